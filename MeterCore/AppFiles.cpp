@@ -1,0 +1,179 @@
+#include "MeterCore/AppFiles.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "MeterCore/JsonGuard.h"
+
+namespace tallyvane::AppFiles {
+
+namespace {
+
+[[noreturn]] void throwErrno(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) { }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// Creates a fresh, unguessable file next to the destination, readable only by its owner from the
+// first instant it exists.
+std::pair<Path, FileDescriptor> createTemporary(const Path& destination)
+{
+    static thread_local std::mt19937_64 random(std::random_device {}());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        Path candidate = destination;
+        candidate += fmt::format(".{:016x}.tmp", random());
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return { candidate, FileDescriptor(fd) };
+        if (errno != EEXIST)
+            throwErrno("create temporary file for " + destination.string());
+    }
+    throwErrno("create temporary file for " + destination.string());
+}
+
+void writeAll(int fd, std::string_view bytes, const WriteFunction& write)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write ? write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno("write");
+        }
+        if (written == 0) {
+            errno = EIO;
+            throwErrno("write");
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+}
+
+void syncFolder(const Path& folder)
+{
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+        throwErrno("sync folder " + folder.string());
+}
+
+} // namespace
+
+Path baseURL()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return Path(xdg) / "Skyloam";
+    const char* home = std::getenv("HOME");
+    return Path(home && *home ? home : "/") / ".local" / "share" / "Skyloam";
+}
+
+Path folder(std::string_view relativePath)
+{
+    const Path relative(relativePath);
+    if (relative.is_absolute())
+        throw std::invalid_argument("application folder paths are relative");
+    for (const auto& component : relative) {
+        if (component == "..")
+            throw std::invalid_argument("application folder paths stay inside the base folder");
+    }
+    const Path location = baseURL() / relative;
+    // Create each missing component 0700; existing ones keep their permissions.
+    Path current;
+    for (const auto& component : location) {
+        current /= component;
+        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::filesystem::filesystem_error("create folder", current, std::error_code(errno, std::generic_category()));
+    }
+    if (!std::filesystem::is_directory(location))
+        throw std::filesystem::filesystem_error("create folder", location, std::make_error_code(std::errc::not_a_directory));
+    return location;
+}
+
+void writeBytes(std::string_view bytes, const Path& destination, const WriteFunction& write)
+{
+    auto [temporary, fd] = createTemporary(destination);
+    try {
+        writeAll(fd.get(), bytes, write);
+        if (::fsync(fd.get()) != 0)
+            throwErrno("sync " + temporary.string());
+        if (::close(fd.release()) != 0)
+            throwErrno("close " + temporary.string());
+        if (::rename(temporary.c_str(), destination.c_str()) != 0)
+            throwErrno("replace " + destination.string());
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(destination.parent_path());
+}
+
+void writeJson(const nlohmann::json& document, const Path& destination, const WriteFunction& write)
+{
+    requireFiniteNumbers(document);
+    writeBytes(document.dump(), destination, write);
+}
+
+std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)
+{
+    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > maxBytes)
+        return std::nullopt;
+    std::string bytes;
+    bytes.resize(std::size_t(info.st_size));
+    std::size_t filled = 0;
+    // Read to the end, but never past maxBytes even if the file grows meanwhile.
+    while (true) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= maxBytes)
+                break;
+            bytes.resize(std::min(maxBytes, bytes.size() + 4096));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        filled += std::size_t(got);
+    }
+    if (filled == maxBytes) {
+        char probe;
+        if (::read(fd.get(), &probe, 1) > 0)
+            return std::nullopt;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+} // namespace tallyvane::AppFiles

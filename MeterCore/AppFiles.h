@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+
+namespace tallyvane::AppFiles {
+
+using Path = std::filesystem::path;
+
+// $XDG_DATA_HOME/Skyloam, or ~/.local/share/Skyloam. Only a location; never created here.
+Path baseURL();
+
+// The base folder plus a relative path ("cache", "models/claude"), created 0700 with every missing
+// parent. An existing folder is accepted as it is. Throws std::filesystem::filesystem_error; a path
+// that is absolute or climbs out with ".." throws std::invalid_argument.
+Path folder(std::string_view relativePath);
+
+// The write(2) used for the file's bytes; tests pass one that fails part-way.
+using WriteFunction = std::function<ssize_t(int fd, const void* bytes, std::size_t count)>;
+
+// Replaces `destination` atomically: a temporary file in the same folder, created 0600 with
+// O_EXCL, is written, fsync'ed and renamed over it, then the folder is fsync'ed. On any failure the
+// temporary file is removed, the former file is left intact and std::system_error is thrown.
+void writeBytes(std::string_view bytes, const Path& destination, const WriteFunction& write = {});
+
+// Encodes compact JSON and writes it atomically. A non-finite number anywhere in the document
+// throws JsonEncodingError before anything touches the disk.
+void writeJson(const nlohmann::json& document, const Path& destination, const WriteFunction& write = {});
+
+template <class T>
+void write(const T& value, const Path& destination)
+{
+    writeJson(nlohmann::json(value), destination);
+}
+
+// Reads a whole file of at most maxBytes. No value when it is missing, unreadable, not a regular
+// file or larger than maxBytes (checked before reading).
+std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes);
+
+} // namespace tallyvane::AppFiles

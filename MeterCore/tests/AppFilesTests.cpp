@@ -1,0 +1,139 @@
+#include <cerrno>
+#include <fstream>
+#include <limits>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/JsonGuard.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned permissions(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<fs::path> folderEntries(const fs::path& folder)
+{
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder))
+        entries.push_back(entry.path().filename());
+    return entries;
+}
+
+// A write(2) that accepts `budget` bytes in total and then fails as a full disk would.
+AppFiles::WriteFunction failingAfter(std::size_t budget)
+{
+    auto remaining = std::make_shared<std::size_t>(budget);
+    return [remaining](int fd, const void* bytes, std::size_t count) -> ssize_t {
+        if (*remaining == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t chunk = std::min(count, *remaining);
+        const ssize_t written = ::write(fd, bytes, chunk);
+        if (written > 0)
+            *remaining -= std::size_t(written);
+        return written;
+    };
+}
+
+} // namespace
+
+class AppFilesTest : public TemporaryHome { };
+
+TEST_F(AppFilesTest, BaseFollowsXdgDataHomeAndHome)
+{
+    EXPECT_EQ(AppFiles::baseURL(), root() / "data" / "Skyloam");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(AppFiles::baseURL(), root() / "home" / ".local" / "share" / "Skyloam");
+    ::setenv("XDG_DATA_HOME", "relative/path", 1); // not absolute: ignored, as XDG says
+    EXPECT_EQ(AppFiles::baseURL(), root() / "home" / ".local" / "share" / "Skyloam");
+    EXPECT_FALSE(fs::exists(AppFiles::baseURL())) << "the base location is never created by itself";
+}
+
+TEST_F(AppFilesTest, FolderCreatesEveryMissingLevelOwnerOnly)
+{
+    const auto claude = AppFiles::folder("models/claude");
+    EXPECT_EQ(claude, AppFiles::baseURL() / "models" / "claude");
+    for (const auto& path : { AppFiles::baseURL(), AppFiles::baseURL() / "models", claude })
+        EXPECT_EQ(permissions(path), 0700u) << path;
+    EXPECT_EQ(AppFiles::folder("models/claude"), claude);
+
+    fs::permissions(claude, fs::perms(0750));
+    AppFiles::folder("models/claude");
+    EXPECT_EQ(permissions(claude), 0750u) << "existing folders keep their permissions";
+}
+
+TEST_F(AppFilesTest, FolderRefusesPathsOutsideTheBase)
+{
+    EXPECT_THROW(AppFiles::folder("/etc"), std::invalid_argument);
+    EXPECT_THROW(AppFiles::folder("cache/../../escape"), std::invalid_argument);
+    const auto cache = AppFiles::folder("cache");
+    std::ofstream(cache / "file") << "x";
+    EXPECT_THROW(AppFiles::folder("cache/file"), fs::filesystem_error);
+}
+
+TEST_F(AppFilesTest, WriteReplacesAtomicallyWithOwnerOnlyPermissions)
+{
+    const auto file = AppFiles::folder("cache") / "state.json";
+    std::ofstream(file) << "old";
+    fs::permissions(file, fs::perms(0644));
+    AppFiles::write(nlohmann::json { { "a", 1 }, { "b", { 1.5, true } } }, file);
+    EXPECT_EQ(contents(file), R"({"a":1,"b":[1.5,true]})");
+    EXPECT_EQ(permissions(file), 0600u);
+    EXPECT_EQ(folderEntries(file.parent_path()).size(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(AppFilesTest, FailedWriteAtAnyByteLeavesTheFormerFile)
+{
+    const auto file = AppFiles::folder("cache") / "state.json";
+    std::ofstream(file) << "former contents";
+    const std::string replacement(10'000, 'x');
+    for (std::size_t budget : { std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(9'999) }) {
+        EXPECT_THROW(AppFiles::writeBytes(replacement, file, failingAfter(budget)), std::system_error) << budget;
+        EXPECT_EQ(contents(file), "former contents") << budget;
+        EXPECT_EQ(folderEntries(file.parent_path()).size(), 1u) << "temporary file removed after " << budget;
+    }
+    AppFiles::writeBytes(replacement, file, failingAfter(10'000));
+    EXPECT_EQ(contents(file), replacement);
+}
+
+TEST_F(AppFilesTest, NonFiniteNumberFailsBeforeTouchingTheFile)
+{
+    const auto file = AppFiles::folder("cache") / "state.json";
+    std::ofstream(file) << "former";
+    nlohmann::json document { { "value", std::numeric_limits<double>::quiet_NaN() } };
+    EXPECT_THROW(AppFiles::write(document, file), JsonEncodingError);
+    EXPECT_EQ(contents(file), "former");
+}
+
+TEST_F(AppFilesTest, WriteIntoAMissingFolderFails)
+{
+    EXPECT_THROW(AppFiles::writeBytes("x", root() / "missing" / "file"), std::system_error);
+}
+
+TEST_F(AppFilesTest, ReadBytesChecksTheSizeFirst)
+{
+    const auto file = AppFiles::folder("cache") / "blob";
+    AppFiles::writeBytes("0123456789", file);
+    EXPECT_EQ(AppFiles::readBytes(file, 10), "0123456789");
+    EXPECT_FALSE(AppFiles::readBytes(file, 9));
+    EXPECT_FALSE(AppFiles::readBytes(root() / "nothing", 100));
+    EXPECT_FALSE(AppFiles::readBytes(file.parent_path(), 100)) << "a folder is not a file";
+}

@@ -1,0 +1,95 @@
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/Dates.h"
+#include "MeterCore/Generation.h"
+#include "MeterCore/JsonGuard.h"
+#include "MeterCore/MeterError.h"
+
+using namespace tallyvane;
+
+TEST(MeterError, Sentences)
+{
+    EXPECT_STREQ(MeterError::invalid("response size").what(), "Response changed or could not be read (response size).");
+    EXPECT_STREQ(MeterError::invalid("").what(), "Response changed or could not be read ().");
+    EXPECT_STREQ(MeterError::http(503).what(), "Service returned HTTP 503.");
+    EXPECT_STREQ(MeterError::http(10000).what(), "Service returned HTTP 10000.");
+    EXPECT_STREQ(MeterError::unavailable("").what(), "");
+    EXPECT_STREQ(MeterError::unavailable("Could not start the bundled component.").what(),
+        "Could not start the bundled component.");
+    EXPECT_STREQ(MeterError::cancelled().what(), "Collection paused.");
+    EXPECT_STREQ(MeterError::timeout().what(), "The request timed out.");
+    EXPECT_EQ(MeterError::http(404).kind(), MeterError::Kind::http);
+}
+
+TEST(Dates, ParsesInternetDateTimes)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> unix;
+    };
+    const Case cases[] = {
+        { "2025-03-01T10:00:00Z", 1740823200.0 },
+        { "2025-03-01T10:00:00+01:00", 1740819600.0 },
+        { "2025-03-01T10:00:00-05:30", 1740843000.0 },
+        { "2025-03-01T10:00:00.250Z", 1740823200.25 },
+        { "2025-03-01T10:00:00.5+01:00", 1740819600.5 },
+        { "2024-02-29T23:59:59Z", 1709251199.0 },
+        { "2025-03-01", std::nullopt },
+        { "yesterday", std::nullopt },
+        { "", std::nullopt },
+        { "2025-03-01T10:00:00", std::nullopt },
+        { "2025-03-01 10:00:00Z", std::nullopt },
+        { "2025-03-01T10:00:00Zjunk", std::nullopt },
+        { "2025-02-30T10:00:00Z", std::nullopt },
+        { "2025-03-01T24:00:00Z", std::nullopt },
+        { "2025-03-01T10:00:00.Z", std::nullopt },
+        { "2025-03-01T10:00:00+0100", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Dates::parse(std::string_view(c.text));
+        ASSERT_EQ(parsed.has_value(), c.unix.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_DOUBLE_EQ(unixSeconds(*parsed), *c.unix) << c.text;
+        }
+    }
+    EXPECT_FALSE(Dates::parse(std::nullopt));
+}
+
+TEST(Date, ReferenceSecondsAndJson)
+{
+    const auto date = dateFromUnixSeconds(978'307'200.5);
+    EXPECT_DOUBLE_EQ(referenceSeconds(date), 0.5);
+    const nlohmann::json encoded = date;
+    EXPECT_TRUE(encoded.is_number());
+    EXPECT_EQ(encoded.get<Date>(), date);
+    EXPECT_THROW(nlohmann::json("2025-03-01T10:00:00Z").get<Date>(), nlohmann::json::exception);
+}
+
+TEST(Generation, AdvancesAndWraps)
+{
+    Generation generation;
+    EXPECT_EQ(generation.advance(), 1u);
+    generation.value = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_EQ(generation.advance(), 0u);
+    EXPECT_EQ(generation, Generation { 0 });
+}
+
+TEST(JsonGuard, RefusesNonFiniteNumbersAnywhere)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NO_THROW(requireFiniteNumbers(nlohmann::json::parse(R"({"a":[1,2.5,{"b":-3e300}]})")));
+    EXPECT_THROW(requireFiniteNumbers(nlohmann::json { { "a", { 1.0, nan } } }), JsonEncodingError);
+    EXPECT_THROW(requireFiniteNumbers(nlohmann::json(std::numeric_limits<double>::infinity())), JsonEncodingError);
+}
+
+TEST(JsonGuard, CheckedInteger)
+{
+    EXPECT_EQ(checkedInteger(42.9), 42);
+    EXPECT_EQ(checkedInteger(-1.5), -1);
+    EXPECT_FALSE(checkedInteger(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(checkedInteger(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(checkedInteger(9.3e18));
+    EXPECT_EQ(checkedInteger(-9'223'372'036'854'775'808.0), std::numeric_limits<std::int64_t>::min());
+}
