@@ -25,13 +25,19 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) { }
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(other.release())
+    {
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     FileDescriptor& operator=(FileDescriptor&&) = delete;
@@ -108,10 +114,12 @@ Path folder(std::string_view relativePath)
     for (const auto& component : location) {
         current /= component;
         if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
-            throw std::filesystem::filesystem_error("create folder", current, std::error_code(errno, std::generic_category()));
+            throw std::filesystem::filesystem_error(
+                "create folder", current, std::error_code(errno, std::generic_category()));
     }
     if (!std::filesystem::is_directory(location))
-        throw std::filesystem::filesystem_error("create folder", location, std::make_error_code(std::errc::not_a_directory));
+        throw std::filesystem::filesystem_error(
+            "create folder", location, std::make_error_code(std::errc::not_a_directory));
     return location;
 }
 
@@ -144,7 +152,7 @@ std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)
     FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > maxBytes)
         return std::nullopt;
     std::string bytes;

@@ -35,8 +35,7 @@ void writeBytes(std::string_view bytes, const Path& destination, const WriteFunc
 // throws JsonEncodingError before anything touches the disk.
 void writeJson(const nlohmann::json& document, const Path& destination, const WriteFunction& write = {});
 
-template <class T>
-void write(const T& value, const Path& destination)
+template <class T> void write(const T& value, const Path& destination)
 {
     writeJson(nlohmann::json(value), destination);
 }

@@ -27,9 +27,18 @@ const ModuleInfo& info(Module module)
 }
 } // namespace
 
-std::string_view rawValue(Module module) { return info(module).raw; }
-std::string_view title(Module module) { return info(module).title; }
-std::string_view symbolName(Module module) { return info(module).symbol; }
+std::string_view rawValue(Module module)
+{
+    return info(module).raw;
+}
+std::string_view title(Module module)
+{
+    return info(module).title;
+}
+std::string_view symbolName(Module module)
+{
+    return info(module).symbol;
+}
 
 std::optional<Module> moduleFromRawValue(std::string_view text)
 {
@@ -40,7 +49,10 @@ std::optional<Module> moduleFromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& j, Module module) { j = rawValue(module); }
+void to_json(nlohmann::json& j, Module module)
+{
+    j = rawValue(module);
+}
 
 void from_json(const nlohmann::json& j, Module& module)
 {

@@ -53,7 +53,10 @@ public:
     bool operator==(const Calendar& other) const { return m_zone == other.m_zone; }
 
 private:
-    explicit Calendar(const date::time_zone* zone) : m_zone(zone) { }
+    explicit Calendar(const date::time_zone* zone)
+        : m_zone(zone)
+    {
+    }
     const date::time_zone* m_zone;
 };
 

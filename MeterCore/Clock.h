@@ -19,7 +19,10 @@ public:
 // A clock that only moves when told to; thread-safe so a test may move it while a worker reads.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(Date start = dateFromUnixSeconds(1'700'000'000.0)) : m_now(start) { }
+    explicit ManualClock(Date start = dateFromUnixSeconds(1'700'000'000.0))
+        : m_now(start)
+    {
+    }
 
     Date now() const override
     {

@@ -13,19 +13,27 @@ using Date = std::chrono::time_point<std::chrono::system_clock, Seconds>;
 // Cache files store instants as seconds since 2001-01-01T00:00:00Z.
 inline constexpr double kReferenceEpochUnixSeconds = 978'307'200.0;
 
-constexpr Date dateFromUnixSeconds(double seconds) { return Date(Seconds(seconds)); }
-constexpr double unixSeconds(Date date) { return date.time_since_epoch().count(); }
+constexpr Date dateFromUnixSeconds(double seconds)
+{
+    return Date(Seconds(seconds));
+}
+constexpr double unixSeconds(Date date)
+{
+    return date.time_since_epoch().count();
+}
 constexpr Date dateFromReferenceSeconds(double seconds)
 {
     return dateFromUnixSeconds(seconds + kReferenceEpochUnixSeconds);
 }
-constexpr double referenceSeconds(Date date) { return unixSeconds(date) - kReferenceEpochUnixSeconds; }
+constexpr double referenceSeconds(Date date)
+{
+    return unixSeconds(date) - kReferenceEpochUnixSeconds;
+}
 
 } // namespace tallyvane
 
 // A Date is stored as a JSON number of reference seconds; a date written as text does not decode.
-template <>
-struct nlohmann::adl_serializer<tallyvane::Date> {
+template <> struct nlohmann::adl_serializer<tallyvane::Date> {
     static void to_json(json& j, tallyvane::Date date) { j = tallyvane::referenceSeconds(date); }
     static void from_json(const json& j, tallyvane::Date& date)
     {

@@ -10,7 +10,10 @@ namespace {
 
 class Cursor {
 public:
-    explicit Cursor(std::string_view text) : m_text(text) { }
+    explicit Cursor(std::string_view text)
+        : m_text(text)
+    {
+    }
 
     bool digits(int count, int& value)
     {
@@ -87,7 +90,8 @@ std::optional<Date> parseWith(std::string_view text, bool fractionalSeconds)
     if (!cursor.atEnd())
         return std::nullopt;
 
-    const date::year_month_day ymd { date::year { year }, date::month { unsigned(month) }, date::day { unsigned(day) } };
+    const date::year_month_day ymd { date::year { year }, date::month { unsigned(month) },
+        date::day { unsigned(day) } };
     if (!ymd.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     const auto days = date::sys_days(ymd).time_since_epoch().count();

@@ -19,8 +19,7 @@ using nlohmann::json;
 
 [[noreturn]] void fail(const json& where, std::string_view message);
 
-template <class T>
-T strictGet(const json& value)
+template <class T> T strictGet(const json& value)
 {
     if constexpr (std::is_same_v<T, bool>) {
         if (!value.is_boolean())
@@ -50,8 +49,7 @@ T strictGet(const json& value)
     }
 }
 
-template <class T>
-T required(const json& object, std::string_view key)
+template <class T> T required(const json& object, std::string_view key)
 {
     if (!object.is_object())
         fail(object, "expected an object");
@@ -61,8 +59,7 @@ T required(const json& object, std::string_view key)
     return strictGet<T>(*it);
 }
 
-template <class T>
-std::optional<T> optional(const json& object, std::string_view key)
+template <class T> std::optional<T> optional(const json& object, std::string_view key)
 {
     if (!object.is_object())
         fail(object, "expected an object");
@@ -73,8 +70,7 @@ std::optional<T> optional(const json& object, std::string_view key)
 }
 
 // Writes the member only when the value is present (absent optionals are left out, not null).
-template <class T>
-void putOptional(json& object, const char* key, const std::optional<T>& value)
+template <class T> void putOptional(json& object, const char* key, const std::optional<T>& value)
 {
     if (value)
         object[key] = *value;

@@ -33,7 +33,10 @@ private:
 // that cancelled does not show a failure.
 class Cancelled : public std::runtime_error {
 public:
-    Cancelled() : std::runtime_error("Operation cancelled.") { }
+    Cancelled()
+        : std::runtime_error("Operation cancelled.")
+    {
+    }
 };
 
 } // namespace tallyvane

@@ -66,7 +66,10 @@ TEST(AppSettings, AnyFaultGivesTheCompleteDefaults)
         { "interval as fraction", [](json& j) { j["modelIntervalSeconds"] = 180.5; } },
         { "Boolean as number", [](json& j) { j["fahrenheit"] = 1; } },
         { "version 2", [](json& j) { j["version"] = 2; } },
-        { "not an object", [](json& j) { j = json::array({ 1, 2 }); } },
+        { "not an object",
+            [](json& j) {
+                j = json::array({ 1, 2 });
+            } },
     };
     for (const auto& c : cases) {
         auto document = storedSettings();
