@@ -30,10 +30,11 @@ namespace {
 using Clock = ProcessLifetime::Clock;
 using TimePoint = Clock::time_point;
 
-// After the SIGKILL, how long the killed members get to let go of the pipes. Whoever holds them
-// longer has left the group and cannot be signalled; the run stops reading and leaves it behind.
+// After the SIGKILL, how long the killed members get to let go of the pipes. Once that is over and
+// no member is alive, whoever still holds them has left the group and cannot be signalled: the
+// run stops reading and leaves it behind.
 constexpr auto releaseGrace = std::chrono::milliseconds(500);
-// How often a cancelled run whose tool is gone looks for group members that outlived it.
+// How often a cancelled run looks for group members that are still alive.
 constexpr auto memberCheckInterval = std::chrono::milliseconds(20);
 // Time-outs beyond a year (and infinity) are taken as a year.
 constexpr double longestTimeout = 365.0 * 24 * 3600;
@@ -252,7 +253,7 @@ private:
     bool releaseOverdue(TimePoint now) const
     {
         const auto killedAt = m_lifetime.killedAt();
-        return m_exited && killedAt && now >= *killedAt + releaseGrace;
+        return m_exited && killedAt && now >= *killedAt + releaseGrace && !m_lifetime.othersAlive();
     }
 
     std::optional<TimePoint> nextDue(TimePoint deadline, TimePoint now) const
@@ -261,7 +262,7 @@ private:
         if (drained())
             due = earliest(due, now + memberCheckInterval);
         if (const auto killedAt = m_lifetime.killedAt(); killedAt && m_exited)
-            due = earliest(due, *killedAt + releaseGrace);
+            due = earliest(due, std::max(*killedAt + releaseGrace, now + memberCheckInterval));
         return due;
     }
 

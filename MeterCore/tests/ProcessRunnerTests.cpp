@@ -76,18 +76,20 @@ pid_t readPid(const fs::path& file)
     return pid;
 }
 
-// Whether a process still runs a second later: gone, or a zombie waiting for its reaper, counts as
-// dead. A killed process lets go of its pipes a moment before it is done dying.
-bool stillRunning(pid_t pid)
+// Gone, or a zombie waiting for its reaper, counts as dead.
+bool running(pid_t pid)
 {
-    const auto running = [pid] {
-        const auto stat = AppFiles::readBytes(fmt::format("/proc/{}/stat", pid), 4096);
-        const auto close = stat ? stat->rfind(')') : std::string::npos;
-        return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
-    };
-    for (int check = 0; check < 100 && running(); ++check)
+    const auto stat = AppFiles::readBytes(fmt::format("/proc/{}/stat", pid), 4096);
+    const auto close = stat ? stat->rfind(')') : std::string::npos;
+    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
+}
+
+// A killed process lets go of its pipes a moment before it is done dying.
+bool stillRunningAfterAWhile(pid_t pid)
+{
+    for (int check = 0; check < 100 && running(pid); ++check)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return running();
+    return running(pid);
 }
 
 // The signal set of one "Sig...:\t<hex>" line of /proc/<pid>/status in `status`.
@@ -259,7 +261,7 @@ TEST_F(ProcessRunnerTest, StopWhileRunningTerminatesTheToolAsATimeout)
     EXPECT_EQ(outcome.sentence(), "The request timed out.");
     EXPECT_GE(outcome.seconds, 0.2);
     EXPECT_LT(outcome.seconds, 1.5);
-    EXPECT_FALSE(stillRunning(readPid(pidFile)));
+    EXPECT_FALSE(stillRunningAfterAWhile(readPid(pidFile)));
 }
 
 struct TermCase {
@@ -291,7 +293,7 @@ TEST_P(TimeOut, TerminatesTheWholeGroup)
     EXPECT_LT(outcome.seconds, GetParam().maxSeconds);
     const pid_t survivor = readPid(pidFile);
     ASSERT_GT(survivor, 0);
-    EXPECT_FALSE(stillRunning(survivor));
+    EXPECT_FALSE(stillRunningAfterAWhile(survivor));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessRunner, TimeOut,
@@ -303,6 +305,24 @@ INSTANTIATE_TEST_SUITE_P(ProcessRunner, TimeOut,
         TermCase { "GrandchildIgnoringTermOutlivesTheTool",
             R"((trap '' TERM; exec sleep 30) >/dev/null 2>&1 & echo $! > "$1"; exec sleep 30)", 2.2, 4.0 }),
     [](const auto& row) { return row.param.name; });
+
+// A process that left the group cannot be signalled; holding the pipes it must not keep the run
+// alive for long after the kill.
+TEST_F(ProcessRunnerTest, PipesHeldOutsideTheGroupAreLeftAfterTheKill)
+{
+    const fs::path pidFile = root() / "pid";
+    Launch launch = shell(R"(setsid sleep 30 & echo $! > "$1")", { pidFile.string() });
+    launch.timeout = 0.3;
+    const Outcome outcome = attempt(launch);
+    const pid_t escaped = readPid(pidFile);
+    ASSERT_GT(escaped, 0);
+    EXPECT_TRUE(running(escaped));
+    ::kill(escaped, SIGKILL);
+    ASSERT_TRUE(outcome.error) << outcome.output;
+    EXPECT_EQ(outcome.error->kind(), MeterError::Kind::timeout);
+    EXPECT_GE(outcome.seconds, 2.8);
+    EXPECT_LT(outcome.seconds, 4.5);
+}
 
 TEST(ProcessRunner, EnvironmentIsInheritedOrExactlyTheGivenMap)
 {
