@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/JsonGuard.h"
 
 namespace tallyvane::AppFiles {
@@ -22,31 +23,6 @@ namespace {
 {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : m_fd(other.release())
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 // Creates a fresh, unguessable file next to the destination, readable only by its owner from the
 // first instant it exists.

@@ -9,13 +9,20 @@
 
 namespace tallyvane::ProcessRunner {
 
-// Runs one tool to completion and returns its standard output. Standard input is /dev/null,
+// Runs one tool to completion and returns its standard output. `executable` is an absolute path
+// (no search path, no shell); `arguments` follow it unchanged. No `environment` means the tool
+// inherits this process's; a given map is its whole environment. Standard input is /dev/null,
 // standard error is drained and discarded. The tool runs in its own process group; on time-out,
-// cancellation or overflow the group gets SIGTERM and, 2 s later, SIGKILL.
+// cancellation or overflow the group gets SIGTERM and, 2 s later, SIGKILL. The run returns once
+// the tool has exited and its pipes are closed.
 //
 // Throws Cancelled when `stop` was triggered before launch; MeterError::unavailable
-// ("Could not start the bundled component." / "Component exited with code N."),
-// MeterError::invalid("component output size") or MeterError::timeout otherwise.
+// ("Could not start the bundled component." / "Component exited with code N." /
+// "Component was stopped by signal N."), MeterError::invalid("component output size") or
+// MeterError::timeout (time-out, or `stop` triggered while the tool runs) otherwise.
+//
+// The program must neither ignore SIGCHLD nor reap children it did not start: the tool stays
+// unreaped until the run is done, which is what keeps its group id from being reused.
 std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::optional<std::map<std::string, std::string>>& environment,
     const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit,

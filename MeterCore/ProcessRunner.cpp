@@ -1,0 +1,364 @@
+#include "MeterCore/ProcessRunner.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <span>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "MeterCore/FileDescriptor.h"
+#include "MeterCore/MeterError.h"
+#include "MeterCore/ProcessLifetime.h"
+
+namespace tallyvane::ProcessRunner {
+
+namespace {
+
+using Clock = ProcessLifetime::Clock;
+using TimePoint = Clock::time_point;
+
+// After the SIGKILL, how long the killed members get to let go of the pipes. Once that is over and
+// no member is alive, whoever still holds them has left the group and cannot be signalled: the
+// run stops reading and leaves it behind.
+constexpr auto releaseGrace = std::chrono::milliseconds(500);
+// How often a cancelled run looks for group members that are still alive.
+constexpr auto memberCheckInterval = std::chrono::milliseconds(20);
+// Time-outs beyond a year (and infinity) are taken as a year.
+constexpr double longestTimeout = 365.0 * 24 * 3600;
+constexpr std::size_t chunkSize = 64 * 1024;
+
+MeterError launchFailure()
+{
+    return MeterError::unavailable("Could not start the bundled component.");
+}
+
+// Texts for exec: each NUL-terminated, with the null-terminated pointer list exec takes.
+class ExecTexts {
+public:
+    // A text with a NUL byte inside would reach the tool cut short, so the launch is refused.
+    void add(std::string text)
+    {
+        if (text.find('\0') != std::string::npos)
+            throw launchFailure();
+        m_texts.push_back(std::move(text));
+    }
+    char* const* pointers()
+    {
+        m_pointers.clear();
+        for (auto& text : m_texts)
+            m_pointers.push_back(text.data());
+        m_pointers.push_back(nullptr);
+        return m_pointers.data();
+    }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_pointers;
+};
+
+ExecTexts argumentTexts(const std::filesystem::path& executable, const std::vector<std::string>& arguments)
+{
+    ExecTexts texts;
+    texts.add(executable.native());
+    for (const auto& argument : arguments)
+        texts.add(argument);
+    return texts;
+}
+
+// None when the child inherits this process's environment.
+std::optional<ExecTexts> environmentTexts(const std::optional<std::map<std::string, std::string>>& environment)
+{
+    if (!environment)
+        return std::nullopt;
+    ExecTexts texts;
+    for (const auto& [name, value] : *environment) {
+        // A name holding "=" would set another variable than the one named.
+        if (name.empty() || name.find('=') != std::string::npos)
+            throw launchFailure();
+        texts.add(name + "=" + value);
+    }
+    return texts;
+}
+
+struct Pipe {
+    FileDescriptor reading;
+    FileDescriptor writing;
+};
+
+// Both ends are close-on-exec: the child gets its end only through the dup2 onto 1 or 2, and no
+// tool launched meanwhile by another thread inherits it. The writing end is kept above the
+// standard streams so that the child's dup2s cannot overwrite one another, even when this process
+// runs with its standard streams closed. This process reads without blocking.
+Pipe makePipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw launchFailure();
+    Pipe pipe { FileDescriptor(ends[0]), FileDescriptor(ends[1]) };
+    if (pipe.writing.get() <= STDERR_FILENO)
+        pipe.writing.reset(::fcntl(pipe.writing.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (pipe.writing.get() < 0 || ::fcntl(pipe.reading.get(), F_SETFL, O_NONBLOCK) != 0)
+        throw launchFailure();
+    return pipe;
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup()
+    {
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+pid_t spawn(const std::filesystem::path& executable, ExecTexts& arguments, std::optional<ExecTexts>& environment,
+    const std::optional<std::filesystem::path>& cwd, const Pipe& output, const Pipe& errors)
+{
+    SpawnSetup setup;
+    sigset_t noSignals;
+    sigset_t allSignals;
+    ::sigemptyset(&noSignals);
+    ::sigfillset(&allSignals);
+    const bool prepared = ::posix_spawn_file_actions_adddup2(&setup.actions, output.writing.get(), STDOUT_FILENO) == 0
+        && ::posix_spawn_file_actions_adddup2(&setup.actions, errors.writing.get(), STDERR_FILENO) == 0
+        && ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
+        // Nothing this process opened without close-on-exec reaches the tool.
+        && ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1) == 0
+        && (!cwd || ::posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str()) == 0)
+        // Its own process group, so the tool and all it starts can be signalled together; neither
+        // this thread's signal mask nor the signals this process ignores carry over.
+        && ::posix_spawnattr_setflags(
+               &setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)
+            == 0
+        && ::posix_spawnattr_setpgroup(&setup.attributes, 0) == 0
+        && ::posix_spawnattr_setsigmask(&setup.attributes, &noSignals) == 0
+        && ::posix_spawnattr_setsigdefault(&setup.attributes, &allSignals) == 0;
+    pid_t child = 0;
+    if (!prepared
+        || ::posix_spawn(&child, executable.c_str(), &setup.actions, &setup.attributes, arguments.pointers(),
+               environment ? environment->pointers() : environ)
+            != 0)
+        throw launchFailure();
+    return child;
+}
+
+Clock::duration timeoutDuration(double seconds)
+{
+    // NaN and negative time-outs end the run at once.
+    const double bounded = seconds > 0 ? std::min(seconds, longestTimeout) : 0.0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
+}
+
+std::optional<TimePoint> earliest(std::optional<TimePoint> a, std::optional<TimePoint> b)
+{
+    if (!a || !b)
+        return a ? a : b;
+    return std::min(*a, *b);
+}
+
+int pollTimeout(std::optional<TimePoint> due, TimePoint now)
+{
+    if (!due)
+        return -1;
+    if (*due <= now)
+        return 0;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+    return int(std::min<decltype(wait)>(wait, INT_MAX));
+}
+
+// Reads what waits in a non-blocking pipe and returns the byte count. End of file and read errors
+// close the pipe.
+std::size_t readAvailable(FileDescriptor& pipe, std::span<char> buffer)
+{
+    const ssize_t got = ::read(pipe.get(), buffer.data(), buffer.size());
+    if (got > 0)
+        return std::size_t(got);
+    if (got == 0 || (errno != EAGAIN && errno != EINTR))
+        pipe.reset();
+    return 0;
+}
+
+void notify(int eventDescriptor)
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(eventDescriptor, &one, sizeof one);
+}
+
+void consume(int eventDescriptor)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto got = ::read(eventDescriptor, &count, sizeof count);
+}
+
+// One run from launch to reaping: reads both pipes, watches the child, the deadline and the stop
+// request, and turns the end into the output or one error.
+class Collection {
+public:
+    Collection(ProcessLifetime& lifetime, Pipe& output, Pipe& errors, const FileDescriptor& wake, std::size_t limit)
+        : m_lifetime(lifetime)
+        , m_output(output.reading)
+        , m_errors(errors.reading)
+        , m_wake(wake)
+        , m_limit(limit)
+    {
+    }
+
+    std::string finish(TimePoint deadline, const std::stop_token& stop)
+    {
+        while (!done()) {
+            const auto now = Clock::now();
+            if (!m_lifetime.cancelled() && (stop.stop_requested() || now >= deadline))
+                m_lifetime.cancel(now);
+            m_lifetime.killWhenDue(now);
+            if (releaseOverdue(now)) {
+                m_output.reset();
+                m_errors.reset();
+                continue;
+            }
+            waitAndRead(nextDue(deadline, now), now);
+        }
+        return result(m_lifetime.reap());
+    }
+
+private:
+    bool drained() const { return m_exited && m_output.get() < 0 && m_errors.get() < 0; }
+
+    // A cancelled run also waits for group members that outlive the tool, until they are killed.
+    bool done() const
+    {
+        return drained() && (!m_lifetime.cancelled() || m_lifetime.killedAt() || !m_lifetime.othersAlive());
+    }
+
+    bool releaseOverdue(TimePoint now) const
+    {
+        const auto killedAt = m_lifetime.killedAt();
+        return m_exited && killedAt && now >= *killedAt + releaseGrace && !m_lifetime.othersAlive();
+    }
+
+    std::optional<TimePoint> nextDue(TimePoint deadline, TimePoint now) const
+    {
+        auto due = m_lifetime.cancelled() ? m_lifetime.killDue() : deadline;
+        if (drained())
+            due = earliest(due, now + memberCheckInterval);
+        if (const auto killedAt = m_lifetime.killedAt(); killedAt && m_exited)
+            due = earliest(due, std::max(*killedAt + releaseGrace, now + memberCheckInterval));
+        return due;
+    }
+
+    void waitAndRead(std::optional<TimePoint> due, TimePoint now)
+    {
+        std::array<pollfd, 4> watched { {
+            { m_output.get(), POLLIN, 0 },
+            { m_errors.get(), POLLIN, 0 },
+            { m_exited ? -1 : m_lifetime.exitDescriptor(), POLLIN, 0 },
+            { m_lifetime.cancelled() ? -1 : m_wake.get(), POLLIN, 0 },
+        } };
+        if (::poll(watched.data(), watched.size(), pollTimeout(due, now)) < 0) {
+            if (errno == EINTR)
+                return;
+            throw std::system_error(errno, std::generic_category(), "poll");
+        }
+        if (watched[0].revents != 0)
+            take(readAvailable(m_output, m_buffer));
+        if (watched[1].revents != 0)
+            readAvailable(m_errors, m_buffer);
+        if (watched[2].revents != 0)
+            m_exited = true;
+        if (watched[3].revents != 0)
+            consume(m_wake.get());
+    }
+
+    // Exactly limit bytes are accepted; the first chunk past it ends the run. Reading goes on
+    // until the pipe closes, so the tool never blocks on a full pipe while it is being stopped.
+    void take(std::size_t count)
+    {
+        if (m_overflowed)
+            return;
+        if (count <= m_limit - m_collected.size()) {
+            m_collected.append(m_buffer.data(), count);
+            return;
+        }
+        m_overflowed = true;
+        m_collected = {};
+        m_lifetime.cancel(Clock::now());
+    }
+
+    std::string result(std::optional<int> status)
+    {
+        if (m_overflowed)
+            throw MeterError::invalid("component output size");
+        if (m_lifetime.cancelled())
+            throw MeterError::timeout();
+        if (!status)
+            throw MeterError::unavailable("Component ended without an exit status.");
+        if (WIFSIGNALED(*status))
+            throw MeterError::unavailable(fmt::format("Component was stopped by signal {}.", WTERMSIG(*status)));
+        if (WEXITSTATUS(*status) != 0)
+            throw MeterError::unavailable(fmt::format("Component exited with code {}.", WEXITSTATUS(*status)));
+        return std::move(m_collected);
+    }
+
+    ProcessLifetime& m_lifetime;
+    FileDescriptor& m_output;
+    FileDescriptor& m_errors;
+    const FileDescriptor& m_wake;
+    const std::size_t m_limit;
+    std::string m_collected;
+    bool m_overflowed = false;
+    bool m_exited = false;
+    std::array<char, chunkSize> m_buffer;
+};
+
+} // namespace
+
+std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::optional<std::map<std::string, std::string>>& environment,
+    const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        throw Cancelled();
+    if (!executable.is_absolute())
+        throw launchFailure();
+    auto argumentList = argumentTexts(executable, arguments);
+    auto environmentList = environmentTexts(environment);
+    Pipe output = makePipe();
+    Pipe errors = makePipe();
+    const FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (wake.get() < 0)
+        throw launchFailure();
+    const std::stop_callback onStop(stop, [descriptor = wake.get()] { notify(descriptor); });
+
+    // A stop request that arrives from here on is seen by the first pass of the collection.
+    ProcessLifetime lifetime(spawn(executable, argumentList, environmentList, cwd, output, errors));
+    if (lifetime.exitDescriptor() < 0)
+        throw launchFailure();
+    const auto deadline = Clock::now() + timeoutDuration(timeoutSeconds);
+    output.writing.reset();
+    errors.writing.reset();
+    return Collection(lifetime, output, errors, wake, limit).finish(deadline, stop);
+}
+
+} // namespace tallyvane::ProcessRunner
