@@ -249,6 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundedHTTPLimit,
         LimitCase { "gzip_decoded_one_over", "/text?size=100001", 100000, std::nullopt }),
     [](const ::testing::TestParamInfo<LimitCase>& parameter) { return std::string(parameter.param.name); });
 
+TEST_F(BoundedHTTPTest, ServerAnswersByAddressAndRefusesNamesItsCertificateLacks)
+{
+    EXPECT_EQ(http.data(requestFor(server.url("/bytes?size=3")), { "127.0.0.1" }, 3).body, "xxx");
+    EXPECT_EQ(server.requests().at(0).target, "/bytes?size=3");
+    EXPECT_THROW(server.clientOptions({ "other.example.net" }), std::invalid_argument);
+}
+
 TEST_F(BoundedHTTPTest, DeclaredLengthOverTheLimitFailsBeforeTheBody)
 {
     // The body never comes: only the declared length can end this request before its time-out.
@@ -260,7 +267,7 @@ TEST_F(BoundedHTTPTest, DeclaredLengthOverTheLimitFailsBeforeTheBody)
     EXPECT_LT(since(start), 2s);
 }
 
-TEST_F(BoundedHTTPTest, ContentLengthThatIsNotANumberIsMalformedHttp)
+TEST_F(BoundedHTTPTest, ContentLengthThatIsNotACountIsMalformedHttp)
 {
     // libcurl refuses such framing (the body's end is unknown), so the exchange fails as HTTP.
     for (const auto* value : { "abc", "-5", "" })
@@ -271,9 +278,11 @@ TEST_F(BoundedHTTPTest, ContentLengthThatIsNotANumberIsMalformedHttp)
 TEST_F(BoundedHTTPTest, EveryStatusComesBackAsTheResponseAndRedirectsAreNotFollowed)
 {
     server.get("/status", [](const httplib::Request& request, httplib::Response& response) {
-        response.status = std::stoi(request.get_param_value("code"));
-        if (response.status >= 300 && response.status < 400)
-            response.set_header("Location", "/target");
+        const int code = std::stoi(request.get_param_value("code"));
+        if (code >= 300 && code < 400)
+            response.set_redirect("/target", code);
+        else
+            response.status = code;
         response.set_content("status " + request.get_param_value("code"), "application/octet-stream");
     });
     server.get("/target", [](const httplib::Request&, httplib::Response& response) { response.set_content("target", "text/plain"); });

@@ -37,7 +37,10 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::vector<std::string> hostNames)
     , m_folder(makeFolder())
     , m_caFile(m_folder / "loopback-ca.pem")
 {
-    std::ofstream(m_caFile) << m_certificate.pem();
+    std::ofstream caFile(m_caFile);
+    caFile << m_certificate.pem();
+    if (!caFile.flush())
+        throw std::runtime_error("Loopback server: cannot write the CA file.");
     m_server = std::make_unique<httplib::SSLServer>(m_certificate.certificate(), m_certificate.key());
     if (!m_server->is_valid())
         throw std::runtime_error("Loopback server: TLS set-up failed.");

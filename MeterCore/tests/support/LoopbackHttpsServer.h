@@ -43,7 +43,10 @@ struct ReceivedRequest {
 //         response.set_content("{}", "application/json");
 //     });
 //     BoundedHTTP http(server.clientOptions({ "api.example.org" }));
-//     http.data({ .url = "https://api.example.org/v1/forecast" }, { "api.example.org" }, 4096);
+//     HttpRequest request;
+//     request.url = "https://api.example.org/v1/forecast";
+//     http.data(request, { "api.example.org" }, 4096);
+//     EXPECT_EQ(server.requests().at(0).target, "/v1/forecast");
 //
 // Handlers run on the server's threads (several at once), so what they share with the test needs
 // a lock or an atomic. Responses are written with httplib's API: set_content(), `status`,
@@ -75,8 +78,8 @@ public:
     std::string url(std::string_view target) const;
 
     // Options that trust the certificate and connect each given host name (at any port) to this
-    // server. Each name must be one the server was made for (or "localhost"); else
-    // std::invalid_argument.
+    // server; the time-outs keep their defaults. Each name must be one the server was made for
+    // (or "localhost"); else std::invalid_argument. URLs from url() need no name.
     BoundedHTTP::Options clientOptions(const std::vector<std::string>& hostNames = {}) const;
 
     // The requests received so far, oldest first.

@@ -1,6 +1,7 @@
 #include "MeterCore/tests/support/TestCertificate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include <openssl/bio.h>
