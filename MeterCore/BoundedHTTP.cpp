@@ -220,7 +220,8 @@ public:
         const CURLcode result = perform(stop);
         if (m_exchange.tooLarge)
             throw MeterError::invalid("response size");
-        if (result == CURLE_WEIRD_SERVER_REPLY)
+        // Malformed HTTP, or HTTP/0.9 (the only way to meet an unsupported protocol here).
+        if (result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_UNSUPPORTED_PROTOCOL)
             throw MeterError::invalid("HTTP");
         if (result != CURLE_OK)
             throw TransportError(kindOf(result), m_errorText[0] ? m_errorText : curl_easy_strerror(result));

@@ -20,6 +20,7 @@
 #include "MeterCore/ContentLength.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
+#include "MeterCore/tests/support/RawTlsResponder.h"
 
 using namespace tallyvane;
 using namespace std::chrono_literals;
@@ -340,6 +341,62 @@ TEST_F(BoundedHTTPTest, SendsTheRequestAsGivenWithoutCookies)
     EXPECT_EQ(received[2].method, "PUT");
 }
 
+TEST_F(BoundedHTTPTest, ReadsOnlyTheFinalResponseOfARawReply)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        HttpHeaders headers;
+        std::string body;
+    };
+    const Case cases[] = {
+        { "interim response with headers",
+            "HTTP/1.1 103 Early Hints\r\nLink: </style.css>\r\nContent-Length: 999999\r\n\r\n"
+            "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Final: yes\r\n\r\nok",
+            { { "Content-Length", "2" }, { "X-Final", "yes" } }, "ok" },
+        { "folded header line", "HTTP/1.1 200 OK\r\nX-Folded: one\r\n  two\r\nContent-Length: 2\r\n\r\nok",
+            { { "X-Folded", "one two" }, { "Content-Length", "2" } }, "ok" },
+        { "trailer after a chunked body",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n\r\n2\r\nok\r\n0\r\nX-Sum: 1\r\n\r\n",
+            { { "Transfer-Encoding", "chunked" }, { "Trailer", "X-Sum" } }, "ok" },
+    };
+    for (const auto& c : cases) {
+        RawTlsResponder responder(server.certificate(), c.reply);
+        auto options = server.clientOptions();
+        options.connectTo[host] = fmt::format("127.0.0.1:{}", responder.port());
+        const auto response = BoundedHTTP(options).data(requestFor("https://" + host + "/"), allowed, 10);
+        EXPECT_EQ(response.status, 200) << c.name;
+        EXPECT_EQ(response.headers, c.headers) << c.name;
+        EXPECT_EQ(response.body, c.body) << c.name;
+    }
+}
+
+TEST_F(BoundedHTTPTest, BrokenRawRepliesFail)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::optional<TransportError::Kind> kind; // absent: invalid("HTTP")
+    };
+    const Case cases[] = {
+        { "HTTP/0.9", "just some bytes\r\n", std::nullopt },
+        { "status line without a code", "HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok", std::nullopt },
+        { "body shorter than declared", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nok", TransportError::Kind::connection },
+        { "nothing at all", "", TransportError::Kind::connection },
+    };
+    for (const auto& c : cases) {
+        RawTlsResponder responder(server.certificate(), c.reply);
+        auto options = server.clientOptions();
+        options.connectTo[host] = fmt::format("127.0.0.1:{}", responder.port());
+        BoundedHTTP client(options);
+        const auto fetchRaw = [&] { client.data(requestFor("https://" + host + "/"), allowed, 100); };
+        if (c.kind)
+            EXPECT_EQ(transportErrorOf(fetchRaw).kind(), *c.kind) << c.name;
+        else
+            expectInvalid(fetchRaw, "HTTP", c.name);
+    }
+}
+
 TEST_F(BoundedHTTPTest, TimeOuts)
 {
     struct Case {
@@ -361,7 +418,7 @@ TEST_F(BoundedHTTPTest, TimeOuts)
         const auto error = transportErrorOf([&] { client.data(requestFor("https://" + host + c.target), allowed, 1'000'000); });
         const auto elapsed = since(start);
         EXPECT_EQ(error.kind(), TransportError::Kind::timedOut) << c.target << ": " << error.what();
-        EXPECT_GE(elapsed, c.earliest) << c.target;
+        EXPECT_GE(elapsed, c.earliest - 25ms) << c.target; // curl's clock reads a little behind ours
         EXPECT_LT(elapsed, c.earliest + 1500ms) << c.target;
     }
 }

@@ -74,6 +74,7 @@ public:
 
     int port() const { return m_port; }
     const std::filesystem::path& caFile() const { return m_caFile; }
+    const TestCertificate& certificate() const { return m_certificate; }
     // "https://127.0.0.1:<port>" followed by `target` ("/path?query").
     std::string url(std::string_view target) const;
 
