@@ -21,9 +21,9 @@ std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_v
 
 struct HttpRequest {
     std::string url;
-    std::string method = "GET";
+    std::string method = "GET"; // "HEAD" reads no body
     HttpHeaders headers; // sent in order
-    std::string body;
+    std::string body; // sent when not empty, and always with "POST"
 };
 
 struct HttpResponse {
@@ -56,8 +56,9 @@ private:
 class BoundedHTTP {
 public:
     struct Options {
-        std::chrono::milliseconds requestTimeout { 25'000 }; // longest wait for the next data
-        std::chrono::milliseconds resourceTimeout { 60'000 }; // longest whole transfer
+        // Longest time without a byte in either direction, connecting included.
+        std::chrono::milliseconds requestTimeout { 25'000 };
+        std::chrono::milliseconds resourceTimeout { 60'000 }; // longest whole exchange
         // CA bundle (PEM file) to trust instead of the system's; empty: the system's. Tests use it
         // for the loopback certificate.
         std::string caFile;
@@ -72,11 +73,13 @@ public:
 
     // Fetches request.url when it is "https" with a host in `hosts` and returns the response with
     // at most `limit` body bytes (a negative limit counts as 0). Throws, before anything is sent,
-    // MeterError::invalid("request origin") for any other URL and invalid("request header") for a
-    // header name or value with a line break or NUL; then invalid("response size") when the
+    // MeterError::invalid("request origin") for any other URL and invalid("request header") for an
+    // empty header name, a name with ":", or a line break or NUL in a name or value; then
+    // invalid("response size") when the
     // declared or the received body exceeds the limit, invalid("HTTP") for a response that is not
     // well-formed HTTP, Cancelled when `stop` is triggered (promptly, also while the server is
-    // silent), or TransportError. Messages never contain request headers.
+    // silent), or TransportError (Kind::timedOut for either time-out). Messages never contain
+    // request headers.
     virtual HttpResponse data(const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit,
         std::stop_token stop = {});
 

@@ -425,7 +425,6 @@ TEST_F(BoundedHTTPTest, TimeOuts)
 
 TEST_F(BoundedHTTPTest, TransportFailuresKeepRequestHeadersOutOfTheirMessages)
 {
-    SilentListener closed; // accepts TCP connections but never speaks TLS
     const auto untrusted = [&] {
         auto options = server.clientOptions({ host });
         options.caFile.clear();
