@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trimmed(std::string_view text)
@@ -70,7 +70,9 @@ UrlHandle checkedOrigin(const std::string& url, const std::set<std::string>& hos
 // Header lines are written into the request as they stand, so a line break would start a new one.
 void checkHeaders(const HttpHeaders& headers)
 {
-    const auto unsafe = [](std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; };
+    const auto unsafe = [](std::string_view text) {
+        return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    };
     for (const auto& [name, value] : headers) {
         if (name.empty() || name.find(':') != std::string::npos || unsafe(name) || unsafe(value))
             throw MeterError::invalid("request header");
@@ -329,7 +331,8 @@ private:
 
 std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name)
 {
-    const auto found = std::find_if(headers.rbegin(), headers.rend(), [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
+    const auto found = std::find_if(headers.rbegin(), headers.rend(),
+        [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
     return found == headers.rend() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
@@ -346,7 +349,8 @@ BoundedHTTP::BoundedHTTP(Options options)
 
 BoundedHTTP::~BoundedHTTP() = default;
 
-HttpResponse BoundedHTTP::data(const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit, std::stop_token stop)
+HttpResponse BoundedHTTP::data(const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit,
+    std::stop_token stop)
 {
     auto url = checkedOrigin(request.url, hosts);
     checkHeaders(request.headers);

@@ -286,7 +286,9 @@ TEST_F(BoundedHTTPTest, EveryStatusComesBackAsTheResponseAndRedirectsAreNotFollo
             response.status = code;
         response.set_content("status " + request.get_param_value("code"), "application/octet-stream");
     });
-    server.get("/target", [](const httplib::Request&, httplib::Response& response) { response.set_content("target", "text/plain"); });
+    server.get("/target", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("target", "text/plain");
+    });
 
     for (const int code : { 200, 201, 301, 302, 303, 307, 308, 404, 429, 500, 503 }) {
         const auto response = fetch(fmt::format("/status?code={}", code), 100);
@@ -308,8 +310,11 @@ TEST_F(BoundedHTTPTest, SendsTheRequestAsGivenWithoutCookies)
         response.set_header("x-twice", "two");
         response.set_content("{}", "application/json");
     });
-    server.route("PUT", "/echo", [](const httplib::Request& request, httplib::Response& response) { response.set_content(request.body, "application/octet-stream"); });
-    server.post("/echo", [](const httplib::Request& request, httplib::Response& response) { response.set_content(request.body, "application/octet-stream"); });
+    const auto echo = [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.body, "application/octet-stream");
+    };
+    server.post("/echo", echo);
+    server.route("PUT", "/echo", echo);
 
     const auto login = fetch("/login", 100);
     EXPECT_EQ(login.header("set-cookie"), "session=secret; Path=/");
@@ -469,7 +474,8 @@ TEST_F(BoundedHTTPTest, CancellationStopsAStalledBodyAtOnce)
     BoundedHTTP::Options options = server.clientOptions({ host });
     options.requestTimeout = 10s;
     BoundedHTTP patient(options);
-    auto pending = std::async(std::launch::async, [&] { return patient.data(requestFor("https://" + host + "/stall"), allowed, 1000, stop.get_token()); });
+    auto pending = std::async(std::launch::async,
+        [&] { return patient.data(requestFor("https://" + host + "/stall"), allowed, 1000, stop.get_token()); });
     ASSERT_TRUE(server.waitForRequests(1, 5s));
     std::this_thread::sleep_for(50ms);
     const auto start = std::chrono::steady_clock::now();
@@ -497,8 +503,10 @@ TEST_F(BoundedHTTPTest, ConcurrentRequestsOnOneClientKeepTheirOwnBodies)
             return fetch(fmt::format("/chunked?size={}&fill={}", 20000 + i * 1000, static_cast<char>('a' + i)), 1'000'000);
         }));
     }
-    for (int i = 0; i < count; ++i)
-        EXPECT_EQ(responses[static_cast<std::size_t>(i)].get().body, std::string(static_cast<std::size_t>(20000 + i * 1000), static_cast<char>('a' + i)));
+    for (int i = 0; i < count; ++i) {
+        const auto expected = std::string(static_cast<std::size_t>(20000 + i * 1000), static_cast<char>('a' + i));
+        EXPECT_EQ(responses[static_cast<std::size_t>(i)].get().body, expected);
+    }
 
     // The stalled request was in flight all along.
     EXPECT_EQ(stalled.wait_for(0s), std::future_status::timeout);

@@ -48,7 +48,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::vector<std::string> hostNames)
     // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add 40 ms.
     m_server->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
-    m_server->Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler).Delete(".*", handler).Options(".*", handler);
+    m_server->Get(".*", handler).Post(".*", handler).Put(".*", handler);
+    m_server->Patch(".*", handler).Delete(".*", handler).Options(".*", handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("Loopback server: no free port.");

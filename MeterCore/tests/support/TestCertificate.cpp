@@ -65,7 +65,8 @@ TestCertificate::TestCertificate(const std::vector<std::string>& hostNames)
     require(X509_gmtime_adj(X509_getm_notAfter(certificate), 86400) != nullptr, "notAfter");
     require(X509_set_pubkey(certificate, m_key.get()) == 1, "public key");
     X509_NAME* name = X509_get_subject_name(certificate);
-    require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tallyvane loopback test"), -1, -1, 0) == 1, "subject");
+    const auto* commonName = reinterpret_cast<const unsigned char*>("Tallyvane loopback test");
+    require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, commonName, -1, -1, 0) == 1, "subject");
     require(X509_set_issuer_name(certificate, name) == 1, "issuer");
 
     addExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
