@@ -8,9 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "MeterCore/AppSettings.h"
+#include "MeterCore/Date.h"
+#include "WeatherCore/AirQualityReading.h"
+#include "WeatherCore/USAirQualityEstimate.h"
+
 namespace tallyvane::USAirQualityCalculator {
 
-inline constexpr std::string_view revision = "us-epa-2026-05-rolling-v1";
+inline constexpr std::string_view revision = USAirQualityEstimate::currentRevision;
 inline constexpr std::string_view methodology
     = "US EPA May 2026 breakpoints. PM2.5/PM10: 24-hour averages; O₃/CO: 8-hour averages; NO₂/SO₂: "
       "latest hour, with EPA high-pollution ozone and sulphur rules.";
@@ -52,5 +57,11 @@ using HourlyComponents = std::map<std::string, double, std::less<>>;
 // Mean of `key` over the last `hours` records (oldest first), divided by `hours` even when fewer
 // records exist; a record without the key adds nothing. NaN for fewer than one hour.
 double average(std::string_view key, int hours, const std::vector<HourlyComponents>& records);
+
+// Reads a body of 24 to 27 hourly pollutant records and returns a reading whose usAQI is computed
+// from the newest 24 complete hours. Throws MeterError (invalid or unavailable, with the
+// sentences the views show); a body that is not JSON throws the JSON reader's own error. The
+// place, when given, must lie within 0.015 degrees of the body's coordinate.
+AirQualityReading estimate(std::string_view body, const std::optional<Place>& place, Date now);
 
 } // namespace tallyvane::USAirQualityCalculator
