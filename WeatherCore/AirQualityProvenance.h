@@ -10,11 +10,11 @@ namespace tallyvane {
 
 // Which run of a gridded air-quality model, and which grid cell, a reading comes from.
 struct AirQualityProvenance {
-    std::string source; // model identifier; only "cams_global" can be current
-    Date modelRunAt;
-    Date modelAvailableAt;
-    Date modelModifiedAt;
-    Date modelEndAt;
+    std::string source {}; // model identifier; only "cams_global" can be current
+    Date modelRunAt {};
+    Date modelAvailableAt {};
+    Date modelModifiedAt {};
+    Date modelEndAt {};
     double gridLatitude = 0;
     double gridLongitude = 0;
 

@@ -15,19 +15,19 @@ namespace tallyvane {
 
 // What one air-quality service says about one place for one hour. Concentrations in µg/m³.
 struct AirQualityReading {
-    Date fetchedAt; // when the upstream service was asked
-    std::optional<Date> validAt; // the hour the values describe
-    std::optional<std::int64_t> epaCategory; // 1-6
-    std::optional<std::int64_t> openWeatherIndex; // 1 (good) - 5 (very poor)
-    std::optional<USAirQualityEstimate> usAQI; // computed by the program
-    std::optional<AirQualityProvenance> provenance;
-    std::optional<ProviderUSAirQualityIndex> reportedUSAirQuality; // stated by the service
-    std::optional<double> pm25;
-    std::optional<double> pm10;
-    std::optional<double> co;
-    std::optional<double> o3;
-    std::optional<double> no2;
-    std::optional<double> so2;
+    Date fetchedAt {}; // when the upstream service was asked
+    std::optional<Date> validAt {}; // the hour the values describe
+    std::optional<std::int64_t> epaCategory {}; // 1-6
+    std::optional<std::int64_t> openWeatherIndex {}; // 1 (good) - 5 (very poor)
+    std::optional<USAirQualityEstimate> usAQI {}; // computed by the program
+    std::optional<AirQualityProvenance> provenance {};
+    std::optional<ProviderUSAirQualityIndex> reportedUSAirQuality {}; // stated by the service
+    std::optional<double> pm25 {};
+    std::optional<double> pm10 {};
+    std::optional<double> co {};
+    std::optional<double> o3 {};
+    std::optional<double> no2 {};
+    std::optional<double> so2 {};
 
     bool operator==(const AirQualityReading&) const = default;
 

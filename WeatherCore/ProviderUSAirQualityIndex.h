@@ -12,9 +12,9 @@ namespace tallyvane {
 
 // A US AQI exactly as a service states it.
 struct ProviderUSAirQualityIndex {
-    std::string source; // "weathermetro" or "open-meteo"
+    std::string source {}; // "weathermetro" or "open-meteo"
     std::int64_t value = 0; // 0-500
-    std::string timezone; // time-zone name as the service states it
+    std::string timezone {}; // time-zone name as the service states it
     double gridLatitude = 0;
     double gridLongitude = 0;
 

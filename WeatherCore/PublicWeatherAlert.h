@@ -13,13 +13,13 @@ namespace tallyvane {
 struct PublicWeatherAlert {
     // Canonical upper-case UUID text. Parsers give every alert they read a new random one, so the
     // same warning read twice has two ids.
-    std::string id;
-    std::string title;
-    std::string summary; // description and instructions
-    std::string severity; // lower-case word as the source states it
-    Date effective;
-    Date expires;
-    std::optional<std::string> url; // absolute address of the warning's page
+    std::string id {};
+    std::string title {};
+    std::string summary {}; // description and instructions
+    std::string severity {}; // lower-case word as the source states it
+    Date effective {};
+    Date expires {};
+    std::optional<std::string> url {}; // absolute address of the warning's page
 
     bool operator==(const PublicWeatherAlert&) const = default;
 

@@ -18,18 +18,18 @@ namespace tallyvane {
 // One source's forecast for one place.
 struct SourceForecast {
     WeatherSource source = WeatherSource::metNorway;
-    Date fetchedAt; // when the answer was received; every freshness rule counts from here
-    std::optional<Date> issuedAt; // the source's own issue or model-run time
-    std::optional<std::string> station;
-    std::optional<double> stationDistanceMetres;
-    std::vector<ForecastPoint> points; // in the source's own order
-    std::optional<std::string> probabilityStationID; // station whose rain probabilities were merged in
+    Date fetchedAt {}; // when the answer was received; every freshness rule counts from here
+    std::optional<Date> issuedAt {}; // the source's own issue or model-run time
+    std::optional<std::string> station {};
+    std::optional<double> stationDistanceMetres {};
+    std::vector<ForecastPoint> points {}; // in the source's own order
+    std::optional<std::string> probabilityStationID {}; // station whose rain probabilities were merged in
     // Absent when the source gives no alerts at all; empty when it does and there are none.
-    std::optional<std::vector<PublicWeatherAlert>> alerts;
-    std::optional<std::string> coverage; // what the source supplies and omits
-    std::optional<Date> validUntil; // not current at or after it
-    std::optional<WeatherProviderAttribution> providerAttribution;
-    std::optional<AirQualityReading> airQuality;
+    std::optional<std::vector<PublicWeatherAlert>> alerts {};
+    std::optional<std::string> coverage {}; // what the source supplies and omits
+    std::optional<Date> validUntil {}; // not current at or after it
+    std::optional<WeatherProviderAttribution> providerAttribution {};
+    std::optional<AirQualityReading> airQuality {};
 
     bool operator==(const SourceForecast&) const = default;
 

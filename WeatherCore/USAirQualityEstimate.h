@@ -37,11 +37,11 @@ struct USAirQualityEstimate {
     // The method revision every estimate of the current calculator carries.
     static constexpr std::string_view currentRevision = "us-epa-2026-05-rolling-v1";
 
-    std::string revision;
+    std::string revision {};
     std::int64_t value = 0; // the largest sub-index; can exceed 500
-    std::map<std::string, std::int64_t> subIndices; // keyed by the six pollutant raw values
-    std::map<std::string, double> concentrations; // keyed by the eight concentration names
-    Date windowStart; // validAt - 23 hours
+    std::map<std::string, std::int64_t> subIndices {}; // keyed by the six pollutant raw values
+    std::map<std::string, double> concentrations {}; // keyed by the eight concentration names
+    Date windowStart {}; // validAt - 23 hours
 
     bool operator==(const USAirQualityEstimate&) const = default;
 

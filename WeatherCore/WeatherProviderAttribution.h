@@ -9,10 +9,10 @@ namespace tallyvane {
 
 // The attribution a provider requires beside its data; addresses are absolute URL texts.
 struct WeatherProviderAttribution {
-    std::string name;
-    std::string legalURL;
-    std::optional<std::string> darkMarkURL;
-    std::optional<std::string> lightMarkURL;
+    std::string name {};
+    std::string legalURL {};
+    std::optional<std::string> darkMarkURL {};
+    std::optional<std::string> lightMarkURL {};
 
     bool operator==(const WeatherProviderAttribution&) const = default;
 };
