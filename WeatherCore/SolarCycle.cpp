@@ -22,7 +22,28 @@ double normalise(double degrees)
 
 } // namespace
 
-double elevation(Date instant, double latitude, double longitude)
+namespace {
+
+// The place's part of the elevation formula, worked out once per call of sunriseSunset.
+struct Observer {
+    double sinLatitude;
+    double cosLatitude;
+    double longitude;
+};
+
+Observer observer(double latitude, double longitude)
+{
+    // NaN passes through the clamp untouched and yields a NaN elevation.
+    double phi = latitude;
+    if (phi > 90.0)
+        phi = 90.0;
+    else if (phi <= -90.0)
+        phi = -90.0;
+    phi *= kRadiansPerDegree;
+    return { std::sin(phi), std::cos(phi), longitude };
+}
+
+double elevation(Date instant, const Observer& place)
 {
     const double d = (unixSeconds(instant) - kJ2000UnixSeconds) / 86'400.0;
     const double meanLongitude = normalise(280.46 + 0.9856474 * d);
@@ -34,27 +55,32 @@ double elevation(Date instant, double latitude, double longitude)
     const double rightAscension = std::atan2(std::cos(epsilon) * std::sin(lambda), std::cos(lambda));
     const double declination = std::asin(std::sin(epsilon) * std::sin(lambda));
     const double sidereal = normalise((18.697374558 + 24.06570982441908 * d) * 15.0);
-    double hourAngle = normalise(longitude + sidereal - rightAscension / kRadiansPerDegree);
+    double hourAngle = normalise(place.longitude + sidereal - rightAscension / kRadiansPerDegree);
     if (hourAngle > 180.0)
         hourAngle -= 360.0;
     hourAngle *= kRadiansPerDegree;
-    // NaN passes through the clamp untouched and yields a NaN elevation.
-    double phi = latitude;
-    if (phi > 90.0)
-        phi = 90.0;
-    else if (phi <= -90.0)
-        phi = -90.0;
-    phi *= kRadiansPerDegree;
-    const double sine = std::sin(phi) * std::sin(declination)
-        + std::cos(phi) * std::cos(declination) * std::cos(hourAngle);
-    // Rounding can push the sine a hair past 1 at the poles; asin would give NaN there.
+    const double sine = place.sinLatitude * std::sin(declination)
+        + place.cosLatitude * std::cos(declination) * std::cos(hourAngle);
+    // Rounding can push the sine a hair past 1 under the zenith sun; asin would give NaN there.
     return std::asin(std::clamp(sine, -1.0, 1.0)) / kRadiansPerDegree;
+}
+
+bool isUp(Date instant, const Observer& place)
+{
+    const double e = elevation(instant, place);
+    return std::isfinite(e) && e >= kHorizonDegrees;
+}
+
+} // namespace
+
+double elevation(Date instant, double latitude, double longitude)
+{
+    return elevation(instant, observer(latitude, longitude));
 }
 
 bool isSunUp(Date instant, double latitude, double longitude)
 {
-    const double e = elevation(instant, latitude, longitude);
-    return std::isfinite(e) && e >= kHorizonDegrees;
+    return isUp(instant, observer(latitude, longitude));
 }
 
 bool isDaylight(Date instant, double latitude, double longitude)
@@ -66,17 +92,18 @@ SunTimes sunriseSunset(Date instant, const Calendar& calendar, double latitude, 
 {
     const Date dayStart = calendar.startOfDay(instant);
     const Date dayEnd = calendar.startOfNextDay(dayStart);
+    const Observer place = observer(latitude, longitude);
     SunTimes times;
-    bool state = isSunUp(dayStart, latitude, longitude);
+    bool state = isUp(dayStart, place);
     Date previous = dayStart;
     for (Date t = dayStart + kStep; t <= dayEnd; t += kStep) {
-        const bool up = isSunUp(t, latitude, longitude);
+        const bool up = isUp(t, place);
         if (up != state) {
             Date lo = previous;
             Date hi = t;
             for (int i = 0; i < kBisections; ++i) {
                 const Date mid = lo + (hi - lo) * 0.5;
-                if (isSunUp(mid, latitude, longitude) != state)
+                if (isUp(mid, place) != state)
                     hi = mid;
                 else
                     lo = mid;
