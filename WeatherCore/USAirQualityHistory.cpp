@@ -135,7 +135,7 @@ std::vector<HourlyComponents> windowRecords(const std::unordered_map<std::int64_
     return window;
 }
 
-std::int64_t required(std::optional<int> subIndexValue)
+std::int64_t alwaysPresent(std::optional<int> subIndexValue)
 {
     // Concentrations that passed the record checks always land in a row of these tables.
     return subIndexValue.value_or(0);
@@ -157,15 +157,15 @@ USAirQualityEstimate computeEstimate(const std::vector<HourlyComponents>& window
         throw MeterError::unavailable("US AQI cannot resolve the high-ozone averaging window.");
 
     const double so2Day = conc.at("so2_24h_ppb");
-    const std::int64_t so2 = so2Day >= 305 ? required(subIndex(Component::so2, so2Day))
-                                           : std::min<std::int64_t>(required(subIndex(Component::so2, conc.at("so2_1h_ppb"))), 200);
+    const std::int64_t so2 = so2Day >= 305 ? alwaysPresent(subIndex(Component::so2, so2Day))
+                                           : std::min<std::int64_t>(alwaysPresent(subIndex(Component::so2, conc.at("so2_1h_ppb"))), 200);
 
     estimate.subIndices = {
-        { "pm25", required(subIndex(Component::pm25, conc.at("pm25_24h_ug_m3"))) },
-        { "pm10", required(subIndex(Component::pm10, conc.at("pm10_24h_ug_m3"))) },
-        { "co", required(subIndex(Component::co, conc.at("co_8h_ppm"))) },
+        { "pm25", alwaysPresent(subIndex(Component::pm25, conc.at("pm25_24h_ug_m3"))) },
+        { "pm10", alwaysPresent(subIndex(Component::pm10, conc.at("pm10_24h_ug_m3"))) },
+        { "co", alwaysPresent(subIndex(Component::co, conc.at("co_8h_ppm"))) },
         { "o3", std::max(ozone8.value_or(0), ozone1.value_or(0)) },
-        { "no2", required(subIndex(Component::no2, conc.at("no2_1h_ppb"))) },
+        { "no2", alwaysPresent(subIndex(Component::no2, conc.at("no2_1h_ppb"))) },
         { "so2", so2 },
     };
     for (const auto& [key, value] : estimate.subIndices)

@@ -217,3 +217,17 @@ TEST(WeatherBlendSelection, LatestPerSourceNeedsThePresentHour)
     EXPECT_EQ(kept[1].source, WeatherSource::nws);
     EXPECT_EQ(WeatherBlend::latestPerSource({ nanNow, late, covers, edge }, kNow), kept);
 }
+
+TEST(WeatherBlendCombine, ForecastsThatAreNotCurrentStayOut)
+{
+    auto ahead = flat(WeatherSource::nws, 10, 6, kNow + Seconds(301));
+    auto old = flat(WeatherSource::nws, 10, 6, kNow - Seconds(10'800));
+    auto withdrawn = flat(WeatherSource::nws, 10);
+    withdrawn.validUntil = kNow;
+    auto globalModel = flat(WeatherSource::gfs, 10);
+    globalModel.issuedAt = kNow - Seconds(43'200);
+    for (const auto& stale : { ahead, old, withdrawn, globalModel, flat(WeatherSource::gdps, 10) })
+        EXPECT_TRUE(WeatherBlend::combine({ stale }, kNow, 6).empty()) << rawValue(stale.source);
+    globalModel.issuedAt = kNow - Seconds(43'199);
+    EXPECT_EQ(WeatherBlend::combine({ globalModel }, kNow, 6).size(), 6u);
+}
