@@ -14,21 +14,26 @@
 
 namespace tallyvane {
 
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The last header of that name (case-insensitive) in `headers`, if any.
+std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name);
+
 struct HttpRequest {
     std::string url;
     std::string method = "GET";
-    std::vector<std::pair<std::string, std::string>> headers; // sent in order
+    HttpHeaders headers; // sent in order
     std::string body;
 };
 
 struct HttpResponse {
     long status = 0;
     // Header names as received; look them up with header(), which ignores case.
-    std::vector<std::pair<std::string, std::string>> headers;
+    HttpHeaders headers;
     std::string body;
 
     // The last header of that name (case-insensitive), if any.
-    std::optional<std::string> header(std::string_view name) const;
+    std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
 };
 
 // A failure of the transfer itself (no connection, DNS, TLS, time-out), passed on unchanged.
@@ -44,16 +49,20 @@ private:
 
 // The HTTPS client of the meters: HTTPS only, an exact host allow-list per request, a byte limit
 // checked on the declared length and while streaming, no cookies, no cache, no redirects (a 3xx
-// comes back as the response). The status code is never judged here.
-// Thread-safe: several requests may run at once from different threads.
+// comes back as the response). The status code is never judged here. Bodies arrive decoded
+// (gzip, deflate, brotli, zstd are offered); the limit counts decoded bytes.
+// Thread-safe: several requests may run at once from different threads, each on its own
+// connection; nothing is remembered between requests.
 class BoundedHTTP {
 public:
     struct Options {
         std::chrono::milliseconds requestTimeout { 25'000 }; // longest wait for the next data
         std::chrono::milliseconds resourceTimeout { 60'000 }; // longest whole transfer
-        // Extra CA bundle to trust (tests use a loopback certificate); empty: the system's.
-        std::string extraCaFile;
-        // host -> "127.0.0.1:port": connect there instead of resolving the host (tests only).
+        // CA bundle (PEM file) to trust instead of the system's; empty: the system's. Tests use it
+        // for the loopback certificate.
+        std::string caFile;
+        // host -> "127.0.0.1:port": connect there instead of resolving the host, whatever the
+        // URL's port; the certificate is still checked against the host (tests only).
         std::map<std::string, std::string> connectTo;
     };
 
@@ -61,8 +70,13 @@ public:
     explicit BoundedHTTP(Options options);
     virtual ~BoundedHTTP();
 
-    // Throws MeterError::invalid("request origin" | "HTTP" | "response size"), Cancelled when the
-    // token is triggered, or TransportError.
+    // Fetches request.url when it is "https" with a host in `hosts` and returns the response with
+    // at most `limit` body bytes (a negative limit counts as 0). Throws, before anything is sent,
+    // MeterError::invalid("request origin") for any other URL and invalid("request header") for a
+    // header name or value with a line break or NUL; then invalid("response size") when the
+    // declared or the received body exceeds the limit, invalid("HTTP") for a response that is not
+    // well-formed HTTP, Cancelled when `stop` is triggered (promptly, also while the server is
+    // silent), or TransportError. Messages never contain request headers.
     virtual HttpResponse data(const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit,
         std::stop_token stop = {});
 
