@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "WeatherCore/SolarCycle.h"
 
@@ -25,11 +28,31 @@ struct ReferenceDay {
     std::string kind;
 };
 
-std::optional<double> optionalNumber(const std::string& text)
+// Locale-independent reading of a number cell; an empty cell has no value.
+std::optional<double> optionalNumber(std::string_view text)
 {
-    if (text.empty())
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
-    return std::stod(text);
+    return value;
+}
+
+double number(std::string_view text)
+{
+    const auto value = optionalNumber(text);
+    EXPECT_TRUE(value) << "not a number: " << text;
+    return value.value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+std::vector<std::string> cellsOf(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+        cells.push_back(line.substr(from, comma - from));
+    cells.push_back(line.substr(from));
+    return cells;
 }
 
 std::vector<ReferenceDay> referenceDays()
@@ -39,22 +62,20 @@ std::vector<ReferenceDay> referenceDays()
     std::string line;
     std::getline(file, line); // header
     while (std::getline(file, line)) {
-        std::vector<std::string> cells;
-        std::stringstream stream(line);
-        for (std::string cell; std::getline(stream, cell, ',');)
-            cells.push_back(cell);
-        if (cells.size() == 7)
-            cells.emplace_back(); // a trailing empty cell is not produced by getline
-        if (cells.size() != 8)
+        const auto cells = cellsOf(line);
+        if (cells.size() != 8) {
+            ADD_FAILURE() << "malformed row: " << line;
             continue;
+        }
         ReferenceDay row;
         row.name = cells[0];
-        row.latitude = std::stod(cells[1]);
-        row.longitude = std::stod(cells[2]);
+        row.latitude = number(cells[1]);
+        row.longitude = number(cells[2]);
         row.zone = cells[3];
-        row.year = std::stoi(cells[4].substr(0, 4));
-        row.month = std::stoi(cells[4].substr(5, 2));
-        row.day = std::stoi(cells[4].substr(8, 2));
+        const std::string_view date = cells[4];
+        row.year = int(number(date.substr(0, 4)));
+        row.month = int(number(date.substr(5, 2)));
+        row.day = int(number(date.substr(8, 2)));
         row.sunrise = optionalNumber(cells[5]);
         row.sunset = optionalNumber(cells[6]);
         row.kind = cells[7];
@@ -81,8 +102,7 @@ TEST(SolarCycle, AgreesWithTheIndependentReferenceTable)
     const auto days = referenceDays();
     ASSERT_GE(days.size(), 20u);
     for (const auto& row : days) {
-        SCOPED_TRACE(row.name + " " + std::to_string(row.year) + "-" + std::to_string(row.month) + "-"
-            + std::to_string(row.day));
+        SCOPED_TRACE(fmt::format("{} {:04}-{:02}-{:02}", row.name, row.year, row.month, row.day));
         const auto calendar = Calendar::named(row.zone);
         ASSERT_TRUE(calendar);
         const Date noon = calendar->instant(row.year, row.month, row.day, 12);
@@ -110,7 +130,7 @@ TEST(SolarCycle, LatitudesBeyondThePolesAreClamped)
     } cases[] = { { 95, 90 }, { 1e9, 90 }, { -100, -90 }, { -90, -90 } };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(SolarCycle::elevation(instant, c.beyond, 10), SolarCycle::elevation(instant, c.pole, 10))
-            << c.beyond;
+            << fmt::format("{}", c.beyond);
     }
     EXPECT_TRUE(SolarCycle::isSunUp(instant, 95, 0)); // northern summer: the pole is lit
     EXPECT_FALSE(SolarCycle::isSunUp(instant, -100, 0));

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/USAirQualityCalculator.h"
 
@@ -20,7 +22,7 @@ struct SubIndexCase {
 void expectSubIndices(const std::vector<SubIndexCase>& cases)
 {
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "component " << int(c.component) << " at " << c.concentration);
+        SCOPED_TRACE(fmt::format("component {} at {}", int(c.component), c.concentration));
         EXPECT_EQ(USAirQualityCalculator::subIndex(c.component, c.concentration), c.expected);
     }
 }
@@ -108,7 +110,7 @@ TEST(USAirQualitySubIndex, ImpossibleConcentrationsAreRefused)
              std::numeric_limits<double>::infinity() }) {
         try {
             USAirQualityCalculator::subIndex(Component::pm25, bad);
-            ADD_FAILURE() << bad << " was accepted";
+            ADD_FAILURE() << fmt::format("{} was accepted", bad);
         } catch (const MeterError& error) {
             EXPECT_EQ(error.sentence(), "Response changed or could not be read (US AQI concentration).");
         }
