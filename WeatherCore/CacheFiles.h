@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/AppFiles.h"
+
+// The weather caches fail soft: an unreadable file starts its state empty, a failed write is
+// ignored and the next write tries again, while the state in memory stays authoritative.
+namespace tallyvane::CacheFiles {
+
+// The decoded file, or no value when it is missing, larger than maxBytes (checked before
+// reading) or does not decode as a whole.
+template <class T>
+std::optional<T> load(const std::filesystem::path& file, std::size_t maxBytes)
+{
+    const auto bytes = AppFiles::readBytes(file, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return nlohmann::json::parse(*bytes).get<T>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+template <class T>
+void writeIgnoringFailure(const T& value, const std::filesystem::path& file)
+{
+    try {
+        AppFiles::write(value, file);
+    } catch (const std::exception&) {
+        // Fail soft, as above.
+    }
+}
+
+} // namespace tallyvane::CacheFiles

@@ -1,0 +1,103 @@
+#include "WeatherCore/HttpFreshness.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "WeatherCore/HttpDate.h"
+
+namespace tallyvane::HttpFreshness {
+
+namespace {
+constexpr double kLongestRetryAfter = 86'400;
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The first "max-age=" directive, its double quotes removed; no value when it does not read.
+std::optional<double> maxAge(const std::vector<std::string>& directives)
+{
+    const auto found = std::find_if(
+        directives.begin(), directives.end(), [](const std::string& d) { return d.starts_with("max-age="); });
+    if (found == directives.end())
+        return std::nullopt;
+    std::string value = found->substr(8);
+    std::erase(value, '"');
+    return decimalNumber(value);
+}
+} // namespace
+
+std::optional<double> decimalNumber(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> directives(const HttpResponse& response)
+{
+    std::string header = response.header("Cache-Control").value_or("");
+    std::transform(header.begin(), header.end(), header.begin(),
+        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::vector<std::string> result;
+    std::string_view rest = header;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const auto piece = trimmed(rest.substr(0, comma));
+        if (!piece.empty())
+            result.emplace_back(piece);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return result;
+}
+
+Date expiry(const HttpResponse& response, Date now, double timeToLiveSeconds)
+{
+    const auto list = directives(response);
+    if (std::find(list.begin(), list.end(), "no-cache") != list.end())
+        return now;
+    if (const auto maximum = maxAge(list)) {
+        const auto ageHeader = response.header("Age");
+        double age = ageHeader ? decimalNumber(*ageHeader).value_or(0) : 0;
+        if (!(age >= 0) || !std::isfinite(age))
+            age = 0;
+        const double lifetime = std::max(*maximum - age, 0.0);
+        // A lifetime beyond a date's range would overflow; such an answer is fresh "for ever".
+        return now + Seconds(std::isfinite(lifetime) ? std::min(lifetime, 1e12) : 0.0);
+    }
+    if (const auto expires = parseHTTPDate(response.header("Expires")))
+        return *expires;
+    return now + Seconds(timeToLiveSeconds);
+}
+
+bool isNoStore(const HttpResponse& response)
+{
+    const auto list = directives(response);
+    return std::find(list.begin(), list.end(), "no-store") != list.end();
+}
+
+std::optional<Seconds> retryAfter(const HttpResponse& response, Date now)
+{
+    const auto header = response.header("Retry-After");
+    if (!header)
+        return std::nullopt;
+    std::optional<double> seconds = decimalNumber(*header);
+    if (!seconds) {
+        if (const auto date = parseHTTPDate(*header))
+            seconds = (*date - now).count();
+    }
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+        return std::nullopt;
+    return Seconds(std::min(*seconds, kLongestRetryAfter));
+}
+
+} // namespace tallyvane::HttpFreshness

@@ -1,0 +1,310 @@
+#include "WeatherCore/WeatherClient.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "MeterCore/MeterError.h"
+#include "WeatherCore/CacheFiles.h"
+#include "WeatherCore/HttpFreshness.h"
+
+namespace tallyvane {
+
+namespace {
+constexpr const char* kCoolingDown
+    = "Weather service is cooling down. It will retry automatically; saved forecasts retain their original age.";
+constexpr std::size_t kMaxCacheEntries = 32;
+constexpr std::size_t kMaxCacheBodyBytes = 8'000'000;
+constexpr std::size_t kMaxURLCoolDowns = 128;
+constexpr std::size_t kMaxScheduleEntries = 32;
+constexpr Seconds kTransportCoolDown { 300 };
+constexpr Seconds kRejectedBodyCoolDown { 300 };
+constexpr Seconds kBusyCoolDown { 1800 };
+constexpr Seconds kMissingCoolDown { 21'600 };
+constexpr Seconds kClientErrorCoolDown { 1800 };
+constexpr Seconds kServerErrorCoolDown { 900 };
+constexpr Seconds kScheduleHorizon { 3600 };
+
+std::filesystem::path sideFile(const std::filesystem::path& cacheFile, const char* extension)
+{
+    return cacheFile.string() + "." + extension;
+}
+
+// Keeps the `limit` entries with the latest instants.
+void keepLatest(std::map<std::string, Date>& entries, std::size_t limit)
+{
+    if (entries.size() <= limit)
+        return;
+    std::vector<std::pair<std::string, Date>> sorted(entries.begin(), entries.end());
+    std::partial_sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(limit), sorted.end(),
+        [](const auto& a, const auto& b) { return a.second > b.second; });
+    sorted.resize(limit);
+    entries = std::map<std::string, Date>(sorted.begin(), sorted.end());
+}
+
+// Oldest receive time first while the bodies exceed the byte bound or the entries the count.
+void evict(std::map<std::string, CachedResponse>& cache)
+{
+    std::size_t total = 0;
+    std::vector<std::map<std::string, CachedResponse>::iterator> byAge;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        total += it->second.data.size();
+        byAge.push_back(it);
+    }
+    std::sort(byAge.begin(), byAge.end(), [](auto a, auto b) { return a->second.receivedAt < b->second.receivedAt; });
+    for (const auto it : byAge) {
+        if (total <= kMaxCacheBodyBytes && cache.size() <= kMaxCacheEntries)
+            break;
+        total -= it->second.data.size();
+        cache.erase(it);
+    }
+}
+
+std::string pathExtension(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = last.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : last.substr(dot + 1);
+}
+
+void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested())
+        throw Cancelled();
+}
+} // namespace
+
+WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock, Transport transport,
+    std::shared_ptr<SupplementalForecastCache> apple,
+    std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> keyed,
+    WeatherServiceConfiguration configuration)
+    : m_clock(clock)
+    , m_transport(std::move(transport))
+    , m_apple(std::move(apple))
+    , m_keyed(std::move(keyed))
+    , m_configuration(std::move(configuration))
+    , m_cacheFile(std::move(cacheFile))
+{
+    if (!m_transport) {
+        m_http = std::make_shared<BoundedHTTP>();
+        m_transport = [http = m_http](const HttpRequest& request, const std::set<std::string>& hosts,
+                          std::int64_t limit, std::stop_token stop) { return http->data(request, hosts, limit, stop); };
+    }
+    if (m_cacheFile) {
+        using Schedule = std::map<std::string, Date>;
+        m_airQualitySchedule = CacheFiles::load<Schedule>(sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes)
+                                   .value_or(Schedule {});
+        m_cache = CacheFiles::load<std::map<std::string, CachedResponse>>(*m_cacheFile, kMaxCacheFileBytes)
+                      .value_or(std::map<std::string, CachedResponse> {});
+        m_retries = CacheFiles::load<WeatherRetryState>(sideFile(*m_cacheFile, "retry"), kMaxRetryFileBytes)
+                        .value_or(WeatherRetryState {});
+    }
+}
+
+std::optional<WeatherClient::Origin> WeatherClient::origin(const std::string& url)
+{
+    CURLU* handle = curl_url();
+    if (!handle)
+        return std::nullopt;
+    std::optional<Origin> result;
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        const auto part = [&](CURLUPart which) -> std::optional<std::string> {
+            char* text = nullptr;
+            if (curl_url_get(handle, which, &text, 0) != CURLUE_OK || !text)
+                return std::nullopt;
+            std::string value(text);
+            curl_free(text);
+            return value;
+        };
+        const auto scheme = part(CURLUPART_SCHEME);
+        const auto host = part(CURLUPART_HOST);
+        if (scheme && host)
+            result = Origin { *scheme, *host, part(CURLUPART_PATH).value_or("/") };
+    }
+    curl_url_cleanup(handle);
+    return result;
+}
+
+std::optional<WeatherClient::Answer> WeatherClient::freshAnswer(const std::string& url, const BodyCheck& check)
+{
+    const auto found = m_cache.find(url);
+    if (found == m_cache.end() || !(found->second.expires > m_clock.now()))
+        return std::nullopt;
+    try {
+        check(found->second.data, found->second.receivedAt);
+        return Answer { found->second.data, found->second.receivedAt };
+    } catch (const std::exception&) {
+        // A saved body the parser now rejects is never served again.
+        m_cache.erase(found);
+        persistLocked();
+        return std::nullopt;
+    }
+}
+
+HttpRequest WeatherClient::request(const std::string& url, const Origin& target) const
+{
+    HttpRequest request;
+    request.url = url;
+    request.headers.emplace_back("User-Agent", m_configuration.userAgent());
+    request.headers.emplace_back(
+        "Accept", pathExtension(target.path) == "kmz" ? "application/octet-stream" : "application/json");
+    const auto saved = m_cache.find(url);
+    if (saved != m_cache.end()) {
+        if (saved->second.etag)
+            request.headers.emplace_back("If-None-Match", *saved->second.etag);
+        else if (saved->second.lastModified)
+            request.headers.emplace_back("If-Modified-Since", *saved->second.lastModified);
+    }
+    return request;
+}
+
+void WeatherClient::coolDownHost(const std::string& host, Seconds duration)
+{
+    m_retries.hosts[host] = m_clock.now() + duration;
+}
+
+void WeatherClient::refuse(const HttpResponse& response, const std::string& url, const std::string& host)
+{
+    const Date now = m_clock.now();
+    const long status = response.status;
+    if (status == 429 || status == 503)
+        m_retries.hosts[host] = now + std::max(HttpFreshness::retryAfter(response, now).value_or(Seconds(0)), kBusyCoolDown);
+    else if (status == 404)
+        m_retries.urls[url] = now + kMissingCoolDown;
+    else
+        m_retries.hosts[host] = now + (status < 500 ? kClientErrorCoolDown : kServerErrorCoolDown);
+    persistLocked();
+    throw MeterError::http(status);
+}
+
+WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<std::string>& hosts,
+    bool acceptsNoContent, const BodyCheck& check, double timeToLiveSeconds, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    std::unique_lock lock(m_mutex);
+    if (auto answer = freshAnswer(url, check))
+        return std::move(*answer);
+
+    const auto target = origin(url);
+    if (!target || target->scheme != "https" || !hosts.count(target->host))
+        throw MeterError::invalid("weather origin");
+    const auto hostUntil = m_retries.hosts.find(target->host);
+    const auto urlUntil = m_retries.urls.find(url);
+    const Date now = m_clock.now();
+    if ((hostUntil != m_retries.hosts.end() && hostUntil->second > now)
+        || (urlUntil != m_retries.urls.end() && urlUntil->second > now))
+        throw MeterError::unavailable(kCoolingDown);
+
+    const HttpRequest outgoing = request(url, *target);
+    lock.unlock();
+    HttpResponse response;
+    try {
+        response = m_transport(outgoing, hosts, kByteLimit, stop);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        if (!stop.stop_requested()) {
+            std::lock_guard relock(m_mutex);
+            coolDownHost(target->host, kTransportCoolDown);
+            persistLocked();
+        }
+        throw;
+    }
+    throwIfStopped(stop);
+    lock.lock();
+
+    const long status = response.status;
+    const bool accepted = status == 200 || status == 203 || status == 304 || (status == 204 && acceptsNoContent);
+    if (!accepted)
+        refuse(response, url, target->host);
+
+    const auto saved = m_cache.find(url);
+    std::string body;
+    if (status == 304) {
+        if (saved == m_cache.end())
+            throw MeterError::invalid("304 without a saved forecast");
+        body = saved->second.data;
+    } else {
+        body = status == 204 ? std::string("[]") : std::move(response.body);
+    }
+    const Date received = m_clock.now();
+    try {
+        check(body, received);
+    } catch (...) {
+        m_retries.urls[url] = received + kRejectedBodyCoolDown;
+        persistLocked();
+        throw;
+    }
+
+    if (HttpFreshness::isNoStore(response)) {
+        m_cache.erase(url);
+    } else {
+        auto lastModified = response.header("Last-Modified");
+        auto etag = response.header("ETag");
+        if (status == 304) {
+            lastModified = lastModified ? lastModified : saved->second.lastModified;
+            etag = etag ? etag : saved->second.etag;
+        }
+        m_cache[url] = CachedResponse { body, HttpFreshness::expiry(response, received, timeToLiveSeconds),
+            std::move(lastModified), received, std::move(etag) };
+    }
+    persistLocked();
+    return Answer { std::move(body), received };
+}
+
+void WeatherClient::persist()
+{
+    std::lock_guard lock(m_mutex);
+    persistLocked();
+}
+
+void WeatherClient::persistLocked()
+{
+    m_retries.prune(m_clock.now());
+    keepLatest(m_retries.urls, kMaxURLCoolDowns);
+    evict(m_cache);
+    if (!m_cacheFile)
+        return;
+    CacheFiles::writeIgnoringFailure(m_cache, *m_cacheFile);
+    CacheFiles::writeIgnoringFailure(m_retries, sideFile(*m_cacheFile, "retry"));
+}
+
+void WeatherClient::scheduleAirQuality(const std::string& key, double intervalSeconds)
+{
+    std::lock_guard lock(m_mutex);
+    const Date now = m_clock.now();
+    pruneToHorizon(m_airQualitySchedule, now, kScheduleHorizon);
+    if (m_airQualitySchedule.size() >= kMaxScheduleEntries)
+        m_airQualitySchedule.clear();
+    m_airQualitySchedule[key] = now + Seconds(intervalSeconds);
+    if (m_cacheFile)
+        CacheFiles::writeIgnoringFailure(m_airQualitySchedule, sideFile(*m_cacheFile, "aqi-schedule"));
+}
+
+std::map<std::string, CachedResponse> WeatherClient::cache() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cache;
+}
+
+WeatherRetryState WeatherClient::retries() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_retries;
+}
+
+std::map<std::string, Date> WeatherClient::airQualitySchedule() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_airQualitySchedule;
+}
+
+std::shared_ptr<SupplementalForecastCache> WeatherClient::keyedCache(WeatherSource source) const
+{
+    const auto found = m_keyed.find(source);
+    return found == m_keyed.end() ? nullptr : found->second;
+}
+
+} // namespace tallyvane

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/Clock.h"
+#include "MeterCore/Date.h"
+#include "WeatherCore/CachedResponse.h"
+#include "WeatherCore/SupplementalForecastCache.h"
+#include "WeatherCore/WeatherRetryState.h"
+#include "WeatherCore/WeatherServiceConfiguration.h"
+#include "WeatherCore/WeatherSource.h"
+
+namespace tallyvane {
+
+// The one object every weather request goes through: a persistent HTTP response cache with
+// conditional requests, and per-host and per-URL cool-downs that survive a restart.
+// Thread-safe: the state sits behind one mutex that is never held across a request.
+class WeatherClient {
+public:
+    // Sends one request: the seam tests replace. The default calls BoundedHTTP::data.
+    using Transport = std::function<HttpResponse(
+        const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit, std::stop_token stop)>;
+    // Throws when the body is unusable; callers pass their parser and drop its result.
+    using BodyCheck = std::function<void(std::string_view body, Date receivedAt)>;
+
+    struct Answer {
+        std::string body;
+        Date receivedAt; // the saved receive time for a cached answer, now for a network one
+    };
+
+    static constexpr std::int64_t kByteLimit = 8'388'608;
+    static constexpr std::size_t kMaxCacheFileBytes = 11'999'999;
+    static constexpr std::size_t kMaxRetryFileBytes = 99'999;
+    static constexpr std::size_t kMaxScheduleFileBytes = 15'999;
+
+    // cacheFile: "http-weather.json" in the cache folder, or none to keep everything in memory;
+    // its side files add ".retry" and ".aqi-schedule". Reads the files it finds; never fails.
+    WeatherClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock, Transport transport = {},
+        std::shared_ptr<SupplementalForecastCache> apple = {},
+        std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> keyed = {},
+        WeatherServiceConfiguration configuration = {});
+
+    // The cached GET. Throws Cancelled, MeterError (origin, cool-down, HTTP status, a 304 with
+    // nothing saved), the body check's error, or the transport's error.
+    Answer get(const std::string& url, const std::set<std::string>& hosts, bool acceptsNoContent,
+        const BodyCheck& check, double timeToLiveSeconds, std::stop_token stop = {});
+
+    // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 body bytes) and writes both
+    // files; write failures are ignored.
+    void persist();
+    // The key may be asked again only once the interval has passed from now.
+    void scheduleAirQuality(const std::string& key, double intervalSeconds);
+
+    std::map<std::string, CachedResponse> cache() const;
+    WeatherRetryState retries() const;
+    std::map<std::string, Date> airQualitySchedule() const;
+    const WeatherServiceConfiguration& configuration() const { return m_configuration; }
+    std::shared_ptr<SupplementalForecastCache> appleCache() const { return m_apple; }
+    std::shared_ptr<SupplementalForecastCache> keyedCache(WeatherSource source) const;
+
+private:
+    struct Origin {
+        std::string scheme;
+        std::string host;
+        std::string path;
+    };
+    static std::optional<Origin> origin(const std::string& url);
+
+    void persistLocked();
+    void coolDownHost(const std::string& host, Seconds duration);
+    HttpRequest request(const std::string& url, const Origin& origin) const;
+    [[noreturn]] void refuse(const HttpResponse& response, const std::string& url, const std::string& host);
+    std::optional<Answer> freshAnswer(const std::string& url, const BodyCheck& check);
+
+    const Clock& m_clock;
+    Transport m_transport;
+    std::shared_ptr<BoundedHTTP> m_http; // owned when no transport was given
+    std::shared_ptr<SupplementalForecastCache> m_apple;
+    std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> m_keyed;
+    WeatherServiceConfiguration m_configuration;
+    std::optional<std::filesystem::path> m_cacheFile;
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, CachedResponse> m_cache;
+    WeatherRetryState m_retries;
+    std::map<std::string, Date> m_airQualitySchedule;
+};
+
+} // namespace tallyvane

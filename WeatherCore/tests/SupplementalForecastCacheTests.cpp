@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/MeterError.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "WeatherCore/SupplementalForecastCache.h"
+#include "WeatherCore/tests/TestDates.h"
+
+using namespace tallyvane;
+using State = SupplementalForecastCache::State;
+
+namespace {
+
+const Place kBerlin { "Berlin", 52.52, 13.405 };
+const Place kNairobi { "Nairobi", -1.2921, 36.8219 };
+
+class SupplementalCacheTest : public TemporaryHome {
+protected:
+    std::filesystem::path stateFile() const { return AppFiles::folder("cache") / "apple-weather.json"; }
+
+    // A forecast of `source` fetched now with hourly points from the current hour.
+    SourceForecast goodForecast(WeatherSource source = WeatherSource::apple, std::size_t hours = 24) const
+    {
+        SourceForecast forecast;
+        forecast.source = source;
+        forecast.fetchedAt = clock.now();
+        for (std::size_t i = 0; i < hours; ++i)
+            forecast.points.push_back(ForecastPoint { clock.now() + Seconds(3600.0 * double(i)), 12 });
+        return forecast;
+    }
+
+    std::unique_ptr<SupplementalForecastCache> makeCache(std::optional<std::int64_t> limit = 300,
+        double interval = 10'800, bool withFile = true, WeatherSource source = WeatherSource::apple)
+    {
+        return std::make_unique<SupplementalForecastCache>(source, withFile ? std::optional(stateFile()) : std::nullopt,
+            clock, limit, [this] { return gateOpen.load(); }, interval, [this](const Place&, std::stop_token stop) {
+                ++loads;
+                return loader(stop);
+            });
+    }
+
+    static void expectUnavailable(const std::function<void()>& call, const std::string& sentence)
+    {
+        try {
+            call();
+            ADD_FAILURE() << "no error, expected: " << sentence;
+        } catch (const MeterError& error) {
+            EXPECT_EQ(error.sentence(), sentence);
+        }
+    }
+
+    nlohmann::json storedState() const
+    {
+        return nlohmann::json::parse(*AppFiles::readBytes(stateFile(), 4'000'000));
+    }
+
+    ManualClock clock { utc(2026, 5, 20, 12) };
+    std::atomic<bool> gateOpen { true };
+    std::atomic<int> loads { 0 };
+    std::function<SourceForecast(std::stop_token)> loader = [this](std::stop_token) { return goodForecast(); };
+};
+
+constexpr const char* kRetrySentence
+    = "This optional weather source will retry automatically. Other forecasts remain available.";
+constexpr const char* kLimitSentence
+    = "Apple Weather has reached this Mac's monthly limit and resumes next month. Other forecasts remain available.";
+
+} // namespace
+
+TEST_F(SupplementalCacheTest, FirstCallRecordsItselfInTheStateFile)
+{
+    auto cache = makeCache();
+    EXPECT_EQ(cache->forecast(kBerlin), goodForecast());
+    const auto stored = storedState();
+    EXPECT_EQ(stored["calls"], 1);
+    EXPECT_EQ(stored["month"], "2026-5");
+    EXPECT_EQ(stored["lastCall"], referenceSeconds(clock.now()));
+    EXPECT_FALSE(stored.contains("retryAfter"));
+    ASSERT_TRUE(stored["entries"].contains("52.520,13.405"));
+    EXPECT_EQ(stored["entries"]["52.520,13.405"]["refreshAfter"], referenceSeconds(clock.now()) + 10'800);
+
+    // A restart serves the stored entry without a call.
+    auto restarted = makeCache();
+    EXPECT_EQ(restarted->forecast(kBerlin), goodForecast());
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(SupplementalCacheTest, FreshEntryIsServedWhateverBlocksACall)
+{
+    auto cache = makeCache(1);
+    cache->forecast(kBerlin);
+    gateOpen = false;
+    clock.advance(Seconds(600));
+    EXPECT_NO_THROW(cache->forecast(kBerlin));
+    EXPECT_EQ(loads, 1);
+    expectUnavailable([&] { cache->forecast(kNairobi); }, "Apple Weather is paused for now. Other forecasts remain available.");
+}
+
+TEST_F(SupplementalCacheTest, MonthlyBudgetTurnsOverWithTheUTCMonth)
+{
+    State full;
+    full.month = "2026-5";
+    full.calls = 300;
+    AppFiles::write(full, stateFile());
+    auto cache = makeCache();
+    expectUnavailable([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    clock.set(utc(2026, 5, 31, 23, 59, 59));
+    expectUnavailable([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    EXPECT_EQ(loads, 0);
+    clock.set(utc(2026, 6, 1));
+    EXPECT_NO_THROW(cache->forecast(kBerlin));
+    EXPECT_EQ(cache->state().month, "2026-6");
+    EXPECT_EQ(cache->state().calls, 1);
+}
+
+TEST_F(SupplementalCacheTest, ZeroLimitRefusesEveryCall)
+{
+    auto cache = makeCache(0);
+    expectUnavailable([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(cache->state().lastCall);
+}
+
+TEST_F(SupplementalCacheTest, MinimumGapAppliesAcrossPlaces)
+{
+    auto cache = makeCache(9000, 3600, true, WeatherSource::pirateWeather);
+    loader = [this](std::stop_token) { return goodForecast(WeatherSource::pirateWeather); };
+    cache->forecast(kBerlin);
+    clock.advance(Seconds(600));
+    expectUnavailable([&] { cache->forecast(kNairobi); },
+        "Pirate Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
+
+    auto halfHourly = makeCache(100'000, 1800, false, WeatherSource::weatherAPI);
+    loader = [this](std::stop_token) { return goodForecast(WeatherSource::weatherAPI); };
+    halfHourly->forecast(kBerlin);
+    expectUnavailable([&] { halfHourly->forecast(kNairobi); },
+        "WeatherAPI.com refreshes every 30 minutes to stay within its free allowance. Other forecasts remain "
+        "available.");
+
+    // A last call in the future (the clock was set back) does not block.
+    clock.advance(Seconds(-7200));
+    loader = [this](std::stop_token) { return goodForecast(WeatherSource::pirateWeather); };
+    EXPECT_NO_THROW(cache->forecast(kNairobi));
+}
+
+TEST_F(SupplementalCacheTest, UnusableForecastsCountAndPause)
+{
+    std::vector<std::pair<const char*, std::function<SourceForecast()>>> cases {
+        { "other source", [this] { return goodForecast(WeatherSource::weatherAPI); } },
+        { "no points", [this] { return goodForecast(WeatherSource::apple, 0); } },
+        { "241 points", [this] { return goodForecast(WeatherSource::apple, 241); } },
+        { "no finite temperature",
+            [this] {
+                auto f = goodForecast();
+                for (auto& p : f.points)
+                    p.temperature = std::nan("");
+                return f;
+            } },
+        { "not current",
+            [this] {
+                auto f = goodForecast();
+                f.fetchedAt -= Seconds(10'800);
+                return f;
+            } },
+    };
+    for (const auto& [name, make] : cases) {
+        std::filesystem::remove(stateFile());
+        loader = [&make](std::stop_token) { return make(); };
+        auto cache = makeCache();
+        try {
+            cache->forecast(kBerlin);
+            ADD_FAILURE() << name;
+        } catch (const MeterError& error) {
+            EXPECT_EQ(error.sentence(), "Response changed or could not be read (optional forecast).") << name;
+        }
+        const auto state = cache->state();
+        EXPECT_EQ(state.calls, 1) << name;
+        EXPECT_EQ(state.retryAfter, clock.now() + Seconds(1800)) << name;
+        EXPECT_TRUE(state.entries.empty()) << name;
+    }
+}
+
+TEST_F(SupplementalCacheTest, LoaderFailureStartsAHalfHourPause)
+{
+    auto cache = makeCache(300, 3600);
+    loader = [](std::stop_token) -> SourceForecast { throw MeterError::unavailable("Apple returned no current forecast."); };
+    expectUnavailable([&] { cache->forecast(kBerlin); }, "Apple returned no current forecast.");
+    clock.advance(Seconds(1799));
+    expectUnavailable([&] { cache->forecast(kBerlin); }, kRetrySentence);
+    clock.advance(Seconds(1));
+    expectUnavailable([&] { cache->forecast(kBerlin); },
+        "Apple Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
+    clock.advance(Seconds(1800));
+    loader = [this](std::stop_token) { return goodForecast(); };
+    EXPECT_NO_THROW(cache->forecast(kBerlin));
+    EXPECT_FALSE(cache->state().retryAfter);
+    EXPECT_EQ(loads, 2);
+}
+
+TEST_F(SupplementalCacheTest, EntryIsServedUntilTheIntervalOrCurrencyEnds)
+{
+    auto cache = makeCache(std::nullopt, 3600);
+    cache->forecast(kBerlin);
+    clock.advance(Seconds(3599));
+    cache->forecast(kBerlin);
+    EXPECT_EQ(loads, 1);
+    clock.advance(Seconds(1));
+    cache->forecast(kBerlin);
+    EXPECT_EQ(loads, 2);
+
+    // Stored but never served: fetched longer ago than the interval.
+    auto old = makeCache(std::nullopt, 3600, false);
+    loader = [this](std::stop_token) {
+        auto f = goodForecast();
+        f.fetchedAt -= Seconds(3700);
+        return f;
+    };
+    old->forecast(kBerlin);
+    EXPECT_EQ(old->state().entries.size(), 1U);
+    clock.advance(Seconds(3600));
+    old->forecast(kBerlin);
+    EXPECT_EQ(loads, 4);
+}
+
+TEST_F(SupplementalCacheTest, ThirteenthPlaceDropsTheOldestEntry)
+{
+    auto cache = makeCache(std::nullopt, 0, false);
+    for (int i = 0; i < 13; ++i) {
+        cache->forecast(Place { "p", double(i), 0 });
+        clock.advance(Seconds(1));
+    }
+    const auto entries = cache->state().entries;
+    EXPECT_EQ(entries.size(), 12U);
+    EXPECT_FALSE(entries.count("0.000,0.000"));
+    EXPECT_TRUE(entries.count("12.000,0.000"));
+}
+
+TEST_F(SupplementalCacheTest, UnreadableStateFilesStartEmpty)
+{
+    State recorded;
+    recorded.calls = 5;
+    recorded.month = "2026-5";
+    std::string big = nlohmann::json(recorded).dump();
+    big.insert(big.size() - 1, std::string(4'000'000 - big.size(), ' '));
+    ASSERT_EQ(big.size(), 4'000'000U);
+    AppFiles::writeBytes(big, stateFile());
+    EXPECT_EQ(makeCache()->state(), State {});
+
+    AppFiles::writeBytes(R"({"month":"2026-5","calls":5})", stateFile());
+    EXPECT_EQ(makeCache()->state(), State {});
+
+    AppFiles::writeBytes(R"({"entries":{},"month":"2026-5","calls":5,"retryAfter":null})", stateFile());
+    EXPECT_EQ(makeCache()->state().calls, 5);
+
+    EXPECT_EQ(nlohmann::json::parse(nlohmann::json(recorded).dump()).get<State>(), recorded);
+}
+
+TEST_F(SupplementalCacheTest, PlaceKeysAndInvalidPlaces)
+{
+    EXPECT_EQ(SupplementalForecastCache::placeKey(kNairobi), "-1.292,36.822");
+    EXPECT_EQ(SupplementalForecastCache::placeKey(Place { "", 0.0004, -0.0004 }), "0.000,-0.000");
+    auto cache = makeCache();
+    try {
+        cache->forecast(Place { "", 91, 0 });
+        ADD_FAILURE();
+    } catch (const MeterError& error) {
+        EXPECT_EQ(error.sentence(), "Response changed or could not be read (location).");
+    }
+    EXPECT_EQ(SupplementalForecastCache::monthKey(utc(2026, 12, 31, 23, 59)), "2026-12");
+}
+
+TEST_F(SupplementalCacheTest, CancelledCallerSetsNoPauseAndStoresNothing)
+{
+    auto cache = makeCache();
+    std::stop_source stop;
+    loader = [&](std::stop_token) {
+        stop.request_stop(); // the caller goes away while the load runs
+        return goodForecast();
+    };
+    EXPECT_THROW(cache->forecast(kBerlin, stop.get_token()), Cancelled);
+    const auto state = cache->state();
+    EXPECT_TRUE(state.entries.empty());
+    EXPECT_FALSE(state.retryAfter);
+    EXPECT_EQ(state.calls, 1);
+
+    // The loader sees the cancellation and ends with its own error, which is passed on.
+    auto second = makeCache(300, 0, false);
+    std::stop_source stop2;
+    loader = [&](std::stop_token loadStop) -> SourceForecast {
+        stop2.request_stop();
+        EXPECT_TRUE(loadStop.stop_requested());
+        throw MeterError::timeout();
+    };
+    EXPECT_THROW(second->forecast(kBerlin, stop2.get_token()), MeterError);
+    EXPECT_FALSE(second->state().retryAfter);
+}
+
+TEST_F(SupplementalCacheTest, SecondCallForThePlaceJoinsTheRunningLoad)
+{
+    auto cache = makeCache();
+    std::promise<void> started;
+    std::promise<void> release;
+    auto releaseFuture = release.get_future().share();
+    loader = [&](std::stop_token) {
+        started.set_value();
+        releaseFuture.wait();
+        return goodForecast();
+    };
+    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlin); });
+    started.get_future().wait();
+    auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlin); });
+    // A different key meanwhile is refused by the gap, since the first call counted.
+    expectUnavailable([&] { cache->forecast(kNairobi); },
+        "Apple Weather refreshes every 3 hours to stay within its free allowance. Other forecasts remain available.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    EXPECT_EQ(first.get(), joined.get());
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(cache->state().calls, 1);
+}
