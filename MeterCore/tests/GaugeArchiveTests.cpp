@@ -5,33 +5,24 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/GaugeArchive.h"
-#include "MeterCore/JsonGuard.h"
+#include "MeterCore/tests/TimeFixtures.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 
 using namespace tallyvane;
+using namespace tallyvane::fixtures;
 
 namespace {
 
-// 2025-03-01T10:00:00Z, a whole hour.
-constexpr double t0 = 1'740'823'200;
 constexpr double day = 86'400;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-Date at(double offset) { return dateFromUnixSeconds(t0 + offset); }
 
 GaugeBucket minuteBucket(double offset, double value)
 {
     return GaugeBucket { .start = at(offset), .seconds = 60, .sums = { { "cpu", value } }, .counts = { { "cpu", 1 } } };
 }
 
-std::vector<double> starts(const GaugeArchive& archive)
-{
-    std::vector<double> result;
-    for (const auto& bucket : archive.buckets)
-        result.push_back(unixSeconds(bucket.start) - t0);
-    return result;
-}
+std::vector<double> starts(const GaugeArchive& archive) { return startOffsets(archive.buckets); }
 
 } // namespace
 

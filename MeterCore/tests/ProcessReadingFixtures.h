@@ -5,13 +5,9 @@
 
 #include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/ProcessReading.h"
+#include "MeterCore/tests/TimeFixtures.h"
 
 namespace tallyvane::fixtures {
-
-// 2025-03-01T10:00:00Z.
-inline constexpr double t0 = 1'740'823'200;
-
-inline Date at(double offset) { return dateFromUnixSeconds(t0 + offset); }
 
 // A readable process (1,000 resident bytes) that started 100 s before t0, labelled by its
 // executable's name.
