@@ -76,12 +76,14 @@ void GaugeArchive::compact(int days, Date now)
             continue;
         }
         const double hour = slotStart(bucket.start, hourSeconds);
-        auto [it, inserted] = hours.try_emplace(hour);
-        if (inserted) {
-            it->second.start = dateFromUnixSeconds(hour);
-            it->second.seconds = 3600;
+        if (const auto found = hours.find(hour); found != hours.end()) {
+            addInto(found->second, bucket);
+            continue;
         }
-        addInto(it->second, bucket);
+        // The first bucket of its hour becomes the hourly bucket, without copying its maps.
+        bucket.start = dateFromUnixSeconds(hour);
+        bucket.seconds = 3600;
+        hours.emplace(hour, std::move(bucket));
     }
     for (auto& [hour, bucket] : hours)
         result.push_back(std::move(bucket));

@@ -84,12 +84,16 @@ std::optional<T> optional(const json& object, std::string_view key)
 template <class T>
 std::map<std::string, T> requiredMap(const json& object, std::string_view key)
 {
-    const auto& member = required<json>(object, key);
-    if (!member.is_object())
-        fail(member, "expected an object");
+    if (!object.is_object())
+        fail(object, "expected an object");
+    const auto member = object.find(key);
+    if (member == object.end())
+        fail(object, std::string("missing member ") + std::string(key));
+    if (!member->is_object())
+        fail(*member, "expected an object");
     std::map<std::string, T> result;
-    for (const auto& [name, value] : member.items())
-        result.emplace(name, strictGet<T>(value));
+    for (auto it = member->begin(); it != member->end(); ++it)
+        result.emplace_hint(result.end(), it.key(), strictGet<T>(it.value()));
     return result;
 }
 
