@@ -32,15 +32,21 @@ GaugeArchive fullArchive()
     return archive;
 }
 
+// The monitor compacts its own archive in place; the copy only restores the input, untimed.
+GaugeArchive compactedCopy(benchmark::State& state, const GaugeArchive& full)
+{
+    state.PauseTiming();
+    auto archive = full;
+    state.ResumeTiming();
+    archive.compact(90, dateFromUnixSeconds(now));
+    return archive;
+}
+
 void BM_GaugeArchiveCompactEncodeDecode(benchmark::State& state)
 {
     const auto full = fullArchive();
     for (auto _ : state) {
-        // The monitor compacts its own archive in place; the copy only restores the input.
-        state.PauseTiming();
-        auto archive = full;
-        state.ResumeTiming();
-        archive.compact(90, dateFromUnixSeconds(now));
+        const auto archive = compactedCopy(state, full);
         const auto text = nlohmann::json(archive).dump();
         auto decoded = nlohmann::json::parse(text).get<GaugeArchive>();
         benchmark::DoNotOptimize(decoded);
@@ -54,13 +60,8 @@ BENCHMARK(BM_GaugeArchiveCompactEncodeDecode)->Unit(benchmark::kMillisecond);
 void BM_GaugeArchiveCompact(benchmark::State& state)
 {
     const auto full = fullArchive();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto archive = full;
-        state.ResumeTiming();
-        archive.compact(90, dateFromUnixSeconds(now));
-        benchmark::DoNotOptimize(archive);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compactedCopy(state, full));
 }
 BENCHMARK(BM_GaugeArchiveCompact)->Unit(benchmark::kMillisecond);
 
