@@ -117,11 +117,20 @@ std::string commandLabel(const std::string& name, const std::optional<std::strin
     const auto executable = executableName(name, path);
     if (!isInterpreter(lowercase(executable)) || arguments.size() < 2)
         return executable;
+    // std::regex backtracks recursively and in quadratic time: tens of kilobytes of arguments
+    // would overflow the stack. The package or script sits near the front; the rest is cut off,
+    // at a word boundary when there is one.
+    constexpr std::size_t maximumText = 512;
     std::string joined;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
+    for (std::size_t i = 1; i < arguments.size() && joined.size() <= maximumText; ++i) {
         if (i > 1)
             joined += ' ';
         joined += arguments[i];
+    }
+    if (joined.size() > maximumText) {
+        joined.resize(maximumText);
+        if (const auto space = joined.rfind(' '); space != std::string::npos)
+            joined.resize(space);
     }
     for (const auto& pattern : compiledPatterns()) {
         std::smatch match;

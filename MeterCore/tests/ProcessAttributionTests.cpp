@@ -56,6 +56,17 @@ TEST(ProcessAttribution, CommandLabel)
         EXPECT_EQ(PA::commandLabel(c.name, c.path, c.arguments), c.expected) << c.arguments.size() << " " << c.name;
 }
 
+TEST(ProcessAttribution, CommandLabelOfAHugeCommandLine)
+{
+    // Tens of kilobytes of word characters used to take seconds and then overflow the stack.
+    const std::string blob(100'000, 'a');
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", "/srv/app/server.js", blob }), "server.js");
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", blob, "/srv/app/server.js" }), "node");
+    // Cut at the last whole word: "tool.jsx" is not read as "tool.js".
+    const std::string filler(504, 'x');
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", filler, "tool.jsx" }), "node");
+}
+
 TEST(ProcessAttribution, ExecutableName)
 {
     EXPECT_EQ(PA::executableName("n", "/usr/bin/node"), "node");
