@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -26,13 +28,19 @@ template <class T> T strictGet(const json& value)
             fail(value, "expected a Boolean");
         return value.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
-        // An integral JSON float such as 180.0 is accepted, as the platform decoders do.
-        if (value.is_number_integer())
-            return value.get<T>();
-        if (value.is_number_float()) {
+        // Out-of-range values fail instead of wrapping (-1 into an unsigned field). An integral
+        // JSON float such as 180.0 is accepted, as the platform decoders do.
+        if (value.is_number_unsigned()) {
+            if (const auto v = value.get<std::uint64_t>(); std::in_range<T>(v))
+                return static_cast<T>(v);
+        } else if (value.is_number_integer()) {
+            if (const auto v = value.get<std::int64_t>(); std::in_range<T>(v))
+                return static_cast<T>(v);
+        } else if (value.is_number_float()) {
             const double d = value.get<double>();
-            if (std::isfinite(d) && std::trunc(d) == d && d >= double(std::numeric_limits<T>::min())
-                && d <= double(std::numeric_limits<T>::max()))
+            const double upper = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            const double lower = std::is_signed_v<T> ? -upper : 0.0;
+            if (std::isfinite(d) && std::trunc(d) == d && d >= lower && d < upper)
                 return static_cast<T>(d);
         }
         fail(value, "expected an integer");
@@ -67,6 +75,23 @@ template <class T> std::optional<T> optional(const json& object, std::string_vie
     if (it == object.end() || it->is_null())
         return std::nullopt;
     return strictGet<T>(*it);
+}
+
+// A required member that is a JSON object, each of its values decoded strictly as T.
+template <class T>
+std::map<std::string, T> requiredMap(const json& object, std::string_view key)
+{
+    if (!object.is_object())
+        fail(object, "expected an object");
+    const auto member = object.find(key);
+    if (member == object.end())
+        fail(object, std::string("missing member ") + std::string(key));
+    if (!member->is_object())
+        fail(*member, "expected an object");
+    std::map<std::string, T> result;
+    for (auto it = member->begin(); it != member->end(); ++it)
+        result.emplace_hint(result.end(), it.key(), strictGet<T>(it.value()));
+    return result;
 }
 
 // Writes the member only when the value is present (absent optionals are left out, not null).

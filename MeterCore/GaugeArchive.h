@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/Date.h"
+
+namespace tallyvane {
+
+// One time bucket of the gauge history: per metric, the sum and the number of recorded values.
+// A metric is present in `sums` and `counts` together; a bucket may hold any subset of metrics.
+struct GaugeBucket {
+    Date start;                // the bucket's first instant; its identity
+    std::int64_t seconds = 60; // 60 for a minute bucket, 3600 for an hourly one
+    std::map<std::string, double> sums;
+    std::map<std::string, std::int64_t> counts;
+
+    // sum / count when the bucket has a count above 0 and a sum for the metric.
+    std::optional<double> average(const std::string& metric) const;
+
+    bool operator==(const GaugeBucket&) const = default;
+};
+
+// The long-term history of the whole-machine gauges: minute buckets for the latest day, hourly
+// buckets before that, nothing beyond the retention. A plain value; the owner serialises access.
+struct GaugeArchive {
+    static constexpr double minuteSeconds = 60;
+    static constexpr double hourSeconds = 3600;
+    static constexpr double daySeconds = 86'400;
+
+    std::vector<GaugeBucket> buckets; // ordered by start, oldest first
+    std::optional<Date> lastRecorded;
+
+    // Adds one sample of finite values. Ignored when `time` is not strictly later than the last
+    // recording or when no value is finite.
+    void record(const std::map<std::string, double>& values, Date time);
+
+    // Drops buckets older than the retention (90 days when `days` is 90, else 30) and folds the
+    // buckets that start before the hour containing `now` minus one day into hourly buckets.
+    void compact(int days, Date now);
+
+    bool operator==(const GaugeArchive&) const = default;
+};
+
+void to_json(nlohmann::json& j, const GaugeBucket& bucket);
+void from_json(const nlohmann::json& j, GaugeBucket& bucket);
+void to_json(nlohmann::json& j, const GaugeArchive& archive);
+void from_json(const nlohmann::json& j, GaugeArchive& archive);
+
+} // namespace tallyvane

@@ -1,0 +1,237 @@
+#include "MeterCore/ProcessAttribution.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <regex>
+#include <unordered_set>
+
+namespace tallyvane::ProcessAttribution {
+
+namespace {
+
+    std::string lowercase(std::string_view text)
+    {
+        std::string result(text);
+        std::transform(result.begin(), result.end(), result.begin(),
+            [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+        return result;
+    }
+
+    bool isInterpreter(const std::string& lowerExecutable)
+    {
+        return interpreters().contains(lowerExecutable) || lowerExecutable.starts_with("python");
+    }
+
+    // Compiled once; a pattern that does not compile is left out.
+    const std::vector<std::regex>& compiledPatterns()
+    {
+        static const std::vector<std::regex> patterns = [] {
+            std::vector<std::regex> result;
+            for (const char* pattern : labelPatterns) {
+                try {
+                    result.emplace_back(pattern, std::regex::ECMAScript | std::regex::optimize);
+                } catch (const std::regex_error&) {
+                }
+            }
+            return result;
+        }();
+        return patterns;
+    }
+
+    // systemd escapes characters of unit names as "\xNN" ("-" is "\x2d").
+    std::string unescapeUnit(std::string_view text)
+    {
+        std::string result;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            unsigned char byte = 0;
+            if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
+                && std::from_chars(text.data() + i + 2, text.data() + i + 4, byte, 16).ptr == text.data() + i + 4) {
+                result += char(byte);
+                i += 3;
+            } else {
+                result += text[i];
+            }
+        }
+        return result;
+    }
+
+    bool isRandomPart(std::string_view part)
+    {
+        return !part.empty()
+            && std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    }
+
+    std::vector<std::string_view> split(std::string_view text, char separator)
+    {
+        std::vector<std::string_view> parts;
+        while (true) {
+            const auto at = text.find(separator);
+            parts.push_back(text.substr(0, at));
+            if (at == std::string_view::npos)
+                return parts;
+            text.remove_prefix(at + 1);
+        }
+    }
+
+    std::optional<std::string> snapName(std::string_view unit)
+    {
+        unit.remove_prefix(std::string_view("snap.").size());
+        const auto dot = unit.find('.');
+        if (dot == 0 || dot == std::string_view::npos)
+            return std::nullopt;
+        return std::string(unit.substr(0, dot));
+    }
+
+    bool isWebContent(const std::optional<std::string>& path)
+    {
+        return path && executableName({}, path) == "WebKitWebProcess";
+    }
+
+} // namespace
+
+const std::unordered_set<std::string>& interpreters()
+{
+    static const std::unordered_set<std::string> names {
+        "node", "python", "python3", "bun", "deno", "ruby", "npm", "npx", "uv", "uvx",
+    };
+    return names;
+}
+
+std::string executableName(const std::string& name, const std::optional<std::string>& path)
+{
+    if (!path)
+        return name;
+    std::string_view text(*path);
+    while (text.size() > 1 && text.ends_with('/'))
+        text.remove_suffix(1);
+    const auto slash = text.rfind('/');
+    if (slash == std::string_view::npos || text.size() == 1)
+        return std::string(text);
+    return std::string(text.substr(slash + 1));
+}
+
+std::string commandLabel(const std::string& name, const std::optional<std::string>& path,
+    const std::vector<std::string>& arguments)
+{
+    const auto executable = executableName(name, path);
+    if (!isInterpreter(lowercase(executable)) || arguments.size() < 2)
+        return executable;
+    // std::regex backtracks recursively and in quadratic time: tens of kilobytes of arguments
+    // would overflow the stack. The package or script sits near the front; the rest is cut off,
+    // at a word boundary when there is one.
+    constexpr std::size_t maximumText = 512;
+    std::string joined;
+    for (std::size_t i = 1; i < arguments.size() && joined.size() <= maximumText; ++i) {
+        if (i > 1)
+            joined += ' ';
+        joined += arguments[i];
+    }
+    if (joined.size() > maximumText) {
+        joined.resize(maximumText);
+        if (const auto space = joined.rfind(' '); space != std::string::npos)
+            joined.resize(space);
+    }
+    for (const auto& pattern : compiledPatterns()) {
+        std::smatch match;
+        if (std::regex_search(joined, match, pattern) && match[1].matched)
+            return match[1].str();
+    }
+    return executable;
+}
+
+bool isToolServer(std::string_view group, const ProcessReading& reading)
+{
+    if (group == macOSGroup || group == webPagesGroup || group == commandLineGroup)
+        return false;
+    const auto executable = lowercase(executableName(reading.name, reading.path));
+    return isInterpreter(executable) || executable.starts_with("npm")
+        || lowercase(reading.label).find("mcp") != std::string::npos;
+}
+
+std::optional<std::string> applicationIdOfUnit(std::string_view unit)
+{
+    if (unit.starts_with("snap."))
+        return snapName(unit);
+    if (!unit.starts_with("app-"))
+        return std::nullopt;
+    unit.remove_prefix(std::string_view("app-").size());
+
+    const bool scope = unit.ends_with(".scope");
+    const bool service = unit.ends_with(".service");
+    if (!scope && !service && !unit.ends_with(".slice"))
+        return std::nullopt;
+    unit.remove_suffix(unit.size() - unit.rfind('.'));
+    if (service)
+        unit = unit.substr(0, unit.find('@'));
+
+    auto parts = split(unit, '-');
+    // A scope always ends in a random part; a service may, unless "@" carried it.
+    if (parts.size() >= 2 && (scope || (service && isRandomPart(parts.back()))))
+        parts.pop_back();
+    // What stays before the id is the launcher ("gnome", "flatpak", "KDE").
+    if (parts.size() >= 2)
+        parts.erase(parts.begin());
+    std::string id;
+    for (const auto part : parts)
+        id += (id.empty() ? "" : "-") + std::string(part);
+    id = unescapeUnit(id);
+    // A D-Bus activated application: "dbus-:1.17-org.gnome.Nautilus".
+    if (id.starts_with("dbus-:")) {
+        const auto dash = id.find('-', std::string_view("dbus-:").size());
+        id = dash == std::string::npos ? std::string() : id.substr(dash + 1);
+    }
+    if (id.empty())
+        return std::nullopt;
+    return id;
+}
+
+std::optional<std::string> applicationId(const ProcessReading& reading)
+{
+    if (reading.cgroup) {
+        auto parts = split(*reading.cgroup, '/');
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            if (auto id = applicationIdOfUnit(*part))
+                return id;
+        }
+    }
+    if (reading.sandboxApp && !reading.sandboxApp->empty())
+        return reading.sandboxApp;
+    return std::nullopt;
+}
+
+bool isSystemPath(const std::optional<std::string>& path)
+{
+    return !path || std::any_of(systemPathPrefixes.begin(), systemPathPrefixes.end(),
+        [&](std::string_view prefix) { return path->starts_with(prefix); });
+}
+
+std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
+{
+    const auto found = byPid.find(pid);
+    if (found == byPid.end())
+        return std::string(macOSGroup);
+    const auto& reading = found->second;
+    if (isWebContent(reading.path))
+        return std::string(webPagesGroup);
+    if (pid > 1) {
+        // The process's own application wins; else the outermost one among its ancestors.
+        if (auto own = applicationId(reading))
+            return *own;
+        std::optional<std::string> outermost;
+        std::unordered_set<std::int32_t> visited { pid };
+        for (std::int32_t current = reading.ppid; current >= 2;) {
+            const auto step = byPid.find(current);
+            if (step == byPid.end() || !visited.insert(current).second)
+                break;
+            if (auto id = applicationId(step->second))
+                outermost = std::move(id);
+            current = step->second.ppid;
+        }
+        if (outermost)
+            return *outermost;
+    }
+    return std::string(isSystemPath(reading.path) ? macOSGroup : commandLineGroup);
+}
+
+} // namespace tallyvane::ProcessAttribution

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "MeterCore/Date.h"
+#include "MeterCore/ProcessReading.h"
+#include "MeterCore/ProcessUsageSnapshot.h"
+
+// Turns one pass over all processes into per-application usage. Pure functions of their
+// arguments: nothing here reads /proc, the clock or any file, so any thread may call them.
+namespace tallyvane::ProcessAttribution {
+
+// The operating system's own processes. The member keeps the name the other areas use.
+inline constexpr std::string_view macOSGroup = "System";
+// WebKitGTK content processes, whichever application started them.
+inline constexpr std::string_view webPagesGroup = "Web pages (WebKit)";
+inline constexpr std::string_view commandLineGroup = "Command-line tools";
+// Never assigned by the grouping: the views show unattributedCPU under it.
+inline constexpr std::string_view shortLivedGroup = "Short-lived processes";
+
+// Executable names (lower case) whose label comes from the script or package they run.
+const std::unordered_set<std::string>& interpreters();
+
+// Tried in order on an interpreter's arguments; the first capture group gives the label.
+inline constexpr std::array<const char*, 7> labelPatterns {
+    R"(/plugins/cache/[^/]+/([^/\s]+)/)",
+    R"(node_modules/\.bin/([^\s/]+))",
+    R"(node_modules/(@[^/\s]+/[^/\s]+))",
+    R"(node_modules/([^/\s@][^/\s]*))",
+    R"(npm exec ([^\s@]+))",
+    R"(-m ([\w.-]+))",
+    R"(([\w.-]+\.(?:m?js|py|ts))\b)",
+};
+
+// Where the distribution keeps its own programs and daemons.
+inline constexpr std::array<std::string_view, 7> systemPathPrefixes {
+    "/usr/sbin/", "/sbin/", "/usr/libexec/", "/usr/lib/", "/usr/lib64/", "/lib/", "/lib64/",
+};
+
+using ReadingsByPid = std::unordered_map<std::int32_t, ProcessReading>;
+using NanosByIdentity = std::unordered_map<std::string, std::uint64_t>;
+using PercentByIdentity = std::unordered_map<std::string, double>;
+
+// The label of a process inside its application: the executable's name, or for an interpreter
+// (node, python, ...) the package, module or script named by its arguments (program first).
+std::string commandLabel(const std::string& name, const std::optional<std::string>& path,
+    const std::vector<std::string>& arguments);
+
+// The last path component of `path` when there is one, else `name`.
+std::string executableName(const std::string& name, const std::optional<std::string>& path);
+
+// Whether an item of `group` holding `reading` is a tool server: never in the system, web pages and
+// command-line groups; else when the executable is an interpreter or starts with "python" or
+// "npm", or the label contains "mcp" in any case.
+bool isToolServer(std::string_view group, const ProcessReading& reading);
+
+// The desktop application a systemd unit name stands for: "app-[launcher-]<id>[-random].scope",
+// "app-[launcher-]<id>[@random].service", "app-<id>.slice" give <id>, "snap.<name>.*" gives
+// <name>. No value for any other unit.
+std::optional<std::string> applicationIdOfUnit(std::string_view unit);
+
+// The innermost application unit along a cgroup path, else the sandbox's application id.
+std::optional<std::string> applicationId(const ProcessReading& reading);
+
+// An absent path, or one under systemPathPrefixes.
+bool isSystemPath(const std::optional<std::string>& path);
+
+// The group of process `pid`: WebKit content processes go to webPagesGroup; else the process's own
+// application, else the outermost application among its ancestors (never walking into process 1
+// or 0); else macOSGroup for system paths and commandLineGroup for the rest.
+std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
+
+// CPU percent (of one core) of children that ended since the previous pass, per parent identity,
+// less what their own readings already accounted for (`endedChildNanos`). Shares above
+// `processors` × 100 are dropped. Empty when `interval` (seconds) is not above 0.
+PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings,
+    const NanosByIdentity& previousChildNanos, int processors, const NanosByIdentity& endedChildNanos,
+    double interval);
+
+// Groups one pass into applications and labelled items. `totalCPU` is the machine's CPU percent
+// over the interval; `childCPU` the result of cpuPercents.
+ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousCPUNanos,
+    const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
+    const PercentByIdentity& childCPU, double interval);
+
+} // namespace tallyvane::ProcessAttribution

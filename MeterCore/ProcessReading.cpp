@@ -1,0 +1,15 @@
+#include "MeterCore/ProcessReading.h"
+
+#include <fmt/format.h>
+
+#include "MeterCore/JsonGuard.h"
+
+namespace tallyvane {
+
+std::string ProcessReading::identity() const
+{
+    // Cut toward zero; a start that is not a number (never from the reader) reads as 0.
+    return fmt::format("{}:{}", pid, checkedInteger(unixSeconds(start)).value_or(0));
+}
+
+} // namespace tallyvane

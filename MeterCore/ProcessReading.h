@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "MeterCore/Date.h"
+
+namespace tallyvane {
+
+// One process as seen in one pass of the process reader.
+struct ProcessReading {
+    std::int32_t pid = 0;
+    std::int32_t ppid = 0;
+    std::string name;
+    std::optional<std::string> path; // full path of the executable, when known
+    std::string label;               // display label inside its application (ProcessAttribution::commandLabel)
+    Date start;
+    std::optional<std::uint64_t> cpuNanos;  // CPU time used so far
+    std::optional<std::uint64_t> resident;  // resident memory, bytes
+    std::optional<std::uint64_t> footprint; // physical footprint, only from a more exact source
+    std::optional<double> cpuPercent;       // CPU share already computed by the source, percent of one core
+    std::optional<std::uint64_t> childNanos; // CPU time of children that have already ended; set after construction
+    // Where the desktop places the process, for its grouping into applications: the unified
+    // cgroup path (the "0::" line of /proc/<pid>/cgroup) and the Flatpak application id or Snap
+    // name of its sandbox, when the reader found one.
+    std::optional<std::string> cgroup;
+    std::optional<std::string> sandboxApp;
+
+    // "<pid>:<start in whole seconds since 1970>": tells a process apart from a later one that
+    // reuses its identifier. Every per-process table kept between passes is keyed by it.
+    std::string identity() const;
+
+    // Carries at least one of resident, footprint or cpuPercent; others are counted, never grouped.
+    bool isReadable() const { return resident || footprint || cpuPercent; }
+
+    bool operator==(const ProcessReading&) const = default;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,138 @@
+#include "MeterCore/ProcessUsageArchive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <set>
+
+#include "MeterCore/JsonFields.h"
+
+namespace tallyvane {
+
+using namespace json_fields;
+using Entry = ProcessUsageArchive::Entry;
+
+namespace {
+
+    // A NaN or infinity from a caller would otherwise make the whole file unwritable.
+    double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
+
+    void addSample(Entry& entry, double cpu, double memory)
+    {
+        entry.cpuSum += cpu;
+        entry.memorySum += memory;
+        entry.samples += 1;
+        entry.peakCPU = std::max(entry.peakCPU, cpu);
+    }
+
+    void addTotals(Entry& into, const Entry& from, bool withMemory)
+    {
+        into.cpuSum += from.cpuSum;
+        if (withMemory)
+            into.memorySum += from.memorySum;
+        into.samples += from.samples;
+        into.peakCPU = std::max(into.peakCPU, from.peakCPU);
+    }
+
+    // Indices of the first `limit` applications by memory and the first `limit` by CPU.
+    std::set<std::size_t> selected(const std::vector<AppUsage>& apps, std::size_t limit)
+    {
+        std::vector<std::size_t> order(apps.size());
+        std::set<std::size_t> result;
+        const auto count = std::min(limit, apps.size());
+        const auto takeFirst = [&](auto larger) {
+            std::iota(order.begin(), order.end(), 0);
+            std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(count), order.end(), larger);
+            result.insert(order.begin(), order.begin() + std::ptrdiff_t(count));
+        };
+        takeFirst([&](std::size_t a, std::size_t b) { return apps[a].memory() > apps[b].memory(); });
+        takeFirst([&](std::size_t a, std::size_t b) { return finiteOrZero(apps[a].cpu) > finiteOrZero(apps[b].cpu); });
+        return result;
+    }
+
+} // namespace
+
+double Entry::averageCPU() const
+{
+    const auto count = std::max(samples, periodSamples);
+    return count > 0 ? cpuSum / double(count) : 0;
+}
+
+double Entry::averageMemory() const { return samples > 0 ? memorySum / double(samples) : 0; }
+
+void ProcessUsageArchive::record(const ProcessUsageSnapshot& snapshot, std::size_t limit)
+{
+    const double time = unixSeconds(snapshot.time);
+    if (!std::isfinite(time))
+        return;
+    const Date start = dateFromUnixSeconds(std::floor(time / bucketSeconds) * bucketSeconds);
+    // Only the last bucket is compared: after the clock was set back a new bucket is opened.
+    if (buckets.empty() || buckets.back().start != start)
+        buckets.push_back(Bucket { .start = start, .apps = {}, .unattributedCPU = {} });
+    auto& bucket = buckets.back();
+
+    const auto chosen = selected(snapshot.apps, limit);
+    for (std::size_t i = 0; i < snapshot.apps.size(); ++i) {
+        if (!chosen.contains(i))
+            continue;
+        const auto& app = snapshot.apps[i];
+        addSample(bucket.apps[app.name], finiteOrZero(app.cpu), double(app.memory()));
+    }
+    addSample(bucket.unattributedCPU, finiteOrZero(snapshot.unattributedCPU), 0);
+
+    const Date oldest = snapshot.time - Seconds(retentionSeconds);
+    std::erase_if(buckets, [&](const Bucket& b) { return b.start < oldest; });
+}
+
+std::map<std::string, Entry> ProcessUsageArchive::summaries(Date start, Date end) const
+{
+    std::map<std::string, Entry> result;
+    std::int64_t snapshots = 0;
+    for (const auto& bucket : buckets) {
+        if (bucket.start < start || bucket.start > end)
+            continue;
+        snapshots += bucket.unattributedCPU.samples;
+        for (const auto& [name, entry] : bucket.apps)
+            addTotals(result[name], entry, true);
+        addTotals(result[unattributedKey], bucket.unattributedCPU, false);
+    }
+    for (auto& [name, entry] : result)
+        entry.periodSamples = snapshots;
+    return result;
+}
+
+void to_json(nlohmann::json& j, const Entry& entry)
+{
+    j = { { "cpuSum", entry.cpuSum }, { "memorySum", entry.memorySum }, { "samples", entry.samples },
+        { "peakCPU", entry.peakCPU }, { "periodSamples", entry.periodSamples } };
+}
+
+void from_json(const nlohmann::json& j, Entry& entry)
+{
+    entry.cpuSum = required<double>(j, "cpuSum");
+    entry.memorySum = required<double>(j, "memorySum");
+    entry.samples = required<std::int64_t>(j, "samples");
+    entry.peakCPU = required<double>(j, "peakCPU");
+    entry.periodSamples = required<std::int64_t>(j, "periodSamples");
+}
+
+void to_json(nlohmann::json& j, const ProcessUsageArchive::Bucket& bucket)
+{
+    j = { { "start", bucket.start }, { "apps", bucket.apps }, { "unattributedCPU", bucket.unattributedCPU } };
+}
+
+void from_json(const nlohmann::json& j, ProcessUsageArchive::Bucket& bucket)
+{
+    bucket.start = required<Date>(j, "start");
+    bucket.apps = requiredMap<Entry>(j, "apps");
+    bucket.unattributedCPU = required<Entry>(j, "unattributedCPU");
+}
+
+void to_json(nlohmann::json& j, const ProcessUsageArchive& archive) { j = { { "buckets", archive.buckets } }; }
+
+void from_json(const nlohmann::json& j, ProcessUsageArchive& archive)
+{
+    archive.buckets = required<std::vector<ProcessUsageArchive::Bucket>>(j, "buckets");
+}
+
+} // namespace tallyvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/Date.h"
+
+namespace tallyvane {
+
+// One labelled group of processes inside an application; `label` is its identity.
+struct ProcessItemUsage {
+    std::string label;
+    std::int64_t count = 0; // readable processes with this label
+    double cpu = 0;         // summed percent of one core
+    std::uint64_t resident = 0;
+    std::uint64_t estimate = 0; // summed memory estimate, bytes
+    bool isToolServer = false;
+
+    bool operator==(const ProcessItemUsage&) const = default;
+};
+
+// One application's row; `name` is the group name and its identity.
+struct AppUsage {
+    std::string name;
+    double cpu = 0;
+    std::uint64_t resident = 0;
+    std::uint64_t estimate = 0;
+    std::int64_t processCount = 0;
+    std::vector<ProcessItemUsage> items; // largest estimate first
+
+    // The figure applications are ordered by and the archive records: the estimate unless it is 0.
+    std::uint64_t memory() const { return estimate != 0 ? estimate : resident; }
+    std::vector<ProcessItemUsage> toolServerItems() const;
+
+    bool operator==(const AppUsage&) const = default;
+};
+
+// The result of one pass over all processes.
+struct ProcessUsageSnapshot {
+    Date time;
+    std::vector<AppUsage> apps; // largest AppUsage::memory first
+    double unattributedCPU = 0; // machine CPU no readable process accounts for; never negative
+    std::int64_t readable = 0;
+    std::int64_t total = 0;
+    std::optional<Date> estimatedAt; // when the memory estimates used were taken
+    bool fromHelper = false;         // some reading carried a footprint
+
+    bool operator==(const ProcessUsageSnapshot&) const = default;
+};
+
+void to_json(nlohmann::json& j, const ProcessItemUsage& item);
+void from_json(const nlohmann::json& j, ProcessItemUsage& item);
+void to_json(nlohmann::json& j, const AppUsage& app);
+void from_json(const nlohmann::json& j, AppUsage& app);
+void to_json(nlohmann::json& j, const ProcessUsageSnapshot& snapshot);
+void from_json(const nlohmann::json& j, ProcessUsageSnapshot& snapshot);
+
+} // namespace tallyvane

@@ -1,0 +1,269 @@
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/ProcessAttribution.h"
+#include "MeterCore/tests/ProcessReadingFixtures.h"
+
+using namespace tallyvane;
+using namespace tallyvane::fixtures;
+namespace PA = tallyvane::ProcessAttribution;
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint64_t second = 1'000'000'000;
+
+const auto editorUnit = userUnit("app.slice/app-gnome-org.example.Editor-10.scope");
+
+const AppUsage* app(const ProcessUsageSnapshot& snapshot, const std::string& name)
+{
+    for (const auto& usage : snapshot.apps) {
+        if (usage.name == name)
+            return &usage;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ProcessAttribution, CPUOfEndedChildren)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> previous;
+        std::uint64_t present;
+        std::uint64_t ended;
+        int processors;
+        double interval;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        { "growth over the interval", 1 * second, 3 * second, 0, 4, 10, 20 },
+        { "less what ended children already counted", 1 * second, 3 * second, 1 * second, 4, 10, 10 },
+        { "all of it already counted", 1 * second, 3 * second, 2 * second, 4, 10, std::nullopt },
+        { "no previous value", std::nullopt, 3 * second, 0, 4, 10, std::nullopt },
+        { "no growth", 3 * second, 3 * second, 0, 4, 10, std::nullopt },
+        { "counter went down", 4 * second, 3 * second, 0, 4, 10, std::nullopt },
+        { "850 % with 8 processors is dropped", 0, 85 * second, 0, 8, 10, std::nullopt },
+        { "800 % with 8 processors stays", 0, 80 * second, 0, 8, 10, 800 },
+        { "0 processors count as 1: 100 % stays", 0, 10 * second, 0, 0, 10, 100 },
+        { "1 processor: 110 % is dropped", 0, 11 * second, 0, 1, 10, std::nullopt },
+        { "interval 0", 1 * second, 3 * second, 0, 4, 0, std::nullopt },
+        { "NaN interval", 1 * second, 3 * second, 0, 4, notANumber, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        auto parent = process(10, 1, "/usr/bin/make");
+        parent.childNanos = c.present;
+        PA::NanosByIdentity previous;
+        if (c.previous)
+            previous[parent.identity()] = *c.previous;
+        const auto result = PA::cpuPercents({ parent, process(11, 10, "/usr/bin/cc") }, previous, c.processors,
+            { { parent.identity(), c.ended } }, c.interval);
+        if (c.expected) {
+            ASSERT_EQ(result.size(), 1u) << c.what;
+            EXPECT_DOUBLE_EQ(result.at(parent.identity()), *c.expected) << c.what;
+        } else {
+            EXPECT_TRUE(result.empty()) << c.what;
+        }
+    }
+    EXPECT_TRUE(PA::cpuPercents({}, {}, 4, {}, 10).empty());
+}
+
+TEST(ProcessAttribution, CPUPercentOfEachReading)
+{
+    struct Case {
+        const char* what;
+        std::optional<double> cpuPercent;
+        std::optional<std::uint64_t> cpuNanos;
+        std::optional<std::uint64_t> previous;
+        double childCPU;
+        double startedBefore; // seconds before the pass
+        double interval;
+        double expected;
+    };
+    const Case cases[] = {
+        { "the source's percent wins", 12.5, 9 * second, 0, 50, 100, 5, 12.5 },
+        { "counter growth plus ended children", std::nullopt, 3 * second, 1 * second, 5, 100, 5, 45 },
+        { "counter went down", std::nullopt, 1 * second, 3 * second, 5, 100, 5, 0 },
+        { "new process: all its time counts", std::nullopt, 1 * second, std::nullopt, 0, 0.5, 5, 20 },
+        { "first seen but not new", std::nullopt, 1 * second, std::nullopt, 0, 10, 5, 0 },
+        { "interval 0", std::nullopt, 3 * second, 1 * second, 0, 100, 0, 0 },
+        { "NaN from the source", notANumber, std::nullopt, std::nullopt, 0, 100, 5, 0 },
+        { "no counter", std::nullopt, std::nullopt, std::nullopt, 0, 100, 5, 0 },
+    };
+    for (const auto& c : cases) {
+        auto reading = process(10, 1, "/opt/editor/editor", editorUnit);
+        reading.start = at(-c.startedBefore);
+        reading.cpuPercent = c.cpuPercent;
+        reading.cpuNanos = c.cpuNanos;
+        PA::NanosByIdentity previous;
+        if (c.previous)
+            previous[reading.identity()] = *c.previous;
+        const auto snapshot = PA::snapshot({ reading }, previous, {}, std::nullopt, 1000.0, at(0),
+            { { reading.identity(), c.childCPU } }, c.interval);
+        ASSERT_EQ(snapshot.apps.size(), 1u) << c.what;
+        EXPECT_DOUBLE_EQ(snapshot.apps[0].cpu, c.expected) << c.what;
+        EXPECT_DOUBLE_EQ(snapshot.unattributedCPU, 1000 - c.expected) << c.what;
+    }
+}
+
+TEST(ProcessAttribution, UnreadableReadingsAreCountedButNotGrouped)
+{
+    auto visible = process(10, 1, "/opt/editor/editor", editorUnit);
+    visible.cpuPercent = 30;
+    auto hidden = process(11, 1, "/opt/editor/helper", editorUnit);
+    hidden.resident.reset();
+    hidden.cpuNanos = 50 * second; // new process: would be charged 1000 % if it were grouped
+    hidden.start = at(-0.5);
+    const auto snapshot = PA::snapshot({ visible, hidden }, {}, {}, std::nullopt, 100.0, at(0), {}, 5);
+    EXPECT_EQ(snapshot.total, 2);
+    EXPECT_EQ(snapshot.readable, 1);
+    ASSERT_EQ(snapshot.apps.size(), 1u);
+    EXPECT_EQ(snapshot.apps[0].processCount, 1);
+    EXPECT_DOUBLE_EQ(snapshot.unattributedCPU, 70);
+}
+
+TEST(ProcessAttribution, UnattributedCPUIsNeverNegative)
+{
+    auto busy = process(10, 1, "/opt/editor/editor", editorUnit);
+    busy.cpuPercent = 80;
+    for (const auto total : { std::optional<double>(50.0), std::optional<double>(), std::optional<double>(notANumber) }) {
+        const auto snapshot = PA::snapshot({ busy }, {}, {}, std::nullopt, total, at(0), {}, 5);
+        EXPECT_EQ(snapshot.unattributedCPU, 0);
+    }
+}
+
+TEST(ProcessAttribution, ItemsByLabelWithTheToolServerFlagOfTheFirst)
+{
+    auto node = process(11, 10, "/usr/bin/node", editorUnit);
+    node.label = "server";
+    node.cpuPercent = 2;
+    auto other = process(12, 10, "/opt/editor/server", editorUnit);
+    other.label = "server";
+    other.resident = 5000;
+    other.cpuPercent = 3;
+    auto plain = process(13, 10, "/opt/editor/plain", editorUnit);
+    auto named = process(14, 10, "/opt/editor/bridge", editorUnit);
+    named.label = "GitHub-MCP-bridge";
+    auto pip = process(15, 10, "/usr/bin/python3.12", editorUnit);
+    pip.label = "pip";
+    auto npm = process(16, 10, "/usr/bin/npm-cli", editorUnit);
+    auto shellNode = process(20, 1, "/home/u/bin/node");
+    auto systemNode = process(21, 1, "/usr/lib/node");
+
+    const auto snapshot = PA::snapshot({ node, other, plain, named, pip, npm, shellNode, systemNode }, {}, {},
+        std::nullopt, std::nullopt, at(0), {}, 5);
+    const auto* editor = app(snapshot, "org.example.Editor");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->processCount, 6);
+    ASSERT_EQ(editor->items.size(), 5u);
+    EXPECT_EQ(editor->items[0],
+        (ProcessItemUsage { .label = "server", .count = 2, .cpu = 5, .resident = 6000, .estimate = 6000, .isToolServer = true }));
+    std::vector<std::string> toolServers;
+    for (const auto& item : editor->toolServerItems())
+        toolServers.push_back(item.label);
+    EXPECT_EQ(toolServers, (std::vector<std::string> { "server", "GitHub-MCP-bridge", "pip", "npm-cli" }));
+
+    // No tool servers in the catch-all groups, even for node.
+    for (const auto group : { PA::commandLineGroup, PA::macOSGroup }) {
+        const auto* catchAll = app(snapshot, std::string(group));
+        ASSERT_TRUE(catchAll) << group;
+        EXPECT_TRUE(catchAll->toolServerItems().empty()) << group;
+    }
+}
+
+TEST(ProcessAttribution, MemoryEstimates)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> resident;
+        std::optional<std::uint64_t> footprint;
+        std::optional<std::uint64_t> estimate;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        { "footprint wins", 1000, 700, 5000, 700 },
+        { "the larger of estimate and resident", 1000, std::nullopt, 5000, 5000 },
+        { "resident when larger", 9000, std::nullopt, 5000, 9000 },
+        { "estimate alone without resident", std::nullopt, std::nullopt, 5000, 5000 },
+        { "resident alone", 1000, std::nullopt, std::nullopt, 1000 },
+    };
+    for (const auto& c : cases) {
+        auto reading = process(10, 1, "/opt/editor/editor", editorUnit);
+        reading.resident = c.resident;
+        reading.footprint = c.footprint;
+        reading.cpuPercent = 0;
+        PA::NanosByIdentity estimates;
+        if (c.estimate)
+            estimates[reading.identity()] = *c.estimate;
+        const auto snapshot = PA::snapshot({ reading }, {}, estimates, std::nullopt, std::nullopt, at(0), {}, 5);
+        ASSERT_EQ(snapshot.apps.size(), 1u) << c.what;
+        EXPECT_EQ(snapshot.apps[0].estimate, c.expected) << c.what;
+        EXPECT_EQ(snapshot.apps[0].resident, c.resident.value_or(0)) << c.what;
+        EXPECT_EQ(snapshot.fromHelper, c.footprint.has_value()) << c.what;
+    }
+}
+
+TEST(ProcessAttribution, SnapshotOrdersByMemoryAndPassesThroughTimes)
+{
+    auto big = process(10, 1, "/opt/big/big", userUnit("app.slice/app-gnome-org.example.Big-10.scope"));
+    big.resident = 50;
+    auto bigHelper = process(11, 10, "/opt/big/helper", userUnit("app.slice/app-gnome-org.example.Big-10.scope"));
+    bigHelper.resident = 900;
+    auto small = process(20, 1, "/opt/small/small", userUnit("app.slice/app-gnome-org.example.Small-20.scope"));
+    small.resident = 100;
+    auto estimated = process(30, 1, "/opt/est/est", userUnit("app.slice/app-gnome-org.example.Est-30.scope"));
+    estimated.resident = 10;
+    // The first reading of a reused identifier decides the grouping of its children.
+    auto duplicate = process(10, 1, "/opt/other/other", userUnit("app.slice/app-gnome-org.example.Other-99.scope"));
+    auto child = process(40, 10, "/opt/tool/tool", "/user.slice/user-1000.slice/session-2.scope");
+    duplicate.resident = 5;
+    child.resident = 5;
+
+    const auto snapshot = PA::snapshot({ big, bigHelper, small, estimated, duplicate, child }, {},
+        { { estimated.identity(), 2000 } }, at(-30), std::nullopt, at(0), {}, 5);
+    std::vector<std::string> names;
+    for (const auto& usage : snapshot.apps)
+        names.push_back(usage.name);
+    EXPECT_EQ(names, (std::vector<std::string> { "org.example.Est", "org.example.Big", "org.example.Small" }));
+    const auto* bigApp = app(snapshot, "org.example.Big");
+    EXPECT_EQ(bigApp->items.front().label, "helper");
+    EXPECT_EQ(bigApp->processCount, 4); // the duplicate and the child join the first reading of pid 10
+    EXPECT_EQ(snapshot.time, at(0));
+    EXPECT_EQ(snapshot.estimatedAt, at(-30));
+    EXPECT_FALSE(snapshot.fromHelper);
+}
+
+TEST(ProcessUsageSnapshot, JsonRoundTripAndStrictDecoding)
+{
+    ProcessUsageSnapshot snapshot { .time = at(0.5),
+        .apps = { AppUsage { .name = "org.example.Editor", .cpu = 12.5, .resident = 1000, .estimate = 0, .processCount = 2,
+            .items = { ProcessItemUsage { .label = "node", .count = 2, .cpu = 12.5, .resident = 1000, .estimate = 0,
+                .isToolServer = true } } } },
+        .unattributedCPU = 3.25, .readable = 2, .total = 5, .estimatedAt = std::nullopt, .fromHelper = false };
+    auto document = nlohmann::json::parse(nlohmann::json(snapshot).dump());
+    EXPECT_FALSE(document.contains("estimatedAt"));
+    EXPECT_EQ(document.at("time").get<double>(), t0 + 0.5 - kReferenceEpochUnixSeconds);
+    EXPECT_EQ(document.get<ProcessUsageSnapshot>(), snapshot);
+    EXPECT_EQ(snapshot.apps[0].memory(), 1000u);
+
+    snapshot.estimatedAt = at(-60);
+    EXPECT_EQ(nlohmann::json(snapshot).get<ProcessUsageSnapshot>(), snapshot);
+
+    const auto broken = [&](auto change) {
+        auto copy = nlohmann::json(snapshot);
+        change(copy);
+        return copy;
+    };
+    const nlohmann::json bad[] = {
+        broken([](auto& j) { j.erase("fromHelper"); }),
+        broken([](auto& j) { j["apps"][0].erase("items"); }),
+        broken([](auto& j) { j["apps"][0]["items"][0].erase("isToolServer"); }),
+        broken([](auto& j) { j["apps"][0]["resident"] = -1; }),
+        broken([](auto& j) { j["apps"][0]["items"][0]["count"] = 1.5; }),
+        broken([](auto& j) { j["time"] = "2025-03-01T10:00:00Z"; }),
+    };
+    for (const auto& j : bad)
+        EXPECT_THROW(j.get<ProcessUsageSnapshot>(), nlohmann::json::exception) << j.dump();
+}

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "MeterCore/ProcessAttribution.h"
+#include "MeterCore/tests/ProcessReadingFixtures.h"
+
+using namespace tallyvane;
+using namespace tallyvane::fixtures;
+namespace PA = tallyvane::ProcessAttribution;
+
+TEST(ProcessReading, IdentityAndReadability)
+{
+    auto reading = process(4242, 1, "/usr/bin/true");
+    reading.start = dateFromUnixSeconds(1'700'000'123.9);
+    EXPECT_EQ(reading.identity(), "4242:1700000123");
+    EXPECT_TRUE(reading.isReadable());
+
+    reading.resident.reset();
+    reading.cpuNanos = 5;
+    EXPECT_FALSE(reading.isReadable());
+    reading.footprint = 1;
+    EXPECT_TRUE(reading.isReadable());
+    reading.footprint.reset();
+    reading.cpuPercent = 0;
+    EXPECT_TRUE(reading.isReadable());
+}
+
+TEST(ProcessAttribution, CommandLabel)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> path;
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // An unscoped package comes before the script file name.
+        { "node", "/usr/bin/node", { "node", "/usr/local/lib/node_modules/sometool/bin/cli.js" }, "sometool" },
+        { "python3", "/usr/bin/python3", { "python3", "-m", "pip", "install", "x" }, "pip" },
+        { "npx", "/usr/bin/npx", { "npx", "-y", "sometool" }, "npx" },
+        // The path's last component decides, whatever the name.
+        { "weird", "/opt/tools/bin/node", { "node", "/srv/server.js" }, "server.js" },
+        { "Python3.12", std::nullopt, { "python3.12", "/home/u/app/main.py", "--debug" }, "main.py" },
+        { "git", "/usr/bin/git", { "git", "commit", "x.js" }, "git" },
+        { "node", "/usr/bin/node", { "node", "/home/u/.claude/plugins/cache/market/helper/1.0/server.js" }, "helper" },
+        { "node", "/usr/bin/node", { "node", "/p/node_modules/.bin/tsc", "--watch" }, "tsc" },
+        { "node", "/usr/bin/node", { "node", "/p/node_modules/@scope/pkg/dist/index.js" }, "@scope/pkg" },
+        { "node", "/usr/bin/node", { "node", "/usr/local/bin/npm", "exec", "tool@1.2.3", "--", "x" }, "tool" },
+        { "deno", "/usr/bin/deno", { "deno", "run", "main.ts" }, "main.ts" },
+        { "bun", "/usr/bin/bun", { "bun", "server.mjs" }, "server.mjs" },
+        { "uvx", "/usr/bin/uvx", { "uvx", "--from", "x", "-m", "my_server.main" }, "my_server.main" },
+        { "Node", "/usr/bin/Node", { "Node", "--version" }, "Node" },
+        { "node", "/usr/bin/node", { "node" }, "node" },
+        { "node", "/usr/bin/node", {}, "node" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PA::commandLabel(c.name, c.path, c.arguments), c.expected) << c.arguments.size() << " " << c.name;
+}
+
+TEST(ProcessAttribution, CommandLabelOfAHugeCommandLine)
+{
+    // Tens of kilobytes of word characters used to take seconds and then overflow the stack.
+    const std::string blob(100'000, 'a');
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", "/srv/app/server.js", blob }), "server.js");
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", blob, "/srv/app/server.js" }), "node");
+    // Cut at the last whole word: "tool.jsx" is not read as "tool.js".
+    const std::string filler(504, 'x');
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", filler, "tool.jsx" }), "node");
+}
+
+TEST(ProcessAttribution, ExecutableName)
+{
+    EXPECT_EQ(PA::executableName("n", "/usr/bin/node"), "node");
+    EXPECT_EQ(PA::executableName("n", "/opt/app/"), "app");
+    EXPECT_EQ(PA::executableName("n", "node"), "node");
+    EXPECT_EQ(PA::executableName("n", std::nullopt), "n");
+}
+
+TEST(ProcessAttribution, ApplicationIdOfUnit)
+{
+    struct Case {
+        const char* unit;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        { "app-gnome-org.gnome.Terminal-1234.scope", "org.gnome.Terminal" },
+        { "app-org.gnome.Evince-12345.scope", "org.gnome.Evince" },
+        { "app-gnome-org.gnome.Evince@12345.service", "org.gnome.Evince" },
+        { "app-KDE-org.kde.okular@autostart.service", "org.kde.okular" },
+        { "app-org.kde.amarok.service", "org.kde.amarok" },
+        { "app-code-7f3a9c.service", "code" },
+        { "app-flatpak-org.mozilla.firefox-5678.scope", "org.mozilla.firefox" },
+        { "app-org.gnome.Terminal.slice", "org.gnome.Terminal" },
+        { R"(app-dbus\x2d:1.17\x2dorg.gnome.Nautilus.slice)", "org.gnome.Nautilus" },
+        { R"(app-gnome-my\x2dtool-99.scope)", "my-tool" },
+        { "snap.firefox.firefox-4b1c2d.scope", "firefox" },
+        { "snap.lxd.daemon.service", "lxd" },
+        { "app.slice", std::nullopt },
+        { "session-2.scope", std::nullopt },
+        { "user@1000.service", std::nullopt },
+        { "vte-spawn-0c1d.scope", std::nullopt },
+        { "app-home.mount", std::nullopt },
+        { "app-.scope", std::nullopt },
+        { "snap.", std::nullopt },
+        { "snap.name", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PA::applicationIdOfUnit(c.unit), c.expected) << c.unit;
+}
+
+TEST(ProcessAttribution, ApplicationIdTakesTheInnermostUnitThenTheSandbox)
+{
+    auto shell = process(10, 9, "/usr/bin/bash", userUnit("app.slice/app-org.gnome.Terminal.slice/vte-spawn-0c1d.scope"));
+    EXPECT_EQ(PA::applicationId(shell), "org.gnome.Terminal");
+    shell.cgroup = userUnit("app.slice/app-org.gnome.Terminal.slice/app-gnome-org.gnome.Evince-77.scope");
+    EXPECT_EQ(PA::applicationId(shell), "org.gnome.Evince");
+
+    auto sandboxed = process(11, 9, "/app/bin/tool", "/user.slice/user-1000.slice/session-2.scope");
+    EXPECT_EQ(PA::applicationId(sandboxed), std::nullopt);
+    sandboxed.sandboxApp = "org.example.Tool";
+    EXPECT_EQ(PA::applicationId(sandboxed), "org.example.Tool");
+    sandboxed.sandboxApp = "";
+    EXPECT_EQ(PA::applicationId(sandboxed), std::nullopt);
+}
+
+TEST(ProcessAttribution, SystemPaths)
+{
+    EXPECT_TRUE(PA::isSystemPath(std::nullopt));
+    for (const char* path : { "/usr/sbin/cron", "/sbin/init", "/usr/lib/systemd/systemd", "/lib/systemd/systemd-udevd",
+             "/usr/libexec/gvfsd", "/usr/lib64/x", "/lib64/ld-linux-x86-64.so.2" })
+        EXPECT_TRUE(PA::isSystemPath(std::string(path))) << path;
+    for (const char* path : { "/usr/bin/git", "/home/u/bin/tool", "/opt/app/app", "/usr/local/lib/x", "/usr/sbinx", "" })
+        EXPECT_FALSE(PA::isSystemPath(std::string(path))) << path;
+}
+
+namespace {
+
+// A desktop session: systemd, the user's systemd, a terminal with a shell and its tools, a
+// Flatpak browser, a WebKitGTK browser, system daemons, and a parent loop.
+PA::ReadingsByPid desktop()
+{
+    const auto terminal = userUnit("app.slice/app-gnome-org.gnome.Terminal-1000.scope");
+    const auto session = std::string("/user.slice/user-1000.slice/session-2.scope");
+    PA::ReadingsByPid byPid;
+    for (auto reading : {
+             process(1, 0, "/usr/lib/systemd/systemd", "/init.scope"),
+             process(2, 0, std::nullopt),
+             process(900, 1, "/usr/lib/systemd/systemd", userUnit("init.scope")),
+             process(1000, 900, "/usr/libexec/gnome-terminal-server", terminal),
+             process(1001, 1000, "/usr/bin/bash", terminal),
+             process(1002, 1001, "/usr/bin/git", terminal),
+             process(1003, 1001, "/home/u/bin/tool", userUnit("app.slice/run-u5.scope")),
+             process(1100, 900, "/app/lib/firefox/firefox", userUnit("app.slice/app-flatpak-org.mozilla.firefox-1100.scope")),
+             process(1300, 900, "/usr/bin/epiphany", userUnit("app.slice/app-gnome-org.gnome.Epiphany-1300.scope")),
+             process(1301, 1300, "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess",
+                 userUnit("app.slice/app-gnome-org.gnome.Epiphany-1300.scope")),
+             process(1302, 1300, "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitNetworkProcess",
+                 userUnit("app.slice/app-gnome-org.gnome.Epiphany-1300.scope")),
+             process(2000, 1, "/usr/sbin/cron", "/system.slice/cron.service"),
+             process(2001, 2000, "/home/u/bin/backup", "/system.slice/cron.service"),
+             process(2002, 1, "/usr/bin/git", "/system.slice/cron.service"),
+             process(3000, 1, "/usr/bin/xterm", session),
+             process(3001, 3000, "/usr/bin/vim", session),
+             process(4000, 4001, "/home/u/a", session),
+             process(4001, 4000, "/home/u/b", userUnit("app.slice/app-gnome-org.example.Loop-4001.scope")),
+             process(5000, 5001, "/home/u/editor", userUnit("app.slice/app-gnome-org.example.Editor-5000.scope")),
+             process(5001, 900, "/usr/bin/launcher", userUnit("app.slice/app-gnome-org.example.Launcher-5001.scope")),
+             process(5002, 5000, "/home/u/helper", session),
+         })
+        byPid.emplace(reading.pid, reading);
+    auto sandboxChild = process(1101, 1100, "/app/lib/firefox/crashhelper");
+    sandboxChild.sandboxApp = "org.mozilla.firefox";
+    byPid.emplace(sandboxChild.pid, sandboxChild);
+    auto pidOneInAnApp = process(7, 0, "/sbin/init", userUnit("app.slice/app-gnome-org.example.Odd-7.scope"));
+    pidOneInAnApp.pid = 1;
+    byPid[1] = pidOneInAnApp;
+    return byPid;
+}
+
+} // namespace
+
+TEST(ProcessAttribution, GroupName)
+{
+    const auto byPid = desktop();
+    struct Case {
+        std::int32_t pid;
+        std::string expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 1002, "org.gnome.Terminal", "a system tool inside the terminal's scope" },
+        { 1001, "org.gnome.Terminal", "the shell" },
+        { 1003, "org.gnome.Terminal", "moved into its own non-application scope: the ancestors decide" },
+        { 1100, "org.mozilla.firefox", "Flatpak scope" },
+        { 1101, "org.mozilla.firefox", "sandbox id without a scope" },
+        { 1301, std::string(PA::webPagesGroup), "WebKitGTK content process, even under an application" },
+        { 1302, "org.gnome.Epiphany", "other WebKit helpers stay with their application" },
+        { 2000, std::string(PA::macOSGroup), "system daemon" },
+        { 2001, "Command-line tools", "a home-folder tool under a daemon" },
+        { 2002, "Command-line tools", "/usr/bin is not a system path" },
+        { 3001, "Command-line tools", "no application unit anywhere up the chain" },
+        { 4000, "org.example.Loop", "a parent loop ends at the first repeated identifier" },
+        { 5002, "org.example.Launcher", "the outermost application among the ancestors" },
+        { 5000, "org.example.Editor", "the process's own application wins over its ancestors'" },
+        { 1, std::string(PA::macOSGroup), "process 1 is never walked, whatever its unit" },
+        { 2, std::string(PA::macOSGroup), "no path" },
+        { 900, std::string(PA::macOSGroup), "the user's systemd" },
+        { 6000, std::string(PA::macOSGroup), "no reading" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PA::groupName(c.pid, byPid), c.expected) << c.pid << ": " << c.why;
+}
+
+TEST(ProcessAttribution, GroupNamesAreTheSystemsOwn)
+{
+    EXPECT_EQ(PA::macOSGroup, "System");
+    EXPECT_EQ(PA::webPagesGroup, "Web pages (WebKit)");
+    EXPECT_EQ(PA::commandLineGroup, "Command-line tools");
+    EXPECT_EQ(PA::shortLivedGroup, "Short-lived processes");
+    EXPECT_EQ(PA::interpreters().size(), 10u);
+}

@@ -1,0 +1,89 @@
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/GaugeArchive.h"
+
+using namespace tallyvane;
+
+namespace {
+
+constexpr double now = 1'740'823'200; // 2025-03-01T10:00:00Z
+
+// A full 90-day archive as the system monitor keeps it, with two days of minute buckets not yet
+// folded: a dozen gauges per sample.
+GaugeArchive fullArchive()
+{
+    const char* metrics[] = { "cpu", "cpu.user", "cpu.system", "memory.used", "memory.pressure", "swap.used",
+        "load.1", "storage.used", "battery.level", "battery.power", "wifi.rssi", "wifi.noise" };
+    GaugeArchive archive;
+    const auto sample = [&](double time, double value) {
+        std::map<std::string, double> values;
+        for (const char* metric : metrics)
+            values[metric] = value + 0.125 * double(values.size());
+        archive.record(values, dateFromUnixSeconds(time));
+    };
+    for (double time = now - 90 * 86'400; time < now - 2 * 86'400; time += 3600)
+        sample(time, 40);
+    archive.compact(90, dateFromUnixSeconds(now - 2 * 86'400));
+    for (double time = now - 2 * 86'400; time < now; time += 60)
+        sample(time, 55);
+    return archive;
+}
+
+// The monitor compacts its own archive in place; the copy only restores the input, untimed.
+GaugeArchive compactedCopy(benchmark::State& state, const GaugeArchive& full)
+{
+    state.PauseTiming();
+    auto archive = full;
+    state.ResumeTiming();
+    archive.compact(90, dateFromUnixSeconds(now));
+    return archive;
+}
+
+void BM_GaugeArchiveCompactEncodeDecode(benchmark::State& state)
+{
+    const auto full = fullArchive();
+    for (auto _ : state) {
+        const auto archive = compactedCopy(state, full);
+        const auto text = nlohmann::json(archive).dump();
+        auto decoded = nlohmann::json::parse(text).get<GaugeArchive>();
+        benchmark::DoNotOptimize(decoded);
+        state.counters["buckets"] = double(decoded.buckets.size());
+        state.counters["bytes"] = double(text.size());
+    }
+}
+BENCHMARK(BM_GaugeArchiveCompactEncodeDecode)->Unit(benchmark::kMillisecond);
+
+// The three steps apart, to see where the time goes.
+void BM_GaugeArchiveCompact(benchmark::State& state)
+{
+    const auto full = fullArchive();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compactedCopy(state, full));
+}
+BENCHMARK(BM_GaugeArchiveCompact)->Unit(benchmark::kMillisecond);
+
+void BM_GaugeArchiveEncode(benchmark::State& state)
+{
+    auto archive = fullArchive();
+    archive.compact(90, dateFromUnixSeconds(now));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json(archive).dump());
+}
+BENCHMARK(BM_GaugeArchiveEncode)->Unit(benchmark::kMillisecond);
+
+void BM_GaugeArchiveDecode(benchmark::State& state)
+{
+    auto archive = fullArchive();
+    archive.compact(90, dateFromUnixSeconds(now));
+    const auto text = nlohmann::json(archive).dump();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(text).get<GaugeArchive>());
+}
+BENCHMARK(BM_GaugeArchiveDecode)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
