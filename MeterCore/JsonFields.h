@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -28,8 +29,11 @@ T strictGet(const json& value)
         return value.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         // An integral JSON float such as 180.0 is accepted, as the platform decoders do.
-        if (value.is_number_integer())
-            return value.get<T>();
+        // Out-of-range integers fail instead of wrapping (3,000,000,000 into a 32-bit field).
+        if (value.is_number_unsigned() && std::in_range<T>(value.get<std::uint64_t>()))
+            return static_cast<T>(value.get<std::uint64_t>());
+        if (value.is_number_integer() && !value.is_number_unsigned() && std::in_range<T>(value.get<std::int64_t>()))
+            return static_cast<T>(value.get<std::int64_t>());
         if (value.is_number_float()) {
             const double d = value.get<double>();
             if (std::isfinite(d) && std::trunc(d) == d && d >= double(std::numeric_limits<T>::min())
