@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/TrafficHistory.h"
+#include "TestData.h"
 
 using namespace tallyvane;
 
@@ -108,17 +109,11 @@ TEST(TrafficHistory, DecodingFailsAsAWhole)
     const nlohmann::json good = nlohmann::json(TrafficHistory(t0));
     auto withSample = good;
     withSample["samples"] = { at(t0) };
-    for (const char* key : { "samples", "downloaded", "uploaded", "since" }) {
-        auto broken = withSample;
-        broken.erase(key);
-        EXPECT_THROW(broken.get<TrafficHistory>(), nlohmann::json::exception) << key;
-    }
+    expectRequiredKeys<TrafficHistory>(withSample, "", { "samples", "downloaded", "uploaded", "since" });
+    expectRequiredKeys<TrafficHistory>(withSample, "/samples/0", { "time", "uploadedBytes" });
     auto wrongType = withSample;
     wrongType["since"] = "2025-01-01T00:00:00Z";
     EXPECT_THROW(wrongType.get<TrafficHistory>(), nlohmann::json::exception);
-    auto badSample = withSample;
-    badSample["samples"][0].erase("uploadedBytes");
-    EXPECT_THROW(badSample.get<TrafficHistory>(), nlohmann::json::exception);
     auto extra = withSample;
     extra["other"] = 1;
     EXPECT_NO_THROW(extra.get<TrafficHistory>());
