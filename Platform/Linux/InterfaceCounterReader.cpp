@@ -14,7 +14,8 @@ namespace {
 
 // A few hundred bytes per interface; ProcNetDev::parse caps the entries as well.
 constexpr std::size_t kMaxTableBytes = 1 << 20;
-constexpr std::size_t kMaxFlagsBytes = 64;
+// sysfs reports every attribute as one page long.
+constexpr std::size_t kMaxFlagsBytes = 4096;
 
 // The interface flags sysfs shows as "0x1003"; no value when unreadable.
 std::optional<unsigned> interfaceFlags(const std::filesystem::path& file)
