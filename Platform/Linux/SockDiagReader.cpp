@@ -1,5 +1,6 @@
 #include "Platform/Linux/SockDiagReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -89,31 +90,6 @@ std::optional<TcpSocketCounters> parseMessage(const nlmsghdr* header)
     return std::nullopt;
 }
 
-enum class Step { more, done, failed };
-
-// Walks one datagram of the dump; only messages answering `sequence` count.
-Step parseDatagram(const char* bytes, std::size_t length, std::uint32_t sequence, std::vector<TcpSocketCounters>& out)
-{
-    auto remaining = int(length);
-    for (auto* header = reinterpret_cast<const nlmsghdr*>(bytes); NLMSG_OK(header, remaining);
-         header = NLMSG_NEXT(header, remaining)) {
-        if (header->nlmsg_seq != sequence)
-            continue;
-        if (header->nlmsg_type == NLMSG_DONE)
-            return Step::done;
-        if (header->nlmsg_type == NLMSG_ERROR)
-            return Step::failed;
-        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
-            continue;
-        if (auto counters = parseMessage(header)) {
-            if (out.size() >= kMaxSockets)
-                return Step::failed;
-            out.push_back(*counters);
-        }
-    }
-    return Step::more;
-}
-
 bool dump(int fd, std::uint8_t family, std::uint32_t sequence, std::vector<TcpSocketCounters>& out, std::stop_token stop)
 {
     if (!request(fd, family, sequence))
@@ -132,18 +108,41 @@ bool dump(int fd, std::uint8_t family, std::uint32_t sequence, std::vector<TcpSo
         // A datagram larger than the buffer would lose messages silently.
         if (got <= 0 || (message.msg_flags & MSG_TRUNC) != 0)
             return false;
-        switch (parseDatagram(buffer.data(), std::size_t(got), sequence, out)) {
-        case Step::done:
+        switch (parseDatagram(std::span<const char>(buffer.data(), std::size_t(got)), sequence, out)) {
+        case DumpStep::done:
             return true;
-        case Step::failed:
+        case DumpStep::failed:
             return false;
-        case Step::more:
+        case DumpStep::more:
             break;
         }
     }
 }
 
 } // namespace
+
+DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, std::vector<TcpSocketCounters>& out)
+{
+    // The caller's buffer is aligned for nlmsghdr; a datagram is never near INT_MAX bytes.
+    auto remaining = int(std::min<std::size_t>(datagram.size(), 1u << 30));
+    for (auto* header = reinterpret_cast<const nlmsghdr*>(datagram.data()); NLMSG_OK(header, remaining);
+         header = NLMSG_NEXT(header, remaining)) {
+        if (header->nlmsg_seq != sequence)
+            continue;
+        if (header->nlmsg_type == NLMSG_DONE)
+            return DumpStep::done;
+        if (header->nlmsg_type == NLMSG_ERROR)
+            return DumpStep::failed;
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            continue;
+        if (auto counters = parseMessage(header)) {
+            if (out.size() >= kMaxSockets)
+                return DumpStep::failed;
+            out.push_back(*counters);
+        }
+    }
+    return DumpStep::more;
+}
 
 std::optional<std::vector<TcpSocketCounters>> read(std::stop_token stop)
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -28,6 +29,13 @@ inline constexpr std::size_t kMaxSockets = 1'000'000;
 
 // No value when the kernel cannot be asked or answers with an error; Cancelled when stopped.
 std::optional<std::vector<TcpSocketCounters>> read(std::stop_token stop = {});
+
+enum class DumpStep { more, done, failed };
+
+// Walks one received datagram of a dump, appending the sockets of messages that answer
+// `sequence`. Lengths in the datagram are checked, never trusted; a message too short for its
+// header or for the TCP byte counters is skipped.
+DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, std::vector<TcpSocketCounters>& out);
 
 } // namespace SockDiagReader
 
