@@ -7,7 +7,6 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -44,18 +43,18 @@ private:
     int m_fd;
 };
 
-bool request(int fd, std::uint8_t family, std::uint32_t sequence)
+// The older TCP request walks the socket table once for IPv4 and IPv6 together; the per-family
+// request would walk the same table twice.
+bool request(int fd, std::uint32_t sequence)
 {
     struct {
         nlmsghdr header;
-        inet_diag_req_v2 body;
+        inet_diag_req body;
     } message {};
     message.header.nlmsg_len = sizeof(message);
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_type = TCPDIAG_GETSOCK;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     message.header.nlmsg_seq = sequence;
-    message.body.sdiag_family = family;
-    message.body.sdiag_protocol = IPPROTO_TCP;
     message.body.idiag_states = kStates;
     message.body.idiag_ext = 1u << (INET_DIAG_INFO - 1);
     sockaddr_nl kernel {};
@@ -64,7 +63,7 @@ bool request(int fd, std::uint8_t family, std::uint32_t sequence)
         == ssize_t(sizeof(message));
 }
 
-// The counters of one SOCK_DIAG_BY_FAMILY message; no value when it carries no usable TCP info.
+// The counters of one socket message; no value when it carries no usable TCP info.
 std::optional<TcpSocketCounters> parseMessage(const nlmsghdr* header)
 {
     if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
@@ -90,9 +89,9 @@ std::optional<TcpSocketCounters> parseMessage(const nlmsghdr* header)
     return std::nullopt;
 }
 
-bool dump(int fd, std::uint8_t family, std::uint32_t sequence, std::vector<TcpSocketCounters>& out, std::stop_token stop)
+bool dump(int fd, std::uint32_t sequence, std::vector<TcpSocketCounters>& out, std::stop_token stop)
 {
-    if (!request(fd, family, sequence))
+    if (!request(fd, sequence))
         return false;
     alignas(nlmsghdr) static thread_local std::array<char, 64 * 1024> buffer;
     while (true) {
@@ -133,7 +132,7 @@ DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, s
             return DumpStep::done;
         if (header->nlmsg_type == NLMSG_ERROR)
             return DumpStep::failed;
-        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
+        if (header->nlmsg_type != TCPDIAG_GETSOCK)
             continue;
         if (auto counters = parseMessage(header)) {
             if (out.size() >= kMaxSockets)
@@ -153,11 +152,8 @@ std::optional<std::vector<TcpSocketCounters>> read(std::stop_token stop)
     const timeval timeout { 2, 0 };
     ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     std::vector<TcpSocketCounters> sockets;
-    std::uint32_t sequence = 1;
-    for (const std::uint8_t family : { std::uint8_t(AF_INET), std::uint8_t(AF_INET6) }) {
-        if (!dump(socket.fd(), family, sequence++, sockets, stop))
-            return std::nullopt;
-    }
+    if (!dump(socket.fd(), 1, sockets, stop))
+        return std::nullopt;
     return sockets;
 }
 

@@ -110,6 +110,21 @@ SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem:
     return map;
 }
 
+std::set<std::int64_t> SocketOwnerMap::listPids(const std::filesystem::path& proc)
+{
+    std::set<std::int64_t> pids;
+    Directory processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!processes.get())
+        return pids;
+    while (const dirent* entry = ::readdir(processes.get())) {
+        if (pids.size() >= kMaxProcesses)
+            break;
+        if (const auto pid = decimal<std::int64_t>(entry->d_name))
+            pids.insert(*pid);
+    }
+    return pids;
+}
+
 std::string SocketOwnerMap::processName(std::int64_t pid, const std::filesystem::path& proc)
 {
     auto name = AppFiles::readBytes(proc / fmt::format("{}", pid) / "comm", kMaxCommBytes).value_or("");

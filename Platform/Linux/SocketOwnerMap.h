@@ -23,6 +23,9 @@ struct SocketOwnerMap {
     // Cancelled when stopped.
     static SocketOwnerMap scan(std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
 
+    // Only the process list, without looking at descriptors.
+    static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");
+
     // The process name from /proc/<pid>/comm, without its newline; empty when unreadable.
     static std::string processName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
 };

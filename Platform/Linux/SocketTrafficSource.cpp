@@ -15,7 +15,11 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
     const auto sockets = SockDiagReader::read(stop);
     if (!sockets)
         throw MeterError::unavailable(NetTopSampler::kUnavailable);
-    const auto owners = SocketOwnerMap::scan(stop);
+    std::vector<std::uint64_t> inodes;
+    inodes.reserve(sockets->size());
+    for (const auto& socket : *sockets)
+        inodes.push_back(socket.inode);
+    const auto owners = m_owners.resolve(inodes, stop);
 
     std::unordered_map<std::int64_t, std::string> names;
     std::vector<SocketObservation> observations;

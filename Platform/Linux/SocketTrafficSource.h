@@ -4,6 +4,7 @@
 
 #include "BandwidthCore/ProcessTrafficSource.h"
 #include "BandwidthCore/SocketTrafficAccumulator.h"
+#include "Platform/Linux/SocketOwnerCache.h"
 
 namespace tallyvane {
 
@@ -17,6 +18,7 @@ public:
 
 private:
     std::mutex m_mutex;
+    SocketOwnerCache m_owners;
     SocketTrafficAccumulator m_accumulator;
 };
 

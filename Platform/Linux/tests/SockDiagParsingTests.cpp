@@ -5,7 +5,6 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
 #include <linux/tcp.h>
 
 #include "Platform/Linux/SockDiagReader.h"
@@ -19,7 +18,7 @@ constexpr std::uint32_t kSequence = 7;
 // Builds netlink datagrams byte by byte, including broken ones, in an aligned buffer.
 class Datagram {
 public:
-    // One SOCK_DIAG_BY_FAMILY message; infoBytes of a tcp_info with the given counters.
+    // One socket message; infoBytes of a tcp_info with the given counters.
     Datagram& socket(std::uint32_t inode, std::uint64_t received, std::uint64_t acked,
         std::size_t infoBytes = sizeof(tcp_info), std::uint32_t sequence = kSequence)
     {
@@ -31,7 +30,7 @@ public:
         diag.id.idiag_cookie[0] = inode;
         diag.idiag_uid = 1000;
         const std::size_t length = NLMSG_LENGTH(sizeof(diag)) + RTA_LENGTH(infoBytes);
-        nlmsghdr header { std::uint32_t(length), SOCK_DIAG_BY_FAMILY, 0, sequence, 0 };
+        nlmsghdr header { std::uint32_t(length), TCPDIAG_GETSOCK, 0, sequence, 0 };
         rtattr attribute { std::uint16_t(RTA_LENGTH(infoBytes)), INET_DIAG_INFO };
         const std::size_t at = begin(length);
         put(at, &header, sizeof(header));
