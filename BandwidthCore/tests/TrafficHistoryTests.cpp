@@ -1,6 +1,12 @@
+#include <cmath>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/TrafficHistory.h"
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/JsonGuard.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
 #include "TestData.h"
 
 using namespace tallyvane;
@@ -117,4 +123,27 @@ TEST(TrafficHistory, DecodingFailsAsAWhole)
     auto extra = withSample;
     extra["other"] = 1;
     EXPECT_NO_THROW(extra.get<TrafficHistory>());
+}
+
+using TrafficHistoryFile = TemporaryHome;
+
+TEST_F(TrafficHistoryFile, WritesAndReadsBackAFullHistory)
+{
+    TrafficHistory history(t0);
+    for (std::size_t i = 0; i <= TrafficHistory::kMaxSamples; ++i)
+        history.append(at(t0 + Seconds(double(i)), double(i)));
+    const auto file = AppFiles::folder("cache") / "traffic.json";
+    AppFiles::write(history, file);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto bytes = AppFiles::readBytes(file, 64 << 20);
+    ASSERT_TRUE(bytes);
+    const auto decoded = nlohmann::json::parse(*bytes).get<TrafficHistory>();
+    EXPECT_EQ(decoded, history);
+    EXPECT_EQ(decoded.samples().size(), TrafficHistory::kMaxSamples);
+
+    // A sample that cannot be stored fails the write and leaves the former file.
+    history.append({ t0 + Seconds(70'000), std::nan(""), 0, 1, 1 });
+    EXPECT_THROW(AppFiles::write(history, file), JsonEncodingError);
+    EXPECT_EQ(AppFiles::readBytes(file, 64 << 20), bytes);
 }
