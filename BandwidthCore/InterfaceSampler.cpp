@@ -1,0 +1,44 @@
+#include "BandwidthCore/InterfaceSampler.h"
+
+namespace tallyvane {
+
+InterfaceSampler::InterfaceSampler(std::shared_ptr<const InterfaceCounterSource> source, const Clock& clock)
+    : m_source(std::move(source))
+    , m_clock(clock)
+{
+}
+
+std::optional<TrafficSample> InterfaceSampler::sample()
+{
+    const auto list = m_source->read();
+    // A failed or empty list leaves the base alone, so the next good read still measures from it.
+    if (!list || list->empty())
+        return std::nullopt;
+
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+    std::set<std::string> names;
+    for (const auto& entry : *list) {
+        if (!entry.up || entry.loopback || !entry.physical)
+            continue;
+        // A name listed twice counts once; the first entry wins.
+        if (!names.insert(entry.name).second)
+            continue;
+        received += entry.received;
+        sent += entry.sent;
+    }
+    // Another set of interfaces makes the totals incomparable: re-base.
+    if (names != m_interfaces) {
+        m_delta.reset();
+        m_interfaces = std::move(names);
+    }
+    return m_delta.update(m_clock.now(), received, sent);
+}
+
+void InterfaceSampler::reset()
+{
+    m_delta.reset();
+    m_interfaces.clear();
+}
+
+} // namespace tallyvane

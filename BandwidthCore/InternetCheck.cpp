@@ -1,0 +1,20 @@
+#include "BandwidthCore/InternetCheck.h"
+
+#include "MeterCore/JsonFields.h"
+
+namespace tallyvane {
+
+void to_json(nlohmann::json& j, const InternetCheck& check)
+{
+    j = nlohmann::json { { "time", check.time }, { "milliseconds", check.milliseconds }, { "success", check.success } };
+}
+
+void from_json(const nlohmann::json& j, InternetCheck& check)
+{
+    using json_fields::required;
+    check.time = required<Date>(j, "time");
+    check.milliseconds = required<double>(j, "milliseconds");
+    check.success = required<bool>(j, "success");
+}
+
+} // namespace tallyvane

@@ -1,0 +1,71 @@
+#include "BandwidthCore/NetTopSampler.h"
+
+#include <algorithm>
+
+#include "MeterCore/MeterError.h"
+
+namespace tallyvane {
+
+NetTopSampler::NetTopSampler(std::shared_ptr<ProcessTrafficSource> source, const Clock& clock)
+    : m_source(std::move(source))
+    , m_clock(clock)
+{
+}
+
+void NetTopSampler::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_previous.clear();
+    m_previousTime.reset();
+}
+
+std::vector<ProcessTraffic> NetTopSampler::sample(std::stop_token stop)
+{
+    auto rows = m_source->read(stop);
+    if (stop.stop_requested())
+        throw Cancelled();
+    const Date now = m_clock.now();
+    if (rows.empty())
+        throw MeterError::unavailable(kUnavailable);
+
+    std::unordered_map<std::string, ProcessTraffic> snapshot;
+    for (const auto& row : rows)
+        snapshot.try_emplace(row.id(), row); // the first row of an id wins
+
+    std::lock_guard lock(m_mutex);
+    std::vector<ProcessTraffic> emitted;
+    if (m_previousTime) {
+        const double gap = (now - *m_previousTime).count();
+        if (gap > 0 && gap < kMaxGapSeconds) {
+            for (auto& row : rows) {
+                const auto before = m_previous.find(row.id());
+                if (before == m_previous.end() || row.received < before->second.received
+                    || row.sent < before->second.sent)
+                    continue;
+                row.download = double(row.received - before->second.received) / gap;
+                row.upload = double(row.sent - before->second.sent) / gap;
+                emitted.push_back(std::move(row));
+            }
+            std::stable_sort(emitted.begin(), emitted.end(), [](const ProcessTraffic& a, const ProcessTraffic& b) {
+                return a.download + a.upload > b.download + b.upload;
+            });
+        }
+    }
+    m_previous = std::move(snapshot);
+    m_previousTime = now;
+    return emitted;
+}
+
+std::unordered_map<std::string, ProcessTraffic> NetTopSampler::previous() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_previous;
+}
+
+std::optional<Date> NetTopSampler::previousTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_previousTime;
+}
+
+} // namespace tallyvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "BandwidthCore/ProcessTrafficSource.h"
+#include "MeterCore/Clock.h"
+
+namespace tallyvane {
+
+// Turns two consecutive per-process snapshots into per-process rates. Thread-safe: the state is
+// behind its own mutex, which is not held while the source is read, so a reset may run meanwhile.
+class NetTopSampler {
+public:
+    static constexpr double kMaxGapSeconds = 30;
+    static constexpr const char* kUnavailable = "Per-app traffic is not available in this session.";
+
+    explicit NetTopSampler(std::shared_ptr<ProcessTrafficSource> source, const Clock& clock = Clock::system());
+
+    void reset();
+
+    // Rows known from the previous snapshot whose counters did not go back, with rates, sorted by
+    // download + upload, highest first (stable). Empty on the first pass and after a gap outside
+    // 0 to 30 s. Throws the source's MeterError, MeterError::unavailable when the snapshot holds
+    // no row, Cancelled when stopped; none of these touches the stored snapshot.
+    std::vector<ProcessTraffic> sample(std::stop_token stop = {});
+
+    std::unordered_map<std::string, ProcessTraffic> previous() const;
+    std::optional<Date> previousTime() const;
+
+private:
+    std::shared_ptr<ProcessTrafficSource> m_source;
+    const Clock& m_clock;
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, ProcessTraffic> m_previous;
+    std::optional<Date> m_previousTime;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,77 @@
+#include "BandwidthCore/ProcNetDev.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace tallyvane::ProcNetDev {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 15; // IFNAMSIZ less the terminating zero
+constexpr std::size_t kFields = 16; // eight receive columns, then eight transmit columns
+constexpr std::size_t kTransmitBytes = 8;
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isValidName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        if (c == '/' || c == ':' || isSpace(c) || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    }
+    return true;
+}
+
+std::optional<Entry> parseLine(std::string_view line)
+{
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view name = trimmed(line.substr(0, colon));
+    if (!isValidName(name))
+        return std::nullopt;
+
+    std::array<std::uint64_t, kFields> values {};
+    std::string_view rest = line.substr(colon + 1);
+    for (auto& value : values) {
+        rest = trimmed(rest);
+        const auto end = rest.find_first_of(" \t");
+        const std::string_view token = rest.substr(0, end);
+        const auto [at, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (token.empty() || error != std::errc() || at != token.data() + token.size())
+            return std::nullopt;
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    if (!trimmed(rest).empty())
+        return std::nullopt;
+    return Entry { std::string(name), values[0], values[kTransmitBytes] };
+}
+
+} // namespace
+
+std::vector<Entry> parse(std::string_view text)
+{
+    std::vector<Entry> entries;
+    while (!text.empty() && entries.size() < kMaxEntries) {
+        const auto newline = text.find('\n');
+        const std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        if (auto entry = parseLine(line))
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+} // namespace tallyvane::ProcNetDev

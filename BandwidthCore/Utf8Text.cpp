@@ -1,0 +1,110 @@
+#include "BandwidthCore/Utf8Text.h"
+
+#include <cstddef>
+
+namespace tallyvane::Utf8Text {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+struct Lead {
+    std::size_t length; // 0: never a valid lead byte
+    unsigned char low; // allowed range of the second byte
+    unsigned char high;
+};
+
+Lead lead(unsigned char byte)
+{
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return { 2, 0x80, 0xBF };
+    if (byte == 0xE0)
+        return { 3, 0xA0, 0xBF }; // no overlong forms
+    if (byte == 0xED)
+        return { 3, 0x80, 0x9F }; // no surrogates
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return { 3, 0x80, 0xBF };
+    if (byte == 0xF0)
+        return { 4, 0x90, 0xBF };
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return { 4, 0x80, 0xBF };
+    if (byte == 0xF4)
+        return { 4, 0x80, 0x8F }; // nothing above U+10FFFF
+    return { 0, 0, 0 };
+}
+
+// Length of the line break starting at `at`, or 0.
+std::size_t breakLength(std::string_view text, std::size_t at)
+{
+    const auto rest = text.substr(at);
+    switch (rest.front()) {
+    case '\n':
+    case '\v':
+    case '\f':
+        return 1;
+    case '\r':
+        return rest.size() > 1 && rest[1] == '\n' ? 2 : 1;
+    default:
+        break;
+    }
+    if (rest.starts_with("\xC2\x85"))
+        return 2;
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9"))
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+std::string replacingInvalid(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            out.push_back(char(byte));
+            ++i;
+            continue;
+        }
+        const Lead expected = lead(byte);
+        std::size_t taken = 1;
+        while (taken < expected.length && i + taken < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + taken]);
+            const bool fits = taken == 1 ? next >= expected.low && next <= expected.high : next >= 0x80 && next <= 0xBF;
+            if (!fits)
+                break;
+            ++taken;
+        }
+        if (expected.length != 0 && taken == expected.length)
+            out.append(bytes.substr(i, taken));
+        else
+            out.append(kReplacement);
+        i += taken;
+    }
+    return out;
+}
+
+std::vector<std::string_view> lines(std::string_view text)
+{
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t length = breakLength(text, at);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (at > start)
+            result.push_back(text.substr(start, at - start));
+        at += length;
+        start = at;
+    }
+    if (at > start)
+        result.push_back(text.substr(start, at - start));
+    return result;
+}
+
+} // namespace tallyvane::Utf8Text

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyvane::Utf8Text {
+
+// The bytes as valid UTF-8: each maximal invalid subpart becomes one U+FFFD.
+std::string replacingInvalid(std::string_view bytes);
+
+// The non-empty lines of valid UTF-8 text, split at LF, VT, FF, CR, CR LF, NEL, LS and PS.
+std::vector<std::string_view> lines(std::string_view text);
+
+} // namespace tallyvane::Utf8Text

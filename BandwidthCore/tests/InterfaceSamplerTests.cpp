@@ -1,0 +1,217 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "BandwidthCore/InterfaceSampler.h"
+#include "BandwidthCore/ProcNetDev.h"
+#include "TestData.h"
+
+using namespace tallyvane;
+
+namespace {
+
+const Date t0 = dateFromUnixSeconds(1'700'000'000.0);
+
+// The platform list as a test sets it; no value stands for a failing call.
+class ListedInterfaces final : public InterfaceCounterSource {
+public:
+    std::optional<std::vector<InterfaceCounters>> read() const override { return list; }
+    std::optional<std::vector<InterfaceCounters>> list = std::vector<InterfaceCounters> {};
+};
+
+InterfaceCounters physical(const std::string& name, std::uint64_t received, std::uint64_t sent)
+{
+    return { name, true, false, true, received, sent };
+}
+
+struct InterfaceSamplerTest : ::testing::Test {
+    std::shared_ptr<ListedInterfaces> source = std::make_shared<ListedInterfaces>();
+    ManualClock clock { t0 };
+    InterfaceSampler sampler { source, clock };
+};
+
+} // namespace
+
+TEST(CounterDelta, FirstReadingOnlySetsTheBase)
+{
+    CounterDelta delta;
+    EXPECT_FALSE(delta.update(t0, 10'000, 5'000));
+    const auto sample = delta.update(t0 + Seconds(1), 13'000, 6'500);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(*sample, (TrafficSample { t0 + Seconds(1), 3'000, 1'500, 3'000, 1'500 }));
+}
+
+TEST(CounterDelta, GapAndDirectionRules)
+{
+    struct Case {
+        double gap;
+        std::uint64_t received;
+        std::uint64_t sent;
+        bool yields;
+    };
+    const Case cases[] = {
+        { 0.25, 1'100, 1'100, true },
+        { 0.249, 1'100, 1'100, false },
+        { 14.999, 1'100, 1'100, true },
+        { 15, 1'100, 1'100, false },
+        { 0, 1'100, 1'100, false },
+        { -1, 1'100, 1'100, false }, // clock set back
+        { 1, 1'000, 1'100, true }, // received unchanged: download 0
+        { 1, 999, 1'100, false }, // received went down (counter reset)
+        { 1, 1'100, 999, false },
+        { std::numeric_limits<double>::quiet_NaN(), 1'100, 1'100, false },
+    };
+    for (const auto& c : cases) {
+        CounterDelta delta;
+        delta.update(t0, 1'000, 1'000);
+        const Date later = t0 + Seconds(c.gap);
+        const auto sample = delta.update(later, c.received, c.sent);
+        EXPECT_EQ(sample.has_value(), c.yields) << "gap " << c.gap;
+        // Every reading becomes the base, with or without a sample.
+        ASSERT_TRUE(delta.previous());
+        EXPECT_EQ(delta.previous()->received, c.received);
+        if (sample && c.received == 1'000) {
+            EXPECT_EQ(sample->download, 0);
+        }
+    }
+}
+
+TEST(CounterDelta, MeasuresFromTheLowerTotalsAfterAReset)
+{
+    CounterDelta delta;
+    delta.update(t0, 5'000, 5'000);
+    EXPECT_FALSE(delta.update(t0 + Seconds(1), 100, 100));
+    const auto sample = delta.update(t0 + Seconds(2), 400, 300);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->downloadedBytes, 300);
+    EXPECT_EQ(sample->uploadedBytes, 200);
+}
+
+TEST_F(InterfaceSamplerTest, CountsOnlyPhysicalInterfacesThatAreUp)
+{
+    source->list = std::vector<InterfaceCounters> {
+        physical("eth0", 1'000, 100),
+        { "lo", true, true, false, 50'000, 50'000 },
+        { "docker0", true, false, false, 70'000, 70'000 }, // bridge: not physical
+        { "wlan0", false, false, true, 90'000, 90'000 }, // down
+        physical("eth0", 1'000'000, 1'000'000), // listed twice: the first entry wins
+        physical("wlan1", 2'000, 200),
+    };
+    EXPECT_FALSE(sampler.sample());
+    EXPECT_EQ(sampler.interfaces(), (std::set<std::string> { "eth0", "wlan1" }));
+    ASSERT_TRUE(sampler.delta().previous());
+    EXPECT_EQ(sampler.delta().previous()->received, 3'000u);
+
+    (*source->list)[0].received += 600;
+    (*source->list)[2].received += 99'999; // a bridge's traffic is not counted
+    clock.advance(Seconds(3));
+    const auto sample = sampler.sample();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->downloadedBytes, 600);
+    EXPECT_EQ(sample->download, 200);
+    EXPECT_EQ(sample->time, clock.now());
+}
+
+TEST_F(InterfaceSamplerTest, AChangedInterfaceSetCostsOnePass)
+{
+    source->list = std::vector<InterfaceCounters> { physical("eth0", 1'000, 100), physical("wlan0", 1'000, 100) };
+    sampler.sample();
+    clock.advance(Seconds(1));
+    ASSERT_TRUE(sampler.sample());
+
+    (*source->list)[1].up = false;
+    clock.advance(Seconds(1));
+    EXPECT_FALSE(sampler.sample()) << "the pass in which wlan0 went down";
+    clock.advance(Seconds(1));
+    EXPECT_TRUE(sampler.sample());
+}
+
+TEST_F(InterfaceSamplerTest, NoQualifyingInterfaceGivesZeroSamples)
+{
+    source->list = std::vector<InterfaceCounters> { physical("eth0", 1'000, 100) };
+    sampler.sample();
+    source->list = std::vector<InterfaceCounters> { { "lo", true, true, false, 5, 5 } };
+    clock.advance(Seconds(1));
+    EXPECT_FALSE(sampler.sample()) << "the set became empty";
+    clock.advance(Seconds(1));
+    const auto sample = sampler.sample();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->download, 0);
+    EXPECT_EQ(sample->upload, 0);
+}
+
+TEST_F(InterfaceSamplerTest, AFailedOrEmptyListKeepsTheBase)
+{
+    source->list = std::vector<InterfaceCounters> { physical("eth0", 1'000, 100) };
+    sampler.sample();
+    const auto base = sampler.delta().previous();
+
+    for (const auto& broken : { std::optional<std::vector<InterfaceCounters>>(),
+             std::optional<std::vector<InterfaceCounters>>(std::vector<InterfaceCounters> {}) }) {
+        source->list = broken;
+        clock.advance(Seconds(1));
+        EXPECT_FALSE(sampler.sample());
+        EXPECT_EQ(sampler.delta().previous(), base);
+        EXPECT_EQ(sampler.interfaces(), std::set<std::string> { "eth0" });
+    }
+    source->list = std::vector<InterfaceCounters> { physical("eth0", 4'000, 100) };
+    clock.advance(Seconds(1));
+    const auto sample = sampler.sample();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->download, 1'000) << "3,000 bytes over the 3 s since the old base";
+}
+
+TEST_F(InterfaceSamplerTest, ResetDropsBaseAndNames)
+{
+    source->list = std::vector<InterfaceCounters> { physical("eth0", 1'000, 100) };
+    sampler.sample();
+    sampler.reset();
+    EXPECT_FALSE(sampler.delta().previous());
+    EXPECT_TRUE(sampler.interfaces().empty());
+    clock.advance(Seconds(1));
+    EXPECT_FALSE(sampler.sample());
+}
+
+TEST(ProcNetDev, ParsesTheKernelTable)
+{
+    const auto entries = ProcNetDev::parse(testData("proc-net-dev.txt"));
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0], (ProcNetDev::Entry { "lo", 19'743, 19'743 }));
+    EXPECT_EQ(entries[3], (ProcNetDev::Entry { "eth0", 28'088'917, 40'979 }));
+}
+
+TEST(ProcNetDev, SkipsMalformedLines)
+{
+    const std::string sixteen = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16";
+    struct Case {
+        std::string line;
+        bool parses;
+    };
+    const Case cases[] = {
+        { "  eth0:" + sixteen, true },
+        { "eth0:18446744073709551615 0 0 0 0 0 0 0 18446744073709551615 0 0 0 0 0 0 0", true },
+        { "eth0:18446744073709551616 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0", false }, // over 64 bits
+        { "eth0: 1 2 3", false },
+        { "eth0:" + sixteen + " 17", false },
+        { "eth0: -1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", false },
+        { "eth0: 1x 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", false },
+        { "../x:" + sixteen, false },
+        { "..:" + sixteen, false },
+        { ":" + sixteen, false },
+        { "averyveryverylongname:" + sixteen, false },
+        { "Inter-|   Receive", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcNetDev::parse(c.line).size(), c.parses ? 1u : 0u) << c.line;
+    const auto entry = ProcNetDev::parse("  eth0:" + sixteen);
+    EXPECT_EQ(entry.front(), (ProcNetDev::Entry { "eth0", 1, 9 }));
+}
+
+TEST(ProcNetDev, StopsAtTheEntryCap)
+{
+    std::string table;
+    for (std::size_t i = 0; i < ProcNetDev::kMaxEntries + 10; ++i)
+        table += "e" + std::to_string(i) + ": 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n";
+    EXPECT_EQ(ProcNetDev::parse(table).size(), ProcNetDev::kMaxEntries);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+namespace tallyvane {
+
+// One TCP socket as the kernel's socket diagnostics report it.
+struct TcpSocketCounters {
+    std::uint64_t cookie = 0; // unique for the socket's lifetime
+    std::uint64_t inode = 0; // links it to a process's file descriptor
+    std::uint32_t uid = 0;
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t bytesAcked = 0; // sent bytes the peer acknowledged
+    bool operator==(const TcpSocketCounters&) const = default;
+};
+
+// Lists the machine's TCP sockets (IPv4 and IPv6) that have a byte count, through a netlink
+// sock_diag dump with the TCP info extension. Every message length is checked before use.
+namespace SockDiagReader {
+
+// Far more sockets than a desktop holds; a longer dump fails instead of being cut short, since a
+// partial list would make the missing sockets look closed.
+inline constexpr std::size_t kMaxSockets = 1'000'000;
+
+// No value when the kernel cannot be asked or answers with an error; Cancelled when stopped.
+std::optional<std::vector<TcpSocketCounters>> read(std::stop_token stop = {});
+
+enum class DumpStep { more, done, failed };
+
+// Walks one received datagram of a dump, appending the sockets of messages that answer
+// `sequence`. Lengths in the datagram are checked, never trusted; a message too short for its
+// header or for the TCP byte counters is skipped.
+DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, std::vector<TcpSocketCounters>& out);
+
+} // namespace SockDiagReader
+
+} // namespace tallyvane

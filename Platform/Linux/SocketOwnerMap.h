@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+
+namespace tallyvane {
+
+// Which process holds which socket, from the "socket:[inode]" links in /proc/<pid>/fd. Only the
+// processes whose fd folder this process may read (its own user's, or all as root) are mapped.
+struct SocketOwnerMap {
+    std::unordered_map<std::uint64_t, std::int64_t> ownerOfInode; // lowest pid wins a shared socket
+    std::set<std::int64_t> livePids; // every process seen, readable or not
+
+    // Bounds on one scan; a larger table is mapped up to them.
+    static constexpr std::size_t kMaxProcesses = 1 << 22;
+    static constexpr std::size_t kMaxDescriptors = 4'000'000;
+
+    // Cancelled when stopped.
+    static SocketOwnerMap scan(std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
+
+    // Only the process list, without looking at descriptors.
+    static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");
+
+    // The process name from /proc/<pid>/comm, without its newline; empty when unreadable.
+    static std::string processName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
+};
+
+} // namespace tallyvane

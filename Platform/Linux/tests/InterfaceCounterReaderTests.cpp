@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "BandwidthCore/InterfaceSampler.h"
+#include "BandwidthCore/ProcNetDev.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Platform/Linux/InterfaceCounterReader.h"
+
+using namespace tallyvane;
+
+namespace {
+
+void write(const std::filesystem::path& file, const std::string& text)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+} // namespace
+
+TEST(InterfaceCounterReader, ReadsThisMachine)
+{
+    InterfaceCounterReader reader;
+    const auto table = reader.readTable();
+    ASSERT_TRUE(table);
+    const auto interfaces = reader.read();
+    ASSERT_TRUE(interfaces);
+    EXPECT_EQ(interfaces->size(), ProcNetDev::parse(*table).size());
+    const auto lo = std::find_if(interfaces->begin(), interfaces->end(), [](const auto& i) { return i.name == "lo"; });
+    ASSERT_NE(lo, interfaces->end());
+    EXPECT_TRUE(lo->up);
+    EXPECT_TRUE(lo->loopback);
+    EXPECT_FALSE(lo->physical);
+    for (const auto& entry : *interfaces) {
+        EXPECT_EQ(entry.physical, std::filesystem::exists("/sys/class/net/" + entry.name + "/device")) << entry.name;
+    }
+
+    InterfaceSampler sampler(std::make_shared<InterfaceCounterReader>());
+    EXPECT_FALSE(sampler.sample());
+    EXPECT_FALSE(sampler.interfaces().contains("lo"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto sample = sampler.sample();
+    ASSERT_TRUE(sample);
+    EXPECT_GE(sample->download, 0);
+    EXPECT_GE(sample->upload, 0);
+}
+
+using InterfaceCounterReaderTree = TemporaryHome;
+
+TEST_F(InterfaceCounterReaderTree, TellsPhysicalUpAndLoopbackApart)
+{
+    const auto proc = root() / "net-dev";
+    const auto sys = root() / "class-net";
+    write(proc,
+        "Inter-|   Receive                                                |  Transmit\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+        "    lo: 100 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
+        "  eth0: 5000 1 0 0 0 0 0 0 700 1 0 0 0 0 0 0\n"
+        "   br0: 9000 1 0 0 0 0 0 0 900 1 0 0 0 0 0 0\n"
+        " wlan0: 3000 1 0 0 0 0 0 0 300 1 0 0 0 0 0 0\n"
+        " gone0: 1 1 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n");
+    write(sys / "lo" / "flags", "0x9\n");
+    write(sys / "eth0" / "flags", "0x1003\n");
+    write(sys / "eth0" / "device" / "uevent", "");
+    write(sys / "br0" / "flags", "0x1003\n");
+    write(sys / "wlan0" / "flags", "0x1002\n");
+    write(sys / "wlan0" / "device" / "uevent", "");
+
+    const auto interfaces = InterfaceCounterReader(proc, sys).read();
+    ASSERT_TRUE(interfaces);
+    const std::vector<InterfaceCounters> expected = {
+        { "lo", true, true, false, 100, 100 },
+        { "eth0", true, false, true, 5'000, 700 },
+        { "br0", true, false, false, 9'000, 900 },
+        { "wlan0", false, false, true, 3'000, 300 },
+    };
+    EXPECT_EQ(*interfaces, expected) << "gone0 has no sysfs entry and is left out";
+
+    EXPECT_FALSE(InterfaceCounterReader(root() / "missing", sys).read());
+}

@@ -1,0 +1,113 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/tcp.h>
+
+#include "Platform/Linux/SockDiagReader.h"
+
+using namespace tallyvane;
+
+namespace {
+
+constexpr std::uint32_t kSequence = 7;
+
+// Builds netlink datagrams byte by byte, including broken ones, in an aligned buffer.
+class Datagram {
+public:
+    // One socket message; infoBytes of a tcp_info with the given counters.
+    Datagram& socket(std::uint32_t inode, std::uint64_t received, std::uint64_t acked,
+        std::size_t infoBytes = sizeof(tcp_info), std::uint32_t sequence = kSequence)
+    {
+        tcp_info info {};
+        info.tcpi_bytes_received = received;
+        info.tcpi_bytes_acked = acked;
+        inet_diag_msg diag {};
+        diag.idiag_inode = inode;
+        diag.id.idiag_cookie[0] = inode;
+        diag.idiag_uid = 1000;
+        const std::size_t length = NLMSG_LENGTH(sizeof(diag)) + RTA_LENGTH(infoBytes);
+        nlmsghdr header { std::uint32_t(length), TCPDIAG_GETSOCK, 0, sequence, 0 };
+        rtattr attribute { std::uint16_t(RTA_LENGTH(infoBytes)), INET_DIAG_INFO };
+        const std::size_t at = begin(length);
+        put(at, &header, sizeof(header));
+        put(at + NLMSG_HDRLEN, &diag, sizeof(diag));
+        put(at + NLMSG_LENGTH(sizeof(diag)), &attribute, sizeof(attribute));
+        put(at + NLMSG_LENGTH(sizeof(diag)) + RTA_LENGTH(0), &info, std::min(infoBytes, sizeof(info)));
+        return *this;
+    }
+    Datagram& control(std::uint16_t type, std::uint32_t sequence = kSequence)
+    {
+        nlmsghdr header { NLMSG_LENGTH(sizeof(nlmsgerr)), type, 0, sequence, 0 };
+        put(begin(header.nlmsg_len), &header, sizeof(header));
+        return *this;
+    }
+    // Overwrites a 16- or 32-bit length field of the last message at `offset` from its start.
+    template <class Field>
+    Datagram& patch(std::size_t offset, Field value)
+    {
+        put(m_last + offset, &value, sizeof(value));
+        return *this;
+    }
+    std::span<const char> bytes() const { return { reinterpret_cast<const char*>(m_words.data()), m_size }; }
+
+private:
+    std::size_t begin(std::size_t length)
+    {
+        m_last = NLMSG_ALIGN(m_size);
+        m_size = m_last + NLMSG_ALIGN(length);
+        m_words.resize((m_size + 7) / 8);
+        return m_last;
+    }
+    void put(std::size_t at, const void* data, std::size_t size)
+    {
+        std::memcpy(reinterpret_cast<char*>(m_words.data()) + at, data, size);
+    }
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_size = 0;
+    std::size_t m_last = 0;
+};
+
+std::vector<TcpSocketCounters> parsed(const Datagram& datagram, SockDiagReader::DumpStep expected)
+{
+    std::vector<TcpSocketCounters> out;
+    EXPECT_EQ(SockDiagReader::parseDatagram(datagram.bytes(), kSequence, out), expected);
+    return out;
+}
+
+constexpr std::size_t kNeeded = offsetof(tcp_info, tcpi_bytes_received) + 8;
+
+} // namespace
+
+TEST(SockDiagParsing, ReadsCountersAndStopsAtDone)
+{
+    const auto out = parsed(Datagram().socket(11, 500, 70).socket(12, 1, 2, kNeeded).control(NLMSG_DONE),
+        SockDiagReader::DumpStep::done);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], (TcpSocketCounters { 11, 11, 1000, 500, 70 }));
+    EXPECT_EQ(out[1].bytesReceived, 1u) << "an older kernel's shorter tcp_info still carries the counters";
+}
+
+TEST(SockDiagParsing, SkipsWhatItCannotTrust)
+{
+    using Step = SockDiagReader::DumpStep;
+    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5, kNeeded - 1), Step::more).empty()) << "tcp_info too short";
+    EXPECT_TRUE(parsed(Datagram().socket(0, 5, 5), Step::more).empty()) << "no owner";
+    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5, sizeof(tcp_info), kSequence + 1), Step::more).empty())
+        << "answers another request";
+    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint32_t>(0, 1 << 20), Step::more).empty())
+        << "message longer than the datagram";
+    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint32_t>(0, NLMSG_HDRLEN + 4), Step::more).empty())
+        << "message shorter than its diag header";
+    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint16_t>(NLMSG_LENGTH(sizeof(inet_diag_msg)), 0xFFFF),
+        Step::more).empty())
+        << "attribute longer than the message";
+    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint16_t>(NLMSG_LENGTH(sizeof(inet_diag_msg)), 2),
+        Step::more).empty())
+        << "attribute shorter than its own header";
+    EXPECT_EQ(parsed(Datagram().socket(11, 5, 5).control(NLMSG_ERROR).socket(12, 5, 5), Step::failed).size(), 1u);
+    EXPECT_TRUE(parsed(Datagram(), Step::more).empty());
+}

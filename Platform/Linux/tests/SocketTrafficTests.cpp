@@ -1,0 +1,124 @@
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "BandwidthCore/NetTopSampler.h"
+#include "MeterCore/MeterError.h"
+#include "Platform/Linux/SockDiagReader.h"
+#include "Platform/Linux/SocketOwnerMap.h"
+#include "Platform/Linux/SocketTrafficSource.h"
+#include "Platform/Linux/tests/LoopbackConnection.h"
+
+using namespace tallyvane;
+
+namespace {
+
+constexpr std::size_t kBytes = 1'234'567;
+
+std::optional<TcpSocketCounters> findSocket(std::uint64_t inode)
+{
+    const auto sockets = SockDiagReader::read();
+    if (!sockets)
+        return std::nullopt;
+    for (const auto& socket : *sockets) {
+        if (socket.inode == inode)
+            return socket;
+    }
+    return std::nullopt;
+}
+
+// The peer acknowledges on its own schedule; wait (bounded) until all sent bytes are.
+void waitUntilAcked(std::uint64_t clientInode, std::uint64_t bytes)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto client = findSocket(clientInode);
+        if (client && client->bytesAcked >= bytes)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::optional<ProcessTraffic> ownRow(const std::vector<ProcessTraffic>& rows)
+{
+    for (const auto& row : rows) {
+        if (row.pid == ::getpid())
+            return row;
+    }
+    return std::nullopt;
+}
+
+class SocketTraffic : public ::testing::TestWithParam<int> { };
+
+} // namespace
+
+TEST_P(SocketTraffic, SockDiagSeesTheBytesOfBothEnds)
+{
+    LoopbackConnection connection(GetParam());
+    connection.transfer(kBytes);
+    waitUntilAcked(connection.clientInode(), kBytes);
+
+    const auto client = findSocket(connection.clientInode());
+    const auto server = findSocket(connection.serverInode());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server);
+    // The connecting end's count includes the one sequence number of its SYN.
+    EXPECT_GE(client->bytesAcked, kBytes);
+    EXPECT_LE(client->bytesAcked, kBytes + 1);
+    EXPECT_EQ(client->bytesReceived, 0u);
+    EXPECT_EQ(server->bytesReceived, kBytes);
+    EXPECT_EQ(server->uid, ::geteuid());
+    EXPECT_NE(client->cookie, server->cookie);
+}
+
+TEST_P(SocketTraffic, SocketsAreMappedToThisProcess)
+{
+    LoopbackConnection connection(GetParam());
+    const auto owners = SocketOwnerMap::scan();
+    EXPECT_TRUE(owners.livePids.contains(::getpid()));
+    ASSERT_TRUE(owners.ownerOfInode.contains(connection.clientInode()));
+    EXPECT_EQ(owners.ownerOfInode.at(connection.clientInode()), ::getpid());
+    EXPECT_EQ(owners.ownerOfInode.at(connection.serverInode()), ::getpid());
+    EXPECT_FALSE(SocketOwnerMap::processName(::getpid()).empty());
+}
+
+TEST_P(SocketTraffic, TheSamplerAttributesAKnownTransferToThisProcess)
+{
+    auto source = std::make_shared<SocketTrafficSource>();
+    ManualClock clock;
+    NetTopSampler sampler(source, clock);
+
+    LoopbackConnection connection(GetParam());
+    EXPECT_TRUE(sampler.sample().empty()) << "the first pass sets the baseline";
+    connection.transfer(kBytes);
+    waitUntilAcked(connection.clientInode(), kBytes);
+    clock.advance(Seconds(2));
+    const auto rows = sampler.sample();
+    const auto own = ownRow(rows);
+    ASSERT_TRUE(own) << "rows: " << rows.size();
+    EXPECT_EQ(own->download, kBytes / 2.0);
+    EXPECT_EQ(own->upload, kBytes / 2.0);
+    EXPECT_EQ(own->name, SocketOwnerMap::processName(::getpid()));
+
+    // Closing the connection must not take the bytes back.
+    const auto before = own->received;
+    connection.close();
+    clock.advance(Seconds(2));
+    const auto after = ownRow(sampler.sample());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->received, before);
+    EXPECT_EQ(after->download, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, SocketTraffic, ::testing::Values(AF_INET, AF_INET6),
+    [](const auto& test) { return test.param == AF_INET ? std::string("IPv4") : std::string("IPv6"); });
+
+TEST(SocketTrafficSource, StopTokenCancels)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    SocketTrafficSource source;
+    EXPECT_THROW(source.read(stop.get_token()), Cancelled);
+}

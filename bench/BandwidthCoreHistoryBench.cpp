@@ -1,0 +1,55 @@
+// The traffic history is written as one document of up to 60,000 samples.
+#include <filesystem>
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include "BandwidthCore/TrafficHistory.h"
+#include "MeterCore/AppFiles.h"
+
+using namespace tallyvane;
+
+namespace {
+
+TrafficHistory fullHistory()
+{
+    const Date start = dateFromUnixSeconds(1'700'000'000.0);
+    TrafficHistory history(start);
+    for (std::size_t i = 0; i < TrafficHistory::kMaxSamples; ++i) {
+        const double bytes = double(1'000 + i % 977);
+        history.append({ start + Seconds(double(i)), bytes / 1.0, bytes / 3.0, bytes, bytes / 3.0 });
+    }
+    return history;
+}
+
+} // namespace
+
+static void EncodeAndWriteFullHistory(benchmark::State& state)
+{
+    const auto history = fullHistory();
+    std::string folder = (std::filesystem::temp_directory_path() / "tallyvane-bench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const auto file = std::filesystem::path(folder) / "traffic.json";
+    for (auto _ : state)
+        AppFiles::write(history, file);
+    state.counters["bytes"] = double(std::filesystem::file_size(file));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(EncodeAndWriteFullHistory)->Unit(benchmark::kMillisecond);
+
+// Appending to a full history: pruning one sample off the front each time.
+static void AppendToFullHistory(benchmark::State& state)
+{
+    auto history = fullHistory();
+    Date next = history.samples().back().time;
+    for (auto _ : state) {
+        next += Seconds(1);
+        history.append({ next, 1, 1, 1, 1 });
+    }
+}
+BENCHMARK(AppendToFullHistory);
+
+BENCHMARK_MAIN();
