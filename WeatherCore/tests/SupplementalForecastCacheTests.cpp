@@ -313,3 +313,18 @@ TEST_F(SupplementalCacheTest, SecondCallForThePlaceJoinsTheRunningLoad)
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(cache->state().calls, 1);
 }
+
+TEST_F(SupplementalCacheTest, AForecastWithAnUnusableHourStillReachesTheFile)
+{
+    loader = [this](std::stop_token) {
+        auto forecast = goodForecast();
+        forecast.points[3].temperature = std::nan("");
+        forecast.points[4].humidity = std::numeric_limits<double>::infinity();
+        return forecast;
+    };
+    auto cache = makeCache();
+    cache->forecast(kBerlin);
+    const auto stored = storedState();
+    EXPECT_EQ(stored["calls"], 1);
+    EXPECT_EQ(stored["entries"]["52.520,13.405"]["forecast"]["points"].size(), 23U);
+}

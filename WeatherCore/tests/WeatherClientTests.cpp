@@ -122,6 +122,11 @@ TEST_F(WeatherClientTest, ExpiryFollowsTheCachingHeaders)
         { { { "Cache-Control", "no-cache, max-age=600" } }, 0 },
         { { { "Expires", "Fri, 01 May 2026 11:00:00 GMT" } }, -3600 },
         { { { "Expires", "0" } }, 1800 },
+        // A lifetime the server states is capped at a day: the file outlives the process.
+        { { { "Cache-Control", "max-age=31536000" } }, 86'400 },
+        { { { "Cache-Control", "max-age=inf" } }, 86'400 },
+        { { { "Cache-Control", "max-age=nan" } }, 0 },
+        { { { "Expires", "Fri, 01 May 2099 12:00:00 GMT" } }, 86'400 },
     };
     for (const auto& c : cases) {
         auto client = makeClient();
