@@ -9,7 +9,10 @@
 namespace tallyvane::HttpFreshness {
 
 namespace {
+// Answers are persisted: neither a cool-down nor a freshness lifetime a server asks for may last
+// longer than a day, so a hostile or broken header cannot silence a source for ever.
 constexpr double kLongestRetryAfter = 86'400;
+constexpr double kLongestLifetime = 86'400;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -70,12 +73,13 @@ Date expiry(const HttpResponse& response, Date now, double timeToLiveSeconds)
         double age = ageHeader ? decimalNumber(*ageHeader).value_or(0) : 0;
         if (!(age >= 0) || !std::isfinite(age))
             age = 0;
-        const double lifetime = std::max(*maximum - age, 0.0);
-        // A lifetime beyond a date's range would overflow; such an answer is fresh "for ever".
-        return now + Seconds(std::isfinite(lifetime) ? std::min(lifetime, 1e12) : 0.0);
+        const double lifetime = *maximum - age;
+        if (!(lifetime > 0))
+            return now; // also for a max-age that is not a number
+        return now + Seconds(std::min(lifetime, kLongestLifetime));
     }
     if (const auto expires = parseHTTPDate(response.header("Expires")))
-        return *expires;
+        return std::min(*expires, now + Seconds(kLongestLifetime));
     return now + Seconds(timeToLiveSeconds);
 }
 

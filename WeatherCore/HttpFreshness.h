@@ -18,7 +18,8 @@ std::optional<double> decimalNumber(std::string_view text);
 std::vector<std::string> directives(const HttpResponse& response);
 
 // Until when the answer is fresh: now for "no-cache"; else now + max(max-age − Age, 0); else the
-// "Expires" date; else now + the caller's time-to-live.
+// "Expires" date; else now + the caller's time-to-live. A lifetime the server states is capped at
+// a day.
 Date expiry(const HttpResponse& response, Date now, double timeToLiveSeconds);
 
 // Whether the answer must not be kept.

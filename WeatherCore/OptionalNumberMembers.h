@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
@@ -17,11 +18,16 @@ struct OptionalNumberMember {
     std::optional<double> Record::*field;
 };
 
+// A value that is not a finite number is no value: it is left out like an absent one, so one bad
+// reading can never make a whole cache file unwritable.
 template <class Record, std::size_t N>
 void putOptionalNumbers(nlohmann::json& j, const Record& record, const std::array<OptionalNumberMember<Record>, N>& members)
 {
-    for (const auto& member : members)
-        json_fields::putOptional(j, member.key, record.*member.field);
+    for (const auto& member : members) {
+        const auto& value = record.*member.field;
+        if (value && std::isfinite(*value))
+            j[member.key] = *value;
+    }
 }
 
 template <class Record, std::size_t N>

@@ -1,6 +1,7 @@
 #include "WeatherCore/SourceForecast.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MeterCore/JsonFields.h"
 
@@ -45,10 +46,18 @@ Date SourceForecast::expiresAt() const
 
 void to_json(nlohmann::json& j, const SourceForecast& forecast)
 {
-    j = { { "source", forecast.source }, { "fetchedAt", forecast.fetchedAt }, { "points", forecast.points } };
+    // An hour without a finite temperature is unusable everywhere; it is not stored, so it cannot
+    // make the file that holds the forecast unwritable.
+    nlohmann::json points = nlohmann::json::array();
+    for (const auto& point : forecast.points) {
+        if (std::isfinite(point.temperature))
+            points.push_back(point);
+    }
+    j = { { "source", forecast.source }, { "fetchedAt", forecast.fetchedAt }, { "points", std::move(points) } };
     putOptional(j, "issuedAt", forecast.issuedAt);
     putOptional(j, "station", forecast.station);
-    putOptional(j, "stationDistanceMetres", forecast.stationDistanceMetres);
+    if (forecast.stationDistanceMetres && std::isfinite(*forecast.stationDistanceMetres))
+        j["stationDistanceMetres"] = *forecast.stationDistanceMetres;
     putOptional(j, "probabilityStationID", forecast.probabilityStationID);
     putOptional(j, "alerts", forecast.alerts);
     putOptional(j, "coverage", forecast.coverage);

@@ -87,11 +87,8 @@ WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, con
     , m_configuration(std::move(configuration))
     , m_cacheFile(std::move(cacheFile))
 {
-    if (!m_transport) {
-        m_http = std::make_shared<BoundedHTTP>();
-        m_transport = [http = m_http](const HttpRequest& request, const std::set<std::string>& hosts,
-                          std::int64_t limit, std::stop_token stop) { return http->data(request, hosts, limit, stop); };
-    }
+    if (!m_transport)
+        m_transport = boundedTransport(std::make_shared<BoundedHTTP>());
     if (m_cacheFile) {
         using Schedule = std::map<std::string, Date>;
         m_airQualitySchedule = CacheFiles::load<Schedule>(sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes)
@@ -101,6 +98,12 @@ WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, con
         m_retries = CacheFiles::load<WeatherRetryState>(sideFile(*m_cacheFile, "retry"), kMaxRetryFileBytes)
                         .value_or(WeatherRetryState {});
     }
+}
+
+WeatherClient::Transport WeatherClient::boundedTransport(std::shared_ptr<BoundedHTTP> http)
+{
+    return [http = std::move(http)](const HttpRequest& request, const std::set<std::string>& hosts,
+               std::int64_t limit, std::stop_token stop) { return http->data(request, hosts, limit, stop); };
 }
 
 std::optional<WeatherClient::Origin> WeatherClient::origin(const std::string& url)

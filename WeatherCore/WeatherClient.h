@@ -44,6 +44,9 @@ public:
     static constexpr std::size_t kMaxRetryFileBytes = 99'999;
     static constexpr std::size_t kMaxScheduleFileBytes = 15'999;
 
+    // The transport every client uses unless a test replaces it.
+    static Transport boundedTransport(std::shared_ptr<BoundedHTTP> http);
+
     // cacheFile: "http-weather.json" in the cache folder, or none to keep everything in memory;
     // its side files add ".retry" and ".aqi-schedule". Reads the files it finds; never fails.
     WeatherClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock, Transport transport = {},
@@ -85,7 +88,6 @@ private:
 
     const Clock& m_clock;
     Transport m_transport;
-    std::shared_ptr<BoundedHTTP> m_http; // owned when no transport was given
     std::shared_ptr<SupplementalForecastCache> m_apple;
     std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> m_keyed;
     WeatherServiceConfiguration m_configuration;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/JsonGuard.h"
+
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/SourceForecast.h"
@@ -71,6 +73,22 @@ TEST(ForecastRecords, NullReadsAsAbsentAndIsNotWrittenBack)
     const json rewritten = back;
     EXPECT_FALSE(rewritten["points"][0].contains("windKph"));
     EXPECT_FALSE(rewritten.contains("unknownMember"));
+}
+
+TEST(ForecastRecords, NonFiniteValuesAreNotStored)
+{
+    auto forecast = fullForecast();
+    forecast.points.push_back(ForecastPoint { utc(2026, 5, 1, 13), std::nan("") });
+    forecast.points[0].windKph = std::numeric_limits<double>::infinity();
+    forecast.stationDistanceMetres = std::nan("");
+    forecast.airQuality->pm25 = std::nan("");
+    const json stored = forecast;
+    EXPECT_NO_THROW(requireFiniteNumbers(stored));
+    const auto back = decode(stored);
+    EXPECT_EQ(back.points.size(), 1U);
+    EXPECT_FALSE(back.points[0].windKph);
+    EXPECT_FALSE(back.stationDistanceMetres);
+    EXPECT_FALSE(back.airQuality->pm25);
 }
 
 TEST(ForecastRecords, EmptyPointsReadAsNoHours)

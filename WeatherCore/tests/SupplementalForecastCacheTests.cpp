@@ -8,6 +8,7 @@
 #include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "WeatherCore/SupplementalForecastCache.h"
+#include "WeatherCore/tests/ExpectSentence.h"
 #include "WeatherCore/tests/TestDates.h"
 
 using namespace tallyvane;
@@ -41,16 +42,6 @@ protected:
                 ++loads;
                 return loader(stop);
             });
-    }
-
-    static void expectUnavailable(const std::function<void()>& call, const std::string& sentence)
-    {
-        try {
-            call();
-            ADD_FAILURE() << "no error, expected: " << sentence;
-        } catch (const MeterError& error) {
-            EXPECT_EQ(error.sentence(), sentence);
-        }
     }
 
     nlohmann::json storedState() const
@@ -97,7 +88,7 @@ TEST_F(SupplementalCacheTest, FreshEntryIsServedWhateverBlocksACall)
     clock.advance(Seconds(600));
     EXPECT_NO_THROW(cache->forecast(kBerlin));
     EXPECT_EQ(loads, 1);
-    expectUnavailable([&] { cache->forecast(kNairobi); }, "Apple Weather is paused for now. Other forecasts remain available.");
+    expectSentence([&] { cache->forecast(kNairobi); }, "Apple Weather is paused for now. Other forecasts remain available.");
 }
 
 TEST_F(SupplementalCacheTest, MonthlyBudgetTurnsOverWithTheUTCMonth)
@@ -107,9 +98,9 @@ TEST_F(SupplementalCacheTest, MonthlyBudgetTurnsOverWithTheUTCMonth)
     full.calls = 300;
     AppFiles::write(full, stateFile());
     auto cache = makeCache();
-    expectUnavailable([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
     clock.set(utc(2026, 5, 31, 23, 59, 59));
-    expectUnavailable([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
     EXPECT_EQ(loads, 0);
     clock.set(utc(2026, 6, 1));
     EXPECT_NO_THROW(cache->forecast(kBerlin));
@@ -120,7 +111,7 @@ TEST_F(SupplementalCacheTest, MonthlyBudgetTurnsOverWithTheUTCMonth)
 TEST_F(SupplementalCacheTest, ZeroLimitRefusesEveryCall)
 {
     auto cache = makeCache(0);
-    expectUnavailable([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
     EXPECT_EQ(loads, 0);
     EXPECT_FALSE(cache->state().lastCall);
 }
@@ -131,13 +122,13 @@ TEST_F(SupplementalCacheTest, MinimumGapAppliesAcrossPlaces)
     loader = [this](std::stop_token) { return goodForecast(WeatherSource::pirateWeather); };
     cache->forecast(kBerlin);
     clock.advance(Seconds(600));
-    expectUnavailable([&] { cache->forecast(kNairobi); },
+    expectSentence([&] { cache->forecast(kNairobi); },
         "Pirate Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
 
     auto halfHourly = makeCache(100'000, 1800, false, WeatherSource::weatherAPI);
     loader = [this](std::stop_token) { return goodForecast(WeatherSource::weatherAPI); };
     halfHourly->forecast(kBerlin);
-    expectUnavailable([&] { halfHourly->forecast(kNairobi); },
+    expectSentence([&] { halfHourly->forecast(kNairobi); },
         "WeatherAPI.com refreshes every 30 minutes to stay within its free allowance. Other forecasts remain "
         "available.");
 
@@ -188,11 +179,11 @@ TEST_F(SupplementalCacheTest, LoaderFailureStartsAHalfHourPause)
 {
     auto cache = makeCache(300, 3600);
     loader = [](std::stop_token) -> SourceForecast { throw MeterError::unavailable("Apple returned no current forecast."); };
-    expectUnavailable([&] { cache->forecast(kBerlin); }, "Apple returned no current forecast.");
+    expectSentence([&] { cache->forecast(kBerlin); }, "Apple returned no current forecast.");
     clock.advance(Seconds(1799));
-    expectUnavailable([&] { cache->forecast(kBerlin); }, kRetrySentence);
+    expectSentence([&] { cache->forecast(kBerlin); }, kRetrySentence);
     clock.advance(Seconds(1));
-    expectUnavailable([&] { cache->forecast(kBerlin); },
+    expectSentence([&] { cache->forecast(kBerlin); },
         "Apple Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
     clock.advance(Seconds(1800));
     loader = [this](std::stop_token) { return goodForecast(); };
@@ -314,11 +305,26 @@ TEST_F(SupplementalCacheTest, SecondCallForThePlaceJoinsTheRunningLoad)
     started.get_future().wait();
     auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlin); });
     // A different key meanwhile is refused by the gap, since the first call counted.
-    expectUnavailable([&] { cache->forecast(kNairobi); },
+    expectSentence([&] { cache->forecast(kNairobi); },
         "Apple Weather refreshes every 3 hours to stay within its free allowance. Other forecasts remain available.");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     release.set_value();
     EXPECT_EQ(first.get(), joined.get());
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(cache->state().calls, 1);
+}
+
+TEST_F(SupplementalCacheTest, AForecastWithAnUnusableHourStillReachesTheFile)
+{
+    loader = [this](std::stop_token) {
+        auto forecast = goodForecast();
+        forecast.points[3].temperature = std::nan("");
+        forecast.points[4].humidity = std::numeric_limits<double>::infinity();
+        return forecast;
+    };
+    auto cache = makeCache();
+    cache->forecast(kBerlin);
+    const auto stored = storedState();
+    EXPECT_EQ(stored["calls"], 1);
+    EXPECT_EQ(stored["entries"]["52.520,13.405"]["forecast"]["points"].size(), 23U);
 }

@@ -6,6 +6,7 @@
 #include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "WeatherCore/tests/FakeTransport.h"
+#include "WeatherCore/tests/ExpectSentence.h"
 #include "WeatherCore/tests/TestDates.h"
 
 using namespace tallyvane;
@@ -31,16 +32,6 @@ protected:
         bool accepts204 = false, const WeatherClient::BodyCheck& check = kAcceptAll)
     {
         return client.get(url, kHosts, accepts204, check, ttl);
-    }
-
-    static void expectError(const std::function<void()>& call, const std::string& sentence)
-    {
-        try {
-            call();
-            ADD_FAILURE() << "no error, expected: " << sentence;
-        } catch (const MeterError& error) {
-            EXPECT_EQ(error.sentence(), sentence);
-        }
     }
 
     ManualClock clock { utc(2026, 5, 1, 12) };
@@ -109,7 +100,7 @@ TEST_F(WeatherClientTest, NotModifiedWithoutASavedBodyFailsWithoutCoolDown)
 {
     auto client = makeClient();
     transport.reply(304);
-    expectError([&] { get(client); }, "Response changed or could not be read (304 without a saved forecast).");
+    expectSentence([&] { get(client); }, "Response changed or could not be read (304 without a saved forecast).");
     EXPECT_TRUE(client.retries().hosts.empty());
     EXPECT_TRUE(client.cache().empty());
 }
@@ -131,6 +122,11 @@ TEST_F(WeatherClientTest, ExpiryFollowsTheCachingHeaders)
         { { { "Cache-Control", "no-cache, max-age=600" } }, 0 },
         { { { "Expires", "Fri, 01 May 2026 11:00:00 GMT" } }, -3600 },
         { { { "Expires", "0" } }, 1800 },
+        // A lifetime the server states is capped at a day: the file outlives the process.
+        { { { "Cache-Control", "max-age=31536000" } }, 86'400 },
+        { { { "Cache-Control", "max-age=inf" } }, 86'400 },
+        { { { "Cache-Control", "max-age=nan" } }, 0 },
+        { { { "Expires", "Fri, 01 May 2099 12:00:00 GMT" } }, 86'400 },
     };
     for (const auto& c : cases) {
         auto client = makeClient();
@@ -174,14 +170,14 @@ TEST_F(WeatherClientTest, RefusedStatusesCoolDownTheHostOrTheURL)
     for (const auto& c : cases) {
         auto client = makeClient();
         transport.reply(c.status, "", c.headers);
-        expectError([&] { get(client); }, "Service returned HTTP " + std::to_string(c.status) + ".");
+        expectSentence([&] { get(client); }, "Service returned HTTP " + std::to_string(c.status) + ".");
         const auto retries = client.retries();
         const auto& map = c.urlOnly ? retries.urls : retries.hosts;
         ASSERT_EQ(map.size(), 1U) << c.status;
         EXPECT_EQ((map.begin()->second - clock.now()).count(), c.seconds) << c.status;
         EXPECT_EQ(retries.urls.size() + retries.hosts.size(), 1U);
         const auto before = transport.requests.size();
-        expectError([&] { get(client); }, kCoolingDown);
+        expectSentence([&] { get(client); }, kCoolingDown);
         EXPECT_EQ(transport.requests.size(), before);
         if (c.urlOnly) {
             transport.reply(200);
@@ -207,7 +203,7 @@ TEST_F(WeatherClientTest, OriginIsCheckedBeforeAnyRequest)
     const std::string sentence = "Response changed or could not be read (weather origin).";
     for (const std::string url : { "http://api.met.no/x", "https://api.met.no.evil.example/x",
              "https://evil.example/?h=api.met.no", "https://user@evil.example/x", "not a url", "" })
-        expectError([&] { get(client, url); }, sentence);
+        expectSentence([&] { get(client, url); }, sentence);
     EXPECT_TRUE(transport.requests.empty());
     EXPECT_TRUE(client.retries().hosts.empty());
 }
@@ -219,7 +215,7 @@ TEST_F(WeatherClientTest, TransportFailureCoolsTheHostDownFiveMinutes)
     EXPECT_THROW(get(client), TransportError);
     EXPECT_EQ(client.retries().hosts.at("api.met.no"), clock.now() + Seconds(300));
     clock.advance(Seconds(299));
-    expectError([&] { get(client); }, kCoolingDown);
+    expectSentence([&] { get(client); }, kCoolingDown);
     clock.advance(Seconds(1));
     transport.reply(200);
     EXPECT_NO_THROW(get(client));
@@ -251,7 +247,7 @@ TEST_F(WeatherClientTest, RejectedBodiesAreNeitherStoredNorServed)
     get(client);
     clock.advance(Seconds(1800));
     transport.reply(200, "{\"bad\":1}");
-    expectError([&] { get(client, kURL, 1800, false, kRejectAll); },
+    expectSentence([&] { get(client, kURL, 1800, false, kRejectAll); },
         "Response changed or could not be read (MET timeseries).");
     EXPECT_EQ(client.cache().at(kURL).data, "{\"good\":1}");
     EXPECT_EQ(client.retries().urls.at(kURL), clock.now() + Seconds(300));

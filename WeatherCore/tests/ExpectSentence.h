@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/MeterError.h"
+
+// The call must fail with a MeterError whose user-facing sentence is exactly `sentence`.
+inline void expectSentence(const std::function<void()>& call, const std::string& sentence)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no error, expected: " << sentence;
+    } catch (const tallyvane::MeterError& error) {
+        EXPECT_EQ(error.sentence(), sentence);
+    }
+}

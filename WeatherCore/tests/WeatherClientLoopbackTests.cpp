@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/tests/support/LoopbackHttpsServer.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "WeatherCore/WeatherClient.h"
+#include "WeatherCore/WeatherParserReading.h"
+#include "WeatherCore/tests/TestDates.h"
+
+using namespace tallyvane;
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    std::ifstream file(std::string(TALLYVANE_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+} // namespace
+
+using WeatherClientLoopback = TemporaryHome;
+
+// The whole path a user meets: the cached GET over real libcurl and TLS to a loopback server that
+// poses as the forecast host, then a revalidation answered with 304, then a restart from disk.
+TEST_F(WeatherClientLoopback, FetchesRevalidatesAndRestartsThroughBoundedHTTP)
+{
+    const std::string host = WeatherServiceConfiguration {}.metNorwayHost;
+    const std::string body = fixture("metno_complete_2entries.json");
+    ASSERT_FALSE(body.empty());
+    LoopbackHttpsServer server({ host });
+    server.get("/weatherapi/locationforecast/2.0/complete", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("If-None-Match") == "\"r1\"") {
+            response.status = 304;
+            response.set_header("ETag", "\"r1\"");
+            return;
+        }
+        response.set_header("ETag", "\"r1\"");
+        response.set_header("Cache-Control", "max-age=60");
+        response.set_content(body, "application/json");
+    });
+
+    ManualClock clock(utc(2024, 3, 8, 12));
+    const auto cacheFile = AppFiles::folder("cache") / "http-weather.json";
+    const auto transport = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(server.clientOptions({ host })));
+    const std::string url = "https://" + host + "/weatherapi/locationforecast/2.0/complete?lat=59.9100&lon=10.7500";
+    const WeatherClient::BodyCheck check = [](std::string_view text, Date) { WeatherParser::topLevelObject(text); };
+
+    WeatherClient client(cacheFile, clock, transport);
+    const auto first = client.get(url, { host }, false, check, 1800);
+    EXPECT_EQ(first.body, body);
+    EXPECT_EQ(first.receivedAt, clock.now());
+
+    clock.advance(Seconds(61));
+    const auto second = client.get(url, { host }, false, check, 1800);
+    EXPECT_EQ(second.body, body);
+    EXPECT_EQ(second.receivedAt, clock.now());
+
+    ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].header("User-Agent"), client.configuration().userAgent());
+    EXPECT_EQ(requests[0].header("Accept"), "application/json");
+    EXPECT_EQ(requests[0].target, "/weatherapi/locationforecast/2.0/complete?lat=59.9100&lon=10.7500");
+    EXPECT_EQ(requests[1].header("If-None-Match"), "\"r1\"");
+
+    WeatherClient restarted(cacheFile, clock, transport);
+    EXPECT_EQ(restarted.get(url, { host }, false, check, 1800).body, body); // fresh from disk
+    EXPECT_EQ(server.requests().size(), 2U);
+}
