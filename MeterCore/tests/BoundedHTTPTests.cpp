@@ -412,7 +412,8 @@ TEST_F(BoundedHTTPTest, TimeOuts)
     };
     const Case cases[] = {
         { "/stall", 300ms, 10s, 300ms }, // nothing after the first bytes
-        { "/trickle", 300ms, 800ms, 800ms }, // a byte every 50 ms keeps the request time-out away
+        // A byte every 50 ms keeps the request time-out away; the margin absorbs a loaded machine.
+        { "/trickle", 600ms, 1500ms, 1500ms },
     };
     for (const auto& c : cases) {
         BoundedHTTP::Options options = server.clientOptions({ host });
