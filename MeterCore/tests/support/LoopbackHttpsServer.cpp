@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -55,6 +57,10 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::vector<std::string> hostNames)
         throw std::runtime_error("Loopback server: no free port.");
     // The socket already listens, so clients may connect before the accept loop runs.
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() is a no-op until the accept loop runs: a server destroyed before that would hang in
+    // the join. Wait for the loop (it starts at once; the bound only guards a failed start).
+    for (int waited = 0; !m_server->is_running() && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackHttpsServer::~LoopbackHttpsServer()
