@@ -15,8 +15,8 @@ namespace tallyvane {
 // samples. Not thread-safe: its owner calls it from one task.
 class InterfaceSampler {
 public:
-    explicit InterfaceSampler(std::shared_ptr<const InterfaceCounterSource> source,
-        const Clock& clock = Clock::system());
+    explicit InterfaceSampler(
+        std::shared_ptr<const InterfaceCounterSource> source, const Clock& clock = Clock::system());
 
     std::optional<TrafficSample> sample();
     void reset();

@@ -9,8 +9,8 @@ std::optional<double> percentile(const std::vector<double>& values, double p)
 {
     std::vector<double> kept;
     kept.reserve(values.size());
-    std::copy_if(values.begin(), values.end(), std::back_inserter(kept),
-        [](double v) { return std::isfinite(v) && v >= 0; });
+    std::copy_if(
+        values.begin(), values.end(), std::back_inserter(kept), [](double v) { return std::isfinite(v) && v >= 0; });
     if (kept.empty())
         return std::nullopt;
     std::sort(kept.begin(), kept.end());
@@ -25,8 +25,8 @@ std::optional<double> percentile(const std::vector<double>& values, double p)
 std::optional<double> jitter(const std::vector<InternetCheck>& checks)
 {
     std::vector<InternetCheck> ordered = checks;
-    std::stable_sort(ordered.begin(), ordered.end(),
-        [](const InternetCheck& a, const InternetCheck& b) { return a.time < b.time; });
+    std::stable_sort(
+        ordered.begin(), ordered.end(), [](const InternetCheck& a, const InternetCheck& b) { return a.time < b.time; });
     std::vector<double> differences;
     for (std::size_t i = 1; i < ordered.size(); ++i) {
         const auto& earlier = ordered[i - 1];

@@ -21,8 +21,7 @@ inline const nlohmann::json& requiredArray(const nlohmann::json& object, std::st
 }
 
 // Decodes every element; one bad element fails the whole array.
-template <class T>
-std::vector<T> decodeArray(const nlohmann::json& array)
+template <class T> std::vector<T> decodeArray(const nlohmann::json& array)
 {
     if (!array.is_array())
         json_fields::fail(array, "expected an array");

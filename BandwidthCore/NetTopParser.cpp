@@ -25,8 +25,7 @@ std::vector<std::string_view> fields(std::string_view line)
 }
 
 // Digits only after one optional sign; from_chars alone would accept neither "+" nor reject "".
-template <class Integer>
-std::optional<Integer> integer(std::string_view text, bool allowMinus)
+template <class Integer> std::optional<Integer> integer(std::string_view text, bool allowMinus)
 {
     const bool minus = allowMinus && !text.empty() && text.front() == '-';
     if (!text.empty() && (text.front() == '+' || minus))
@@ -84,8 +83,8 @@ std::vector<ProcessTraffic> parse(std::string_view output)
 
     std::vector<ProcessTraffic> rows;
     for (auto line = std::next(header); line != lines.end(); ++line) {
-        if (auto row = parseRow(*line, std::size_t(receivedColumn - columns.begin()),
-                std::size_t(sentColumn - columns.begin())))
+        if (auto row
+            = parseRow(*line, std::size_t(receivedColumn - columns.begin()), std::size_t(sentColumn - columns.begin())))
             rows.push_back(std::move(*row));
     }
     return rows;

@@ -12,7 +12,10 @@ constexpr std::size_t kMaxNameBytes = 15; // IFNAMSIZ less the terminating zero
 constexpr std::size_t kFields = 16; // eight receive columns, then eight transmit columns
 constexpr std::size_t kTransmitBytes = 8;
 
-bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimmed(std::string_view text)
 {

@@ -4,6 +4,9 @@
 
 namespace tallyvane {
 
-std::string ProcessTraffic::id() const { return fmt::format("{}:{}", pid, name); }
+std::string ProcessTraffic::id() const
+{
+    return fmt::format("{}:{}", pid, name);
+}
 
 } // namespace tallyvane

@@ -14,13 +14,18 @@ inline Date cutoff(int retentionDays, Date now)
 }
 
 // The number of the UTC hour (counted from 1970) that holds `date`.
-inline double hourNumber(Date date) { return std::floor(unixSeconds(date) / 3'600.0); }
+inline double hourNumber(Date date)
+{
+    return std::floor(unixSeconds(date) / 3'600.0);
+}
 
-inline Date hourStart(double hour) { return dateFromUnixSeconds(hour * 3'600.0); }
+inline Date hourStart(double hour)
+{
+    return dateFromUnixSeconds(hour * 3'600.0);
+}
 
 // Adds without wrapping: a sum past the largest value stays there.
-template <class Integer>
-Integer saturatingAdd(Integer a, Integer b)
+template <class Integer> Integer saturatingAdd(Integer a, Integer b)
 {
     Integer sum;
     if (!__builtin_add_overflow(a, b, &sum))

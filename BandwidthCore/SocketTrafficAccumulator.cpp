@@ -5,12 +5,15 @@ namespace tallyvane {
 namespace {
 
 // Socket counters only grow; a lower value (a recycled cookie) starts again from zero.
-std::uint64_t grown(std::uint64_t now, std::uint64_t before) { return now >= before ? now - before : now; }
+std::uint64_t grown(std::uint64_t now, std::uint64_t before)
+{
+    return now >= before ? now - before : now;
+}
 
 } // namespace
 
-std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<SocketObservation>& sockets,
-    const std::set<std::int64_t>& livePids)
+std::vector<ProcessTraffic> SocketTrafficAccumulator::update(
+    const std::vector<SocketObservation>& sockets, const std::set<std::int64_t>& livePids)
 {
     std::unordered_map<std::uint64_t, SocketState> seen;
     seen.reserve(sockets.size());

@@ -28,7 +28,8 @@ public:
     // Adds what each socket moved since it was last seen (all of it for a new socket), forgets
     // sockets not seen now and processes not in `livePids`, and returns one row per known
     // process in pid order.
-    std::vector<ProcessTraffic> update(const std::vector<SocketObservation>& sockets, const std::set<std::int64_t>& livePids);
+    std::vector<ProcessTraffic> update(
+        const std::vector<SocketObservation>& sockets, const std::set<std::int64_t>& livePids);
 
 private:
     struct SocketState {

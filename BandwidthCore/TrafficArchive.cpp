@@ -11,7 +11,10 @@ namespace tallyvane {
 
 namespace {
 
-bool usableBytes(double bytes) { return std::isfinite(bytes) && bytes >= 0; }
+bool usableBytes(double bytes)
+{
+    return std::isfinite(bytes) && bytes >= 0;
+}
 
 // The interval a sample covers: from a rate where there is one, else from the last recording.
 double coveredSeconds(const TrafficSample& sample, const std::optional<Date>& lastRecorded)
@@ -79,8 +82,8 @@ void TrafficArchive::compact(int retentionDays, Date now)
     for (auto& hour : hours)
         hour.observedSeconds = std::min(hour.observedSeconds, double(kHour));
     recent.insert(recent.end(), hours.begin(), hours.end());
-    std::stable_sort(recent.begin(), recent.end(),
-        [](const TrafficBucket& a, const TrafficBucket& b) { return a.start < b.start; });
+    std::stable_sort(
+        recent.begin(), recent.end(), [](const TrafficBucket& a, const TrafficBucket& b) { return a.start < b.start; });
     m_buckets = std::move(recent);
 }
 

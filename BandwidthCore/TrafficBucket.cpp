@@ -14,8 +14,8 @@ std::string TrafficBucket::id() const
 {
     // Shortest fixed form that reads back exactly; ".0" added to whole numbers.
     std::array<char, 400> buffer {};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), unixSeconds(start),
-        std::chars_format::fixed).ptr;
+    const auto end
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), unixSeconds(start), std::chars_format::fixed).ptr;
     std::string_view number(buffer.data(), std::size_t(end - buffer.data()));
     return fmt::format("{}{}:{}", number, number.find('.') == std::string_view::npos ? ".0" : "", seconds);
 }

@@ -18,7 +18,10 @@ public:
 
     TrafficHistory() = default;
     // A new history starts its totals at `start` (the clock's now).
-    explicit TrafficHistory(Date start) : since(start) { }
+    explicit TrafficHistory(Date start)
+        : since(start)
+    {
+    }
 
     // Adds the sample and its bytes, then drops the samples more than 24 hours older than it
     // (wherever they stand) and the oldest beyond the cap. Constant time while samples arrive in

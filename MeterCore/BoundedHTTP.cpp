@@ -31,8 +31,7 @@ std::string_view trimmed(std::string_view text)
 }
 
 // CURL and CURLM are both void, so each handle type names its own cleanup.
-template <auto cleanup>
-struct CurlCleanup {
+template <auto cleanup> struct CurlCleanup {
     void operator()(auto* handle) const { cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, CurlCleanup<curl_easy_cleanup>>;
@@ -127,7 +126,8 @@ struct Exchange {
         }
         const auto colon = line.find(':');
         if (colon != std::string_view::npos)
-            headers.emplace_back(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+            headers.emplace_back(
+                std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
         return true;
     }
 
@@ -305,7 +305,8 @@ private:
                 throw TransportError(TransportError::Kind::timedOut,
                     fmt::format("No data received for {} ms.", m_options.requestTimeout.count()));
             }
-            const auto idleLeft = std::chrono::ceil<std::chrono::milliseconds>(lastData + m_options.requestTimeout - now);
+            const auto idleLeft
+                = std::chrono::ceil<std::chrono::milliseconds>(lastData + m_options.requestTimeout - now);
             const int wait = static_cast<int>(std::clamp<std::int64_t>(idleLeft.count(), 1, 1000));
             if (const CURLMcode code = curl_multi_poll(m_multi.get(), nullptr, 0, wait, nullptr); code != CURLM_OK)
                 throw TransportError(TransportError::Kind::other, curl_multi_strerror(code));
@@ -331,8 +332,8 @@ private:
 
 std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name)
 {
-    const auto found = std::find_if(headers.rbegin(), headers.rend(),
-        [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
+    const auto found = std::find_if(
+        headers.rbegin(), headers.rend(), [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
     return found == headers.rend() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
@@ -349,8 +350,8 @@ BoundedHTTP::BoundedHTTP(Options options)
 
 BoundedHTTP::~BoundedHTTP() = default;
 
-HttpResponse BoundedHTTP::data(const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit,
-    std::stop_token stop)
+HttpResponse BoundedHTTP::data(
+    const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit, std::stop_token stop)
 {
     auto url = checkedOrigin(request.url, hosts);
     checkHeaders(request.headers);

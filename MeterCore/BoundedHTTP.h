@@ -40,7 +40,11 @@ struct HttpResponse {
 class TransportError : public std::runtime_error {
 public:
     enum class Kind { connection, timedOut, tls, other };
-    TransportError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) { }
+    TransportError(Kind kind, const std::string& message)
+        : std::runtime_error(message)
+        , m_kind(kind)
+    {
+    }
     Kind kind() const { return m_kind; }
 
 private:
@@ -80,8 +84,8 @@ public:
     // well-formed HTTP, Cancelled when `stop` is triggered (promptly, also while the server is
     // silent), or TransportError (Kind::timedOut for either time-out). Messages never contain
     // request headers.
-    virtual HttpResponse data(const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit,
-        std::stop_token stop = {});
+    virtual HttpResponse data(
+        const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit, std::stop_token stop = {});
 
     const Options& options() const { return m_options; }
 

@@ -18,7 +18,7 @@ inline constexpr std::size_t idle = 2;
 inline constexpr std::size_t nice = 3;
 
 struct UserSystem {
-    double user = 0;   // user and nice time, percent
+    double user = 0; // user and nice time, percent
     double system = 0; // percent
     bool operator==(const UserSystem&) const = default;
 };
@@ -26,13 +26,13 @@ struct UserSystem {
 // The non-idle share between two readings in percent, times `multiplier` (the number of active
 // processors, so a machine busy on every processor reads as that many times 100). No value unless
 // both lists hold 4 counters, none decreased and some time passed.
-std::optional<double> load(std::span<const std::uint64_t> previous, std::span<const std::uint64_t> current,
-    int multiplier);
+std::optional<double> load(
+    std::span<const std::uint64_t> previous, std::span<const std::uint64_t> current, int multiplier);
 
 // The split into user (with nice) and system time, in percent of all ticks. Same rules as `load`,
 // and `interval` (seconds between the readings) must lie strictly between 0 and 15.
-std::optional<UserSystem> userSystemSplit(std::span<const std::uint64_t> previous,
-    std::span<const std::uint64_t> current, double interval);
+std::optional<UserSystem> userSystemSplit(
+    std::span<const std::uint64_t> previous, std::span<const std::uint64_t> current, double interval);
 
 // The aggregate "cpu" line of /proc/stat's text mapped to the four counters: system takes irq,
 // softirq and steal, idle takes iowait; guest time is already inside user. No value when the line

@@ -78,8 +78,7 @@ template <class T> std::optional<T> optional(const json& object, std::string_vie
 }
 
 // A required member that is a JSON object, each of its values decoded strictly as T.
-template <class T>
-std::map<std::string, T> requiredMap(const json& object, std::string_view key)
+template <class T> std::map<std::string, T> requiredMap(const json& object, std::string_view key)
 {
     if (!object.is_object())
         fail(object, "expected an object");

@@ -10,90 +10,99 @@ namespace tallyvane::ProcessAttribution {
 
 namespace {
 
-    std::string lowercase(std::string_view text)
-    {
-        std::string result(text);
-        std::transform(result.begin(), result.end(), result.begin(),
-            [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
-        return result;
-    }
+std::string lowercase(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+        [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+    return result;
+}
 
-    bool isInterpreter(const std::string& lowerExecutable)
-    {
-        return interpreters().contains(lowerExecutable) || lowerExecutable.starts_with("python");
-    }
+bool isInterpreter(const std::string& lowerExecutable)
+{
+    return interpreters().contains(lowerExecutable) || lowerExecutable.starts_with("python");
+}
 
-    // Compiled once; a pattern that does not compile is left out.
-    const std::vector<std::regex>& compiledPatterns()
-    {
-        static const std::vector<std::regex> patterns = [] {
-            std::vector<std::regex> result;
-            for (const char* pattern : labelPatterns) {
-                try {
-                    result.emplace_back(pattern, std::regex::ECMAScript | std::regex::optimize);
-                } catch (const std::regex_error&) {
-                }
-            }
-            return result;
-        }();
-        return patterns;
-    }
-
-    // systemd escapes characters of unit names as "\xNN" ("-" is "\x2d").
-    std::string unescapeUnit(std::string_view text)
-    {
-        std::string result;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            unsigned char byte = 0;
-            if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
-                && std::from_chars(text.data() + i + 2, text.data() + i + 4, byte, 16).ptr == text.data() + i + 4) {
-                result += char(byte);
-                i += 3;
-            } else {
-                result += text[i];
+// Compiled once; a pattern that does not compile is left out.
+const std::vector<std::regex>& compiledPatterns()
+{
+    static const std::vector<std::regex> patterns = [] {
+        std::vector<std::regex> result;
+        for (const char* pattern : labelPatterns) {
+            try {
+                result.emplace_back(pattern, std::regex::ECMAScript | std::regex::optimize);
+            } catch (const std::regex_error&) {
             }
         }
         return result;
-    }
+    }();
+    return patterns;
+}
 
-    bool isRandomPart(std::string_view part)
-    {
-        return !part.empty()
-            && std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-    }
-
-    std::vector<std::string_view> split(std::string_view text, char separator)
-    {
-        std::vector<std::string_view> parts;
-        while (true) {
-            const auto at = text.find(separator);
-            parts.push_back(text.substr(0, at));
-            if (at == std::string_view::npos)
-                return parts;
-            text.remove_prefix(at + 1);
+// systemd escapes characters of unit names as "\xNN" ("-" is "\x2d").
+std::string unescapeUnit(std::string_view text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char byte = 0;
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
+            && std::from_chars(text.data() + i + 2, text.data() + i + 4, byte, 16).ptr == text.data() + i + 4) {
+            result += char(byte);
+            i += 3;
+        } else {
+            result += text[i];
         }
     }
+    return result;
+}
 
-    std::optional<std::string> snapName(std::string_view unit)
-    {
-        unit.remove_prefix(std::string_view("snap.").size());
-        const auto dot = unit.find('.');
-        if (dot == 0 || dot == std::string_view::npos)
-            return std::nullopt;
-        return std::string(unit.substr(0, dot));
-    }
+bool isRandomPart(std::string_view part)
+{
+    return !part.empty()
+        && std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
 
-    bool isWebContent(const std::optional<std::string>& path)
-    {
-        return path && executableName({}, path) == "WebKitWebProcess";
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    while (true) {
+        const auto at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return parts;
+        text.remove_prefix(at + 1);
     }
+}
+
+std::optional<std::string> snapName(std::string_view unit)
+{
+    unit.remove_prefix(std::string_view("snap.").size());
+    const auto dot = unit.find('.');
+    if (dot == 0 || dot == std::string_view::npos)
+        return std::nullopt;
+    return std::string(unit.substr(0, dot));
+}
+
+bool isWebContent(const std::optional<std::string>& path)
+{
+    return path && executableName({}, path) == "WebKitWebProcess";
+}
 
 } // namespace
 
 const std::unordered_set<std::string>& interpreters()
 {
     static const std::unordered_set<std::string> names {
-        "node", "python", "python3", "bun", "deno", "ruby", "npm", "npx", "uv", "uvx",
+        "node",
+        "python",
+        "python3",
+        "bun",
+        "deno",
+        "ruby",
+        "npm",
+        "npx",
+        "uv",
+        "uvx",
     };
     return names;
 }
@@ -111,8 +120,8 @@ std::string executableName(const std::string& name, const std::optional<std::str
     return std::string(text.substr(slash + 1));
 }
 
-std::string commandLabel(const std::string& name, const std::optional<std::string>& path,
-    const std::vector<std::string>& arguments)
+std::string commandLabel(
+    const std::string& name, const std::optional<std::string>& path, const std::vector<std::string>& arguments)
 {
     const auto executable = executableName(name, path);
     if (!isInterpreter(lowercase(executable)) || arguments.size() < 2)
@@ -202,8 +211,9 @@ std::optional<std::string> applicationId(const ProcessReading& reading)
 
 bool isSystemPath(const std::optional<std::string>& path)
 {
-    return !path || std::any_of(systemPathPrefixes.begin(), systemPathPrefixes.end(),
-        [&](std::string_view prefix) { return path->starts_with(prefix); });
+    return !path || std::any_of(systemPathPrefixes.begin(), systemPathPrefixes.end(), [&](std::string_view prefix) {
+        return path->starts_with(prefix);
+    });
 }
 
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)

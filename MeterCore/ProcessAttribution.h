@@ -41,7 +41,13 @@ inline constexpr std::array<const char*, 7> labelPatterns {
 
 // Where the distribution keeps its own programs and daemons.
 inline constexpr std::array<std::string_view, 7> systemPathPrefixes {
-    "/usr/sbin/", "/sbin/", "/usr/libexec/", "/usr/lib/", "/usr/lib64/", "/lib/", "/lib64/",
+    "/usr/sbin/",
+    "/sbin/",
+    "/usr/libexec/",
+    "/usr/lib/",
+    "/usr/lib64/",
+    "/lib/",
+    "/lib64/",
 };
 
 using ReadingsByPid = std::unordered_map<std::int32_t, ProcessReading>;
@@ -50,8 +56,8 @@ using PercentByIdentity = std::unordered_map<std::string, double>;
 
 // The label of a process inside its application: the executable's name, or for an interpreter
 // (node, python, ...) the package, module or script named by its arguments (program first).
-std::string commandLabel(const std::string& name, const std::optional<std::string>& path,
-    const std::vector<std::string>& arguments);
+std::string commandLabel(
+    const std::string& name, const std::optional<std::string>& path, const std::vector<std::string>& arguments);
 
 // The last path component of `path` when there is one, else `name`.
 std::string executableName(const std::string& name, const std::optional<std::string>& path);
@@ -80,9 +86,8 @@ std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 // CPU percent (of one core) of children that ended since the previous pass, per parent identity,
 // less what their own readings already accounted for (`endedChildNanos`). Shares above
 // `processors` × 100 are dropped. Empty when `interval` (seconds) is not above 0.
-PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings,
-    const NanosByIdentity& previousChildNanos, int processors, const NanosByIdentity& endedChildNanos,
-    double interval);
+PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos,
+    int processors, const NanosByIdentity& endedChildNanos, double interval);
 
 // Groups one pass into applications and labelled items. `totalCPU` is the machine's CPU percent
 // over the interval; `childCPU` the result of cpuPercents.

@@ -7,89 +7,91 @@ namespace tallyvane::ProcessAttribution {
 
 namespace {
 
-    constexpr double nanosPerSecond = 1e9;
+constexpr double nanosPerSecond = 1e9;
 
-    template <class Map>
-    typename Map::mapped_type valueOr(const Map& map, const std::string& key, typename Map::mapped_type fallback)
+template <class Map>
+typename Map::mapped_type valueOr(const Map& map, const std::string& key, typename Map::mapped_type fallback)
+{
+    const auto found = map.find(key);
+    return found == map.end() ? fallback : found->second;
+}
+
+// A source's NaN or infinity would poison every sum and then the archive file.
+double finiteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0;
+}
+
+struct Pass {
+    const NanosByIdentity& previousCPUNanos;
+    const NanosByIdentity& estimates;
+    const PercentByIdentity& childCPU;
+    Date time;
+    double interval;
+
+    double cpuPercent(const ProcessReading& reading, const std::string& identity) const
     {
-        const auto found = map.find(key);
-        return found == map.end() ? fallback : found->second;
+        if (reading.cpuPercent)
+            return finiteOrZero(*reading.cpuPercent);
+        if (!(interval > 0) || !reading.cpuNanos)
+            return 0;
+        std::uint64_t previous = 0;
+        if (const auto found = previousCPUNanos.find(identity); found != previousCPUNanos.end())
+            previous = found->second;
+        else if (!(unixSeconds(time) - unixSeconds(reading.start) < interval + 1))
+            return 0; // seen for the first time, but not new: its past CPU time is not from this interval
+        if (*reading.cpuNanos < previous)
+            return 0;
+        const double own = double(*reading.cpuNanos - previous) / (interval * nanosPerSecond) * 100;
+        return finiteOrZero(own + valueOr(childCPU, identity, 0.0));
     }
 
-    // A source's NaN or infinity would poison every sum and then the archive file.
-    double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
-
-    struct Pass {
-        const NanosByIdentity& previousCPUNanos;
-        const NanosByIdentity& estimates;
-        const PercentByIdentity& childCPU;
-        Date time;
-        double interval;
-
-        double cpuPercent(const ProcessReading& reading, const std::string& identity) const
-        {
-            if (reading.cpuPercent)
-                return finiteOrZero(*reading.cpuPercent);
-            if (!(interval > 0) || !reading.cpuNanos)
-                return 0;
-            std::uint64_t previous = 0;
-            if (const auto found = previousCPUNanos.find(identity); found != previousCPUNanos.end())
-                previous = found->second;
-            else if (!(unixSeconds(time) - unixSeconds(reading.start) < interval + 1))
-                return 0; // seen for the first time, but not new: its past CPU time is not from this interval
-            if (*reading.cpuNanos < previous)
-                return 0;
-            const double own = double(*reading.cpuNanos - previous) / (interval * nanosPerSecond) * 100;
-            return finiteOrZero(own + valueOr(childCPU, identity, 0.0));
-        }
-
-        std::uint64_t memoryEstimate(const ProcessReading& reading, const std::string& identity) const
-        {
-            if (reading.footprint)
-                return *reading.footprint;
-            const auto estimate = valueOr(estimates, identity, std::uint64_t(0));
-            return reading.resident ? std::max(estimate, *reading.resident) : estimate;
-        }
-    };
-
-    AppUsage appUsage(const std::string& group, const std::vector<const ProcessReading*>& readings, const Pass& pass,
-        double& cpuSum)
+    std::uint64_t memoryEstimate(const ProcessReading& reading, const std::string& identity) const
     {
-        AppUsage app;
-        app.name = group;
-        app.processCount = std::int64_t(readings.size());
-        std::unordered_map<std::string, std::size_t> itemIndex;
-        for (const auto* reading : readings) {
-            const auto identity = reading->identity();
-            const double percent = pass.cpuPercent(*reading, identity);
-            auto [slot, created] = itemIndex.try_emplace(reading->label, app.items.size());
-            if (created) {
-                app.items.emplace_back();
-                app.items.back().label = reading->label;
-                app.items.back().isToolServer = isToolServer(group, *reading);
-            }
-            auto& item = app.items[slot->second];
-            item.count += 1;
-            item.cpu += percent;
-            item.resident += reading->resident.value_or(0);
-            item.estimate += pass.memoryEstimate(*reading, identity);
-            cpuSum += percent;
-        }
-        std::stable_sort(app.items.begin(), app.items.end(),
-            [](const ProcessItemUsage& a, const ProcessItemUsage& b) { return a.estimate > b.estimate; });
-        for (const auto& item : app.items) {
-            app.cpu += item.cpu;
-            app.resident += item.resident;
-            app.estimate += item.estimate;
-        }
-        return app;
+        if (reading.footprint)
+            return *reading.footprint;
+        const auto estimate = valueOr(estimates, identity, std::uint64_t(0));
+        return reading.resident ? std::max(estimate, *reading.resident) : estimate;
     }
+};
+
+AppUsage appUsage(
+    const std::string& group, const std::vector<const ProcessReading*>& readings, const Pass& pass, double& cpuSum)
+{
+    AppUsage app;
+    app.name = group;
+    app.processCount = std::int64_t(readings.size());
+    std::unordered_map<std::string, std::size_t> itemIndex;
+    for (const auto* reading : readings) {
+        const auto identity = reading->identity();
+        const double percent = pass.cpuPercent(*reading, identity);
+        auto [slot, created] = itemIndex.try_emplace(reading->label, app.items.size());
+        if (created) {
+            app.items.emplace_back();
+            app.items.back().label = reading->label;
+            app.items.back().isToolServer = isToolServer(group, *reading);
+        }
+        auto& item = app.items[slot->second];
+        item.count += 1;
+        item.cpu += percent;
+        item.resident += reading->resident.value_or(0);
+        item.estimate += pass.memoryEstimate(*reading, identity);
+        cpuSum += percent;
+    }
+    std::stable_sort(app.items.begin(), app.items.end(),
+        [](const ProcessItemUsage& a, const ProcessItemUsage& b) { return a.estimate > b.estimate; });
+    for (const auto& item : app.items) {
+        app.cpu += item.cpu;
+        app.resident += item.resident;
+        app.estimate += item.estimate;
+    }
+    return app;
+}
 
 } // namespace
 
-PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings,
-    const NanosByIdentity& previousChildNanos, int processors, const NanosByIdentity& endedChildNanos,
-    double interval)
+PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos,
+    int processors, const NanosByIdentity& endedChildNanos, double interval)
 {
     PercentByIdentity result;
     if (!(interval > 0) || readings.empty())
@@ -149,8 +151,8 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     result.unattributedCPU = rest >= 0 ? finiteOrZero(rest) : 0;
     result.readable = readable;
     result.total = std::int64_t(readings.size());
-    result.fromHelper = std::any_of(readings.begin(), readings.end(),
-        [](const ProcessReading& reading) { return reading.footprint.has_value(); });
+    result.fromHelper = std::any_of(
+        readings.begin(), readings.end(), [](const ProcessReading& reading) { return reading.footprint.has_value(); });
     return result;
 }
 

@@ -14,12 +14,12 @@ struct ProcessReading {
     std::int32_t ppid = 0;
     std::string name;
     std::optional<std::string> path; // full path of the executable, when known
-    std::string label;               // display label inside its application (ProcessAttribution::commandLabel)
+    std::string label; // display label inside its application (ProcessAttribution::commandLabel)
     Date start;
-    std::optional<std::uint64_t> cpuNanos;  // CPU time used so far
-    std::optional<std::uint64_t> resident;  // resident memory, bytes
+    std::optional<std::uint64_t> cpuNanos; // CPU time used so far
+    std::optional<std::uint64_t> resident; // resident memory, bytes
     std::optional<std::uint64_t> footprint; // physical footprint, only from a more exact source
-    std::optional<double> cpuPercent;       // CPU share already computed by the source, percent of one core
+    std::optional<double> cpuPercent; // CPU share already computed by the source, percent of one core
     std::optional<std::uint64_t> childNanos; // CPU time of children that have already ended; set after construction
     // Where the desktop places the process, for its grouping into applications: the unified
     // cgroup path (the "0::" line of /proc/<pid>/cgroup) and the Flatpak application id or Snap

@@ -14,41 +14,44 @@ using Entry = ProcessUsageArchive::Entry;
 
 namespace {
 
-    // A NaN or infinity from a caller would otherwise make the whole file unwritable.
-    double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
+// A NaN or infinity from a caller would otherwise make the whole file unwritable.
+double finiteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0;
+}
 
-    void addSample(Entry& entry, double cpu, double memory)
-    {
-        entry.cpuSum += cpu;
-        entry.memorySum += memory;
-        entry.samples += 1;
-        entry.peakCPU = std::max(entry.peakCPU, cpu);
-    }
+void addSample(Entry& entry, double cpu, double memory)
+{
+    entry.cpuSum += cpu;
+    entry.memorySum += memory;
+    entry.samples += 1;
+    entry.peakCPU = std::max(entry.peakCPU, cpu);
+}
 
-    void addTotals(Entry& into, const Entry& from, bool withMemory)
-    {
-        into.cpuSum += from.cpuSum;
-        if (withMemory)
-            into.memorySum += from.memorySum;
-        into.samples += from.samples;
-        into.peakCPU = std::max(into.peakCPU, from.peakCPU);
-    }
+void addTotals(Entry& into, const Entry& from, bool withMemory)
+{
+    into.cpuSum += from.cpuSum;
+    if (withMemory)
+        into.memorySum += from.memorySum;
+    into.samples += from.samples;
+    into.peakCPU = std::max(into.peakCPU, from.peakCPU);
+}
 
-    // Indices of the first `limit` applications by memory and the first `limit` by CPU.
-    std::set<std::size_t> selected(const std::vector<AppUsage>& apps, std::size_t limit)
-    {
-        std::vector<std::size_t> order(apps.size());
-        std::set<std::size_t> result;
-        const auto count = std::min(limit, apps.size());
-        const auto takeFirst = [&](auto larger) {
-            std::iota(order.begin(), order.end(), 0);
-            std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(count), order.end(), larger);
-            result.insert(order.begin(), order.begin() + std::ptrdiff_t(count));
-        };
-        takeFirst([&](std::size_t a, std::size_t b) { return apps[a].memory() > apps[b].memory(); });
-        takeFirst([&](std::size_t a, std::size_t b) { return finiteOrZero(apps[a].cpu) > finiteOrZero(apps[b].cpu); });
-        return result;
-    }
+// Indices of the first `limit` applications by memory and the first `limit` by CPU.
+std::set<std::size_t> selected(const std::vector<AppUsage>& apps, std::size_t limit)
+{
+    std::vector<std::size_t> order(apps.size());
+    std::set<std::size_t> result;
+    const auto count = std::min(limit, apps.size());
+    const auto takeFirst = [&](auto larger) {
+        std::iota(order.begin(), order.end(), 0);
+        std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(count), order.end(), larger);
+        result.insert(order.begin(), order.begin() + std::ptrdiff_t(count));
+    };
+    takeFirst([&](std::size_t a, std::size_t b) { return apps[a].memory() > apps[b].memory(); });
+    takeFirst([&](std::size_t a, std::size_t b) { return finiteOrZero(apps[a].cpu) > finiteOrZero(apps[b].cpu); });
+    return result;
+}
 
 } // namespace
 
@@ -58,7 +61,10 @@ double Entry::averageCPU() const
     return count > 0 ? cpuSum / double(count) : 0;
 }
 
-double Entry::averageMemory() const { return samples > 0 ? memorySum / double(samples) : 0; }
+double Entry::averageMemory() const
+{
+    return samples > 0 ? memorySum / double(samples) : 0;
+}
 
 void ProcessUsageArchive::record(const ProcessUsageSnapshot& snapshot, std::size_t limit)
 {
@@ -128,7 +134,10 @@ void from_json(const nlohmann::json& j, ProcessUsageArchive::Bucket& bucket)
     bucket.unattributedCPU = required<Entry>(j, "unattributedCPU");
 }
 
-void to_json(nlohmann::json& j, const ProcessUsageArchive& archive) { j = { { "buckets", archive.buckets } }; }
+void to_json(nlohmann::json& j, const ProcessUsageArchive& archive)
+{
+    j = { { "buckets", archive.buckets } };
+}
 
 void from_json(const nlohmann::json& j, ProcessUsageArchive& archive)
 {

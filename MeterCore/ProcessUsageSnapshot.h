@@ -15,7 +15,7 @@ namespace tallyvane {
 struct ProcessItemUsage {
     std::string label;
     std::int64_t count = 0; // readable processes with this label
-    double cpu = 0;         // summed percent of one core
+    double cpu = 0; // summed percent of one core
     std::uint64_t resident = 0;
     std::uint64_t estimate = 0; // summed memory estimate, bytes
     bool isToolServer = false;
@@ -47,7 +47,7 @@ struct ProcessUsageSnapshot {
     std::int64_t readable = 0;
     std::int64_t total = 0;
     std::optional<Date> estimatedAt; // when the memory estimates used were taken
-    bool fromHelper = false;         // some reading carried a footprint
+    bool fromHelper = false; // some reading carried a footprint
 
     bool operator==(const ProcessUsageSnapshot&) const = default;
 };

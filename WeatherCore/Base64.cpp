@@ -19,7 +19,10 @@ constexpr std::array<std::uint8_t, 256> makeDecodeTable()
 }
 constexpr auto kDecode = makeDecodeTable();
 
-std::uint8_t byteAt(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
+std::uint8_t byteAt(std::string_view bytes, std::size_t i)
+{
+    return static_cast<std::uint8_t>(bytes[i]);
+}
 } // namespace
 
 std::string encode(std::string_view bytes)

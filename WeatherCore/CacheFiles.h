@@ -15,8 +15,7 @@ namespace tallyvane::CacheFiles {
 
 // The decoded file, or no value when it is missing, larger than maxBytes (checked before
 // reading) or does not decode as a whole.
-template <class T>
-std::optional<T> load(const std::filesystem::path& file, std::size_t maxBytes)
+template <class T> std::optional<T> load(const std::filesystem::path& file, std::size_t maxBytes)
 {
     const auto bytes = AppFiles::readBytes(file, maxBytes);
     if (!bytes)
@@ -28,8 +27,7 @@ std::optional<T> load(const std::filesystem::path& file, std::size_t maxBytes)
     }
 }
 
-template <class T>
-void writeIgnoringFailure(const T& value, const std::filesystem::path& file)
+template <class T> void writeIgnoringFailure(const T& value, const std::filesystem::path& file)
 {
     try {
         AppFiles::write(value, file);

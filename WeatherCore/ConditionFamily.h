@@ -27,8 +27,14 @@ inline constexpr std::array<ConditionFamily, 11> kAllConditionFamilies { Conditi
     ConditionFamily::drizzle, ConditionFamily::rain, ConditionFamily::heavyRain, ConditionFamily::thunderstorm,
     ConditionFamily::snow, ConditionFamily::sleet };
 
-constexpr int rawValue(ConditionFamily family) { return static_cast<int>(family); }
-constexpr bool isDry(ConditionFamily family) { return rawValue(family) <= rawValue(ConditionFamily::windy); }
+constexpr int rawValue(ConditionFamily family)
+{
+    return static_cast<int>(family);
+}
+constexpr bool isDry(ConditionFamily family)
+{
+    return rawValue(family) <= rawValue(ConditionFamily::windy);
+}
 // The family of 0 to 10; no value otherwise.
 std::optional<ConditionFamily> conditionFamilyFromRawValue(int raw);
 

@@ -24,8 +24,7 @@ double distance(const ForecastPoint& point, double temperature)
 }
 
 // Index of the closest item to the temperature; the first one on ties.
-template <class Items, class PointOf>
-std::size_t closest(const Items& items, double temperature, PointOf pointOf)
+template <class Items, class PointOf> std::size_t closest(const Items& items, double temperature, PointOf pointOf)
 {
     std::size_t best = 0;
     for (std::size_t i = 1; i < items.size(); ++i) {

@@ -7,7 +7,8 @@
 
 namespace tallyvane {
 
-std::vector<ForecastDaySummary> ForecastDaySummary::days(const std::vector<CombinedPoint>& points, const Calendar& calendar)
+std::vector<ForecastDaySummary> ForecastDaySummary::days(
+    const std::vector<CombinedPoint>& points, const Calendar& calendar)
 {
     std::map<Date, std::vector<CombinedPoint>> groups;
     for (const auto& point : points)
@@ -29,9 +30,8 @@ std::optional<ForecastDaySummary> ForecastDaySummary::summarize(Date dayStart, c
     // Folded explicitly from the first point: a NaN never wins a comparison, whatever its place.
     summary.low = summary.high = points.front().temperature;
     // An absent (or NaN) rain chance ranks below every real one, 0 included.
-    const auto rank = [](const CombinedPoint& p) {
-        return p.rainChance && !std::isnan(*p.rainChance) ? *p.rainChance : -1.0;
-    };
+    const auto rank
+        = [](const CombinedPoint& p) { return p.rainChance && !std::isnan(*p.rainChance) ? *p.rainChance : -1.0; };
     const CombinedPoint* representative = &points.front();
     std::set<Date> times;
     for (const auto& point : points) {

@@ -88,8 +88,8 @@ std::vector<Window> goodTimes(const std::vector<CombinedPoint>& series, Date now
         const auto last = first + static_cast<std::ptrdiff_t>(n);
         if (!((last - 1)->time - first->time <= Seconds(longestSpan)))
             continue;
-        if (!std::all_of(fits.begin() + static_cast<std::ptrdiff_t>(o), fits.begin() + static_cast<std::ptrdiff_t>(o + n),
-                [](bool fit) { return fit; }))
+        if (!std::all_of(fits.begin() + static_cast<std::ptrdiff_t>(o),
+                fits.begin() + static_cast<std::ptrdiff_t>(o + n), [](bool fit) { return fit; }))
             continue;
         double sum = 0;
         for (std::size_t i = o; i < o + n; ++i)
@@ -100,7 +100,8 @@ std::vector<Window> goodTimes(const std::vector<CombinedPoint>& series, Date now
             std::isnan(mean) ? std::numeric_limits<double>::infinity() : mean });
     }
 
-    std::stable_sort(recorded.begin(), recorded.end(), [](const Window& a, const Window& b) { return a.penalty < b.penalty; });
+    std::stable_sort(
+        recorded.begin(), recorded.end(), [](const Window& a, const Window& b) { return a.penalty < b.penalty; });
     std::vector<Window> selected;
     for (auto& window : recorded) {
         if (selected.size() >= static_cast<std::size_t>(maximum))

@@ -15,7 +15,10 @@ constexpr std::array<std::string_view, 12> kMonths { "Jan", "Feb", "Mar", "Apr",
 // A small cursor over the text; every reader consumes only on success.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_text(text) { }
+    explicit Reader(std::string_view text)
+        : m_text(text)
+    {
+    }
 
     bool literal(std::string_view expected)
     {
@@ -39,8 +42,7 @@ public:
         return value;
     }
 
-    template <std::size_t N>
-    std::optional<int> name(const std::array<std::string_view, N>& names)
+    template <std::size_t N> std::optional<int> name(const std::array<std::string_view, N>& names)
     {
         for (std::size_t i = 0; i < N; ++i) {
             if (literal(names[i]))

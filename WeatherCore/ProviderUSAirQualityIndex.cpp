@@ -31,7 +31,10 @@ bool isPlausibleTimeZoneName(std::string_view name)
     return true;
 }
 
-std::string_view ProviderUSAirQualityIndex::category() const { return usAirQualityCategory(value); }
+std::string_view ProviderUSAirQualityIndex::category() const
+{
+    return usAirQualityCategory(value);
+}
 
 bool ProviderUSAirQualityIndex::isConsistent(Date validAt, Date now) const
 {

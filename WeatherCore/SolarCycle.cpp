@@ -11,7 +11,7 @@ namespace {
 constexpr double kJ2000UnixSeconds = 946'728'000.0; // 2000-01-01 12:00 UTC
 constexpr double kHorizonDegrees = -0.833;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
-constexpr Seconds kStep{300.0};
+constexpr Seconds kStep { 300.0 };
 constexpr int kBisections = 12;
 
 double normalise(double degrees)
@@ -59,8 +59,8 @@ double elevation(Date instant, const Observer& place)
     if (hourAngle > 180.0)
         hourAngle -= 360.0;
     hourAngle *= kRadiansPerDegree;
-    const double sine = place.sinLatitude * std::sin(declination)
-        + place.cosLatitude * std::cos(declination) * std::cos(hourAngle);
+    const double sine
+        = place.sinLatitude * std::sin(declination) + place.cosLatitude * std::cos(declination) * std::cos(hourAngle);
     // Rounding can push the sine a hair past 1 under the zenith sun; asin would give NaN there.
     return std::asin(std::clamp(sine, -1.0, 1.0)) / kRadiansPerDegree;
 }

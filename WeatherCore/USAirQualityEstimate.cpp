@@ -27,7 +27,10 @@ constexpr std::array<PollutantInfo, 6> kPollutantInfo { {
 
 constexpr std::int64_t kLargestIndex = 1'000'000;
 
-bool isIndexInRange(std::int64_t value) { return value >= 0 && value <= kLargestIndex; }
+bool isIndexInRange(std::int64_t value)
+{
+    return value >= 0 && value <= kLargestIndex;
+}
 
 template <class Value, std::size_t N>
 bool hasExactlyKeys(const std::map<std::string, Value>& map, const std::array<std::string_view, N>& keys)
@@ -45,8 +48,14 @@ std::array<std::string_view, 6> pollutantKeys()
 }
 } // namespace
 
-std::string_view rawValue(USAirPollutant pollutant) { return kPollutantInfo[static_cast<std::size_t>(pollutant)].raw; }
-std::string_view label(USAirPollutant pollutant) { return kPollutantInfo[static_cast<std::size_t>(pollutant)].label; }
+std::string_view rawValue(USAirPollutant pollutant)
+{
+    return kPollutantInfo[static_cast<std::size_t>(pollutant)].raw;
+}
+std::string_view label(USAirPollutant pollutant)
+{
+    return kPollutantInfo[static_cast<std::size_t>(pollutant)].label;
+}
 
 std::optional<USAirPollutant> usAirPollutantFromRawValue(std::string_view text)
 {
@@ -57,7 +66,10 @@ std::optional<USAirPollutant> usAirPollutantFromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& j, USAirPollutant pollutant) { j = rawValue(pollutant); }
+void to_json(nlohmann::json& j, USAirPollutant pollutant)
+{
+    j = rawValue(pollutant);
+}
 
 void from_json(const nlohmann::json& j, USAirPollutant& pollutant)
 {

@@ -29,8 +29,8 @@ void to_json(nlohmann::json& j, USAirPollutant pollutant);
 void from_json(const nlohmann::json& j, USAirPollutant& pollutant);
 
 // The averaged concentrations behind an estimate, in the units of the breakpoint tables.
-inline constexpr std::array<std::string_view, 8> kUSAirQualityConcentrationNames { "pm25_24h_ug_m3",
-    "pm10_24h_ug_m3", "co_8h_ppm", "o3_8h_ppm", "o3_1h_ppm", "no2_1h_ppb", "so2_1h_ppb", "so2_24h_ppb" };
+inline constexpr std::array<std::string_view, 8> kUSAirQualityConcentrationNames { "pm25_24h_ug_m3", "pm10_24h_ug_m3",
+    "co_8h_ppm", "o3_8h_ppm", "o3_1h_ppm", "no2_1h_ppb", "so2_1h_ppb", "so2_24h_ppb" };
 
 // A US AQI the program computed itself from hourly pollutant history.
 struct USAirQualityEstimate {

@@ -47,8 +47,14 @@ constexpr std::array<Concentration, 8> kConcentrations { {
     { "so2_24h_ppb", "so2", 24, 64.066 },
 } };
 
-MeterError historyError() { return MeterError::invalid("US AQI hourly history"); }
-MeterError timestampError() { return MeterError::invalid("US AQI hourly timestamps"); }
+MeterError historyError()
+{
+    return MeterError::invalid("US AQI hourly history");
+}
+MeterError timestampError()
+{
+    return MeterError::invalid("US AQI hourly timestamps");
+}
 
 // A JSON number (Booleans excluded), finite, within [low, high].
 std::optional<double> boundedNumber(const json& object, std::string_view key, double low, double high)
@@ -109,7 +115,8 @@ std::unordered_map<std::int64_t, const json*> recordsByHour(const json& list, Da
 }
 
 // The 24 hours ending with the latest one, oldest first.
-std::vector<HourlyComponents> windowRecords(const std::unordered_map<std::int64_t, const json*>& byHour, std::int64_t latest)
+std::vector<HourlyComponents> windowRecords(
+    const std::unordered_map<std::int64_t, const json*>& byHour, std::int64_t latest)
 {
     std::vector<HourlyComponents> window;
     window.reserve(24);
@@ -157,8 +164,9 @@ USAirQualityEstimate computeEstimate(const std::vector<HourlyComponents>& window
         throw MeterError::unavailable("US AQI cannot resolve the high-ozone averaging window.");
 
     const double so2Day = conc.at("so2_24h_ppb");
-    const std::int64_t so2 = so2Day >= 305 ? alwaysPresent(subIndex(Component::so2, so2Day))
-                                           : std::min<std::int64_t>(alwaysPresent(subIndex(Component::so2, conc.at("so2_1h_ppb"))), 200);
+    const std::int64_t so2 = so2Day >= 305
+        ? alwaysPresent(subIndex(Component::so2, so2Day))
+        : std::min<std::int64_t>(alwaysPresent(subIndex(Component::so2, conc.at("so2_1h_ppb"))), 200);
 
     estimate.subIndices = {
         { "pm25", alwaysPresent(subIndex(Component::pm25, conc.at("pm25_24h_ug_m3"))) },

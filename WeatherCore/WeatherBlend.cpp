@@ -174,7 +174,8 @@ std::optional<CombinedPoint> combineHour(int index, Date start, const std::vecto
     combined.rainChance = medianOf(points, &ForecastPoint::rainChance);
     combined.rainMm = medianOf(points, &ForecastPoint::rainMm);
     combined.cloudPercent = medianOf(points, &ForecastPoint::cloudPercent);
-    combined.condition = condition(points, weights, combined.rainChance, combined.rainMm, combined.cloudPercent, *temperature);
+    combined.condition
+        = condition(points, weights, combined.rainChance, combined.rainMm, combined.cloudPercent, *temperature);
     combined.windKph = medianOf(points, &ForecastPoint::windKph);
     combined.apparentTemperature = medianOf(points, &ForecastPoint::apparentTemperature);
     combined.humidity = medianOf(points, &ForecastPoint::humidity);

@@ -102,8 +102,8 @@ WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, con
 
 WeatherClient::Transport WeatherClient::boundedTransport(std::shared_ptr<BoundedHTTP> http)
 {
-    return [http = std::move(http)](const HttpRequest& request, const std::set<std::string>& hosts,
-               std::int64_t limit, std::stop_token stop) { return http->data(request, hosts, limit, stop); };
+    return [http = std::move(http)](const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit,
+               std::stop_token stop) { return http->data(request, hosts, limit, stop); };
 }
 
 std::optional<WeatherClient::Origin> WeatherClient::origin(const std::string& url)
@@ -173,7 +173,8 @@ void WeatherClient::refuse(const HttpResponse& response, const std::string& url,
     const Date now = m_clock.now();
     const long status = response.status;
     if (status == 429 || status == 503)
-        m_retries.hosts[host] = now + std::max(HttpFreshness::retryAfter(response, now).value_or(Seconds(0)), kBusyCoolDown);
+        m_retries.hosts[host]
+            = now + std::max(HttpFreshness::retryAfter(response, now).value_or(Seconds(0)), kBusyCoolDown);
     else if (status == 404)
         m_retries.urls[url] = now + kMissingCoolDown;
     else

@@ -7,8 +7,7 @@ namespace tallyvane {
 using namespace json_fields;
 
 namespace {
-template <class Keep>
-void eraseUnless(std::map<std::string, Date>& entries, Keep keep)
+template <class Keep> void eraseUnless(std::map<std::string, Date>& entries, Keep keep)
 {
     std::erase_if(entries, [&](const auto& entry) { return !keep(entry.second); });
 }

@@ -29,10 +29,9 @@ constexpr std::array<SourceInfo, 10> kSourceInfo { {
     { WeatherSource::apple, "apple", "Apple Weather", "Apple blended forecast",
         "https://developer.apple.com/weatherkit/data-source-attribution/", false, 10'800 },
     { WeatherSource::weatherAPI, "weatherAPI", "WeatherAPI.com",
-        "WeatherAPI blended forecast \u00B7 shared global model inputs", "https://www.weatherapi.com/", false,
-        10'800 },
-    { WeatherSource::pirateWeather, "pirateWeather", "Pirate Weather",
-        "NOAA models (GFS, HRRR, NBM) \u00B7 ECMWF", "https://pirateweather.net/", false, 10'800 },
+        "WeatherAPI blended forecast \u00B7 shared global model inputs", "https://www.weatherapi.com/", false, 10'800 },
+    { WeatherSource::pirateWeather, "pirateWeather", "Pirate Weather", "NOAA models (GFS, HRRR, NBM) \u00B7 ECMWF",
+        "https://pirateweather.net/", false, 10'800 },
     { WeatherSource::visualCrossing, "visualCrossing", "Visual Crossing", "Visual Crossing blended model forecast",
         "https://www.visualcrossing.com/", false, 10'800 },
     { WeatherSource::openMeteo, "openMeteo", "Open-Meteo",
@@ -45,12 +44,30 @@ const SourceInfo& info(WeatherSource source)
 }
 } // namespace
 
-std::string_view rawValue(WeatherSource source) { return info(source).raw; }
-std::string_view displayName(WeatherSource source) { return info(source).displayName; }
-std::string_view modelDescription(WeatherSource source) { return info(source).model; }
-std::string_view legalURL(WeatherSource source) { return info(source).legalURL; }
-bool isAutomatic(WeatherSource source) { return info(source).automatic; }
-Seconds freshnessWindow(WeatherSource source) { return Seconds(info(source).freshnessSeconds); }
+std::string_view rawValue(WeatherSource source)
+{
+    return info(source).raw;
+}
+std::string_view displayName(WeatherSource source)
+{
+    return info(source).displayName;
+}
+std::string_view modelDescription(WeatherSource source)
+{
+    return info(source).model;
+}
+std::string_view legalURL(WeatherSource source)
+{
+    return info(source).legalURL;
+}
+bool isAutomatic(WeatherSource source)
+{
+    return info(source).automatic;
+}
+Seconds freshnessWindow(WeatherSource source)
+{
+    return Seconds(info(source).freshnessSeconds);
+}
 
 std::optional<WeatherSource> weatherSourceFromRawValue(std::string_view text)
 {
@@ -74,7 +91,10 @@ const std::set<WeatherSource>& automaticWeatherSources()
     return automatic;
 }
 
-void to_json(nlohmann::json& j, WeatherSource source) { j = rawValue(source); }
+void to_json(nlohmann::json& j, WeatherSource source)
+{
+    j = rawValue(source);
+}
 
 void from_json(const nlohmann::json& j, WeatherSource& source)
 {

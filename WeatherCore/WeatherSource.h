@@ -13,7 +13,18 @@ namespace tallyvane {
 
 // Every forecast source the program knows. The raw value is the stable identifier: stored
 // records, issue keys, settings, cache file names and key accounts all use it.
-enum class WeatherSource { metNorway, brightSky, nws, gdps, gfs, apple, weatherAPI, pirateWeather, visualCrossing, openMeteo };
+enum class WeatherSource {
+    metNorway,
+    brightSky,
+    nws,
+    gdps,
+    gfs,
+    apple,
+    weatherAPI,
+    pirateWeather,
+    visualCrossing,
+    openMeteo
+};
 
 // Declaration order; also the order in which the consensus takes the sources.
 inline constexpr std::array<WeatherSource, 10> kAllWeatherSources { WeatherSource::metNorway, WeatherSource::brightSky,

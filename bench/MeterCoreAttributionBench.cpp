@@ -32,8 +32,9 @@ std::vector<ProcessReading> readings()
             reading.resident = std::uint64_t(pid) * 4096;
             reading.childNanos = std::uint64_t(depth) * 1'000'000;
             reading.cgroup = depth == 0
-                ? fmt::format("/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.App{}-{}.scope",
-                      chain, pid)
+                ? fmt::format(
+                    "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.App{}-{}.scope",
+                    chain, pid)
                 : "/user.slice/user-1000.slice/session-2.scope";
             result.push_back(std::move(reading));
             parent = pid;
@@ -55,8 +56,8 @@ void BM_ProcessAttributionSnapshot(benchmark::State& state)
     }
     for (auto _ : state) {
         const auto childCPU = ProcessAttribution::cpuPercents(pass, previousChild, 8, {}, 10);
-        auto snapshot = ProcessAttribution::snapshot(pass, previousCPU, estimates, std::nullopt, 400.0,
-            dateFromUnixSeconds(now), childCPU, 10);
+        auto snapshot = ProcessAttribution::snapshot(
+            pass, previousCPU, estimates, std::nullopt, 400.0, dateFromUnixSeconds(now), childCPU, 10);
         benchmark::DoNotOptimize(snapshot);
         state.counters["apps"] = double(snapshot.apps.size());
     }

@@ -78,7 +78,8 @@ void BM_GoodTimes72Hours(benchmark::State& state)
     const WeatherInsights::Criteria criteria { true, false, true, false, false };
     const auto daylight = [](Date d) { return SolarCycle::isDaylight(d, 52.52, 13.405); };
     for (auto _ : state) {
-        auto windows = WeatherInsights::goodTimes(series, kNow, static_cast<int>(state.range(0)), criteria, daylight, 5, 72);
+        auto windows
+            = WeatherInsights::goodTimes(series, kNow, static_cast<int>(state.range(0)), criteria, daylight, 5, 72);
         benchmark::DoNotOptimize(windows);
         state.counters["windows"] = double(windows.size());
     }

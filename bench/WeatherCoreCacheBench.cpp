@@ -42,14 +42,15 @@ WeatherClient& fullClient(const std::filesystem::path& file)
 {
     static ManualClock clock;
     static std::size_t next = 0;
-    static WeatherClient client(file, clock,
-        [](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) {
+    static WeatherClient client(
+        file, clock, [](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) {
             return HttpResponse { 200, { { "ETag", "\"x\"" } }, forecastLikeBody(250'000, unsigned(next++)) };
         });
     if (client.cache().empty()) {
         for (int i = 0; i < 32; ++i) {
-            client.get("https://api.met.no/f?n=" + std::to_string(i), { "api.met.no" }, false,
-                [](std::string_view, Date) { }, 1800);
+            client.get(
+                "https://api.met.no/f?n=" + std::to_string(i), { "api.met.no" }, false, [](std::string_view, Date) {},
+                1800);
             clock.advance(Seconds(1));
         }
     }
@@ -74,8 +75,10 @@ void decodeFullCacheAtStart(benchmark::State& state)
     ManualClock clock;
     std::size_t entries = 0;
     for (auto _ : state) {
-        WeatherClient client(file, clock, [](const HttpRequest&, const std::set<std::string>&, std::int64_t,
-                                              std::stop_token) -> HttpResponse { throw std::logic_error("offline"); });
+        WeatherClient client(file, clock,
+            [](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) -> HttpResponse {
+                throw std::logic_error("offline");
+            });
         entries = client.cache().size();
         benchmark::DoNotOptimize(entries);
     }
@@ -102,7 +105,8 @@ void supplementalStateRoundTrip(benchmark::State& state)
     const auto file = scratchFolder() / "apple-weather.json";
     for (auto _ : state) {
         AppFiles::write(full, file);
-        auto back = nlohmann::json::parse(*AppFiles::readBytes(file, 4'000'000)).get<SupplementalForecastCache::State>();
+        auto back
+            = nlohmann::json::parse(*AppFiles::readBytes(file, 4'000'000)).get<SupplementalForecastCache::State>();
         benchmark::DoNotOptimize(back);
     }
     state.counters["fileBytes"] = double(std::filesystem::file_size(file));

@@ -14,8 +14,7 @@
 
 namespace {
 
-template <class T>
-void decodeAndEncode(const nlohmann::json& document)
+template <class T> void decodeAndEncode(const nlohmann::json& document)
 {
     try {
         const auto value = document.get<T>();

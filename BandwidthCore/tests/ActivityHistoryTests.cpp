@@ -12,7 +12,10 @@ namespace {
 
 const Date day0 = dateFromUnixSeconds(1'773'100'800.0); // midnight UTC
 
-Date utc(int day, int hour, int minute) { return day0 + Seconds(day * 86'400.0 + hour * 3'600.0 + minute * 60.0); }
+Date utc(int day, int hour, int minute)
+{
+    return day0 + Seconds(day * 86'400.0 + hour * 3'600.0 + minute * 60.0);
+}
 
 ActivityBucket bucket(Date minute, std::int32_t pid, const std::string& name, std::int64_t bytes)
 {
@@ -45,8 +48,7 @@ TEST(ActivityHistory, FoldsOldMinutesPerProcessAndHourAcrossCompactions)
 TEST(ActivityHistory, GroupsByIdentityNotByName)
 {
     const std::vector<ActivityBucket> buckets = {
-        bucket(utc(0, 3, 1), 7, "curl", 10),
-        bucket(utc(0, 3, 2), 8, "curl", 20), // same name, other pid
+        bucket(utc(0, 3, 1), 7, "curl", 10), bucket(utc(0, 3, 2), 8, "curl", 20), // same name, other pid
         { utc(0, 3, 3), "7:curl", "curl-renamed", 7, 5, 5 }, // same id: merged, first name kept
         bucket(utc(0, 3, 4), 7, "wget", 40), // same pid, other name
     };

@@ -74,7 +74,8 @@ TEST(InternetCheck, StoredForm)
 {
     const InternetCheck check { t0 + Seconds(0.5), 123.25, true };
     const nlohmann::json encoded = check;
-    EXPECT_EQ(encoded, (nlohmann::json { { "time", referenceSeconds(t0) + 0.5 }, { "milliseconds", 123.25 }, { "success", true } }));
+    EXPECT_EQ(encoded,
+        (nlohmann::json { { "time", referenceSeconds(t0) + 0.5 }, { "milliseconds", 123.25 }, { "success", true } }));
     EXPECT_EQ(encoded.get<InternetCheck>(), check);
     auto wrong = encoded;
     wrong["success"] = 1;

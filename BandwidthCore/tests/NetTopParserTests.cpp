@@ -61,7 +61,11 @@ TEST(NetTopParser, HeaderRules)
         { "Safari.812,1000,200,\n,bytes_in,bytes_out,\n", 0 }, // header last
         { "", 0 },
         { "\r\n\r\n,bytes_in,bytes_out,\r\nSafari.812,1000,200,\r\nMail.9,5,6,", 2 },
-        { ",bytes_in,bytes_out,\vA.1,1,1,\fB.2,2,2,\rC.3,3,3,\xC2\x85" "D.4,4,4,\xE2\x80\xA8" "E.5,5,5,\xE2\x80\xA9" "F.6,6,6,", 6 },
+        { ",bytes_in,bytes_out,\vA.1,1,1,\fB.2,2,2,\rC.3,3,3,\xC2\x85"
+          "D.4,4,4,\xE2\x80\xA8"
+          "E.5,5,5,\xE2\x80\xA9"
+          "F.6,6,6,",
+            6 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(NetTopParser::parse(c.output).size(), c.rows) << c.output;

@@ -8,7 +8,8 @@ TEST(SocketTrafficAccumulator, ClosedSocketsNeverTakeBytesBack)
 {
     SocketTrafficAccumulator accumulator;
     const std::set<std::int64_t> live = { 10, 20 };
-    auto rows = accumulator.update({ { 1, 10, "curl", 1'000, 100 }, { 2, 10, "curl", 500, 50 }, { 3, 20, "ssh", 7, 8 } }, live);
+    auto rows = accumulator.update(
+        { { 1, 10, "curl", 1'000, 100 }, { 2, 10, "curl", 500, 50 }, { 3, 20, "ssh", 7, 8 } }, live);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (ProcessTraffic { "curl", 10, 1'500, 150, 0, 0 }));
     EXPECT_EQ(rows[1], (ProcessTraffic { "ssh", 20, 7, 8, 0, 0 }));

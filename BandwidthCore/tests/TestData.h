@@ -18,8 +18,8 @@ inline std::string testData(const std::string& name)
 // Expects decoding T to fail as a whole when any one of `keys` is missing from the object at
 // `objectPointer` ("" for the document itself, "/buckets/0" for an element).
 template <class T>
-void expectRequiredKeys(const nlohmann::json& document, const std::string& objectPointer,
-    std::initializer_list<const char*> keys)
+void expectRequiredKeys(
+    const nlohmann::json& document, const std::string& objectPointer, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
         auto broken = document;

@@ -32,7 +32,8 @@ TEST(TrafficArchive, RecordsIntoMinuteBuckets)
     TrafficArchive archive;
     archive.record({ utc(0, 10, 0, 1), 0, 0, 500, 50 });
     ASSERT_EQ(archive.buckets().size(), 1u);
-    EXPECT_EQ(archive.buckets()[0], (TrafficBucket { utc(0, 10, 0), 60, 500, 50, 0 })) << "first sample: no observed time";
+    EXPECT_EQ(archive.buckets()[0], (TrafficBucket { utc(0, 10, 0), 60, 500, 50, 0 }))
+        << "first sample: no observed time";
 
     archive.record(sample(utc(0, 10, 0, 4), 300, 3));
     archive.record(sample(utc(0, 10, 0, 59.9), 300, 3));
@@ -65,8 +66,7 @@ TEST(TrafficArchive, IntervalEstimateRules)
     const Date time = utc(0, 10, 0, 20);
     const Case cases[] = {
         { { time, 100, 0, 1'500, 0 }, 0 }, // 15 s: outside the window
-        { { time, 400, 0, 100, 0 }, 0.25 },
-        { { time, 0, 50, 0, 100 }, 2 }, // upload rate used when download is zero
+        { { time, 400, 0, 100, 0 }, 0.25 }, { { time, 0, 50, 0, 100 }, 2 }, // upload rate used when download is zero
         { { time, 0, 0, 0, 0 }, 10 }, // quiet: the time since the last recording
         { { time, -3, std::nan(""), 0, 0 }, 10 }, // unusable rates fall through
         { { utc(0, 10, 0, 30), 0, 0, 0, 0 }, 0 }, // 20 s since the last: unobserved
@@ -180,8 +180,8 @@ TEST(TrafficArchive, CompactionEdges)
 
     // At 12:30 the minute at the hour boundary (12:00 the day before) stays a minute bucket; an
     // old hourly bucket absorbs a stray minute of its hour, its observed time capped.
-    TrafficArchive archive({ { utc(0, 11, 0), 3'600, 100, 10, 3'590 }, { utc(0, 12, 0), 60, 5, 5, 60 },
-                               { utc(0, 11, 59), 60, 7, 0, 30 } },
+    TrafficArchive archive(
+        { { utc(0, 11, 0), 3'600, 100, 10, 3'590 }, { utc(0, 12, 0), 60, 5, 5, 60 }, { utc(0, 11, 59), 60, 7, 0, 30 } },
         std::nullopt);
     archive.compact(30, utc(1, 12, 30));
     ASSERT_EQ(archive.buckets().size(), 2u);
@@ -212,7 +212,8 @@ TEST(TrafficArchive, StoredForm)
     auto nullLast = encoded;
     nullLast["lastRecorded"] = nullptr;
     EXPECT_FALSE(nullLast.get<TrafficArchive>().lastRecorded());
-    expectRequiredKeys<TrafficArchive>(encoded, "/buckets/0", { "start", "seconds", "download", "upload", "observedSeconds" });
+    expectRequiredKeys<TrafficArchive>(
+        encoded, "/buckets/0", { "start", "seconds", "download", "upload", "observedSeconds" });
     expectRequiredKeys<TrafficArchive>(encoded, "", { "buckets" });
     auto fractionalSeconds = encoded;
     fractionalSeconds["buckets"][0]["seconds"] = 60.5;

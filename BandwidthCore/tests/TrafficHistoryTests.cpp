@@ -15,7 +15,10 @@ namespace {
 
 const Date t0 = dateFromUnixSeconds(1'700'000'000.0);
 
-TrafficSample at(Date time, double bytes = 100) { return { time, bytes / 3, bytes / 6, bytes, bytes / 2 }; }
+TrafficSample at(Date time, double bytes = 100)
+{
+    return { time, bytes / 3, bytes / 6, bytes, bytes / 2 };
+}
 
 std::vector<double> times(const TrafficHistory& history)
 {

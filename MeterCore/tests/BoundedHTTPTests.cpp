@@ -73,7 +73,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_socket, 16) != 0
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_socket, 16) != 0
             || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("listener");
         m_port = ntohs(address.sin_port);
@@ -130,7 +131,8 @@ protected:
                 declared = std::stoul(request.get_param_value("declared"));
             server.stall(response, "abc", declared);
         });
-        server.get("/trickle", [this](const httplib::Request&, httplib::Response& response) { server.trickle(response, 50ms); });
+        server.get("/trickle",
+            [this](const httplib::Request&, httplib::Response& response) { server.trickle(response, 50ms); });
     }
 
     HttpResponse fetch(const std::string& target, std::int64_t limit, std::stop_token stop = {})
@@ -147,13 +149,27 @@ protected:
 TEST(ContentLength, ParsesOnlySignedDecimalsThatFit)
 {
     const std::pair<std::string_view, std::optional<std::int64_t>> cases[] = {
-        { "0", 0 }, { "42", 42 }, { "+42", 42 }, { "-0", 0 }, { "007", 7 },
+        { "0", 0 },
+        { "42", 42 },
+        { "+42", 42 },
+        { "-0", 0 },
+        { "007", 7 },
         { "9223372036854775807", INT64_MAX },
-        { "9223372036854775808", std::nullopt }, { "99999999999999999999", std::nullopt },
-        { "-1", std::nullopt }, { "-42", std::nullopt },
-        { "", std::nullopt }, { "+", std::nullopt }, { "-", std::nullopt }, { "abc", std::nullopt },
-        { "12a", std::nullopt }, { "1 2", std::nullopt }, { "+-1", std::nullopt }, { "--1", std::nullopt },
-        { "0x10", std::nullopt }, { "1e3", std::nullopt }, { "1.0", std::nullopt },
+        { "9223372036854775808", std::nullopt },
+        { "99999999999999999999", std::nullopt },
+        { "-1", std::nullopt },
+        { "-42", std::nullopt },
+        { "", std::nullopt },
+        { "+", std::nullopt },
+        { "-", std::nullopt },
+        { "abc", std::nullopt },
+        { "12a", std::nullopt },
+        { "1 2", std::nullopt },
+        { "+-1", std::nullopt },
+        { "--1", std::nullopt },
+        { "0x10", std::nullopt },
+        { "1e3", std::nullopt },
+        { "1.0", std::nullopt },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(ContentLength::parse(text), expected) << "\"" << text << "\"";
@@ -230,8 +246,7 @@ TEST_P(BoundedHTTPLimit, HoldsTheByteCapExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoundedHTTPLimit,
-    ::testing::Values(
-        LimitCase { "declared_exact", "/bytes?size=1000", 1000, 1000 },
+    ::testing::Values(LimitCase { "declared_exact", "/bytes?size=1000", 1000, 1000 },
         LimitCase { "declared_one_over", "/bytes?size=1001", 1000, std::nullopt },
         LimitCase { "chunked_exact", "/chunked?size=10000", 10000, 10000 },
         LimitCase { "chunked_one_over", "/chunked?size=10001", 10000, std::nullopt },
@@ -264,7 +279,8 @@ TEST_F(BoundedHTTPTest, DeclaredLengthOverTheLimitFailsBeforeTheBody)
     options.requestTimeout = 5s;
     BoundedHTTP patient(options);
     const auto start = std::chrono::steady_clock::now();
-    expectInvalid([&] { patient.data(requestFor("https://" + host + "/stall?declared=1001"), allowed, 1000); }, "response size");
+    expectInvalid(
+        [&] { patient.data(requestFor("https://" + host + "/stall?declared=1001"), allowed, 1000); }, "response size");
     EXPECT_LT(since(start), 2s);
 }
 
@@ -286,9 +302,8 @@ TEST_F(BoundedHTTPTest, EveryStatusComesBackAsTheResponseAndRedirectsAreNotFollo
             response.status = code;
         response.set_content("status " + request.get_param_value("code"), "application/octet-stream");
     });
-    server.get("/target", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("target", "text/plain");
-    });
+    server.get("/target",
+        [](const httplib::Request&, httplib::Response& response) { response.set_content("target", "text/plain"); });
 
     for (const int code : { 200, 201, 301, 302, 303, 307, 308, 404, 429, 500, 503 }) {
         const auto response = fetch(fmt::format("/status?code={}", code), 100);
@@ -386,7 +401,8 @@ TEST_F(BoundedHTTPTest, BrokenRawRepliesFail)
     const Case cases[] = {
         { "HTTP/0.9", "just some bytes\r\n", std::nullopt },
         { "status line without a code", "HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok", std::nullopt },
-        { "body shorter than declared", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nok", TransportError::Kind::connection },
+        { "body shorter than declared", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nok",
+            TransportError::Kind::connection },
         { "nothing at all", "", TransportError::Kind::connection },
     };
     for (const auto& c : cases) {
@@ -421,7 +437,8 @@ TEST_F(BoundedHTTPTest, TimeOuts)
         options.resourceTimeout = c.resource;
         BoundedHTTP client(options);
         const auto start = std::chrono::steady_clock::now();
-        const auto error = transportErrorOf([&] { client.data(requestFor("https://" + host + c.target), allowed, 1'000'000); });
+        const auto error
+            = transportErrorOf([&] { client.data(requestFor("https://" + host + c.target), allowed, 1'000'000); });
         const auto elapsed = since(start);
         EXPECT_EQ(error.kind(), TransportError::Kind::timedOut) << c.target << ": " << error.what();
         EXPECT_GE(elapsed, c.earliest - 25ms) << c.target; // curl's clock reads a little behind ours
@@ -501,7 +518,8 @@ TEST_F(BoundedHTTPTest, ConcurrentRequestsOnOneClientKeepTheirOwnBodies)
     for (int i = 0; i < count; ++i) {
         responses.push_back(std::async(std::launch::async, [&, i] {
             ready.arrive_and_wait();
-            return fetch(fmt::format("/chunked?size={}&fill={}", 20000 + i * 1000, static_cast<char>('a' + i)), 1'000'000);
+            return fetch(
+                fmt::format("/chunked?size={}&fill={}", 20000 + i * 1000, static_cast<char>('a' + i)), 1'000'000);
         }));
     }
     for (int i = 0; i < count; ++i) {

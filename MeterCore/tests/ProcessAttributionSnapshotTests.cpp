@@ -100,8 +100,8 @@ TEST(ProcessAttribution, CPUPercentOfEachReading)
         PA::NanosByIdentity previous;
         if (c.previous)
             previous[reading.identity()] = *c.previous;
-        const auto snapshot = PA::snapshot({ reading }, previous, {}, std::nullopt, 1000.0, at(0),
-            { { reading.identity(), c.childCPU } }, c.interval);
+        const auto snapshot = PA::snapshot(
+            { reading }, previous, {}, std::nullopt, 1000.0, at(0), { { reading.identity(), c.childCPU } }, c.interval);
         ASSERT_EQ(snapshot.apps.size(), 1u) << c.what;
         EXPECT_DOUBLE_EQ(snapshot.apps[0].cpu, c.expected) << c.what;
         EXPECT_DOUBLE_EQ(snapshot.unattributedCPU, 1000 - c.expected) << c.what;
@@ -128,7 +128,8 @@ TEST(ProcessAttribution, UnattributedCPUIsNeverNegative)
 {
     auto busy = process(10, 1, "/opt/editor/editor", editorUnit);
     busy.cpuPercent = 80;
-    for (const auto total : { std::optional<double>(50.0), std::optional<double>(), std::optional<double>(notANumber) }) {
+    for (const auto total :
+        { std::optional<double>(50.0), std::optional<double>(), std::optional<double>(notANumber) }) {
         const auto snapshot = PA::snapshot({ busy }, {}, {}, std::nullopt, total, at(0), {}, 5);
         EXPECT_EQ(snapshot.unattributedCPU, 0);
     }
@@ -159,7 +160,8 @@ TEST(ProcessAttribution, ItemsByLabelWithTheToolServerFlagOfTheFirst)
     EXPECT_EQ(editor->processCount, 6);
     ASSERT_EQ(editor->items.size(), 5u);
     EXPECT_EQ(editor->items[0],
-        (ProcessItemUsage { .label = "server", .count = 2, .cpu = 5, .resident = 6000, .estimate = 6000, .isToolServer = true }));
+        (ProcessItemUsage {
+            .label = "server", .count = 2, .cpu = 5, .resident = 6000, .estimate = 6000, .isToolServer = true }));
     std::vector<std::string> toolServers;
     for (const auto& item : editor->toolServerItems())
         toolServers.push_back(item.label);
@@ -238,10 +240,18 @@ TEST(ProcessAttribution, SnapshotOrdersByMemoryAndPassesThroughTimes)
 TEST(ProcessUsageSnapshot, JsonRoundTripAndStrictDecoding)
 {
     ProcessUsageSnapshot snapshot { .time = at(0.5),
-        .apps = { AppUsage { .name = "org.example.Editor", .cpu = 12.5, .resident = 1000, .estimate = 0, .processCount = 2,
-            .items = { ProcessItemUsage { .label = "node", .count = 2, .cpu = 12.5, .resident = 1000, .estimate = 0,
-                .isToolServer = true } } } },
-        .unattributedCPU = 3.25, .readable = 2, .total = 5, .estimatedAt = std::nullopt, .fromHelper = false };
+        .apps = { AppUsage { .name = "org.example.Editor",
+            .cpu = 12.5,
+            .resident = 1000,
+            .estimate = 0,
+            .processCount = 2,
+            .items = { ProcessItemUsage {
+                .label = "node", .count = 2, .cpu = 12.5, .resident = 1000, .estimate = 0, .isToolServer = true } } } },
+        .unattributedCPU = 3.25,
+        .readable = 2,
+        .total = 5,
+        .estimatedAt = std::nullopt,
+        .fromHelper = false };
     auto document = nlohmann::json::parse(nlohmann::json(snapshot).dump());
     EXPECT_FALSE(document.contains("estimatedAt"));
     EXPECT_EQ(document.at("time").get<double>(), t0 + 0.5 - kReferenceEpochUnixSeconds);

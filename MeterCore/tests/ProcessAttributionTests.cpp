@@ -110,7 +110,8 @@ TEST(ProcessAttribution, ApplicationIdOfUnit)
 
 TEST(ProcessAttribution, ApplicationIdTakesTheInnermostUnitThenTheSandbox)
 {
-    auto shell = process(10, 9, "/usr/bin/bash", userUnit("app.slice/app-org.gnome.Terminal.slice/vte-spawn-0c1d.scope"));
+    auto shell
+        = process(10, 9, "/usr/bin/bash", userUnit("app.slice/app-org.gnome.Terminal.slice/vte-spawn-0c1d.scope"));
     EXPECT_EQ(PA::applicationId(shell), "org.gnome.Terminal");
     shell.cgroup = userUnit("app.slice/app-org.gnome.Terminal.slice/app-gnome-org.gnome.Evince-77.scope");
     EXPECT_EQ(PA::applicationId(shell), "org.gnome.Evince");
@@ -129,7 +130,8 @@ TEST(ProcessAttribution, SystemPaths)
     for (const char* path : { "/usr/sbin/cron", "/sbin/init", "/usr/lib/systemd/systemd", "/lib/systemd/systemd-udevd",
              "/usr/libexec/gvfsd", "/usr/lib64/x", "/lib64/ld-linux-x86-64.so.2" })
         EXPECT_TRUE(PA::isSystemPath(std::string(path))) << path;
-    for (const char* path : { "/usr/bin/git", "/home/u/bin/tool", "/opt/app/app", "/usr/local/lib/x", "/usr/sbinx", "" })
+    for (const char* path :
+        { "/usr/bin/git", "/home/u/bin/tool", "/opt/app/app", "/usr/local/lib/x", "/usr/sbinx", "" })
         EXPECT_FALSE(PA::isSystemPath(std::string(path))) << path;
 }
 
@@ -150,7 +152,8 @@ PA::ReadingsByPid desktop()
              process(1001, 1000, "/usr/bin/bash", terminal),
              process(1002, 1001, "/usr/bin/git", terminal),
              process(1003, 1001, "/home/u/bin/tool", userUnit("app.slice/run-u5.scope")),
-             process(1100, 900, "/app/lib/firefox/firefox", userUnit("app.slice/app-flatpak-org.mozilla.firefox-1100.scope")),
+             process(1100, 900, "/app/lib/firefox/firefox",
+                 userUnit("app.slice/app-flatpak-org.mozilla.firefox-1100.scope")),
              process(1300, 900, "/usr/bin/epiphany", userUnit("app.slice/app-gnome-org.gnome.Epiphany-1300.scope")),
              process(1301, 1300, "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess",
                  userUnit("app.slice/app-gnome-org.gnome.Epiphany-1300.scope")),

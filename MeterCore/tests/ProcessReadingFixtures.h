@@ -27,6 +27,9 @@ inline ProcessReading process(std::int32_t pid, std::int32_t ppid, std::optional
 }
 
 // A cgroup of the user's systemd instance.
-inline std::string userUnit(const std::string& path) { return "/user.slice/user-1000.slice/user@1000.service/" + path; }
+inline std::string userUnit(const std::string& path)
+{
+    return "/user.slice/user-1000.slice/user@1000.service/" + path;
+}
 
 } // namespace tallyvane::fixtures

@@ -51,7 +51,10 @@ struct Outcome {
     double seconds = 0;
 
     // The error's sentence, or a note that the run succeeded.
-    std::string sentence() const { return error ? error->sentence() : "(succeeded with " + std::to_string(output.size()) + " bytes)"; }
+    std::string sentence() const
+    {
+        return error ? error->sentence() : "(succeeded with " + std::to_string(output.size()) + " bytes)";
+    }
 };
 
 Outcome attempt(const Launch& launch, std::stop_token stop = {})
@@ -59,8 +62,8 @@ Outcome attempt(const Launch& launch, std::stop_token stop = {})
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
     try {
-        outcome.output = ProcessRunner::run(launch.executable, launch.arguments, launch.environment, launch.cwd,
-            launch.timeout, launch.limit, stop);
+        outcome.output = ProcessRunner::run(
+            launch.executable, launch.arguments, launch.environment, launch.cwd, launch.timeout, launch.limit, stop);
     } catch (const MeterError& error) {
         outcome.error = error;
     }
@@ -237,8 +240,8 @@ TEST_F(ProcessRunnerTest, StopBeforeLaunchStartsNothing)
     std::stop_source source;
     source.request_stop();
     const Launch launch = shell(R"(touch "$1")", { marker.string() });
-    EXPECT_THROW(ProcessRunner::run(launch.executable, launch.arguments, {}, {}, 10, 1024, source.get_token()),
-        Cancelled);
+    EXPECT_THROW(
+        ProcessRunner::run(launch.executable, launch.arguments, {}, {}, 10, 1024, source.get_token()), Cancelled);
     // The same run without the stop request does create the marker.
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(attempt(launch).error);
@@ -300,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(ProcessRunner, TimeOut,
     ::testing::Values(TermCase { "ToolEndsOnTerm", R"(echo $$ > "$1"; exec sleep 30)", 0.3, 1.5 },
         TermCase { "ToolIgnoresTerm", R"(trap '' TERM; echo $$ > "$1"; exec sleep 30)", 2.2, 4.0 },
         TermCase { "GrandchildHoldsThePipes", R"(sleep 30 & echo $! > "$1")", 0.3, 1.5 },
-        TermCase { "GrandchildIgnoringTermHoldsThePipes", R"((trap '' TERM; exec sleep 30) & echo $! > "$1")", 2.2,
-            4.0 },
+        TermCase {
+            "GrandchildIgnoringTermHoldsThePipes", R"((trap '' TERM; exec sleep 30) & echo $! > "$1")", 2.2, 4.0 },
         TermCase { "GrandchildIgnoringTermOutlivesTheTool",
             R"((trap '' TERM; exec sleep 30) >/dev/null 2>&1 & echo $! > "$1"; exec sleep 30)", 2.2, 4.0 }),
     [](const auto& row) { return row.param.name; });
@@ -368,9 +371,9 @@ TEST(ProcessRunner, ToolStartsClean)
 {
     const FileDescriptor inheritable(::open("/dev/null", O_RDONLY));
     ASSERT_GE(inheritable.get(), 0);
-    struct sigaction ignore {};
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
+    struct sigaction previous { };
     ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
     sigset_t blocked;
     ::sigemptyset(&blocked);

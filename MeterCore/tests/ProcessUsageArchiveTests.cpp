@@ -33,7 +33,10 @@ ProcessUsageSnapshot snapshot(double offset, std::vector<AppUsage> apps, double 
     return result;
 }
 
-std::vector<double> starts(const ProcessUsageArchive& archive) { return startOffsets(archive.buckets); }
+std::vector<double> starts(const ProcessUsageArchive& archive)
+{
+    return startOffsets(archive.buckets);
+}
 
 } // namespace
 
@@ -48,7 +51,8 @@ TEST(ProcessUsageArchive, TenMinuteBuckets)
     const auto& first = archive.buckets[0];
     EXPECT_EQ(first.apps.at("Editor"),
         (Entry { .cpuSum = 40, .memorySum = 400, .samples = 2, .peakCPU = 30, .periodSamples = 0 }));
-    EXPECT_EQ(first.unattributedCPU, (Entry { .cpuSum = 6, .memorySum = 0, .samples = 2, .peakCPU = 4, .periodSamples = 0 }));
+    EXPECT_EQ(
+        first.unattributedCPU, (Entry { .cpuSum = 6, .memorySum = 0, .samples = 2, .peakCPU = 4, .periodSamples = 0 }));
     // A snapshot without applications still counts.
     EXPECT_TRUE(archive.buckets[1].apps.empty());
     EXPECT_EQ(archive.buckets[1].unattributedCPU.samples, 1);
@@ -110,9 +114,8 @@ TEST(ProcessUsageArchive, NonFiniteFiguresNeverReachTheArchive)
     ProcessUsageArchive archive;
     archive.record(snapshot(notANumber, { app("Editor", 1, 1) }), 20);
     EXPECT_TRUE(archive.buckets.empty());
-    archive.record(snapshot(0, { app("Editor", notANumber, 10), app("Other", 5, 1) },
-                       std::numeric_limits<double>::infinity()),
-        1);
+    archive.record(
+        snapshot(0, { app("Editor", notANumber, 10), app("Other", 5, 1) }, std::numeric_limits<double>::infinity()), 1);
     const auto& bucket = archive.buckets.at(0);
     EXPECT_EQ(bucket.apps.at("Editor").cpuSum, 0);
     EXPECT_EQ(bucket.apps.at("Other").cpuSum, 5);
@@ -157,7 +160,8 @@ TEST(ProcessUsageArchive, TheUnattributedShareIsPresentEvenWhenZero)
     archive.record(snapshot(0, {}), 20);
     const auto summary = archive.summaries(at(0), at(0));
     ASSERT_EQ(summary.size(), 1u);
-    EXPECT_EQ(summary.at("__unattributed"), (Entry { .cpuSum = 0, .memorySum = 0, .samples = 1, .peakCPU = 0, .periodSamples = 1 }));
+    EXPECT_EQ(summary.at("__unattributed"),
+        (Entry { .cpuSum = 0, .memorySum = 0, .samples = 1, .peakCPU = 0, .periodSamples = 1 }));
     EXPECT_EQ(Entry {}.averageCPU(), 0);
     EXPECT_EQ(Entry {}.averageMemory(), 0);
 }

@@ -9,11 +9,13 @@ namespace tallyvane::fixtures {
 // 2025-03-01T10:00:00Z, a whole hour.
 inline constexpr double t0 = 1'740'823'200;
 
-inline Date at(double offset) { return dateFromUnixSeconds(t0 + offset); }
+inline Date at(double offset)
+{
+    return dateFromUnixSeconds(t0 + offset);
+}
 
 // The buckets' starts as seconds after t0.
-template <class Bucket>
-std::vector<double> startOffsets(const std::vector<Bucket>& buckets)
+template <class Bucket> std::vector<double> startOffsets(const std::vector<Bucket>& buckets)
 {
     std::vector<double> result;
     for (const auto& bucket : buckets)

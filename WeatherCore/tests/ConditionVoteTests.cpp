@@ -112,10 +112,10 @@ TEST(ConditionVote, Cases)
             {}, {}, {}, 11, "Clear" },
         { "majority beats the anchor", { { 10, "Rain" }, { 15, "Mostly cloudy" }, { 14, "Cloudy" } }, {}, {}, {}, 10,
             "Cloudy" },
-        { "half votes make a tie for the anchor", { { 10, "Rain", 0.5 }, { 11, "Showers", 0.5 }, { 15, "Cloudy" } },
-            {}, {}, {}, 11, "Showers" },
-        { "a NaN temperature is never the closest",
-            { { nan, "Heavy rain" }, { 12, "Rain" }, { 13, "Drizzle" } }, {}, {}, {}, 12, "Rain" },
+        { "half votes make a tie for the anchor", { { 10, "Rain", 0.5 }, { 11, "Showers", 0.5 }, { 15, "Cloudy" } }, {},
+            {}, {}, 11, "Showers" },
+        { "a NaN temperature is never the closest", { { nan, "Heavy rain" }, { 12, "Rain" }, { 13, "Drizzle" } }, {},
+            {}, {}, 12, "Rain" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(vote(c), c.expected) << c.name;

@@ -10,7 +10,8 @@ namespace {
 
 const Calendar kBerlin = *Calendar::named("Europe/Berlin");
 
-std::vector<CombinedPoint> withRain(std::vector<CombinedPoint> series, const std::vector<std::optional<double>>& chances)
+std::vector<CombinedPoint> withRain(
+    std::vector<CombinedPoint> series, const std::vector<std::optional<double>>& chances)
 {
     for (std::size_t i = 0; i < series.size() && i < chances.size(); ++i)
         series[i].rainChance = chances[i];

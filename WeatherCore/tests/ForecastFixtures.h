@@ -18,8 +18,8 @@ inline tallyvane::ForecastPoint point(tallyvane::Date time, double temperature, 
     return p;
 }
 
-inline tallyvane::SourceForecast forecast(tallyvane::WeatherSource source, tallyvane::Date fetchedAt,
-    std::vector<tallyvane::ForecastPoint> points)
+inline tallyvane::SourceForecast forecast(
+    tallyvane::WeatherSource source, tallyvane::Date fetchedAt, std::vector<tallyvane::ForecastPoint> points)
 {
     tallyvane::SourceForecast f;
     f.source = source;

@@ -16,19 +16,21 @@ namespace {
 
 SourceForecast fullForecast()
 {
-    ForecastPoint point { utc(2026, 5, 1, 12), 14.5, 12.0, 40, 0.3, "partlycloudy_day", 13.0, 0.55, 1013.2, 6.1,
-        270, 30, 75, 4.2 };
+    ForecastPoint point { utc(2026, 5, 1, 12), 14.5, 12.0, 40, 0.3, "partlycloudy_day", 13.0, 0.55, 1013.2, 6.1, 270,
+        30, 75, 4.2 };
     PublicWeatherAlert alert { PublicWeatherAlert::newID(), "Wind Advisory", "Strong winds.", "minor",
         utc(2026, 5, 1, 10), utc(2026, 5, 2), "https://alerts.example.org/1" };
     AirQualityReading air { utc(2026, 5, 1, 11, 55), utc(2026, 5, 1, 11), 2, 3, std::nullopt, std::nullopt,
         ProviderUSAirQualityIndex { "open-meteo", 42, "GMT", 52.5, 13.4 }, 8.5, 12, 200, 60, 14, 2 };
-    return SourceForecast { WeatherSource::openMeteo, utc(2026, 5, 1, 11, 50), utc(2026, 5, 1, 6), "Berlin",
-        1520.5, { point }, "10384", std::vector { alert }, "Hourly best match.", utc(2026, 5, 3),
-        WeatherProviderAttribution { "Open-Meteo", "https://open-meteo.com/", std::nullopt, "https://m/l.png" },
-        air };
+    return SourceForecast { WeatherSource::openMeteo, utc(2026, 5, 1, 11, 50), utc(2026, 5, 1, 6), "Berlin", 1520.5,
+        { point }, "10384", std::vector { alert }, "Hourly best match.", utc(2026, 5, 3),
+        WeatherProviderAttribution { "Open-Meteo", "https://open-meteo.com/", std::nullopt, "https://m/l.png" }, air };
 }
 
-SourceForecast decode(const json& document) { return document.get<SourceForecast>(); }
+SourceForecast decode(const json& document)
+{
+    return document.get<SourceForecast>();
+}
 
 } // namespace
 
@@ -115,7 +117,8 @@ TEST(ForecastRecords, StrictDecodingFailsTheWholeForecast)
         { "alert id not a UUID", [](json& j) { j["alerts"][0]["id"] = "1234"; } },
         { "attribution without legalURL", [](json& j) { j["providerAttribution"].erase("legalURL"); } },
         { "air quality without fetchedAt", [](json& j) { j["airQuality"].erase("fetchedAt"); } },
-        { "reported index without timezone", [](json& j) { j["airQuality"]["reportedUSAirQuality"].erase("timezone"); } },
+        { "reported index without timezone",
+            [](json& j) { j["airQuality"]["reportedUSAirQuality"].erase("timezone"); } },
         { "points not an array", [](json& j) { j["points"] = json::object(); } },
     };
     for (const auto& [name, edit] : cases) {

@@ -10,7 +10,10 @@ using WeatherInsights::Criteria;
 
 namespace {
 
-Date hour(int h, int minute = 0) { return utc(2026, 5, 1, h, minute); }
+Date hour(int h, int minute = 0)
+{
+    return utc(2026, 5, 1, h, minute);
+}
 
 const auto kAlwaysDay = [](Date) { return true; };
 
@@ -94,7 +97,8 @@ TEST(GoodTimes, ThresholdsOfEveryRule)
 TEST(GoodTimes, Penalty)
 {
     const auto penaltyOf = [](CombinedPoint p, const Criteria& criteria, bool day) {
-        const auto windows = WeatherInsights::goodTimes({ p }, p.time, 1, criteria, [day](Date) { return day; }, 1, 72);
+        const auto windows = WeatherInsights::goodTimes(
+            { p }, p.time, 1, criteria, [day](Date) { return day; }, 1, 72);
         return windows.at(0).penalty;
     };
     const auto p = pleasant(hour(10), 25);
@@ -110,7 +114,8 @@ TEST(GoodTimes, Penalty)
     uv.clearSkyUV = 4;
     EXPECT_NEAR(penaltyOf(uv, Criteria { false, false, false, false, true }, true), 5, 1e-9); // UV not counted
     // The window's penalty is the mean of its hours.
-    const auto windows = WeatherInsights::goodTimes(pleasantHours(10, { 22, 24 }), hour(10), 2, Criteria {}, kAlwaysDay, 1, 72);
+    const auto windows
+        = WeatherInsights::goodTimes(pleasantHours(10, { 22, 24 }), hour(10), 2, Criteria {}, kAlwaysDay, 1, 72);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_NEAR(windows[0].penalty, 2.3 + 1, 1e-9);
 }
@@ -119,8 +124,8 @@ TEST(GoodTimes, CandidatesAndContiguity)
 {
     // The hour that began up to 30 minutes ago still counts.
     const auto series = pleasantHours(10, { 22, 22, 22 });
-    EXPECT_EQ(starts(WeatherInsights::goodTimes(series, hour(10, 25), 3, kAll, kAlwaysDay, 5, 72)),
-        std::vector { hour(10) });
+    EXPECT_EQ(
+        starts(WeatherInsights::goodTimes(series, hour(10, 25), 3, kAll, kAlwaysDay, 5, 72)), std::vector { hour(10) });
     EXPECT_TRUE(WeatherInsights::goodTimes(series, hour(10, 31), 3, kAll, kAlwaysDay, 5, 72).empty());
     EXPECT_TRUE(WeatherInsights::goodTimes(series, hour(10), 4, kAll, kAlwaysDay, 5, 72).empty());
     EXPECT_TRUE(WeatherInsights::goodTimes(series, hour(10), 0, kAll, kAlwaysDay, 5, 72).empty());
@@ -147,7 +152,8 @@ TEST(GoodTimes, SelectionPrefersLowPenaltyWithoutOverlap)
     EXPECT_EQ(starts(windows), (std::vector { hour(10), hour(12) }));
     // A better window later in the day is chosen over an earlier one that overlaps it.
     const auto later = pleasantHours(10, { 25, 22, 22 });
-    EXPECT_EQ(starts(WeatherInsights::goodTimes(later, hour(10), 2, kAll, kAlwaysDay, 5, 72)), std::vector { hour(11) });
+    EXPECT_EQ(
+        starts(WeatherInsights::goodTimes(later, hour(10), 2, kAll, kAlwaysDay, 5, 72)), std::vector { hour(11) });
     // The maximum keeps the best ones, returned in time order.
     const auto many = pleasantHours(10, { 24, 25, 22, 23 });
     EXPECT_EQ(starts(WeatherInsights::goodTimes(many, hour(10), 1, kAll, kAlwaysDay, 2, 72)),

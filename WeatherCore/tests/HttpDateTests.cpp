@@ -16,10 +16,10 @@ TEST(HttpDate, ReadsTheFixedEnglishForm)
     EXPECT_EQ(parseHTTPDate("Sun, 6 Nov 1994 08:49:37 GMT"), expected);
     EXPECT_EQ(parseHTTPDate("Sun, 06 Nov 1994 09:49:37 GMT+01:00"), expected);
     EXPECT_EQ(parseHTTPDate("Thu, 29 Feb 2024 00:00:00 GMT"), utc(2024, 2, 29));
-    for (const char* bad : { "", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994",
-             "Sun, 06 Nov 1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT extra", "Sun, 31 Nov 1994 08:49:37 GMT",
-             "Thu, 29 Feb 2023 00:00:00 GMT", "Sun, 06 Nov 1994 24:00:00 GMT", "sun, 06 nov 1994 08:49:37 gmt",
-             "Sun, 06 Nov 1994 08:49:37 PST", "120" })
+    for (const char* bad :
+        { "", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", "Sun, 06 Nov 1994 08:49:37",
+            "Sun, 06 Nov 1994 08:49:37 GMT extra", "Sun, 31 Nov 1994 08:49:37 GMT", "Thu, 29 Feb 2023 00:00:00 GMT",
+            "Sun, 06 Nov 1994 24:00:00 GMT", "sun, 06 nov 1994 08:49:37 gmt", "Sun, 06 Nov 1994 08:49:37 PST", "120" })
         EXPECT_FALSE(parseHTTPDate(bad)) << bad;
     EXPECT_FALSE(parseHTTPDate(std::nullopt));
 }

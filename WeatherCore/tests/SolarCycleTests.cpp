@@ -145,7 +145,7 @@ TEST(SolarCycle, NonFiniteCoordinatesAreNeverDaylight)
     EXPECT_FALSE(SolarCycle::isDaylight(instant, 0, nan));
     EXPECT_FALSE(SolarCycle::isDaylight(instant, 0, inf));
     const auto times = SolarCycle::sunriseSunset(instant, Calendar::utc(), nan, 0);
-    EXPECT_EQ(times, SolarCycle::SunTimes{});
+    EXPECT_EQ(times, SolarCycle::SunTimes {});
 }
 
 TEST(SolarCycle, DaylightFollowsTheSunAtTheEquator)

@@ -37,17 +37,16 @@ protected:
     std::unique_ptr<SupplementalForecastCache> makeCache(std::optional<std::int64_t> limit = 300,
         double interval = 10'800, bool withFile = true, WeatherSource source = WeatherSource::apple)
     {
-        return std::make_unique<SupplementalForecastCache>(source, withFile ? std::optional(stateFile()) : std::nullopt,
-            clock, limit, [this] { return gateOpen.load(); }, interval, [this](const Place&, std::stop_token stop) {
+        return std::make_unique<SupplementalForecastCache>(
+            source, withFile ? std::optional(stateFile()) : std::nullopt, clock, limit,
+            [this] { return gateOpen.load(); }, interval,
+            [this](const Place&, std::stop_token stop) {
                 ++loads;
                 return loader(stop);
             });
     }
 
-    nlohmann::json storedState() const
-    {
-        return nlohmann::json::parse(*AppFiles::readBytes(stateFile(), 4'000'000));
-    }
+    nlohmann::json storedState() const { return nlohmann::json::parse(*AppFiles::readBytes(stateFile(), 4'000'000)); }
 
     ManualClock clock { utc(2026, 5, 20, 12) };
     std::atomic<bool> gateOpen { true };
@@ -88,7 +87,8 @@ TEST_F(SupplementalCacheTest, FreshEntryIsServedWhateverBlocksACall)
     clock.advance(Seconds(600));
     EXPECT_NO_THROW(cache->forecast(kBerlin));
     EXPECT_EQ(loads, 1);
-    expectSentence([&] { cache->forecast(kNairobi); }, "Apple Weather is paused for now. Other forecasts remain available.");
+    expectSentence(
+        [&] { cache->forecast(kNairobi); }, "Apple Weather is paused for now. Other forecasts remain available.");
 }
 
 TEST_F(SupplementalCacheTest, MonthlyBudgetTurnsOverWithTheUTCMonth)
@@ -178,7 +178,9 @@ TEST_F(SupplementalCacheTest, UnusableForecastsCountAndPause)
 TEST_F(SupplementalCacheTest, LoaderFailureStartsAHalfHourPause)
 {
     auto cache = makeCache(300, 3600);
-    loader = [](std::stop_token) -> SourceForecast { throw MeterError::unavailable("Apple returned no current forecast."); };
+    loader = [](std::stop_token) -> SourceForecast {
+        throw MeterError::unavailable("Apple returned no current forecast.");
+    };
     expectSentence([&] { cache->forecast(kBerlin); }, "Apple returned no current forecast.");
     clock.advance(Seconds(1799));
     expectSentence([&] { cache->forecast(kBerlin); }, kRetrySentence);

@@ -18,7 +18,10 @@ const Date kNow = utc(2026, 5, 1, 10, 25);
 const Date kTen = utc(2026, 5, 1, 10);
 const Date kFetched = utc(2026, 5, 1, 10, 0);
 
-Date hour(int h, int minute = 0, double second = 0) { return utc(2026, 5, 1, h, minute, second); }
+Date hour(int h, int minute = 0, double second = 0)
+{
+    return utc(2026, 5, 1, h, minute, second);
+}
 
 // A forecast of `count` hourly points from ten o'clock at a fixed temperature.
 SourceForecast flat(WeatherSource source, double temperature, int count = 6, Date fetchedAt = kFetched)
@@ -179,9 +182,9 @@ TEST(WeatherBlendCombine, OptionalFieldsAreMediansOfWhatIsPresent)
     auto third = point(kTen, 14, "Cloudy");
     third.windKph = 60;
     third.humidity = 0.7;
-    const auto combined = WeatherBlend::combine({ forecast(WeatherSource::nws, kFetched, { first }),
-                                                    forecast(WeatherSource::apple, kFetched, { second }),
-                                                    forecast(WeatherSource::gfs, kFetched, { third }) },
+    const auto combined = WeatherBlend::combine(
+        { forecast(WeatherSource::nws, kFetched, { first }), forecast(WeatherSource::apple, kFetched, { second }),
+            forecast(WeatherSource::gfs, kFetched, { third }) },
         kNow, 1);
     // gfs without an issue time is not current: two contributors remain.
     ASSERT_EQ(combined.size(), 1u);

@@ -34,20 +34,22 @@ TEST_F(WeatherClientLoopback, FetchesRevalidatesAndRestartsThroughBoundedHTTP)
     const std::string body = fixture("metno_complete_2entries.json");
     ASSERT_FALSE(body.empty());
     LoopbackHttpsServer server({ host });
-    server.get("/weatherapi/locationforecast/2.0/complete", [&](const httplib::Request& request, httplib::Response& response) {
-        if (request.get_header_value("If-None-Match") == "\"r1\"") {
-            response.status = 304;
+    server.get(
+        "/weatherapi/locationforecast/2.0/complete", [&](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_header_value("If-None-Match") == "\"r1\"") {
+                response.status = 304;
+                response.set_header("ETag", "\"r1\"");
+                return;
+            }
             response.set_header("ETag", "\"r1\"");
-            return;
-        }
-        response.set_header("ETag", "\"r1\"");
-        response.set_header("Cache-Control", "max-age=60");
-        response.set_content(body, "application/json");
-    });
+            response.set_header("Cache-Control", "max-age=60");
+            response.set_content(body, "application/json");
+        });
 
     ManualClock clock(utc(2024, 3, 8, 12));
     const auto cacheFile = AppFiles::folder("cache") / "http-weather.json";
-    const auto transport = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(server.clientOptions({ host })));
+    const auto transport
+        = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(server.clientOptions({ host })));
     const std::string url = "https://" + host + "/weatherapi/locationforecast/2.0/complete?lat=59.9100&lon=10.7500";
     const WeatherClient::BodyCheck check = [](std::string_view text, Date) { WeatherParser::topLevelObject(text); };
 

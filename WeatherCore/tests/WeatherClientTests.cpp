@@ -5,8 +5,8 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
-#include "WeatherCore/tests/FakeTransport.h"
 #include "WeatherCore/tests/ExpectSentence.h"
+#include "WeatherCore/tests/FakeTransport.h"
 #include "WeatherCore/tests/TestDates.h"
 
 using namespace tallyvane;
@@ -16,7 +16,7 @@ namespace {
 const std::string kURL = "https://api.met.no/weatherapi/locationforecast/2.0/complete?lat=52.5200&lon=13.4050";
 const std::string kOtherURL = "https://api.met.no/weatherapi/locationforecast/2.0/complete?lat=1.0000&lon=2.0000";
 const std::set<std::string> kHosts { "api.met.no" };
-const WeatherClient::BodyCheck kAcceptAll = [](std::string_view, Date) { };
+const WeatherClient::BodyCheck kAcceptAll = [](std::string_view, Date) {};
 const WeatherClient::BodyCheck kRejectAll = [](std::string_view, Date) { throw MeterError::invalid("MET timeseries"); };
 
 class WeatherClientTest : public TemporaryHome {
@@ -230,8 +230,8 @@ TEST_F(WeatherClientTest, CancelledCallsChangeNothing)
     EXPECT_TRUE(transport.requests.empty());
 
     std::stop_source during;
-    WeatherClient cancelling(std::nullopt, clock,
-        [&](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) {
+    WeatherClient cancelling(
+        std::nullopt, clock, [&](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) {
             during.request_stop();
             return HttpResponse { 200, {}, "{}" };
         });
@@ -247,8 +247,8 @@ TEST_F(WeatherClientTest, RejectedBodiesAreNeitherStoredNorServed)
     get(client);
     clock.advance(Seconds(1800));
     transport.reply(200, "{\"bad\":1}");
-    expectSentence([&] { get(client, kURL, 1800, false, kRejectAll); },
-        "Response changed or could not be read (MET timeseries).");
+    expectSentence(
+        [&] { get(client, kURL, 1800, false, kRejectAll); }, "Response changed or could not be read (MET timeseries).");
     EXPECT_EQ(client.cache().at(kURL).data, "{\"good\":1}");
     EXPECT_EQ(client.retries().urls.at(kURL), clock.now() + Seconds(300));
 
@@ -356,7 +356,7 @@ TEST_F(WeatherClientTest, StateSurvivesARestartInOwnerOnlyFiles)
     EXPECT_EQ(restarted.cache().at(kURL).data, std::string("\x00\xFF{}", 4));
     EXPECT_EQ(restarted.cache().at(kURL).etag, "\"e\"");
     EXPECT_EQ(restarted.retries().hosts.size(), 1U);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(cacheFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600);
     ASSERT_EQ(::stat((cacheFile().string() + ".retry").c_str(), &info), 0);
@@ -382,8 +382,8 @@ TEST_F(WeatherClientTest, OversizedOrBrokenFilesStartThatStateEmpty)
     EXPECT_TRUE(oversized.cache().empty());
 
     // One entry without "receivedAt" fails the whole file.
-    AppFiles::writeBytes(R"({"a":{"data":"e30=","expires":1,"receivedAt":1},"b":{"data":"e30=","expires":1}})",
-        cacheFile());
+    AppFiles::writeBytes(
+        R"({"a":{"data":"e30=","expires":1,"receivedAt":1},"b":{"data":"e30=","expires":1}})", cacheFile());
     WeatherClient strict(cacheFile(), clock, transport.transport());
     EXPECT_TRUE(strict.cache().empty());
 }

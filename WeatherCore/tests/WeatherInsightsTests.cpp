@@ -9,10 +9,14 @@ using fixtures::hourly;
 
 namespace {
 
-Date hour(int h, int minute = 0) { return utc(2026, 5, 1, h, minute); }
+Date hour(int h, int minute = 0)
+{
+    return utc(2026, 5, 1, h, minute);
+}
 
 template <class Field>
-std::vector<CombinedPoint> withField(std::vector<CombinedPoint> series, Field field, const std::vector<std::optional<double>>& values)
+std::vector<CombinedPoint> withField(
+    std::vector<CombinedPoint> series, Field field, const std::vector<std::optional<double>>& values)
 {
     for (std::size_t i = 0; i < series.size() && i < values.size(); ++i)
         series[i].*field = values[i];
@@ -41,10 +45,12 @@ TEST(WeatherInsights, CoverageRangeAndPeaks)
     EXPECT_FALSE(WeatherInsights::coverageStart({}));
     EXPECT_FALSE(WeatherInsights::coverageEnd({}));
     EXPECT_FALSE(WeatherInsights::temperatureRange({}));
-    EXPECT_EQ(WeatherInsights::temperatureRange(hourly(hour(0), { 4, -2, 9 })), (WeatherInsights::TemperatureRange { -2, 9 }));
+    EXPECT_EQ(WeatherInsights::temperatureRange(hourly(hour(0), { 4, -2, 9 })),
+        (WeatherInsights::TemperatureRange { -2, 9 }));
 
     const auto base = hourly(hour(9), { 10, 11, 12 });
-    EXPECT_EQ(WeatherInsights::peakRainChance(withField(base, &CombinedPoint::rainChance, { 10, {}, 30 })), std::nullopt);
+    EXPECT_EQ(
+        WeatherInsights::peakRainChance(withField(base, &CombinedPoint::rainChance, { 10, {}, 30 })), std::nullopt);
     EXPECT_EQ(WeatherInsights::peakRainChance(withField(base, &CombinedPoint::rainChance, { 10, 50, 30 })), 50);
     EXPECT_EQ(WeatherInsights::peakWind(withField(base, &CombinedPoint::windKph, { 5, {}, 8 })), 8);
     EXPECT_EQ(WeatherInsights::peakWind(base), std::nullopt);

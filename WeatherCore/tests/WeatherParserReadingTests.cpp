@@ -34,7 +34,8 @@ TEST(WeatherParserReading, KindsAreNeverConverted)
 
 TEST(WeatherParserReading, Times)
 {
-    const json doc = json::parse(R"({"a": "2025-03-04T12:00:00Z", "b": "2025-03-04T12:00:00.000Z", "c": "2025-03-04 12:00"})");
+    const json doc
+        = json::parse(R"({"a": "2025-03-04T12:00:00Z", "b": "2025-03-04T12:00:00.000Z", "c": "2025-03-04 12:00"})");
     EXPECT_TRUE(WP::time(WP::member(&doc, "a")));
     EXPECT_EQ(WP::time(WP::member(&doc, "a")), WP::time(WP::member(&doc, "b")));
     EXPECT_FALSE(WP::time(WP::member(&doc, "c")));
@@ -63,6 +64,8 @@ TEST(WeatherParserReading, NumericRuns)
     EXPECT_EQ(WP::numbers("calm"), Runs {});
     // Arabic-Indic digits, a superscript and a vulgar fraction are numeric; a bad byte separates.
     EXPECT_EQ(WP::numbers("\u0661\u0662 km\u00B2 \u00BD"), (Runs { "\u0661\u0662", "\u00B2", "\u00BD" }));
-    EXPECT_EQ(WP::numbers("1\xFF" "2"), (Runs { "1", "2" }));
+    EXPECT_EQ(WP::numbers("1\xFF"
+                          "2"),
+        (Runs { "1", "2" }));
     EXPECT_EQ(WP::numbers("\xE2\x82"), Runs {});
 }

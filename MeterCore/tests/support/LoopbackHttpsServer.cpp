@@ -49,7 +49,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::vector<std::string> hostNames)
     m_server->new_task_queue = [] { return new httplib::ThreadPool(handlerThreads); };
     // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add 40 ms.
     m_server->set_tcp_nodelay(true);
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
+    const auto handler
+        = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
     m_server->Get(".*", handler).Post(".*", handler).Put(".*", handler);
     m_server->Patch(".*", handler).Delete(".*", handler).Options(".*", handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -145,7 +146,8 @@ void LoopbackHttpsServer::dispatch(const httplib::Request& request, httplib::Res
 void LoopbackHttpsServer::chunked(httplib::Response& response, std::string body, std::size_t chunkSize)
 {
     response.set_chunked_content_provider("application/octet-stream",
-        [body = std::move(body), chunkSize = std::max<std::size_t>(chunkSize, 1)](std::size_t offset, httplib::DataSink& sink) {
+        [body = std::move(body), chunkSize = std::max<std::size_t>(chunkSize, 1)](
+            std::size_t offset, httplib::DataSink& sink) {
             if (offset < body.size())
                 return sink.write(body.data() + offset, std::min(chunkSize, body.size() - offset));
             sink.done();
@@ -153,7 +155,8 @@ void LoopbackHttpsServer::chunked(httplib::Response& response, std::string body,
         });
 }
 
-void LoopbackHttpsServer::stall(httplib::Response& response, std::string prefix, std::optional<std::size_t> declaredLength)
+void LoopbackHttpsServer::stall(
+    httplib::Response& response, std::string prefix, std::optional<std::size_t> declaredLength)
 {
     auto send = [this, prefix = std::move(prefix), sent = false](httplib::DataSink& sink) mutable {
         if (!sent) {
@@ -174,9 +177,10 @@ void LoopbackHttpsServer::stall(httplib::Response& response, std::string prefix,
 
 void LoopbackHttpsServer::trickle(httplib::Response& response, std::chrono::milliseconds interval)
 {
-    response.set_chunked_content_provider("application/octet-stream", [this, interval](std::size_t, httplib::DataSink& sink) {
-        return !waitForRelease(interval) && sink.write("x", 1);
-    });
+    response.set_chunked_content_provider(
+        "application/octet-stream", [this, interval](std::size_t, httplib::DataSink& sink) {
+            return !waitForRelease(interval) && sink.write("x", 1);
+        });
 }
 
 void LoopbackHttpsServer::releaseBodies()

@@ -58,7 +58,8 @@ void RawTlsResponder::answer(int connection)
     if (ssl && SSL_set_fd(ssl, connection) == 1 && SSL_accept(ssl) == 1) {
         std::string request;
         char buffer[4096];
-        for (int read; request.find("\r\n\r\n") == std::string::npos && (read = SSL_read(ssl, buffer, sizeof buffer)) > 0;)
+        for (int read;
+             request.find("\r\n\r\n") == std::string::npos && (read = SSL_read(ssl, buffer, sizeof buffer)) > 0;)
             request.append(buffer, static_cast<std::size_t>(read));
         SSL_write(ssl, m_reply.data(), static_cast<int>(m_reply.size()));
         SSL_shutdown(ssl);

@@ -32,7 +32,8 @@ private:
     void saveAndSet(const char* name, const std::filesystem::path& value)
     {
         const char* old = std::getenv(name);
-        (std::string(name) == "HOME" ? m_savedHome : m_savedData) = old ? std::optional<std::string>(old) : std::nullopt;
+        (std::string(name) == "HOME" ? m_savedHome : m_savedData)
+            = old ? std::optional<std::string>(old) : std::nullopt;
         ::setenv(name, value.c_str(), 1);
     }
     static void restore(const char* name, const std::optional<std::string>& value)
