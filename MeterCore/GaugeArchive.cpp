@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MeterCore/JsonFields.h"
-
 namespace tallyvane {
-
-using namespace json_fields;
 
 namespace {
 
@@ -90,32 +86,6 @@ void GaugeArchive::compact(int days, Date now)
     std::stable_sort(result.begin(), result.end(),
         [](const GaugeBucket& a, const GaugeBucket& b) { return a.start < b.start; });
     buckets = std::move(result);
-}
-
-void to_json(nlohmann::json& j, const GaugeBucket& bucket)
-{
-    j = { { "start", bucket.start }, { "seconds", bucket.seconds }, { "sums", bucket.sums },
-        { "counts", bucket.counts } };
-}
-
-void from_json(const nlohmann::json& j, GaugeBucket& bucket)
-{
-    bucket.start = required<Date>(j, "start");
-    bucket.seconds = required<std::int64_t>(j, "seconds");
-    bucket.sums = requiredMap<double>(j, "sums");
-    bucket.counts = requiredMap<std::int64_t>(j, "counts");
-}
-
-void to_json(nlohmann::json& j, const GaugeArchive& archive)
-{
-    j = { { "buckets", archive.buckets } };
-    putOptional(j, "lastRecorded", archive.lastRecorded);
-}
-
-void from_json(const nlohmann::json& j, GaugeArchive& archive)
-{
-    archive.buckets = required<std::vector<GaugeBucket>>(j, "buckets");
-    archive.lastRecorded = optional<Date>(j, "lastRecorded");
 }
 
 } // namespace tallyvane

@@ -1,7 +1,6 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include "MeterCore/GaugeArchive.h"
 
@@ -15,8 +14,8 @@ constexpr double now = 1'740'823'200; // 2025-03-01T10:00:00Z
 // folded: a dozen gauges per sample.
 GaugeArchive fullArchive()
 {
-    const char* metrics[] = { "cpu", "cpu.user", "cpu.system", "memory.used", "memory.pressure", "swap.used",
-        "load.1", "storage.used", "battery.level", "battery.power", "wifi.rssi", "wifi.noise" };
+    const char* metrics[] = { "cpu", "cpu.user", "cpu.system", "memory.used", "memory.pressure", "swap.used", "load.1",
+        "storage.used", "battery.level", "battery.power", "wifi.rssi", "wifi.noise" };
     GaugeArchive archive;
     const auto sample = [&](double time, double value) {
         std::map<std::string, double> values;
@@ -47,8 +46,8 @@ void BM_GaugeArchiveCompactEncodeDecode(benchmark::State& state)
     const auto full = fullArchive();
     for (auto _ : state) {
         const auto archive = compactedCopy(state, full);
-        const auto text = nlohmann::json(archive).dump();
-        auto decoded = nlohmann::json::parse(text).get<GaugeArchive>();
+        const auto text = archive.encode();
+        auto decoded = GaugeArchive::decode(text);
         benchmark::DoNotOptimize(decoded);
         state.counters["buckets"] = double(decoded.buckets.size());
         state.counters["bytes"] = double(text.size());
@@ -70,7 +69,7 @@ void BM_GaugeArchiveEncode(benchmark::State& state)
     auto archive = fullArchive();
     archive.compact(90, dateFromUnixSeconds(now));
     for (auto _ : state)
-        benchmark::DoNotOptimize(nlohmann::json(archive).dump());
+        benchmark::DoNotOptimize(archive.encode());
 }
 BENCHMARK(BM_GaugeArchiveEncode)->Unit(benchmark::kMillisecond);
 
@@ -78,9 +77,9 @@ void BM_GaugeArchiveDecode(benchmark::State& state)
 {
     auto archive = fullArchive();
     archive.compact(90, dateFromUnixSeconds(now));
-    const auto text = nlohmann::json(archive).dump();
+    const auto text = archive.encode();
     for (auto _ : state)
-        benchmark::DoNotOptimize(nlohmann::json::parse(text).get<GaugeArchive>());
+        benchmark::DoNotOptimize(GaugeArchive::decode(text));
 }
 BENCHMARK(BM_GaugeArchiveDecode)->Unit(benchmark::kMillisecond);
 
