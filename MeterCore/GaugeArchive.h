@@ -47,9 +47,9 @@ struct GaugeArchive {
     // number is not finite or a metric name is not UTF-8.
     std::string encode() const;
 
-    // Reads the stored form strictly: a syntax error, a missing required member or a value of the
-    // wrong type throws nlohmann::json::exception. "lastRecorded" may be absent or null; unknown
-    // members are ignored.
+    // Reads the stored form strictly: a syntax error, a missing required member, a value of the
+    // wrong type or one beyond the bounds in GaugeArchiveForm.h throws nlohmann::json::exception.
+    // "lastRecorded" may be absent or null; unknown members are ignored.
     static GaugeArchive decode(std::string_view text);
 
     bool operator==(const GaugeArchive&) const = default;
