@@ -3,24 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MeterCore/JsonFields.h"
-
 namespace tallyvane {
-
-using namespace json_fields;
 
 namespace {
 
-    // The start of the `length`-second slot (counted from 1970) that contains `date`.
-    double slotStart(Date date, double length) { return std::floor(unixSeconds(date) / length) * length; }
+// The start of the `length`-second slot (counted from 1970) that contains `date`.
+double slotStart(Date date, double length)
+{
+    return std::floor(unixSeconds(date) / length) * length;
+}
 
-    void addInto(GaugeBucket& into, const GaugeBucket& from)
-    {
-        for (const auto& [metric, sum] : from.sums)
-            into.sums[metric] += sum;
-        for (const auto& [metric, count] : from.counts)
-            into.counts[metric] += count;
+// into[metric] += value for every metric of `from`, in one walk over both ordered maps instead
+// of a search per metric.
+template <class T> void addInto(std::map<std::string, T>& into, const std::map<std::string, T>& from)
+{
+    auto at = into.begin();
+    for (const auto& [metric, value] : from) {
+        while (at != into.end() && at->first < metric)
+            ++at;
+        if (at == into.end() || at->first != metric)
+            at = into.emplace_hint(at, metric, T {});
+        at->second += value;
     }
+}
+
+void addInto(GaugeBucket& into, const GaugeBucket& from)
+{
+    addInto(into.sums, from.sums);
+    addInto(into.counts, from.counts);
+}
+
+bool startsEarlier(const GaugeBucket& a, const GaugeBucket& b)
+{
+    return a.start < b.start;
+}
 
 } // namespace
 
@@ -65,57 +81,47 @@ void GaugeArchive::compact(int days, Date now)
     const double cutOff = unixSeconds(now) - retention;
     const double hourBoundary = std::floor((unixSeconds(now) - daySeconds) / hourSeconds) * hourSeconds;
 
+    // The buckets to fold, by hour and within an hour in list order, so that sums add up in the
+    // same order whatever order the list is in.
+    struct Folded {
+        double hour;
+        std::size_t index;
+    };
+    std::vector<Folded> folded;
     std::vector<GaugeBucket> result;
-    std::map<double, GaugeBucket> hours;
-    for (auto& bucket : buckets) {
+    for (std::size_t index = 0; index < buckets.size(); ++index) {
+        auto& bucket = buckets[index];
         const double start = unixSeconds(bucket.start);
-        if (start < cutOff)
+        // A NaN start has no place in the order: dropped.
+        if (std::isnan(start) || start < cutOff)
             continue;
-        if (start >= hourBoundary) {
+        if (start >= hourBoundary)
             result.push_back(std::move(bucket));
-            continue;
-        }
-        const double hour = slotStart(bucket.start, hourSeconds);
-        if (const auto found = hours.find(hour); found != hours.end()) {
-            addInto(found->second, bucket);
+        else
+            folded.push_back(Folded { .hour = slotStart(bucket.start, hourSeconds), .index = index });
+    }
+    const auto byHour = [](const Folded& a, const Folded& b) { return a.hour < b.hour; };
+    if (!std::is_sorted(folded.begin(), folded.end(), byHour))
+        std::stable_sort(folded.begin(), folded.end(), byHour);
+    if (!std::is_sorted(result.begin(), result.end(), startsEarlier))
+        std::stable_sort(result.begin(), result.end(), startsEarlier);
+
+    const auto recent = std::ssize(result);
+    for (const auto& [hour, index] : folded) {
+        auto& bucket = buckets[index];
+        if (std::ssize(result) > recent && unixSeconds(result.back().start) == hour) {
+            addInto(result.back(), bucket);
             continue;
         }
         // The first bucket of its hour becomes the hourly bucket, without copying its maps.
         bucket.start = dateFromUnixSeconds(hour);
         bucket.seconds = 3600;
-        hours.emplace(hour, std::move(bucket));
-    }
-    for (auto& [hour, bucket] : hours)
         result.push_back(std::move(bucket));
-    std::stable_sort(result.begin(), result.end(),
-        [](const GaugeBucket& a, const GaugeBucket& b) { return a.start < b.start; });
+    }
+    // Two ordered runs, the recent buckets and the hours: merging them is the stable sort of the
+    // whole list, and in the usual case no more than a rotation.
+    std::inplace_merge(result.begin(), result.begin() + recent, result.end(), startsEarlier);
     buckets = std::move(result);
-}
-
-void to_json(nlohmann::json& j, const GaugeBucket& bucket)
-{
-    j = { { "start", bucket.start }, { "seconds", bucket.seconds }, { "sums", bucket.sums },
-        { "counts", bucket.counts } };
-}
-
-void from_json(const nlohmann::json& j, GaugeBucket& bucket)
-{
-    bucket.start = required<Date>(j, "start");
-    bucket.seconds = required<std::int64_t>(j, "seconds");
-    bucket.sums = requiredMap<double>(j, "sums");
-    bucket.counts = requiredMap<std::int64_t>(j, "counts");
-}
-
-void to_json(nlohmann::json& j, const GaugeArchive& archive)
-{
-    j = { { "buckets", archive.buckets } };
-    putOptional(j, "lastRecorded", archive.lastRecorded);
-}
-
-void from_json(const nlohmann::json& j, GaugeArchive& archive)
-{
-    archive.buckets = required<std::vector<GaugeBucket>>(j, "buckets");
-    archive.lastRecorded = optional<Date>(j, "lastRecorded");
 }
 
 } // namespace tallyvane

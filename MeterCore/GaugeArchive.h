@@ -4,9 +4,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
 
@@ -15,7 +14,7 @@ namespace tallyvane {
 // One time bucket of the gauge history: per metric, the sum and the number of recorded values.
 // A metric is present in `sums` and `counts` together; a bucket may hold any subset of metrics.
 struct GaugeBucket {
-    Date start;                // the bucket's first instant; its identity
+    Date start; // the bucket's first instant; its identity
     std::int64_t seconds = 60; // 60 for a minute bucket, 3600 for an hourly one
     std::map<std::string, double> sums;
     std::map<std::string, std::int64_t> counts;
@@ -44,12 +43,16 @@ struct GaugeArchive {
     // buckets that start before the hour containing `now` minus one day into hourly buckets.
     void compact(int days, Date now);
 
+    // The stored form: compact JSON with dates as seconds since 2001. Throws JsonEncodingError when a
+    // number is not finite or a metric name is not UTF-8.
+    std::string encode() const;
+
+    // Reads the stored form strictly: a syntax error, a missing required member, a value of the
+    // wrong type or one beyond the bounds in GaugeArchiveForm.h throws nlohmann::json::exception.
+    // "lastRecorded" may be absent or null; unknown members are ignored.
+    static GaugeArchive decode(std::string_view text);
+
     bool operator==(const GaugeArchive&) const = default;
 };
-
-void to_json(nlohmann::json& j, const GaugeBucket& bucket);
-void from_json(const nlohmann::json& j, GaugeBucket& bucket);
-void to_json(nlohmann::json& j, const GaugeArchive& archive);
-void from_json(const nlohmann::json& j, GaugeArchive& archive);
 
 } // namespace tallyvane

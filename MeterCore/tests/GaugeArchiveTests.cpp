@@ -22,7 +22,10 @@ GaugeBucket minuteBucket(double offset, double value)
     return GaugeBucket { .start = at(offset), .seconds = 60, .sums = { { "cpu", value } }, .counts = { { "cpu", 1 } } };
 }
 
-std::vector<double> starts(const GaugeArchive& archive) { return startOffsets(archive.buckets); }
+std::vector<double> starts(const GaugeArchive& archive)
+{
+    return startOffsets(archive.buckets);
+}
 
 } // namespace
 
@@ -145,9 +148,9 @@ TEST(GaugeArchive, TheHourBoundaryIsTheHourContainingOneDayAgo)
     const double now = 1800;
     GaugeArchive archive;
     archive.buckets = {
-        minuteBucket(-day - 60, 1),  // 09:59 yesterday: folds
+        minuteBucket(-day - 60, 1), // 09:59 yesterday: folds
         minuteBucket(-day - 120, 2), // 09:58 yesterday: same hour
-        minuteBucket(-day, 3),       // 10:00 yesterday: at the boundary, stays a minute
+        minuteBucket(-day, 3), // 10:00 yesterday: at the boundary, stays a minute
         minuteBucket(-day + 60, 4),
     };
     archive.compact(30, at(now));
@@ -176,15 +179,15 @@ TEST(GaugeArchive, JsonRoundTrip)
     GaugeArchive archive;
     archive.record({ { "cpu", 12.5 }, { "battery", 80 } }, at(0.25));
     archive.record({ { "cpu", 13 } }, at(61));
-    const auto text = nlohmann::json(archive).dump();
+    const auto text = archive.encode();
     const auto document = nlohmann::json::parse(text);
     EXPECT_EQ(document.at("lastRecorded").get<double>(), t0 + 61 - kReferenceEpochUnixSeconds);
     EXPECT_EQ(document.at("buckets").at(0).at("start").get<double>(), t0 - kReferenceEpochUnixSeconds);
-    EXPECT_EQ(document.get<GaugeArchive>(), archive);
+    EXPECT_EQ(GaugeArchive::decode(text), archive);
 
-    const auto empty = nlohmann::json(GaugeArchive {});
-    EXPECT_EQ(empty, nlohmann::json::parse(R"({"buckets":[]})"));
-    EXPECT_EQ(empty.get<GaugeArchive>(), GaugeArchive {});
+    const auto empty = GaugeArchive {}.encode();
+    EXPECT_EQ(nlohmann::json::parse(empty), nlohmann::json::parse(R"({"buckets":[]})"));
+    EXPECT_EQ(GaugeArchive::decode(empty), GaugeArchive {});
 }
 
 TEST(GaugeArchive, DecodingIsStrict)
@@ -200,9 +203,8 @@ TEST(GaugeArchive, DecodingIsStrict)
         R"({"buckets":{}})",
     };
     for (const char* text : bad)
-        EXPECT_THROW(nlohmann::json::parse(text).get<GaugeArchive>(), nlohmann::json::exception) << text;
-    EXPECT_NO_THROW(nlohmann::json::parse(R"({"buckets":[{"start":0,"seconds":60,"sums":{},"counts":{}}]})")
-                        .get<GaugeArchive>());
+        EXPECT_THROW(GaugeArchive::decode(text), nlohmann::json::exception) << text;
+    EXPECT_NO_THROW(GaugeArchive::decode(R"({"buckets":[{"start":0,"seconds":60,"sums":{},"counts":{}}]})"));
 }
 
 class GaugeArchiveFile : public TemporaryHome { };
@@ -213,8 +215,8 @@ TEST_F(GaugeArchiveFile, SurvivesTheCacheFile)
     for (int minute = 0; minute < 5; ++minute)
         archive.record({ { "cpu", minute * 1.5 }, { "memory.used", 8e9 } }, at(minute * 61));
     const auto file = AppFiles::folder("cache") / "system-gauges.json";
-    AppFiles::write(archive, file);
+    AppFiles::writeBytes(archive.encode(), file);
     const auto bytes = AppFiles::readBytes(file, 1 << 20);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(nlohmann::json::parse(*bytes).get<GaugeArchive>(), archive);
+    EXPECT_EQ(GaugeArchive::decode(*bytes), archive);
 }
