@@ -89,7 +89,7 @@ template <class T> std::map<std::string, T> requiredMap(const json& object, std:
         fail(*member, "expected an object");
     std::map<std::string, T> result;
     for (auto it = member->begin(); it != member->end(); ++it)
-        result.emplace_hint(result.end(), it.key(), strictGet<T>(it.value()));
+        result.emplace_hint(result.end(), it.key(), strictGet<T>(*it));
     return result;
 }
 

@@ -13,6 +13,23 @@
 
 namespace tallyvane {
 
+// Declared outside the archive so that it is a complete type wherever the JSON traits look at it.
+// Running sums of one application (or of the unattributed share) over some snapshots.
+struct ProcessUsageArchiveEntry {
+    double cpuSum = 0;
+    double memorySum = 0; // bytes; 0 for the unattributed share
+    std::int64_t samples = 0; // snapshots that recorded it
+    double peakCPU = 0;
+    std::int64_t periodSamples = 0; // snapshots of a summary's whole range; 0 when stored
+
+    // Mean over every snapshot of the range, those without the application counting as 0.
+    double averageCPU() const;
+    // Mean over the snapshots that recorded the application.
+    double averageMemory() const;
+
+    bool operator==(const ProcessUsageArchiveEntry&) const = default;
+};
+
 // A week of per-application CPU and memory history in ten-minute buckets. A plain value without
 // locking or input and output of its own; the owner serialises access.
 struct ProcessUsageArchive {
@@ -21,21 +38,7 @@ struct ProcessUsageArchive {
     // The key of the unattributed share in summaries.
     static constexpr const char* unattributedKey = "__unattributed";
 
-    // Running sums of one application (or of the unattributed share) over some snapshots.
-    struct Entry {
-        double cpuSum = 0;
-        double memorySum = 0; // bytes; 0 for the unattributed share
-        std::int64_t samples = 0; // snapshots that recorded it
-        double peakCPU = 0;
-        std::int64_t periodSamples = 0; // snapshots of a summary's whole range; 0 when stored
-
-        // Mean over every snapshot of the range, those without the application counting as 0.
-        double averageCPU() const;
-        // Mean over the snapshots that recorded the application.
-        double averageMemory() const;
-
-        bool operator==(const Entry&) const = default;
-    };
+    using Entry = ProcessUsageArchiveEntry;
 
     struct Bucket {
         Date start; // a whole multiple of 600 s since 1970; the bucket's identity

@@ -20,6 +20,25 @@
 
 namespace tallyvane {
 
+// One place's stored forecast and the rationing state of a supplemental source. Declared outside
+// the cache class so that they are complete types wherever the JSON traits look at them.
+struct SupplementalForecastEntry {
+    SourceForecast forecast {};
+    Date refreshAfter {}; // served only before it
+
+    bool operator==(const SupplementalForecastEntry&) const = default;
+};
+
+struct SupplementalForecastState {
+    std::map<std::string, SupplementalForecastEntry> entries {}; // by place key
+    std::optional<Date> retryAfter {};
+    std::optional<std::string> month {}; // the month `calls` counts, e.g. "2026-5"
+    std::optional<std::int64_t> calls {};
+    std::optional<Date> lastCall {};
+
+    bool operator==(const SupplementalForecastState&) const = default;
+};
+
 // Stands in front of one metered source (Apple Weather, a keyed source): serves the last good
 // forecast per place while it is fresh, and lets a call through only when the gate is open, no
 // retry pause runs, the minimum gap has passed and the month's budget is not spent. Budgets and
@@ -30,22 +49,8 @@ public:
     using Loader = std::function<SourceForecast(const Place& place, std::stop_token stop)>;
     using Gate = std::function<bool()>;
 
-    struct Entry {
-        SourceForecast forecast {};
-        Date refreshAfter {}; // served only before it
-
-        bool operator==(const Entry&) const = default;
-    };
-
-    struct State {
-        std::map<std::string, Entry> entries {}; // by place key
-        std::optional<Date> retryAfter {};
-        std::optional<std::string> month {}; // the month `calls` counts, e.g. "2026-5"
-        std::optional<std::int64_t> calls {};
-        std::optional<Date> lastCall {};
-
-        bool operator==(const State&) const = default;
-    };
+    using Entry = SupplementalForecastEntry;
+    using State = SupplementalForecastState;
 
     static constexpr std::size_t kMaxStateFileBytes = 3'999'999;
     static constexpr std::size_t kMaxEntries = 12;
