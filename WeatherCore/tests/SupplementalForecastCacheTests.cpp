@@ -160,7 +160,7 @@ TEST_F(SupplementalCacheTest, UnusableForecastsCountAndPause)
     };
     for (const auto& [name, make] : cases) {
         std::filesystem::remove(stateFile());
-        loader = [&make](std::stop_token) { return make(); };
+        loader = [&makeForecast = make](std::stop_token) { return makeForecast(); };
         auto cache = makeCache();
         try {
             cache->forecast(kBerlin);
