@@ -1,5 +1,6 @@
 #include "Platform/Linux/SocketOwnerMap.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -22,7 +23,8 @@ constexpr std::size_t kMaxCommBytes = 64;
 
 class Directory {
 public:
-    explicit Directory(int fd) : m_dir(fd >= 0 ? ::fdopendir(fd) : nullptr)
+    explicit Directory(int fd)
+        : m_dir(fd >= 0 ? ::fdopendir(fd) : nullptr)
     {
         if (fd >= 0 && !m_dir)
             ::close(fd);
@@ -40,8 +42,7 @@ private:
     DIR* m_dir;
 };
 
-template <class Integer>
-std::optional<Integer> decimal(std::string_view text)
+template <class Integer> std::optional<Integer> decimal(std::string_view text)
 {
     Integer value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -59,42 +60,54 @@ std::optional<std::uint64_t> socketInode(std::string_view target)
     return decimal<std::uint64_t>(target.substr(prefix.size(), target.size() - prefix.size() - 1));
 }
 
-// Maps the sockets among the descriptors of one process; returns how many entries it looked at.
-std::size_t mapDescriptors(int procFd, std::string_view pidText, std::int64_t pid, std::size_t budget, SocketOwnerMap& map)
-{
-    const std::string path = std::string(pidText) + "/fd";
-    Directory fds(::openat(procFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fds.get())
-        return 0; // another user's process, or gone
-    std::size_t looked = 0;
-    std::array<char, 64> target {};
-    while (const dirent* entry = ::readdir(fds.get())) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (++looked > budget)
-            break;
-        const ssize_t length = ::readlinkat(::dirfd(fds.get()), entry->d_name, target.data(), target.size());
-        if (length <= 0 || std::size_t(length) >= target.size())
-            continue;
-        if (const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)))) {
-            const auto [it, added] = map.ownerOfInode.try_emplace(*inode, pid);
-            if (!added && pid < it->second)
-                it->second = pid;
+// Reads the socket links in /proc/<pid>/fd, one process after the other, within one budget of
+// descriptors for the whole scan.
+class DescriptorReader {
+public:
+    explicit DescriptorReader(int procFd)
+        : m_procFd(procFd)
+    {
+    }
+
+    // Calls `found(inode)` for every socket among the descriptors of `pid`.
+    template <class Found> void read(std::int64_t pid, Found&& found)
+    {
+        if (m_looked >= SocketOwnerMap::kMaxDescriptors)
+            return;
+        std::array<char, 32> path {}; // "<pid>/fd" without an allocation per process
+        const auto end = std::to_chars(path.data(), path.data() + path.size() - 4, pid).ptr;
+        std::copy_n("/fd", 4, end);
+        Directory fds(::openat(m_procFd, path.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fds.get())
+            return; // another user's process, or gone
+        std::array<char, 64> target {};
+        while (const dirent* entry = ::readdir(fds.get())) {
+            if (entry->d_name[0] == '.')
+                continue;
+            if (++m_looked > SocketOwnerMap::kMaxDescriptors)
+                return;
+            const ssize_t length = ::readlinkat(::dirfd(fds.get()), entry->d_name, target.data(), target.size());
+            if (length <= 0 || std::size_t(length) >= target.size())
+                continue;
+            if (const auto inode = socketInode(std::string_view(target.data(), std::size_t(length))))
+                found(*inode);
         }
     }
-    return looked;
-}
+
+private:
+    int m_procFd;
+    std::size_t m_looked = 0;
+};
 
 } // namespace
 
 SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem::path& proc)
 {
     SocketOwnerMap map;
-    const int procFd = ::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    Directory processes(procFd);
+    Directory processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!processes.get())
         return map;
-    std::size_t descriptors = 0;
+    DescriptorReader reader(::dirfd(processes.get()));
     while (const dirent* entry = ::readdir(processes.get())) {
         const auto pid = decimal<std::int64_t>(entry->d_name);
         if (!pid)
@@ -104,8 +117,33 @@ SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem:
         if (map.livePids.size() >= kMaxProcesses)
             break;
         map.livePids.insert(*pid);
-        if (descriptors < kMaxDescriptors)
-            descriptors += mapDescriptors(::dirfd(processes.get()), entry->d_name, *pid, kMaxDescriptors - descriptors, map);
+        reader.read(*pid, [&map, pid](std::uint64_t inode) {
+            const auto [it, added] = map.ownerOfInode.try_emplace(inode, *pid);
+            if (!added && *pid < it->second)
+                it->second = *pid;
+        });
+    }
+    return map;
+}
+
+SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, const std::vector<std::int64_t>& pids,
+    std::stop_token stop, const std::filesystem::path& proc)
+{
+    SocketOwnerMap map;
+    Directory processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!processes.get())
+        return map;
+    DescriptorReader reader(::dirfd(processes.get()));
+    for (const auto pid : pids) {
+        if (wanted.empty() || map.livePids.size() >= kMaxProcesses)
+            break;
+        if (stop.stop_requested())
+            throw Cancelled();
+        map.livePids.insert(pid);
+        reader.read(pid, [&map, &wanted, pid](std::uint64_t inode) {
+            if (wanted.erase(inode) != 0)
+                map.ownerOfInode.emplace(inode, pid);
+        });
     }
     return map;
 }

@@ -7,6 +7,8 @@
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace tallyvane {
 
@@ -22,6 +24,12 @@ struct SocketOwnerMap {
 
     // Cancelled when stopped.
     static SocketOwnerMap scan(std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
+
+    // Only the holders of `wanted`: the processes `pids` are read in that order until every one of
+    // them is found, which is far cheaper than a full scan when a few sockets are new. A socket
+    // held by several processes goes to the first one read. `livePids` holds the processes read.
+    static SocketOwnerMap find(std::unordered_set<std::uint64_t> wanted, const std::vector<std::int64_t>& pids,
+        std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
 
     // Only the process list, without looking at descriptors.
     static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");
