@@ -69,7 +69,7 @@ public:
     {
     }
 
-    // Calls `found(inode)` for every socket among the descriptors of `pid`.
+    // Calls `found(inode)` for every socket among the descriptors of `pid`, until it returns false.
     template <class Found> void read(std::int64_t pid, Found&& found)
     {
         if (m_looked >= SocketOwnerMap::kMaxDescriptors)
@@ -89,8 +89,9 @@ public:
             const ssize_t length = ::readlinkat(::dirfd(fds.get()), entry->d_name, target.data(), target.size());
             if (length <= 0 || std::size_t(length) >= target.size())
                 continue;
-            if (const auto inode = socketInode(std::string_view(target.data(), std::size_t(length))))
-                found(*inode);
+            const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)));
+            if (inode && !found(*inode))
+                return;
         }
     }
 
@@ -121,6 +122,7 @@ SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem:
             const auto [it, added] = map.ownerOfInode.try_emplace(inode, *pid);
             if (!added && *pid < it->second)
                 it->second = *pid;
+            return true;
         });
     }
     return map;
@@ -143,6 +145,7 @@ SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, co
         reader.read(pid, [&map, &wanted, pid](std::uint64_t inode) {
             if (wanted.erase(inode) != 0)
                 map.ownerOfInode.emplace(inode, pid);
+            return !wanted.empty();
         });
     }
     return map;

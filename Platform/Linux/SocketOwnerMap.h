@@ -25,9 +25,10 @@ struct SocketOwnerMap {
     // Cancelled when stopped.
     static SocketOwnerMap scan(std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
 
-    // Only the holders of `wanted`: the processes `pids` are read in that order until every one of
-    // them is found, which is far cheaper than a full scan when a few sockets are new. A socket
-    // held by several processes goes to the first one read. `livePids` holds the processes read.
+    // Only the holders of `wanted`: the processes `pids` are read in that order and the search stops
+    // once every one of them is found, even in the middle of a process; far cheaper than a full
+    // scan when a few sockets are new. A socket held by several processes goes to the first one
+    // read. `livePids` holds the processes read.
     static SocketOwnerMap find(std::unordered_set<std::uint64_t> wanted, const std::vector<std::int64_t>& pids,
         std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
 

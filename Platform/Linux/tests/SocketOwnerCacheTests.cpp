@@ -206,6 +206,7 @@ TEST_F(SocketOwnerSearch, HoldersAreReadFirstAndTheSearchStopsOnceAllAreFound)
         { "by the first holder", { { 20, 901 } }, 1 },
         { "by the second holder", { { 40, 902 } }, 2 },
         { "by both holders", { { 20, 903 }, { 40, 904 } }, 2 },
+        { "twice by one holder", { { 40, 908 }, { 40, 909 } }, 2 },
         { "by a process without sockets", { { 10, 905 } }, 3 },
         { "by a holder and the last process", { { 20, 906 }, { 50, 907 } }, 5 },
     };
