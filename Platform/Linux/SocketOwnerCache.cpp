@@ -19,6 +19,7 @@ std::set<std::int64_t> SocketOwnerCache::scanAll(
 {
     auto scanned = SocketOwnerMap::scan(stop, m_proc);
     m_owners = std::move(scanned.ownerOfInode);
+    m_descriptors = std::move(scanned.descriptorOfInode);
     m_scannedAt = now;
     ++m_scans;
     m_processesRead += scanned.livePids.size();
@@ -34,8 +35,11 @@ void SocketOwnerCache::findNew(
     const std::vector<std::uint64_t>& inodes, const std::set<std::int64_t>& livePids, std::stop_token stop)
 {
     std::unordered_set<std::uint64_t> wanted;
+    SocketOwnerMap::KnownDescriptors known; // of sockets still open, so not reused since
     for (const auto inode : inodes) {
-        if (!m_owners.contains(inode) && !m_unowned.contains(inode))
+        if (const auto owner = m_owners.find(inode); owner != m_owners.end())
+            known[owner->second].insert(m_descriptors.at(inode));
+        else if (!m_unowned.contains(inode))
             wanted.insert(inode);
     }
     if (wanted.empty())
@@ -51,14 +55,15 @@ void SocketOwnerCache::findNew(
         if (!holders.contains(pid))
             order.push_back(pid);
     }
-    const auto found = SocketOwnerMap::find(wanted, order, stop, m_proc);
+    const auto found = SocketOwnerMap::find(wanted, order, known, stop, m_proc);
     ++m_scans;
     m_processesRead += found.livePids.size();
     // Not found after all were read: another user's, remembered so as not to search again.
     for (const auto inode : wanted) {
-        if (const auto owner = found.ownerOfInode.find(inode); owner != found.ownerOfInode.end())
+        if (const auto owner = found.ownerOfInode.find(inode); owner != found.ownerOfInode.end()) {
             m_owners.emplace(inode, owner->second);
-        else
+            m_descriptors.emplace(inode, found.descriptorOfInode.at(inode));
+        } else
             m_unowned.insert(inode);
     }
 }
@@ -75,6 +80,7 @@ SocketOwnerCache::Owners SocketOwnerCache::resolve(
     // Only this pass's sockets are kept, so the cache never outgrows the socket table.
     const std::unordered_set<std::uint64_t> current(inodes.begin(), inodes.end());
     std::erase_if(m_owners, [&current](const auto& entry) { return !current.contains(entry.first); });
+    std::erase_if(m_descriptors, [&current](const auto& entry) { return !current.contains(entry.first); });
     std::erase_if(m_unowned, [&current](std::uint64_t inode) { return !current.contains(inode); });
     result.ownerOfInode = m_owners;
     return result;

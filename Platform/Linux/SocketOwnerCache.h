@@ -18,8 +18,8 @@ namespace tallyvane {
 // readlink per open descriptor of every readable process) runs only when something changed. An
 // owner that exited, or a scan older than kMaxAge, calls for a full scan, so that fds handed to
 // another process are picked up. Sockets never seen before only call for a search that reads the
-// processes already holding sockets first (where new connections mostly come from) and stops once
-// every new socket is found.
+// processes already holding sockets first (where new connections mostly come from), skipping their
+// descriptors of known sockets until the end, and stops once every new socket is found.
 class SocketOwnerCache {
 public:
     static constexpr std::chrono::seconds kMaxAge { 10 };
@@ -53,6 +53,7 @@ private:
 
     std::filesystem::path m_proc;
     std::unordered_map<std::uint64_t, std::int64_t> m_owners;
+    std::unordered_map<std::uint64_t, int> m_descriptors; // of each socket in its owner
     std::unordered_set<std::uint64_t> m_unowned; // sockets of processes this user cannot inspect
     std::optional<std::chrono::steady_clock::time_point> m_scannedAt; // of the last full scan
     std::size_t m_scans = 0;

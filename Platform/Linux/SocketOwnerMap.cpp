@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <dirent.h>
@@ -69,8 +70,9 @@ public:
     {
     }
 
-    // Calls `found(inode)` for every socket among the descriptors of `pid`, until it returns false.
-    template <class Found> void read(std::int64_t pid, Found&& found)
+    // Calls `found(inode, fd)` for every socket among the descriptors of `pid` that `accept(fd)`
+    // lets through, until it returns false.
+    template <class Accept, class Found> void read(std::int64_t pid, Accept&& accept, Found&& found)
     {
         if (m_looked >= SocketOwnerMap::kMaxDescriptors)
             return;
@@ -82,7 +84,8 @@ public:
             return; // another user's process, or gone
         std::array<char, 64> target {};
         while (const dirent* entry = ::readdir(fds.get())) {
-            if (entry->d_name[0] == '.')
+            const auto fd = decimal<int>(entry->d_name);
+            if (!fd || !accept(*fd))
                 continue;
             if (++m_looked > SocketOwnerMap::kMaxDescriptors)
                 return;
@@ -90,7 +93,7 @@ public:
             if (length <= 0 || std::size_t(length) >= target.size())
                 continue;
             const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)));
-            if (inode && !found(*inode))
+            if (inode && !found(*inode, *fd))
                 return;
         }
     }
@@ -118,35 +121,53 @@ SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem:
         if (map.livePids.size() >= kMaxProcesses)
             break;
         map.livePids.insert(*pid);
-        reader.read(*pid, [&map, pid](std::uint64_t inode) {
-            const auto [it, added] = map.ownerOfInode.try_emplace(inode, *pid);
-            if (!added && *pid < it->second)
-                it->second = *pid;
-            return true;
-        });
+        reader.read(
+            *pid, [](int) { return true; },
+            [&map, pid](std::uint64_t inode, int fd) {
+                const auto [it, added] = map.ownerOfInode.try_emplace(inode, *pid);
+                if (added || *pid < it->second) {
+                    it->second = *pid;
+                    map.descriptorOfInode[inode] = fd;
+                }
+                return true;
+            });
     }
     return map;
 }
 
 SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, const std::vector<std::int64_t>& pids,
-    std::stop_token stop, const std::filesystem::path& proc)
+    const KnownDescriptors& known, std::stop_token stop, const std::filesystem::path& proc)
 {
     SocketOwnerMap map;
     Directory processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!processes.get())
         return map;
     DescriptorReader reader(::dirfd(processes.get()));
-    for (const auto pid : pids) {
-        if (wanted.empty() || map.livePids.size() >= kMaxProcesses)
-            break;
-        if (stop.stop_requested())
-            throw Cancelled();
-        map.livePids.insert(pid);
-        reader.read(pid, [&map, &wanted, pid](std::uint64_t inode) {
-            if (wanted.erase(inode) != 0)
-                map.ownerOfInode.emplace(inode, pid);
-            return !wanted.empty();
-        });
+    const auto isKnown = [&known](std::int64_t pid, int fd) {
+        const auto descriptors = known.find(pid);
+        return descriptors != known.end() && descriptors->second.contains(fd);
+    };
+    // First what is new in each process, then, should a known descriptor have been reused, the rest.
+    const auto bounded = std::span(pids).first(std::min(pids.size(), kMaxProcesses));
+    for (const bool knownOnes : { false, true }) {
+        for (const auto pid : bounded) {
+            if (wanted.empty())
+                return map;
+            if (knownOnes && !known.contains(pid))
+                continue;
+            if (stop.stop_requested())
+                throw Cancelled();
+            map.livePids.insert(pid);
+            reader.read(
+                pid, [&](int fd) { return isKnown(pid, fd) == knownOnes; },
+                [&map, &wanted, pid](std::uint64_t inode, int fd) {
+                    if (wanted.erase(inode) != 0) {
+                        map.ownerOfInode.emplace(inode, pid);
+                        map.descriptorOfInode.emplace(inode, fd);
+                    }
+                    return !wanted.empty();
+                });
+        }
     }
     return map;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,9 +41,12 @@ public:
         for (const auto inode : sockets)
             addSocket(pid, inode);
     }
-    void addSocket(std::int64_t pid, std::uint64_t inode)
+    // The descriptor is numbered like the socket unless told otherwise; one already there is replaced.
+    void addSocket(std::int64_t pid, std::uint64_t inode, std::optional<int> fd = {})
     {
-        std::filesystem::create_symlink(fmt::format("socket:[{}]", inode), fds(pid) / fmt::format("{}", inode));
+        const auto link = fds(pid) / (fd ? fmt::format("{}", *fd) : fmt::format("{}", inode));
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(fmt::format("socket:[{}]", inode), link);
     }
     void removeSocket(std::int64_t pid, std::uint64_t inode)
     {

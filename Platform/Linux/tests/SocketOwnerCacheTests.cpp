@@ -230,6 +230,24 @@ TEST_F(SocketOwnerSearch, HoldersAreReadFirstAndTheSearchStopsOnceAllAreFound)
     }
 }
 
+TEST_F(SocketOwnerSearch, AKnownDescriptorReusedForANewSocketIsReadInTheEnd)
+{
+    // Socket 400 moved to descriptor 401 of its holder; its old descriptor now holds socket 910.
+    tree.addSocket(40, 400, 401);
+    tree.addSocket(40, 910, 400);
+    const auto owners = cache.resolve({ 200, 400, 910 }, {}, later(1));
+    EXPECT_EQ(cache.processesRead() - 5, 5u) << "what is new everywhere, then the known descriptors";
+    ASSERT_TRUE(owners.ownerOfInode.contains(910));
+    EXPECT_EQ(owners.ownerOfInode.at(910), 40);
+    EXPECT_EQ(owners.ownerOfInode.at(400), 40);
+
+    // A socket on a descriptor not seen before is found in the holders at once.
+    tree.addSocket(40, 911);
+    const auto before = cache.processesRead();
+    EXPECT_EQ(cache.resolve({ 200, 400, 910, 911 }, {}, later(2)).ownerOfInode.at(911), 40);
+    EXPECT_EQ(cache.processesRead() - before, 2u);
+}
+
 TEST_F(SocketOwnerSearch, ASocketFoundNowhereIsRememberedAsUnowned)
 {
     const std::vector<std::uint64_t> inodes = { 200, 400, 999 };
