@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <span>
@@ -90,6 +91,8 @@ public:
             if (++m_looked > SocketOwnerMap::kMaxDescriptors)
                 return;
             const ssize_t length = ::readlinkat(::dirfd(fds.get()), entry->d_name, target.data(), target.size());
+            if (length < 0 && errno == EACCES)
+                return; // the check is per process: no other descriptor of it would be readable
             if (length <= 0 || std::size_t(length) >= target.size())
                 continue;
             const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)));
