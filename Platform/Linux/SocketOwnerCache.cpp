@@ -63,8 +63,9 @@ void SocketOwnerCache::findNew(
         if (const auto owner = found.ownerOfInode.find(inode); owner != found.ownerOfInode.end()) {
             m_owners.emplace(inode, owner->second);
             m_descriptors.emplace(inode, found.descriptorOfInode.at(inode));
-        } else
+        } else {
             m_unowned.insert(inode);
+        }
     }
 }
 

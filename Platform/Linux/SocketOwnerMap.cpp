@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -44,6 +45,25 @@ private:
     DIR* m_dir;
 };
 
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 template <class Integer> std::optional<Integer> decimal(std::string_view text)
 {
     Integer value = 0;
@@ -80,30 +100,44 @@ public:
         std::array<char, 32> path {}; // "<pid>/fd" without an allocation per process
         const auto end = std::to_chars(path.data(), path.data() + path.size() - 4, pid).ptr;
         std::copy_n("/fd", 4, end);
-        Directory fds(::openat(m_procFd, path.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!fds.get())
+        // getdents64 on a plain descriptor: fdopendir would add an fstat, two fcntl calls and an
+        // allocation per process.
+        const FileDescriptor fds(::openat(m_procFd, path.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fds.get() < 0)
             return; // another user's process, or gone
-        std::array<char, 64> target {};
-        while (const dirent* entry = ::readdir(fds.get())) {
-            const auto fd = decimal<int>(entry->d_name);
-            if (!fd || !accept(*fd))
-                continue;
-            if (++m_looked > SocketOwnerMap::kMaxDescriptors)
-                return;
-            const ssize_t length = ::readlinkat(::dirfd(fds.get()), entry->d_name, target.data(), target.size());
-            if (length < 0 && errno == EACCES)
-                return; // the check is per process: no other descriptor of it would be readable
-            if (length <= 0 || std::size_t(length) >= target.size())
-                continue;
-            const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)));
-            if (inode && !found(*inode, *fd))
-                return;
+        ssize_t filled = 0;
+        while ((filled = ::getdents64(fds.get(), m_entries.data(), m_entries.size())) > 0) {
+            for (std::size_t offset = 0; offset + offsetof(dirent64, d_name) < std::size_t(filled);) {
+                const auto* entry = reinterpret_cast<const dirent64*>(m_entries.data() + offset);
+                if (entry->d_reclen == 0)
+                    return;
+                offset += entry->d_reclen;
+                const auto fd = decimal<int>(entry->d_name);
+                if (fd && accept(*fd) && !readLink(fds.get(), entry->d_name, *fd, found))
+                    return;
+            }
         }
     }
 
 private:
+    // False once nothing more is to be read from this process.
+    template <class Found> bool readLink(int fds, const char* name, int fd, Found& found)
+    {
+        if (++m_looked > SocketOwnerMap::kMaxDescriptors)
+            return false;
+        std::array<char, 64> target {};
+        const ssize_t length = ::readlinkat(fds, name, target.data(), target.size());
+        if (length < 0 && errno == EACCES)
+            return false; // the check is per process: no other descriptor of it would be readable
+        if (length <= 0 || std::size_t(length) >= target.size())
+            return true;
+        const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)));
+        return !inode || found(*inode, fd);
+    }
+
     int m_procFd;
     std::size_t m_looked = 0;
+    std::vector<char> m_entries = std::vector<char>(32 * 1024); // one listing buffer for the scan
 };
 
 } // namespace
@@ -146,23 +180,20 @@ SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, co
     if (!processes.get())
         return map;
     DescriptorReader reader(::dirfd(processes.get()));
-    const auto isKnown = [&known](std::int64_t pid, int fd) {
-        const auto descriptors = known.find(pid);
-        return descriptors != known.end() && descriptors->second.contains(fd);
-    };
     // First what is new in each process, then, should a known descriptor have been reused, the rest.
     const auto bounded = std::span(pids).first(std::min(pids.size(), kMaxProcesses));
     for (const bool knownOnes : { false, true }) {
         for (const auto pid : bounded) {
             if (wanted.empty())
                 return map;
-            if (knownOnes && !known.contains(pid))
+            const auto knownHere = known.find(pid);
+            if (knownOnes && knownHere == known.end())
                 continue;
             if (stop.stop_requested())
                 throw Cancelled();
             map.livePids.insert(pid);
             reader.read(
-                pid, [&](int fd) { return isKnown(pid, fd) == knownOnes; },
+                pid, [&](int fd) { return (knownHere != known.end() && knownHere->second.contains(fd)) == knownOnes; },
                 [&map, &wanted, pid](std::uint64_t inode, int fd) {
                     if (wanted.erase(inode) != 0) {
                         map.ownerOfInode.emplace(inode, pid);
