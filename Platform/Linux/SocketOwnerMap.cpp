@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
 
 namespace tallyvane {
@@ -43,25 +44,6 @@ public:
 
 private:
     DIR* m_dir;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 template <class Integer> std::optional<Integer> decimal(std::string_view text)
