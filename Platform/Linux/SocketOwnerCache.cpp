@@ -8,36 +8,80 @@ bool SocketOwnerCache::isCurrent(const std::vector<std::uint64_t>& inodes, const
     if (!m_scannedAt || now - *m_scannedAt >= kMaxAge || now < *m_scannedAt)
         return false;
     for (const auto inode : inodes) {
-        if (const auto owner = m_owners.find(inode); owner != m_owners.end()) {
-            if (!livePids.contains(owner->second))
-                return false;
-        } else if (!m_unowned.contains(inode)) {
+        if (const auto owner = m_owners.find(inode); owner != m_owners.end() && !livePids.contains(owner->second))
             return false;
-        }
     }
     return true;
 }
 
-SocketOwnerCache::Owners SocketOwnerCache::resolve(const std::vector<std::uint64_t>& inodes, std::stop_token stop,
-    std::chrono::steady_clock::time_point now)
+std::set<std::int64_t> SocketOwnerCache::scanAll(
+    const std::vector<std::uint64_t>& inodes, std::stop_token stop, std::chrono::steady_clock::time_point now)
 {
-    Owners result;
-    result.livePids = SocketOwnerMap::listPids();
-    if (!isCurrent(inodes, result.livePids, now)) {
-        auto scanned = SocketOwnerMap::scan(stop);
-        m_owners = std::move(scanned.ownerOfInode);
-        result.livePids = std::move(scanned.livePids);
-        m_scannedAt = now;
-        ++m_scans;
-        m_unowned.clear();
-        for (const auto inode : inodes) {
-            if (!m_owners.contains(inode))
-                m_unowned.insert(inode);
+    auto scanned = SocketOwnerMap::scan(stop, m_proc);
+    m_owners = std::move(scanned.ownerOfInode);
+    m_descriptors = std::move(scanned.descriptorOfInode);
+    m_scannedAt = now;
+    ++m_scans;
+    m_processesRead += scanned.livePids.size();
+    m_unowned.clear();
+    for (const auto inode : inodes) {
+        if (!m_owners.contains(inode))
+            m_unowned.insert(inode);
+    }
+    return std::move(scanned.livePids);
+}
+
+void SocketOwnerCache::findNew(
+    const std::vector<std::uint64_t>& inodes, const std::set<std::int64_t>& livePids, std::stop_token stop)
+{
+    std::unordered_set<std::uint64_t> wanted;
+    SocketOwnerMap::KnownDescriptors known; // of sockets still open, so not reused since
+    for (const auto inode : inodes) {
+        if (const auto owner = m_owners.find(inode); owner != m_owners.end())
+            known[owner->second].insert(m_descriptors.at(inode));
+        else if (!m_unowned.contains(inode))
+            wanted.insert(inode);
+    }
+    if (wanted.empty())
+        return;
+    std::set<std::int64_t> holders;
+    for (const auto& [inode, pid] : m_owners) {
+        if (livePids.contains(pid))
+            holders.insert(pid);
+    }
+    std::vector<std::int64_t> order(holders.begin(), holders.end());
+    order.reserve(livePids.size());
+    for (const auto pid : livePids) {
+        if (!holders.contains(pid))
+            order.push_back(pid);
+    }
+    const auto found = SocketOwnerMap::find(wanted, order, known, stop, m_proc);
+    ++m_scans;
+    m_processesRead += found.livePids.size();
+    // Not found after all were read: another user's, remembered so as not to search again.
+    for (const auto inode : wanted) {
+        if (const auto owner = found.ownerOfInode.find(inode); owner != found.ownerOfInode.end()) {
+            m_owners.emplace(inode, owner->second);
+            m_descriptors.emplace(inode, found.descriptorOfInode.at(inode));
+        } else {
+            m_unowned.insert(inode);
         }
     }
+}
+
+SocketOwnerCache::Owners SocketOwnerCache::resolve(
+    const std::vector<std::uint64_t>& inodes, std::stop_token stop, std::chrono::steady_clock::time_point now)
+{
+    Owners result;
+    result.livePids = SocketOwnerMap::listPids(m_proc);
+    if (isCurrent(inodes, result.livePids, now))
+        findNew(inodes, result.livePids, stop);
+    else
+        result.livePids = scanAll(inodes, stop, now);
     // Only this pass's sockets are kept, so the cache never outgrows the socket table.
     const std::unordered_set<std::uint64_t> current(inodes.begin(), inodes.end());
     std::erase_if(m_owners, [&current](const auto& entry) { return !current.contains(entry.first); });
+    std::erase_if(m_descriptors, [&current](const auto& entry) { return !current.contains(entry.first); });
     std::erase_if(m_unowned, [&current](std::uint64_t inode) { return !current.contains(inode); });
     result.ownerOfInode = m_owners;
     return result;

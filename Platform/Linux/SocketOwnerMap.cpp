@@ -1,8 +1,12 @@
 #include "Platform/Linux/SocketOwnerMap.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <dirent.h>
@@ -12,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
 
 namespace tallyvane {
@@ -22,7 +27,8 @@ constexpr std::size_t kMaxCommBytes = 64;
 
 class Directory {
 public:
-    explicit Directory(int fd) : m_dir(fd >= 0 ? ::fdopendir(fd) : nullptr)
+    explicit Directory(int fd)
+        : m_dir(fd >= 0 ? ::fdopendir(fd) : nullptr)
     {
         if (fd >= 0 && !m_dir)
             ::close(fd);
@@ -40,8 +46,7 @@ private:
     DIR* m_dir;
 };
 
-template <class Integer>
-std::optional<Integer> decimal(std::string_view text)
+template <class Integer> std::optional<Integer> decimal(std::string_view text)
 {
     Integer value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -59,42 +64,73 @@ std::optional<std::uint64_t> socketInode(std::string_view target)
     return decimal<std::uint64_t>(target.substr(prefix.size(), target.size() - prefix.size() - 1));
 }
 
-// Maps the sockets among the descriptors of one process; returns how many entries it looked at.
-std::size_t mapDescriptors(int procFd, std::string_view pidText, std::int64_t pid, std::size_t budget, SocketOwnerMap& map)
-{
-    const std::string path = std::string(pidText) + "/fd";
-    Directory fds(::openat(procFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fds.get())
-        return 0; // another user's process, or gone
-    std::size_t looked = 0;
-    std::array<char, 64> target {};
-    while (const dirent* entry = ::readdir(fds.get())) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (++looked > budget)
-            break;
-        const ssize_t length = ::readlinkat(::dirfd(fds.get()), entry->d_name, target.data(), target.size());
-        if (length <= 0 || std::size_t(length) >= target.size())
-            continue;
-        if (const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)))) {
-            const auto [it, added] = map.ownerOfInode.try_emplace(*inode, pid);
-            if (!added && pid < it->second)
-                it->second = pid;
+// Reads the socket links in /proc/<pid>/fd, one process after the other, within one budget of
+// descriptors for the whole scan.
+class DescriptorReader {
+public:
+    explicit DescriptorReader(int procFd)
+        : m_procFd(procFd)
+    {
+    }
+
+    // Calls `found(inode, fd)` for every socket among the descriptors of `pid` that `accept(fd)`
+    // lets through, until it returns false.
+    template <class Accept, class Found> void read(std::int64_t pid, Accept&& accept, Found&& found)
+    {
+        if (m_looked >= SocketOwnerMap::kMaxDescriptors)
+            return;
+        std::array<char, 32> path {}; // "<pid>/fd" without an allocation per process
+        const auto end = std::to_chars(path.data(), path.data() + path.size() - 4, pid).ptr;
+        std::copy_n("/fd", 4, end);
+        // getdents64 on a plain descriptor: fdopendir would add an fstat, two fcntl calls and an
+        // allocation per process.
+        const FileDescriptor fds(::openat(m_procFd, path.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fds.get() < 0)
+            return; // another user's process, or gone
+        ssize_t filled = 0;
+        while ((filled = ::getdents64(fds.get(), m_entries.data(), m_entries.size())) > 0) {
+            for (std::size_t offset = 0; offset + offsetof(dirent64, d_name) < std::size_t(filled);) {
+                const auto* entry = reinterpret_cast<const dirent64*>(m_entries.data() + offset);
+                if (entry->d_reclen == 0)
+                    return;
+                offset += entry->d_reclen;
+                const auto fd = decimal<int>(entry->d_name);
+                if (fd && accept(*fd) && !readLink(fds.get(), entry->d_name, *fd, found))
+                    return;
+            }
         }
     }
-    return looked;
-}
+
+private:
+    // False once nothing more is to be read from this process.
+    template <class Found> bool readLink(int fds, const char* name, int fd, Found& found)
+    {
+        if (++m_looked > SocketOwnerMap::kMaxDescriptors)
+            return false;
+        std::array<char, 64> target {};
+        const ssize_t length = ::readlinkat(fds, name, target.data(), target.size());
+        if (length < 0 && errno == EACCES)
+            return false; // the check is per process: no other descriptor of it would be readable
+        if (length <= 0 || std::size_t(length) >= target.size())
+            return true;
+        const auto inode = socketInode(std::string_view(target.data(), std::size_t(length)));
+        return !inode || found(*inode, fd);
+    }
+
+    int m_procFd;
+    std::size_t m_looked = 0;
+    std::vector<char> m_entries = std::vector<char>(32 * 1024); // one listing buffer for the scan
+};
 
 } // namespace
 
 SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem::path& proc)
 {
     SocketOwnerMap map;
-    const int procFd = ::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    Directory processes(procFd);
+    Directory processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!processes.get())
         return map;
-    std::size_t descriptors = 0;
+    DescriptorReader reader(::dirfd(processes.get()));
     while (const dirent* entry = ::readdir(processes.get())) {
         const auto pid = decimal<std::int64_t>(entry->d_name);
         if (!pid)
@@ -104,8 +140,50 @@ SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem:
         if (map.livePids.size() >= kMaxProcesses)
             break;
         map.livePids.insert(*pid);
-        if (descriptors < kMaxDescriptors)
-            descriptors += mapDescriptors(::dirfd(processes.get()), entry->d_name, *pid, kMaxDescriptors - descriptors, map);
+        reader.read(
+            *pid, [](int) { return true; },
+            [&map, pid](std::uint64_t inode, int fd) {
+                const auto [it, added] = map.ownerOfInode.try_emplace(inode, *pid);
+                if (added || *pid < it->second) {
+                    it->second = *pid;
+                    map.descriptorOfInode[inode] = fd;
+                }
+                return true;
+            });
+    }
+    return map;
+}
+
+SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, const std::vector<std::int64_t>& pids,
+    const KnownDescriptors& known, std::stop_token stop, const std::filesystem::path& proc)
+{
+    SocketOwnerMap map;
+    Directory processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!processes.get())
+        return map;
+    DescriptorReader reader(::dirfd(processes.get()));
+    // First what is new in each process, then, should a known descriptor have been reused, the rest.
+    const auto bounded = std::span(pids).first(std::min(pids.size(), kMaxProcesses));
+    for (const bool knownOnes : { false, true }) {
+        for (const auto pid : bounded) {
+            if (wanted.empty())
+                return map;
+            const auto knownHere = known.find(pid);
+            if (knownOnes && knownHere == known.end())
+                continue;
+            if (stop.stop_requested())
+                throw Cancelled();
+            map.livePids.insert(pid);
+            reader.read(
+                pid, [&](int fd) { return (knownHere != known.end() && knownHere->second.contains(fd)) == knownOnes; },
+                [&map, &wanted, pid](std::uint64_t inode, int fd) {
+                    if (wanted.erase(inode) != 0) {
+                        map.ownerOfInode.emplace(inode, pid);
+                        map.descriptorOfInode.emplace(inode, fd);
+                    }
+                    return !wanted.empty();
+                });
+        }
     }
     return map;
 }

@@ -7,6 +7,8 @@
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace tallyvane {
 
@@ -14,6 +16,7 @@ namespace tallyvane {
 // processes whose fd folder this process may read (its own user's, or all as root) are mapped.
 struct SocketOwnerMap {
     std::unordered_map<std::uint64_t, std::int64_t> ownerOfInode; // lowest pid wins a shared socket
+    std::unordered_map<std::uint64_t, int> descriptorOfInode; // the owner's descriptor number
     std::set<std::int64_t> livePids; // every process seen, readable or not
 
     // Bounds on one scan; a larger table is mapped up to them.
@@ -22,6 +25,16 @@ struct SocketOwnerMap {
 
     // Cancelled when stopped.
     static SocketOwnerMap scan(std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
+
+    // Descriptors per process whose sockets are known already.
+    using KnownDescriptors = std::unordered_map<std::int64_t, std::unordered_set<int>>;
+
+    // Only the holders of `wanted`: the processes `pids` are read in that order, their `known`
+    // descriptors last, and the search stops once every one of them is found, even in the middle of
+    // a process; far cheaper than a full scan when a few sockets are new. A socket held by several
+    // processes goes to the first one read. `livePids` holds the processes read.
+    static SocketOwnerMap find(std::unordered_set<std::uint64_t> wanted, const std::vector<std::int64_t>& pids,
+        const KnownDescriptors& known, std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
 
     // Only the process list, without looking at descriptors.
     static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");

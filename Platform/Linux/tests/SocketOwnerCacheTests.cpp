@@ -1,11 +1,60 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "MeterCore/MeterError.h"
 #include "Platform/Linux/SocketOwnerCache.h"
+#include "Platform/Linux/tests/FakeProcTree.h"
 #include "Platform/Linux/tests/LoopbackConnection.h"
 
 using namespace tallyvane;
+
+namespace {
+
+// A child process that keeps the descriptors it inherited until it is told to exit.
+class HoldingChild {
+public:
+    HoldingChild()
+    {
+        int release[2];
+        if (::pipe(release) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = ::fork();
+        if (m_pid < 0)
+            throw std::runtime_error("fork failed");
+        if (m_pid == 0) {
+            char byte = 0;
+            ::close(release[1]);
+            [[maybe_unused]] const auto got = ::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(release[0]);
+        m_release = release[1];
+    }
+    ~HoldingChild() { exit(); }
+    HoldingChild(const HoldingChild&) = delete;
+    HoldingChild& operator=(const HoldingChild&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    // Returns once the child is gone.
+    void exit()
+    {
+        if (m_release < 0)
+            return;
+        ::close(m_release);
+        m_release = -1;
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
+} // namespace
 
 TEST(SocketOwnerCache, ScansOnlyWhenSomethingChanged)
 {
@@ -41,30 +90,209 @@ TEST(SocketOwnerCache, AnOwnerThatExitedTriggersAScan)
 {
     LoopbackConnection connection;
     const std::vector<std::uint64_t> inodes = { connection.clientInode(), connection.serverInode() };
-    int release[2];
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child keeps the inherited sockets until told to exit.
-        char byte = 0;
-        ::close(release[1]);
-        [[maybe_unused]] const auto got = ::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    ::close(release[0]);
+    HoldingChild child;
     connection.close(); // now only the child holds them
 
     SocketOwnerCache cache;
     const auto t0 = std::chrono::steady_clock::now();
     auto owners = cache.resolve(inodes, {}, t0);
     ASSERT_TRUE(owners.ownerOfInode.contains(inodes[0]));
-    EXPECT_EQ(owners.ownerOfInode.at(inodes[0]), child);
+    EXPECT_EQ(owners.ownerOfInode.at(inodes[0]), child.pid());
 
-    ::close(release[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    child.exit();
     owners = cache.resolve(inodes, {}, t0 + std::chrono::seconds(1));
     EXPECT_EQ(cache.scans(), 2u);
     EXPECT_FALSE(owners.ownerOfInode.contains(inodes[0]));
+}
+
+TEST(SocketOwnerCache, ANewConnectionIsFoundInTheProcessesAlreadyHoldingSockets)
+{
+    LoopbackConnection first;
+    SocketOwnerCache cache;
+    const auto t0 = std::chrono::steady_clock::now();
+    cache.resolve({ first.clientInode(), first.serverInode() }, {}, t0);
+    ASSERT_EQ(cache.scans(), 1u);
+    const auto readByFullScan = cache.processesRead();
+
+    LoopbackConnection second;
+    const std::vector<std::uint64_t> inodes
+        = { first.clientInode(), first.serverInode(), second.clientInode(), second.serverInode() };
+    auto owners = cache.resolve(inodes, {}, t0 + std::chrono::seconds(1));
+    EXPECT_EQ(cache.scans(), 2u);
+    EXPECT_EQ(cache.processesRead() - readByFullScan, 1u) << "only this process, the one holder, is read";
+    EXPECT_EQ(owners.ownerOfInode.at(second.clientInode()), ::getpid());
+    EXPECT_EQ(owners.ownerOfInode.at(second.serverInode()), ::getpid());
+    EXPECT_EQ(owners.ownerOfInode.at(first.clientInode()), ::getpid());
+
+    owners = cache.resolve(inodes, {}, t0 + std::chrono::seconds(2));
+    EXPECT_EQ(cache.scans(), 2u) << "found once, known from then on";
+    EXPECT_EQ(owners.ownerOfInode.size(), 4u);
+}
+
+TEST(SocketOwnerCache, ANewConnectionOfAnotherProcessIsFoundInTheRest)
+{
+    LoopbackConnection first;
+    SocketOwnerCache cache;
+    const auto t0 = std::chrono::steady_clock::now();
+    cache.resolve({ first.clientInode(), first.serverInode() }, {}, t0);
+
+    LoopbackConnection childs;
+    const auto childsInode = childs.clientInode();
+    const std::vector<std::uint64_t> inodes = { first.clientInode(), childsInode };
+    HoldingChild child;
+    childs.close(); // now only the child holds it
+
+    const auto before = cache.processesRead();
+    const auto owners = cache.resolve(inodes, {}, t0 + std::chrono::seconds(1));
+    EXPECT_EQ(cache.scans(), 2u);
+    EXPECT_GT(cache.processesRead() - before, 1u) << "this process first, then the others";
+    ASSERT_TRUE(owners.ownerOfInode.contains(childsInode));
+    EXPECT_EQ(owners.ownerOfInode.at(childsInode), child.pid());
+    EXPECT_EQ(owners.ownerOfInode.at(first.clientInode()), ::getpid());
+}
+
+TEST(SocketOwnerCache, ANewSocketNobodyHereHoldsIsLookedForOnce)
+{
+    LoopbackConnection first;
+    SocketOwnerCache cache;
+    const auto t0 = std::chrono::steady_clock::now();
+    cache.resolve({ first.clientInode() }, {}, t0);
+
+    const auto before = cache.processesRead();
+    const std::vector<std::uint64_t> inodes = { first.clientInode(), 1 /* nobody's */ };
+    auto owners = cache.resolve(inodes, {}, t0 + std::chrono::seconds(1));
+    EXPECT_EQ(cache.scans(), 2u);
+    EXPECT_EQ(cache.processesRead() - before, owners.livePids.size()) << "every process, each once";
+    EXPECT_FALSE(owners.ownerOfInode.contains(1));
+    EXPECT_EQ(owners.ownerOfInode.at(first.clientInode()), ::getpid());
+
+    owners = cache.resolve(inodes, {}, t0 + std::chrono::seconds(2));
+    EXPECT_EQ(cache.scans(), 2u) << "remembered as another user's";
+}
+
+namespace {
+
+// Processes 10 to 50 of a fake /proc; 20 and 40 hold the sockets 200 and 400 at the first pass.
+class SocketOwnerSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const std::int64_t pid : { 10, 20, 30, 40, 50 })
+            tree.addProcess(pid);
+        tree.addSocket(20, 200);
+        tree.addSocket(40, 400);
+        const auto owners = cache.resolve(known, {}, t0);
+        ASSERT_EQ(cache.processesRead(), 5u);
+        ASSERT_EQ(owners.ownerOfInode, (std::unordered_map<std::uint64_t, std::int64_t> { { 200, 20 }, { 400, 40 } }));
+    }
+    static std::chrono::steady_clock::time_point later(int seconds) { return t0 + std::chrono::seconds(seconds); }
+
+    static inline const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<std::uint64_t> known = { 200, 400 };
+    FakeProcTree tree;
+    SocketOwnerCache cache { tree.path() };
+};
+
+} // namespace
+
+TEST_F(SocketOwnerSearch, HoldersAreReadFirstAndTheSearchStopsOnceAllAreFound)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int64_t, std::uint64_t>> opened; // pid, socket
+        std::size_t read; // processes read by the search, holders 20 and 40 first, then 10, 30, 50
+    };
+    const Case cases[] = {
+        { "by the first holder", { { 20, 901 } }, 1 },
+        { "by the second holder", { { 40, 902 } }, 2 },
+        { "by both holders", { { 20, 903 }, { 40, 904 } }, 2 },
+        { "twice by one holder", { { 40, 908 }, { 40, 909 } }, 2 },
+        { "by a process without sockets", { { 10, 905 } }, 3 },
+        { "by a holder and the last process", { { 20, 906 }, { 50, 907 } }, 5 },
+    };
+    auto inodes = known;
+    for (int second = 1; const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        for (const auto& [pid, inode] : test.opened) {
+            tree.addSocket(pid, inode);
+            inodes.push_back(inode);
+        }
+        const auto scans = cache.scans();
+        const auto before = cache.processesRead();
+        const auto owners = cache.resolve(inodes, {}, later(second++));
+        EXPECT_EQ(cache.scans(), scans + 1);
+        EXPECT_EQ(cache.processesRead() - before, test.read);
+        for (const auto& [pid, inode] : test.opened) {
+            ASSERT_TRUE(owners.ownerOfInode.contains(inode));
+            EXPECT_EQ(owners.ownerOfInode.at(inode), pid);
+        }
+        EXPECT_EQ(owners.ownerOfInode.at(400), 40);
+    }
+}
+
+TEST_F(SocketOwnerSearch, AKnownDescriptorReusedForANewSocketIsReadInTheEnd)
+{
+    // Socket 400 moved to descriptor 401 of its holder; its old descriptor now holds socket 910.
+    tree.addSocket(40, 400, 401);
+    tree.addSocket(40, 910, 400);
+    const auto owners = cache.resolve({ 200, 400, 910 }, {}, later(1));
+    EXPECT_EQ(cache.processesRead() - 5, 5u) << "what is new everywhere, then the known descriptors";
+    ASSERT_TRUE(owners.ownerOfInode.contains(910));
+    EXPECT_EQ(owners.ownerOfInode.at(910), 40);
+    EXPECT_EQ(owners.ownerOfInode.at(400), 40);
+
+    // A socket on a descriptor not seen before is found in the holders at once.
+    tree.addSocket(40, 911);
+    const auto before = cache.processesRead();
+    EXPECT_EQ(cache.resolve({ 200, 400, 910, 911 }, {}, later(2)).ownerOfInode.at(911), 40);
+    EXPECT_EQ(cache.processesRead() - before, 2u);
+}
+
+TEST_F(SocketOwnerSearch, ASocketFoundNowhereIsRememberedAsUnowned)
+{
+    const std::vector<std::uint64_t> inodes = { 200, 400, 999 };
+    auto owners = cache.resolve(inodes, {}, later(1));
+    EXPECT_EQ(cache.processesRead(), 10u) << "the full scan, then every process once";
+    EXPECT_FALSE(owners.ownerOfInode.contains(999));
+    owners = cache.resolve(inodes, {}, later(2));
+    EXPECT_EQ(cache.scans(), 2u);
+    EXPECT_EQ(owners.ownerOfInode.size(), 2u);
+}
+
+TEST_F(SocketOwnerSearch, AnExitedOwnerOrAnOldScanStillReadsEverything)
+{
+    // Socket 400 handed to 30 while 40 still runs: the cache keeps 40 until the scan is renewed.
+    tree.addSocket(30, 400);
+    tree.removeSocket(40, 400);
+    auto owners = cache.resolve(known, {}, later(1));
+    EXPECT_EQ(cache.scans(), 1u);
+    EXPECT_EQ(owners.ownerOfInode.at(400), 40);
+    owners = cache.resolve(known, {}, later(0) + SocketOwnerCache::kMaxAge);
+    EXPECT_EQ(cache.scans(), 2u);
+    EXPECT_EQ(cache.processesRead(), 10u);
+    EXPECT_EQ(owners.ownerOfInode.at(400), 30);
+
+    // Its holder exits after handing socket 200 to 50, with a new socket 300 alongside.
+    tree.addSocket(50, 200);
+    tree.removeProcess(20);
+    tree.addSocket(10, 300);
+    owners = cache.resolve({ 200, 300, 400 }, {}, later(11));
+    EXPECT_EQ(cache.scans(), 3u);
+    EXPECT_EQ(cache.processesRead(), 14u) << "a full scan of the four left";
+    EXPECT_EQ(owners.ownerOfInode,
+        (std::unordered_map<std::uint64_t, std::int64_t> { { 200, 50 }, { 300, 10 }, { 400, 30 } }));
+    EXPECT_FALSE(owners.livePids.contains(20));
+}
+
+TEST_F(SocketOwnerSearch, ACancelledSearchLeavesTheCacheAsItWas)
+{
+    tree.addSocket(30, 300);
+    const std::vector<std::uint64_t> inodes = { 200, 400, 300 };
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(cache.resolve(inodes, stop.get_token(), later(1)), Cancelled);
+    EXPECT_EQ(cache.scans(), 1u);
+    const auto owners = cache.resolve(inodes, {}, later(2));
+    EXPECT_EQ(cache.scans(), 2u);
+    EXPECT_EQ(owners.ownerOfInode.at(300), 30) << "not taken for another user's";
 }

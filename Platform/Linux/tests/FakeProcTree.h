@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+// A folder laid out like /proc as far as the socket owner scan looks: <pid>/fd/<n> links whose
+// targets read "socket:[inode]", next to links that are not sockets. Removed afterwards.
+class FakeProcTree {
+public:
+    FakeProcTree()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tallyvane-proc-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+        m_root = pattern;
+    }
+    ~FakeProcTree()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    FakeProcTree(const FakeProcTree&) = delete;
+    FakeProcTree& operator=(const FakeProcTree&) = delete;
+
+    const std::filesystem::path& path() const { return m_root; }
+
+    // A process holding a pipe, a file and the given sockets.
+    void addProcess(std::int64_t pid, const std::vector<std::uint64_t>& sockets = {})
+    {
+        std::filesystem::create_directories(fds(pid));
+        std::filesystem::create_symlink("pipe:[7]", fds(pid) / "0");
+        std::filesystem::create_symlink("/dev/null", fds(pid) / "1");
+        for (const auto inode : sockets)
+            addSocket(pid, inode);
+    }
+    // The descriptor is numbered like the socket unless told otherwise; one already there is replaced.
+    void addSocket(std::int64_t pid, std::uint64_t inode, std::optional<int> fd = {})
+    {
+        const auto link = fds(pid) / (fd ? fmt::format("{}", *fd) : fmt::format("{}", inode));
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(fmt::format("socket:[{}]", inode), link);
+    }
+    void removeSocket(std::int64_t pid, std::uint64_t inode)
+    {
+        std::filesystem::remove(fds(pid) / fmt::format("{}", inode));
+    }
+    void removeProcess(std::int64_t pid) { std::filesystem::remove_all(m_root / fmt::format("{}", pid)); }
+
+private:
+    std::filesystem::path fds(std::int64_t pid) const { return m_root / fmt::format("{}", pid) / "fd"; }
+    std::filesystem::path m_root;
+};
