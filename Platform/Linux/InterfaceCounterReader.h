@@ -11,8 +11,8 @@ namespace tallyvane {
 // flags and "physical" meaning the interface has a device link under /sys/class/net.
 class InterfaceCounterReader final : public InterfaceCounterSource {
 public:
-    explicit InterfaceCounterReader(std::filesystem::path procNetDev = "/proc/net/dev",
-        std::filesystem::path sysClassNet = "/sys/class/net");
+    explicit InterfaceCounterReader(
+        std::filesystem::path procNetDev = "/proc/net/dev", std::filesystem::path sysClassNet = "/sys/class/net");
 
     std::optional<std::vector<InterfaceCounters>> read() const override;
 

@@ -29,7 +29,10 @@ constexpr std::size_t kNeededInfo = offsetof(tcp_info, tcpi_bytes_received) + si
 
 class Socket {
 public:
-    Socket() : m_fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) { }
+    Socket()
+        : m_fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG))
+    {
+    }
     ~Socket()
     {
         if (m_fd >= 0)
@@ -73,8 +76,8 @@ std::optional<TcpSocketCounters> parseMessage(const nlmsghdr* header)
         return std::nullopt; // orphaned: no process holds it
     auto remaining = int(header->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
     // NLMSG_LENGTH is aligned, so the attributes start right there.
-    const auto* attribute = reinterpret_cast<const rtattr*>(
-        reinterpret_cast<const char*>(header) + NLMSG_LENGTH(sizeof(inet_diag_msg)));
+    const auto* attribute
+        = reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(header) + NLMSG_LENGTH(sizeof(inet_diag_msg)));
     for (; RTA_OK(attribute, remaining); attribute = RTA_NEXT(attribute, remaining)) {
         if (attribute->rta_type != INET_DIAG_INFO)
             continue;
@@ -83,7 +86,8 @@ std::optional<TcpSocketCounters> parseMessage(const nlmsghdr* header)
             return std::nullopt;
         tcp_info info {};
         std::memcpy(&info, RTA_DATA(attribute), std::min(payload, sizeof(info)));
-        return TcpSocketCounters { std::uint64_t(diag->id.idiag_cookie[0]) | std::uint64_t(diag->id.idiag_cookie[1]) << 32,
+        return TcpSocketCounters { std::uint64_t(diag->id.idiag_cookie[0])
+                | std::uint64_t(diag->id.idiag_cookie[1]) << 32,
             diag->idiag_inode, diag->idiag_uid, info.tcpi_bytes_received, info.tcpi_bytes_acked };
     }
     return std::nullopt;
@@ -124,6 +128,9 @@ DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, s
 {
     // The caller's buffer is aligned for nlmsghdr; a datagram is never near INT_MAX bytes.
     auto remaining = int(std::min<std::size_t>(datagram.size(), 1u << 30));
+    // The netlink walking macros mix signed and unsigned operands by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
     for (auto* header = reinterpret_cast<const nlmsghdr*>(datagram.data()); NLMSG_OK(header, remaining);
          header = NLMSG_NEXT(header, remaining)) {
         if (header->nlmsg_seq != sequence)
@@ -140,6 +147,7 @@ DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, s
             out.push_back(*counters);
         }
     }
+#pragma GCC diagnostic pop
     return DumpStep::more;
 }
 

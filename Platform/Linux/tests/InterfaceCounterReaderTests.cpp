@@ -57,7 +57,8 @@ TEST_F(InterfaceCounterReaderTree, TellsPhysicalUpAndLoopbackApart)
     const auto sys = root() / "class-net";
     write(proc,
         "Inter-|   Receive                                                |  Transmit\n"
-        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls "
+        "carrier compressed\n"
         "    lo: 100 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
         "  eth0: 5000 1 0 0 0 0 0 0 700 1 0 0 0 0 0 0\n"
         "   br0: 9000 1 0 0 0 0 0 0 900 1 0 0 0 0 0 0\n"

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <unistd.h>
 
 // A TCP connection from this process to itself over 127.0.0.1 or ::1: both ends are ours.
@@ -88,7 +88,7 @@ private:
     }
     static std::uint64_t inode(int fd)
     {
-        struct stat info {};
+        struct stat info { };
         check(::fstat(fd, &info), "fstat");
         return info.st_ino;
     }

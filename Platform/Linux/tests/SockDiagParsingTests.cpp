@@ -46,8 +46,7 @@ public:
         return *this;
     }
     // Overwrites a 16- or 32-bit length field of the last message at `offset` from its start.
-    template <class Field>
-    Datagram& patch(std::size_t offset, Field value)
+    template <class Field> Datagram& patch(std::size_t offset, Field value)
     {
         put(m_last + offset, &value, sizeof(value));
         return *this;
@@ -84,8 +83,8 @@ constexpr std::size_t kNeeded = offsetof(tcp_info, tcpi_bytes_received) + 8;
 
 TEST(SockDiagParsing, ReadsCountersAndStopsAtDone)
 {
-    const auto out = parsed(Datagram().socket(11, 500, 70).socket(12, 1, 2, kNeeded).control(NLMSG_DONE),
-        SockDiagReader::DumpStep::done);
+    const auto out = parsed(
+        Datagram().socket(11, 500, 70).socket(12, 1, 2, kNeeded).control(NLMSG_DONE), SockDiagReader::DumpStep::done);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], (TcpSocketCounters { 11, 11, 1000, 500, 70 }));
     EXPECT_EQ(out[1].bytesReceived, 1u) << "an older kernel's shorter tcp_info still carries the counters";
@@ -102,11 +101,13 @@ TEST(SockDiagParsing, SkipsWhatItCannotTrust)
         << "message longer than the datagram";
     EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint32_t>(0, NLMSG_HDRLEN + 4), Step::more).empty())
         << "message shorter than its diag header";
-    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint16_t>(NLMSG_LENGTH(sizeof(inet_diag_msg)), 0xFFFF),
-        Step::more).empty())
+    EXPECT_TRUE(parsed(
+        Datagram().socket(11, 5, 5).patch<std::uint16_t>(NLMSG_LENGTH(sizeof(inet_diag_msg)), 0xFFFF), Step::more)
+                    .empty())
         << "attribute longer than the message";
-    EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint16_t>(NLMSG_LENGTH(sizeof(inet_diag_msg)), 2),
-        Step::more).empty())
+    EXPECT_TRUE(
+        parsed(Datagram().socket(11, 5, 5).patch<std::uint16_t>(NLMSG_LENGTH(sizeof(inet_diag_msg)), 2), Step::more)
+            .empty())
         << "attribute shorter than its own header";
     EXPECT_EQ(parsed(Datagram().socket(11, 5, 5).control(NLMSG_ERROR).socket(12, 5, 5), Step::failed).size(), 1u);
     EXPECT_TRUE(parsed(Datagram(), Step::more).empty());
