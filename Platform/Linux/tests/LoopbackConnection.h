@@ -66,8 +66,14 @@ public:
         }
     }
 
+    // The client end resets instead of closing gracefully: every byte sent has been read by then,
+    // and no TIME_WAIT socket is left behind to slow down later socket table dumps.
     void close()
     {
+        if (m_client >= 0) {
+            const linger reset { 1, 0 };
+            ::setsockopt(m_client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        }
         for (int* fd : { &m_client, &m_server }) {
             if (*fd >= 0)
                 ::close(*fd);
