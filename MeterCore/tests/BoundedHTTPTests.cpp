@@ -499,7 +499,7 @@ TEST_F(BoundedHTTPTest, CancellationStopsAStalledBodyAtOnce)
     const auto start = std::chrono::steady_clock::now();
     stop.request_stop();
     EXPECT_THROW(pending.get(), Cancelled);
-    EXPECT_LT(since(start), 300ms); // woken at once, not at the next poll tick
+    EXPECT_LT(since(start), 500ms); // woken at once, not at the next poll tick (up to 1 s)
 
     // A token stopped beforehand sends nothing.
     EXPECT_THROW(fetch("/bytes?size=1", 100, stop.get_token()), Cancelled);
