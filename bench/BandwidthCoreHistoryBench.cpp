@@ -6,6 +6,7 @@
 
 #include "BandwidthCore/TrafficHistory.h"
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
 
 using namespace tallyvane;
 
@@ -27,12 +28,8 @@ TrafficHistory fullHistory()
 static void EncodeAndWriteFullHistory(benchmark::State& state)
 {
     const auto history = fullHistory();
-    std::string folder = (std::filesystem::temp_directory_path() / "tallyvane-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const auto file = std::filesystem::path(folder) / "traffic.json";
+    const auto folder = makeTemporaryFolder("tallyvane-bench-");
+    const auto file = folder / "traffic.json";
     for (auto _ : state)
         AppFiles::write(history, file);
     state.counters["bytes"] = double(std::filesystem::file_size(file));

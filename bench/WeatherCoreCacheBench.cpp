@@ -7,6 +7,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Clock.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
 #include "WeatherCore/SupplementalForecastCache.h"
 #include "WeatherCore/WeatherClient.h"
 
@@ -16,12 +17,7 @@ namespace {
 
 std::filesystem::path scratchFolder()
 {
-    static const auto folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "weather-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("no scratch folder");
-        return std::filesystem::path(pattern);
-    }();
+    static const auto folder = makeTemporaryFolder("weather-bench-");
     return folder;
 }
 

@@ -1,4 +1,5 @@
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <array>
@@ -21,14 +22,6 @@ bool isConnectionDetail(std::string_view name)
     return std::find(details.begin(), details.end(), name) != details.end();
 }
 
-std::filesystem::path makeFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallyvane-tls-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("Loopback server: no temporary folder.");
-    return pattern;
-}
-
 constexpr std::size_t handlerThreads = 24;
 
 } // namespace
@@ -36,7 +29,7 @@ constexpr std::size_t handlerThreads = 24;
 LoopbackHttpsServer::LoopbackHttpsServer(std::vector<std::string> hostNames)
     : m_hostNames(std::move(hostNames))
     , m_certificate(m_hostNames)
-    , m_folder(makeFolder())
+    , m_folder(makeTemporaryFolder("tallyvane-tls-"))
     , m_caFile(m_folder / "loopback-ca.pem")
 {
     std::ofstream caFile(m_caFile);

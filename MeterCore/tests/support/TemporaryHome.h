@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/tests/support/TemporaryFolder.h"
+
 // A fixture with a fresh HOME and XDG_DATA_HOME under a temporary folder, removed afterwards.
 class TemporaryHome : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tallyvane-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        m_root = tallyvane::makeTemporaryFolder("tallyvane-test-");
         std::filesystem::create_directories(m_root / "home");
         saveAndSet("HOME", m_root / "home");
         saveAndSet("XDG_DATA_HOME", m_root / "data");

@@ -11,17 +11,13 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/tests/support/TemporaryFolder.h"
+
 // A folder laid out like /proc as far as the socket owner scan looks: <pid>/fd/<n> links whose
 // targets read "socket:[inode]", next to links that are not sockets. Removed afterwards.
 class FakeProcTree {
 public:
-    FakeProcTree()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tallyvane-proc-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
-        m_root = pattern;
-    }
+    FakeProcTree() { m_root = tallyvane::makeTemporaryFolder("tallyvane-proc-"); }
     ~FakeProcTree()
     {
         std::error_code ignored;
