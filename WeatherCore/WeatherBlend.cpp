@@ -57,18 +57,19 @@ std::optional<HourTable> alignHours(WeatherSource source, const std::vector<Sour
     distances.reserve(forecast->points.size() + 1);
     for (const auto& point : forecast->points) {
         const double t = unixSeconds(point.time);
-        // A point without a usable time belongs to no hour.
-        const auto base = checkedInteger(std::floor(t / kHour) * kHour);
-        if (!base)
-            continue;
-        for (const std::int64_t hour : { *base, *base + static_cast<std::int64_t>(kHour) }) {
-            const double distance = std::fabs(t - double(hour));
+        const double base = std::floor(t / kHour) * kHour;
+        for (const double candidate : { base, base + kHour }) {
+            // An hour that is no usable key (a time that is not finite or out of range) takes no point.
+            const auto hour = checkedInteger(candidate);
+            if (!hour)
+                continue;
+            const double distance = std::fabs(t - double(*hour));
             if (distance > kHalfHour)
                 continue;
-            const auto known = distances.find(hour);
+            const auto known = distances.find(*hour);
             if (known == distances.end() || distance < known->second) {
-                distances[hour] = distance;
-                table.points[hour] = &point;
+                distances[*hour] = distance;
+                table.points[*hour] = &point;
             }
         }
     }

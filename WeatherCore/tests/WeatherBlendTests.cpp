@@ -128,6 +128,19 @@ TEST(WeatherBlendAlign, ClosestPointWinsEachHour)
     EXPECT_FALSE(WeatherBlend::alignHours(WeatherSource::brightSky, {}, kNow));
 }
 
+TEST(WeatherBlendAlign, PointsAtTheEdgeOfTimeBelongToNoHour)
+{
+    // The hour after this time no longer fits a 64-bit key; a stored forecast may hold anything.
+    const Date lastKey = dateFromUnixSeconds(9'223'372'036'854'773'760.0);
+    const std::vector<SourceForecast> forecasts { forecast(WeatherSource::nws, kFetched,
+        { point(lastKey, 7), point(dateFromUnixSeconds(1e300), 8), point(hour(10), 9) }) };
+    const auto table = WeatherBlend::alignHours(WeatherSource::nws, forecasts, kNow);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->points.size(), 2U);
+    EXPECT_EQ(table->points.at(static_cast<std::int64_t>(unixSeconds(hour(10))))->temperature, 9);
+    EXPECT_EQ(WeatherBlend::combine(forecasts, kNow, 1).at(0).temperature, 9);
+}
+
 TEST(WeatherBlendCombine, MetNorwayAndBrightSkyShareOneVote)
 {
     const auto met = flat(WeatherSource::metNorway, 10);
