@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "BandwidthCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
@@ -208,7 +209,9 @@ std::string SocketOwnerMap::processName(std::int64_t pid, const std::filesystem:
     auto name = AppFiles::readBytes(proc / fmt::format("{}", pid) / "comm", kMaxCommBytes).value_or("");
     if (!name.empty() && name.back() == '\n')
         name.pop_back();
-    return name;
+    // The kernel keeps any bytes and cuts long names at 15, often inside a character; the name
+    // ends up in stored JSON, which must be valid UTF-8.
+    return Utf8Text::replacingInvalid(name);
 }
 
 } // namespace tallyvane

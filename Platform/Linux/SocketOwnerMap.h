@@ -39,7 +39,8 @@ struct SocketOwnerMap {
     // Only the process list, without looking at descriptors.
     static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");
 
-    // The process name from /proc/<pid>/comm, without its newline; empty when unreadable.
+    // The process name from /proc/<pid>/comm, without its newline, invalid UTF-8 replaced; empty
+    // when unreadable.
     static std::string processName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
 };
 

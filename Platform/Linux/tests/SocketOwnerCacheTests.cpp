@@ -1,11 +1,14 @@
+#include <fstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "MeterCore/MeterError.h"
 #include "Platform/Linux/SocketOwnerCache.h"
+#include "Platform/Linux/SocketOwnerMap.h"
 #include "Platform/Linux/tests/FakeProcTree.h"
 #include "Platform/Linux/tests/LoopbackConnection.h"
 
@@ -295,4 +298,31 @@ TEST_F(SocketOwnerSearch, ACancelledSearchLeavesTheCacheAsItWas)
     const auto owners = cache.resolve(inodes, {}, later(2));
     EXPECT_EQ(cache.scans(), 2u);
     EXPECT_EQ(owners.ownerOfInode.at(300), 30) << "not taken for another user's";
+}
+
+TEST(SocketOwnerMap, ProcessNamesAreValidUtf8)
+{
+    struct Case {
+        std::string comm;
+        std::string name;
+    };
+    const Case cases[] = {
+        { "curl\n", "curl" },
+        { "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\n",
+            "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xEF\xBF\xBD" }, // cut inside a character
+        { "a\xFF"
+          "b\n",
+            "a\xEF\xBF\xBD"
+            "b" },
+        { "", "" },
+    };
+    FakeProcTree tree;
+    for (const auto& c : cases) {
+        tree.addProcess(7);
+        std::ofstream(tree.path() / "7" / "comm", std::ios::binary) << c.comm;
+        const auto name = SocketOwnerMap::processName(7, tree.path());
+        EXPECT_EQ(name, c.name) << c.comm;
+        EXPECT_NO_THROW((void)nlohmann::json(name).dump()) << c.comm;
+        tree.removeProcess(7);
+    }
 }
