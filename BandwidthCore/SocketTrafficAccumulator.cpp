@@ -29,6 +29,10 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(
         process.received += grown(socket.received, before.received);
         process.sent += grown(socket.sent, before.sent);
     }
+    for (auto& [cookie, state] : m_sockets) {
+        if (!seen.contains(cookie) && state.missedPasses < kPassesToRemember)
+            seen.try_emplace(cookie, SocketState { state.received, state.sent, state.missedPasses + 1 });
+    }
     m_sockets = std::move(seen);
     std::erase_if(m_processes, [&livePids](const auto& entry) { return !livePids.contains(entry.first.first); });
 

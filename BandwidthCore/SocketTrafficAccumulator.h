@@ -25,9 +25,14 @@ struct SocketObservation {
 // socket moved stays with its process after the socket closes. Not thread-safe.
 class SocketTrafficAccumulator {
 public:
+    // A socket missing from a pass is remembered this many passes more: the kernel's socket
+    // walk can skip a socket while others open and close, and forgetting it would count its
+    // whole history again when it shows up in the next pass.
+    static constexpr int kPassesToRemember = 3;
+
     // Adds what each socket moved since it was last seen (all of it for a new socket), forgets
-    // sockets not seen now and processes not in `livePids`, and returns one row per known
-    // process in pid order.
+    // sockets missing for more than kPassesToRemember passes and processes not in `livePids`,
+    // and returns one row per known process in pid order.
     std::vector<ProcessTraffic> update(
         const std::vector<SocketObservation>& sockets, const std::set<std::int64_t>& livePids);
 
@@ -35,6 +40,7 @@ private:
     struct SocketState {
         std::uint64_t received = 0;
         std::uint64_t sent = 0;
+        int missedPasses = 0;
     };
     std::unordered_map<std::uint64_t, SocketState> m_sockets;
     // Keyed by pid first so rows come out in pid order; the name tells a reused pid apart.

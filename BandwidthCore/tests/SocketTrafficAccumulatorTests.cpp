@@ -19,10 +19,25 @@ TEST(SocketTrafficAccumulator, ClosedSocketsNeverTakeBytesBack)
     EXPECT_EQ(rows[0], (ProcessTraffic { "curl", 10, 2'000, 180, 0, 0 }));
     EXPECT_EQ(rows[1], (ProcessTraffic { "ssh", 20, 7, 8, 0, 0 })) << "a process without sockets keeps its totals";
 
-    // Socket 1 seen again after a pass without it counts from scratch (the kernel would have
-    // given it a new cookie; a recycled one must not subtract).
+    // A counter lower than before (a recycled cookie) counts from zero and never subtracts.
     rows = accumulator.update({ { 4, 10, "curl", 100, 30 } }, live);
     EXPECT_EQ(rows[0].received, 2'100u) << "a counter lower than before counts from zero";
+}
+
+TEST(SocketTrafficAccumulator, ASocketSkippedByOnePassIsNotCountedTwice)
+{
+    SocketTrafficAccumulator accumulator;
+    const std::set<std::int64_t> live = { 10 };
+    accumulator.update({ { 1, 10, "curl", 1'000, 100 } }, live);
+    accumulator.update({}, live); // the socket walk missed it
+    auto rows = accumulator.update({ { 1, 10, "curl", 1'200, 120 } }, live);
+    EXPECT_EQ(rows[0], (ProcessTraffic { "curl", 10, 1'200, 120, 0, 0 }));
+
+    // Gone for longer than the remembered passes, it is forgotten for good.
+    for (int pass = 0; pass <= SocketTrafficAccumulator::kPassesToRemember; ++pass)
+        rows = accumulator.update({}, live);
+    rows = accumulator.update({ { 1, 10, "curl", 1'200, 120 } }, live);
+    EXPECT_EQ(rows[0].received, 2'400u) << "after that it counts as a new socket";
 }
 
 TEST(SocketTrafficAccumulator, ForgetsEndedProcessesAndTellsReusedPidsApart)
