@@ -89,7 +89,8 @@ Path folder(std::string_view relativePath)
     Path current;
     for (const auto& component : location) {
         current /= component;
-        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
+        // A folder made here is 0700 whatever the umask; one that exists is left alone.
+        if (::mkdir(current.c_str(), 0700) == 0 ? ::chmod(current.c_str(), 0700) != 0 : errno != EEXIST)
             throw std::filesystem::filesystem_error(
                 "create folder", current, std::error_code(errno, std::generic_category()));
     }
@@ -103,6 +104,9 @@ void writeBytes(std::string_view bytes, const Path& destination, const WriteFunc
 {
     auto [temporary, fd] = createTemporary(destination);
     try {
+        // 0600 whatever the umask took away at creation.
+        if (::fchmod(fd.get(), 0600) != 0)
+            throwErrno("set permissions of " + temporary.string());
         writeAll(fd.get(), bytes, write);
         if (::fsync(fd.get()) != 0)
             throwErrno("sync " + temporary.string());

@@ -127,7 +127,7 @@ void to_json(nlohmann::json& j, const AppSettings& s)
 
 void from_json(const nlohmann::json& j, AppSettings& s)
 {
-    s.version = required<int>(j, "version");
+    s.version = required<std::int64_t>(j, "version");
     s.weather = required<ModuleSettings>(j, "weather");
     s.bandwidth = required<ModuleSettings>(j, "bandwidth");
     s.models = required<ModuleSettings>(j, "models");
@@ -135,8 +135,8 @@ void from_json(const nlohmann::json& j, AppSettings& s)
     s.fahrenheit = required<bool>(j, "fahrenheit");
     s.bitsPerSecond = required<bool>(j, "bitsPerSecond");
     s.perAppBandwidth = required<bool>(j, "perAppBandwidth");
-    s.modelIntervalSeconds = required<int>(j, "modelIntervalSeconds");
-    s.weatherIntervalSeconds = required<int>(j, "weatherIntervalSeconds");
+    s.modelIntervalSeconds = required<std::int64_t>(j, "modelIntervalSeconds");
+    s.weatherIntervalSeconds = required<std::int64_t>(j, "weatherIntervalSeconds");
 }
 
 AppSettings AppSettings::load(const std::optional<std::string>& data)

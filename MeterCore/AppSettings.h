@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ void to_json(nlohmann::json& j, const Place& place);
 void from_json(const nlohmann::json& j, Place& place);
 
 struct AppSettings {
-    int version = 1;
+    std::int64_t version = 1;
     ModuleSettings weather;
     ModuleSettings bandwidth;
     ModuleSettings models;
@@ -55,8 +56,8 @@ struct AppSettings {
     bool fahrenheit = false;
     bool bitsPerSecond = false;
     bool perAppBandwidth = true;
-    int modelIntervalSeconds = 180;
-    int weatherIntervalSeconds = 1800;
+    std::int64_t modelIntervalSeconds = 180;
+    std::int64_t weatherIntervalSeconds = 1800;
 
     ModuleSettings& operator[](Module module);
     const ModuleSettings& operator[](Module module) const;

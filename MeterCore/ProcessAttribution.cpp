@@ -137,9 +137,9 @@ std::string commandLabel(
         joined += arguments[i];
     }
     if (joined.size() > maximumText) {
-        joined.resize(maximumText);
-        if (const auto space = joined.rfind(' '); space != std::string::npos)
-            joined.resize(space);
+        // A space right after the kept text ends its last word there: that word stays whole.
+        const auto space = joined.rfind(' ', maximumText);
+        joined.resize(space != std::string::npos ? space : maximumText);
     }
     for (const auto& pattern : compiledPatterns()) {
         std::smatch match;

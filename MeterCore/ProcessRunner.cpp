@@ -314,10 +314,10 @@ private:
             throw MeterError::timeout();
         if (!status)
             throw MeterError::unavailable("Component ended without an exit status.");
-        if (WIFSIGNALED(*status))
-            throw MeterError::unavailable(fmt::format("Component was stopped by signal {}.", WTERMSIG(*status)));
-        if (WEXITSTATUS(*status) != 0)
-            throw MeterError::unavailable(fmt::format("Component exited with code {}.", WEXITSTATUS(*status)));
+        // A tool ended by a signal of its own reports the signal's number as its code.
+        const int code = WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status);
+        if (code != 0)
+            throw MeterError::unavailable(fmt::format("Component exited with code {}.", code));
         return std::move(m_collected);
     }
 

@@ -17,8 +17,8 @@ namespace tallyvane::ProcessRunner {
 // the tool has exited and its pipes are closed.
 //
 // Throws Cancelled when `stop` was triggered before launch; MeterError::unavailable
-// ("Could not start the bundled component." / "Component exited with code N." /
-// "Component was stopped by signal N."), MeterError::invalid("component output size") or
+// ("Could not start the bundled component." / "Component exited with code N.", N being the
+// signal's number when a signal ended the tool), MeterError::invalid("component output size") or
 // MeterError::timeout (time-out, or `stop` triggered while the tool runs) otherwise.
 //
 // The program must neither ignore SIGCHLD nor reap children it did not start: the tool stays

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "MeterCore/AppFiles.h"
@@ -53,6 +54,21 @@ AppFiles::WriteFunction failingAfter(std::size_t budget)
     };
 }
 
+// Sets the process's umask for its lifetime, and the former one back afterwards.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask)
+        : m_former(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(m_former); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_former;
+};
+
 } // namespace
 
 class AppFilesTest : public TemporaryHome { };
@@ -98,6 +114,23 @@ TEST_F(AppFilesTest, WriteReplacesAtomicallyWithOwnerOnlyPermissions)
     EXPECT_EQ(contents(file), R"({"a":1,"b":[1.5,true]})");
     EXPECT_EQ(permissions(file), 0600u);
     EXPECT_EQ(folderEntries(file.parent_path()).size(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(AppFilesTest, PermissionsDoNotDependOnTheUmask)
+{
+    for (const mode_t mask : { mode_t(0022), mode_t(0277), mode_t(0377) }) {
+        SCOPED_TRACE(mask);
+        const auto folder = AppFiles::baseURL() / fmt::format("models-{:o}", mask) / "claude";
+        const auto file = folder / "state.json";
+        {
+            const ScopedUmask scoped(mask);
+            ASSERT_EQ(AppFiles::folder(fmt::format("models-{:o}/claude", mask)), folder);
+            AppFiles::write(nlohmann::json { { "a", 1 } }, file);
+        }
+        EXPECT_EQ(permissions(folder.parent_path()), 0700u);
+        EXPECT_EQ(permissions(folder), 0700u);
+        EXPECT_EQ(permissions(file), 0600u);
+    }
 }
 
 TEST_F(AppFilesTest, FailedWriteAtAnyByteLeavesTheFormerFile)

@@ -99,6 +99,10 @@ TEST(AppSettings, OutOfRangeValuesAreNotCorrected)
     const auto settings = loadJson(document);
     EXPECT_EQ(settings.modelIntervalSeconds, 0);
     EXPECT_EQ(settings.place->latitude, 95);
+
+    // Integers are 64-bit: a value beyond 32 bits is kept, not a reason to drop the record.
+    document["weatherIntervalSeconds"] = 5'000'000'000;
+    EXPECT_EQ(loadJson(document).weatherIntervalSeconds, 5'000'000'000);
 }
 
 TEST(AppSettings, RoundTripLeavesOutAnAbsentPlace)

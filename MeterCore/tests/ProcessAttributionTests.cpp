@@ -65,6 +65,8 @@ TEST(ProcessAttribution, CommandLabelOfAHugeCommandLine)
     // Cut at the last whole word: "tool.jsx" is not read as "tool.js".
     const std::string filler(504, 'x');
     EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", filler, "tool.jsx" }), "node");
+    // A word that ends exactly at the 512th character is whole.
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", filler, "tool.js", "--port" }), "tool.js");
 }
 
 TEST(ProcessAttribution, ExecutableName)

@@ -188,9 +188,9 @@ TEST(ProcessRunner, FailedToolsReportHowTheyEnded)
     for (const Case& c : {
              Case { "exit 3", "Component exited with code 3." },
              Case { "printf partial; exit 255", "Component exited with code 255." },
-             Case { "kill -KILL $$", "Component was stopped by signal 9." },
+             Case { "kill -KILL $$", "Component exited with code 9." },
              // The tool's own end, not a time-out of the run.
-             Case { "kill -TERM $$", "Component was stopped by signal 15." },
+             Case { "kill -TERM $$", "Component exited with code 15." },
          }) {
         SCOPED_TRACE(c.script);
         const Outcome outcome = attempt(shell(c.script));
