@@ -20,11 +20,6 @@ std::string lowercase(std::string_view text)
     return result;
 }
 
-bool isInterpreter(const std::string& lowerExecutable)
-{
-    return interpreters().contains(lowerExecutable) || lowerExecutable.starts_with("python");
-}
-
 // Compiled once. RE2 matches in linear time without recursion, so an argument list of any length
 // (the reader caps it at 1 MiB) is searched whole.
 const std::vector<std::unique_ptr<const RE2>>& compiledPatterns()
@@ -108,6 +103,12 @@ const std::unordered_set<std::string>& interpreters()
     return names;
 }
 
+bool isInterpreter(std::string_view executable)
+{
+    const auto lower = lowercase(executable);
+    return interpreters().contains(lower) || lower.starts_with("python");
+}
+
 std::string executableName(const std::string& name, const std::optional<std::string>& path)
 {
     if (!path)
@@ -125,7 +126,7 @@ std::string commandLabel(
     const std::string& name, const std::optional<std::string>& path, const std::vector<std::string>& arguments)
 {
     const auto executable = executableName(name, path);
-    if (!isInterpreter(lowercase(executable)) || arguments.size() < 2)
+    if (!isInterpreter(executable) || arguments.size() < 2)
         return executable;
     std::string joined;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -210,6 +211,18 @@ bool isSystemPath(const std::optional<std::string>& path)
     });
 }
 
+bool isSystemCgroup(std::string_view cgroup)
+{
+    for (const auto part : split(cgroup, '/')) {
+        if (part == "system.slice" || part == "init.scope" || part == "session.slice")
+            return true;
+        // The user manager's own services; its applications carry an "app-" unit, found before.
+        if (part.starts_with("user@") && part.ends_with(".service"))
+            return true;
+    }
+    return false;
+}
+
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
 {
     const auto found = byPid.find(pid);
@@ -235,6 +248,8 @@ std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
         if (outermost)
             return *outermost;
     }
+    if (reading.cgroup && isSystemCgroup(*reading.cgroup))
+        return std::string(macOSGroup);
     return std::string(isSystemPath(reading.path) ? macOSGroup : commandLineGroup);
 }
 

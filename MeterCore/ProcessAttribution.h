@@ -54,6 +54,10 @@ using ReadingsByPid = std::unordered_map<std::int32_t, ProcessReading>;
 using NanosByIdentity = std::unordered_map<std::string, std::uint64_t>;
 using PercentByIdentity = std::unordered_map<std::string, double>;
 
+// Whether an executable's label comes from its arguments: an interpreter name in any case, or a
+// name starting with "python".
+bool isInterpreter(std::string_view executable);
+
 // The label of a process inside its application: the executable's name, or for an interpreter
 // (node, python, ...) the package, module or script named by its arguments (program first).
 std::string commandLabel(
@@ -78,9 +82,15 @@ std::optional<std::string> applicationId(const ProcessReading& reading);
 // An absent path, or one under systemPathPrefixes.
 bool isSystemPath(const std::optional<std::string>& path);
 
+// Whether a cgroup path lies in the system's or the user manager's own units: "system.slice",
+// "init.scope", "session.slice" or "user@<uid>.service" (the desktop's daemons: shell, message
+// bus, sound server). Applications under the user manager sit in "app-" units, looked at first.
+bool isSystemCgroup(std::string_view cgroup);
+
 // The group of process `pid`: WebKit content processes go to webPagesGroup; else the process's own
 // application, else the outermost application among its ancestors (never walking into process 1
-// or 0); else macOSGroup for system paths and commandLineGroup for the rest.
+// or 0); else macOSGroup for processes in system units (isSystemCgroup) and system paths, and
+// commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 
 // CPU percent (of one core) of children that ended since the previous pass, per parent identity,

@@ -8,6 +8,11 @@ namespace tallyvane {
 
 std::string ProcessReading::identity() const
 {
+    return identityOf(pid, start);
+}
+
+std::string ProcessReading::identityOf(std::int32_t pid, Date start)
+{
     // Cut toward zero; a start that is not a number (never from the reader) reads as 0.
     return fmt::format("{}:{}", pid, checkedInteger(unixSeconds(start)).value_or(0));
 }

@@ -30,6 +30,8 @@ struct ProcessReading {
     // "<pid>:<start in whole seconds since 1970>": tells a process apart from a later one that
     // reuses its identifier. Every per-process table kept between passes is keyed by it.
     std::string identity() const;
+    // The same text for any process-table record, so every cache agrees on it.
+    static std::string identityOf(std::int32_t pid, Date start);
 
     // Carries at least one of resident, footprint or cpuPercent; others are counted, never grouped.
     bool isReadable() const { return resident || footprint || cpuPercent; }

@@ -173,6 +173,11 @@ PA::ReadingsByPid desktop()
              process(5000, 5001, "/home/u/editor", userUnit("app.slice/app-gnome-org.example.Editor-5000.scope")),
              process(5001, 900, "/usr/bin/launcher", userUnit("app.slice/app-gnome-org.example.Launcher-5001.scope")),
              process(5002, 5000, "/home/u/helper", session),
+             process(6100, 900, "/usr/bin/gnome-shell", userUnit("session.slice/org.gnome.Shell@x11.service")),
+             process(6101, 6100, "/usr/bin/Xwayland", userUnit("session.slice/org.gnome.Shell@wayland.service")),
+             process(6102, 900, "/usr/bin/pipewire", userUnit("session.slice/pipewire.service")),
+             process(6103, 900, "/usr/bin/dbus-daemon", userUnit("app.slice/dbus.service")),
+             process(6104, 1, "/usr/bin/containerd", "/system.slice/containerd.service"),
          })
         byPid.emplace(reading.pid, reading);
     auto sandboxChild = process(1101, 1100, "/app/lib/firefox/crashhelper");
@@ -203,8 +208,13 @@ TEST(ProcessAttribution, GroupName)
         { 1301, std::string(PA::webPagesGroup), "WebKitGTK content process, even under an application" },
         { 1302, "org.gnome.Epiphany", "other WebKit helpers stay with their application" },
         { 2000, std::string(PA::macOSGroup), "system daemon" },
-        { 2001, "Command-line tools", "a home-folder tool under a daemon" },
-        { 2002, "Command-line tools", "/usr/bin is not a system path" },
+        { 2001, std::string(PA::macOSGroup), "whatever runs in a system unit is the system's" },
+        { 2002, std::string(PA::macOSGroup), "/usr/bin in a system unit" },
+        { 6100, std::string(PA::macOSGroup), "the desktop shell in the user manager's session slice" },
+        { 6101, std::string(PA::macOSGroup), "Xwayland under the shell" },
+        { 6102, std::string(PA::macOSGroup), "the sound server, a user service" },
+        { 6103, std::string(PA::macOSGroup), "the session bus: a user service without an application unit" },
+        { 6104, std::string(PA::macOSGroup), "a container daemon under /usr/bin" },
         { 3001, "Command-line tools", "no application unit anywhere up the chain" },
         { 4000, "org.example.Loop", "a parent loop ends at the first repeated identifier" },
         { 5002, "org.example.Launcher", "the outermost application among the ancestors" },
