@@ -31,21 +31,6 @@ std::optional<Differences> differences(std::span<const std::uint64_t> previous, 
     return result;
 }
 
-// The whitespace-separated fields of one line.
-std::vector<std::string_view> fields(std::string_view line)
-{
-    std::vector<std::string_view> result;
-    std::size_t position = 0;
-    while (true) {
-        position = line.find_first_not_of(" \t", position);
-        if (position == std::string_view::npos)
-            return result;
-        const auto end = std::min(line.find_first_of(" \t", position), line.size());
-        result.push_back(line.substr(position, end - position));
-        position = end;
-    }
-}
-
 std::optional<std::uint64_t> number(std::string_view text)
 {
     return Text::integer<std::uint64_t>(text);
@@ -65,7 +50,7 @@ std::optional<std::uint64_t> sum(std::initializer_list<std::uint64_t> parts)
 
 std::optional<Ticks> fromCPULine(std::string_view line)
 {
-    const auto parts = fields(line);
+    const auto parts = Text::words(line);
     // "cpu" then user nice system idle iowait irq softirq steal guest guest_nice; old kernels
     // stop after idle, later fields count as 0 then.
     if (parts.size() < 5)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Small text helpers every parser of outside text shares, so they agree on what they accept.
 namespace tallyvane::Text {
@@ -42,5 +43,14 @@ template <std::integral Integer> std::optional<Integer> integer(std::string_view
         return std::nullopt;
     return minus ? Integer(0 - magnitude) : Integer(magnitude);
 }
+
+// A decimal floating-point number in the C locale's form, finite, the whole text and nothing else.
+std::optional<double> decimal(std::string_view text);
+
+// The pieces of `text` between `separator`s, empty pieces dropped.
+std::vector<std::string_view> pieces(std::string_view text, char separator);
+
+// The fields of `line` separated by runs of spaces and tabs.
+std::vector<std::string_view> words(std::string_view line);
 
 } // namespace tallyvane::Text

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "WeatherCore/HttpDate.h"
 #include "MeterCore/Text.h"
+#include "WeatherCore/HttpDate.h"
 
 namespace tallyvane::HttpFreshness {
 
@@ -30,11 +30,7 @@ std::optional<double> maxAge(const std::vector<std::string>& directives)
 
 std::optional<double> decimalNumber(std::string_view text)
 {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return Text::decimal(text);
 }
 
 std::vector<std::string> directives(const HttpResponse& response)

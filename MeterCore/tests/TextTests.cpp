@@ -41,3 +41,16 @@ TEST(Text, Integer)
         EXPECT_EQ(Text::integer<std::uint32_t>(c.text), c.unsigned32) << c.text;
     }
 }
+
+TEST(Text, DecimalPiecesAndWords)
+{
+    EXPECT_EQ(Text::decimal("1.5"), 1.5);
+    EXPECT_EQ(Text::decimal("-2"), -2);
+    for (const char* bad : { "", "1.5x", " 1", "inf", "nan", "1e999" })
+        EXPECT_FALSE(Text::decimal(bad)) << bad;
+    using Views = std::vector<std::string_view>;
+    EXPECT_EQ(Text::pieces("a\n\nb\n", '\n'), (Views { "a", "b" }));
+    EXPECT_EQ(Text::pieces("", '\n'), Views {});
+    EXPECT_EQ(Text::words("  cpu\t 1  2 "), (Views { "cpu", "1", "2" }));
+    EXPECT_EQ(Text::words(" \t "), Views {});
+}
