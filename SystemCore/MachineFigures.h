@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SystemCore/MachineSource.h"
+
+// How the kernel's raw figures become metric values. Pure functions, tested on fixtures.
+namespace tallyvane::MachineFigures {
+
+using Values = std::map<std::string, double, std::less<>>;
+
+// "memory.active" (anonymous pages), "memory.inactive" (page cache), "memory.wired" (unevictable,
+// unreclaimable slab, kernel stacks, page tables), "memory.compressed" (Zswap, 0 without it),
+// "memory.free" and "memory.physical". Nothing when a field other than Zswap is missing.
+Values memory(const MemInfo& info);
+
+// Swap in use, SwapTotal − SwapFree; no value without both fields.
+std::optional<double> swapUsed(const MemInfo& info);
+
+// 1 normal, 2 warning, 4 critical. With pressure-stall figures: critical when "full avg10" ≥ 5 or
+// "some avg10" ≥ 40, warning when "some avg10" ≥ 10. Without them from MemAvailable / MemTotal:
+// below 5 % critical, below 10 % warning. No value when neither can be judged.
+std::optional<int> pressureLevel(const std::optional<PressureStall>& stall, const std::optional<MemInfo>& info);
+
+struct Battery {
+    Values values; // the "battery." keys
+    std::optional<std::string> state; // "Charging", "External power" or "On battery"
+};
+
+// "battery.present" is 0 unless the list holds the machine's own battery (type "Battery", scope
+// not "Device", present); a later battery overwrites the figures of an earlier one.
+Battery battery(const std::vector<PowerSupply>& supplies);
+
+// "wifi." keys: nothing unless the signal is below 0 dBm and the rate, when known, above 0;
+// noise and SNR only for a negative noise figure.
+Values wifi(const RadioReading& radio);
+
+} // namespace tallyvane::MachineFigures

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MeterCore/Date.h"
+
+namespace tallyvane {
+
+// One process as the kernel's process table gives it.
+struct ProcessEntry {
+    std::int32_t pid = 0;
+    std::int32_t ppid = 0;
+    std::uint32_t uid = 0; // effective user
+    std::string name; // the kernel's command name, valid UTF-8
+    Date start; // from the boot time, so the same process always has the same start
+    std::optional<std::uint64_t> cpuNanos; // user and system time
+    std::optional<std::uint64_t> childNanos; // user and system time of reaped children
+    std::optional<std::uint64_t> resident; // bytes
+    std::optional<std::uint64_t> footprint; // anonymous, shared-memory and swapped bytes
+    std::optional<std::uint64_t> swapped; // bytes swapped out
+
+    // "<pid>:<whole seconds of start>", as ProcessReading::identity.
+    std::string identity() const;
+
+    bool operator==(const ProcessEntry&) const = default;
+};
+
+// The process table and what the reader asks of single processes. No value means the kernel
+// refused or the process is gone. Implemented by Platform/Linux's ProcTableSource (/proc) and by
+// test fakes. Each call stands alone, so a source may be used from several threads.
+class ProcessTableSource {
+public:
+    virtual ~ProcessTableSource() = default;
+
+    // Every process that can be listed, in the kernel's order.
+    virtual std::vector<std::int32_t> pids() = 0;
+    // One process; `withMemory` adds the resident size and footprint, which the young-process
+    // tracking does not need.
+    virtual std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) = 0;
+    virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
+    // The argument list (program first), at most 1 MiB of it.
+    virtual std::optional<std::vector<std::string>> arguments(std::int32_t pid) = 0;
+    // The unified cgroup path ("/user.slice/user-1000.slice/...").
+    virtual std::optional<std::string> cgroup(std::int32_t pid) = 0;
+    // The Flatpak application id or Snap name of the process's sandbox.
+    virtual std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) = 0;
+    // The legacy helper's snapshot file, when one is configured and safe to read.
+    virtual std::optional<std::string> helperSnapshotFile() = 0;
+    // The user running this program.
+    virtual std::uint32_t userId() = 0;
+
+    // pids() with entry(pid, true) of each, leaving out processes that are gone.
+    std::vector<ProcessEntry> table();
+};
+
+} // namespace tallyvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MeterCore/Date.h"
+#include "MeterCore/ProcessUsageSnapshot.h"
+
+// The derived readings every system view shows, computed on demand from the monitors' latest
+// values. Pure functions: they do no input or output, so any redraw may call them.
+namespace tallyvane::SystemReadings {
+
+// Every caller of the CPU figure averages over this window.
+inline constexpr double kCPUWindow = 30;
+
+using Values = std::map<std::string, double, std::less<>>;
+
+// One CPU reading of the system monitor: the whole machine's "cpu.total" at a time.
+struct CPUReading {
+    Date time;
+    double value = 0;
+};
+
+// One row of a top list; views key rows by `name`.
+struct AppRow {
+    std::string name;
+    double value = 0; // CPU percent, or bytes for a list by memory
+    std::string label; // "13%" or "1.2 GB"
+    const std::string& id() const { return name; }
+    bool operator==(const AppRow&) const = default;
+};
+
+// The mean of the readings at most 32 s old (the window plus 2 s of slack); none while
+// monitoring is off or when no reading is that young.
+std::optional<double> cpuAverage(bool enabled, const std::vector<CPUReading>& recentCPU, Date now);
+
+// (wired + compressed + active) ÷ physical × 100, at most 100; none without a positive physical
+// size or any of the three.
+std::optional<double> memoryUsedPercent(const Values& latest);
+
+// "memory.swap", 0 when absent.
+double swapBytes(const Values& latest);
+
+// Bytes in units of 2^30: one decimal below 10, none from 10 on; " GB", or "G" in the short form.
+std::string gigabytes(double bytes, bool shortForm = false);
+
+// The first `limit` applications by CPU (with the unattributed CPU placed as the system's or the
+// short-lived processes' share) or by memory (the estimate, else the resident size), largest first.
+std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, bool byCPU, std::size_t limit);
+
+} // namespace tallyvane::SystemReadings

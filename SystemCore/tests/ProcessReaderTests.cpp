@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "SystemCore/ProcessReader.h"
+#include "SystemCore/tests/FakeProcessTable.h"
+
+using namespace tallyvane;
+using fixtures::FakeProcessTable;
+
+namespace {
+
+const std::string kNoTool;
+
+class ProcessReaderTest : public ::testing::Test {
+protected:
+    FakeProcessTable table;
+    ManualClock clock { dateFromUnixSeconds(1'700'000'000) };
+    ProcessReader reader { table, clock, [](const std::string&, const std::vector<std::string>&) { return kNoTool; } };
+
+    Date ago(double seconds) const { return clock.now() - Seconds(seconds); }
+    const ProcessReading* find(const std::vector<ProcessReading>& readings, std::int32_t pid)
+    {
+        const auto found = std::find_if(readings.begin(), readings.end(), [&](const auto& r) { return r.pid == pid; });
+        return found == readings.end() ? nullptr : &*found;
+    }
+};
+
+} // namespace
+
+TEST_F(ProcessReaderTest, ReadsEveryProcessWithItsFigures)
+{
+    table.add(0, 0, "swapper", ago(1000), 1);
+    table.add(1, 0, "init", ago(1000), 2, 0);
+    table.add(42, 1, "worker", ago(100), 7000).childNanos = 9;
+    table.paths[42] = "/usr/bin/worker";
+    table.cgroups[42] = "/user.slice/user-1000.slice/session-2.scope";
+
+    const auto readings = reader.read();
+    ASSERT_EQ(readings.size(), 2u); // pid 0 gives no reading
+    const auto* worker = find(readings, 42);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->ppid, 1);
+    EXPECT_EQ(worker->name, "worker");
+    EXPECT_EQ(worker->path, "/usr/bin/worker");
+    EXPECT_EQ(worker->label, "worker");
+    EXPECT_EQ(worker->start, ago(100));
+    EXPECT_EQ(worker->cpuNanos, 7000u);
+    EXPECT_EQ(worker->resident, 4096u);
+    // From the built-in snapshot: the footprint and the reaped children's CPU.
+    EXPECT_EQ(worker->footprint, 2048u);
+    EXPECT_EQ(worker->childNanos, 9u);
+    EXPECT_FALSE(worker->cpuPercent);
+    EXPECT_EQ(worker->cgroup, "/user.slice/user-1000.slice/session-2.scope");
+    // Every user's figures are readable from /proc.
+    EXPECT_EQ(find(readings, 1)->cpuNanos, 2u);
+
+    const auto snapshot = reader.lastSnapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->helperVersion, "built-in");
+}
+
+TEST_F(ProcessReaderTest, ArgumentsAreReadOncePerProcessAndOnlyForInterpreters)
+{
+    table.add(10, 1, "PYTHON3.12", ago(100), 1);
+    table.commandLines[10] = { "python3", "-m", "http.server" };
+    table.add(11, 1, "node", ago(100), 1);
+    table.paths[11] = "/usr/bin/Node";
+    table.commandLines[11] = { "node", "/srv/app.js" };
+    table.add(12, 1, "x", ago(100), 1);
+    table.paths[12] = "/home/u/.local/bin/uvx";
+    table.commandLines[12] = { "uvx", "mcp-server.py" };
+    table.add(13, 1, "nodejs", ago(100), 1);
+    table.commandLines[13] = { "nodejs", "/srv/other.js" };
+
+    auto readings = reader.read();
+    EXPECT_EQ(find(readings, 10)->label, "http.server");
+    EXPECT_EQ(find(readings, 11)->label, "app.js");
+    EXPECT_EQ(find(readings, 12)->label, "mcp-server.py");
+    EXPECT_EQ(find(readings, 13)->label, "nodejs");
+    EXPECT_EQ(table.argumentReads, 3);
+    EXPECT_EQ(table.pathReads, 4);
+
+    reader.read();
+    EXPECT_EQ(table.argumentReads, 3);
+    EXPECT_EQ(table.pathReads, 4);
+
+    // A new process behind an old pid (another start) is read afresh.
+    table.processes[11].start = ago(5);
+    readings = reader.read();
+    EXPECT_EQ(table.argumentReads, 4);
+}
+
+TEST_F(ProcessReaderTest, AnEmptyTableChangesNothing)
+{
+    table.add(10, 1, "a", ago(100), 1);
+    reader.read();
+    const auto snapshot = reader.lastSnapshot();
+    const auto saved = table.processes;
+    table.processes.clear();
+    EXPECT_TRUE(reader.read().empty());
+    EXPECT_EQ(reader.lastSnapshot(), snapshot);
+    table.processes = saved;
+    reader.read();
+    EXPECT_EQ(table.pathReads, 1); // the cache survived the empty read
+}
+
+TEST_F(ProcessReaderTest, AFreshHelperFileIsLaidOverTheReadings)
+{
+    table.add(10, 1, "own", ago(100), 50);
+    table.add(11, 1, "other", ago(100), 1, 0);
+    table.processes[11].cpuNanos.reset();
+    table.processes[11].resident.reset();
+    const auto start = std::int64_t(unixSeconds(ago(100)));
+    table.helperFile = fmt::format(R"({{"version":1,"helperVersion":"legacy 3","time":{},"processes":[
+        {{"pid":10,"start":{},"uid":1000,"footprint":111,"cpuPercent":9,"resident":1,"childNanos":5}},
+        {{"pid":11,"start":{},"uid":0,"footprint":222,"cpuPercent":7.5,"resident":333,"childNanos":6}},
+        {{"pid":11,"start":{},"uid":0,"footprint":999}}]}})",
+        unixSeconds(clock.now()) - 10, start, start, start - 1);
+    const auto readings = reader.read();
+    EXPECT_EQ(reader.lastSnapshot()->helperVersion, "legacy 3");
+    const auto* own = find(readings, 10);
+    EXPECT_EQ(own->resident, 4096u);
+    EXPECT_EQ(own->footprint, 111u);
+    EXPECT_EQ(own->childNanos, 5u);
+    EXPECT_FALSE(own->cpuPercent);
+    const auto* other = find(readings, 11);
+    EXPECT_FALSE(other->cpuNanos);
+    EXPECT_EQ(other->resident, 333u);
+    EXPECT_EQ(other->cpuPercent, 7.5);
+    EXPECT_EQ(other->footprint, 222u);
+    EXPECT_FALSE(other->childNanos);
+
+    // A stale file falls back to the built-in snapshot.
+    clock.advance(Seconds(40));
+    reader.read();
+    EXPECT_EQ(reader.lastSnapshot()->helperVersion, "built-in");
+}
+
+TEST_F(ProcessReaderTest, YoungProcessesAreWatchedAndTheirCPUCounted)
+{
+    table.add(100, 1, "old", ago(500), 1'000'000);
+    table.add(200, 1, "young", ago(29), 100'000'000);
+    table.add(201, 1, "thirty", ago(30), 100'000'000);
+    table.add(202, 1, "root-young", ago(1), 100'000'000, 0);
+
+    // The first call divides by one second: 0.1 s of CPU is 10 %.
+    EXPECT_DOUBLE_EQ(reader.trackYoung(clock.now()), 10);
+    EXPECT_EQ(reader.youngCount(), 1u);
+    // Same instant: nothing elapsed.
+    EXPECT_EQ(reader.trackYoung(clock.now()), 0);
+
+    table.processes[200].cpuNanos = 150'000'000;
+    clock.advance(Seconds(0.25));
+    EXPECT_DOUBLE_EQ(reader.trackYoung(clock.now()), 20);
+    // CPU that reads lower than before adds nothing; the clock set back gives 0.
+    table.processes[200].cpuNanos = 140'000'000;
+    clock.advance(Seconds(1));
+    EXPECT_EQ(reader.trackYoung(clock.now()), 0);
+    EXPECT_EQ(reader.trackYoung(clock.now() - Seconds(5)), 0);
+
+    // It exits: the next read reports it once, after the table's readings, with resident 0.
+    table.processes.erase(200);
+    clock.advance(Seconds(1));
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(reader.youngCount(), 0u);
+    auto readings = reader.read();
+    ASSERT_FALSE(readings.empty());
+    EXPECT_EQ(readings.back().pid, 200);
+    EXPECT_EQ(readings.back().cpuNanos, 140'000'000u);
+    EXPECT_EQ(readings.back().resident, 0u);
+    EXPECT_EQ(readings.back().label, "young");
+    EXPECT_EQ(find(reader.read(), 200), nullptr);
+}
+
+TEST_F(ProcessReaderTest, AnExitedChildOfAParentThatCountsReapedChildrenIsNotReported)
+{
+    table.add(300, 1, "shell", ago(500), 1).childNanos = 5;
+    table.add(301, 300, "child", ago(1), 10);
+    reader.trackYoung(clock.now());
+    table.processes.erase(301);
+    const auto readings = reader.read();
+    EXPECT_EQ(find(readings, 301), nullptr);
+    EXPECT_TRUE(reader.exited().empty());
+}
+
+TEST_F(ProcessReaderTest, AWatchedProcessLeavesAtSixtySecondsWithoutBeingReported)
+{
+    table.add(400, 1, "steady", ago(1), 10);
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(reader.youngCount(), 1u);
+    clock.advance(Seconds(58)); // 59 s old
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(reader.youngCount(), 1u);
+    clock.advance(Seconds(1));
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(reader.youngCount(), 0u);
+    EXPECT_TRUE(reader.exited().empty());
+    // Known as old now: tracking no longer reads it.
+    const int reads = table.entryReads;
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(table.entryReads, reads);
+}
+
+TEST_F(ProcessReaderTest, AtMost5000ExitedProcessesWaitAndTheOldestIsDropped)
+{
+    table.add(999, 1, "first", ago(1), 1);
+    reader.trackYoung(clock.now());
+    table.processes.erase(999);
+    reader.trackYoung(clock.now());
+    for (int pid = 1000; pid < 1000 + 5000; ++pid)
+        table.add(pid, 1, fmt::format("p{}", pid), ago(1), 1);
+    reader.trackYoung(clock.now());
+    table.processes.clear();
+    reader.trackYoung(clock.now());
+    const auto exited = reader.exited();
+    EXPECT_EQ(exited.size(), 5000u);
+    EXPECT_TRUE(std::none_of(exited.begin(), exited.end(), [](const auto& young) { return young.pid == 999; }));
+}
+
+TEST_F(ProcessReaderTest, EstimateMemoryAddsSwapOfTheSameProcess)
+{
+    table.add(10, 1, "a", ago(100), 1).swapped = 1000;
+    table.add(11, 1, "b", ago(100), 1).swapped = 50;
+    auto readings = reader.read();
+    readings.push_back(readings.front());
+    readings.back().pid = 12; // gone: resident only
+    readings.back().resident = 7;
+    ProcessReading noResident = readings.front();
+    noResident.pid = 13;
+    noResident.resident.reset();
+    readings.push_back(noResident);
+    table.processes[11].start = ago(1); // the pid now belongs to another process
+    const auto estimates = ProcessReader::estimateMemory(readings, table);
+    EXPECT_EQ(estimates.size(), 3u);
+    EXPECT_EQ(estimates.at(readings[0].identity()), 4096u + 1000u);
+    EXPECT_EQ(estimates.at(readings[1].identity()), 4096u);
+    EXPECT_EQ(estimates.at(readings[2].identity()), 7u);
+}
