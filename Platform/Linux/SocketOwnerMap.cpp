@@ -15,11 +15,11 @@
 
 #include <fmt/format.h>
 
-#include "MeterCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane {
 

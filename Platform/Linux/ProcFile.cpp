@@ -1,0 +1,44 @@
+#include "Platform/Linux/ProcFile.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "MeterCore/FileDescriptor.h"
+
+namespace tallyvane::ProcFile {
+
+std::optional<std::string_view> readAt(int folder, const char* relative, std::string& buffer, std::size_t limit)
+{
+    const FileDescriptor file(::openat(folder, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return std::nullopt;
+    return readOpen(file.get(), buffer, limit);
+}
+
+std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit)
+{
+    // Files under /proc report no size: read until the end or the limit.
+    buffer.resize(std::min<std::size_t>(limit, 4096));
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == buffer.size()) {
+            if (buffer.size() >= limit)
+                break;
+            buffer.resize(std::min(limit, buffer.size() * 2));
+        }
+        const ssize_t got = ::read(file, buffer.data() + filled, buffer.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += std::size_t(got);
+    }
+    return std::string_view(buffer.data(), filled);
+}
+
+} // namespace tallyvane::ProcFile

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallyvane::ProcFile {
+
+// Reads at most `limit` bytes of the file at `relative` (to the open folder `folder`) into
+// `buffer`, which is reused between calls to spare allocations on the hot path. No value when the
+// file cannot be opened or read (a process that exited, a refused file).
+std::optional<std::string_view> readAt(int folder, const char* relative, std::string& buffer, std::size_t limit);
+
+// The same for a file already open, read from its current offset.
+std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit);
+
+} // namespace tallyvane::ProcFile

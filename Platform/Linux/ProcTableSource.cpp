@@ -1,0 +1,201 @@
+#include "Platform/Linux/ProcTableSource.h"
+
+#include <array>
+#include <charconv>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "MeterCore/Text.h"
+#include "Platform/Linux/ProcFile.h"
+#include "Platform/Linux/ProcPidFormats.h"
+#include "SystemCore/HelperSnapshot.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr std::size_t kMaxStatBytes = 4096;
+constexpr std::size_t kMaxStatusBytes = 16 * 1024;
+constexpr std::size_t kMaxCgroupBytes = 16 * 1024;
+constexpr std::size_t kMaxFlatpakInfoBytes = 64 * 1024;
+
+// "1234/stat" without allocating.
+struct PidPath {
+    std::array<char, 64> text {};
+    PidPath(std::int32_t pid, std::string_view name)
+    {
+        auto [end, error] = std::to_chars(text.data(), text.data() + 16, pid);
+        *end++ = '/';
+        name.copy(end, std::min(name.size(), std::size_t(text.data() + text.size() - 1 - end)));
+    }
+    const char* c_str() const { return text.data(); }
+};
+
+std::optional<double> bootTimeOf(int proc)
+{
+    std::string buffer;
+    const auto text = ProcFile::readAt(proc, "stat", buffer, 1024 * 1024);
+    if (!text)
+        return std::nullopt;
+    const auto at = text->find("\nbtime ");
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const auto rest = text->substr(at + 7);
+    const auto value = Text::integer<std::uint64_t>(rest.substr(0, rest.find('\n')));
+    return value ? std::optional<double>(double(*value)) : std::nullopt;
+}
+
+} // namespace
+
+ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot)
+    : m_proc(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    , m_helperSnapshot(std::move(helperSnapshot))
+{
+    m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
+    if (const long ticks = ::sysconf(_SC_CLK_TCK); ticks > 0)
+        m_ticksPerSecond = double(ticks);
+    if (const long page = ::sysconf(_SC_PAGESIZE); page > 0)
+        m_pageSize = std::uint64_t(page);
+}
+
+std::vector<std::int32_t> ProcTableSource::pids()
+{
+    std::vector<std::int32_t> result;
+    if (m_proc.get() < 0)
+        return result;
+    // getdents64 straight on a duplicate of the folder: no stdio buffering, no rewind needed.
+    const FileDescriptor folder(::openat(m_proc.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return result;
+    alignas(8) std::array<char, 32 * 1024> buffer;
+    while (true) {
+        const long got = ::syscall(SYS_getdents64, folder.get(), buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+                continue;
+            if (const auto pid = Text::integer<std::int32_t>(entry->d_name); pid && *pid > 0)
+                result.push_back(*pid);
+        }
+    }
+    return result;
+}
+
+std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
+{
+    thread_local std::string buffer;
+    const auto statText = ProcFile::readAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
+    if (!statText)
+        return std::nullopt;
+    const auto stat = ProcPidFormats::stat(*statText);
+    if (!stat)
+        return std::nullopt;
+    const auto statusText = ProcFile::readAt(m_proc.get(), PidPath(pid, "status").c_str(), buffer, kMaxStatusBytes);
+    if (!statusText)
+        return std::nullopt;
+    const auto status = ProcPidFormats::status(*statusText);
+    if (!status.effectiveUid)
+        return std::nullopt;
+
+    ProcessEntry result;
+    result.pid = pid;
+    result.ppid = stat->ppid;
+    result.uid = *status.effectiveUid;
+    result.name = stat->name;
+    result.start = dateFromUnixSeconds(m_bootTime + double(stat->startTicks) / m_ticksPerSecond);
+    const double nanosPerTick = 1e9 / m_ticksPerSecond;
+    result.cpuNanos = std::uint64_t(double(stat->userTicks + stat->systemTicks) * nanosPerTick);
+    result.childNanos = std::uint64_t(double(stat->childUserTicks + stat->childSystemTicks) * nanosPerTick);
+    if (!withMemory)
+        return result;
+    // Kernel threads have no memory lines; their footprint is 0, as is their resident size.
+    result.footprint = status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0);
+    result.swapped = status.vmSwap.value_or(0);
+    if (const auto statm = ProcFile::readAt(m_proc.get(), PidPath(pid, "statm").c_str(), buffer, 256))
+        if (const auto pages = ProcPidFormats::statmResidentPages(*statm))
+            result.resident = *pages * m_pageSize;
+    return result;
+}
+
+std::optional<std::string> ProcTableSource::readFile(std::int32_t pid, const char* name, std::size_t limit) const
+{
+    std::string buffer;
+    const auto text = ProcFile::readAt(m_proc.get(), PidPath(pid, name).c_str(), buffer, limit);
+    if (!text)
+        return std::nullopt;
+    return std::string(*text);
+}
+
+std::optional<std::string> ProcTableSource::executablePath(std::int32_t pid)
+{
+    std::array<char, 4096> target {};
+    const ssize_t length = ::readlinkat(m_proc.get(), PidPath(pid, "exe").c_str(), target.data(), target.size());
+    if (length <= 0 || std::size_t(length) >= target.size())
+        return std::nullopt;
+    std::string path(target.data(), std::size_t(length));
+    // The kernel marks an executable replaced on disk; the path is still the best name.
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.ends_with(deleted))
+        path.resize(path.size() - deleted.size());
+    return path;
+}
+
+std::optional<std::vector<std::string>> ProcTableSource::arguments(std::int32_t pid)
+{
+    const auto bytes = readFile(pid, "cmdline", kMaxArgumentBytes);
+    if (!bytes)
+        return std::nullopt;
+    return ProcPidFormats::arguments(*bytes);
+}
+
+std::optional<std::string> ProcTableSource::cgroup(std::int32_t pid)
+{
+    const auto text = readFile(pid, "cgroup", kMaxCgroupBytes);
+    if (!text)
+        return std::nullopt;
+    return ProcPidFormats::unifiedCgroup(*text);
+}
+
+std::optional<std::string> ProcTableSource::sandboxApp(std::int32_t pid, const std::optional<std::string>& path)
+{
+    if (path) {
+        if (auto snap = ProcPidFormats::snapName(*path))
+            return snap;
+    }
+    // Readable only where this program may look into the process (its own user's processes).
+    if (const auto info = readFile(pid, "root/.flatpak-info", kMaxFlatpakInfoBytes))
+        return ProcPidFormats::flatpakApplication(*info);
+    return std::nullopt;
+}
+
+std::optional<std::string> ProcTableSource::helperSnapshotFile()
+{
+    if (!m_helperSnapshot)
+        return std::nullopt;
+    // Only a regular file of this user that nobody else may write, and not a huge one: the file
+    // comes from another program and decides what the meters show.
+    const FileDescriptor file(::open(m_helperSnapshot->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat about { };
+    if (file.get() < 0 || ::fstat(file.get(), &about) != 0 || !S_ISREG(about.st_mode) || about.st_uid != ::getuid()
+        || (about.st_mode & S_IWOTH) != 0 || std::uint64_t(about.st_size) > HelperSnapshots::kMaxFileBytes)
+        return std::nullopt;
+    std::string buffer;
+    const auto text = ProcFile::readOpen(file.get(), buffer, HelperSnapshots::kMaxFileBytes + 1);
+    if (!text || text->size() > HelperSnapshots::kMaxFileBytes)
+        return std::nullopt;
+    return std::string(*text);
+}
+
+std::uint32_t ProcTableSource::userId()
+{
+    return ::getuid();
+}
+
+} // namespace tallyvane

@@ -1,0 +1,128 @@
+#include "Platform/Linux/ProcTextFormats.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "MeterCore/Text.h"
+
+namespace tallyvane::ProcTextFormats {
+
+namespace {
+
+std::optional<double> avg10(std::string_view line)
+{
+    for (const auto field : Text::words(line)) {
+        if (field.starts_with("avg10="))
+            return Text::decimal(field.substr(6));
+    }
+    return std::nullopt;
+}
+
+// Mount points escape space, tab, newline and backslash as three octal digits.
+std::string unescapeOctal(std::string_view text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned value = 0;
+        if (text[i] == '\\' && i + 4 <= text.size()
+            && std::from_chars(text.data() + i + 1, text.data() + i + 4, value, 8).ptr == text.data() + i + 4
+            && value < 256) {
+            result += char(value);
+            i += 3;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+MemInfo memInfo(std::string_view text)
+{
+    MemInfo info;
+    for (const auto line : Text::pieces(text, '\n')) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            continue;
+        const auto parts = Text::words(line.substr(colon + 1));
+        if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && parts[1] != "kB"))
+            continue;
+        const auto value = Text::integer<std::uint64_t>(parts[0]);
+        const std::uint64_t scale = parts.size() == 2 ? 1024 : 1;
+        if (!value || *value > UINT64_MAX / scale)
+            continue;
+        info.insert_or_assign(std::string(line.substr(0, colon)), *value * scale);
+    }
+    return info;
+}
+
+std::optional<PressureStall> pressure(std::string_view text)
+{
+    std::optional<double> some;
+    std::optional<double> full;
+    for (const auto line : Text::pieces(text, '\n')) {
+        if (line.starts_with("some "))
+            some = avg10(line);
+        else if (line.starts_with("full "))
+            full = avg10(line);
+    }
+    if (!some || !full)
+        return std::nullopt;
+    return PressureStall { *some, *full };
+}
+
+std::optional<RadioReading> wireless(std::string_view text, std::string_view interface)
+{
+    // "wlan0: 0000   54.  -56.  -256        0 ..." : status, link quality, level, noise.
+    for (const auto line : Text::pieces(text, '\n')) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || Text::trimmed(line.substr(0, colon)) != interface)
+            continue;
+        const auto parts = Text::words(line.substr(colon + 1));
+        if (parts.size() < 4)
+            return std::nullopt;
+        const auto level = Text::decimal(Text::trimmed(parts[2], "."));
+        const auto noise = Text::decimal(Text::trimmed(parts[3], "."));
+        if (!level || *level < -256 || *level > 0)
+            return std::nullopt;
+        RadioReading radio;
+        radio.signal = int(*level);
+        // -256 is the driver's "no noise figure".
+        if (noise && *noise > -256 && *noise < 0)
+            radio.noise = int(*noise);
+        return radio;
+    }
+    return std::nullopt;
+}
+
+std::vector<Mount> mountInfo(std::string_view text)
+{
+    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
+    std::vector<Mount> mounts;
+    for (const auto line : Text::pieces(text, '\n')) {
+        const auto parts = Text::words(line);
+        std::size_t separator = 6;
+        while (separator < parts.size() && parts[separator] != "-")
+            ++separator;
+        if (parts.size() < 5 || separator + 2 >= parts.size())
+            continue;
+        mounts.push_back({ unescapeOctal(parts[4]), unescapeOctal(parts[separator + 2]) });
+    }
+    return mounts;
+}
+
+std::optional<Mount> mountHolding(const std::vector<Mount>& mounts, std::string_view path)
+{
+    std::optional<Mount> best;
+    for (const auto& mount : mounts) {
+        const std::string_view point = mount.mountPoint;
+        const bool holds
+            = point == "/" || (path.starts_with(point) && (path.size() == point.size() || path[point.size()] == '/'));
+        if (holds && (!best || point.size() >= best->mountPoint.size()))
+            best = mount;
+    }
+    return best;
+}
+
+} // namespace tallyvane::ProcTextFormats

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Linux/ProcPidFormats.h"
+#include "Platform/Linux/tests/TestFiles.h"
+
+using namespace tallyvane;
+namespace PPF = tallyvane::ProcPidFormats;
+
+namespace {
+
+// A stat line whose name is `name`, parent 77, times 11 12 13 14, start 5000 ticks after boot.
+std::string statLine(const std::string& name)
+{
+    return "4242 (" + name + ") S 77 4242 4242 0 -1 4194304 97 0 0 0 11 12 13 14 20 0 1 0 5000 3133440 389 "
+        + "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 4 0 0 0 0 0 1 1 1 1 1 1 1 0\n";
+}
+
+} // namespace
+
+TEST(ProcPidFormats, StatOfThisMachine)
+{
+    const auto stat = PPF::stat(testData("pid-stat.txt"));
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(*stat, (PPF::Stat { "bash", 5431, 0, 2, 1, 3, 132'649 }));
+}
+
+TEST(ProcPidFormats, StatNames)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> parsed;
+    };
+    const Case cases[] = {
+        { "plain", "plain" },
+        { "with space", "with space" },
+        { "a) S 1 (b", "a) S 1 (b" }, // the last ")" ends the name
+        { ")", ")" },
+        { "", "" },
+        { "bad\xFFutf8", "bad\xEF\xBF\xBDutf8" },
+    };
+    for (const auto& c : cases) {
+        const auto stat = PPF::stat(statLine(c.name));
+        ASSERT_TRUE(stat) << c.name;
+        EXPECT_EQ(stat->name, c.parsed);
+        EXPECT_EQ(stat->ppid, 77);
+        EXPECT_EQ(stat->userTicks, 11u);
+        EXPECT_EQ(stat->childSystemTicks, 14u);
+        EXPECT_EQ(stat->startTicks, 5000u);
+    }
+}
+
+TEST(ProcPidFormats, StatOfAProcessThatExitedOrLies)
+{
+    const auto full = statLine("x");
+    for (const std::string& text : { std::string(), full.substr(0, 40), std::string("4242 x) S 1"),
+             std::string("4242 (x S 1 2 3"), statLine("x").replace(statLine("x").find(" 11 "), 4, " -1 ") }) {
+        EXPECT_FALSE(PPF::stat(text)) << text;
+    }
+}
+
+TEST(ProcPidFormats, Status)
+{
+    const auto own = PPF::status(testData("pid-status.txt"));
+    EXPECT_EQ(own.effectiveUid, 0u);
+    EXPECT_TRUE(own.rssAnon);
+    EXPECT_EQ(own.vmSwap, 0u);
+
+    const auto other = PPF::status("Name:\tx\nUid:\t1000\t1001\t1000\t1000\nRssAnon:\t  12 kB\n"
+                                   "RssShmem:\t 3 kB\nVmSwap:\t5 kB\n");
+    EXPECT_EQ(other, (PPF::Status { 1001, 12'288, 3072, 5120 }));
+    // A kernel thread has no memory lines; an exited process's file reads empty.
+    EXPECT_EQ(PPF::status("Name:\tkthreadd\nUid:\t0\t0\t0\t0\n"), (PPF::Status { 0, {}, {}, {} }));
+    EXPECT_EQ(PPF::status(""), PPF::Status {});
+    EXPECT_FALSE(PPF::status("Uid:\t1000\n").effectiveUid);
+}
+
+TEST(ProcPidFormats, StatmArgumentsCgroupAndSandbox)
+{
+    EXPECT_EQ(PPF::statmResidentPages(testData("pid-statm.txt")), 545u);
+    EXPECT_FALSE(PPF::statmResidentPages("12"));
+
+    EXPECT_EQ(PPF::arguments(std::string("node\0/srv/a.js\0\0--x\0", 20)),
+        (std::vector<std::string> { "node", "/srv/a.js", "--x" }));
+    EXPECT_TRUE(PPF::arguments("").empty());
+
+    EXPECT_EQ(PPF::unifiedCgroup("0::/user.slice/user-1000.slice/user@1000.service/app.slice/x.scope\n"),
+        "/user.slice/user-1000.slice/user@1000.service/app.slice/x.scope");
+    EXPECT_EQ(PPF::unifiedCgroup("12:pids:/\n1:name=systemd:/init.scope\n0::/init.scope\n"), "/init.scope");
+    EXPECT_FALSE(PPF::unifiedCgroup("4:memory:/x\n"));
+
+    EXPECT_EQ(PPF::flatpakApplication("[Context]\nname=wrong\n[Application]\nname=org.gnome.Maps\nruntime=x\n"),
+        "org.gnome.Maps");
+    EXPECT_FALSE(PPF::flatpakApplication("[Runtime]\nname=org.gnome.Platform\n"));
+    EXPECT_EQ(PPF::snapName("/snap/firefox/3206/usr/lib/firefox/firefox"), "firefox");
+    EXPECT_FALSE(PPF::snapName("/snap/bin/firefox"));
+    EXPECT_FALSE(PPF::snapName("/usr/bin/snap"));
+}
