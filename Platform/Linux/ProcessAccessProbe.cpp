@@ -1,0 +1,194 @@
+#include "Platform/Linux/ProcessAccessProbe.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "MeterCore/ProcessRunner.h"
+#include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
+#include "Platform/Linux/ProcFile.h"
+#include "Platform/Linux/ProcTableSource.h"
+#include "Platform/Linux/ProcTextFormats.h"
+
+namespace tallyvane::ProcessAccessProbe {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double kGigabyte = 1'073'741'824.0;
+constexpr std::size_t kArgumentProbes = 400;
+constexpr std::size_t kRegionEntries = 12;
+constexpr std::size_t kMaxRegions = 200'000;
+constexpr std::size_t kMaxMapsBytes = 64 * 1024 * 1024;
+constexpr double kToolTimeout = 5;
+constexpr std::size_t kToolOutputLimit = 4 * 1024 * 1024;
+
+struct Walked {
+    json entry;
+    double total = 0;
+};
+
+// The resident, swapped and dirtied bytes of one process from smaps_rollup, and its regions.
+Walked walkRegions(int proc, const ProcessEntry& process)
+{
+    std::string buffer;
+    const auto prefix = std::to_string(process.pid) + "/";
+    const auto rollup = ProcFile::readAt(proc, (prefix + "smaps_rollup").c_str(), buffer, 64 * 1024);
+    const auto info = rollup ? ProcTextFormats::memInfo(*rollup) : MemInfo {};
+    const auto field = [&](const char* name) {
+        const auto found = info.find(name);
+        return found == info.end() ? 0.0 : double(found->second);
+    };
+    std::size_t regions = 0;
+    if (rollup) {
+        if (const auto maps = ProcFile::readAt(proc, (prefix + "maps").c_str(), buffer, kMaxMapsBytes))
+            regions = std::min(Text::pieces(*maps, '\n').size(), kMaxRegions);
+    }
+    const double resident = double(process.resident.value_or(0)) / kGigabyte;
+    const double swapped = field("Swap") / kGigabyte;
+    Walked walked;
+    walked.entry = json {
+        { "name", process.name },
+        { "resident_gb", resident },
+        { "swapped_gb", swapped },
+        { "dirtied_gb", (field("Private_Dirty") + field("Shared_Dirty")) / kGigabyte },
+        { "regions", regions },
+        { "ok", rollup.has_value() && regions > 0 },
+    };
+    walked.total = resident + swapped;
+    return walked;
+}
+
+void regionWalk(json& report, int proc, const std::vector<ProcessEntry>& table)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Walked> walked;
+    for (const auto& process : table) {
+        if (process.resident)
+            walked.push_back(walkRegions(proc, process));
+    }
+    std::stable_sort(walked.begin(), walked.end(), [](const Walked& a, const Walked& b) { return a.total > b.total; });
+    json top = json::array();
+    std::int64_t regions = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        if (i < kRegionEntries)
+            top.push_back(walked[i].entry);
+        regions += walked[i].entry["regions"].get<std::int64_t>();
+        total += walked[i].total;
+    }
+    report["region_walk"] = std::move(top);
+    report["region_walk_processes"] = walked.size();
+    report["region_walk_total_regions"] = regions;
+    report["region_walk_total_gb"] = total;
+    report["region_walk_seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a tool; its standard error is drained and dropped, a hung tool is stopped after 5 s.
+void runTool(json& report, const std::string& key, const std::filesystem::path& tool,
+    const std::vector<std::string>& arguments, bool countResident)
+{
+    try {
+        const auto output
+            = Utf8Text::replacingInvalid(ProcessRunner::run(tool, arguments, {}, {}, kToolTimeout, kToolOutputLimit));
+        const auto lines = Text::pieces(output, '\n');
+        report[key + "_lines"] = lines.size();
+        if (countResident) {
+            report[key + "_nonzero_rss"] = std::count_if(lines.begin(), lines.end(), [](std::string_view line) {
+                const auto fields = Text::pieces(line, ' ');
+                const auto rss = fields.empty() ? std::nullopt : Text::integer<std::int64_t>(fields.back());
+                return rss && *rss >= 1;
+            });
+        }
+        report[key + "_status"] = 0;
+    } catch (const std::exception& error) {
+        report[key + "_error"] = error.what();
+    }
+}
+
+void helperSection(json& report, const Options& options)
+{
+    if (!options.helperSnapshot) {
+        report["helper_container"] = "unavailable";
+        return;
+    }
+    const auto bytes = ProcTableSource(options.proc, options.helperSnapshot).helperSnapshotFile();
+    const auto document = bytes ? json::parse(*bytes, nullptr, false) : json(json::value_t::discarded);
+    if (!document.is_object()) {
+        report["helper_read"] = "failed";
+        return;
+    }
+    const auto processes = document.find("processes");
+    report["helper_rows"] = processes != document.end() && processes->is_array() ? std::int64_t(processes->size()) : -1;
+    if (const auto time = document.find("time"); time != document.end())
+        report["helper_time"] = *time;
+}
+
+} // namespace
+
+json run()
+{
+    return run(Options {});
+}
+
+json run(const Options& options)
+{
+    json report = json::object();
+    ProcTableSource source(options.proc);
+    const auto uid = ::getuid();
+    const auto pids = source.pids();
+    report["listallpids"] = pids.size();
+
+    std::vector<ProcessEntry> table;
+    std::int64_t paths = 0, withUser = 0, sameUser = 0, withMemory = 0;
+    double footprint = 0, cpuSeconds = 0;
+    for (const auto pid : pids) {
+        if (source.executablePath(pid))
+            ++paths;
+        auto entry = source.entry(pid, true);
+        if (!entry)
+            continue;
+        ++withUser;
+        sameUser += entry->uid == uid ? 1 : 0;
+        withMemory += entry->resident ? 1 : 0;
+        footprint += double(entry->footprint.value_or(0));
+        cpuSeconds += double(entry->cpuNanos.value_or(0)) / 1e9;
+        table.push_back(std::move(*entry));
+    }
+    report["pidpath"] = paths;
+    report["pid_rusage"] = withUser;
+    report["pid_rusage_footprint_gb"] = footprint / kGigabyte;
+    report["pid_rusage_cpu_seconds"] = cpuSeconds;
+    report["pidinfo_taskinfo"] = withMemory;
+    report["pidinfo_bsdinfo"] = withUser;
+    report["bsdinfo_same_user"] = sameUser;
+
+    report["sysctl_kern_proc_all"] = table.size();
+    report["sysctl_with_start_time"]
+        = std::count_if(table.begin(), table.end(), [](const auto& e) { return unixSeconds(e.start) >= 1; });
+    report["sysctl_with_ppid"] = std::count_if(table.begin(), table.end(), [](const auto& e) { return e.ppid >= 1; });
+    report["sysctl_same_user"] = sameUser;
+
+    std::int64_t arguments = 0;
+    for (std::size_t i = 0; i < std::min(pids.size(), kArgumentProbes); ++i)
+        arguments += source.arguments(pids[i]) ? 1 : 0;
+    report["procargs2_ok_of_400"] = arguments;
+
+    const FileDescriptor proc(::open(options.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    regionWalk(report, proc.get(), table);
+    runTool(report, "ps", options.ps, { "-eo", "pid=,pcpu=,rss=" }, true);
+    helperSection(report, options);
+    runTool(report, "top", options.top, { "-b", "-n", "1" }, false);
+    return report;
+}
+
+std::string printed(const nlohmann::json& report)
+{
+    return report.dump(2) + "\n";
+}
+
+} // namespace tallyvane::ProcessAccessProbe
