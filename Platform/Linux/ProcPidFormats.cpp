@@ -92,6 +92,8 @@ Status status(std::string_view text)
                 rest = Text::trimmed(rest.substr(tab));
                 result.effectiveUid = Text::integer<std::uint32_t>(rest.substr(0, rest.find_first_of(" \t")));
             }
+        } else if (name == "VmRSS") {
+            result.vmRSS = kilobytes(value);
         } else if (name == "RssAnon") {
             result.rssAnon = kilobytes(value);
         } else if (name == "RssShmem") {

@@ -26,6 +26,7 @@ std::optional<Stat> stat(std::string_view text);
 // The fields of /proc/<pid>/status that the reader uses, in bytes.
 struct Status {
     std::optional<std::uint32_t> effectiveUid;
+    std::optional<std::uint64_t> vmRSS; // the resident size, as statm's second field
     std::optional<std::uint64_t> rssAnon;
     std::optional<std::uint64_t> rssShmem;
     std::optional<std::uint64_t> vmSwap;

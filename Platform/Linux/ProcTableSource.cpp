@@ -58,8 +58,6 @@ ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
     if (const long ticks = ::sysconf(_SC_CLK_TCK); ticks > 0)
         m_ticksPerSecond = double(ticks);
-    if (const long page = ::sysconf(_SC_PAGESIZE); page > 0)
-        m_pageSize = std::uint64_t(page);
 }
 
 std::vector<std::int32_t> ProcTableSource::pids()
@@ -97,30 +95,38 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     const auto stat = ProcPidFormats::stat(*statText);
     if (!stat)
         return std::nullopt;
+
+    ProcessEntry result;
+    result.pid = pid;
+    result.ppid = stat->ppid;
+    result.name = stat->name;
+    result.start = dateFromUnixSeconds(m_bootTime + double(stat->startTicks) / m_ticksPerSecond);
+    const double nanosPerTick = 1e9 / m_ticksPerSecond;
+    result.cpuNanos = std::uint64_t(double(stat->userTicks + stat->systemTicks) * nanosPerTick);
+    result.childNanos = std::uint64_t(double(stat->childUserTicks + stat->childSystemTicks) * nanosPerTick);
+
+    if (!withMemory) {
+        // The folder belongs to the effective user (root for a process that may not be
+        // inspected): one stat call instead of reading status.
+        struct stat folder { };
+        if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0)
+            return std::nullopt;
+        result.uid = folder.st_uid;
+        return result;
+    }
+    // status carries everything else: the user, the resident size (statm's figure, one file
+    // less per process) and the footprint.
     const auto statusText = ProcFile::readAt(m_proc.get(), PidPath(pid, "status").c_str(), buffer, kMaxStatusBytes);
     if (!statusText)
         return std::nullopt;
     const auto status = ProcPidFormats::status(*statusText);
     if (!status.effectiveUid)
         return std::nullopt;
-
-    ProcessEntry result;
-    result.pid = pid;
-    result.ppid = stat->ppid;
     result.uid = *status.effectiveUid;
-    result.name = stat->name;
-    result.start = dateFromUnixSeconds(m_bootTime + double(stat->startTicks) / m_ticksPerSecond);
-    const double nanosPerTick = 1e9 / m_ticksPerSecond;
-    result.cpuNanos = std::uint64_t(double(stat->userTicks + stat->systemTicks) * nanosPerTick);
-    result.childNanos = std::uint64_t(double(stat->childUserTicks + stat->childSystemTicks) * nanosPerTick);
-    if (!withMemory)
-        return result;
-    // Kernel threads have no memory lines; their footprint is 0, as is their resident size.
+    // Kernel threads have no memory lines: their resident size and footprint are 0.
+    result.resident = status.vmRSS.value_or(0);
     result.footprint = status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0);
     result.swapped = status.vmSwap.value_or(0);
-    if (const auto statm = ProcFile::readAt(m_proc.get(), PidPath(pid, "statm").c_str(), buffer, 256))
-        if (const auto pages = ProcPidFormats::statmResidentPages(*statm))
-            result.resident = *pages * m_pageSize;
     return result;
 }
 

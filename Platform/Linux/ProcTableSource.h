@@ -10,8 +10,9 @@
 namespace tallyvane {
 
 // The process table from /proc: <pid>/stat (name, parent, CPU times, start), status (effective
-// user, footprint = RssAnon + RssShmem + VmSwap), statm (resident), cmdline, cgroup and the exe
-// link. The boot time is read once, so a process's start never jitters between reads.
+// user, resident size, footprint = RssAnon + RssShmem + VmSwap), cmdline, cgroup and the exe
+// link. Two files per process and read: each costs an open, a read and a close. The boot time is read once, so a
+// process's start never jitters between reads.
 class ProcTableSource final : public ProcessTableSource {
 public:
     static constexpr std::size_t kMaxArgumentBytes = 1024 * 1024;
@@ -40,7 +41,6 @@ private:
     std::optional<std::filesystem::path> m_helperSnapshot;
     double m_bootTime = 0;
     double m_ticksPerSecond = 100;
-    std::uint64_t m_pageSize = 4096;
 };
 
 } // namespace tallyvane

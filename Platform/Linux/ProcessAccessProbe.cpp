@@ -10,6 +10,7 @@
 #include "MeterCore/Text.h"
 #include "MeterCore/Utf8Text.h"
 #include "Platform/Linux/ProcFile.h"
+#include "Platform/Linux/ProcPidFormats.h"
 #include "Platform/Linux/ProcTableSource.h"
 #include "Platform/Linux/ProcTextFormats.h"
 
@@ -139,6 +140,7 @@ json run(const Options& options)
 {
     json report = json::object();
     ProcTableSource source(options.proc);
+    const FileDescriptor proc(::open(options.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto uid = ::getuid();
     const auto pids = source.pids();
     report["listallpids"] = pids.size();
@@ -146,15 +148,17 @@ json run(const Options& options)
     std::vector<ProcessEntry> table;
     std::int64_t paths = 0, withUser = 0, sameUser = 0, withMemory = 0;
     double footprint = 0, cpuSeconds = 0;
+    std::string buffer;
     for (const auto pid : pids) {
         if (source.executablePath(pid))
             ++paths;
+        const auto statm = ProcFile::readAt(proc.get(), (std::to_string(pid) + "/statm").c_str(), buffer, 256);
+        withMemory += statm && ProcPidFormats::statmResidentPages(*statm) ? 1 : 0;
         auto entry = source.entry(pid, true);
         if (!entry)
             continue;
         ++withUser;
         sameUser += entry->uid == uid ? 1 : 0;
-        withMemory += entry->resident ? 1 : 0;
         footprint += double(entry->footprint.value_or(0));
         cpuSeconds += double(entry->cpuNanos.value_or(0)) / 1e9;
         table.push_back(std::move(*entry));
@@ -178,7 +182,6 @@ json run(const Options& options)
         arguments += source.arguments(pids[i]) ? 1 : 0;
     report["procargs2_ok_of_400"] = arguments;
 
-    const FileDescriptor proc(::open(options.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     regionWalk(report, proc.get(), table);
     runTool(report, "ps", options.ps, { "-eo", "pid=,pcpu=,rss=" }, true);
     helperSection(report, options);

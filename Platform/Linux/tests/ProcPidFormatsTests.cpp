@@ -62,14 +62,15 @@ TEST(ProcPidFormats, Status)
 {
     const auto own = PPF::status(testData("pid-status.txt"));
     EXPECT_EQ(own.effectiveUid, 0u);
+    EXPECT_EQ(own.vmRSS, 545u * 4096); // the same figure as statm's
     EXPECT_TRUE(own.rssAnon);
     EXPECT_EQ(own.vmSwap, 0u);
 
-    const auto other = PPF::status("Name:\tx\nUid:\t1000\t1001\t1000\t1000\nRssAnon:\t  12 kB\n"
+    const auto other = PPF::status("Name:\tx\nUid:\t1000\t1001\t1000\t1000\nVmRSS:\t  20 kB\nRssAnon:\t  12 kB\n"
                                    "RssShmem:\t 3 kB\nVmSwap:\t5 kB\n");
-    EXPECT_EQ(other, (PPF::Status { 1001, 12'288, 3072, 5120 }));
+    EXPECT_EQ(other, (PPF::Status { 1001, 20'480, 12'288, 3072, 5120 }));
     // A kernel thread has no memory lines; an exited process's file reads empty.
-    EXPECT_EQ(PPF::status("Name:\tkthreadd\nUid:\t0\t0\t0\t0\n"), (PPF::Status { 0, {}, {}, {} }));
+    EXPECT_EQ(PPF::status("Name:\tkthreadd\nUid:\t0\t0\t0\t0\n"), (PPF::Status { 0, {}, {}, {}, {} }));
     EXPECT_EQ(PPF::status(""), PPF::Status {});
     EXPECT_FALSE(PPF::status("Uid:\t1000\n").effectiveUid);
 }

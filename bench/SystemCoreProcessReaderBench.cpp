@@ -1,0 +1,112 @@
+#include <csignal>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "MeterCore/Clock.h"
+#include "MeterCore/ProcessRunner.h"
+#include "Platform/Linux/ProcTableSource.h"
+#include "SystemCore/ProcessReader.h"
+
+using namespace tallyvane;
+
+namespace {
+
+constexpr int kChildren = 2000;
+
+// 2,000 sleeping children for the whole run, killed and reaped at the end.
+class Sleepers {
+public:
+    Sleepers()
+    {
+        for (int i = 0; i < kChildren; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~Sleepers()
+    {
+        for (const auto pid : m_pids)
+            ::kill(pid, SIGKILL);
+        for (const auto pid : m_pids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    std::size_t count() const { return m_pids.size(); }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+Sleepers& sleepers()
+{
+    static Sleepers children;
+    return children;
+}
+
+} // namespace
+
+// One read of every process (some 2,300 with the children), caches warm as in steady operation.
+static void ProcessReaderRead(benchmark::State& state)
+{
+    sleepers();
+    ProcTableSource source;
+    ManualClock clock(dateFromUnixSeconds(double(::time(nullptr))));
+    ProcessReader reader(source, clock);
+    std::size_t processes = reader.read().size();
+    for (auto _ : state)
+        processes = reader.read().size();
+    state.counters["processes"] = double(processes);
+}
+BENCHMARK(ProcessReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double childCPUMilliseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The same table through ps, as the tool prints it; "ps_cpu_ms" is the tool's own CPU time.
+static void PsOverTheSameProcesses(benchmark::State& state)
+{
+    sleepers();
+    std::size_t bytes = 0;
+    const double before = childCPUMilliseconds();
+    for (auto _ : state) {
+        bytes = ProcessRunner::run(
+            "/bin/ps", { "-eo", "pid,ppid,uid,rss,time,comm,args" }, std::nullopt, std::nullopt, 30, 64 * 1024 * 1024)
+                    .size();
+    }
+    state.counters["bytes"] = double(bytes);
+    state.counters["ps_cpu_ms"] = (childCPUMilliseconds() - before) / double(state.iterations());
+}
+BENCHMARK(PsOverTheSameProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The young-process tracking between reads. Steady: the 2,000 children are older than 30 s
+// (the clock runs a minute ahead), so one listing is all; AllYoung: every child is watched.
+static void TrackYoung(benchmark::State& state)
+{
+    sleepers();
+    ProcTableSource source;
+    const bool allYoung = state.range(0) != 0;
+    ManualClock clock(dateFromUnixSeconds(double(::time(nullptr)) + (allYoung ? 0 : 60)));
+    ProcessReader reader(source, clock);
+    reader.read();
+    for (auto _ : state) {
+        clock.advance(Seconds(allYoung ? 0.001 : 1));
+        benchmark::DoNotOptimize(reader.trackYoung(clock.now()));
+    }
+    state.counters["watched"] = double(reader.youngCount());
+}
+BENCHMARK(TrackYoung)->ArgName("allYoung")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
