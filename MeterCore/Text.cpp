@@ -1,6 +1,6 @@
 #include "MeterCore/Text.h"
 
-#include <cmath>
+#include <charconv>
 
 namespace tallyvane::Text {
 
@@ -8,7 +8,7 @@ std::optional<double> decimal(std::string_view text)
 {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }

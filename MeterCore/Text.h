@@ -44,7 +44,8 @@ template <std::integral Integer> std::optional<Integer> integer(std::string_view
     return minus ? Integer(0 - magnitude) : Integer(magnitude);
 }
 
-// A decimal floating-point number in the C locale's form, finite, the whole text and nothing else.
+// A decimal floating-point number in the C locale's form, the whole text and nothing else.
+// "inf" and "nan" read as themselves: callers that store the value check std::isfinite.
 std::optional<double> decimal(std::string_view text);
 
 // The pieces of `text` between `separator`s, empty pieces dropped.

@@ -81,7 +81,8 @@ LocalProcessCollector::Others LocalProcessCollector::parseOthers(
             continue;
         const auto cpu = Text::decimal(pieces[2]);
         const auto rss = Text::integer<std::int64_t>(pieces[3]);
-        if (!cpu || !rss || *rss < 0 || std::uint64_t(*rss) > std::numeric_limits<std::uint64_t>::max() / 1024)
+        if (!cpu || !std::isfinite(*cpu) || !rss || *rss < 0
+            || std::uint64_t(*rss) > std::numeric_limits<std::uint64_t>::max() / 1024)
             continue;
         const auto known = previous.find(*pid);
         result[*pid] = Other { *cpu, std::uint64_t(*rss) * 1024,

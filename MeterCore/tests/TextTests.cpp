@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "MeterCore/Text.h"
@@ -46,7 +48,9 @@ TEST(Text, DecimalPiecesAndWords)
 {
     EXPECT_EQ(Text::decimal("1.5"), 1.5);
     EXPECT_EQ(Text::decimal("-2"), -2);
-    for (const char* bad : { "", "1.5x", " 1", "inf", "nan", "1e999" })
+    EXPECT_TRUE(std::isinf(*Text::decimal("inf")));
+    EXPECT_TRUE(std::isnan(*Text::decimal("nan")));
+    for (const char* bad : { "", "1.5x", " 1", "1e999" })
         EXPECT_FALSE(Text::decimal(bad)) << bad;
     using Views = std::vector<std::string_view>;
     EXPECT_EQ(Text::pieces("a\n\nb\n", '\n'), (Views { "a", "b" }));

@@ -12,8 +12,10 @@ namespace {
 std::optional<double> avg10(std::string_view line)
 {
     for (const auto field : Text::words(line)) {
-        if (field.starts_with("avg10="))
-            return Text::decimal(field.substr(6));
+        if (field.starts_with("avg10=")) {
+            const auto value = Text::decimal(field.substr(6));
+            return value && std::isfinite(*value) ? value : std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -84,7 +86,7 @@ std::optional<RadioReading> wireless(std::string_view text, std::string_view int
             return std::nullopt;
         const auto level = Text::decimal(Text::trimmed(parts[2], "."));
         const auto noise = Text::decimal(Text::trimmed(parts[3], "."));
-        if (!level || *level < -256 || *level > 0)
+        if (!level || !(*level >= -256 && *level <= 0))
             return std::nullopt;
         RadioReading radio;
         radio.signal = int(*level);

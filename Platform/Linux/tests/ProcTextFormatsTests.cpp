@@ -39,6 +39,7 @@ TEST(ProcTextFormats, Pressure)
         (PressureStall { 12.5, 5.25 }));
     EXPECT_FALSE(PTF::pressure("some avg10=1.00 avg60=0 avg300=0 total=0\n"));
     EXPECT_FALSE(PTF::pressure("some avg10=x\nfull avg10=1\n"));
+    EXPECT_FALSE(PTF::pressure("some avg10=nan\nfull avg10=inf\n"));
     EXPECT_FALSE(PTF::pressure(""));
 }
 
@@ -52,6 +53,7 @@ TEST(ProcTextFormats, Wireless)
     EXPECT_EQ(PTF::wireless(table, "wlan1"), (RadioReading { -70, -95, std::nullopt, std::nullopt }));
     EXPECT_FALSE(PTF::wireless(table, "eth0"));
     EXPECT_FALSE(PTF::wireless("wlan0: 0000 54.\n", "wlan0"));
+    EXPECT_FALSE(PTF::wireless("wlan0: 0000 54. nan. -90.\n", "wlan0"));
 }
 
 TEST(ProcTextFormats, MountInfoAndTheMountHoldingAFolder)
