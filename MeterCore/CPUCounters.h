@@ -34,9 +34,4 @@ std::optional<double> load(
 std::optional<UserSystem> userSystemSplit(
     std::span<const std::uint64_t> previous, std::span<const std::uint64_t> current, double interval);
 
-// The aggregate "cpu" line of /proc/stat's text mapped to the four counters: system takes irq,
-// softirq and steal, idle takes iowait; guest time is already inside user. No value when the line
-// is missing, has fewer than four numbers, or holds something that is not a number.
-std::optional<Ticks> fromProcStat(std::string_view text);
-
 } // namespace tallyvane::CPUCounters

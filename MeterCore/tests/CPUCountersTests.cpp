@@ -1,6 +1,4 @@
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,18 +8,6 @@
 
 using namespace tallyvane;
 using Counters = std::vector<std::uint64_t>;
-
-namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-} // namespace
 
 TEST(CPUCounters, Load)
 {
@@ -72,46 +58,4 @@ TEST(CPUCounters, UserSystemSplit)
     for (const auto& c : refused)
         EXPECT_EQ(CPUCounters::userSystemSplit(c.previous, c.current, c.interval), std::nullopt) << c.what;
     EXPECT_TRUE(CPUCounters::userSystemSplit(previous, current, 14.9));
-}
-
-TEST(CPUCounters, ReadsTheAggregateLineOfProcStat)
-{
-    const auto ticks = CPUCounters::fromProcStat(readFile(TALLYVANE_TEST_DATA "/proc-stat.txt"));
-    ASSERT_TRUE(ticks);
-    // user; system + irq + softirq + steal; idle + iowait; nice. Guest stays inside user.
-    EXPECT_EQ(*ticks, (CPUCounters::Ticks { 22321, 5136 + 11 + 100 + 851, 505105 + 296, 7 }));
-}
-
-TEST(CPUCounters, RefusesBrokenProcStatText)
-{
-    const char* max = "18446744073709551615";
-    struct Case {
-        const char* what;
-        std::string text;
-        std::optional<CPUCounters::Ticks> expected;
-    };
-    const Case cases[] = {
-        { "old kernel, four fields", "cpu 1 2 3 4\n", CPUCounters::Ticks { 1, 3, 4, 2 } },
-        { "tab separated", "cpu\t1 2 3 4 5 6 7 8 9 10", CPUCounters::Ticks { 1, 3 + 6 + 7 + 8, 4 + 5, 2 } },
-        { "per-core lines only", "cpu0 1 2 3 4\ncpu1 1 2 3 4\n", std::nullopt },
-        { "empty", "", std::nullopt },
-        { "three fields", "cpu 1 2 3\n", std::nullopt },
-        { "not a number", "cpu 1 2 x 4\n", std::nullopt },
-        { "negative", "cpu 1 2 -3 4\n", std::nullopt },
-        { "beyond 64 bits", "cpu 1 2 3 18446744073709551616\n", std::nullopt },
-        { "sum beyond 64 bits", std::string("cpu 1 2 ") + max + " 4 5 6\n", std::nullopt },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CPUCounters::fromProcStat(c.text), c.expected) << c.what;
-}
-
-TEST(CPUCounters, ReadsThisMachine)
-{
-    const auto first = CPUCounters::fromProcStat(readFile("/proc/stat"));
-    ASSERT_TRUE(first);
-    const auto second = CPUCounters::fromProcStat(readFile("/proc/stat"));
-    ASSERT_TRUE(second);
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_GE((*second)[i], (*first)[i]) << i;
-    EXPECT_GT((*first)[CPUCounters::idle], 0u);
 }

@@ -5,7 +5,7 @@
 #include <net/if.h>
 #include <unistd.h>
 
-#include "BandwidthCore/ProcNetDev.h"
+#include "Platform/Linux/ProcNetDev.h"
 #include "MeterCore/AppFiles.h"
 
 namespace tallyvane {

@@ -12,6 +12,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Text.h"
 #include "Platform/Linux/ProcFile.h"
+#include "Platform/Linux/ProcStat.h"
 #include "Platform/Linux/ProcTextFormats.h"
 #include "Platform/Linux/WirelessLink.h"
 
@@ -81,7 +82,7 @@ std::optional<std::string_view> LinuxMachineSource::readProc(const char* relativ
 std::optional<CPUCounters::Ticks> LinuxMachineSource::cpuTicks()
 {
     const auto text = readProc("stat");
-    return text ? CPUCounters::fromProcStat(*text) : std::nullopt;
+    return text ? ProcStat::cpuTicks(*text) : std::nullopt;
 }
 
 std::optional<MemInfo> LinuxMachineSource::memInfo()

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/InterfaceSampler.h"
-#include "BandwidthCore/ProcNetDev.h"
+#include "Platform/Linux/ProcNetDev.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
 

@@ -1,4 +1,4 @@
-#include "BandwidthCore/ProcNetDev.h"
+#include "Platform/Linux/ProcNetDev.h"
 #include "MeterCore/Text.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // Reading and parsing /proc/net/dev happens once per traffic pass (every 1 to 3 s).
 #include <benchmark/benchmark.h>
 
-#include "BandwidthCore/ProcNetDev.h"
+#include "Platform/Linux/ProcNetDev.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
 
 using namespace tallyvane;
