@@ -47,7 +47,7 @@ std::vector<ProcessReading> ProcessReader::read()
     for (const auto& entry : table) {
         if (auto reading = makeReading(entry, seen, rows)) {
             if (entry.uid != m_uid || age(now, entry.start) >= kYoungAge)
-                m_old.insert_or_assign(entry.pid, reading->identity());
+                m_old.insert(entry.pid);
             readings.push_back(std::move(*reading));
         }
     }
@@ -139,10 +139,9 @@ double ProcessReader::trackYoung(Date now)
     std::lock_guard lock(m_mutex);
     std::uint64_t sum = 0;
     std::unordered_set<std::string> seen;
-    const auto listed = m_source.pids();
-    std::unordered_set<std::int32_t> present(listed.begin(), listed.end());
-    std::erase_if(m_old, [&](const auto& item) { return !present.contains(item.first); });
-    for (const auto pid : listed) {
+    // m_old is rebuilt by every read: between reads a pid that a new process took over is
+    // still taken for the old one, and its process is seen by the next read.
+    for (const auto pid : m_source.pids()) {
         // Only processes never seen before, or watched ones, are read: a steady table costs
         // one directory listing.
         if (pid < 1 || m_old.contains(pid))
@@ -153,7 +152,7 @@ double ProcessReader::trackYoung(Date now)
         const auto identity = entry->identity();
         auto watched = m_young.find(identity);
         if (entry->uid != m_uid || (watched == m_young.end() && age(now, entry->start) >= kYoungAge)) {
-            m_old.insert_or_assign(pid, identity);
+            m_old.insert(pid);
             continue;
         }
         seen.insert(identity);
@@ -181,7 +180,7 @@ void ProcessReader::retireExited(const std::unordered_set<std::string>& seen, Da
             m_exited.push_back(std::move(it->second));
             it = m_young.erase(it);
         } else if (age(now, it->second.start) >= kRetireAge) {
-            m_old.insert_or_assign(it->second.pid, it->first);
+            m_old.insert(it->second.pid);
             it = m_young.erase(it);
         } else {
             ++it;

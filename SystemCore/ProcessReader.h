@@ -86,8 +86,9 @@ private:
     std::unordered_map<std::string, Young> m_young;
     std::deque<Young> m_exited;
     std::optional<Date> m_lastTrack;
-    // Processes seen too old to be young, so tracking skips them without reading them again.
-    std::unordered_map<std::int32_t, std::string> m_old;
+    // Pids of processes seen too old (or not the user's) to be young, so tracking skips them
+    // without reading them again.
+    std::unordered_set<std::int32_t> m_old;
     LocalProcessCollector m_local;
     std::optional<HelperSnapshot> m_lastSnapshot;
 };

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -31,6 +33,8 @@ public:
             if (pid > 0)
                 m_pids.push_back(pid);
         }
+        // Let every child finish replacing its image, so the measurement sees a settled table.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     ~Sleepers()
     {
