@@ -96,4 +96,18 @@ std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, b
     return rows;
 }
 
+std::string_view pressureColor(std::optional<int> level)
+{
+    switch (level.value_or(0)) {
+    case 1:
+        return "systemGreen";
+    case 2:
+        return "systemOrange";
+    case 4:
+        return "systemRed";
+    default:
+        return "tertiaryLabelColor";
+    }
+}
+
 } // namespace tallyvane::SystemReadings

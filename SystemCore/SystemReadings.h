@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MeterCore/Date.h"
@@ -50,5 +51,10 @@ std::string gigabytes(double bytes, bool shortForm = false);
 // The first `limit` applications by CPU (with the unattributed CPU placed as the system's or the
 // short-lived processes' share) or by memory (the estimate, else the resident size), largest first.
 std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, bool byCPU, std::size_t limit);
+
+// The palette colour of a memory-pressure level ("memory.pressureLevel": 1 normal, 2 warning,
+// 4 critical): "systemGreen", "systemOrange", "systemRed", and "tertiaryLabelColor" for none or an
+// unknown level. The views look the name up in the named palette.
+std::string_view pressureColor(std::optional<int> level);
 
 } // namespace tallyvane::SystemReadings

@@ -108,3 +108,12 @@ TEST(SystemReadings, TopAppsByMemory)
     EXPECT_EQ(rows[0].label, "2.0 GB");
     EXPECT_EQ(rows[1].label, "1.0 GB"); // ranked by its resident size
 }
+
+TEST(SystemReadings, PressureColor)
+{
+    EXPECT_EQ(SR::pressureColor(1), "systemGreen");
+    EXPECT_EQ(SR::pressureColor(2), "systemOrange");
+    EXPECT_EQ(SR::pressureColor(4), "systemRed");
+    EXPECT_EQ(SR::pressureColor(std::nullopt), "tertiaryLabelColor");
+    EXPECT_EQ(SR::pressureColor(3), "tertiaryLabelColor");
+}
