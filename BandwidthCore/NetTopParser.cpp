@@ -6,7 +6,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::NetTopParser {
 
@@ -24,28 +25,6 @@ std::vector<std::string_view> fields(std::string_view line)
     }
 }
 
-// Digits only after one optional sign; from_chars alone would accept neither "+" nor reject "".
-template <class Integer> std::optional<Integer> integer(std::string_view text, bool allowMinus)
-{
-    const bool minus = allowMinus && !text.empty() && text.front() == '-';
-    if (!text.empty() && (text.front() == '+' || minus))
-        text.remove_prefix(1);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    if constexpr (std::is_signed_v<Integer>) {
-        constexpr std::uint64_t max = std::uint64_t(std::numeric_limits<Integer>::max());
-        if (magnitude > max + (minus ? 1 : 0))
-            return std::nullopt;
-        return minus ? Integer(0 - magnitude) : Integer(magnitude);
-    } else {
-        return Integer(magnitude);
-    }
-}
-
 } // namespace
 
 std::optional<ProcessTraffic> parseRow(std::string_view line, std::size_t receivedColumn, std::size_t sentColumn)
@@ -58,9 +37,9 @@ std::optional<ProcessTraffic> parseRow(std::string_view line, std::size_t receiv
     const auto dot = first.rfind('.');
     if (dot == std::string_view::npos)
         return std::nullopt;
-    const auto pid = integer<std::int64_t>(first.substr(dot + 1), true);
-    const auto received = integer<std::uint64_t>(parts[receivedColumn], false);
-    const auto sent = integer<std::uint64_t>(parts[sentColumn], false);
+    const auto pid = Text::integer<std::int64_t>(first.substr(dot + 1));
+    const auto received = Text::integer<std::uint64_t>(parts[receivedColumn]);
+    const auto sent = Text::integer<std::uint64_t>(parts[sentColumn]);
     if (!pid || !received || !sent)
         return std::nullopt;
     return ProcessTraffic { std::string(first.substr(0, dot)), *pid, *received, *sent, 0, 0 };

@@ -1,4 +1,5 @@
 #include "BandwidthCore/ProcNetDev.h"
+#include "MeterCore/Text.h"
 
 #include <array>
 #include <charconv>
@@ -19,11 +20,7 @@ bool isSpace(char c)
 
 std::string_view trimmed(std::string_view text)
 {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return Text::trimmed(text, " \t");
 }
 
 bool isValidName(std::string_view name)
@@ -52,9 +49,10 @@ std::optional<Entry> parseLine(std::string_view line)
         rest = trimmed(rest);
         const auto end = rest.find_first_of(" \t");
         const std::string_view token = rest.substr(0, end);
-        const auto [at, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (token.empty() || error != std::errc() || at != token.data() + token.size())
+        const auto number = Text::integer<std::uint64_t>(token);
+        if (!number)
             return std::nullopt;
+        value = *number;
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     }
     if (!trimmed(rest).empty())

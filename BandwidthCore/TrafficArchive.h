@@ -7,6 +7,7 @@
 
 #include "BandwidthCore/TrafficBucket.h"
 #include "BandwidthCore/TrafficSample.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

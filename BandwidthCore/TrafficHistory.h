@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BandwidthCore/TrafficSample.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

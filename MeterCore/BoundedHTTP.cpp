@@ -9,6 +9,7 @@
 
 #include "MeterCore/ContentLength.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane {
 
@@ -20,14 +21,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // CURL and CURLM are both void, so each handle type names its own cleanup.
@@ -110,7 +103,7 @@ struct Exchange {
             interimBlock = status >= 100 && status < 200;
             return true;
         }
-        if (trimmed(line).empty()) {
+        if (Text::trimmed(line).empty()) {
             if (interimBlock)
                 return true;
             headersComplete = true;
@@ -121,13 +114,13 @@ struct Exchange {
         }
         if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {
             headers.back().second += ' ';
-            headers.back().second += trimmed(line);
+            headers.back().second += Text::trimmed(line);
             return true;
         }
         const auto colon = line.find(':');
         if (colon != std::string_view::npos)
             headers.emplace_back(
-                std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+                std::string(Text::trimmed(line.substr(0, colon))), std::string(Text::trimmed(line.substr(colon + 1))));
         return true;
     }
 

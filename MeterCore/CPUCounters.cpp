@@ -1,4 +1,5 @@
 #include "MeterCore/CPUCounters.h"
+#include "MeterCore/Text.h"
 
 #include <charconv>
 #include <initializer_list>
@@ -47,11 +48,7 @@ std::vector<std::string_view> fields(std::string_view line)
 
 std::optional<std::uint64_t> number(std::string_view text)
 {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return Text::integer<std::uint64_t>(text);
 }
 
 // No value when the sum does not fit, so a garbled line never wraps into a small counter.

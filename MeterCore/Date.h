@@ -2,15 +2,13 @@
 
 #include <chrono>
 
-#include <nlohmann/json.hpp>
-
 namespace tallyvane {
 
 // The one instant type of the program: wall-clock time with fractional seconds.
 using Seconds = std::chrono::duration<double>;
 using Date = std::chrono::time_point<std::chrono::system_clock, Seconds>;
 
-// Cache files store instants as seconds since 2001-01-01T00:00:00Z.
+// Cache files store instants as seconds since 2001-01-01T00:00:00Z (MeterCore/DateJson.h).
 inline constexpr double kReferenceEpochUnixSeconds = 978'307'200.0;
 
 constexpr Date dateFromUnixSeconds(double seconds)
@@ -31,14 +29,3 @@ constexpr double referenceSeconds(Date date)
 }
 
 } // namespace tallyvane
-
-// A Date is stored as a JSON number of reference seconds; a date written as text does not decode.
-template <> struct nlohmann::adl_serializer<tallyvane::Date> {
-    static void to_json(json& j, tallyvane::Date date) { j = tallyvane::referenceSeconds(date); }
-    static void from_json(const json& j, tallyvane::Date& date)
-    {
-        if (!j.is_number())
-            throw nlohmann::json::type_error::create(302, "date must be a number", &j);
-        date = tallyvane::dateFromReferenceSeconds(j.get<double>());
-    }
-};

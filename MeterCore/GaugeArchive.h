@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MeterCore/Date.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/DateJson.h"
+
 namespace tallyvane::json_fields {
 
 using nlohmann::json;

@@ -1,9 +1,11 @@
 #include "MeterCore/ProcessAttribution.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <regex>
+#include <memory>
 #include <unordered_set>
 
 namespace tallyvane::ProcessAttribution {
@@ -23,17 +25,16 @@ bool isInterpreter(const std::string& lowerExecutable)
     return interpreters().contains(lowerExecutable) || lowerExecutable.starts_with("python");
 }
 
-// Compiled once; a pattern that does not compile is left out.
-const std::vector<std::regex>& compiledPatterns()
+// Compiled once. RE2 matches in linear time without recursion, so an argument list of any length
+// (the reader caps it at 1 MiB) is searched whole.
+const std::vector<std::unique_ptr<const RE2>>& compiledPatterns()
 {
-    static const std::vector<std::regex> patterns = [] {
-        std::vector<std::regex> result;
-        for (const char* pattern : labelPatterns) {
-            try {
-                result.emplace_back(pattern, std::regex::ECMAScript | std::regex::optimize);
-            } catch (const std::regex_error&) {
-            }
-        }
+    static const std::vector<std::unique_ptr<const RE2>> patterns = [] {
+        std::vector<std::unique_ptr<const RE2>> result;
+        RE2::Options options;
+        options.set_log_errors(false);
+        for (const char* pattern : labelPatterns)
+            result.push_back(std::make_unique<const RE2>(pattern, options));
         return result;
     }();
     return patterns;
@@ -126,25 +127,18 @@ std::string commandLabel(
     const auto executable = executableName(name, path);
     if (!isInterpreter(lowercase(executable)) || arguments.size() < 2)
         return executable;
-    // std::regex backtracks recursively and in quadratic time: tens of kilobytes of arguments
-    // would overflow the stack. The package or script sits near the front; the rest is cut off,
-    // at a word boundary when there is one.
-    constexpr std::size_t maximumText = 512;
     std::string joined;
-    for (std::size_t i = 1; i < arguments.size() && joined.size() <= maximumText; ++i) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (i > 1)
             joined += ' ';
         joined += arguments[i];
     }
-    if (joined.size() > maximumText) {
-        // A space right after the kept text ends its last word there: that word stays whole.
-        const auto space = joined.rfind(' ', maximumText);
-        joined.resize(space != std::string::npos ? space : maximumText);
-    }
     for (const auto& pattern : compiledPatterns()) {
-        std::smatch match;
-        if (std::regex_search(joined, match, pattern) && match[1].matched)
-            return match[1].str();
+        std::array<re2::StringPiece, 2> groups;
+        if (pattern->ok()
+            && pattern->Match(joined, 0, joined.size(), RE2::UNANCHORED, groups.data(), int(groups.size()))
+            && groups[1].data() != nullptr)
+            return std::string(groups[1].data(), groups[1].size());
     }
     return executable;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane {
 
@@ -24,11 +25,7 @@ int pidfdOpen(pid_t pid)
 
 std::optional<pid_t> parsePid(std::string_view text)
 {
-    pid_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return Text::integer<pid_t>(text);
 }
 
 // Whether /proc/<pid>/stat describes a process that has not died yet and belongs to `group`.

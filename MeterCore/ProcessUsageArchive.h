@@ -10,6 +10,7 @@
 
 #include "MeterCore/Date.h"
 #include "MeterCore/ProcessUsageSnapshot.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

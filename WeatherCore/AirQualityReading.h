@@ -10,6 +10,7 @@
 #include "WeatherCore/AirQualityProvenance.h"
 #include "WeatherCore/ProviderUSAirQualityIndex.h"
 #include "WeatherCore/USAirQualityEstimate.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

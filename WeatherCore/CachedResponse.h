@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

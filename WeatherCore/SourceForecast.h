@@ -12,6 +12,7 @@
 #include "WeatherCore/PublicWeatherAlert.h"
 #include "WeatherCore/WeatherProviderAttribution.h"
 #include "WeatherCore/WeatherSource.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

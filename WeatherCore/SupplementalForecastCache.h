@@ -17,6 +17,7 @@
 #include "MeterCore/Date.h"
 #include "WeatherCore/SourceForecast.h"
 #include "WeatherCore/WeatherSource.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
+#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

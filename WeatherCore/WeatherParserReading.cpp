@@ -7,6 +7,7 @@
 #include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::WeatherParser {
 
@@ -188,29 +189,6 @@ bool isNumeric(char32_t c)
     return it != kNumeric.begin() && c <= std::prev(it)->last;
 }
 
-// Decodes one UTF-8 sequence at `pos`; a malformed byte reads as itself (never numeric) and
-// advances by one.
-char32_t decode(std::string_view text, std::size_t& pos)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length <= 1 || pos + static_cast<std::size_t>(length) > text.size()) {
-        ++pos;
-        return lead < 0x80 ? lead : 0xFFFD;
-    }
-    char32_t value = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    pos += static_cast<std::size_t>(length);
-    return value;
-}
 } // namespace
 
 std::vector<std::string> numbers(std::string_view text)
@@ -220,7 +198,7 @@ std::vector<std::string> numbers(std::string_view text)
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
-        const char32_t c = decode(text, pos);
+        const char32_t c = Utf8Text::decode(text, pos);
         if (c == U'.' || isNumeric(c)) {
             current.append(text.substr(start, pos - start));
         } else if (!current.empty()) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
+#include "MeterCore/DateJson.h"
 
 // The shared reading rules of the forecast parsers. A member that is missing, null or of another
 // kind than asked counts as absent; nothing is converted between kinds except as stated.

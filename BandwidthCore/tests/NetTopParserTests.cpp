@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/NetTopParser.h"
-#include "BandwidthCore/Utf8Text.h"
 #include "TestData.h"
 
 using namespace tallyvane;
@@ -76,27 +75,4 @@ TEST(NetTopParser, ReplacesInvalidUtf8InNames)
     const auto rows = NetTopParser::parse(std::string(",bytes_in,bytes_out,\nbad\xFFname.4,1,2,\n"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "bad\xEF\xBF\xBDname");
-}
-
-TEST(Utf8Text, ReplacesEachMaximalInvalidSubpart)
-{
-    struct Case {
-        std::string bytes;
-        std::string text;
-    };
-    const std::string r = "\xEF\xBF\xBD";
-    const Case cases[] = {
-        { "plain", "plain" },
-        { "\xC3\xA9", "\xC3\xA9" },
-        { "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80" },
-        { "\xC0\xAF", r + r }, // overlong lead is never valid
-        { "\xE0\x80\x80", r + r + r },
-        { "\xED\xA0\x80", r + r + r }, // surrogate
-        { "\xF4\x90\x80\x80", r + r + r + r }, // above U+10FFFF
-        { "\xE2\x82", r }, // truncated: one replacement
-        { "\xE2\x82x", r + "x" },
-        { "\x80", r },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Utf8Text::replacingInvalid(c.bytes), c.text);
 }

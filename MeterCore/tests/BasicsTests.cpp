@@ -6,6 +6,7 @@
 #include "MeterCore/Generation.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/DateJson.h"
 
 using namespace tallyvane;
 

@@ -58,15 +58,17 @@ TEST(ProcessAttribution, CommandLabel)
 
 TEST(ProcessAttribution, CommandLabelOfAHugeCommandLine)
 {
-    // Tens of kilobytes of word characters used to take seconds and then overflow the stack.
+    // A script behind kilobytes of flags is still found: the arguments are searched whole.
     const std::string blob(100'000, 'a');
     EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", "/srv/app/server.js", blob }), "server.js");
-    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", blob, "/srv/app/server.js" }), "node");
-    // Cut at the last whole word: "tool.jsx" is not read as "tool.js".
-    const std::string filler(504, 'x');
-    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", filler, "tool.jsx" }), "node");
-    // A word that ends exactly at the 512th character is whole.
-    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", filler, "tool.js", "--port" }), "tool.js");
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", blob, "/srv/app/server.js" }), "server.js");
+    std::vector<std::string> flagged { "python3" };
+    for (int i = 0; i < 400; ++i)
+        flagged.push_back("--flag-" + std::to_string(i));
+    flagged.push_back("/opt/tools/report_builder.py");
+    EXPECT_EQ(PA::commandLabel("python3", "/usr/bin/python3", flagged), "report_builder.py");
+    // Word boundaries still hold at any distance: "tool.jsx" is not read as "tool.js".
+    EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", blob, "tool.jsx" }), "node");
 }
 
 TEST(ProcessAttribution, ExecutableName)

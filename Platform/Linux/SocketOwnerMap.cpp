@@ -15,10 +15,11 @@
 
 #include <fmt/format.h>
 
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane {
 
@@ -47,22 +48,13 @@ private:
     DIR* m_dir;
 };
 
-template <class Integer> std::optional<Integer> decimal(std::string_view text)
-{
-    Integer value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // The inode of a "socket:[12345]" link target.
 std::optional<std::uint64_t> socketInode(std::string_view target)
 {
     constexpr std::string_view prefix = "socket:[";
     if (!target.starts_with(prefix) || !target.ends_with(']'))
         return std::nullopt;
-    return decimal<std::uint64_t>(target.substr(prefix.size(), target.size() - prefix.size() - 1));
+    return Text::integer<std::uint64_t>(target.substr(prefix.size(), target.size() - prefix.size() - 1));
 }
 
 // Reads the socket links in /proc/<pid>/fd, one process after the other, within one budget of
@@ -95,7 +87,7 @@ public:
                 if (entry->d_reclen == 0)
                     return;
                 offset += entry->d_reclen;
-                const auto fd = decimal<int>(entry->d_name);
+                const auto fd = Text::integer<int>(entry->d_name);
                 if (fd && accept(*fd) && !readLink(fds.get(), entry->d_name, *fd, found))
                     return;
             }
@@ -133,7 +125,7 @@ SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem:
         return map;
     DescriptorReader reader(::dirfd(processes.get()));
     while (const dirent* entry = ::readdir(processes.get())) {
-        const auto pid = decimal<std::int64_t>(entry->d_name);
+        const auto pid = Text::integer<std::int64_t>(entry->d_name);
         if (!pid)
             continue;
         if (stop.stop_requested())
@@ -198,7 +190,7 @@ std::set<std::int64_t> SocketOwnerMap::listPids(const std::filesystem::path& pro
     while (const dirent* entry = ::readdir(processes.get())) {
         if (pids.size() >= kMaxProcesses)
             break;
-        if (const auto pid = decimal<std::int64_t>(entry->d_name))
+        if (const auto pid = Text::integer<std::int64_t>(entry->d_name))
             pids.insert(*pid);
     }
     return pids;

@@ -1,4 +1,4 @@
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
 
 #include <cstddef>
 
@@ -56,32 +56,39 @@ std::size_t breakLength(std::string_view text, std::size_t at)
 
 } // namespace
 
+char32_t decode(std::string_view bytes, std::size_t& position)
+{
+    const auto byte = static_cast<unsigned char>(bytes[position]);
+    if (byte < 0x80) {
+        ++position;
+        return byte;
+    }
+    const Lead expected = lead(byte);
+    std::size_t taken = 1;
+    char32_t value = byte & (0x7F >> expected.length);
+    while (taken < expected.length && position + taken < bytes.size()) {
+        const auto next = static_cast<unsigned char>(bytes[position + taken]);
+        const bool fits = taken == 1 ? next >= expected.low && next <= expected.high : next >= 0x80 && next <= 0xBF;
+        if (!fits)
+            break;
+        value = (value << 6) | (next & 0x3F);
+        ++taken;
+    }
+    position += taken;
+    return expected.length != 0 && taken == expected.length ? value : kReplacementCharacter;
+}
+
 std::string replacingInvalid(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80) {
-            out.push_back(char(byte));
-            ++i;
-            continue;
-        }
-        const Lead expected = lead(byte);
-        std::size_t taken = 1;
-        while (taken < expected.length && i + taken < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + taken]);
-            const bool fits = taken == 1 ? next >= expected.low && next <= expected.high : next >= 0x80 && next <= 0xBF;
-            if (!fits)
-                break;
-            ++taken;
-        }
-        if (expected.length != 0 && taken == expected.length)
-            out.append(bytes.substr(i, taken));
-        else
+        const std::size_t start = i;
+        if (decode(bytes, i) == kReplacementCharacter)
             out.append(kReplacement);
-        i += taken;
+        else
+            out.append(bytes.substr(start, i - start));
     }
     return out;
 }

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tallyvane::Utf8Text {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The code point at `position` (which must lie inside `bytes`), moving `position` past it. An
+// invalid sequence (overlong, surrogate, above U+10FFFF, cut short) gives kReplacementCharacter and
+// moves past its maximal invalid subpart, so every byte is consumed exactly once.
+char32_t decode(std::string_view bytes, std::size_t& position);
 
 // The bytes as valid UTF-8: each maximal invalid subpart becomes one U+FFFD.
 std::string replacingInvalid(std::string_view bytes);
