@@ -3,6 +3,7 @@
 #include <array>
 
 #include "MeterCore/AsciiCase.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane {
 
@@ -50,14 +51,6 @@ std::string_view ownerName(ProviderKind provider)
     return "Muse";
 }
 
-std::string trimmedMessage(std::string_view text)
-{
-    constexpr std::string_view kSpace = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
-}
 } // namespace
 
 std::string_view rawValue(ProviderStatusSeverity severity)
@@ -134,7 +127,7 @@ std::optional<std::string> ProviderOperationalStatus::componentLabel() const
 {
     if (!message)
         return std::nullopt;
-    std::string label = trimmedMessage(*message);
+    std::string label = std::string(Text::trimmed(*message));
     if (label.empty())
         return std::nullopt;
     const std::string lower = asciiLowercased(label);
@@ -165,7 +158,7 @@ std::string ProviderOperationalStatus::explanation() const
         return owner + "'s public status page says services are running normally.";
     if (severity == ProviderStatusSeverity::unknown)
         return "Quotalune could not check " + owner + "'s public status page.";
-    const std::string trimmed = message ? trimmedMessage(*message) : std::string();
+    const std::string trimmed = message ? std::string(Text::trimmed(*message)) : std::string();
     constexpr std::string_view kTail = ". Your Quotalune balance reading may still work.";
     if (!trimmed.empty())
         return owner + "'s public status page says " + trimmed + " is " + std::string(phrase(severity))

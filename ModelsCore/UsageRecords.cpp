@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/DateJson.h"
 #include "MeterCore/EnumRawValues.h"
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/UUID.h"

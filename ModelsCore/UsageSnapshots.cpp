@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MeterCore/DateJson.h"
 #include "MeterCore/EnumRawValues.h"
 #include "MeterCore/JsonFields.h"
 

@@ -1,5 +1,6 @@
 #include "WeatherCore/WeatherViewRecords.h"
 
+#include "MeterCore/DateJson.h"
 #include "MeterCore/EnumRawValues.h"
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/UUID.h"
