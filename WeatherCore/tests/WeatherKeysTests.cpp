@@ -1,37 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/WeatherKeys.h"
+#include "WeatherCore/tests/MemorySecretStore.h"
 
 using namespace tallyvane;
-
-namespace {
-// The store's contract in memory, to check the key rules; the real keyring is tested with the
-// Linux readers.
-class MemorySecretStore final : public SecretStore {
-public:
-    std::map<std::pair<std::string, std::string>, std::string> items;
-    bool refuse = false;
-
-    std::optional<std::string> read(std::string_view service, std::string_view account) override
-    {
-        const auto it = items.find({ std::string(service), std::string(account) });
-        return it == items.end() ? std::nullopt : std::optional(it->second);
-    }
-    void replace(std::string_view service, std::string_view account, std::string_view secret) override
-    {
-        if (refuse)
-            throw MeterError::unavailable("refused");
-        items[{ std::string(service), std::string(account) }] = std::string(secret);
-    }
-    void remove(std::string_view service, std::string_view account) override
-    {
-        items.erase({ std::string(service), std::string(account) });
-    }
-};
-} // namespace
 
 TEST(WeatherKeys, OneSecretPerSourceUnderTheWeatherKeyService)
 {
