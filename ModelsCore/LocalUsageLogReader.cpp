@@ -6,7 +6,10 @@
 #include <cstring>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "MeterCore/FileDescriptor.h"
@@ -15,30 +18,75 @@ namespace tallyvane {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool isLogName(std::string_view name)
+{
+    // "a.jsonl" has the extension; ".jsonl" alone is a hidden name without one.
+    constexpr std::string_view extension = ".jsonl";
+    return name.size() > extension.size() && name.ends_with(extension);
+}
+
+// The kernel's own directory record, read with getdents64 (no stdio-like stream per folder).
+struct KernelDirent {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+// Walks one open folder, which it closes: one fstatat per log file and per entry of unknown type,
+// names resolved relative to the folder, so an unchanged tree costs little more than its
+// directory reads.
+void walk(int folderFd, const std::string& prefix, std::map<std::string, std::uint64_t>& files)
+{
+    const FileDescriptor folder(folderFd);
+    alignas(8) std::array<char, 32'768> records;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder.get(), records.data(), records.size());
+        if (got <= 0)
+            return;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const KernelDirent*>(records.data() + at);
+            at += entry->length;
+            const std::string_view name = entry->name;
+            if (name == "." || name == "..")
+                continue;
+            unsigned char type = entry->type;
+            const bool logName = isLogName(name);
+            struct stat status { };
+            bool haveStatus = false;
+            if (type == DT_UNKNOWN || (type == DT_REG && logName)) {
+                if (::fstatat(folder.get(), entry->name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                haveStatus = true;
+                type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
+            }
+            if (type == DT_DIR) {
+                const int child = ::openat(folder.get(), entry->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child >= 0)
+                    walk(child, prefix + std::string(name) + "/", files);
+            } else if (type == DT_REG && logName && haveStatus) {
+                files.emplace(prefix + std::string(name), std::uint64_t(status.st_size));
+            }
+        }
+    }
+}
+
+} // namespace
+
 std::map<std::string, std::uint64_t> listLogFiles(const fs::path& folder)
 {
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    if (error)
+    const int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
         throw fs::filesystem_error(
             "Log folder cannot be read", folder, std::make_error_code(std::errc::permission_denied));
-
+    std::string prefix = folder.string();
+    if (!prefix.ends_with('/'))
+        prefix += '/';
     std::map<std::string, std::uint64_t> files;
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            break;
-        const fs::directory_entry& entry = *it;
-        std::error_code entryError;
-        // The entry's own type: a symbolic link is neither walked into nor read.
-        if (!entry.is_regular_file(entryError) || entry.is_symlink(entryError) || entryError)
-            continue;
-        if (entry.path().extension() != ".jsonl")
-            continue;
-        const auto size = entry.file_size(entryError);
-        if (entryError)
-            continue;
-        files.emplace(entry.path().string(), size);
-    }
+    walk(root, prefix, files);
     return files;
 }
 
@@ -62,6 +110,19 @@ void LocalUsageLogReader::reserve(std::size_t bytes, std::size_t keep)
     m_capacity = bytes;
 }
 
+namespace {
+
+// glibc's memmem skips ahead by the needle; a plain find stops at every quote of the JSON.
+std::size_t findNeedle(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    if (from >= haystack.size())
+        return std::string_view::npos;
+    const void* hit = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+    return hit ? std::size_t(static_cast<const char*>(hit) - haystack.data()) : std::string_view::npos;
+}
+
+} // namespace
+
 void LocalUsageLogReader::filterLines(const char* data, std::size_t regionEnd, const LogLineFilter& filter,
     const std::function<void(std::string_view)>& onLine)
 {
@@ -72,7 +133,7 @@ void LocalUsageLogReader::filterLines(const char* data, std::size_t regionEnd, c
     std::array<std::size_t, 4> next {};
     const std::size_t needles = std::min(filter.anyOf.size(), next.size());
     for (std::size_t i = 0; i < needles; ++i)
-        next[i] = region.find(filter.anyOf[i]);
+        next[i] = findNeedle(region, filter.anyOf[i], 0);
 
     std::size_t position = 0;
     for (;;) {
@@ -80,20 +141,21 @@ void LocalUsageLogReader::filterLines(const char* data, std::size_t regionEnd, c
         if (hit == none)
             return;
         const std::size_t lineStart = [&] {
-            const auto before = region.rfind('\n', hit);
-            return before == none || before < position ? position : before + 1;
+            const void* before = ::memrchr(data + position, '\n', hit - position);
+            return before ? std::size_t(static_cast<const char*>(before) - data) + 1 : position;
         }();
-        const std::size_t lineEnd = std::min(region.find('\n', hit), regionEnd);
+        const void* feed = std::memchr(data + hit, '\n', regionEnd - hit);
+        const std::size_t lineEnd = feed ? std::size_t(static_cast<const char*>(feed) - data) : regionEnd;
         const std::string_view line = region.substr(lineStart, lineEnd - lineStart);
         if (std::all_of(filter.allOf.begin(), filter.allOf.end(),
-                [&](std::string_view needle) { return line.find(needle) != none; }))
+                [&](std::string_view needle) { return findNeedle(line, needle, 0) != none; }))
             onLine(line);
         position = lineEnd + 1;
         if (position >= regionEnd)
             return;
         for (std::size_t i = 0; i < needles; ++i) {
             if (next[i] < position)
-                next[i] = region.find(filter.anyOf[i], position);
+                next[i] = findNeedle(region, filter.anyOf[i], position);
         }
     }
 }
