@@ -101,12 +101,13 @@ def codex_templates(fixtures):
                 payload["cwd"] = mark("CWD")
             if kind == "session_meta":
                 continue  # one per generated file, written first
-            if kind == "event_msg" and payload.get("type") == "token_count" and payload.get("info"):
+            counts = kind == "event_msg" and payload.get("type") == "token_count" and bool(payload.get("info"))
+            if counts:
                 payload["info"]["total_token_usage"]["total_tokens"] = mark("TOT")
                 last = payload["info"]["last_token_usage"]
-                last["input_tokens"], last["cached_input_tokens"], last["output_tokens"] = (
-                    mark("IN"), mark("CR"), mark("OUT"))
-            lines.append(compile_template(obj))
+                last["input_tokens"], last["cached_input_tokens"], last["output_tokens"], last["total_tokens"] = (
+                    mark("IN"), mark("CR"), mark("OUT"), mark("LAST"))
+            lines.append((compile_template(obj), counts))
     meta = None
     for raw in open(files[0], encoding="utf-8"):
         obj = walk_expand(json.loads(raw))
@@ -177,12 +178,15 @@ def write_codex(out, fixtures, target, rng):
         chunks = [render(meta, values) + "\n"]
         total = 0
         for _turn in range(rng.randint(3, 12)):
-            for line in turn:
+            for line, counts in turn:
                 now += rng.random() * 2
-                tin, tcr, tout = rng.randint(1000, 90000), 0, rng.randint(10, 4000)
-                tcr = rng.randint(0, tin)
-                total += tin + tout
-                values.update(TS=iso(now), TOT=str(total), IN=str(tin), CR=str(tcr), OUT=str(tout))
+                values["TS"] = iso(now)
+                if counts:
+                    # As the CLI writes them: the running total grows by the turn's input plus output.
+                    tin, tout = rng.randint(1000, 90000), rng.randint(10, 4000)
+                    total += tin + tout
+                    values.update(TOT=str(total), IN=str(tin), CR=str(rng.randint(0, tin)), OUT=str(tout),
+                                  LAST=str(tin + tout))
                 chunks.append(render(line, values) + "\n")
         data = "".join(chunks).encode("utf-8")
         name = "rollout-2026-01-01T00-00-00-%s.jsonl" % session
