@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "MeterCore/FileDescriptor.h"
+#include "ModelsCore/ByteSearch.h"
 
 namespace tallyvane {
 
@@ -110,53 +111,25 @@ void LocalUsageLogReader::reserve(std::size_t bytes, std::size_t keep)
     m_capacity = bytes;
 }
 
-namespace {
-
-// glibc's memmem skips ahead by the needle; a plain find stops at every quote of the JSON.
-std::size_t findNeedle(std::string_view haystack, std::string_view needle, std::size_t from)
-{
-    if (from >= haystack.size())
-        return std::string_view::npos;
-    const void* hit = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-    return hit ? std::size_t(static_cast<const char*>(hit) - haystack.data()) : std::string_view::npos;
-}
-
-} // namespace
-
 void LocalUsageLogReader::filterLines(const char* data, std::size_t regionEnd, const LogLineFilter& filter,
     const std::function<void(std::string_view)>& onLine)
 {
     // The needles are searched across the whole run of lines, not line by line: most bytes belong to
     // lines without usage, and those are then never touched again.
-    constexpr std::size_t none = std::string_view::npos;
     const std::string_view region(data, regionEnd);
-    std::array<std::size_t, 4> next {};
-    const std::size_t needles = std::min(filter.anyOf.size(), next.size());
-    for (std::size_t i = 0; i < needles; ++i)
-        next[i] = findNeedle(region, filter.anyOf[i], 0);
-
-    std::size_t position = 0;
-    for (;;) {
-        const std::size_t hit = *std::min_element(next.begin(), next.begin() + std::ptrdiff_t(needles));
-        if (hit == none)
+    for (std::size_t position = 0; position < regionEnd;) {
+        const std::size_t hit = findFirstOf(region, filter.anyOf, position);
+        if (hit == std::string_view::npos)
             return;
-        const std::size_t lineStart = [&] {
-            const void* before = ::memrchr(data + position, '\n', hit - position);
-            return before ? std::size_t(static_cast<const char*>(before) - data) + 1 : position;
-        }();
+        const void* before = ::memrchr(data + position, '\n', hit - position);
+        const std::size_t lineStart = before ? std::size_t(static_cast<const char*>(before) - data) + 1 : position;
         const void* feed = std::memchr(data + hit, '\n', regionEnd - hit);
         const std::size_t lineEnd = feed ? std::size_t(static_cast<const char*>(feed) - data) : regionEnd;
         const std::string_view line = region.substr(lineStart, lineEnd - lineStart);
         if (std::all_of(filter.allOf.begin(), filter.allOf.end(),
-                [&](std::string_view needle) { return findNeedle(line, needle, 0) != none; }))
+                [&](std::string_view needle) { return findBytes(line, needle) != std::string_view::npos; }))
             onLine(line);
         position = lineEnd + 1;
-        if (position >= regionEnd)
-            return;
-        for (std::size_t i = 0; i < needles; ++i) {
-            if (next[i] < position)
-                next[i] = findNeedle(region, filter.anyOf[i], position);
-        }
     }
 }
 
