@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times, in one run, a cold scan of a corpus (bench/make_local_usage_corpus.py) by the local usage
-# scanner, pinned to one core, and the daily report of the npm tool ccusage over the same corpus,
+# scanner (one thread) and the daily report of the npm tool ccusage over the same corpus,
 # with its home and configuration pointed at the corpus only and its pricing offline.
 #   bench/compare_ccusage.sh /tmp/usage-corpus-1g [build/bench/ModelsCoreLocalUsageScanBench]
 # ccusage: npm install --prefix /tmp/ccusage ccusage (CCUSAGE names another binary).
@@ -11,15 +11,15 @@ ccusage=${CCUSAGE:-/tmp/ccusage/node_modules/.bin/ccusage}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
-echo "== scanner, one core (cold: new ledger per iteration, files in the page cache)"
-TALLYVANE_USAGE_CORPUS=$corpus taskset -c 1 "$bench" --benchmark_filter='coldScan|rescan' \
-  --benchmark_min_time=2 2>/dev/null | grep -E '^(coldScan|rescan)'
+echo "== scanner, one thread (cold: new ledger per iteration, files in the page cache)"
+TALLYVANE_USAGE_CORPUS=$corpus "$bench" --benchmark_filter='coldScan|rescan' --benchmark_min_time=2 \
+  --benchmark_repetitions=3 2>/dev/null | grep -E '^(coldScan|rescan)' | grep -v -E '_(stddev|cv)'
 
-echo "== ccusage daily (both tools), best of 3"
+echo "== ccusage daily (both tools), best of 3 (wall; user+sys CPU after it)"
 best=
 for _ in 1 2 3; do
   start=$(date +%s.%N)
-  env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  /usr/bin/time -f 'ccusage cpu: %U s user, %S s sys' -a -o "$home/cpu.txt" env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     CLAUDE_CONFIG_DIR="$corpus/claude" CODEX_HOME="$corpus/codex" \
     "$ccusage" daily --offline --json > "$home/report.json"
   end=$(date +%s.%N)
@@ -27,6 +27,7 @@ for _ in 1 2 3; do
   if [[ -z $best ]] || (( $(echo "$took < $best" | bc) )); then best=$took; fi
 done
 echo "ccusage daily: ${best} s"
+cat "$home/cpu.txt"
 python3 - "$home/report.json" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
