@@ -1,7 +1,6 @@
 #include "ModelsCore/LocalUsageLogReader.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -37,13 +36,13 @@ struct KernelDirent {
     char name[1];
 };
 
-// Walks one open folder, which it closes: one fstatat per log file and per entry of unknown type,
-// names resolved relative to the folder, so an unchanged tree costs little more than its
-// directory reads.
-void walk(int folderFd, const std::string& prefix, std::map<std::string, std::uint64_t>& files)
+// Lists one open folder, which it closes: log files go into `files`, sub-folders onto `folders`.
+// One fstatat per log file and per entry of unknown type, names resolved relative to the folder,
+// so an unchanged tree costs little more than its directory reads.
+void listFolder(int folderFd, const std::string& prefix, std::vector<char>& records, std::vector<std::string>& folders,
+    std::map<std::string, std::uint64_t>& files)
 {
     const FileDescriptor folder(folderFd);
-    alignas(8) std::array<char, 32'768> records;
     for (;;) {
         const long got = ::syscall(SYS_getdents64, folder.get(), records.data(), records.size());
         if (got <= 0)
@@ -64,13 +63,10 @@ void walk(int folderFd, const std::string& prefix, std::map<std::string, std::ui
                 haveStatus = true;
                 type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
             }
-            if (type == DT_DIR) {
-                const int child = ::openat(folder.get(), entry->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child >= 0)
-                    walk(child, prefix + std::string(name) + "/", files);
-            } else if (type == DT_REG && logName && haveStatus) {
+            if (type == DT_DIR)
+                folders.push_back(prefix + std::string(name) + "/");
+            else if (type == DT_REG && logName && haveStatus)
                 files.emplace(prefix + std::string(name), std::uint64_t(status.st_size));
-            }
         }
     }
 }
@@ -86,8 +82,19 @@ std::map<std::string, std::uint64_t> listLogFiles(const fs::path& folder)
     std::string prefix = folder.string();
     if (!prefix.ends_with('/'))
         prefix += '/';
+    // Walked with a list of folders still to read rather than recursion, so a deep tree cannot
+    // exhaust the stack of the thread that scans.
+    std::vector<char> records(32'768);
+    std::vector<std::string> folders;
     std::map<std::string, std::uint64_t> files;
-    walk(root, prefix, files);
+    listFolder(root, prefix, records, folders, files);
+    while (!folders.empty()) {
+        const std::string next = std::move(folders.back());
+        folders.pop_back();
+        const int fd = ::open(next.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            listFolder(fd, next, records, folders, files);
+    }
     return files;
 }
 

@@ -277,6 +277,16 @@ TEST(LocalUsageScanner, ReadsOnlyRegularJsonlFilesAnywhereBelowTheFolder)
     EXPECT_EQ(ledger.files.begin()->first, (folder.path() / ".hidden/deep/a.jsonl").string());
 }
 
+TEST(LocalUsageScanner, FindsLogsDeepBelowTheFolder)
+{
+    LogFolder folder;
+    std::string deep;
+    for (int level = 0; level < 250; ++level)
+        deep += "d/";
+    folder.write(deep + "a.jsonl", line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0))));
+    EXPECT_EQ(turns(scanned(LocalUsageTool::claude, folder)), 1);
+}
+
 TEST(LocalUsageScanner, FailsWithoutChangesWhenTheFolderCannotBeListed)
 {
     LogFolder folder;
