@@ -120,6 +120,17 @@ Date Calendar::startOfDay(Date when) const
     return instant(local.year, local.month, local.day);
 }
 
+Date Calendar::startOfHour(Date when) const
+{
+    const auto local = this->local(when);
+    return when - Seconds(local.minute * 60.0 + local.second);
+}
+
+Date Calendar::startOfMinute(Date when) const
+{
+    return when - Seconds(local(when).second);
+}
+
 Date Calendar::startOfNextDay(Date when) const
 {
     return addingDays(startOfDay(when), 1);

@@ -44,6 +44,9 @@ public:
     Date instant(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) const;
 
     Date startOfDay(Date instant) const;
+    // The local hour and minute containing the instant (offsets change only on whole minutes).
+    Date startOfHour(Date instant) const;
+    Date startOfMinute(Date instant) const;
     Date startOfNextDay(Date instant) const;
     // The same wall-clock time `days` calendar days away.
     Date addingDays(Date instant, int days) const;

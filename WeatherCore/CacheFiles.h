@@ -13,15 +13,27 @@
 // ignored and the next write tries again, while the state in memory stays authoritative.
 namespace tallyvane::CacheFiles {
 
-// The decoded file, or no value when it is missing, larger than maxBytes (checked before
-// reading) or does not decode as a whole.
-template <class T> std::optional<T> load(const std::filesystem::path& file, std::size_t maxBytes)
+// The file's JSON tree, or no value when it is missing, larger than maxBytes (checked before
+// reading) or not JSON.
+inline std::optional<nlohmann::json> loadJson(const std::filesystem::path& file, std::size_t maxBytes)
 {
     const auto bytes = AppFiles::readBytes(file, maxBytes);
     if (!bytes)
         return std::nullopt;
+    auto document = nlohmann::json::parse(*bytes, nullptr, false);
+    if (document.is_discarded())
+        return std::nullopt;
+    return document;
+}
+
+// The decoded file, or no value when loadJson gives none or the tree does not decode as a whole.
+template <class T> std::optional<T> load(const std::filesystem::path& file, std::size_t maxBytes)
+{
+    const auto document = loadJson(file, maxBytes);
+    if (!document)
+        return std::nullopt;
     try {
-        return nlohmann::json::parse(*bytes).get<T>();
+        return document->get<T>();
     } catch (const std::exception&) {
         return std::nullopt;
     }

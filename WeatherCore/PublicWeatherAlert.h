@@ -7,6 +7,7 @@
 
 #include "MeterCore/Date.h"
 #include "MeterCore/DateJson.h"
+#include "MeterCore/UUID.h"
 
 namespace tallyvane {
 
@@ -25,11 +26,8 @@ struct PublicWeatherAlert {
     bool operator==(const PublicWeatherAlert&) const = default;
 
     // A new random (version 4) UUID in canonical upper-case text.
-    static std::string newID();
+    static std::string newID() { return newUUID(); }
 };
-
-// The 8-4-4-4-12 hexadecimal form in upper case; no value for anything else.
-std::optional<std::string> canonicalUUID(std::string_view text);
 
 void to_json(nlohmann::json& j, const PublicWeatherAlert& alert);
 // Every member but "url" is required; an "id" that is no UUID fails.

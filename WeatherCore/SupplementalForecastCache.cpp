@@ -28,6 +28,42 @@ std::string gapSentence(std::string_view name, double interval)
     return fmt::format(
         "{} refreshes every {} to stay within its free allowance. Other forecasts remain available.", name, every);
 }
+// Decodes one member; a member that does not decode is left as it was.
+template <class T> void salvage(const nlohmann::json& j, std::string_view key, T& member)
+{
+    try {
+        member = optional<typename T::value_type>(j, key);
+    } catch (const std::exception&) {
+    }
+}
+
+// The state file, read member by member when it does not decode as a whole: losing the month's
+// call count to one undecodable forecast would let a restart overrun a paid budget.
+SupplementalForecastState loadState(const std::filesystem::path& file)
+{
+    const auto document = CacheFiles::loadJson(file, SupplementalForecastCache::kMaxStateFileBytes);
+    if (!document || !document->is_object())
+        return {};
+    try {
+        return document->get<SupplementalForecastState>();
+    } catch (const std::exception&) {
+    }
+    SupplementalForecastState state;
+    salvage(*document, "retryAfter", state.retryAfter);
+    salvage(*document, "month", state.month);
+    salvage(*document, "calls", state.calls);
+    salvage(*document, "lastCall", state.lastCall);
+    if (const auto entries = document->find("entries"); entries != document->end() && entries->is_object()) {
+        for (const auto& [key, value] : entries->items()) {
+            try {
+                state.entries.emplace(key, value.get<SupplementalForecastEntry>());
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return state;
+}
+
 } // namespace
 
 SupplementalForecastCache::SupplementalForecastCache(WeatherSource source, std::optional<std::filesystem::path> file,
@@ -42,7 +78,7 @@ SupplementalForecastCache::SupplementalForecastCache(WeatherSource source, std::
     , m_loader(std::move(loader))
 {
     if (m_file)
-        m_state = CacheFiles::load<State>(*m_file, kMaxStateFileBytes).value_or(State {});
+        m_state = loadState(*m_file);
 }
 
 std::string SupplementalForecastCache::placeKey(const Place& place)

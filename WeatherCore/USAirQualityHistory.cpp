@@ -10,6 +10,7 @@
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/ForecastSelection.h"
 #include "WeatherCore/USAirQualityCalculator.h"
+#include "WeatherCore/WeatherParserReading.h"
 
 namespace tallyvane::USAirQualityCalculator {
 
@@ -56,16 +57,9 @@ MeterError timestampError()
     return MeterError::invalid("US AQI hourly timestamps");
 }
 
-// A JSON number (Booleans excluded), finite, within [low, high].
 std::optional<double> boundedNumber(const json& object, std::string_view key, double low, double high)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number())
-        return std::nullopt;
-    const double value = it->get<double>();
-    if (!std::isfinite(value) || value < low || value > high)
-        return std::nullopt;
-    return value;
+    return WeatherParser::strictNumber(WeatherParser::member(&object, key), low, high);
 }
 
 const json& objectMember(const json& object, std::string_view key)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 #include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
@@ -70,6 +73,30 @@ std::optional<double> number(const json* value, double minimum, double maximum)
 {
     const auto result = finiteNumber(value);
     return result && *result >= minimum && *result <= maximum ? result : std::nullopt;
+}
+
+std::optional<double> lenientNumber(const json* value, double minimum, double maximum)
+{
+    if (!value || !value->is_string())
+        return number(value, minimum, maximum);
+    // strtod in the C locale, whatever locale the process runs in (a Qt process takes the
+    // user's, where "12,5" would read). The whole text must be read, without leading blanks.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t {});
+    const auto& text = value->get_ref<const std::string&>();
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || !cLocale)
+        return std::nullopt;
+    char* stop = nullptr;
+    const double result = strtod_l(text.c_str(), &stop, cLocale);
+    if (stop != text.c_str() + text.size() || !std::isfinite(result) || result < minimum || result > maximum)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<double> strictNumber(const json* value, double minimum, double maximum)
+{
+    if (!value || !value->is_number())
+        return std::nullopt;
+    return number(value, minimum, maximum);
 }
 
 std::optional<std::int64_t> integer(const json* value)

@@ -34,6 +34,11 @@ std::optional<double> plainNumber(const json* value);
 std::optional<double> finiteNumber(const json* value);
 // A plain number, finite, within [minimum, maximum]. A JSON string never counts.
 std::optional<double> number(const json* value, double minimum, double maximum);
+// Like number(), but a text that reads whole as a floating-point number in the C locale also
+// counts ("12.5" does; " 12.5", "12,5" and "0x10" do not).
+std::optional<double> lenientNumber(const json* value, double minimum, double maximum);
+// A JSON number that is not a Boolean, finite, within [minimum, maximum].
+std::optional<double> strictNumber(const json* value, double minimum, double maximum);
 // A JSON number that is exactly an integer (12 and 12.0 count, 12.5 does not).
 std::optional<std::int64_t> integer(const json* value);
 // An ISO 8601 date and time with a zone designator, with or without fractional seconds.

@@ -14,6 +14,10 @@ struct WeatherServiceConfiguration {
     std::string openMeteoAirQualityHost = "air-quality-api.open-meteo.com";
     std::string nwsHost = "api.weather.gov";
     std::string aviationWeatherHost = "aviationweather.gov";
+    // The services asked with the user's own key.
+    std::string weatherAPIHost = "api.weatherapi.com";
+    std::string pirateWeatherHost = "api.pirateweather.net";
+    std::string visualCrossingHost = "weather.visualcrossing.com";
     // The web address that follows "Skyloam/0.1" in the User-Agent of every weather request, so
     // the services can reach the maker.
     std::string makerAddress = "https://github.com/tallyvane/tallyvane";

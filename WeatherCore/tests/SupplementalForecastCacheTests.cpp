@@ -243,13 +243,43 @@ TEST_F(SupplementalCacheTest, UnreadableStateFilesStartEmpty)
     AppFiles::writeBytes(big, stateFile());
     EXPECT_EQ(makeCache()->state(), State {});
 
-    AppFiles::writeBytes(R"({"month":"2026-5","calls":5})", stateFile());
-    EXPECT_EQ(makeCache()->state(), State {});
+    AppFiles::writeBytes(R"({"month":"2026-5","calls":5,"entries":[1]})", stateFile());
+    EXPECT_EQ(makeCache()->state().calls, 5); // the budget outlives entries that do not decode
 
     AppFiles::writeBytes(R"({"entries":{},"month":"2026-5","calls":5,"retryAfter":null})", stateFile());
     EXPECT_EQ(makeCache()->state().calls, 5);
 
     EXPECT_EQ(nlohmann::json::parse(nlohmann::json(recorded).dump()).get<State>(), recorded);
+}
+
+// One forecast that no longer decodes must not cost the month's count: with the count lost, a
+// restart would start the metered source's budget from zero.
+TEST_F(SupplementalCacheTest, UndecodableEntryKeepsTheMonthsCount)
+{
+    State recorded;
+    recorded.month = "2026-5";
+    recorded.calls = 300;
+    recorded.lastCall = clock.now() - Seconds(20'000);
+    recorded.entries["1.000,2.000"] = { goodForecast(), clock.now() + Seconds(60) };
+    nlohmann::json stored = recorded;
+    stored["entries"]["9.000,9.000"] = { { "forecast", { { "source", "nowhere" } } }, { "refreshAfter", 0 } };
+    AppFiles::writeBytes(stored.dump(), stateFile());
+
+    auto cache = makeCache();
+    const State loaded = cache->state();
+    EXPECT_EQ(loaded.month, "2026-5");
+    EXPECT_EQ(loaded.calls, 300);
+    EXPECT_EQ(loaded.lastCall, recorded.lastCall);
+    EXPECT_EQ(loaded.entries, recorded.entries);
+
+    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    EXPECT_EQ(loads, 0);
+
+    AppFiles::writeBytes(R"({"entries":{},"month":7,"calls":"many","lastCall":12})", stateFile());
+    const State partly = makeCache()->state();
+    EXPECT_FALSE(partly.month);
+    EXPECT_FALSE(partly.calls);
+    EXPECT_EQ(partly.lastCall, dateFromReferenceSeconds(12));
 }
 
 TEST_F(SupplementalCacheTest, PlaceKeysAndInvalidPlaces)

@@ -1,28 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "WeatherCore/WeatherClient.h"
 #include "WeatherCore/WeatherParserReading.h"
+#include "WeatherCore/tests/TestData.h"
 #include "WeatherCore/tests/TestDates.h"
 
 using namespace tallyvane;
-
-namespace {
-
-std::string fixture(const char* name)
-{
-    std::ifstream file(std::string(TALLYVANE_TEST_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-} // namespace
 
 using WeatherClientLoopback = TemporaryHome;
 
@@ -31,7 +17,7 @@ using WeatherClientLoopback = TemporaryHome;
 TEST_F(WeatherClientLoopback, FetchesRevalidatesAndRestartsThroughBoundedHTTP)
 {
     const std::string host = WeatherServiceConfiguration {}.metNorwayHost;
-    const std::string body = fixture("metno_complete_2entries.json");
+    const std::string body = testData("metno_complete_2entries.json");
     ASSERT_FALSE(body.empty());
     LoopbackHttpsServer server({ host });
     server.get(

@@ -1,0 +1,227 @@
+#include "ModelsCore/LocalUsageLedger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace tallyvane {
+
+namespace {
+
+struct ToolNames {
+    LocalUsageTool tool;
+    std::string_view raw;
+    std::string_view display;
+    std::string_view folder;
+};
+
+constexpr std::array<ToolNames, 2> kToolNames { {
+    { LocalUsageTool::codex, "codex", "Codex", "~/.codex/sessions" },
+    { LocalUsageTool::claude, "claude", "Claude Code", "~/.claude/projects" },
+} };
+
+const ToolNames& names(LocalUsageTool tool)
+{
+    return kToolNames[tool == LocalUsageTool::codex ? 0 : 1];
+}
+
+// Calendar-free hour arithmetic: integer hours from whole seconds, so a date far outside the
+// 64-bit range cannot reach an undefined conversion.
+std::int64_t clampedHour(double seconds)
+{
+    const double hours = std::floor(seconds / 3600.0);
+    if (!(hours > -9.0e18))
+        return std::numeric_limits<std::int64_t>::min();
+    if (!(hours < 9.0e18))
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(hours);
+}
+
+} // namespace
+
+std::string_view rawValue(LocalUsageTool tool)
+{
+    return names(tool).raw;
+}
+
+std::optional<LocalUsageTool> localUsageTool(std::string_view raw)
+{
+    for (const auto& entry : kToolNames) {
+        if (entry.raw == raw)
+            return entry.tool;
+    }
+    return std::nullopt;
+}
+
+std::string_view displayName(LocalUsageTool tool)
+{
+    return names(tool).display;
+}
+
+std::string_view defaultFolder(LocalUsageTool tool)
+{
+    return names(tool).folder;
+}
+
+std::int64_t hourNumber(Date date)
+{
+    return clampedHour(unixSeconds(date));
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
+
+std::string LocalUsageLedger::bucketKey(
+    std::int64_t hour, std::string_view project, std::string_view model, std::string_view session)
+{
+    return fmt::format("{}|{}|{}|{}", hour, project, model, session);
+}
+
+std::string LocalUsageLedger::rateKey(const LocalRateSample& sample)
+{
+    // The reset hour truncates toward zero, which equals the floor for every date after 1970.
+    const double resetHours = std::trunc(unixSeconds(sample.reset) / 3600.0);
+    const auto resetHour = std::fabs(resetHours) < 9.0e18 ? static_cast<std::int64_t>(resetHours) : 0;
+    return fmt::format("{}|{}", hourNumber(sample.time), resetHour);
+}
+
+void LocalUsageLedger::recordRate(const LocalRateSample& sample)
+{
+    auto [it, inserted] = rates.try_emplace(rateKey(sample), sample);
+    if (!inserted && !(it->second.time > sample.time))
+        it->second = sample;
+}
+
+void LocalUsageLedger::prune(Date now)
+{
+    const Date cutoff = now - Seconds(kRetentionSeconds);
+    const double cutoffHours = std::trunc(unixSeconds(cutoff) / 3600.0);
+    const auto cutoffHour = static_cast<std::int64_t>(std::clamp(cutoffHours, -9.0e18, 9.0e18));
+    std::erase_if(buckets, [&](const auto& entry) { return entry.second.hour < cutoffHour; });
+    std::erase_if(sessions, [&](const auto& entry) { return entry.second.end < cutoff; });
+    std::erase_if(rates, [&](const auto& entry) { return entry.second.time < cutoff; });
+    // A message key outlives its line's hour by nothing: were the message met again, its tokens
+    // would land in an hour this prune drops anyway.
+    std::erase_if(seenMessages, [&](const auto& entry) { return entry.second < cutoffHour; });
+}
+
+std::vector<LocalUsageBucket> LocalUsageLedger::selectBuckets(Date from, std::optional<Date> to) const
+{
+    const std::int64_t lo = hourNumber(from);
+    const std::int64_t hi = to ? hourNumber(*to) : std::numeric_limits<std::int64_t>::max();
+    std::vector<LocalUsageBucket> result;
+    for (const auto& [key, bucket] : buckets) {
+        if (bucket.hour >= lo && bucket.hour <= hi)
+            result.push_back(bucket);
+    }
+    return result;
+}
+
+std::int64_t LocalUsageLedger::totalTokens(Date from, std::optional<Date> to) const
+{
+    std::int64_t total = 0;
+    for (const auto& bucket : selectBuckets(from, to))
+        total = saturatingAdd(total, bucket.tokens);
+    return total;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> LocalUsageLedger::groupedBuckets(
+    Date since, const std::function<std::string(const LocalUsageBucket&)>& key) const
+{
+    std::unordered_map<std::string, std::int64_t> sums;
+    for (const auto& bucket : selectBuckets(since)) {
+        auto& sum = sums[key(bucket)];
+        sum = saturatingAdd(sum, bucket.tokens);
+    }
+    std::vector<std::pair<std::string, std::int64_t>> result(sums.begin(), sums.end());
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return result;
+}
+
+LocalTokenMix LocalUsageLedger::tokenMix(Date since) const
+{
+    LocalTokenMix mix;
+    for (const auto& bucket : selectBuckets(since)) {
+        mix.cached = saturatingAdd(mix.cached, bucket.cached);
+        mix.fresh = saturatingAdd(mix.fresh, bucket.fresh);
+        mix.output = saturatingAdd(mix.output, bucket.output);
+    }
+    return mix;
+}
+
+std::vector<LocalSession> LocalUsageLedger::sessionsActive(Date since) const
+{
+    std::unordered_map<std::string, LocalSession> recounted;
+    for (const auto& bucket : selectBuckets(since)) {
+        const auto record = sessions.find(bucket.session);
+        if (record == sessions.end())
+            continue;
+        auto [it, inserted] = recounted.try_emplace(bucket.session, record->second);
+        auto& session = it->second;
+        if (inserted) {
+            session.tokens = 0;
+            session.turns = 0;
+            session.models.clear();
+        }
+        session.tokens = saturatingAdd(session.tokens, bucket.tokens);
+        session.turns = saturatingAdd(session.turns, bucket.turns);
+        auto& modelTokens = session.models[bucket.model];
+        modelTokens = saturatingAdd(modelTokens, bucket.tokens);
+    }
+    std::vector<LocalSession> result;
+    result.reserve(recounted.size());
+    for (auto& entry : recounted)
+        result.push_back(std::move(entry.second));
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.tokens > b.tokens; });
+    return result;
+}
+
+std::map<Date, std::int64_t> LocalUsageLedger::dailyTotals(Date since, const Calendar& calendar) const
+{
+    std::map<Date, std::int64_t> result;
+    for (const auto& bucket : selectBuckets(since)) {
+        auto& total = result[calendar.startOfDay(bucket.start())];
+        total = saturatingAdd(total, bucket.tokens);
+    }
+    return result;
+}
+
+WeekdayHourGrid LocalUsageLedger::weekdayHourGrid(Date since, const Calendar& calendar) const
+{
+    WeekdayHourGrid grid {};
+    for (const auto& bucket : selectBuckets(since)) {
+        const LocalDateTime local = calendar.local(bucket.start());
+        if (local.weekday < 1 || local.weekday > 7 || local.hour < 0 || local.hour > 23)
+            continue;
+        grid[std::size_t((local.weekday + 5) % 7)][std::size_t(local.hour)] += double(bucket.tokens);
+    }
+    return grid;
+}
+
+std::vector<LocalRateSample> LocalUsageLedger::sortedRates() const
+{
+    std::vector<LocalRateSample> result;
+    result.reserve(rates.size());
+    for (const auto& [key, sample] : rates)
+        result.push_back(sample);
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    return result;
+}
+
+std::optional<Date> LocalUsageLedger::firstActivity() const
+{
+    if (buckets.empty())
+        return std::nullopt;
+    const auto first = std::min_element(
+        buckets.begin(), buckets.end(), [](const auto& a, const auto& b) { return a.second.hour < b.second.hour; });
+    return first->second.start();
+}
+
+} // namespace tallyvane

@@ -1,0 +1,294 @@
+#include "ModelsCore/LocalUsageLineParser.h"
+
+#include <cmath>
+#include <optional>
+
+#include <simdjson.h>
+
+#include "MeterCore/Dates.h"
+#include "MeterCore/JsonGuard.h"
+#include "ModelsCore/LocalUsageLogReader.h"
+
+namespace tallyvane {
+
+static_assert(LocalUsageLogReader::kLinePadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+constexpr double kTokenCountLimit = 1e15;
+
+std::optional<element> member(const std::optional<element>& parent, std::string_view key)
+{
+    if (!parent)
+        return std::nullopt;
+    object obj;
+    element value;
+    if (parent->get_object().get(obj) || obj.at_key(key).get(value))
+        return std::nullopt;
+    return value;
+}
+
+bool isObject(const std::optional<element>& value)
+{
+    return value && value->type() == element_type::OBJECT;
+}
+
+std::optional<std::string_view> text(const std::optional<element>& value)
+{
+    std::string_view result;
+    if (!value || value->get_string().get(result))
+        return std::nullopt;
+    return result;
+}
+
+// A JSON number that is not a Boolean (the parser never yields a non-finite one).
+std::optional<double> number(const std::optional<element>& value)
+{
+    if (!value)
+        return std::nullopt;
+    switch (value->type()) {
+    case element_type::INT64:
+        return double(value->get_int64().value_unsafe());
+    case element_type::UINT64:
+        return double(value->get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return value->get_double().value_unsafe();
+    default:
+        return std::nullopt;
+    }
+}
+
+// A count in [0, 10^15), truncated toward zero; anything else is absent.
+std::optional<std::int64_t> tokenCount(const std::optional<element>& value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->type() == element_type::INT64) {
+        const auto v = value->get_int64().value_unsafe();
+        return v >= 0 && v < std::int64_t(kTokenCountLimit) ? std::optional(v) : std::nullopt;
+    }
+    const auto v = number(value);
+    if (!v || !(*v >= 0) || !(*v < kTokenCountLimit))
+        return std::nullopt;
+    return std::int64_t(std::trunc(*v));
+}
+
+std::int64_t countOrZero(const std::optional<element>& value)
+{
+    return tokenCount(value).value_or(0);
+}
+
+std::optional<Date> timestamp(const std::optional<element>& value)
+{
+    const auto raw = text(value);
+    return raw ? Dates::parse(*raw) : std::nullopt;
+}
+
+struct CountedLine {
+    Date time;
+    std::string project;
+    std::string_view model;
+    std::string_view session;
+    std::int64_t total = 0;
+    std::int64_t cached = 0;
+    std::int64_t fresh = 0;
+    std::int64_t output = 0;
+};
+
+LocalSession& fold(LocalUsageLedger& ledger, const CountedLine& line)
+{
+    const std::int64_t hour = hourNumber(line.time);
+    auto [slot, newBucket]
+        = ledger.buckets.try_emplace(LocalUsageLedger::bucketKey(hour, line.project, line.model, line.session));
+    auto& bucket = slot->second;
+    if (newBucket) {
+        bucket.hour = hour;
+        bucket.project = line.project;
+        bucket.model = line.model;
+        bucket.session = line.session;
+    }
+    bucket.tokens = saturatingAdd(bucket.tokens, line.total);
+    bucket.cached = saturatingAdd(bucket.cached, line.cached);
+    bucket.fresh = saturatingAdd(bucket.fresh, line.fresh);
+    bucket.output = saturatingAdd(bucket.output, line.output);
+    bucket.turns = saturatingAdd(bucket.turns, 1);
+
+    auto [it, inserted] = ledger.sessions.try_emplace(std::string(line.session));
+    auto& session = it->second;
+    if (inserted) {
+        session.id = line.session;
+        session.project = line.project;
+        session.start = line.time;
+        session.end = line.time;
+    }
+    session.start = std::min(session.start, line.time);
+    session.end = std::max(session.end, line.time);
+    session.turns = saturatingAdd(session.turns, 1);
+    session.tokens = saturatingAdd(session.tokens, line.total);
+    auto& modelTokens = session.models[std::string(line.model)];
+    modelTokens = saturatingAdd(modelTokens, line.total);
+    return session;
+}
+
+void recordRateSample(LocalUsageLedger& ledger, Date time, const std::optional<element>& primary)
+{
+    if (!isObject(primary))
+        return;
+    const auto used = number(member(primary, "used_percent"));
+    const auto reset = number(member(primary, "resets_at"));
+    const auto minutes = number(member(primary, "window_minutes"));
+    if (!used || !(*used >= 0 && *used <= 100) || !reset || !minutes)
+        return;
+    // A window length beyond 64 bits is no reading.
+    const auto windowMinutes = checkedInteger(std::trunc(*minutes));
+    if (!windowMinutes)
+        return;
+    ledger.recordRate({ time, *used, dateFromUnixSeconds(*reset), *windowMinutes });
+}
+
+} // namespace
+
+struct LocalUsageLineParser::State {
+    simdjson::dom::parser parser;
+
+    std::optional<element> parse(std::string_view line)
+    {
+        element document;
+        if (parser.parse(line.data(), line.size(), false).get(document))
+            return std::nullopt;
+        return document;
+    }
+};
+
+LocalUsageLineParser::LocalUsageLineParser()
+    : m_state(std::make_unique<State>())
+{
+}
+
+LocalUsageLineParser::~LocalUsageLineParser() = default;
+
+std::string codexSessionId(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    for (std::size_t at; (at = name.find(".jsonl")) != std::string::npos;)
+        name.erase(at, 6);
+    // The last 36 characters, never cutting into one.
+    std::size_t characters = 0;
+    for (std::size_t i = name.size(); i > 0; --i) {
+        if ((static_cast<unsigned char>(name[i - 1]) & 0xC0) != 0x80 && ++characters == 36)
+            return name.substr(i - 1);
+    }
+    return name;
+}
+
+std::string projectName(std::optional<std::string_view> workingFolder)
+{
+    if (!workingFolder || workingFolder->empty())
+        return "Unknown folder";
+    std::string_view folder = *workingFolder;
+    const auto last = folder.find_last_not_of('/');
+    if (last == std::string_view::npos)
+        return std::string(folder);
+    folder = folder.substr(0, last + 1);
+    const auto slash = folder.rfind('/');
+    return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
+}
+
+void LocalUsageLineParser::codexLine(
+    std::string_view line, std::string_view session, LocalFileCursor& cursor, LocalUsageLedger& ledger)
+{
+    const auto document = m_state->parse(line);
+    const auto type = text(member(document, "type"));
+    const auto payload = member(document, "payload");
+    if (!type || !isObject(payload))
+        return;
+    if (*type == "session_meta" || *type == "turn_context") {
+        if (const auto cwd = text(member(payload, "cwd")))
+            cursor.cwd = std::string(*cwd);
+        if (*type == "turn_context") {
+            if (const auto model = text(member(payload, "model")); model && !model->empty())
+                cursor.model = std::string(*model);
+        }
+        return;
+    }
+    if (*type != "event_msg" || text(member(payload, "type")) != "token_count")
+        return;
+    const auto time = timestamp(member(document, "timestamp"));
+    if (!time)
+        return;
+
+    recordRateSample(ledger, *time, member(member(payload, "rate_limits"), "primary"));
+
+    const auto info = member(payload, "info");
+    const auto totals = member(info, "total_token_usage");
+    if (!isObject(info) || !isObject(totals))
+        return;
+    const auto total = tokenCount(member(totals, "total_tokens"));
+    if (!total)
+        return;
+    // The log carries running totals of the session; a total below the last one means it restarted.
+    const std::int64_t increment = *total >= cursor.previousTotal ? *total - cursor.previousTotal : *total;
+    cursor.previousTotal = *total;
+    if (increment < 1)
+        return;
+
+    const auto last = member(info, "last_token_usage");
+    const auto split = isObject(last) ? last : std::nullopt;
+    const std::int64_t input = countOrZero(member(split, "input_tokens"));
+    const std::int64_t cachedInput = std::min(countOrZero(member(split, "cached_input_tokens")), input);
+    const std::int64_t output = countOrZero(member(split, "output_tokens"));
+    const double scale = double(increment) / double(std::max<std::int64_t>(input + output, 1));
+    const auto cachedShare = std::int64_t(std::round(scale * double(cachedInput)));
+    const auto outputShare = std::int64_t(std::round(scale * double(output)));
+
+    fold(ledger,
+        { *time, projectName(cursor.cwd), cursor.model ? std::string_view(*cursor.model) : "Unknown model", session,
+            increment, cachedShare, std::max<std::int64_t>(increment - cachedShare - outputShare, 0), outputShare });
+}
+
+void LocalUsageLineParser::claudeLine(std::string_view line, std::string_view fallbackSession, LocalUsageLedger& ledger)
+{
+    const auto document = m_state->parse(line);
+    const auto message = member(document, "message");
+    const auto usage = member(message, "usage");
+    if (text(member(document, "type")) != "assistant" || !isObject(message) || !isObject(usage))
+        return;
+    const auto time = timestamp(member(document, "timestamp"));
+    if (!time)
+        return;
+
+    // One API message is written as several lines (thinking, text, tool use), each repeating its
+    // usage, and resumed sessions copy earlier messages into new files: count each message once.
+    std::string key(text(member(message, "id")).value_or(""));
+    key += '|';
+    key += text(member(document, "requestId")).value_or("");
+    if (key != "|") {
+        const auto [seen, inserted] = ledger.seenMessages.try_emplace(std::move(key), hourNumber(*time));
+        if (!inserted)
+            return;
+    }
+
+    const std::int64_t input = countOrZero(member(usage, "input_tokens"));
+    const std::int64_t creation = countOrZero(member(usage, "cache_creation_input_tokens"));
+    const std::int64_t read = countOrZero(member(usage, "cache_read_input_tokens"));
+    const std::int64_t output = countOrZero(member(usage, "output_tokens"));
+    const std::int64_t total = input + creation + read + output;
+    if (total < 1)
+        return;
+
+    const auto sessionText = text(member(document, "sessionId"));
+    const auto model = text(member(message, "model"));
+    auto& session = fold(ledger,
+        { *time, projectName(text(member(document, "cwd"))), model ? *model : "Unknown model",
+            sessionText ? *sessionText : fallbackSession, total, read, input + creation, output });
+    const auto branch = text(member(document, "gitBranch"));
+    if (!session.branch && branch && !branch->empty() && *branch != "HEAD")
+        session.branch = std::string(*branch);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,93 @@
+#include "ModelsCore/AllowanceAnalysis.h"
+
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "ModelsCore/tests/QuotaRowFixtures.h"
+
+namespace tallyvane {
+namespace {
+
+using fixtures::at;
+using fixtures::row;
+
+constexpr double kReset = 18'000; // a five-hour window from base to base + 18,000 s
+
+TEST(AllowanceAnalysis, CyclesSelectTheRowsOfTheirWindow)
+{
+    auto unobserved = row(200, 10, kReset);
+    unobserved.observedAt.reset();
+    auto unconfirmed = row(300, 10, kReset);
+    unconfirmed.confirmed = false;
+    const auto cycles = AllowanceAnalysis::cycles({ row(600, 100, kReset), row(0, 10, kReset), row(kReset, 10, kReset),
+        row(700, 100.5, kReset), row(800, std::numeric_limits<double>::infinity(), kReset), unobserved, unconfirmed,
+        row(100, 10, kReset, "Model: opus") });
+    ASSERT_EQ(cycles.size(), 1u) << "a per-model window has no length";
+    const auto& cycle = cycles[0];
+    EXPECT_EQ(cycle.start, at(0));
+    EXPECT_EQ(cycle.id, "Claude:5 hours:1718018000.0");
+    ASSERT_EQ(cycle.rows.size(), 2u) << "the start is in, the reset is out";
+    EXPECT_EQ(cycle.rows[0].time(), at(0));
+    EXPECT_EQ(cycle.rows[1].used, 100);
+    EXPECT_EQ(cycle.peakUsed(), 100);
+}
+
+TEST(AllowanceAnalysis, ARowBelongsToACycleWhoseResetIsAtMostTwoSecondsOff)
+{
+    auto cycles = AllowanceAnalysis::cycles({ row(10, 10, kReset), row(100, 20, kReset + 2) });
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].rows.size(), 2u);
+    cycles = AllowanceAnalysis::cycles({ row(0, 10, kReset), row(100, 20, kReset + 2.5) });
+    ASSERT_EQ(cycles.size(), 2u);
+    EXPECT_EQ(cycles[1].rows.size(), 1u);
+}
+
+TEST(AllowanceAnalysis, CyclesComeNewestFirstAndInPeakOrderForEqualResets)
+{
+    const auto cycles = AllowanceAnalysis::cycles({ row(0, 10, kReset, "5 hours", "Codex"),
+        row(0, 10, kReset, "5 hours", "Claude"), row(kReset + 10, 5, 2 * kReset, "5 hours", "Claude") });
+    ASSERT_EQ(cycles.size(), 3u);
+    EXPECT_EQ(cycles[0].reset, at(2 * kReset));
+    EXPECT_EQ(cycles[1].id.substr(0, 6), "Claude");
+    EXPECT_EQ(cycles[2].id.substr(0, 5), "Codex");
+}
+
+TEST(AllowanceAnalysis, CoverageCountsOnlyCloseGaps)
+{
+    AllowanceCycle cycle { "c", at(kReset), at(0), {} };
+    EXPECT_EQ(cycle.coverage(600), 0);
+    cycle.rows = { row(100, 1, kReset) };
+    EXPECT_EQ(cycle.coverage(600), 0);
+    cycle.rows = { row(100, 1, kReset), row(700, 2, kReset), row(700, 2, kReset), row(5'000, 3, kReset) };
+    EXPECT_DOUBLE_EQ(cycle.coverage(600), 600.0 / 5'000);
+    cycle.rows.clear();
+    for (double t = 0; t < kReset; t += 300)
+        cycle.rows.push_back(row(t, 1, kReset));
+    EXPECT_LE(cycle.coverage(600), 1.0);
+    EXPECT_TRUE(cycle.isComplete(at(kReset), 600));
+    EXPECT_FALSE(cycle.isComplete(at(kReset - 1), 600)) << "not over yet";
+    cycle.rows.erase(cycle.rows.begin());
+    cycle.rows.erase(cycle.rows.begin());
+    EXPECT_FALSE(cycle.isComplete(at(kReset), 500)) << "first reading too late";
+}
+
+TEST(AllowanceAnalysis, ChangeSincePreviousStaysWithinOneRun)
+{
+    const auto first = row(0, 10, kReset);
+    const auto second = row(300, 15, kReset);
+    const auto otherWindow = row(350, 90, kReset, "7 days");
+    const auto afterGap = row(2'000, 20, kReset);
+    const auto sameTime = row(2'000, 25, kReset);
+    auto sameTimeDistinct = sameTime;
+    sameTimeDistinct.fetchedAt = at(2'000.5);
+    const std::vector<QuotaObservation> rows { first, second, otherWindow, afterGap, sameTimeDistinct };
+    EXPECT_FALSE(AllowanceAnalysis::changeSincePrevious(first, rows, 600));
+    EXPECT_DOUBLE_EQ(*AllowanceAnalysis::changeSincePrevious(second, rows, 600), 5);
+    EXPECT_FALSE(AllowanceAnalysis::changeSincePrevious(afterGap, rows, 600)) << "previous reading in another run";
+    EXPECT_FALSE(AllowanceAnalysis::changeSincePrevious(sameTimeDistinct, rows, 600)) << "same observation time";
+    EXPECT_FALSE(AllowanceAnalysis::changeSincePrevious(row(9, 9), rows, 600)) << "not in the list";
+}
+
+} // namespace
+} // namespace tallyvane

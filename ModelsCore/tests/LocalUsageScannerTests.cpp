@@ -1,0 +1,327 @@
+#include "ModelsCore/LocalUsageScanner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "ModelsCore/LocalUsageLineParser.h"
+#include "ModelsCore/LocalUsageLogReader.h"
+#include "ModelsCore/tests/LocalUsageLogFixtures.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace fixtures;
+using nlohmann::json;
+
+const Date kNow = dateFromUnixSeconds(1'797'100'000); // 2026-12-12T16:26:40Z
+
+std::int64_t turns(const LocalUsageLedger& ledger)
+{
+    std::int64_t sum = 0;
+    for (const auto& [key, bucket] : ledger.buckets)
+        sum += bucket.turns;
+    return sum;
+}
+
+LocalUsageLedger scanned(LocalUsageTool tool, const LogFolder& folder, LocalUsageLedger ledger)
+{
+    LocalUsageScanner::scan(tool, folder.path(), ledger, kNow);
+    return ledger;
+}
+
+LocalUsageLedger scanned(LocalUsageTool tool, const LogFolder& folder)
+{
+    return scanned(tool, folder, LocalUsageLedger(tool));
+}
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(TALLYVANE_TEST_DATA) + "/" + name, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+TEST(LocalUsageScanner, ReadsARealResumedCodexSession)
+{
+    LogFolder folder;
+    const auto path = folder.write("2026/12/12/rollout-2026-12-12T13-16-27-01a26a65-d10c-7883-98db-5f21e9ef4ad6.jsonl",
+        fixture("codex-resumed-session.jsonl"));
+    const auto ledger = scanned(LocalUsageTool::codex, folder);
+
+    // Two turns whose running totals are 11,667 and 23,334: each adds 11,667, not the running sum.
+    ASSERT_EQ(ledger.buckets.size(), 1u);
+    const auto& bucket = ledger.buckets.begin()->second;
+    EXPECT_EQ(bucket.tokens, 23'334);
+    EXPECT_EQ(bucket.turns, 2);
+    EXPECT_EQ(bucket.model, "gpt-5.5");
+    EXPECT_EQ(bucket.project, "ccproj");
+    EXPECT_EQ(bucket.session, "01a26a65-d10c-7883-98db-5f21e9ef4ad6");
+    EXPECT_EQ(bucket.cached + bucket.fresh + bucket.output, bucket.tokens);
+    EXPECT_EQ(ledger.sessions.at(bucket.session).tokens, 23'334);
+
+    // Both samples fall into one time hour and one reset hour: the later one is kept.
+    ASSERT_EQ(ledger.rates.size(), 1u);
+    const auto& rate = ledger.rates.begin()->second;
+    EXPECT_EQ(rate.used, 42.0);
+    EXPECT_EQ(rate.windowMinutes, 300);
+    EXPECT_EQ(unixSeconds(rate.reset), 1'797'092'202);
+    EXPECT_EQ(ledger.files.at(path).offset, std::filesystem::file_size(path));
+    EXPECT_EQ(ledger.files.at(path).previousTotal, 23'334);
+}
+
+TEST(LocalUsageScanner, CountsARealClaudeMessageOnceThoughItStandsOnThreeLines)
+{
+    LogFolder folder;
+    folder.write("-var-tmp-ccproj/d9e8b35e-0edb-448d-8b33-f7ed7b74c679.jsonl", fixture("claude-tool-turn.jsonl"));
+    const auto ledger = scanned(LocalUsageTool::claude, folder);
+
+    EXPECT_EQ(turns(ledger), 2);
+    EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), (3 + 412 + 19'211 + 96) + (2'095 + 15'120 + 4'096 + 12));
+    const auto mix = ledger.tokenMix(dateFromUnixSeconds(0));
+    EXPECT_EQ(mix.cached, 19'211 + 4'096);
+    EXPECT_EQ(mix.output, 96 + 12);
+    const auto& session = ledger.sessions.at("d9e8b35e-0edb-448d-8b33-f7ed7b74c679");
+    EXPECT_FALSE(session.branch) << "HEAD is no branch";
+    EXPECT_EQ(session.project, "ccproj");
+    EXPECT_EQ(ledger.seenMessages.size(), 2u);
+}
+
+struct CodexTotalsCase {
+    std::vector<long> totals;
+    std::int64_t tokens;
+    std::int64_t turns;
+};
+
+class CodexRunningTotals : public testing::TestWithParam<CodexTotalsCase> { };
+
+TEST_P(CodexRunningTotals, CountIncrementsNotRepeats)
+{
+    LogFolder folder;
+    std::string bytes = line(codexTurnContext("gpt-5.5"));
+    for (const long total : GetParam().totals)
+        bytes += line(codexTokenCount("2026-12-12T10:10:00.000Z", total));
+    folder.write("s.jsonl", bytes);
+    const auto ledger = scanned(LocalUsageTool::codex, folder);
+    EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), GetParam().tokens);
+    EXPECT_EQ(turns(ledger), GetParam().turns);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalUsageScanner, CodexRunningTotals,
+    testing::Values(CodexTotalsCase { { 100, 250, 250, 400 }, 400, 3 }, // a repeated total adds no turn
+        CodexTotalsCase { { 400, 50 }, 450, 2 }, // a restarted total counts from zero
+        CodexTotalsCase { { 0, 0 }, 0, 0 }));
+
+TEST(LocalUsageScanner, SplitsACodexIncrementByTheLastTurnsShares)
+{
+    LogFolder folder;
+    folder.write("split.jsonl",
+        line(codexTurnContext("gpt-5.5"))
+            + line(codexTokenCount("2026-12-12T10:10:00.000Z", 1'000,
+                { { "input_tokens", 800 }, { "cached_input_tokens", 600 }, { "output_tokens", 200 } }))
+            + line(codexTokenCount("2026-12-12T11:10:00.000Z", 2'000)));
+    const auto ledger = scanned(LocalUsageTool::codex, folder);
+    const auto first = ledger.buckets.at(LocalUsageLedger::bucketKey(499'186, "api", "gpt-5.5", "split"));
+    EXPECT_EQ(std::tuple(first.cached, first.output, first.fresh), std::tuple(600, 200, 200));
+    const auto second = ledger.buckets.at(LocalUsageLedger::bucketKey(499'187, "api", "gpt-5.5", "split"));
+    EXPECT_EQ(std::tuple(second.cached, second.output, second.fresh), std::tuple(0, 0, 1'000));
+}
+
+TEST(LocalUsageScanner, KeepsTheCodexModelAndFolderOfTheSession)
+{
+    LogFolder folder;
+    json sessionMeta = { { "timestamp", "2026-12-12T10:00:00Z" }, { "type", "session_meta" },
+        { "payload", { { "cwd", "/srv/tool/" } } } };
+    folder.write("m.jsonl",
+        line(sessionMeta) + line(codexTokenCount("2026-12-12T10:01:00Z", 10))
+            + line(codexTurnContext("gpt-5.5", "/srv/tool")) + line(codexTokenCount("2026-12-12T10:02:00Z", 30))
+            + line(codexTurnContext("", "/srv/tool")) + line(codexTokenCount("2026-12-12T10:03:00Z", 60)));
+    const auto ledger = scanned(LocalUsageTool::codex, folder);
+    EXPECT_EQ(ledger.buckets.at(LocalUsageLedger::bucketKey(499'186, "tool", "Unknown model", "m")).tokens, 10);
+    EXPECT_EQ(ledger.buckets.at(LocalUsageLedger::bucketKey(499'186, "tool", "gpt-5.5", "m")).tokens, 50)
+        << "an empty model keeps the one before";
+}
+
+TEST(LocalUsageScanner, RecordsOnlyValidCodexAllowanceSamplesButCountsTheirTokens)
+{
+    LogFolder folder;
+    auto withRate = [](const std::string& time, long total, double used, double resetsAt) {
+        auto object = codexTokenCount(time, total);
+        object["payload"]["rate_limits"]
+            = { { "primary", { { "used_percent", used }, { "resets_at", resetsAt }, { "window_minutes", 300.9 } } } };
+        return line(object);
+    };
+    folder.write("r.jsonl",
+        withRate("2026-12-12T10:10:00Z", 10, 100.5, 1'797'100'000)
+            + withRate("2026-12-12T11:10:00Z", 20, 100, 1'797'103'600));
+    const auto ledger = scanned(LocalUsageTool::codex, folder);
+    EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), 20);
+    ASSERT_EQ(ledger.rates.size(), 1u);
+    EXPECT_EQ(ledger.rates.begin()->second.used, 100);
+    EXPECT_EQ(ledger.rates.begin()->second.windowMinutes, 300);
+}
+
+TEST(LocalUsageScanner, ClaudeLinesWithoutIdentifiersCountEveryTimeAndTheFirstRealBranchSticks)
+{
+    LogFolder folder;
+    auto onBranch = [](json object, const std::string& branch) {
+        object["gitBranch"] = branch;
+        return line(object);
+    };
+    const auto usage = claudeUsage(1, 2, 3, 4);
+    folder.write("p/a.jsonl",
+        onBranch(claudeLine("2026-12-12T10:00:00.5Z", "", "", usage), "HEAD")
+            + onBranch(claudeLine("2026-12-12T10:01:00Z", "", "", usage), "main")
+            + onBranch(claudeLine("2026-12-12T10:02:00Z", "", "r1", usage), "feature")
+            + line(claudeLine("2026-12-12T10:03:00Z", "m1", "", usage))
+            + line(claudeLine("2026-12-12T10:04:00Z", "m1", "", usage)));
+    const auto ledger = scanned(LocalUsageTool::claude, folder);
+    EXPECT_EQ(turns(ledger), 4);
+    EXPECT_EQ(ledger.sessions.at("s1").branch, "main");
+    EXPECT_EQ(ledger.sessions.at("s1").project, "app");
+}
+
+TEST(LocalUsageScanner, SkipsClaudeLinesWithoutAReadableTimestampOrTokens)
+{
+    LogFolder folder;
+    auto numericTime = claudeLine("x", "m1", "r1", claudeUsage(5, 0, 0, 5));
+    numericTime["timestamp"] = 1'797'000'000;
+    auto user = claudeLine("2026-12-12T10:00:00Z", "m2", "r2", claudeUsage(5, 0, 0, 5));
+    user["type"] = "user";
+    folder.write("p/a.jsonl",
+        line(numericTime) + line(user) + "{not json \"usage\" \"assistant\"\n"
+            + line(claudeLine("2026-12-12T10:00:00Z", "m3", "r3", claudeUsage(0, 0, 0, 0)))
+            + line(claudeLine("2026-12-12T10:00:00Z", "m3", "r3", claudeUsage(5, 0, 0, 5))));
+    const auto ledger = scanned(LocalUsageTool::claude, folder);
+    EXPECT_TRUE(ledger.isEmpty()) << "a message of no tokens is still remembered as counted";
+    EXPECT_TRUE(ledger.seenMessages.contains("m3|r3"));
+    EXPECT_EQ(ledger.files.begin()->second.offset, std::filesystem::file_size(folder.path() / "p/a.jsonl"));
+}
+
+TEST(LocalUsageScanner, CountsAMessageCopiedIntoAnotherFileOnce)
+{
+    LogFolder folder;
+    const auto copied = line(claudeLine("2026-12-12T10:00:00Z", "m1", "r1", claudeUsage(10, 0, 0, 0)));
+    folder.write("p/first.jsonl", copied);
+    folder.write(
+        "p/resumed.jsonl", copied + line(claudeLine("2026-12-12T10:05:00Z", "m2", "r2", claudeUsage(1, 0, 0, 0))));
+    EXPECT_EQ(scanned(LocalUsageTool::claude, folder).totalTokens(dateFromUnixSeconds(0)), 11);
+}
+
+TEST(LocalUsageScanner, ReadsOnlyWhatWasAppendedAndHoldsBackAnUnfinishedLine)
+{
+    LogFolder folder;
+    const auto first = line(claudeLine("2026-12-12T10:00:00Z", "m1", "r1", claudeUsage(10, 0, 0, 0)));
+    const auto second = line(claudeLine("2026-12-12T10:05:00Z", "m2", "r2", claudeUsage(5, 0, 0, 0)));
+    const auto path = folder.write("p/a.jsonl", first + second.substr(0, 40));
+
+    auto ledger = scanned(LocalUsageTool::claude, folder);
+    EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), 10);
+    EXPECT_EQ(ledger.files.at(path).offset, first.size());
+
+    // Unchanged: nothing but the scan time moves, and the half line is held back again.
+    auto again = ledger;
+    LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), again, kNow + Seconds(60));
+    EXPECT_EQ(again.scannedAt, kNow + Seconds(60));
+    again.scannedAt = ledger.scannedAt;
+    EXPECT_EQ(again, ledger);
+
+    folder.append("p/a.jsonl", second.substr(40));
+    ledger = scanned(LocalUsageTool::claude, folder, ledger);
+    EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), 15);
+    EXPECT_EQ(turns(ledger), 2);
+    EXPECT_EQ(ledger.files.at(path).offset, first.size() + second.size());
+}
+
+TEST(LocalUsageScanner, RebuildsWhenAFileWasReplacedByAShorterOne)
+{
+    LogFolder folder;
+    folder.write("a.jsonl", line(codexTurnContext("gpt-5.5")) + line(codexTokenCount("2026-12-12T10:10:00Z", 500)));
+    folder.write("b.jsonl", line(codexTurnContext("gpt-5.5")) + line(codexTokenCount("2026-12-12T10:10:00Z", 70)));
+    auto ledger = scanned(LocalUsageTool::codex, folder);
+    ASSERT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), 570);
+
+    // Rotated: the new file starts a new running total and is shorter than the cursor.
+    folder.write("a.jsonl", line(codexTokenCount("2026-12-12T11:10:00Z", 9)));
+    ledger = scanned(LocalUsageTool::codex, folder, ledger);
+    EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), 79) << "every file is read again from the start";
+    EXPECT_EQ(ledger.files.size(), 2u);
+}
+
+TEST(LocalUsageScanner, KeepsTheCountsAndCursorOfADeletedFile)
+{
+    LogFolder folder;
+    const auto path = folder.write(
+        "gone.jsonl", line(codexTurnContext("gpt-5.5")) + line(codexTokenCount("2026-12-12T10:10:00Z", 500)));
+    auto ledger = scanned(LocalUsageTool::codex, folder);
+    std::filesystem::remove(path);
+    ledger = scanned(LocalUsageTool::codex, folder, ledger);
+    EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), 500);
+    EXPECT_TRUE(ledger.files.contains(path));
+}
+
+TEST(LocalUsageScanner, ReadsOnlyRegularJsonlFilesAnywhereBelowTheFolder)
+{
+    LogFolder folder;
+    const auto content = line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0)));
+    folder.write(".hidden/deep/a.jsonl", content);
+    folder.write("b.JSONL", content);
+    folder.write("c.jsonl.bak", content);
+    const auto target = folder.write("outside/d.txt", content);
+    std::filesystem::create_symlink(target, folder.path() / "link.jsonl");
+    const auto ledger = scanned(LocalUsageTool::claude, folder);
+    EXPECT_EQ(turns(ledger), 1);
+    ASSERT_EQ(ledger.files.size(), 1u);
+    EXPECT_EQ(ledger.files.begin()->first, (folder.path() / ".hidden/deep/a.jsonl").string());
+}
+
+TEST(LocalUsageScanner, FindsLogsDeepBelowTheFolder)
+{
+    LogFolder folder;
+    std::string deep;
+    for (int level = 0; level < 250; ++level)
+        deep += "d/";
+    folder.write(deep + "a.jsonl", line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0))));
+    EXPECT_EQ(turns(scanned(LocalUsageTool::claude, folder)), 1);
+}
+
+TEST(LocalUsageScanner, FailsWithoutChangesWhenTheFolderCannotBeListed)
+{
+    LogFolder folder;
+    LocalUsageLedger ledger(LocalUsageTool::claude);
+    ledger.files["x"].offset = 3;
+    const auto before = ledger;
+    EXPECT_THROW(LocalUsageScanner::scan(LocalUsageTool::claude, folder.path() / "missing", ledger, kNow),
+        std::filesystem::filesystem_error);
+    EXPECT_EQ(ledger, before);
+}
+
+TEST(LocalUsageScanner, ForgetsCountedMessagesWithTheDataTheyCounted)
+{
+    LogFolder folder;
+    folder.write("p/old.jsonl", line(claudeLine("2026-07-01T10:00:00Z", "old", "r", claudeUsage(1, 0, 0, 0))));
+    folder.write("p/new.jsonl", line(claudeLine("2026-12-01T10:00:00Z", "new", "r", claudeUsage(1, 0, 0, 0))));
+    const auto ledger = scanned(LocalUsageTool::claude, folder);
+    EXPECT_FALSE(ledger.seenMessages.contains("old|r"));
+    EXPECT_TRUE(ledger.seenMessages.contains("new|r"));
+    EXPECT_EQ(ledger.files.size(), 2u) << "cursors stay, so the old file is not read again";
+}
+
+TEST(LocalUsageLineNames, SessionAndProjectNames)
+{
+    EXPECT_EQ(codexSessionId("/a/rollout-2026-12-12T13-16-27-01a26a65-d10c-7883-98db-5f21e9ef4ad6.jsonl"),
+        "01a26a65-d10c-7883-98db-5f21e9ef4ad6");
+    EXPECT_EQ(codexSessionId("/a/short.jsonl"), "short");
+    EXPECT_EQ(codexSessionId("/a/x.jsonl.jsonl"), "x");
+    EXPECT_EQ(projectName("/home/u/app"), "app");
+    EXPECT_EQ(projectName("/home/u/app/"), "app");
+    EXPECT_EQ(projectName(""), "Unknown folder");
+    EXPECT_EQ(projectName(std::nullopt), "Unknown folder");
+    EXPECT_EQ(projectName("/"), "/");
+    EXPECT_EQ(projectName("relative"), "relative");
+}
+
+} // namespace
+} // namespace tallyvane

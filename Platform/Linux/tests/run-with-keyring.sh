@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the keyring tests of the given test program twice: against a fresh gnome-keyring on a
+# private session bus (unlocked with a test password), and on a private bus with no Secret
+# Service at all. Nothing touches the user's own keyring or bus.
+set -euo pipefail
+tests=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 700 "$scratch/runtime"
+export HOME="$scratch" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
+
+dbus-run-session -- bash -c '
+  set -euo pipefail
+  printf "test-password" | gnome-keyring-daemon --unlock --components=secrets > /dev/null
+  TALLYVANE_TEST_KEYRING=running "$1" --gtest_filter="SecretServiceStoreKeyring.*"
+' keyring "$tests" | tee "$scratch/with.log"
+
+# A bus that starts no services on demand, so no keyring can be activated on it.
+cat > "$scratch/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$scratch/runtime</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+dbus-run-session --config-file="$scratch/bus.conf" -- env TALLYVANE_TEST_KEYRING=absent "$tests" \
+  --gtest_filter="SecretServiceStoreNoKeyring.*" | tee "$scratch/without.log"
+
+# Every test must have run in its environment, none skipped.
+if grep -q SKIPPED "$scratch/with.log" "$scratch/without.log"; then
+  echo "run-with-keyring: a keyring test was skipped" >&2
+  exit 1
+fi
