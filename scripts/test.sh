@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything on a fresh Debian 12 machine: install, configure, build, run every test; then the core
-# tests once more under AddressSanitizer + UndefinedBehaviorSanitizer.
+# tests once more under AddressSanitizer + UndefinedBehaviorSanitizer; then a short libFuzzer run
+# of every fuzz target when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +19,7 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANIT
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$jobs" --timeout 600
+
+if command -v clang++ >/dev/null; then
+  JOBS=$jobs FUZZ_SECONDS=${FUZZ_SECONDS:-4} scripts/fuzz.sh
+fi

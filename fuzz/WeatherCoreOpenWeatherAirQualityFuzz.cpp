@@ -1,0 +1,12 @@
+// The connector's OpenWeather answer is outside input: any bytes give a reading or an error.
+#include "WeatherCore/AirQualityParsers.h"
+#include "fuzz/ParserFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto body = fuzzing::bytes(data, size);
+    fuzzing::valueOrError([&] {
+        return tallyvane::OpenWeatherAirQualityParser::parse(body, tallyvane::dateFromUnixSeconds(1611598800));
+    });
+    return 0;
+}
