@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "MeterCore/AppSettings.h"
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/Date.h"
+#include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CachedResponse.h"
 #include "WeatherCore/SupplementalForecastCache.h"
 #include "WeatherCore/WeatherRetryState.h"
@@ -58,6 +60,10 @@ public:
     // nothing saved), the body check's error, or the transport's error.
     Answer get(const std::string& url, const std::set<std::string>& hosts, bool acceptsNoContent,
         const BodyCheck& check, double timeToLiveSeconds, std::stop_token stop = {});
+
+    // The nearest reporting airport's observation within 50 km, or none: one cached GET per box
+    // (two across the 180° meridian), kept 1800 s. Throws what the parser and the GET throw.
+    std::optional<AirportObservation> airportObservation(const Place& place, Date now, std::stop_token stop = {});
 
     // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 body bytes) and writes both
     // files; write failures are ignored.

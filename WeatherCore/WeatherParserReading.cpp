@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
+#include "WeatherCore/HttpFreshness.h"
 
 namespace tallyvane::WeatherParser {
 
@@ -69,6 +71,34 @@ std::optional<double> number(const json* value, double minimum, double maximum)
 {
     const auto result = finiteNumber(value);
     return result && *result >= minimum && *result <= maximum ? result : std::nullopt;
+}
+
+std::optional<double> decimalText(std::string_view text)
+{
+    // from_chars never reads hexadecimal, white space or a leading "+"; strtod accepts the last.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
+    return HttpFreshness::decimalNumber(text);
+}
+
+std::optional<double> lenientNumber(const json* value, double minimum, double maximum)
+{
+    std::optional<double> result;
+    if (value && value->is_string())
+        result = decimalText(value->get_ref<const std::string&>());
+    else
+        result = plainNumber(value);
+    return result && std::isfinite(*result) && *result >= minimum && *result <= maximum ? result : std::nullopt;
+}
+
+std::string pointDecimal(double value)
+{
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    if (text.find_first_of(".en") == std::string::npos)
+        text += ".0";
+    return text;
 }
 
 std::optional<std::int64_t> integer(const json* value)

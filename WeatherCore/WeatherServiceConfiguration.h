@@ -14,6 +14,8 @@ struct WeatherServiceConfiguration {
     std::string openMeteoAirQualityHost = "air-quality-api.open-meteo.com";
     std::string nwsHost = "api.weather.gov";
     std::string aviationWeatherHost = "aviationweather.gov";
+    std::string gfsHost = "nomads.ncep.noaa.gov"; // the GFS GRIB filter service
+    std::string gdpsHost = "geo.weather.gc.ca"; // the GDPS map server (parked source)
     // The web address that follows "Skyloam/0.1" in the User-Agent of every weather request, so
     // the services can reach the maker.
     std::string makerAddress = "https://github.com/tallyvane/tallyvane";
