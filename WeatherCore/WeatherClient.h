@@ -19,6 +19,7 @@
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CachedResponse.h"
 #include "WeatherCore/SupplementalForecastCache.h"
+#include "WeatherCore/URLOrigin.h"
 #include "WeatherCore/WeatherRetryState.h"
 #include "WeatherCore/WeatherServiceConfiguration.h"
 #include "WeatherCore/WeatherSource.h"
@@ -79,16 +80,9 @@ public:
     std::shared_ptr<SupplementalForecastCache> keyedCache(WeatherSource source) const;
 
 private:
-    struct Origin {
-        std::string scheme;
-        std::string host;
-        std::string path;
-    };
-    static std::optional<Origin> origin(const std::string& url);
-
     void persistLocked();
     void coolDownHost(const std::string& host, Seconds duration);
-    HttpRequest request(const std::string& url, const Origin& origin) const;
+    HttpRequest request(const std::string& url, const URLOrigin& origin) const;
     [[noreturn]] void refuse(const HttpResponse& response, const std::string& url, const std::string& host);
     std::optional<Answer> freshAnswer(const std::string& url, const BodyCheck& check);
 

@@ -5,61 +5,19 @@
 
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/GFSParser.h"
-#include "WeatherCore/tests/DataFile.h"
 #include "WeatherCore/tests/ExpectSentence.h"
+#include "WeatherCore/tests/GribFixtures.h"
 #include "WeatherCore/tests/TestDates.h"
 
 using namespace tallyvane;
+using namespace GribFixtures;
 
-// The subsets in data/gfs are made by tools/make_gfs_fixtures.sh with ecCodes; the values expected
-// here are those ecCodes prints into the .values.txt files beside them.
+// The values expected here are those ecCodes prints into the .values.txt files beside the subsets.
 namespace {
 
 const Date kRun = utc(2024, 5, 1, 6);
 const Date kValid = utc(2024, 5, 1, 9);
 const Place kBerlin { "Berlin", 52.52, 13.40 };
-
-std::string subset(const std::string& name)
-{
-    return testData("gfs/" + name + "_2024050106_f003.grib2");
-}
-
-std::string invalid(const std::string& detail)
-{
-    return "Response changed or could not be read (" + detail + ").";
-}
-
-std::uint64_t bigEndian(const std::string& bytes, std::size_t offset, std::size_t count)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    return value;
-}
-
-void putBigEndian(std::string& bytes, std::size_t offset, std::size_t count, std::uint64_t value)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[offset + count - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// Where section `number` of the first message starts.
-std::size_t sectionOffset(const std::string& body, int number)
-{
-    std::size_t p = 16;
-    while (static_cast<unsigned char>(body[p + 4]) != number)
-        p += bigEndian(body, p, 4);
-    return p;
-}
-
-// The messages of a body, in order.
-std::vector<std::string> messages(const std::string& body)
-{
-    std::vector<std::string> result;
-    for (std::size_t h = 0; h < body.size(); h += result.back().size())
-        result.push_back(body.substr(h, bigEndian(body, h + 8, 8)));
-    return result;
-}
 
 ForecastPoint decode(const std::string& body, const Place& place = kBerlin)
 {
@@ -153,11 +111,11 @@ TEST(GFSParser, TemperatureBoundsDecideThePoint)
         return body;
     };
     EXPECT_NEAR(decode(withTemperature(273.15F)).temperature, 0, 1e-4);
-    expectSentence([&] { decode(withTemperature(169.9F)); }, invalid("GFS 2m temperature missing"));
-    expectSentence(
-        [&] { decode(withTemperature(std::numeric_limits<float>::quiet_NaN())); }, invalid("GFS nonfinite value"));
+    expectSentence([&] { decode(withTemperature(169.9F)); }, invalidSentence("GFS 2m temperature missing"));
+    expectSentence([&] { decode(withTemperature(std::numeric_limits<float>::quiet_NaN())); },
+        invalidSentence("GFS nonfinite value"));
     // A subset with only the accumulation (template 8) has no temperature.
-    expectSentence([&] { decode(messages(subset("berlin")).back()); }, invalid("GFS 2m temperature missing"));
+    expectSentence([&] { decode(messages(subset("berlin")).back()); }, invalidSentence("GFS 2m temperature missing"));
 }
 
 TEST(GFSParser, RefusesWhatTheFilterDoesNotDeliver)
@@ -210,10 +168,11 @@ TEST(GFSParser, RefusesWhatTheFilterDoesNotDeliver)
         std::string changed = body;
         c.change(changed);
         SCOPED_TRACE(c.name);
-        expectSentence([&] { decode(changed); }, invalid(c.detail));
+        expectSentence([&] { decode(changed); }, invalidSentence(c.detail));
     }
-    expectSentence([&] { decode(subset("template1")); }, invalid("GFS unsupported product"));
-    expectSentence([&] { GFSParser::decode(body, kRun, kValid + Seconds(3600), kBerlin); }, invalid("GFS valid time"));
+    expectSentence([&] { decode(subset("template1")); }, invalidSentence("GFS unsupported product"));
+    expectSentence(
+        [&] { GFSParser::decode(body, kRun, kValid + Seconds(3600), kBerlin); }, invalidSentence("GFS valid time"));
 }
 
 TEST(GFSParser, LargestSubsetDecodes)
