@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "WeatherCore/HttpDate.h"
+#include "WeatherCore/WeatherParserReading.h"
 
 namespace tallyvane::HttpFreshness {
 
@@ -13,16 +14,6 @@ namespace {
 // longer than a day, so a hostile or broken header cannot silence a source for ever.
 constexpr double kLongestRetryAfter = 86'400;
 constexpr double kLongestLifetime = 86'400;
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The first "max-age=" directive, its double quotes removed; no value when it does not read.
 std::optional<double> maxAge(const std::vector<std::string>& directives)
@@ -55,7 +46,7 @@ std::vector<std::string> directives(const HttpResponse& response)
     std::string_view rest = header;
     while (!rest.empty()) {
         const auto comma = rest.find(',');
-        const auto piece = trimmed(rest.substr(0, comma));
+        const auto piece = WeatherParser::trimmed(rest.substr(0, comma));
         if (!piece.empty())
             result.emplace_back(piece);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);

@@ -38,6 +38,11 @@ std::optional<double> number(const json* value, double minimum, double maximum);
 std::optional<double> lenientNumber(const json* value, double minimum, double maximum);
 // The whole text read as a decimal floating-point number, as lenientNumber reads text.
 std::optional<double> decimalText(std::string_view text);
+// ASCII white space and line breaks.
+bool isSpace(char c);
+// The text without white space and line breaks at both ends.
+std::string_view trimmed(std::string_view text);
+
 // The shortest decimal text that reads back as exactly the value, with at least one digit after
 // the point: 13.25, -180.0, 2.0.
 std::string pointDecimal(double value);
