@@ -171,6 +171,14 @@ TEST(GFSParser, RefusesWhatTheFilterDoesNotDeliver)
         expectSentence([&] { decode(changed); }, invalidSentence(c.detail));
     }
     expectSentence([&] { decode(subset("template1")); }, invalidSentence("GFS unsupported product"));
+    // A real NOAA message in complex packing (its reference time set to the run) is refused, not
+    // misread as simple packing.
+    std::string complex = testData("gfs/gdas_complex_packing.grib2");
+    putBigEndian(complex, 16 + 12, 2, 2024);
+    for (const auto& [offset, value] :
+        std::vector<std::pair<std::size_t, int>> { { 14, 5 }, { 15, 1 }, { 16, 6 }, { 17, 0 }, { 18, 0 } })
+        complex[16 + offset] = static_cast<char>(value);
+    expectSentence([&] { decode(complex); }, invalidSentence("GFS unsupported grid, run or packing"));
     expectSentence(
         [&] { GFSParser::decode(body, kRun, kValid + Seconds(3600), kBerlin); }, invalidSentence("GFS valid time"));
 }
