@@ -89,6 +89,8 @@ std::optional<Date> referenceTime(std::string_view identification)
     const unsigned hour = byteAt(identification, 16);
     const unsigned minute = byteAt(identification, 17);
     const unsigned second = byteAt(identification, 18);
+    if (year < 1 || year > 9999)
+        return std::nullopt;
     const year_month_day ymd { date::year(year), date::month(month), date::day(day) };
     if (!ymd.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
