@@ -80,14 +80,14 @@ bool isStationID(std::string_view text)
     });
 }
 
-DWDProbabilityForecast parse(std::string_view kmz, const std::string& station)
+DWDProbabilityForecast parseKMZ(std::string_view kmz, const std::string& station)
 {
     if (!isStationID(station))
         throw MeterError::invalid("DWD station");
-    return parseKML(extractKML(kmz), station);
+    return parse(extractKML(kmz), station);
 }
 
-DWDProbabilityForecast parseKML(std::string_view kml, const std::string& station)
+DWDProbabilityForecast parse(std::string_view kml, const std::string& station)
 {
     // A document type declaration is where entity tricks live; the DWD's files have none.
     if (kml.size() > kMaxKMLBytes || kml.find("<!DOCTYPE") != std::string_view::npos)
