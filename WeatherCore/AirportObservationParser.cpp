@@ -19,8 +19,6 @@ using WeatherParser::lenientNumber;
 using WeatherParser::member;
 
 constexpr double kBoxHalfHeight = 0.47;
-constexpr double kMaxDistanceMetres = 50'000;
-constexpr double kMaxAgeSeconds = 5400;
 constexpr double kMaxAheadSeconds = 300;
 constexpr std::size_t kMaxCloudLayers = 8;
 constexpr std::size_t kMaxNameCharacters = 160;
@@ -156,20 +154,16 @@ std::optional<AirportObservation> observation(const json& row, const Place& plac
     const auto temperature = lenientNumber(member(&row, "temp"), -90, 65);
     if (!observedSeconds || !temperature)
         return std::nullopt;
-    const double distance = distanceMetres(*latitude, *longitude, place.latitude, place.longitude);
-    const Date observedAt = dateFromUnixSeconds(*observedSeconds);
-    const double age = (now - observedAt).count();
-    if (!(age >= -kMaxAheadSeconds && age <= kMaxAgeSeconds && distance <= kMaxDistanceMetres))
-        return std::nullopt;
-
     AirportObservation result;
+    result.observedAt = dateFromUnixSeconds(*observedSeconds);
+    result.distanceMetres = distanceMetres(*latitude, *longitude, place.latitude, place.longitude);
+    if (!result.isFresh(now))
+        return std::nullopt;
     result.stationID = *station;
     result.stationName = cutText(member(&row, "name"), kMaxNameCharacters).value_or(*station);
     result.latitude = *latitude;
     result.longitude = *longitude;
     result.elevationMetres = lenientNumber(member(&row, "elev"), -500, 9000);
-    result.distanceMetres = distance;
-    result.observedAt = observedAt;
     result.fetchedAt = fetchedAt;
     result.temperatureC = *temperature;
     result.dewPointC = lenientNumber(member(&row, "dewp"), -100, 65);

@@ -231,3 +231,19 @@ TEST(WeatherClientAirport, AsksEveryBoxAndPrefersTheEarlierOnEqualDistance)
     expectSentence([&] { client.airportObservation(Place { "", 10, 10 }, kNow); }, kInvalidRows);
     EXPECT_EQ(client.cache().size(), 3U);
 }
+
+TEST(AirportObservation, FreshWhileRecentAndNear)
+{
+    struct Case {
+        double ageSeconds;
+        double distance;
+        bool fresh;
+    };
+    for (const auto& c : std::vector<Case> { { 0, 0, true }, { -300, 10, true }, { -301, 10, false },
+             { 5400, 50'000, true }, { 5401, 10, false }, { 60, 50'000.1, false } }) {
+        AirportObservation observation;
+        observation.observedAt = kNow - Seconds(c.ageSeconds);
+        observation.distanceMetres = c.distance;
+        EXPECT_EQ(observation.isFresh(kNow), c.fresh) << c.ageSeconds << " s, " << c.distance << " m";
+    }
+}
