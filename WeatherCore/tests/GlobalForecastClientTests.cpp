@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -107,16 +108,16 @@ TEST_F(GlobalForecastClientTest, CacheFileRoundTripsAndPartialFilesLoadEmpty)
     }
     AppFiles::writeBytes(R"({"responses":{},"ledger":{"attempts":{"h":[1.5]}},"retryAfter":{"h":2}})", cacheFile());
     EXPECT_EQ(makeClient(1, true).cache().retryAfter.at("h"), dateFromReferenceSeconds(2));
-    // The size limit is checked before reading: pad a valid document to 12,000,000 bytes.
-    std::string large = R"({"responses":{},"ledger":{"attempts":{}},"retryAfter":{}})";
-    large += std::string(12'000'000 - large.size(), ' ');
-    AppFiles::writeBytes(large, cacheFile());
+    // The size limit: a document padded to 12,000,000 bytes is not read, one of 11,999,999 is.
+    const auto padded = [&](std::size_t size) {
+        std::string text = R"({"responses":{},"ledger":{"attempts":{}},"retryAfter":{"h":2}})";
+        text.resize(size, ' ');
+        std::ofstream(cacheFile(), std::ios::binary | std::ios::trunc) << text;
+    };
+    padded(12'000'000);
     EXPECT_EQ(makeClient(1, true).cache(), GlobalCache {});
-    large.pop_back();
-    large.back() = ' ';
-    AppFiles::writeBytes(large, cacheFile());
-    EXPECT_EQ(makeClient(1, true).cache().ledger.attempts.size(), 0U);
-    EXPECT_EQ(large.size(), 11'999'999U);
+    padded(11'999'999);
+    EXPECT_EQ(makeClient(1, true).cache().retryAfter.size(), 1U);
 }
 
 TEST_F(GlobalForecastClientTest, StoredBodiesAreServedUntilTheirExpiry)
