@@ -33,6 +33,12 @@ void to_json(nlohmann::json& j, const AirportObservation& observation)
     putOptional(j, "rawReport", observation.rawReport);
 }
 
+bool AirportObservation::isFresh(Date now) const
+{
+    const double age = (now - observedAt).count();
+    return age >= -300 && age <= 5400 && distanceMetres <= 50'000;
+}
+
 void from_json(const nlohmann::json& j, AirportObservation& observation)
 {
     observation.stationID = required<std::string>(j, "stationID");

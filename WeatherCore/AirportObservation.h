@@ -34,6 +34,10 @@ struct AirportObservation {
     std::optional<std::string> rawReport {};
 
     bool operator==(const AirportObservation&) const = default;
+
+    // Observed at most 90 minutes ago (or up to 5 minutes ahead) at a station within 50 km: the
+    // rule for using a report and for showing an earlier one.
+    bool isFresh(Date now) const;
 };
 
 void to_json(nlohmann::json& j, const AirportObservation& observation);

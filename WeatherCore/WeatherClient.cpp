@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/CacheFiles.h"
 #include "WeatherCore/HttpFreshness.h"
+#include "WeatherCore/OldestFirstEviction.h"
 
 namespace tallyvane {
 
@@ -41,24 +40,6 @@ void keepLatest(std::map<std::string, Date>& entries, std::size_t limit)
         [](const auto& a, const auto& b) { return a.second > b.second; });
     sorted.resize(limit);
     entries = std::map<std::string, Date>(sorted.begin(), sorted.end());
-}
-
-// Oldest receive time first while the bodies exceed the byte bound or the entries the count.
-void evict(std::map<std::string, CachedResponse>& cache)
-{
-    std::size_t total = 0;
-    std::vector<std::map<std::string, CachedResponse>::iterator> byAge;
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        total += it->second.data.size();
-        byAge.push_back(it);
-    }
-    std::sort(byAge.begin(), byAge.end(), [](auto a, auto b) { return a->second.receivedAt < b->second.receivedAt; });
-    for (const auto it : byAge) {
-        if (total <= kMaxCacheBodyBytes && cache.size() <= kMaxCacheEntries)
-            break;
-        total -= it->second.data.size();
-        cache.erase(it);
-    }
 }
 
 std::string pathExtension(const std::string& path)
@@ -106,30 +87,6 @@ WeatherClient::Transport WeatherClient::boundedTransport(std::shared_ptr<Bounded
                std::stop_token stop) { return http->data(request, hosts, limit, stop); };
 }
 
-std::optional<WeatherClient::Origin> WeatherClient::origin(const std::string& url)
-{
-    CURLU* handle = curl_url();
-    if (!handle)
-        return std::nullopt;
-    std::optional<Origin> result;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        const auto part = [&](CURLUPart which) -> std::optional<std::string> {
-            char* text = nullptr;
-            if (curl_url_get(handle, which, &text, 0) != CURLUE_OK || !text)
-                return std::nullopt;
-            std::string value(text);
-            curl_free(text);
-            return value;
-        };
-        const auto scheme = part(CURLUPART_SCHEME);
-        const auto host = part(CURLUPART_HOST);
-        if (scheme && host)
-            result = Origin { *scheme, *host, part(CURLUPART_PATH).value_or("/") };
-    }
-    curl_url_cleanup(handle);
-    return result;
-}
-
 std::optional<WeatherClient::Answer> WeatherClient::freshAnswer(const std::string& url, const BodyCheck& check)
 {
     const auto found = m_cache.find(url);
@@ -146,7 +103,7 @@ std::optional<WeatherClient::Answer> WeatherClient::freshAnswer(const std::strin
     }
 }
 
-HttpRequest WeatherClient::request(const std::string& url, const Origin& target) const
+HttpRequest WeatherClient::request(const std::string& url, const URLOrigin& target) const
 {
     HttpRequest request;
     request.url = url;
@@ -191,7 +148,7 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
     if (auto answer = freshAnswer(url, check))
         return std::move(*answer);
 
-    const auto target = origin(url);
+    const auto target = URLOrigin::of(url);
     if (!target || target->scheme != "https" || !hosts.count(target->host))
         throw MeterError::invalid("weather origin");
     const auto hostUntil = m_retries.hosts.find(target->host);
@@ -268,7 +225,7 @@ void WeatherClient::persistLocked()
 {
     m_retries.prune(m_clock.now());
     keepLatest(m_retries.urls, kMaxURLCoolDowns);
-    evict(m_cache);
+    evictOldestFirst(m_cache, kMaxCacheBodyBytes, kMaxCacheEntries);
     if (!m_cacheFile)
         return;
     CacheFiles::writeIgnoringFailure(m_cache, *m_cacheFile);

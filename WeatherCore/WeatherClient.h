@@ -12,11 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "MeterCore/AppSettings.h"
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/Date.h"
+#include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CachedResponse.h"
 #include "WeatherCore/SupplementalForecastCache.h"
+#include "WeatherCore/URLOrigin.h"
 #include "WeatherCore/WeatherRetryState.h"
 #include "WeatherCore/WeatherServiceConfiguration.h"
 #include "WeatherCore/WeatherSource.h"
@@ -59,6 +62,10 @@ public:
     Answer get(const std::string& url, const std::set<std::string>& hosts, bool acceptsNoContent,
         const BodyCheck& check, double timeToLiveSeconds, std::stop_token stop = {});
 
+    // The nearest reporting airport's observation within 50 km, or none: one cached GET per box
+    // (two across the 180° meridian), kept 1800 s. Throws what the parser and the GET throw.
+    std::optional<AirportObservation> airportObservation(const Place& place, Date now, std::stop_token stop = {});
+
     // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 body bytes) and writes both
     // files; write failures are ignored.
     void persist();
@@ -73,16 +80,9 @@ public:
     std::shared_ptr<SupplementalForecastCache> keyedCache(WeatherSource source) const;
 
 private:
-    struct Origin {
-        std::string scheme;
-        std::string host;
-        std::string path;
-    };
-    static std::optional<Origin> origin(const std::string& url);
-
     void persistLocked();
     void coolDownHost(const std::string& host, Seconds duration);
-    HttpRequest request(const std::string& url, const Origin& origin) const;
+    HttpRequest request(const std::string& url, const URLOrigin& origin) const;
     [[noreturn]] void refuse(const HttpResponse& response, const std::string& url, const std::string& host);
     std::optional<Answer> freshAnswer(const std::string& url, const BodyCheck& check);
 

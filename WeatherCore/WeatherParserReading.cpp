@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <clocale>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,6 +11,7 @@
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/Utf8Text.h"
+#include "WeatherCore/HttpFreshness.h"
 
 namespace tallyvane::WeatherParser {
 
@@ -75,21 +76,22 @@ std::optional<double> number(const json* value, double minimum, double maximum)
     return result && *result >= minimum && *result <= maximum ? result : std::nullopt;
 }
 
+std::optional<double> decimalText(std::string_view text)
+{
+    // from_chars never reads hexadecimal, white space or a leading "+"; strtod accepts the last.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
+    return HttpFreshness::decimalNumber(text);
+}
+
 std::optional<double> lenientNumber(const json* value, double minimum, double maximum)
 {
-    if (!value || !value->is_string())
-        return number(value, minimum, maximum);
-    // strtod in the C locale, whatever locale the process runs in (a Qt process takes the
-    // user's, where "12,5" would read). The whole text must be read, without leading blanks.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t {});
-    const auto& text = value->get_ref<const std::string&>();
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || !cLocale)
-        return std::nullopt;
-    char* stop = nullptr;
-    const double result = strtod_l(text.c_str(), &stop, cLocale);
-    if (stop != text.c_str() + text.size() || !std::isfinite(result) || result < minimum || result > maximum)
-        return std::nullopt;
-    return result;
+    std::optional<double> result;
+    if (value && value->is_string())
+        result = decimalText(value->get_ref<const std::string&>());
+    else
+        result = plainNumber(value);
+    return result && std::isfinite(*result) && *result >= minimum && *result <= maximum ? result : std::nullopt;
 }
 
 std::optional<double> strictNumber(const json* value, double minimum, double maximum)
@@ -97,6 +99,30 @@ std::optional<double> strictNumber(const json* value, double minimum, double max
     if (!value || !value->is_number())
         return std::nullopt;
     return number(value, minimum, maximum);
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string pointDecimal(double value)
+{
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    if (text.find_first_of(".en") == std::string::npos)
+        text += ".0";
+    return text;
 }
 
 std::optional<std::int64_t> integer(const json* value)

@@ -34,11 +34,21 @@ std::optional<double> plainNumber(const json* value);
 std::optional<double> finiteNumber(const json* value);
 // A plain number, finite, within [minimum, maximum]. A JSON string never counts.
 std::optional<double> number(const json* value, double minimum, double maximum);
-// Like number(), but a text that reads whole as a floating-point number in the C locale also
-// counts ("12.5" does; " 12.5", "12,5" and "0x10" do not).
+// Like number(), but a text that reads whole as a decimal floating-point number in the C locale
+// also counts ("12.5", "1e3", "+4"); leading white space and hexadecimal forms ("0x10") do not.
 std::optional<double> lenientNumber(const json* value, double minimum, double maximum);
+// The whole text read as a decimal floating-point number, as lenientNumber reads text.
+std::optional<double> decimalText(std::string_view text);
 // A JSON number that is not a Boolean, finite, within [minimum, maximum].
 std::optional<double> strictNumber(const json* value, double minimum, double maximum);
+// ASCII white space and line breaks.
+bool isSpace(char c);
+// The text without white space and line breaks at both ends.
+std::string_view trimmed(std::string_view text);
+
+// The shortest decimal text that reads back as exactly the value, with at least one digit after
+// the point: 13.25, -180.0, 2.0.
+std::string pointDecimal(double value);
 // A JSON number that is exactly an integer (12 and 12.0 count, 12.5 does not).
 std::optional<std::int64_t> integer(const json* value);
 // An ISO 8601 date and time with a zone designator, with or without fractional seconds.

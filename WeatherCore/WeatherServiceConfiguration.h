@@ -18,6 +18,8 @@ struct WeatherServiceConfiguration {
     std::string weatherAPIHost = "api.weatherapi.com";
     std::string pirateWeatherHost = "api.pirateweather.net";
     std::string visualCrossingHost = "weather.visualcrossing.com";
+    std::string gfsHost = "nomads.ncep.noaa.gov"; // the GFS GRIB filter service
+    std::string gdpsHost = "geo.weather.gc.ca"; // the GDPS map server (parked source)
     // The web address that follows "Skyloam/0.1" in the User-Agent of every weather request, so
     // the services can reach the maker.
     std::string makerAddress = "https://github.com/tallyvane/tallyvane";

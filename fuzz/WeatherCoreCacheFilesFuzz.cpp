@@ -1,13 +1,14 @@
 // The weather core's stored files, as start-up reads them from disk: the HTTP response cache, its
-// cool-downs, the supplemental cache state (whole forecasts with alerts and air quality), and the
-// HTTP dates those files' answers carried. Decoding may refuse a file, never crash; what decodes
-// must encode again without a non-finite number slipping through unnoticed.
+// cool-downs, the supplemental cache state (whole forecasts with alerts and air quality), the global
+// model client's file, and the HTTP dates those files' answers carried. Decoding may refuse a file,
+// never crash; what decodes must encode again without a non-finite number slipping through unnoticed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "MeterCore/JsonGuard.h"
 #include "WeatherCore/CachedResponse.h"
+#include "WeatherCore/GlobalCache.h"
 #include "WeatherCore/HttpDate.h"
 #include "WeatherCore/SupplementalForecastCache.h"
 #include "WeatherCore/WeatherRetryState.h"
@@ -37,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decodeAndEncode<tallyvane::WeatherRetryState>(document);
     decodeAndEncode<tallyvane::SupplementalForecastCache::State>(document);
     decodeAndEncode<tallyvane::SourceForecast>(document);
+    decodeAndEncode<tallyvane::GlobalCache>(document);
     return 0;
 }

@@ -7,6 +7,12 @@
 
 #include "MeterCore/MeterError.h"
 
+// The sentence of MeterError::invalid(detail).
+inline std::string invalidSentence(const std::string& detail)
+{
+    return "Response changed or could not be read (" + detail + ").";
+}
+
 // The call must fail with a MeterError whose user-facing sentence is exactly `sentence`.
 inline void expectSentence(const std::function<void()>& call, const std::string& sentence)
 {
