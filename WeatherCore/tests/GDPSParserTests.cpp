@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/GDPSParser.h"
 #include "WeatherCore/tests/ExpectSentence.h"
