@@ -6,8 +6,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "MeterCore/Utf8Text.h"
 #include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::NetTopParser {
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
-#include "MeterCore/ProcessUsageSnapshot.h"
 #include "MeterCore/DateJson.h"
+#include "MeterCore/ProcessUsageSnapshot.h"
 
 namespace tallyvane {
 

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
+#include "MeterCore/DateJson.h"
 #include "WeatherCore/AirQualityProvenance.h"
 #include "WeatherCore/ProviderUSAirQualityIndex.h"
 #include "WeatherCore/USAirQualityEstimate.h"
-#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
+#include "MeterCore/DateJson.h"
 #include "WeatherCore/AirQualityReading.h"
 #include "WeatherCore/ForecastPoint.h"
 #include "WeatherCore/PublicWeatherAlert.h"
 #include "WeatherCore/WeatherProviderAttribution.h"
 #include "WeatherCore/WeatherSource.h"
-#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

@@ -15,9 +15,9 @@
 #include "MeterCore/AppSettings.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/Date.h"
+#include "MeterCore/DateJson.h"
 #include "WeatherCore/SourceForecast.h"
 #include "WeatherCore/WeatherSource.h"
-#include "MeterCore/DateJson.h"
 
 namespace tallyvane {
 

@@ -1,8 +1,8 @@
 // Reading and parsing /proc/net/dev happens once per traffic pass (every 1 to 3 s).
 #include <benchmark/benchmark.h>
 
-#include "Platform/Linux/ProcNetDev.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
+#include "Platform/Linux/ProcNetDev.h"
 
 using namespace tallyvane;
 

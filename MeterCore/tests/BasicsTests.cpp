@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/DateJson.h"
 #include "MeterCore/Dates.h"
 #include "MeterCore/Generation.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
-#include "MeterCore/DateJson.h"
 
 using namespace tallyvane;
 

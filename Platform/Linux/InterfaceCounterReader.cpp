@@ -5,8 +5,8 @@
 #include <net/if.h>
 #include <unistd.h>
 
-#include "Platform/Linux/ProcNetDev.h"
 #include "MeterCore/AppFiles.h"
+#include "Platform/Linux/ProcNetDev.h"
 
 namespace tallyvane {
 

@@ -101,9 +101,8 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     result.ppid = stat->ppid;
     result.name = stat->name;
     result.start = dateFromUnixSeconds(m_bootTime + double(stat->startTicks) / m_ticksPerSecond);
-    const double nanosPerTick = 1e9 / m_ticksPerSecond;
-    result.cpuNanos = std::uint64_t(double(stat->userTicks + stat->systemTicks) * nanosPerTick);
-    result.childNanos = std::uint64_t(double(stat->childUserTicks + stat->childSystemTicks) * nanosPerTick);
+    result.cpuNanos = nanoseconds(double(stat->userTicks) + double(stat->systemTicks));
+    result.childNanos = nanoseconds(double(stat->childUserTicks) + double(stat->childSystemTicks));
 
     if (!withMemory) {
         // The folder belongs to the effective user (root for a process that may not be
@@ -128,6 +127,13 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     result.footprint = status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0);
     result.swapped = status.vmSwap.value_or(0);
     return result;
+}
+
+std::uint64_t ProcTableSource::nanoseconds(double ticks) const
+{
+    // Beyond 2^64 ns (584 years) a counter can only be garbage; it must not overflow the cast.
+    const double nanos = ticks * 1e9 / m_ticksPerSecond;
+    return nanos < 18'446'744'073'709'549'568.0 ? std::uint64_t(nanos) : UINT64_MAX;
 }
 
 std::optional<std::string> ProcTableSource::readFile(std::int32_t pid, const char* name, std::size_t limit) const

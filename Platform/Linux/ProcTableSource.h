@@ -35,6 +35,7 @@ public:
     double bootTime() const { return m_bootTime; }
 
 private:
+    std::uint64_t nanoseconds(double ticks) const;
     std::optional<std::string> readFile(std::int32_t pid, const char* name, std::size_t limit) const;
 
     FileDescriptor m_proc;

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/InterfaceSampler.h"
-#include "Platform/Linux/ProcNetDev.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
+#include "Platform/Linux/ProcNetDev.h"
 
 using namespace tallyvane;
 
