@@ -28,7 +28,10 @@ void scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLe
 
     LocalUsageLogReader reader;
     LocalUsageLineParser parser;
-    for (const auto& [path, size] : files) {
+    for (const auto& file : files) {
+        // Named copies, not structured bindings: lambdas below capture them.
+        const std::string& path = file.first;
+        const std::uint64_t size = file.second;
         LocalFileCursor cursor;
         if (const auto known = ledger.files.find(path); known != ledger.files.end())
             cursor = known->second;
