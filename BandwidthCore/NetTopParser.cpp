@@ -6,7 +6,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::NetTopParser {
 

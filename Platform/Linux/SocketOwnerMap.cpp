@@ -15,10 +15,10 @@
 
 #include <fmt/format.h>
 
-#include "BandwidthCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane {
 

@@ -1,4 +1,4 @@
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
 
 #include <cstddef>
 
