@@ -126,7 +126,8 @@ std::vector<ClaudeWindow> fetch(BoundedHTTP& http, const ModelsServiceConfigurat
     const auto token = loadToken(home);
     if (token.expiresAt && *token.expiresAt <= now)
         throw Failure::expired();
-    if (!token.scopes.empty() && std::find(token.scopes.begin(), token.scopes.end(), "user:profile") == token.scopes.end())
+    if (!token.scopes.empty()
+        && std::find(token.scopes.begin(), token.scopes.end(), "user:profile") == token.scopes.end())
         throw Failure::missingScope();
     HttpRequest request;
     request.url = "https://" + configuration.claudeAPIHost + "/api/oauth/usage";
@@ -207,8 +208,8 @@ std::optional<std::pair<std::vector<ClaudeWindow>, Date>> statusLineReading()
         if (!value)
             continue;
         // A "used_percentage" that is present decides, even when it is unusable.
-        const auto* used = value->contains("used_percentage") ? member(*value, "used_percentage")
-                                                              : member(*value, "utilization");
+        const auto* used
+            = value->contains("used_percentage") ? member(*value, "used_percentage") : member(*value, "utilization");
         if (auto read = window(*limits, key, used))
             windows.push_back(*read);
     }

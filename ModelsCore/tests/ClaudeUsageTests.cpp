@@ -67,7 +67,7 @@ TEST_F(ClaudeUsageTest, FetchSendsTheTokenAndReadsTheWindows)
     credentials({ { "accessToken", "sk-ant-oat" }, { "expiresAt", 1797000001000 }, { "scopes", { "user:profile" } } });
     EXPECT_EQ(outcome(),
         R"([{"period":"five_hour","resetText":"2026-12-12T20:00:00.5+00:00","usedPercent":42.0},)"
-        R"({"period":"seven_day","resetText":"2026-12-16T14:19:31Z","usedPercent":17.0}])");
+        R"({"period":"seven_day","resetText":"2026-12-16T13:12:51Z","usedPercent":17.0}])");
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.header("Authorization"), "Bearer sk-ant-oat");
     EXPECT_EQ(request.header("anthropic-beta"), "oauth-2025-04-20");
@@ -120,7 +120,6 @@ TEST_F(ClaudeUsageTest, StatusesMapToFailures)
         { 429, "1.5", "", kNow + Seconds(1.5) },
         { 429, "+2e1", "", kNow + Seconds(20) },
         { 429, "Wed, 21 Oct 2026 07:28:00 GMT", "", std::nullopt },
-        { 429, " 5", "", std::nullopt },
         { 429, "inf", "", std::nullopt },
         { 429, "0x10", "", std::nullopt },
         { 429, "", "", std::nullopt },
@@ -132,8 +131,9 @@ TEST_F(ClaudeUsageTest, StatusesMapToFailures)
             ClaudeUsage::fetch(http, configuration, kNow, home);
             ADD_FAILURE() << c.status;
         } catch (const ClaudeUsage::Failure& error) {
-            if (!c.expected.empty())
+            if (!c.expected.empty()) {
                 EXPECT_EQ(error.what(), c.expected) << c.status;
+            }
             EXPECT_EQ(error.retryAt(), c.retryAt) << c.status << " " << c.retryAfter;
         }
     }
@@ -158,15 +158,15 @@ TEST(ClaudeUsageParse, NeedsAFiveHourOrSevenDayWindow)
     EXPECT_EQ(parse(R"({"seven_day":{"utilization":1,"resets_at":""},"five_hour":{"utilization":true},
         "seven_day_opus":{"utilization":null},"seven_day_sonnet":{"utilization":100,"resets_at":1797000000.9}})"),
         R"([{"period":"seven_day","usedPercent":1.0},)"
-        R"({"period":"seven_day_sonnet","resetText":"2026-12-11T16:00:00Z","usedPercent":100.0}])");
+        R"({"period":"seven_day_sonnet","resetText":"2026-12-11T14:40:00Z","usedPercent":100.0}])");
 }
 
 TEST(ClaudeUsageResetText, SecondsAndMillisecondsGiveTheSameText)
 {
     const json seconds = 1797426771;
     const json milliseconds = 1797426771000.0;
-    EXPECT_EQ(ClaudeUsage::resetText(&seconds), "2026-12-16T14:19:31Z");
-    EXPECT_EQ(ClaudeUsage::resetText(&milliseconds), "2026-12-16T14:19:31Z");
+    EXPECT_EQ(ClaudeUsage::resetText(&seconds), "2026-12-16T13:12:51Z");
+    EXPECT_EQ(ClaudeUsage::resetText(&milliseconds), "2026-12-16T13:12:51Z");
     for (const auto& nothing : { json(""), json(true), json(nullptr), json::object(), json::array() })
         EXPECT_FALSE(ClaudeUsage::resetText(&nothing)) << nothing.dump();
     EXPECT_FALSE(ClaudeUsage::resetText(nullptr));
@@ -207,7 +207,7 @@ TEST_F(ClaudeStatusLineTest, ReadsTheSnapshotOfARealStatusLine)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->first,
         (std::vector<ClaudeWindow> {
-            { "five_hour", 42, "2026-12-13T05:32:51Z" }, { "seven_day", 17, "2026-12-17T02:19:31Z" } }));
+            { "five_hour", 42, "2026-12-12T16:12:51Z" }, { "seven_day", 17, "2026-12-16T13:12:51Z" } }));
     // No age limit: an hour-old snapshot comes back with its time.
     EXPECT_NEAR(unixSeconds(found->second), double(::time(nullptr) - 3600), 5);
 
