@@ -1,5 +1,7 @@
 #include "ModelsCore/InstalledTools.h"
 
+#include "ModelsCore/NaturalOrder.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -21,7 +23,7 @@ std::vector<std::string> nvmVersions(const fs::path& home)
     for (fs::directory_iterator entry(home / ".nvm/versions/node", error); !error && entry != fs::directory_iterator();
          entry.increment(error))
         names.push_back(entry->path().filename().string());
-    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return numericLess(b, a); });
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return NaturalOrder::less(b, a); });
     return names;
 }
 
@@ -42,40 +44,6 @@ std::string installHint(Tool tool)
 {
     return tool == Tool::claude ? "Install the Claude desktop app or Claude Code, then try again."
                                 : "Install the ChatGPT desktop app or the Codex CLI, then try again.";
-}
-
-bool numericLess(const std::string& a, const std::string& b)
-{
-    std::size_t i = 0;
-    std::size_t j = 0;
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            std::size_t endA = i;
-            std::size_t endB = j;
-            while (endA < a.size() && isDigit(a[endA]))
-                ++endA;
-            while (endB < b.size() && isDigit(b[endB]))
-                ++endB;
-            // Leading zeros do not count towards the value.
-            std::string_view runA = std::string_view(a).substr(i, endA - i);
-            std::string_view runB = std::string_view(b).substr(j, endB - j);
-            runA.remove_prefix(std::min(runA.find_first_not_of('0'), runA.size()));
-            runB.remove_prefix(std::min(runB.find_first_not_of('0'), runB.size()));
-            if (runA.size() != runB.size())
-                return runA.size() < runB.size();
-            if (runA != runB)
-                return runA < runB;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (a[i] != b[j])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-        ++i;
-        ++j;
-    }
-    return a.size() - i < b.size() - j;
 }
 
 std::vector<fs::path> candidates(Tool tool, const fs::path& home, const std::string& searchPath)

@@ -27,7 +27,4 @@ std::vector<std::filesystem::path> candidates(Tool tool, const std::filesystem::
 // The first candidate that is a regular file the user may execute; none when there is none.
 std::optional<std::filesystem::path> locate(Tool tool, const std::filesystem::path& home);
 
-// Compares names with digit runs by their value ("2.0.10" after "2.0.9"); otherwise byte order.
-bool numericLess(const std::string& a, const std::string& b);
-
 } // namespace tallyvane::InstalledTools
