@@ -17,12 +17,6 @@ const std::set<std::string>& claude()
     return hosts;
 }
 
-const std::set<std::string>& codex()
-{
-    static const std::set<std::string> hosts { "auth.openai.com" };
-    return hosts;
-}
-
 } // namespace SignInHosts
 
 } // namespace tallyvane

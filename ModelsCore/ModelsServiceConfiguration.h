@@ -23,7 +23,6 @@ struct ModelsServiceConfiguration {
 // Sign-in pages a provider's tool may print; an address on any other host is never handed on.
 namespace SignInHosts {
 const std::set<std::string>& claude();
-const std::set<std::string>& codex();
 } // namespace SignInHosts
 
 } // namespace tallyvane

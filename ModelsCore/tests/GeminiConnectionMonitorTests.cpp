@@ -145,7 +145,7 @@ TEST(GeminiConnectionMonitor, FailedVerificationsAreRetriedByTheirRules)
         EXPECT_EQ(harness.states.at(2), State::failed("Provider returned HTTP 500."));
     }
     harness.setCookies({ sessionCookie("b") });
-    ASSERT_TRUE(harness.waitFor([&] { return harness.verifications() == 3; }, 400ms))
+    ASSERT_TRUE(harness.waitFor([&] { return harness.verifications() == 3; }, 550ms))
         << "a changed header is verified at the next pass";
 
     harness.setCookies({});

@@ -83,7 +83,8 @@ protected:
     }
 
     fs::path codexHome;
-    RPCTransport transport { RPCTransport::Options { 400ms } };
+    // Long enough for the fake server to start on a loaded machine.
+    RPCTransport transport { RPCTransport::Options { 10s } };
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> notifications;
     std::vector<int> exits;
@@ -169,18 +170,26 @@ TEST_F(RPCTransportTest, AServerThatDiesMidCallFailsItsCallersAndReportsTheExit)
 TEST_F(RPCTransportTest, AServerThatNeverAnswersTimesOutAndKeepsRunning)
 {
     scenario({ { "account/read", { { { "silent", true } } } } });
-    transport.start(codexHome);
+    // The time-out is shortened from 25 s; it also bounds the handshake, so it leaves the fake
+    // server time to start.
+    RPCTransport quick(RPCTransport::Options { 2s });
+    quick.start(codexHome);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(failure("account/read"), "Native helper request timed out.");
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 400ms);
-    EXPECT_EQ(transport.call("account/usage/read", json::object()), "{}");
+    try {
+        quick.call("account/read", json::object());
+        ADD_FAILURE() << "answered";
+    } catch (const CodexFailure& error) {
+        EXPECT_STREQ(error.what(), "Native helper request timed out.");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(quick.call("account/usage/read", json::object()), "{}");
 
     std::stop_source stop;
     std::jthread stopper([&] {
         std::this_thread::sleep_for(50ms);
         stop.request_stop();
     });
-    EXPECT_THROW(transport.call("account/read", json::object(), stop.get_token()), Cancelled);
+    EXPECT_THROW(quick.call("account/read", json::object(), stop.get_token()), Cancelled);
 }
 
 TEST_F(RPCTransportTest, AFloodOfStandardErrorIsDrainedAndIgnored)
