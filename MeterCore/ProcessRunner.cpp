@@ -9,18 +9,18 @@
 #include <span>
 #include <system_error>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "MeterCore/ChildSpawn.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/PollWait.h"
 #include "MeterCore/ProcessLifetime.h"
 
 namespace tallyvane::ProcessRunner {
@@ -45,148 +45,11 @@ MeterError launchFailure()
     return MeterError::unavailable("Could not start the bundled component.");
 }
 
-// Texts for exec: each NUL-terminated, with the null-terminated pointer list exec takes.
-class ExecTexts {
-public:
-    // A text with a NUL byte inside would reach the tool cut short, so the launch is refused.
-    void add(std::string text)
-    {
-        if (text.find('\0') != std::string::npos)
-            throw launchFailure();
-        m_texts.push_back(std::move(text));
-    }
-    char* const* pointers()
-    {
-        m_pointers.clear();
-        for (auto& text : m_texts)
-            m_pointers.push_back(text.data());
-        m_pointers.push_back(nullptr);
-        return m_pointers.data();
-    }
-
-private:
-    std::vector<std::string> m_texts;
-    std::vector<char*> m_pointers;
-};
-
-ExecTexts argumentTexts(const std::filesystem::path& executable, const std::vector<std::string>& arguments)
-{
-    ExecTexts texts;
-    texts.add(executable.native());
-    for (const auto& argument : arguments)
-        texts.add(argument);
-    return texts;
-}
-
-// None when the child inherits this process's environment.
-std::optional<ExecTexts> environmentTexts(const std::optional<std::map<std::string, std::string>>& environment)
-{
-    if (!environment)
-        return std::nullopt;
-    ExecTexts texts;
-    for (const auto& [name, value] : *environment) {
-        // A name holding "=" would set another variable than the one named.
-        if (name.empty() || name.find('=') != std::string::npos)
-            throw launchFailure();
-        texts.add(name + "=" + value);
-    }
-    return texts;
-}
-
-struct Pipe {
-    FileDescriptor reading;
-    FileDescriptor writing;
-};
-
-// Both ends are close-on-exec: the child gets its end only through the dup2 onto 1 or 2, and no
-// tool launched meanwhile by another thread inherits it. The writing end is kept above the
-// standard streams so that the child's dup2s cannot overwrite one another, even when this process
-// runs with its standard streams closed. This process reads without blocking.
-Pipe makePipe()
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        throw launchFailure();
-    Pipe pipe { FileDescriptor(ends[0]), FileDescriptor(ends[1]) };
-    if (pipe.writing.get() <= STDERR_FILENO)
-        pipe.writing.reset(::fcntl(pipe.writing.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-    if (pipe.writing.get() < 0 || ::fcntl(pipe.reading.get(), F_SETFL, O_NONBLOCK) != 0)
-        throw launchFailure();
-    return pipe;
-}
-
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup()
-    {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
-
-pid_t spawn(const std::filesystem::path& executable, ExecTexts& arguments, std::optional<ExecTexts>& environment,
-    const std::optional<std::filesystem::path>& cwd, const Pipe& output, const Pipe& errors)
-{
-    SpawnSetup setup;
-    sigset_t noSignals;
-    sigset_t allSignals;
-    ::sigemptyset(&noSignals);
-    ::sigfillset(&allSignals);
-    const bool prepared = ::posix_spawn_file_actions_adddup2(&setup.actions, output.writing.get(), STDOUT_FILENO) == 0
-        && ::posix_spawn_file_actions_adddup2(&setup.actions, errors.writing.get(), STDERR_FILENO) == 0
-        && ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
-        // Nothing this process opened without close-on-exec reaches the tool.
-        && ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1) == 0
-        && (!cwd || ::posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str()) == 0)
-        // Its own process group, so the tool and all it starts can be signalled together; neither
-        // this thread's signal mask nor the signals this process ignores carry over.
-        && ::posix_spawnattr_setflags(
-               &setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)
-            == 0
-        && ::posix_spawnattr_setpgroup(&setup.attributes, 0) == 0
-        && ::posix_spawnattr_setsigmask(&setup.attributes, &noSignals) == 0
-        && ::posix_spawnattr_setsigdefault(&setup.attributes, &allSignals) == 0;
-    pid_t child = 0;
-    if (!prepared
-        || ::posix_spawn(&child, executable.c_str(), &setup.actions, &setup.attributes, arguments.pointers(),
-               environment ? environment->pointers() : environ)
-            != 0)
-        throw launchFailure();
-    return child;
-}
-
 Clock::duration timeoutDuration(double seconds)
 {
     // NaN and negative time-outs end the run at once.
     const double bounded = seconds > 0 ? std::min(seconds, longestTimeout) : 0.0;
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
-}
-
-std::optional<TimePoint> earliest(std::optional<TimePoint> a, std::optional<TimePoint> b)
-{
-    if (!a || !b)
-        return a ? a : b;
-    return std::min(*a, *b);
-}
-
-int pollTimeout(std::optional<TimePoint> due, TimePoint now)
-{
-    if (!due)
-        return -1;
-    if (*due <= now)
-        return 0;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
-    return int(std::min<decltype(wait)>(wait, INT_MAX));
 }
 
 // Reads what waits in a non-blocking pipe and returns the byte count. End of file and read errors
@@ -217,7 +80,8 @@ void consume(int eventDescriptor)
 // request, and turns the end into the output or one error.
 class Collection {
 public:
-    Collection(ProcessLifetime& lifetime, Pipe& output, Pipe& errors, const FileDescriptor& wake, std::size_t limit)
+    Collection(ProcessLifetime& lifetime, ChildSpawn::Pipe& output, ChildSpawn::Pipe& errors,
+        const FileDescriptor& wake, std::size_t limit)
         : m_lifetime(lifetime)
         , m_output(output.reading)
         , m_errors(errors.reading)
@@ -262,9 +126,9 @@ private:
     {
         auto due = m_lifetime.cancelled() ? m_lifetime.killDue() : deadline;
         if (drained())
-            due = earliest(due, now + memberCheckInterval);
+            due = PollWait::earliest(due, now + memberCheckInterval);
         if (const auto killedAt = m_lifetime.killedAt(); killedAt && m_exited)
-            due = earliest(due, std::max(*killedAt + releaseGrace, now + memberCheckInterval));
+            due = PollWait::earliest(due, std::max(*killedAt + releaseGrace, now + memberCheckInterval));
         return due;
     }
 
@@ -276,7 +140,7 @@ private:
             { m_exited ? -1 : m_lifetime.exitDescriptor(), POLLIN, 0 },
             { m_lifetime.cancelled() ? -1 : m_wake.get(), POLLIN, 0 },
         } };
-        if (::poll(watched.data(), watched.size(), pollTimeout(due, now)) < 0) {
+        if (::poll(watched.data(), watched.size(), PollWait::timeout(due, now)) < 0) {
             if (errno == EINTR)
                 return;
             throw std::system_error(errno, std::generic_category(), "poll");
@@ -340,19 +204,15 @@ std::string run(const std::filesystem::path& executable, const std::vector<std::
 {
     if (stop.stop_requested())
         throw Cancelled();
-    if (!executable.is_absolute())
-        throw launchFailure();
-    auto argumentList = argumentTexts(executable, arguments);
-    auto environmentList = environmentTexts(environment);
-    Pipe output = makePipe();
-    Pipe errors = makePipe();
+    auto output = ChildSpawn::makePipe(ChildSpawn::KeptEnd::reading);
+    auto errors = ChildSpawn::makePipe(ChildSpawn::KeptEnd::reading);
     const FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (wake.get() < 0)
         throw launchFailure();
     const std::stop_callback onStop(stop, [descriptor = wake.get()] { notify(descriptor); });
 
     // A stop request that arrives from here on is seen by the first pass of the collection.
-    ProcessLifetime lifetime(spawn(executable, argumentList, environmentList, cwd, output, errors));
+    ProcessLifetime lifetime(ChildSpawn::spawn(executable, arguments, environment, cwd, nullptr, output, errors));
     if (lifetime.exitDescriptor() < 0)
         throw launchFailure();
     const auto deadline = Clock::now() + timeoutDuration(timeoutSeconds);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/NetTopParser.h"
+#include "MeterCore/Utf8Text.h"
 #include "TestData.h"
 
 using namespace tallyvane;

@@ -1,0 +1,159 @@
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/AsyncChild.h"
+#include "MeterCore/MeterError.h"
+
+using namespace tallyvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the reader thread handed over, with a way to wait for it.
+class Received {
+public:
+    AsyncChild::Handlers handlers()
+    {
+        return {
+            [this](std::string_view chunk) { add(m_output, chunk); },
+            [this](std::string_view chunk) { add(m_errors, chunk); },
+            [this](int code) {
+                std::lock_guard lock(m_mutex);
+                m_exit = code;
+                m_changed.notify_all();
+            },
+        };
+    }
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = 5s)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_output.find(text) != std::string::npos; });
+    }
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = 5s)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, timeout, [&] { return m_exit.has_value(); });
+        return m_exit;
+    }
+    std::string errors()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_errors;
+    }
+
+private:
+    void add(std::string& to, std::string_view chunk)
+    {
+        std::lock_guard lock(m_mutex);
+        to.append(chunk);
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_output;
+    std::string m_errors;
+    std::optional<int> m_exit;
+};
+
+std::vector<std::string> script(const std::string& text)
+{
+    return { "-c", text, "sh" };
+}
+
+} // namespace
+
+TEST(AsyncChild, TalksOverStandardInputAndOutputUntilInputCloses)
+{
+    Received received;
+    AsyncChild child("/bin/sh", script("while read line; do echo \"got $line\"; echo err >&2; done; exit 3"),
+        std::map<std::string, std::string> {}, std::nullopt, received.handlers());
+    EXPECT_TRUE(child.running());
+    child.write("one\n");
+    ASSERT_TRUE(received.waitForOutput("got one\n"));
+    child.write("two\n");
+    ASSERT_TRUE(received.waitForOutput("got two\n"));
+    child.closeInput();
+    EXPECT_EQ(received.waitForExit(), 3);
+    EXPECT_FALSE(child.running());
+    EXPECT_EQ(received.errors(), "err\nerr\n");
+    EXPECT_THROW(child.write("late\n"), std::system_error);
+}
+
+TEST(AsyncChild, OutputWrittenJustBeforeTheEndArrivesBeforeTheExit)
+{
+    Received received;
+    std::string output;
+    AsyncChild::Handlers handlers = received.handlers();
+    auto exited = handlers.exited;
+    std::mutex mutex;
+    handlers.output = [&](std::string_view chunk) {
+        std::lock_guard lock(mutex);
+        output.append(chunk);
+    };
+    handlers.exited = [&](int code) {
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(output.size(), 200'000u);
+        }
+        exited(code);
+    };
+    AsyncChild child("/bin/sh", script("head -c 200000 /dev/zero"), std::nullopt, std::nullopt, handlers);
+    EXPECT_EQ(received.waitForExit(), 0);
+}
+
+TEST(AsyncChild, WritingToAToolThatClosedItsInputFailsWithoutSigpipe)
+{
+    Received received;
+    AsyncChild child("/bin/sh", script("exec 0<&-; sleep 5"), std::nullopt, std::nullopt, received.handlers());
+    std::this_thread::sleep_for(100ms);
+    // Enough bytes that no pipe buffer can take them all while nobody reads.
+    EXPECT_THROW(child.write(std::string(1 << 20, 'x')), std::system_error);
+}
+
+TEST(AsyncChild, TerminateEndsTheWholeGroupAndKillsWhatIgnoresIt)
+{
+    Received received;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        AsyncChild child("/bin/sh", script("trap '' TERM; sleep 30 & echo ready; wait"), std::nullopt, std::nullopt,
+            received.handlers());
+        ASSERT_TRUE(received.waitForOutput("ready"));
+        child.terminate();
+        EXPECT_EQ(received.waitForExit(4s), SIGKILL);
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 5s);
+}
+
+TEST(AsyncChild, DestroyingARunningToolEndsItPromptly)
+{
+    Received received;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        AsyncChild child("/bin/sleep", { "30" }, std::nullopt, std::nullopt, received.handlers());
+    }
+    EXPECT_EQ(received.waitForExit(0ms), SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+}
+
+TEST(AsyncChild, AToolThatCannotStartFailsWithTheLaunchSentence)
+{
+    Received received;
+    for (const char* path : { "relative/tool", "/nonexistent/tool" }) {
+        try {
+            AsyncChild child(path, {}, std::nullopt, std::nullopt, received.handlers());
+            ADD_FAILURE() << path << " started";
+        } catch (const MeterError& error) {
+            EXPECT_EQ(error.sentence(), "Could not start the bundled component.") << path;
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include "MeterCore/Dates.h"
+#include "MeterCore/JsonGuard.h"
+#include "MeterCore/Utf8Text.h"
+#include "ModelsCore/CodexUsage.h"
+#include "ModelsCore/JsonValues.h"
+
+// The session-log fallback of CodexUsage: the rate limits of the newest token-count event.
+
+namespace tallyvane::CodexUsage {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kMaximumAgeSeconds = 691'200; // 8 days
+constexpr std::size_t kMaximumFiles = 10;
+constexpr std::streamoff kTailBytes = 2'000'000;
+
+struct LogFile {
+    fs::path path;
+    Date modified;
+};
+
+std::optional<Date> modificationTime(const fs::path& path)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return dateFromUnixSeconds(double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
+}
+
+// Young rollout logs below `sessions`, newest first; hidden files and folders are never visited.
+std::vector<LogFile> youngLogs(const fs::path& sessions, Date now)
+{
+    std::vector<LogFile> logs;
+    std::error_code error;
+    fs::recursive_directory_iterator entry(sessions, error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        const auto name = entry->path().filename().string();
+        if (name.starts_with(".")) {
+            if (entry->is_directory(error))
+                entry.disable_recursion_pending();
+            continue;
+        }
+        if (!name.starts_with("rollout-") || entry->path().extension() != ".jsonl")
+            continue;
+        const auto modified = modificationTime(entry->path());
+        // A time in the future counts as young.
+        if (modified && (now - *modified).count() < kMaximumAgeSeconds)
+            logs.push_back({ entry->path(), *modified });
+    }
+    std::stable_sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.modified > b.modified; });
+    if (logs.size() > kMaximumFiles)
+        logs.resize(kMaximumFiles);
+    return logs;
+}
+
+std::optional<std::string> tail(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = std::max<std::streamoff>(file.tellg(), 0);
+    file.seekg(size > kTailBytes ? size - kTailBytes : 0);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QuotaWindow> window(const json& limits, const char* kind)
+{
+    const auto* value = JsonValues::object(limits, kind);
+    if (!value)
+        return std::nullopt;
+    const auto used = JsonValues::finiteNumber(*value, "used_percent");
+    const auto minutes = JsonValues::finiteNumber(*value, "window_minutes");
+    if (!used || *used < 0 || *used > 100 || !minutes || *minutes <= 0)
+        return std::nullopt;
+    const auto whole = checkedInteger(std::trunc(*minutes));
+    if (!whole)
+        return std::nullopt;
+    return QuotaWindow { kind, *used, *whole, JsonValues::finiteNumber(*value, "resets_at") };
+}
+
+std::optional<std::pair<std::vector<QuotaBucket>, Date>> reading(std::string_view line, Date modified)
+{
+    if (line.find("\"token_count\"") == std::string_view::npos || line.find("rate_limits") == std::string_view::npos)
+        return std::nullopt;
+    const auto event = json::parse(line, nullptr, false);
+    const auto* payload = JsonValues::object(event, "payload");
+    const auto* limits = payload ? JsonValues::object(*payload, "rate_limits") : nullptr;
+    if (!limits)
+        return std::nullopt;
+    QuotaBucket bucket { "codex", {} };
+    for (const char* kind : { "primary", "secondary" })
+        if (auto read = window(*limits, kind))
+            bucket.windows.push_back(*read);
+    if (bucket.windows.empty())
+        return std::nullopt;
+    const auto time = Dates::parse(JsonValues::text(event, "timestamp")).value_or(modified);
+    return std::pair { std::vector { bucket }, time };
+}
+
+} // namespace
+
+std::optional<std::pair<std::vector<QuotaBucket>, Date>> sessionLogReading(const fs::path& home, Date now)
+{
+    for (const auto& log : youngLogs(home / "sessions", now)) {
+        const auto bytes = tail(log.path);
+        // A cut inside a multi-byte character makes the tail undecodable, as any invalid byte does.
+        if (!bytes || Utf8Text::replacingInvalid(*bytes) != *bytes)
+            continue;
+        std::string_view text = *bytes;
+        while (!text.empty()) {
+            const auto newline = text.rfind('\n', text.size() - 1);
+            const auto start = newline == std::string_view::npos ? 0 : newline + 1;
+            if (auto found = reading(text.substr(start), log.modified))
+                return found;
+            text = text.substr(0, newline == std::string_view::npos ? 0 : newline);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tallyvane::CodexUsage

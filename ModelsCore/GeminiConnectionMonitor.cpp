@@ -1,0 +1,135 @@
+#include "ModelsCore/GeminiConnectionMonitor.h"
+
+#include "MeterCore/MeterError.h"
+#include "ModelsCore/GeminiReading.h"
+#include "ModelsCore/SessionCookiePolicy.h"
+
+namespace tallyvane {
+
+GeminiConnectionMonitor::GeminiConnectionMonitor(Callbacks callbacks)
+    : GeminiConnectionMonitor(std::move(callbacks), Options {})
+{
+}
+
+GeminiConnectionMonitor::GeminiConnectionMonitor(Callbacks callbacks, Options options)
+    : m_callbacks(std::move(callbacks))
+    , m_options(std::move(options))
+{
+}
+
+GeminiConnectionMonitor::~GeminiConnectionMonitor()
+{
+    stop();
+}
+
+void GeminiConnectionMonitor::start()
+{
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_task)
+            return;
+        generation = m_generation.advance();
+        report(State::waiting());
+        m_task.emplace([this, generation](std::stop_token stop) { loop(generation, stop); });
+    }
+}
+
+void GeminiConnectionMonitor::checkNow()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_requested = true;
+    }
+    start();
+}
+
+void GeminiConnectionMonitor::stop()
+{
+    std::optional<std::jthread> task;
+    {
+        std::lock_guard lock(m_mutex);
+        m_generation.advance();
+        task.swap(m_task);
+        m_requested = false;
+        m_lastFingerprint.reset();
+        m_lastAttempt.reset();
+    }
+    // Leaving this scope requests the stop and joins the loop.
+}
+
+bool GeminiConnectionMonitor::current(std::uint64_t generation, const std::stop_token& stop)
+{
+    std::lock_guard lock(m_mutex);
+    return !stop.stop_requested() && m_generation.value == generation;
+}
+
+void GeminiConnectionMonitor::report(const State& state)
+{
+    if (onState)
+        onState(state);
+}
+
+void GeminiConnectionMonitor::loop(std::uint64_t generation, std::stop_token stop)
+{
+    for (;;) {
+        if (!current(generation, stop) || !m_callbacks.mayCollect())
+            return;
+        bool requested = false;
+        {
+            std::lock_guard lock(m_mutex);
+            requested = std::exchange(m_requested, false);
+        }
+        const auto cookies = m_callbacks.cookies(stop);
+        if (!current(generation, stop) || !m_callbacks.mayCollect())
+            return;
+        std::optional<std::string> header;
+        try {
+            header = SessionCookiePolicy::cookieHeader(cookies, m_options.clock->now(), m_options.cookieDomain);
+        } catch (const ProbeError& error) {
+            if (!current(generation, stop))
+                return;
+            std::lock_guard lock(m_mutex);
+            // A window that waits for the user's first sign-in stays "waiting".
+            if (m_lastFingerprint || requested)
+                report(State::failed(error.what()));
+        }
+        if (header) {
+            const auto fingerprint = std::hash<std::string> {}(*header);
+            const auto now = SteadyClock::now();
+            bool verifyNow = false;
+            {
+                std::lock_guard lock(m_mutex);
+                verifyNow = requested || m_lastFingerprint != fingerprint || !m_lastAttempt
+                    || now - *m_lastAttempt >= m_options.reverifyGap;
+                if (verifyNow) {
+                    m_lastFingerprint = fingerprint;
+                    m_lastAttempt = now;
+                }
+            }
+            if (verifyNow) {
+                report(State::checking());
+                try {
+                    m_callbacks.verify(stop);
+                    if (current(generation, stop) && m_callbacks.mayCollect()) {
+                        report(State::connected());
+                        if (onConnected)
+                            onConnected();
+                    }
+                    return;
+                } catch (const Cancelled&) {
+                    return;
+                } catch (const std::exception& error) {
+                    if (!current(generation, stop))
+                        return;
+                    report(State::failed(error.what()));
+                }
+            }
+        }
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, stop, m_options.pause, [] { return false; }) || stop.stop_requested())
+            return;
+    }
+}
+
+} // namespace tallyvane

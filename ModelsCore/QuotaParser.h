@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "ModelsCore/CodexQuota.h"
+
+namespace tallyvane::QuotaParser {
+
+// Reads the result of the app server's "account/rateLimits/read" ("rateLimitsByLimitId", else
+// "rateLimits") into buckets in ascending id order. Throws nlohmann's parse error for bytes that
+// are not JSON and CodexFailure::malformed() for any defect: nothing is returned partially.
+std::vector<QuotaBucket> parse(std::string_view bytes);
+
+} // namespace tallyvane::QuotaParser
