@@ -27,9 +27,6 @@ struct PublicWeatherAlert {
     static std::string newID();
 };
 
-// The 8-4-4-4-12 hexadecimal form in upper case; no value for anything else.
-std::optional<std::string> canonicalUUID(std::string_view text);
-
 void to_json(nlohmann::json& j, const PublicWeatherAlert& alert);
 // Every member but "url" is required; an "id" that is no UUID fails.
 void from_json(const nlohmann::json& j, PublicWeatherAlert& alert);

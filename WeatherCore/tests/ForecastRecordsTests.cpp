@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/UUID.h"
 
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CombinedPoint.h"
@@ -141,7 +142,7 @@ TEST(ForecastRecords, AlertWithoutUrlReadsWithoutPageAndLowerCaseIdIsCanonicalis
 TEST(ForecastRecords, NewAlertIdsAreCanonicalAndDistinct)
 {
     const auto a = PublicWeatherAlert::newID();
-    EXPECT_EQ(canonicalUUID(a), a);
+    EXPECT_EQ(UUID::canonical(a), a);
     EXPECT_EQ(a[14], '4');
     EXPECT_NE(a, PublicWeatherAlert::newID());
 }
