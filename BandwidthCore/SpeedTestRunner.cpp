@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "BandwidthCore/SpeedTestError.h"
+#include "BandwidthCore/Utf8Text.h"
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/ProcessRunner.h"
 #include "MeterCore/UUID.h"
 
@@ -17,28 +19,6 @@ using nlohmann::json;
 
 constexpr double kMillion = 1'000'000;
 constexpr const char* kUnavailable = "Unavailable";
-
-std::string trimmed(const std::string& text)
-{
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-json parsed(std::string_view report)
-{
-    try {
-        return json::parse(report, [](int depth, json::parse_event_t, json&) {
-            if (depth > kMaxDepth)
-                throw SpeedTestError::invalidJSON();
-            return true;
-        });
-    } catch (const json::exception&) {
-        throw SpeedTestError::invalidJSON();
-    }
-}
 
 bool isRegularFile(const std::filesystem::path& path)
 {
@@ -60,18 +40,18 @@ std::vector<std::string> arguments(const std::optional<std::string>& sourceAddre
 SpeedTestResult result(std::string_view report, const std::optional<std::string>& interfaceName, Date now)
 {
     using json_fields::optional;
-    const auto document = parsed(report);
-    if (!document.is_object())
+    const auto document = parseWithinDepth(report, kMaxDepth);
+    if (!document || !document->is_object())
         throw SpeedTestError::invalidJSON();
     SpeedTestResult made;
     try {
-        made.downloadMbps = optional<double>(document, "download").value_or(0) / kMillion;
-        made.uploadMbps = optional<double>(document, "upload").value_or(0) / kMillion;
-        made.latencyMs = optional<double>(document, "ping").value_or(0);
+        made.downloadMbps = optional<double>(*document, "download").value_or(0) / kMillion;
+        made.uploadMbps = optional<double>(*document, "upload").value_or(0) / kMillion;
+        made.latencyMs = optional<double>(*document, "ping").value_or(0);
         std::optional<std::string> isp;
-        if (const auto client = document.find("client"); client != document.end() && !client->is_null())
+        if (const auto client = document->find("client"); client != document->end() && !client->is_null())
             isp = optional<std::string>(*client, "isp");
-        made.isp = isp ? trimmed(*isp) : "";
+        made.isp = isp ? std::string(Utf8Text::trimmed(*isp)) : "";
         if (made.isp.empty())
             made.isp = kUnavailable;
     } catch (const json::exception&) {

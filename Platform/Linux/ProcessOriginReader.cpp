@@ -21,15 +21,6 @@ constexpr std::size_t kMaxCommandLineBytes = 4096;
 constexpr std::size_t kMaxCgroupBytes = 16 * 1024;
 constexpr std::size_t kMaxFlatpakInfoBytes = 64 * 1024;
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::optional<std::string> executable(const std::filesystem::path& folder)
 {
     std::array<char, 4096> target {};
@@ -82,13 +73,13 @@ std::optional<std::string> flatpakApplication(std::string_view text)
     bool inApplication = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const auto line = trimmed(text.substr(0, end));
+        const auto line = Utf8Text::trimmed(text.substr(0, end));
         if (line.starts_with('['))
             inApplication = line == "[Application]";
         else if (inApplication && line.starts_with("name")) {
             const auto value = line.substr(4);
-            if (const auto rest = trimmed(value); rest.starts_with('=')) {
-                if (const auto name = trimmed(rest.substr(1)); !name.empty())
+            if (const auto rest = Utf8Text::trimmed(value); rest.starts_with('=')) {
+                if (const auto name = Utf8Text::trimmed(rest.substr(1)); !name.empty())
                     return Utf8Text::replacingInvalid(name);
             }
         }
