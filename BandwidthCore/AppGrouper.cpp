@@ -1,5 +1,7 @@
 #include "BandwidthCore/AppGrouper.h"
 
+#include "BandwidthCore/Utf8Text.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -26,22 +28,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kFamilies
     { "networkserviceproxy", systemServices },
 } };
 
-// ASCII only, as the markers are.
-std::string lowercase(std::string_view text)
-{
-    std::string result(text);
-    for (auto& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return result;
-}
-
 std::string displayNameOfFamily(const std::string& family)
 {
-    const auto lower = lowercase(family);
+    const auto lower = Utf8Text::asciiLowercase(family);
     for (const auto fixed : { safari, systemServices, xcode }) {
-        if (lower == lowercase(fixed))
+        if (lower == Utf8Text::asciiLowercase(fixed))
             return std::string(fixed);
     }
     std::string result = family;
@@ -54,7 +45,7 @@ std::string displayNameOfFamily(const std::string& family)
 
 std::string family(std::string_view processName)
 {
-    const auto lower = lowercase(processName);
+    const auto lower = Utf8Text::asciiLowercase(processName);
     for (const auto& [marker, name] : kFamilies) {
         if (lower.find(marker) != std::string::npos)
             return std::string(name);

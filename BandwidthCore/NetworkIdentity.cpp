@@ -19,13 +19,6 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-std::string lowercase(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
-}
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -135,7 +128,7 @@ std::vector<Connection> connections(const std::vector<NetworkInterface>& interfa
         if (!listed.insert(interface.name).second)
             continue;
         const auto display = displayName(interface);
-        const auto lowered = lowercase(display);
+        const auto lowered = Utf8Text::asciiLowercase(display);
         const bool isWiFi = wifi.interfaceName == interface.name || lowered.find("wi-fi") != std::string::npos
             || lowered.find("airport") != std::string::npos;
         if (isWiFi)

@@ -116,4 +116,14 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::string asciiLowercase(std::string_view text)
+{
+    std::string result(text);
+    for (auto& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return result;
+}
+
 } // namespace tallyvane::Utf8Text
