@@ -1,7 +1,5 @@
 #include "BandwidthCore/AppGrouper.h"
 
-#include "BandwidthCore/Utf8Text.h"
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -9,6 +7,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include "BandwidthCore/Utf8Text.h"
 
 namespace tallyvane::AppGrouper {
 

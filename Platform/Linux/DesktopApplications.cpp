@@ -1,12 +1,11 @@
 #include "Platform/Linux/DesktopApplications.h"
 
-#include "BandwidthCore/Utf8Text.h"
-
 #include <cstdlib>
 #include <set>
 #include <string_view>
 
 #include "BandwidthCore/DesktopEntry.h"
+#include "BandwidthCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ProcessAttribution.h"
 #include "Platform/Linux/ProcessOriginReader.h"
