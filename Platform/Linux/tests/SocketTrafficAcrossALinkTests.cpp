@@ -1,6 +1,7 @@
 // Per-app traffic over a real link between two network namespaces of the test's own: downloads
 // from the server namespace to client processes, compared with what was served and with the
 // kernel's own final counters. Runs as root; skips where namespaces cannot be made.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -108,21 +109,20 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
     for (const pid_t pid : fast)
         EXPECT_EQ(DownloadServer::wait(pid), 0);
     const auto slowRow = [&] {
-        for (const auto& row : source->read({})) {
+        const auto rows = source->read({});
+        accounting.add(rows);
+        for (const auto& row : rows) {
             if (row.pid == slow)
                 return row.id();
         }
         return std::string();
     }();
     ASSERT_FALSE(slowRow.empty()) << "the slow download's process holds a socket";
-    pass();
-    int slowStatus = -1;
+    std::atomic<int> slowStatus = -2; // -2 while it runs
     std::thread waiter([&] { slowStatus = DownloadServer::wait(slow); });
-    while (true) {
+    while (slowStatus == -2) {
         std::this_thread::sleep_for(interval);
         pass();
-        if (::kill(slow, 0) != 0 || slowStatus >= 0)
-            break;
     }
     waiter.join();
     EXPECT_EQ(slowStatus, 0);
