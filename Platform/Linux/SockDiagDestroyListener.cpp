@@ -47,12 +47,26 @@ SockDiagDestroyListener::Destroyed SockDiagDestroyListener::drain(std::stop_toke
     Destroyed destroyed;
     if (!listening())
         return destroyed;
-    // Each destruction comes as a datagram of its own, well under a page.
-    alignas(nlmsghdr) std::array<char, 16 * 1024> buffer;
+    // Each destruction comes as a datagram of its own, well under 2 KiB; a batch of them per call
+    // keeps a pass with hundreds of closed sockets to a few system calls.
+    constexpr std::size_t kBatch = 64;
+    constexpr std::size_t kDatagram = 2048;
+    struct alignas(nlmsghdr) Slot {
+        std::array<char, kDatagram> bytes;
+    };
+    static thread_local std::array<Slot, kBatch> slots;
+    std::array<iovec, kBatch> parts {};
+    std::array<mmsghdr, kBatch> messages {};
     while (true) {
         if (stop.stop_requested())
             throw Cancelled();
-        const ssize_t got = ::recv(m_socket.get(), buffer.data(), buffer.size(), 0);
+        for (std::size_t i = 0; i < kBatch; ++i) {
+            parts[i] = { slots[i].bytes.data(), kDatagram };
+            messages[i] = {};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int got = ::recvmmsg(m_socket.get(), messages.data(), kBatch, 0, nullptr);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -62,10 +76,12 @@ SockDiagDestroyListener::Destroyed SockDiagDestroyListener::drain(std::stop_toke
             }
             return destroyed; // EAGAIN: nothing more for now
         }
-        if (got == 0)
-            return destroyed;
-        SockDiagReader::parseDestroyed(std::span<const char>(buffer.data(), std::size_t(got)), destroyed.sockets);
-        if (destroyed.sockets.size() >= SockDiagReader::kMaxSockets)
+        for (int i = 0; i < got; ++i) {
+            if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) == 0)
+                SockDiagReader::parseDestroyed(
+                    std::span<const char>(slots[i].bytes.data(), messages[i].msg_len), destroyed.sockets);
+        }
+        if (std::size_t(got) < kBatch || destroyed.sockets.size() >= SockDiagReader::kMaxSockets)
             return destroyed;
     }
 }
