@@ -29,18 +29,16 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
 {
     std::lock_guard lock(m_mutex);
     // Destructions first: a socket destroyed after this drain is either still in the dump below
-    // or reported by the next pass's drain, never lost in between.
-    const auto destroyed = m_destroyed.drain(stop);
+    // or reported by the next pass's drain, never lost in between. What a failed or cancelled pass
+    // drained waits for the next one.
+    for (const auto& socket : m_destroyed.drain(stop).sockets) {
+        if (!socket.loopback && m_closed.size() < SockDiagReader::kMaxSockets)
+            m_closed.push_back({ socket.cookie, socket.bytesReceived, socket.bytesAcked });
+    }
     const auto sockets = SockDiagReader::read(stop);
     if (!sockets)
         throw MeterError::unavailable(NetTopSampler::kUnavailable);
 
-    std::vector<ClosedSocket> closed;
-    closed.reserve(destroyed.sockets.size());
-    for (const auto& socket : destroyed.sockets) {
-        if (!socket.loopback)
-            closed.push_back({ socket.cookie, socket.bytesReceived, socket.bytesAcked });
-    }
     std::vector<std::uint64_t> inodes;
     inodes.reserve(sockets->size());
     for (const auto& socket : *sockets) {
@@ -63,7 +61,9 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         const auto& [name, origin] = owner(found->second);
         observations.push_back({ socket.cookie, found->second, name, socket.bytesReceived, socket.bytesAcked, origin });
     }
-    return m_accumulator.update(observations, closed, owners.livePids);
+    auto rows = m_accumulator.update(observations, m_closed, owners.livePids);
+    m_closed.clear();
+    return rows;
 }
 
 } // namespace tallyvane

@@ -40,6 +40,7 @@ private:
 
     std::mutex m_mutex;
     SockDiagDestroyListener m_destroyed;
+    std::vector<ClosedSocket> m_closed; // drained, not yet counted
     SocketOwnerCache m_owners;
     SocketTrafficAccumulator m_accumulator;
     // Name and origin of each owner, read once while it lives.

@@ -96,9 +96,9 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
     const auto pass = [&] { accounting.add(source->read({})); };
     pass();
 
-    // The slow one lasts about eight passes.
+    // The slow one lasts about five passes.
     const std::uint64_t chunks = (bytes + 65'535) / 65'536;
-    const auto pause = std::chrono::duration_cast<std::chrono::microseconds>(interval * 8) / chunks;
+    const auto pause = std::chrono::duration_cast<std::chrono::microseconds>(interval * 5) / chunks;
     const pid_t slow = DownloadServer::download(address, { bytes, std::uint64_t(pause.count()) });
     std::this_thread::sleep_for(interval);
     pass();
