@@ -30,6 +30,9 @@ public:
     // no row, Cancelled when stopped; none of these touches the stored snapshot.
     std::vector<ProcessTraffic> sample(std::stop_token stop = {});
 
+    // The source's sentence on what it cannot see in this session, if any.
+    std::optional<std::string> notice() const { return m_source->notice(); }
+
     std::unordered_map<std::string, ProcessTraffic> previous() const;
     std::optional<Date> previousTime() const;
 

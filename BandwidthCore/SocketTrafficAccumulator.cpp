@@ -1,5 +1,8 @@
 #include "BandwidthCore/SocketTrafficAccumulator.h"
 
+#include <iterator>
+#include <utility>
+
 namespace tallyvane {
 
 namespace {
@@ -12,34 +15,80 @@ std::uint64_t grown(std::uint64_t now, std::uint64_t before)
 
 } // namespace
 
-std::vector<ProcessTraffic> SocketTrafficAccumulator::update(
-    const std::vector<SocketObservation>& sockets, const std::set<std::int64_t>& livePids)
+void SocketTrafficAccumulator::credit(const ProcessKey& owner, std::uint64_t received, std::uint64_t sent)
 {
+    if (received == 0 && sent == 0)
+        return;
+    if (owner.first == 0) {
+        m_unattributed.received += received;
+        m_unattributed.sent += sent;
+        return;
+    }
+    auto& process = m_processes[owner];
+    process.row.pid = owner.first;
+    process.row.name = owner.second;
+    process.row.received += received;
+    process.row.sent += sent;
+    process.quietPasses = 0;
+}
+
+std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<SocketObservation>& sockets,
+    const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids)
+{
+    for (auto& [key, process] : m_processes)
+        ++process.quietPasses;
+    for (auto it = m_closed.begin(); it != m_closed.end();)
+        it = --it->second < 0 ? m_closed.erase(it) : std::next(it);
+
+    for (const auto& socket : closed) {
+        if (!m_closed.try_emplace(socket.socket, kPassesToRemember).second)
+            continue; // reported twice
+        SocketState before; // never seen open: it lived and died between two passes
+        if (const auto it = m_sockets.find(socket.socket); it != m_sockets.end()) {
+            before = it->second;
+            m_sockets.erase(it);
+        }
+        credit(before.owner, grown(socket.received, before.received), grown(socket.sent, before.sent));
+    }
+
     std::unordered_map<std::uint64_t, SocketState> seen;
     seen.reserve(sockets.size());
     for (const auto& socket : sockets) {
-        if (!seen.try_emplace(socket.socket, SocketState { socket.received, socket.sent }).second)
+        if (m_closed.contains(socket.socket))
+            continue; // already counted to its end
+        const ProcessKey owner = socket.pid != 0 ? ProcessKey { socket.pid, socket.name } : ProcessKey {};
+        if (!seen.try_emplace(socket.socket, SocketState { socket.received, socket.sent, 0, owner }).second)
             continue; // a socket shared by two processes counts for the first one only
+        if (owner.first != 0) {
+            auto& process = m_processes[owner];
+            process.row.name = socket.name;
+            process.row.pid = socket.pid;
+            process.row.origin = socket.origin;
+        }
         SocketState before;
         if (const auto it = m_sockets.find(socket.socket); it != m_sockets.end())
             before = it->second;
-        auto& process = m_processes[{ socket.pid, socket.name }];
-        process.name = socket.name;
-        process.pid = socket.pid;
-        process.received += grown(socket.received, before.received);
-        process.sent += grown(socket.sent, before.sent);
+        credit(owner, grown(socket.received, before.received), grown(socket.sent, before.sent));
     }
     for (auto& [cookie, state] : m_sockets) {
-        if (!seen.contains(cookie) && state.missedPasses < kPassesToRemember)
-            seen.try_emplace(cookie, SocketState { state.received, state.sent, state.missedPasses + 1 });
+        if (!seen.contains(cookie) && state.missedPasses < kPassesToRemember) {
+            state.missedPasses += 1;
+            seen.try_emplace(cookie, std::move(state));
+        }
     }
     m_sockets = std::move(seen);
-    std::erase_if(m_processes, [&livePids](const auto& entry) { return !livePids.contains(entry.first.first); });
+    std::erase_if(m_processes, [&livePids](const auto& entry) {
+        return !livePids.contains(entry.first.first) && entry.second.quietPasses > kPassesToRemember;
+    });
 
     std::vector<ProcessTraffic> rows;
-    rows.reserve(m_processes.size());
-    for (const auto& [key, row] : m_processes)
-        rows.push_back(row);
+    rows.reserve(m_processes.size() + 1);
+    rows.push_back(m_unattributed);
+    for (auto& [key, process] : m_processes) {
+        rows.push_back(process.row);
+        if (!std::exchange(process.shown, true))
+            rows.back().received = rows.back().sent = 0;
+    }
     return rows;
 }
 

@@ -30,4 +30,21 @@ std::optional<std::int64_t> checkedInteger(double value)
     return static_cast<std::int64_t>(value);
 }
 
+std::optional<nlohmann::json> parseWithinDepth(std::string_view text, int maxDepth)
+{
+    bool tooDeep = false;
+    auto document = nlohmann::json::parse(
+        text,
+        [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            using enum nlohmann::json::parse_event_t;
+            if ((event == object_start || event == array_start) && depth >= maxDepth)
+                tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep || document.is_discarded())
+        return std::nullopt;
+    return document;
+}
+
 } // namespace tallyvane

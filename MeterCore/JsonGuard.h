@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,5 +21,9 @@ void requireFiniteNumbers(const nlohmann::json& document);
 
 // The one gate from a double to an integer: no value for NaN, infinities and out-of-range values.
 std::optional<std::int64_t> checkedInteger(double value);
+
+// A document of outside input, parsed only while nested at most `maxDepth` arrays and objects
+// deep; no value for text that is not JSON or nests deeper.
+std::optional<nlohmann::json> parseWithinDepth(std::string_view text, int maxDepth);
 
 } // namespace tallyvane

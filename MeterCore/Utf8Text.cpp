@@ -114,4 +114,23 @@ std::vector<std::string_view> lines(std::string_view text)
     return result;
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string asciiLowercase(std::string_view text)
+{
+    std::string result(text);
+    for (auto& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return result;
+}
+
 } // namespace tallyvane::Utf8Text

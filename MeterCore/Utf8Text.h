@@ -20,4 +20,11 @@ std::string replacingInvalid(std::string_view bytes);
 // The non-empty lines of valid UTF-8 text, split at LF, VT, FF, CR, CR LF, NEL, LS and PS.
 std::vector<std::string_view> lines(std::string_view text);
 
+// The text with A-Z lowered and every other byte kept: enough for the ASCII names and markers
+// the program compares, and safe on any UTF-8.
+std::string asciiLowercase(std::string_view text);
+
+// The text without ASCII white space and line breaks at either end.
+std::string_view trimmed(std::string_view text);
+
 } // namespace tallyvane::Utf8Text

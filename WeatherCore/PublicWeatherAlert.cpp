@@ -1,6 +1,7 @@
 #include "WeatherCore/PublicWeatherAlert.h"
 
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/UUID.h"
 
 namespace tallyvane {
 

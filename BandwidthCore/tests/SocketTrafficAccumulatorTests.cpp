@@ -4,24 +4,43 @@
 
 using namespace tallyvane;
 
+namespace {
+
+ProcessTraffic row(const char* name, std::int64_t pid, std::uint64_t received, std::uint64_t sent)
+{
+    return ProcessTraffic { name, pid, received, sent };
+}
+
+ProcessTraffic unattributed(std::uint64_t received, std::uint64_t sent)
+{
+    auto result = ProcessTraffic::unattributed();
+    result.received = received;
+    result.sent = sent;
+    return result;
+}
+
+} // namespace
+
 TEST(SocketTrafficAccumulator, ClosedSocketsNeverTakeBytesBack)
 {
     SocketTrafficAccumulator accumulator;
     const std::set<std::int64_t> live = { 10, 20 };
     auto rows = accumulator.update(
         { { 1, 10, "curl", 1'000, 100 }, { 2, 10, "curl", 500, 50 }, { 3, 20, "ssh", 7, 8 } }, live);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (ProcessTraffic { "curl", 10, 1'500, 150, 0, 0 }));
-    EXPECT_EQ(rows[1], (ProcessTraffic { "ssh", 20, 7, 8, 0, 0 }));
+    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("curl", 10, 0, 0), row("ssh", 20, 0, 0) }))
+        << "a process's first row lays the baseline";
+    rows = accumulator.update(
+        { { 1, 10, "curl", 1'000, 100 }, { 2, 10, "curl", 500, 50 }, { 3, 20, "ssh", 7, 8 } }, live);
+    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("curl", 10, 1'500, 150), row("ssh", 20, 7, 8) }))
+        << "and its bytes so far come with the next one";
 
     // Socket 2 closed, socket 1 moved 200 more, a new socket 4 arrived with its own history.
     rows = accumulator.update({ { 1, 10, "curl", 1'200, 100 }, { 4, 10, "curl", 300, 30 } }, live);
-    EXPECT_EQ(rows[0], (ProcessTraffic { "curl", 10, 2'000, 180, 0, 0 }));
-    EXPECT_EQ(rows[1], (ProcessTraffic { "ssh", 20, 7, 8, 0, 0 })) << "a process without sockets keeps its totals";
+    EXPECT_EQ(rows[1], row("curl", 10, 2'000, 180));
+    EXPECT_EQ(rows[2], row("ssh", 20, 7, 8)) << "a process without sockets keeps its totals";
 
-    // A counter lower than before (a recycled cookie) counts from zero and never subtracts.
     rows = accumulator.update({ { 4, 10, "curl", 100, 30 } }, live);
-    EXPECT_EQ(rows[0].received, 2'100u) << "a counter lower than before counts from zero";
+    EXPECT_EQ(rows[1].received, 2'100u) << "a counter lower than before (a recycled cookie) counts from zero";
 }
 
 TEST(SocketTrafficAccumulator, ASocketSkippedByOnePassIsNotCountedTwice)
@@ -31,29 +50,89 @@ TEST(SocketTrafficAccumulator, ASocketSkippedByOnePassIsNotCountedTwice)
     accumulator.update({ { 1, 10, "curl", 1'000, 100 } }, live);
     accumulator.update({}, live); // the socket walk missed it
     auto rows = accumulator.update({ { 1, 10, "curl", 1'200, 120 } }, live);
-    EXPECT_EQ(rows[0], (ProcessTraffic { "curl", 10, 1'200, 120, 0, 0 }));
+    EXPECT_EQ(rows[1], row("curl", 10, 1'200, 120));
 
     // Gone for longer than the remembered passes, it is forgotten for good.
     for (int pass = 0; pass <= SocketTrafficAccumulator::kPassesToRemember; ++pass)
         rows = accumulator.update({}, live);
     rows = accumulator.update({ { 1, 10, "curl", 1'200, 120 } }, live);
-    EXPECT_EQ(rows[0].received, 2'400u) << "after that it counts as a new socket";
+    EXPECT_EQ(rows[1].received, 2'400u) << "after that it counts as a new socket";
 }
 
-TEST(SocketTrafficAccumulator, ForgetsEndedProcessesAndTellsReusedPidsApart)
+TEST(SocketTrafficAccumulator, AReusedPidWithAnotherNameIsAnotherProcess)
 {
     SocketTrafficAccumulator accumulator;
     accumulator.update({ { 1, 10, "old", 1'000, 0 } }, { 10 });
-    auto rows = accumulator.update({ { 2, 10, "new", 5, 0 } }, { 10 });
-    ASSERT_EQ(rows.size(), 2u) << "same pid, another name: another identity";
-    rows = accumulator.update({}, {});
-    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(accumulator.update({ { 2, 10, "new", 5, 0 } }, { 10 }).size(), 3u);
+}
+
+TEST(SocketTrafficAccumulator, AnEndedProcessStaysUntilItsLastBytesAreReported)
+{
+    SocketTrafficAccumulator accumulator;
+    accumulator.update({ { 1, 10, "wget", 1'000, 0 } }, { 10 });
+    accumulator.update({ { 1, 10, "wget", 1'000, 0 } }, { 10 });
+    // Process 10 is gone; its socket's destruction arrives a pass later and is still its own.
+    EXPECT_EQ(accumulator.update({}, {}).size(), 2u);
+    const auto rows = accumulator.update({}, { { 1, 1'400, 0 } }, {});
+    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("wget", 10, 1'400, 0) }));
+
+    for (int pass = 0; pass < SocketTrafficAccumulator::kPassesToRemember; ++pass)
+        EXPECT_EQ(accumulator.update({}, {}), rows) << "reported for a few passes more";
+    EXPECT_EQ(accumulator.update({}, {}), std::vector { unattributed(0, 0) }) << "then forgotten";
 }
 
 TEST(SocketTrafficAccumulator, ASharedSocketCountsOnce)
 {
     SocketTrafficAccumulator accumulator;
-    const auto rows = accumulator.update({ { 1, 10, "parent", 100, 0 }, { 1, 11, "child", 100, 0 } }, { 10, 11 });
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].pid, 10);
+    const std::set<std::int64_t> live = { 10, 11 };
+    accumulator.update({ { 1, 10, "parent", 100, 0 }, { 1, 11, "child", 100, 0 } }, live);
+    const auto rows = accumulator.update({ { 1, 10, "parent", 100, 0 }, { 1, 11, "child", 100, 0 } }, live);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], row("parent", 10, 100, 0));
+}
+
+// Each case: a first pass that sees socket 7 open (or not), then a pass in which it is reported
+// destroyed with 5,000 received and 900 sent bytes in all.
+struct ClosedCase {
+    const char* name;
+    std::vector<SocketObservation> seenOpen;
+    std::uint64_t toOwner; // received bytes credited to process 10 in the end
+    std::uint64_t toUnattributed;
+};
+
+class ClosedSockets : public ::testing::TestWithParam<ClosedCase> { };
+
+TEST_P(ClosedSockets, EveryByteGoesToTheLastKnownOwnerOrToUnattributed)
+{
+    const auto& test = GetParam();
+    SocketTrafficAccumulator accumulator;
+    const std::set<std::int64_t> live = { 10 };
+    // Process 10 holds socket 8 all along, so its row exists from the start.
+    auto open = test.seenOpen;
+    open.push_back({ 8, 10, "wget", 0, 0 });
+    accumulator.update(open, live);
+    accumulator.update(open, live);
+    const auto rows = accumulator.update({ { 8, 10, "wget", 0, 0 } }, { { 7, 5'000, 900 } }, live);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].received, test.toOwner);
+    EXPECT_EQ(rows[0].received, test.toUnattributed);
+    EXPECT_EQ(rows[0].received + rows[1].received, 5'000u) << "every byte once";
+
+    // The kernel reporting the same destruction twice changes nothing.
+    const auto again = accumulator.update({ { 8, 10, "wget", 0, 0 } }, { { 7, 5'000, 900 } }, live);
+    EXPECT_EQ(again, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accumulator, ClosedSockets,
+    ::testing::Values(ClosedCase { "SeenWithItsOwner", { { 7, 10, "wget", 3'000, 100 } }, 5'000, 0 },
+        ClosedCase { "LivedAndDiedBetweenTwoPasses", {}, 0, 5'000 },
+        ClosedCase { "OwnerNeverReadable", { { 7, 0, "", 3'000, 100 } }, 0, 5'000 }),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SocketTrafficAccumulator, SocketsWithoutAReadableOwnerAreUnattributed)
+{
+    SocketTrafficAccumulator accumulator;
+    accumulator.update({ { 1, 0, "", 100, 10 } }, {});
+    const auto rows = accumulator.update({ { 1, 0, "", 250, 40 } }, {});
+    EXPECT_EQ(rows, std::vector { unattributed(250, 40) });
 }

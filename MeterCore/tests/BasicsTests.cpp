@@ -94,3 +94,15 @@ TEST(JsonGuard, CheckedInteger)
     EXPECT_FALSE(checkedInteger(9.3e18));
     EXPECT_EQ(checkedInteger(-9'223'372'036'854'775'808.0), std::numeric_limits<std::int64_t>::min());
 }
+
+TEST(JsonGuard, ParseWithinDepth)
+{
+    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    EXPECT_EQ(parseWithinDepth(nested(3), 3), nlohmann::json::parse(nested(3)));
+    EXPECT_FALSE(parseWithinDepth(nested(4), 3));
+    EXPECT_EQ(parseWithinDepth(R"({"a": {"b": 1}})", 2)->at("a").at("b"), 1);
+    EXPECT_FALSE(parseWithinDepth(R"({"a": {"b": {}}})", 2));
+    EXPECT_FALSE(parseWithinDepth("not json", 8));
+    EXPECT_FALSE(parseWithinDepth("", 8));
+    EXPECT_EQ(parseWithinDepth("7", 0), 7) << "a scalar has no depth";
+}

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include <arpa/inet.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -72,8 +74,6 @@ std::optional<TcpSocketCounters> parseMessage(const nlmsghdr* header)
     if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
         return std::nullopt;
     const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-    if (diag->idiag_inode == 0)
-        return std::nullopt; // orphaned: no process holds it
     auto remaining = int(header->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
     // NLMSG_LENGTH is aligned, so the attributes start right there.
     const auto* attribute
@@ -88,9 +88,29 @@ std::optional<TcpSocketCounters> parseMessage(const nlmsghdr* header)
         std::memcpy(&info, RTA_DATA(attribute), std::min(payload, sizeof(info)));
         return TcpSocketCounters { std::uint64_t(diag->id.idiag_cookie[0])
                 | std::uint64_t(diag->id.idiag_cookie[1]) << 32,
-            diag->idiag_inode, diag->idiag_uid, info.tcpi_bytes_received, info.tcpi_bytes_acked };
+            diag->idiag_inode, diag->idiag_uid, info.tcpi_bytes_received, info.tcpi_bytes_acked,
+            isLoopbackAddress(diag->idiag_family, diag->id.idiag_src)
+                && isLoopbackAddress(diag->idiag_family, diag->id.idiag_dst) };
     }
     return std::nullopt;
+}
+
+// Calls `message(header)` for each whole message of the datagram until it returns a step other
+// than `more`.
+template <class Message> DumpStep walk(std::span<const char> datagram, Message&& message)
+{
+    // The caller's buffer is aligned for nlmsghdr; a datagram is never near INT_MAX bytes.
+    auto remaining = int(std::min<std::size_t>(datagram.size(), 1u << 30));
+    // The netlink walking macros mix signed and unsigned operands by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+    for (auto* header = reinterpret_cast<const nlmsghdr*>(datagram.data()); NLMSG_OK(header, remaining);
+         header = NLMSG_NEXT(header, remaining)) {
+        if (const auto step = message(header); step != DumpStep::more)
+            return step;
+    }
+#pragma GCC diagnostic pop
+    return DumpStep::more;
 }
 
 bool dump(int fd, std::uint32_t sequence, std::vector<TcpSocketCounters>& out, std::stop_token stop)
@@ -124,31 +144,48 @@ bool dump(int fd, std::uint32_t sequence, std::vector<TcpSocketCounters>& out, s
 
 } // namespace
 
+bool isLoopbackAddress(std::uint8_t family, const std::uint32_t (&address)[4])
+{
+    const auto v4Loopback = [](std::uint32_t networkOrder) { return (ntohl(networkOrder) >> 24) == 127; };
+    if (family == AF_INET)
+        return v4Loopback(address[0]);
+    if (family != AF_INET6 || address[0] != 0 || address[1] != 0)
+        return false;
+    if (address[2] == 0)
+        return address[3] == htonl(1); // ::1
+    return address[2] == htonl(0xffff) && v4Loopback(address[3]); // ::ffff:127.x.y.z
+}
+
 DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, std::vector<TcpSocketCounters>& out)
 {
-    // The caller's buffer is aligned for nlmsghdr; a datagram is never near INT_MAX bytes.
-    auto remaining = int(std::min<std::size_t>(datagram.size(), 1u << 30));
-    // The netlink walking macros mix signed and unsigned operands by design.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-compare"
-    for (auto* header = reinterpret_cast<const nlmsghdr*>(datagram.data()); NLMSG_OK(header, remaining);
-         header = NLMSG_NEXT(header, remaining)) {
+    return walk(datagram, [&](const nlmsghdr* header) {
         if (header->nlmsg_seq != sequence)
-            continue;
+            return DumpStep::more;
         if (header->nlmsg_type == NLMSG_DONE)
             return DumpStep::done;
         if (header->nlmsg_type == NLMSG_ERROR)
             return DumpStep::failed;
         if (header->nlmsg_type != TCPDIAG_GETSOCK)
-            continue;
-        if (auto counters = parseMessage(header)) {
+            return DumpStep::more;
+        // An orphaned socket (inode 0) has no process; its last bytes arrive with its destruction.
+        if (auto counters = parseMessage(header); counters && counters->inode != 0) {
             if (out.size() >= kMaxSockets)
                 return DumpStep::failed;
             out.push_back(*counters);
         }
-    }
-#pragma GCC diagnostic pop
-    return DumpStep::more;
+        return DumpStep::more;
+    });
+}
+
+void parseDestroyed(std::span<const char> datagram, std::vector<TcpSocketCounters>& out)
+{
+    walk(datagram, [&](const nlmsghdr* header) {
+        if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY && out.size() < kMaxSockets) {
+            if (auto counters = parseMessage(header))
+                out.push_back(*counters);
+        }
+        return DumpStep::more;
+    });
 }
 
 std::optional<std::vector<TcpSocketCounters>> read(std::stop_token stop)

@@ -16,6 +16,8 @@ struct TcpSocketCounters {
     std::uint32_t uid = 0;
     std::uint64_t bytesReceived = 0;
     std::uint64_t bytesAcked = 0; // sent bytes the peer acknowledged
+    // Both ends on a loopback address (127.0.0.0/8, ::1 or their IPv4-mapped forms).
+    bool loopback = false;
     bool operator==(const TcpSocketCounters&) const = default;
 };
 
@@ -34,8 +36,15 @@ enum class DumpStep { more, done, failed };
 
 // Walks one received datagram of a dump, appending the sockets of messages that answer
 // `sequence`. Lengths in the datagram are checked, never trusted; a message too short for its
-// header or for the TCP byte counters is skipped.
+// header or for the TCP byte counters is skipped, and so is an orphaned socket (no inode).
 DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, std::vector<TcpSocketCounters>& out);
+
+// Walks one datagram of the socket-destroy multicast groups, appending each destroyed socket's
+// final counters (its inode reads 0: the kernel does not send it). Checked like parseDatagram.
+void parseDestroyed(std::span<const char> datagram, std::vector<TcpSocketCounters>& out);
+
+// Whether a diag address of `family` is a loopback address.
+bool isLoopbackAddress(std::uint8_t family, const std::uint32_t (&address)[4]);
 
 } // namespace SockDiagReader
 

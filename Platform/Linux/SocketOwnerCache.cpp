@@ -17,7 +17,10 @@ bool SocketOwnerCache::isCurrent(const std::vector<std::uint64_t>& inodes, const
 std::set<std::int64_t> SocketOwnerCache::scanAll(
     const std::vector<std::uint64_t>& inodes, std::stop_token stop, std::chrono::steady_clock::time_point now)
 {
-    auto scanned = SocketOwnerMap::scan(stop, m_proc);
+    std::set<std::int64_t> holders;
+    for (const auto& [inode, pid] : m_owners)
+        holders.insert(pid);
+    auto scanned = SocketOwnerMap::scan(stop, m_proc, holders);
     m_owners = std::move(scanned.ownerOfInode);
     m_descriptors = std::move(scanned.descriptorOfInode);
     m_scannedAt = now;

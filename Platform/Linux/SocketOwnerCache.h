@@ -19,7 +19,9 @@ namespace tallyvane {
 // owner that exited, or a scan older than kMaxAge, calls for a full scan, so that fds handed to
 // another process are picked up. Sockets never seen before only call for a search that reads the
 // processes already holding sockets first (where new connections mostly come from), skipping their
-// descriptors of known sockets until the end, and stops once every new socket is found.
+// descriptors of known sockets until the end, and stops once every new socket is found. Both
+// give a socket shared by several processes to the same one: a process that held sockets before
+// the pass first, then the lowest pid.
 class SocketOwnerCache {
 public:
     static constexpr std::chrono::seconds kMaxAge { 10 };

@@ -117,8 +117,10 @@ private:
 
 } // namespace
 
-SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem::path& proc)
+SocketOwnerMap SocketOwnerMap::scan(
+    std::stop_token stop, const std::filesystem::path& proc, const std::set<std::int64_t>& preferred)
 {
+    const auto rank = [&preferred](std::int64_t pid) { return std::pair(!preferred.contains(pid), pid); };
     SocketOwnerMap map;
     Directory processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!processes.get())
@@ -135,9 +137,9 @@ SocketOwnerMap SocketOwnerMap::scan(std::stop_token stop, const std::filesystem:
         map.livePids.insert(*pid);
         reader.read(
             *pid, [](int) { return true; },
-            [&map, pid](std::uint64_t inode, int fd) {
+            [&map, &rank, pid](std::uint64_t inode, int fd) {
                 const auto [it, added] = map.ownerOfInode.try_emplace(inode, *pid);
-                if (added || *pid < it->second) {
+                if (added || rank(*pid) < rank(it->second)) {
                     it->second = *pid;
                     map.descriptorOfInode[inode] = fd;
                 }

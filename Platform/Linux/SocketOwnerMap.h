@@ -15,7 +15,8 @@ namespace tallyvane {
 // Which process holds which socket, from the "socket:[inode]" links in /proc/<pid>/fd. Only the
 // processes whose fd folder this process may read (its own user's, or all as root) are mapped.
 struct SocketOwnerMap {
-    std::unordered_map<std::uint64_t, std::int64_t> ownerOfInode; // lowest pid wins a shared socket
+    // A socket held by several processes goes to a preferred one first, then to the lowest pid.
+    std::unordered_map<std::uint64_t, std::int64_t> ownerOfInode;
     std::unordered_map<std::uint64_t, int> descriptorOfInode; // the owner's descriptor number
     std::set<std::int64_t> livePids; // every process seen, readable or not
 
@@ -24,7 +25,8 @@ struct SocketOwnerMap {
     static constexpr std::size_t kMaxDescriptors = 4'000'000;
 
     // Cancelled when stopped.
-    static SocketOwnerMap scan(std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
+    static SocketOwnerMap scan(std::stop_token stop = {}, const std::filesystem::path& proc = "/proc",
+        const std::set<std::int64_t>& preferred = {});
 
     // Descriptors per process whose sockets are known already.
     using KnownDescriptors = std::unordered_map<std::int64_t, std::unordered_set<int>>;

@@ -1,25 +1,50 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "BandwidthCore/ProcessTrafficSource.h"
 #include "BandwidthCore/SocketTrafficAccumulator.h"
+#include "Platform/Linux/SockDiagDestroyListener.h"
 #include "Platform/Linux/SocketOwnerCache.h"
 
 namespace tallyvane {
 
 // Per-process TCP traffic on Linux: socket diagnostics give each socket's received and
-// acknowledged bytes, /proc/<pid>/fd gives its owner, and the accumulator keeps per-process
-// totals that survive closed sockets. Sockets of processes this user cannot inspect are left out.
+// acknowledged bytes, /proc/<pid>/fd gives its owner, the socket-destroy groups give the final
+// counters of closed sockets, and the accumulator keeps per-process totals that survive closed
+// sockets. Connections between loopback addresses are left out, as the interface totals leave out
+// the loopback interface. Bytes no process can be credited with (sockets of processes this user
+// cannot inspect, sockets that opened and closed between two passes) make the unattributed row.
+// The sockets are those of the network namespace of the thread that creates the source.
 class SocketTrafficSource final : public ProcessTrafficSource {
 public:
-    // Throws MeterError::unavailable with the per-app sentence when the kernel cannot be asked.
+    static constexpr const char* kClosedSocketsNotSeen
+        = "Traffic of connections that close between two passes is not counted in this session.";
+
+    SocketTrafficSource();
+
+    // The unattributed row, then one row per process. Throws MeterError::unavailable with the
+    // per-app sentence when the kernel cannot be asked. An empty socket table is a valid snapshot.
     std::vector<ProcessTraffic> read(std::stop_token stop) override;
 
+    // kClosedSocketsNotSeen when the socket-destroy groups could not be joined.
+    std::optional<std::string> notice() const override;
+
 private:
+    const std::pair<std::string, ProcessOrigin>& owner(std::int64_t pid);
+
     std::mutex m_mutex;
+    SockDiagDestroyListener m_destroyed;
+    std::vector<ClosedSocket> m_closed; // drained, not yet counted
     SocketOwnerCache m_owners;
     SocketTrafficAccumulator m_accumulator;
+    // Name and origin of each owner, read once while it lives.
+    std::unordered_map<std::int64_t, std::pair<std::string, ProcessOrigin>> m_origins;
 };
 
 } // namespace tallyvane

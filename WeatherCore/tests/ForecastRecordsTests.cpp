@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/UUID.h"
 
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CombinedPoint.h"

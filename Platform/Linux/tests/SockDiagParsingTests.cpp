@@ -1,10 +1,12 @@
 #include <cstring>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
 #include <linux/tcp.h>
 
 #include "Platform/Linux/SockDiagReader.h"
@@ -22,22 +24,21 @@ public:
     Datagram& socket(std::uint32_t inode, std::uint64_t received, std::uint64_t acked,
         std::size_t infoBytes = sizeof(tcp_info), std::uint32_t sequence = kSequence)
     {
-        tcp_info info {};
-        info.tcpi_bytes_received = received;
-        info.tcpi_bytes_acked = acked;
         inet_diag_msg diag {};
         diag.idiag_inode = inode;
         diag.id.idiag_cookie[0] = inode;
         diag.idiag_uid = 1000;
-        const std::size_t length = NLMSG_LENGTH(sizeof(diag)) + RTA_LENGTH(infoBytes);
-        nlmsghdr header { std::uint32_t(length), TCPDIAG_GETSOCK, 0, sequence, 0 };
-        rtattr attribute { std::uint16_t(RTA_LENGTH(infoBytes)), INET_DIAG_INFO };
-        const std::size_t at = begin(length);
-        put(at, &header, sizeof(header));
-        put(at + NLMSG_HDRLEN, &diag, sizeof(diag));
-        put(at + NLMSG_LENGTH(sizeof(diag)), &attribute, sizeof(attribute));
-        put(at + NLMSG_LENGTH(sizeof(diag)) + RTA_LENGTH(0), &info, std::min(infoBytes, sizeof(info)));
-        return *this;
+        return message(TCPDIAG_GETSOCK, sequence, diag, received, acked, infoBytes);
+    }
+    // A destruction as the multicast groups send it: no inode, no uid, sequence 0.
+    Datagram& destroyed(std::uint32_t cookie, std::uint64_t received, std::uint64_t acked, bool loopback = false)
+    {
+        inet_diag_msg diag {};
+        diag.idiag_family = AF_INET;
+        diag.id.idiag_cookie[0] = cookie;
+        diag.id.idiag_src[0] = htonl(loopback ? 0x7f000001 : 0x0a4d0001);
+        diag.id.idiag_dst[0] = htonl(loopback ? 0x7f000001 : 0x0a4d0002);
+        return message(SOCK_DIAG_BY_FAMILY, 0, diag, received, acked, sizeof(tcp_info));
     }
     Datagram& control(std::uint16_t type, std::uint32_t sequence = kSequence)
     {
@@ -54,6 +55,22 @@ public:
     std::span<const char> bytes() const { return { reinterpret_cast<const char*>(m_words.data()), m_size }; }
 
 private:
+    Datagram& message(std::uint16_t type, std::uint32_t sequence, const inet_diag_msg& diag, std::uint64_t received,
+        std::uint64_t acked, std::size_t infoBytes)
+    {
+        tcp_info info {};
+        info.tcpi_bytes_received = received;
+        info.tcpi_bytes_acked = acked;
+        const std::size_t length = NLMSG_LENGTH(sizeof(diag)) + RTA_LENGTH(infoBytes);
+        nlmsghdr header { std::uint32_t(length), type, 0, sequence, 0 };
+        rtattr attribute { std::uint16_t(RTA_LENGTH(infoBytes)), INET_DIAG_INFO };
+        const std::size_t at = begin(length);
+        put(at, &header, sizeof(header));
+        put(at + NLMSG_HDRLEN, &diag, sizeof(diag));
+        put(at + NLMSG_LENGTH(sizeof(diag)), &attribute, sizeof(attribute));
+        put(at + NLMSG_LENGTH(sizeof(diag)) + RTA_LENGTH(0), &info, std::min(infoBytes, sizeof(info)));
+        return *this;
+    }
     std::size_t begin(std::size_t length)
     {
         m_last = NLMSG_ALIGN(m_size);
@@ -111,4 +128,43 @@ TEST(SockDiagParsing, SkipsWhatItCannotTrust)
         << "attribute shorter than its own header";
     EXPECT_EQ(parsed(Datagram().socket(11, 5, 5).control(NLMSG_ERROR).socket(12, 5, 5), Step::failed).size(), 1u);
     EXPECT_TRUE(parsed(Datagram(), Step::more).empty());
+}
+
+TEST(SockDiagParsing, ReadsTheFinalCountersOfDestroyedSockets)
+{
+    std::vector<TcpSocketCounters> out;
+    SockDiagReader::parseDestroyed(
+        Datagram().destroyed(21, 9'000, 300).socket(22, 1, 1).destroyed(23, 5, 6, true).bytes(), out);
+    ASSERT_EQ(out.size(), 2u) << "dump answers are not destructions";
+    EXPECT_EQ(out[0], (TcpSocketCounters { 21, 0, 0, 9'000, 300, false }));
+    EXPECT_EQ(out[1], (TcpSocketCounters { 23, 0, 0, 5, 6, true }));
+
+    out.clear();
+    SockDiagReader::parseDestroyed(Datagram().destroyed(21, 9'000, 300).patch<std::uint32_t>(0, 1 << 20).bytes(), out);
+    EXPECT_TRUE(out.empty()) << "message longer than the datagram";
+}
+
+TEST(SockDiagParsing, LoopbackAddresses)
+{
+    const struct {
+        int family;
+        const char* address;
+        bool loopback;
+    } cases[] = {
+        { AF_INET, "127.0.0.1", true },
+        { AF_INET, "127.255.3.4", true },
+        { AF_INET, "128.0.0.1", false },
+        { AF_INET, "10.77.0.1", false },
+        { AF_INET6, "::1", true },
+        { AF_INET6, "::2", false },
+        { AF_INET6, "::ffff:127.0.0.1", true },
+        { AF_INET6, "::ffff:10.0.0.1", false },
+        { AF_INET6, "::127.0.0.1", false }, // IPv4-compatible, not mapped
+        { AF_INET6, "fe80::1", false },
+    };
+    for (const auto& test : cases) {
+        std::uint32_t words[4] = {};
+        ASSERT_EQ(::inet_pton(test.family, test.address, words), 1) << test.address;
+        EXPECT_EQ(SockDiagReader::isLoopbackAddress(std::uint8_t(test.family), words), test.loopback) << test.address;
+    }
 }

@@ -251,6 +251,24 @@ TEST_F(SocketOwnerSearch, AKnownDescriptorReusedForANewSocketIsReadInTheEnd)
     EXPECT_EQ(cache.processesRead() - before, 2u);
 }
 
+TEST_F(SocketOwnerSearch, ASharedSocketGoesToTheSameOwnerInTheSearchAndInAFullScan)
+{
+    // Socket 920 is held by 10, which held no socket, and by the holder 40.
+    tree.addSocket(10, 920);
+    tree.addSocket(40, 920);
+    const std::vector<std::uint64_t> inodes = { 200, 400, 920 };
+    auto owners = cache.resolve(inodes, {}, later(1));
+    ASSERT_EQ(cache.scans(), 2u);
+    EXPECT_EQ(owners.ownerOfInode.at(920), 40) << "the search reads the holders first";
+    owners = cache.resolve(inodes, {}, later(0) + SocketOwnerCache::kMaxAge);
+    ASSERT_EQ(cache.scans(), 3u);
+    EXPECT_EQ(owners.ownerOfInode.at(920), 40) << "so does the full scan's choice";
+
+    // Without any holder yet, the lowest pid.
+    SocketOwnerCache fresh { tree.path() };
+    EXPECT_EQ(fresh.resolve(inodes, {}, later(0)).ownerOfInode.at(920), 10);
+}
+
 TEST_F(SocketOwnerSearch, ASocketFoundNowhereIsRememberedAsUnowned)
 {
     const std::vector<std::uint64_t> inodes = { 200, 400, 999 };

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -84,32 +85,25 @@ TEST_P(SocketTraffic, SocketsAreMappedToThisProcess)
     EXPECT_FALSE(SocketOwnerMap::processName(::getpid()).empty());
 }
 
-TEST_P(SocketTraffic, TheSamplerAttributesAKnownTransferToThisProcess)
+TEST_P(SocketTraffic, ConnectionsBetweenLoopbackAddressesAreLeftOut)
 {
+    const auto connection = std::make_unique<LoopbackConnection>(GetParam());
+    EXPECT_TRUE(findSocket(connection->clientInode())->loopback);
+
     auto source = std::make_shared<SocketTrafficSource>();
     ManualClock clock;
     NetTopSampler sampler(source, clock);
-
-    LoopbackConnection connection(GetParam());
-    EXPECT_TRUE(sampler.sample().empty()) << "the first pass sets the baseline";
-    connection.transfer(kBytes);
-    waitUntilAcked(connection.clientInode(), kBytes);
+    sampler.sample();
+    connection->transfer(kBytes);
+    waitUntilAcked(connection->clientInode(), kBytes);
+    clock.advance(Seconds(2));
+    sampler.sample();
+    connection->close(); // its destruction is left out as well
     clock.advance(Seconds(2));
     const auto rows = sampler.sample();
-    const auto own = ownRow(rows);
-    ASSERT_TRUE(own) << "rows: " << rows.size();
-    EXPECT_EQ(own->download, kBytes / 2.0);
-    EXPECT_EQ(own->upload, kBytes / 2.0);
-    EXPECT_EQ(own->name, SocketOwnerMap::processName(::getpid()));
-
-    // Closing the connection must not take the bytes back.
-    const auto before = own->received;
-    connection.close();
-    clock.advance(Seconds(2));
-    const auto after = ownRow(sampler.sample());
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->received, before);
-    EXPECT_EQ(after->download, 0);
+    // Both ends are this process's: counted, they would show the same bytes twice.
+    EXPECT_FALSE(ownRow(rows));
+    EXPECT_FALSE(ownRow(source->read({})));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, SocketTraffic, ::testing::Values(AF_INET, AF_INET6),

@@ -1,0 +1,94 @@
+#include "BandwidthCore/AppGrouper.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "BandwidthCore/Utf8Text.h"
+
+namespace tallyvane::AppGrouper {
+
+namespace {
+
+constexpr std::string_view kHelper = " Helper";
+
+// Tried in order on the lower-cased name; the first marker it contains names the family.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kFamilies { {
+    { "safari", safari },
+    { "webkit", safari },
+    { "xcode", xcode },
+    { "sourcekit", xcode },
+    { "cfnetwork", systemServices },
+    { "mdnsresponder", systemServices },
+    { "apsd", systemServices },
+    { "networkserviceproxy", systemServices },
+} };
+
+std::string displayNameOfFamily(const std::string& family)
+{
+    const auto lower = Utf8Text::asciiLowercase(family);
+    for (const auto fixed : { safari, systemServices, xcode }) {
+        if (lower == Utf8Text::asciiLowercase(fixed))
+            return std::string(fixed);
+    }
+    std::string result = family;
+    for (auto at = result.find(kHelper); at != std::string::npos; at = result.find(kHelper, at))
+        result.erase(at, kHelper.size());
+    return result;
+}
+
+} // namespace
+
+std::string family(std::string_view processName)
+{
+    const auto lower = Utf8Text::asciiLowercase(processName);
+    for (const auto& [marker, name] : kFamilies) {
+        if (lower.find(marker) != std::string::npos)
+            return std::string(name);
+    }
+    return std::string(processName.substr(0, processName.find(kHelper)));
+}
+
+std::string displayName(std::string_view processName)
+{
+    return displayNameOfFamily(family(processName));
+}
+
+std::vector<AppBandwidth> group(const std::vector<AppBandwidth>& rows)
+{
+    std::map<std::string, std::vector<const AppBandwidth*>> families;
+    for (const auto& row : rows)
+        families[family(row.processName)].push_back(&row);
+
+    std::vector<AppBandwidth> grouped;
+    grouped.reserve(families.size());
+    for (const auto& [name, members] : families) {
+        AppBandwidth row;
+        row.id = name;
+        row.displayName = displayNameOfFamily(name);
+        row.pid = members.front()->pid;
+        std::vector<std::string> processNames;
+        for (const auto* member : members) {
+            processNames.push_back(member->processName);
+            row.downloadBps += member->downloadBps;
+            row.uploadBps += member->uploadBps;
+            row.download24h += member->download24h;
+            row.upload24h += member->upload24h;
+            row.sampledDownloadBytes += member->sampledDownloadBytes;
+            row.sampledUploadBytes += member->sampledUploadBytes;
+        }
+        std::sort(processNames.begin(), processNames.end());
+        row.processName = fmt::format("{}", fmt::join(processNames, ", "));
+        grouped.push_back(std::move(row));
+    }
+    std::stable_sort(grouped.begin(), grouped.end(), [](const AppBandwidth& a, const AppBandwidth& b) {
+        return a.downloadBps + a.uploadBps > b.downloadBps + b.uploadBps;
+    });
+    return grouped;
+}
+
+} // namespace tallyvane::AppGrouper

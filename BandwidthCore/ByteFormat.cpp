@@ -1,0 +1,68 @@
+#include "BandwidthCore/ByteFormat.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace tallyvane::ByteFormat {
+
+namespace {
+
+constexpr double kStep = 1000;
+
+} // namespace
+
+Scaled scaled(double value, const UnitList& units, UnitScale scale)
+{
+    double v = value > 0 ? value : 0; // NaN too
+    std::size_t index = 0;
+    const std::size_t last = units.size() - 1;
+    if (scale == UnitScale::automatic) {
+        while (v >= kStep && index < last) {
+            v /= kStep;
+            ++index;
+        }
+    } else {
+        const auto steps = std::min<std::size_t>(std::size_t(scale), last);
+        for (; index < steps; ++index)
+            v /= kStep;
+    }
+    return { index, units[index], v };
+}
+
+std::string numberText(double value, std::size_t index, bool wholeNumbers)
+{
+    // fmt is locale-independent, unlike printf.
+    if (wholeNumbers || value >= 100 || index == 0)
+        return fmt::format("{:.0f}", std::round(value));
+    if (value >= 10)
+        return fmt::format("{:.1f}", value);
+    return fmt::format("{:.2f}", value);
+}
+
+std::string withUnit(double value, const UnitList& units, UnitScale scale, bool wholeNumbers)
+{
+    const auto chosen = scaled(value, units, scale);
+    return fmt::format("{} {}", numberText(chosen.value, chosen.index, wholeNumbers), chosen.unit);
+}
+
+std::string rate(UnitPreference preference, UnitScale scale, bool wholeNumbers, double bytesPerSecond)
+{
+    if (preference == UnitPreference::bits)
+        return withUnit(bytesPerSecond * 8, bitRates, scale, wholeNumbers);
+    return withUnit(bytesPerSecond, byteAmounts, scale, wholeNumbers) + "/s";
+}
+
+SpeedParts speedParts(UnitPreference preference, UnitScale scale, bool wholeNumbers, double bytesPerSecond)
+{
+    const bool bits = preference == UnitPreference::bits;
+    const auto chosen = scaled(bits ? bytesPerSecond * 8 : bytesPerSecond, bits ? bitRates : byteRates, scale);
+    return { numberText(chosen.value, chosen.index, wholeNumbers), std::string(chosen.unit) };
+}
+
+std::string total(std::int64_t bytes, bool wholeNumbers)
+{
+    return withUnit(double(bytes), byteAmounts, UnitScale::automatic, wholeNumbers);
+}
+
+} // namespace tallyvane::ByteFormat

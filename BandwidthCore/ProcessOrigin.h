@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tallyvane {
+
+// What grouping a process into its application and explaining it need, read while the process
+// held a socket, so that its traffic is still grouped and identified after it has exited.
+struct ProcessOrigin {
+    std::optional<std::string> path; // the executable
+    std::string label; // the command-line label (ProcessAttribution::commandLabel)
+    std::optional<std::string> cgroup; // the unified cgroup path
+    std::optional<std::string> sandboxApp; // the Flatpak application id or Snap name
+    bool operator==(const ProcessOrigin&) const = default;
+};
+
+} // namespace tallyvane

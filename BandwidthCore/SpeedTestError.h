@@ -1,0 +1,30 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tallyvane {
+
+// The speed-test runner's own failures, each with its one sentence (what()). Failures of the tool's
+// process are the process runner's MeterError, passed on unchanged.
+class SpeedTestError : public std::runtime_error {
+public:
+    enum class Kind { failed, missingTool, invalidJSON };
+
+    // The detail itself, or "Speed test failed" when it is empty.
+    static SpeedTestError failed(const std::string& detail);
+    static SpeedTestError missingTool();
+    static SpeedTestError invalidJSON();
+
+    Kind kind() const { return m_kind; }
+
+private:
+    SpeedTestError(Kind kind, const std::string& sentence)
+        : std::runtime_error(sentence)
+        , m_kind(kind)
+    {
+    }
+    Kind m_kind;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,55 @@
+#include "BandwidthCore/SpeedTestResult.h"
+
+#include "BandwidthCore/HashCombine.h"
+#include "MeterCore/JsonFields.h"
+#include "MeterCore/UUID.h"
+
+namespace tallyvane {
+
+using namespace json_fields;
+
+void to_json(nlohmann::json& j, const SpeedTestResult& result)
+{
+    j = nlohmann::json { { "id", result.id }, { "timestamp", result.timestamp },
+        { "downloadMbps", result.downloadMbps }, { "uploadMbps", result.uploadMbps }, { "latencyMs", result.latencyMs },
+        { "jitterMs", result.jitterMs } };
+    putOptional(j, "packetLoss", result.packetLoss);
+    j["serverName"] = result.serverName;
+    j["isp"] = result.isp;
+    putOptional(j, "resultURL", result.resultURL);
+}
+
+void from_json(const nlohmann::json& j, SpeedTestResult& result)
+{
+    const auto id = canonicalUUID(required<std::string>(j, "id"));
+    if (!id)
+        fail(j, "speed test id is no UUID");
+    result.id = *id;
+    result.timestamp = required<Date>(j, "timestamp");
+    result.downloadMbps = required<double>(j, "downloadMbps");
+    result.uploadMbps = required<double>(j, "uploadMbps");
+    result.latencyMs = required<double>(j, "latencyMs");
+    result.jitterMs = required<double>(j, "jitterMs");
+    result.packetLoss = optional<double>(j, "packetLoss");
+    result.serverName = required<std::string>(j, "serverName");
+    result.isp = required<std::string>(j, "isp");
+    result.resultURL = optional<std::string>(j, "resultURL");
+}
+
+} // namespace tallyvane
+
+std::size_t std::hash<tallyvane::SpeedTestResult>::operator()(const tallyvane::SpeedTestResult& result) const
+{
+    return tallyvane::HashCombine()
+        .add(result.id)
+        .add(tallyvane::unixSeconds(result.timestamp))
+        .add(result.downloadMbps)
+        .add(result.uploadMbps)
+        .add(result.latencyMs)
+        .add(result.jitterMs)
+        .add(result.packetLoss)
+        .add(result.serverName)
+        .add(result.isp)
+        .add(result.resultURL)
+        .value();
+}

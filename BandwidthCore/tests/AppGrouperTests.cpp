@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "BandwidthCore/AppGrouper.h"
+
+using namespace tallyvane;
+
+TEST(AppGrouper, FamilyAndDisplayName)
+{
+    const struct {
+        const char* process;
+        const char* family;
+        const char* display;
+    } cases[] = {
+        { "com.apple.WebKit.Networking", "Safari", "Safari" },
+        { "SourceKitService", "Xcode", "Xcode" },
+        { "mDNSResponder", "System Services", "System Services" },
+        { "apsd", "System Services", "System Services" },
+        { "Xcode and safari", "Safari", "Safari" }, // the Safari markers come first
+        { "Browser Helper (GPU)", "Browser", "Browser" },
+        { "Chat helper", "Chat helper", "Chat helper" }, // " Helper" is case-sensitive
+        { " Helper", "", "" },
+        { "firefox", "firefox", "firefox" },
+        { "", "", "" },
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(AppGrouper::family(test.process), test.family) << test.process;
+        EXPECT_EQ(AppGrouper::displayName(test.process), test.display) << test.process;
+    }
+}
+
+TEST(AppGrouper, FoldsAFamilyIntoOneRow)
+{
+    const std::vector<AppBandwidth> rows {
+        { "1:Browser Helper (Renderer)", "Browser", "Browser Helper (Renderer)", 12, 1, 2, 10, 20, 1, 2 },
+        { "2:curl", "curl", "curl", 30, 9, 0, 5, 5 },
+        { "3:Browser Helper (GPU)", "Browser", "Browser Helper (GPU)", 11, 3, 4, 30, 40, 3, 4 },
+        { "4:Browser", "Browser", "Browser", 10, 0, 0, 100, 200 },
+    };
+    const auto grouped = AppGrouper::group(rows);
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0],
+        (AppBandwidth { "Browser", "Browser", "Browser, Browser Helper (GPU), Browser Helper (Renderer)", 12, 4, 6, 140,
+            260, 4, 6, true }));
+    EXPECT_EQ(grouped[1], (AppBandwidth { "curl", "curl", "curl", 30, 9, 0, 5, 5 })) << "9 after 10 bytes per second";
+    EXPECT_TRUE(AppGrouper::group({}).empty());
+}

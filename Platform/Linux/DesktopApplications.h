@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "BandwidthCore/DesktopApplication.h"
+
+namespace tallyvane {
+
+// The desktop applications of this session: installed ones from the XDG desktop entries
+// ($XDG_DATA_DIRS, then $XDG_DATA_HOME, each with "applications/"), running ones from /proc: a
+// process runs as the application whose entry id its systemd unit or Flatpak sandbox names, or
+// else whose entry starts its executable or names it as window class.
+class DesktopApplications final : public DesktopApplicationSource {
+public:
+    // At most this many entries are read, each at most DesktopEntry::kMaxBytes.
+    static constexpr std::size_t kMaxEntries = 10'000;
+
+    // The folders from the environment, in the order of their precedence for `installed`.
+    DesktopApplications();
+    DesktopApplications(std::vector<std::filesystem::path> dataFolders, std::filesystem::path proc);
+
+    std::optional<DesktopApplication> running(std::int64_t pid) const override;
+    std::vector<DesktopApplication> running() const override;
+    std::optional<DesktopApplication> installed(const std::string& fileName) const override;
+
+    // Every installed application, each id once (the first folder's entry wins).
+    const std::vector<DesktopApplication>& catalogue() const;
+
+private:
+    std::vector<std::filesystem::path> m_dataFolders;
+    std::filesystem::path m_proc;
+    mutable std::optional<std::vector<DesktopApplication>> m_catalogue;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,111 @@
+#include "Platform/Linux/NetworkInterfaceReader.h"
+
+#include <array>
+#include <charconv>
+#include <memory>
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/AppFiles.h"
+
+namespace tallyvane {
+
+namespace {
+
+// sysfs reports every attribute as one page long.
+constexpr std::size_t kMaxAttributeBytes = 4096;
+
+bool isThere(const std::filesystem::path& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::optional<std::string> numericHost(const sockaddr* address)
+{
+    std::array<char, 1025> host {};
+    if (::getnameinfo(address, sizeof(sockaddr_in), host.data(), host.size(), nullptr, 0, NI_NUMERICHOST) != 0)
+        return std::nullopt;
+    return Utf8Text::replacingInvalid(host.data());
+}
+
+using AddressList = std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)>;
+
+AddressList addressList()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        list = nullptr;
+    return AddressList(list, &::freeifaddrs);
+}
+
+bool isIPv4(const ifaddrs* entry)
+{
+    return entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET && entry->ifa_name;
+}
+
+} // namespace
+
+NetworkInterfaceReader::NetworkInterfaceReader(std::filesystem::path sysClassNet)
+    : m_sysClassNet(std::move(sysClassNet))
+{
+}
+
+bool NetworkInterfaceReader::physical(const std::string& name) const
+{
+    return isThere(m_sysClassNet / name / "device");
+}
+
+NetworkInterface::Kind NetworkInterfaceReader::kind(const std::string& name) const
+{
+    const auto folder = m_sysClassNet / name;
+    if (isThere(folder / "wireless") || isThere(folder / "phy80211"))
+        return NetworkInterface::Kind::wifi;
+    if (isThere(folder / "bridge"))
+        return NetworkInterface::Kind::bridge;
+    const auto text = AppFiles::readBytes(folder / "type", kMaxAttributeBytes).value_or("");
+    unsigned type = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), type);
+    if (error == std::errc() && end != text.data() && type == ARPHRD_ETHER && physical(name))
+        return NetworkInterface::Kind::ethernet;
+    return NetworkInterface::Kind::other;
+}
+
+std::optional<std::vector<NetworkInterface>> NetworkInterfaceReader::read() const
+{
+    const auto list = addressList();
+    if (!list)
+        return std::nullopt;
+    std::vector<NetworkInterface> interfaces;
+    for (const ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
+        if (!isIPv4(entry))
+            continue;
+        const std::string name = entry->ifa_name;
+        // Only names that are one plain path component are looked up under sysfs.
+        const bool safeName = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+        interfaces.push_back({ name, (entry->ifa_flags & IFF_UP) != 0, (entry->ifa_flags & IFF_LOOPBACK) != 0,
+            safeName && physical(name), safeName ? kind(name) : NetworkInterface::Kind::other,
+            numericHost(entry->ifa_addr) });
+    }
+    return interfaces;
+}
+
+std::optional<std::string> NetworkInterfaceReader::ipv4Address(const std::string& name)
+{
+    const auto list = addressList();
+    for (const ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
+        if (isIPv4(entry) && name == entry->ifa_name) {
+            if (auto host = numericHost(entry->ifa_addr))
+                return host;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tallyvane

@@ -1,0 +1,60 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "BandwidthCore/NetworkIdentity.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Linux/NetworkInterfaceReader.h"
+#include "Platform/Linux/tests/NetworkNamespaces.h"
+
+using namespace tallyvane;
+using Kind = NetworkInterface::Kind;
+
+TEST(NetworkInterfaceReader, TellsKindsFromSysfs)
+{
+    const auto root = makeTemporaryFolder("tallyvane-sysfs-");
+    const auto make
+        = [&](const std::string& name, const std::string& type, std::initializer_list<const char*> entries) {
+              std::filesystem::create_directories(root / name);
+              std::ofstream(root / name / "type") << type << "\n";
+              for (const char* entry : entries)
+                  std::filesystem::create_directories(root / name / entry);
+          };
+    make("wlan0", "1", { "device", "wireless" });
+    make("wlp2s0", "1", { "device", "phy80211" });
+    make("eth0", "1", { "device" });
+    make("br0", "1", { "bridge" });
+    make("veth0", "1", {});
+    make("wwan0", "65534", { "device" });
+    const NetworkInterfaceReader reader(root);
+    EXPECT_EQ(reader.kind("wlan0"), Kind::wifi);
+    EXPECT_EQ(reader.kind("wlp2s0"), Kind::wifi);
+    EXPECT_EQ(reader.kind("eth0"), Kind::ethernet);
+    EXPECT_EQ(reader.kind("br0"), Kind::bridge);
+    EXPECT_EQ(reader.kind("veth0"), Kind::other) << "Ethernet framing, but no device";
+    EXPECT_EQ(reader.kind("wwan0"), Kind::other);
+    EXPECT_EQ(reader.kind("gone"), Kind::other);
+    EXPECT_TRUE(reader.physical("eth0"));
+    EXPECT_FALSE(reader.physical("br0"));
+    std::filesystem::remove_all(root);
+}
+
+TEST(NetworkInterfaceReader, ReadsTheAddressesOfANamespace)
+{
+    std::string whyNot;
+    const auto namespaces = NetworkNamespaces::create(whyNot);
+    if (!namespaces)
+        GTEST_SKIP() << whyNot;
+    NetworkNamespaces::Inside client(namespaces->client());
+    const auto interfaces = NetworkInterfaceReader().read();
+    ASSERT_TRUE(interfaces);
+    ASSERT_EQ(interfaces->size(), 2u);
+    EXPECT_EQ(interfaces->at(0), (NetworkInterface { "lo", true, true, false, Kind::other, "127.0.0.1" }));
+    EXPECT_EQ(interfaces->at(1),
+        (NetworkInterface { "tvc", true, false, false, Kind::other, NetworkNamespaces::kClientAddress }));
+    EXPECT_EQ(NetworkInterfaceReader::ipv4Address("tvc"), NetworkNamespaces::kClientAddress);
+    EXPECT_EQ(NetworkInterfaceReader::ipv4Address("nothing"), std::nullopt);
+    EXPECT_TRUE(NetworkIdentity::connections(*interfaces, NetworkIdentity::wifiInfo(std::nullopt)).empty())
+        << "neither loopback nor a veth pair is a connection";
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "MeterCore/FileDescriptor.h"
+#include "MeterCore/MeterError.h"
+#include "MeterCore/ProcessRunner.h"
+
+// Two network namespaces of the test's own, "client" and "server", joined by a veth pair with
+// 10.77.0.1 (client end) and 10.77.0.2 (server end). Traffic between them crosses a real link
+// without touching the loopback addresses, and neither the machine's own interfaces, addresses
+// and routes nor its other traffic are involved. Names carry the pid and a counter, so parallel
+// runs do not collide. Both namespaces, and with them the pair, are deleted on destruction.
+// Needs root and `ip netns`; create() says why when it cannot.
+class NetworkNamespaces {
+public:
+    static constexpr const char* kClientAddress = "10.77.0.1";
+    static constexpr const char* kServerAddress = "10.77.0.2";
+
+    static std::unique_ptr<NetworkNamespaces> create(std::string& whyNot)
+    {
+        if (::geteuid() != 0) {
+            whyNot = "network namespaces need root";
+            return nullptr;
+        }
+        const auto tool = ipTool();
+        if (!tool) {
+            whyNot = "the ip tool is not installed";
+            return nullptr;
+        }
+        static std::atomic<int> counter { 0 };
+        std::unique_ptr<NetworkNamespaces> namespaces(
+            new NetworkNamespaces(*tool, fmt::format("tallyvane-{}-{}", ::getpid(), counter++)));
+        try {
+            namespaces->setUp();
+        } catch (const std::exception& error) {
+            whyNot = std::string("cannot set up network namespaces: ") + error.what();
+            return nullptr; // the destructor deletes what was made
+        }
+        return namespaces;
+    }
+
+    ~NetworkNamespaces()
+    {
+        for (const auto& name : m_made) {
+            try {
+                run({ "netns", "delete", name });
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    NetworkNamespaces(const NetworkNamespaces&) = delete;
+    NetworkNamespaces& operator=(const NetworkNamespaces&) = delete;
+
+    const std::string& client() const { return m_client; }
+    const std::string& server() const { return m_server; }
+
+    // Moves the calling thread into a namespace until destroyed; sockets made meanwhile stay in it.
+    class Inside {
+    public:
+        explicit Inside(const std::string& name)
+            : m_home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+        {
+            const tallyvane::FileDescriptor target(::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+            if (m_home.get() < 0 || target.get() < 0 || ::setns(target.get(), CLONE_NEWNET) != 0)
+                throw std::runtime_error(std::string("setns: ") + std::strerror(errno));
+        }
+        ~Inside() { ::setns(m_home.get(), CLONE_NEWNET); }
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
+
+    private:
+        tallyvane::FileDescriptor m_home;
+    };
+
+    // A TCP listener on kServerAddress inside the server namespace, on a free port.
+    tallyvane::FileDescriptor listen(int backlog = 4096) const
+    {
+        Inside inside(m_server);
+        tallyvane::FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address = serverAddress(0);
+        if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+            || ::listen(listener.get(), backlog) != 0)
+            throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
+        return listener;
+    }
+
+    static sockaddr_in serverAddress(std::uint16_t port)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, kServerAddress, &address.sin_addr);
+        return address;
+    }
+
+    static std::uint16_t portOf(int listener)
+    {
+        sockaddr_in address {};
+        socklen_t length = sizeof(address);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    NetworkNamespaces(std::filesystem::path tool, const std::string& prefix)
+        : m_tool(std::move(tool))
+        , m_client(prefix + "-c")
+        , m_server(prefix + "-s")
+    {
+    }
+
+    static std::optional<std::filesystem::path> ipTool()
+    {
+        for (const char* path : { "/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip" }) {
+            if (::access(path, X_OK) == 0)
+                return path;
+        }
+        return std::nullopt;
+    }
+
+    void run(const std::vector<std::string>& arguments) const
+    {
+        tallyvane::ProcessRunner::run(m_tool, arguments, std::nullopt, std::nullopt, 10, 64 * 1024);
+    }
+
+    void setUp()
+    {
+        for (const auto& name : { m_client, m_server }) {
+            run({ "netns", "add", name });
+            m_made.push_back(name);
+            run({ "-n", name, "link", "set", "lo", "up" });
+        }
+        // Made inside the namespaces, the pair's names cannot meet any interface of the machine.
+        run({ "link", "add", "tvc", "netns", m_client, "type", "veth", "peer", "name", "tvs", "netns", m_server });
+        run({ "-n", m_client, "addr", "add", std::string(kClientAddress) + "/30", "dev", "tvc" });
+        run({ "-n", m_server, "addr", "add", std::string(kServerAddress) + "/30", "dev", "tvs" });
+        run({ "-n", m_client, "link", "set", "tvc", "up" });
+        run({ "-n", m_server, "link", "set", "tvs", "up" });
+    }
+
+    std::filesystem::path m_tool;
+    std::string m_client;
+    std::string m_server;
+    std::vector<std::string> m_made;
+};
