@@ -12,6 +12,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/JsonGuard.h"
+#include "Tallyvane/Model/WriteAll.h"
 
 namespace tallyvane {
 
@@ -41,19 +42,6 @@ nlohmann::json lineObject(const JournalEvent& event, Date now, const std::string
         line["errorCode"] = event.error->code;
     }
     return line;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(written));
-    }
-    return true;
 }
 
 } // namespace
