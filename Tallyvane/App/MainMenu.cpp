@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -39,8 +40,23 @@ MainMenu::MainMenu(MainWindow& window, AppModel& model, AppEvents& events)
         if (field == AppModelField::windowCanExport || field == AppModelField::windowCanRefresh)
             validate();
     });
-    connect(qApp, &QApplication::focusChanged, this, &MainMenu::validate);
+    m_window.installEventFilter(this);
     validate();
+}
+
+bool MainMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        validate();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QMenu* MainMenu::addMenu(const QString& title)

@@ -27,6 +27,10 @@ public:
     // Enables the page commands as the window and the model now stand.
     void validate();
 
+protected:
+    // Shown, hidden, activated or deactivated: the window's commands follow.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildApplicationMenu();
     void buildFileMenu();
