@@ -72,7 +72,10 @@ void RuntimeJournal::load(const std::filesystem::path& file)
         const auto end = rest.find('\n');
         const auto line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (line.empty())
+        // Only outcome lines are kept; the journal writes event names unescaped, so a line
+        // without either name is skipped without decoding it.
+        if (line.find("refreshSucceeded") == std::string_view::npos
+            && line.find("refreshFailed") == std::string_view::npos)
             continue;
         try {
             auto observation = nlohmann::json::parse(line).get<RefreshObservation>();
