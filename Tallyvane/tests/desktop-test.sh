@@ -5,7 +5,7 @@
 #
 #   desktop-test.sh <tallyvane binary> <artefact folder>
 # With TALLYVANE_IDLE_SECONDS=N it also reports the idle program's CPU time and resident memory
-# over N seconds (a measurement, not a check).
+# over N seconds (a measurement, not a check). KEEP_WORK=1 keeps the work folder for a look.
 set -euo pipefail
 
 program=$1
