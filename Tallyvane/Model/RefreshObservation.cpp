@@ -3,13 +3,11 @@
 #include <charconv>
 
 #include <fmt/chrono.h>
+#include <simdjson.h>
 
 #include "MeterCore/Dates.h"
-#include "MeterCore/JsonFields.h"
 
 namespace tallyvane {
-
-using namespace json_fields;
 
 std::string RefreshObservation::id() const
 {
@@ -24,18 +22,45 @@ std::string journalTimeText(Date date)
     return fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", std::chrono::sys_seconds(whole.time_since_epoch()));
 }
 
-void from_json(const nlohmann::json& j, RefreshObservation& observation)
+std::optional<RefreshObservation> decodeJournalLine(std::string_view line, std::size_t padded)
 {
-    const auto text = required<std::string>(j, "time");
-    // The journal writes whole seconds only; a fraction means the line is not ours.
-    const auto time = text.find('.') == std::string::npos ? Dates::parse(text) : std::nullopt;
-    if (!time)
-        fail(j, "expected an internet date-time with whole seconds");
-    observation.time = *time;
-    observation.event = required<std::string>(j, "event");
-    observation.provider = optional<std::string>(j, "provider");
-    observation.confirmed = optional<bool>(j, "confirmed");
-    observation.durationSeconds = optional<double>(j, "durationSeconds");
+    using namespace simdjson;
+    // One parser per thread: the journal loads on the main thread, tests may load elsewhere.
+    static thread_local ondemand::parser parser;
+    try {
+        ondemand::document document = parser.iterate(padded_string_view(line.data(), line.size(), padded));
+        std::optional<std::string_view> time;
+        std::optional<std::string> event;
+        RefreshObservation observation;
+        ondemand::object object = document.get_object();
+        for (auto field : object) {
+            const std::string_view key = field.unescaped_key();
+            ondemand::value value = field.value();
+            const bool null = value.is_null();
+            if (key == "time")
+                time = value.get_string().value();
+            else if (key == "event")
+                event = std::string(value.get_string().value());
+            else if (key == "provider")
+                observation.provider = null ? std::nullopt : std::optional(std::string(value.get_string().value()));
+            else if (key == "confirmed")
+                observation.confirmed = null ? std::nullopt : std::optional(value.get_bool().value());
+            else if (key == "durationSeconds")
+                observation.durationSeconds = null ? std::nullopt : std::optional(value.get_double().value());
+        }
+        // A token after the object (a second object on the line) is not a journal line either.
+        if (!time || !event || document.current_location().error() == SUCCESS)
+            return std::nullopt;
+        // The journal writes whole seconds only; a fraction means the line is not ours.
+        const auto parsed = time->find('.') == std::string_view::npos ? Dates::parse(*time) : std::nullopt;
+        if (!parsed)
+            return std::nullopt;
+        observation.time = *parsed;
+        observation.event = std::move(*event);
+        return observation;
+    } catch (const simdjson_error&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace tallyvane

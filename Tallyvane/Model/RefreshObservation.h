@@ -2,8 +2,7 @@
 
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "MeterCore/Date.h"
 
@@ -26,6 +25,10 @@ struct RefreshObservation {
 // The journal's time form: "2026-12-12T17:05:09Z", always UTC, whole seconds.
 std::string journalTimeText(Date date);
 
-void from_json(const nlohmann::json& j, RefreshObservation& observation);
+// Decodes one journal line: "time" and "event" required, "provider", "confirmed" and
+// "durationSeconds" optional (null reads as absent), other keys ignored, a wrong type or anything
+// after the object fails. `padded` must hold at least simdjson's padding of readable bytes beyond
+// the line (the line's own buffer, allocated with room to spare).
+std::optional<RefreshObservation> decodeJournalLine(std::string_view line, std::size_t padded);
 
 } // namespace tallyvane

@@ -8,6 +8,7 @@
 
 #include <QUuid>
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
@@ -64,26 +65,26 @@ RuntimeJournal::RuntimeJournal(
 
 void RuntimeJournal::load(const std::filesystem::path& file)
 {
-    const auto bytes = AppFiles::readBytes(file, kMaxLoadBytes);
+    auto bytes = AppFiles::readBytes(file, kMaxLoadBytes);
     if (!bytes)
         return;
-    std::string_view rest = *bytes;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        const auto line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::size_t size = bytes->size();
+    // Room for the decoder to read past the last line.
+    bytes->reserve(size + simdjson::SIMDJSON_PADDING);
+    std::size_t start = 0;
+    while (start < size) {
+        const auto end = std::min(bytes->find('\n', start), size);
+        const std::string_view line(bytes->data() + start, end - start);
+        const std::size_t padded = bytes->capacity() - start;
+        start = end + 1;
         // Only outcome lines are kept; the journal writes event names unescaped, so a line
         // without either name is skipped without decoding it.
         if (line.find("refreshSucceeded") == std::string_view::npos
             && line.find("refreshFailed") == std::string_view::npos)
             continue;
-        try {
-            auto observation = nlohmann::json::parse(line).get<RefreshObservation>();
-            if (observation.provider && isRefreshOutcome(observation.event))
-                m_refreshes.push_back(std::move(observation));
-        } catch (const std::exception&) {
-            // A torn or foreign line is skipped.
-        }
+        auto observation = decodeJournalLine(line, padded);
+        if (observation && observation->provider && isRefreshOutcome(observation->event))
+            m_refreshes.push_back(std::move(*observation));
     }
 }
 

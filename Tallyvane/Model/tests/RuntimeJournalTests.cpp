@@ -185,6 +185,10 @@ TEST_F(RuntimeJournalTest, LinesThatAreNotWholeOutcomesAreSkippedOnLoad)
         { R"({"event":"refreshStarted","provider":"codex","time":"2026-01-01T00:00:00Z"})", false },
         { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","confirmed":"yes"})", false },
         { R"({"event":"refreshSucceeded","provider":"co)", false },
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z"} x)", false },
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z"}{"a":1})", false },
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","extra":[1,{"b":)", false },
+        { R"(["refreshSucceeded"])", false },
     };
     for (const auto& [line, kept] : cases) {
         write(current(), "\n" + line + "\n\n");
