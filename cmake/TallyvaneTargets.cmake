@@ -7,18 +7,33 @@ function(tallyvane_core_library name)
   tallyvane_warnings(${name})
 endfunction()
 
-# tallyvane_core_tests(LIBRARY DEPS...): one GoogleTest program from tests/*.cpp, registered with CTest.
-# Test data lives in tests/data; the program finds it through TALLYVANE_TEST_DATA.
-function(tallyvane_core_tests library)
+# tallyvane_test_program(LIBRARY MAIN DEPS...): one GoogleTest program from tests/*.cpp with the given
+# main library, registered with CTest. Test data lives in tests/data; the program finds it through
+# TALLYVANE_TEST_DATA.
+function(tallyvane_test_program library main)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
   endif()
   set(target ${library}Tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${library} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${library} ${ARGN} GTest::gtest GTest::gmock ${main})
   target_compile_definitions(${target} PRIVATE
     TALLYVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   tallyvane_warnings(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${library})
+endfunction()
+
+# tallyvane_core_tests(LIBRARY DEPS...): the tests of a Qt-free library.
+function(tallyvane_core_tests library)
+  tallyvane_test_program(${library} GTest::gtest_main ${ARGN})
+endfunction()
+
+# tallyvane_qt_tests(LIBRARY DEPS...): the tests of a Qt library, run under a QCoreApplication
+# made by Platform/Qt's QtTestMain.
+function(tallyvane_qt_tests library)
+  tallyvane_test_program(${library} QtTestMain ${ARGN})
+  if(TARGET ${library}Tests)
+    set_target_properties(${library}Tests PROPERTIES AUTOMOC ON)
+  endif()
 endfunction()
