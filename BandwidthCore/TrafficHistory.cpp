@@ -77,11 +77,16 @@ void to_json(nlohmann::json& j, const TrafficHistory& history)
 void from_json(const nlohmann::json& j, TrafficHistory& history)
 {
     using json_fields::required;
-    const auto samples = json_arrays::decodeArray<TrafficSample>(json_arrays::requiredArray(j, "samples"));
+    // Only the newest kMaxSamples are decoded: a stored file never holds more than the cap.
+    const auto& stored = json_arrays::requiredArray(j, "samples");
+    const auto first = stored.size() > TrafficHistory::kMaxSamples ? stored.size() - TrafficHistory::kMaxSamples : 0;
+    std::deque<TrafficSample> samples;
+    for (auto it = stored.begin() + static_cast<std::ptrdiff_t>(first); it != stored.end(); ++it)
+        samples.push_back(it->get<TrafficSample>());
     history.downloaded = required<double>(j, "downloaded");
     history.uploaded = required<double>(j, "uploaded");
     history.since = required<Date>(j, "since");
-    history.setSamples(std::deque<TrafficSample>(samples.begin(), samples.end()));
+    history.setSamples(std::move(samples));
 }
 
 } // namespace tallyvane

@@ -58,11 +58,23 @@ void writeAll(int fd, std::string_view bytes, const WriteFunction& write)
     }
 }
 
+// Makes the rename durable where the file system can; the new file is in place either way.
 void syncFolder(const Path& folder)
 {
     FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
-        throwErrno("sync folder " + folder.string());
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryTagLength = 17; // "." and 16 hex digits
+
+bool isTemporaryName(std::string_view name)
+{
+    if (!name.ends_with(kTemporarySuffix) || name.size() <= kTemporaryTagLength + kTemporarySuffix.size())
+        return false;
+    const auto tag = name.substr(name.size() - kTemporarySuffix.size() - kTemporaryTagLength, kTemporaryTagLength);
+    return tag[0] == '.' && tag.substr(1).find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 } // namespace
@@ -127,9 +139,19 @@ void writeJson(const nlohmann::json& document, const Path& destination, const Wr
     writeBytes(document.dump(), destination, write);
 }
 
+void removeStaleTemporaries(const Path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && isTemporaryName(entry.path().filename().native()))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)
 {
-    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat info { };

@@ -27,8 +27,10 @@ Path folder(std::string_view relativePath);
 using WriteFunction = std::function<ssize_t(int fd, const void* bytes, std::size_t count)>;
 
 // Replaces `destination` atomically: a temporary file in the same folder, created 0600 with
-// O_EXCL, is written, fsync'ed and renamed over it, then the folder is fsync'ed. On any failure the
-// temporary file is removed, the former file is left intact and std::system_error is thrown.
+// O_EXCL, is written, fsync'ed and renamed over it, then the folder is fsync'ed. On any failure up
+// to the rename the temporary file is removed, the former file is left intact and
+// std::system_error is thrown. Once renamed the new file is in place: a failing fsync of the folder
+// no longer fails the write.
 void writeBytes(std::string_view bytes, const Path& destination, const WriteFunction& write = {});
 
 // Encodes compact JSON and writes it atomically. A non-finite number anywhere in the document
@@ -40,8 +42,13 @@ template <class T> void write(const T& value, const Path& destination)
     writeJson(nlohmann::json(value), destination);
 }
 
+// Removes the temporary files that writes killed midway left in the folder (names ending in
+// ".<16 hex digits>.tmp"). Call it only while no write of this program can be under way there.
+void removeStaleTemporaries(const Path& folder);
+
 // Reads a whole file of at most maxBytes. No value when it is missing, unreadable, not a regular
-// file or larger than maxBytes (checked before reading).
+// file or larger than maxBytes (checked before reading). The open never blocks, so a FIFO or a
+// device put in the file's place is refused instead of hanging the caller.
 std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes);
 
 } // namespace tallyvane::AppFiles

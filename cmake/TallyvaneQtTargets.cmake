@@ -5,12 +5,8 @@ function(tallyvane_qt_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# tallyvane_qt_tests(LIBRARY DEPS...): the library's GoogleTest program, whose main makes a
+# tallyvane_widget_tests(LIBRARY DEPS...): the library's GoogleTest program, whose main makes a
 # QApplication on the offscreen platform, so widgets render without a display.
-function(tallyvane_qt_tests library)
-  set(tallyvane_test_main TallyvaneTestSupport)
-  tallyvane_core_tests(${library} ${ARGN})
-  if(TARGET ${library}Tests)
-    set_target_properties(${library}Tests PROPERTIES AUTOMOC ON)
-  endif()
+function(tallyvane_widget_tests library)
+  tallyvane_test_program(${library} TallyvaneTestSupport ${ARGN})
 endfunction()

@@ -7,22 +7,31 @@ function(tallyvane_core_library name)
   tallyvane_warnings(${name})
 endfunction()
 
-# tallyvane_core_tests(LIBRARY DEPS...): one GoogleTest program from tests/*.cpp, registered with CTest.
-# Test data lives in tests/data; the program finds it through TALLYVANE_TEST_DATA. A caller may set
-# tallyvane_test_main to a library with its own main (the Qt tests make a QApplication first).
-function(tallyvane_core_tests library)
+# tallyvane_test_program(LIBRARY MAIN DEPS...): one GoogleTest program from tests/*.cpp with the given
+# main library, registered with CTest. Test data lives in tests/data; the program finds it through
+# TALLYVANE_TEST_DATA.
+function(tallyvane_test_program library main)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
   endif()
   set(target ${library}Tests)
-  if(NOT tallyvane_test_main)
-    set(tallyvane_test_main GTest::gtest_main)
-  endif()
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${library} ${ARGN} GTest::gtest GTest::gmock ${tallyvane_test_main})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${target} PRIVATE ${library} ${ARGN} GTest::gtest GTest::gmock ${main})
   target_compile_definitions(${target} PRIVATE
     TALLYVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   tallyvane_warnings(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${library})
+endfunction()
+
+# tallyvane_core_tests(LIBRARY DEPS...): the tests of a Qt-free library.
+function(tallyvane_core_tests library)
+  tallyvane_test_program(${library} GTest::gtest_main ${ARGN})
+endfunction()
+
+# tallyvane_qt_tests(LIBRARY DEPS...): the tests of a Qt library, run under a QCoreApplication
+# made by Platform/Qt's QtTestMain.
+function(tallyvane_qt_tests library)
+  tallyvane_test_program(${library} QtTestMain ${ARGN})
 endfunction()

@@ -1,0 +1,159 @@
+#include "Platform/Qt/DefaultsStore.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/Clock.h"
+#include "MeterCore/JsonGuard.h"
+
+namespace tallyvane {
+
+namespace {
+
+template <class T> std::optional<T> alternative(const std::optional<DefaultsValue>& value)
+{
+    if (!value)
+        return std::nullopt;
+    if (const T* held = std::get_if<T>(&value->value))
+        return *held;
+    return std::nullopt;
+}
+
+// Creates the folder and its missing parents 0700; an existing folder is left as it is.
+void makePrivateFolder(const std::filesystem::path& folder)
+{
+    std::filesystem::path current;
+    for (const auto& component : folder) {
+        current /= component;
+        if (::mkdir(current.c_str(), 0700) == 0)
+            ::chmod(current.c_str(), 0700);
+    }
+}
+
+} // namespace
+
+std::filesystem::path DefaultsStore::standardFile()
+{
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && *home ? home : "/") / ".config";
+    }
+    return base / "Tallyvane" / "defaults.json";
+}
+
+DefaultsStore::DefaultsStore(std::filesystem::path file, QObject* parent)
+    : QObject(parent)
+    , m_file(std::move(file))
+{
+    load();
+}
+
+void DefaultsStore::load()
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(m_file, error)))
+        return;
+    try {
+        const auto bytes = AppFiles::readBytes(m_file, kMaxFileBytes);
+        if (!bytes)
+            throw std::runtime_error("unreadable");
+        m_values = nlohmann::json::parse(*bytes).get<std::map<std::string, DefaultsValue, std::less<>>>();
+        return;
+    } catch (const std::exception&) {
+        m_values.clear();
+    }
+    // Kept for the user to inspect; the next change writes a fresh file in its place.
+    auto aside = m_file;
+    aside += fmt::format(".unreadable-{:.0f}", unixSeconds(Clock::system().now()));
+    std::filesystem::rename(m_file, aside, error);
+}
+
+void DefaultsStore::save() const
+{
+    try {
+        makePrivateFolder(m_file.parent_path());
+        AppFiles::writeJson(nlohmann::json(m_values), m_file);
+    } catch (const std::exception&) {
+        // Memory stays authoritative; the next change writes the file again.
+    }
+}
+
+std::optional<DefaultsValue> DefaultsStore::value(std::string_view key) const
+{
+    const auto it = m_values.find(key);
+    if (it == m_values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<bool> DefaultsStore::boolean(std::string_view key) const
+{
+    return alternative<bool>(value(key));
+}
+
+std::optional<double> DefaultsStore::number(std::string_view key) const
+{
+    return alternative<double>(value(key));
+}
+
+std::optional<std::string> DefaultsStore::text(std::string_view key) const
+{
+    return alternative<std::string>(value(key));
+}
+
+std::optional<std::string> DefaultsStore::data(std::string_view key) const
+{
+    const auto held = alternative<DefaultsData>(value(key));
+    return held ? std::optional(held->bytes) : std::nullopt;
+}
+
+std::optional<Date> DefaultsStore::date(std::string_view key) const
+{
+    return alternative<Date>(value(key));
+}
+
+std::optional<std::vector<std::string>> DefaultsStore::texts(std::string_view key) const
+{
+    const auto array = alternative<DefaultsValue::Array>(value(key));
+    if (!array)
+        return std::nullopt;
+    std::vector<std::string> result;
+    for (const auto& element : *array) {
+        const auto* text = std::get_if<std::string>(&element.value);
+        if (!text)
+            return std::nullopt;
+        result.push_back(*text);
+    }
+    return result;
+}
+
+bool DefaultsStore::set(const std::string& key, DefaultsValue value)
+{
+    try {
+        requireFiniteNumbers(nlohmann::json(value));
+    } catch (const JsonEncodingError&) {
+        return false;
+    }
+    m_values.insert_or_assign(key, std::move(value));
+    save();
+    emit changed(QString::fromStdString(key));
+    return true;
+}
+
+void DefaultsStore::remove(const std::string& key)
+{
+    if (m_values.erase(key) == 0)
+        return;
+    save();
+    emit changed(QString::fromStdString(key));
+}
+
+} // namespace tallyvane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BandwidthCore/ProcessTraffic.h"
+#include "BandwidthCore/TrafficHistory.h"
+#include "BandwidthCore/TrafficSample.h"
+#include "MeterCore/AppSettings.h"
+#include "Tallyvane/Model/ModelReading.h"
+#include "WeatherCore/AirQualityReading.h"
+#include "WeatherCore/AirportObservation.h"
+#include "WeatherCore/SourceForecast.h"
+
+namespace tallyvane {
+
+// Names one published member of AppModelState in the central model's change signal.
+enum class AppModelField {
+    selection,
+    settingsSection,
+    windowCanRefresh,
+    windowCanExport,
+    menuBarMeter,
+    systemDetail,
+    settings,
+    forecasts,
+    airportObservation,
+    airportMessage,
+    standaloneAirQuality,
+    airQualityMessage,
+    weatherIssues,
+    weatherBusy,
+    weatherMessage,
+    traffic,
+    history,
+    processes,
+    processMessage,
+    modelReadings,
+    modelMessages,
+    connected,
+    modelBusy,
+    searchText,
+    searchBusy,
+    locationMessage,
+    resolvingCurrentLocation,
+    loginAtLaunch,
+    generalMessage,
+};
+
+// Everything of the central model that views read, with its value before anything is loaded.
+// Kinds are ModelKind texts.
+struct AppModelState {
+    std::string selection = "overview"; // the main window's page
+    std::string settingsSection = "general"; // stored under "window.settingsSection"
+    bool windowCanRefresh = false;
+    bool windowCanExport = false;
+    std::string menuBarMeter = "weather";
+    std::string systemDetail = "memory"; // stored under "window.systemDetail"
+    AppSettings settings;
+    std::vector<SourceForecast> forecasts;
+    std::optional<AirportObservation> airportObservation;
+    std::string airportMessage = "Not refreshed";
+    std::optional<AirQualityReading> standaloneAirQuality;
+    std::string airQualityMessage = "Not refreshed";
+    std::map<std::string, std::string> weatherIssues;
+    bool weatherBusy = false;
+    std::string weatherMessage = "Choose a place to see the forecast.";
+    std::optional<TrafficSample> traffic;
+    TrafficHistory history;
+    std::vector<ProcessTraffic> processes;
+    std::string processMessage = "Measuring app traffic\u2026";
+    ModelReadings modelReadings;
+    std::map<std::string, std::string> modelMessages;
+    std::set<std::string> connected;
+    std::set<std::string> modelBusy;
+    std::string searchText;
+    bool searchBusy = false;
+    std::string locationMessage;
+    bool resolvingCurrentLocation = false;
+    bool loginAtLaunch = false;
+    std::string generalMessage;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,144 @@
+#include "Tallyvane/Model/RuntimeJournal.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QUuid>
+#include <fmt/format.h>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/FileDescriptor.h"
+#include "MeterCore/JsonGuard.h"
+
+namespace tallyvane {
+
+namespace {
+
+bool isRefreshOutcome(std::string_view event)
+{
+    return event == "refreshSucceeded" || event == "refreshFailed";
+}
+
+nlohmann::json lineObject(const JournalEvent& event, Date now, const std::string& session)
+{
+    nlohmann::json line { { "time", journalTimeText(now) }, { "event", event.event }, { "session", session },
+        { "pid", static_cast<std::int64_t>(::getpid()) } };
+    if (event.provider)
+        line["provider"] = *event.provider;
+    if (event.trigger)
+        line["trigger"] = *event.trigger;
+    if (event.confirmed)
+        line["confirmed"] = *event.confirmed;
+    if (event.windows)
+        line["windows"] = *event.windows;
+    if (event.durationSeconds)
+        line["durationSeconds"] = *event.durationSeconds;
+    if (event.error) {
+        line["errorDomain"] = event.error->domain;
+        line["errorCode"] = event.error->code;
+    }
+    return line;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+} // namespace
+
+RuntimeJournal::RuntimeJournal(
+    std::optional<std::filesystem::path> cacheFolder, const Clock& clock, SystemLog log, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_log(std::move(log))
+    , m_session(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString())
+{
+    if (!cacheFolder)
+        return;
+    m_file = *cacheFolder / kFileName;
+    load(*cacheFolder / kPreviousFileName);
+    load(*m_file);
+    while (m_refreshes.size() > kMaxRefreshes)
+        m_refreshes.pop_front();
+}
+
+void RuntimeJournal::load(const std::filesystem::path& file)
+{
+    const auto bytes = AppFiles::readBytes(file, kMaxLoadBytes);
+    if (!bytes)
+        return;
+    std::string_view rest = *bytes;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const auto line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.empty())
+            continue;
+        try {
+            auto observation = nlohmann::json::parse(line).get<RefreshObservation>();
+            if (observation.provider && isRefreshOutcome(observation.event))
+                m_refreshes.push_back(std::move(observation));
+        } catch (const std::exception&) {
+            // A torn or foreign line is skipped.
+        }
+    }
+}
+
+void RuntimeJournal::record(const JournalEvent& event)
+{
+    if (event.provider && isRefreshOutcome(event.event)) {
+        m_refreshes.push_back({ m_clock.now(), event.event, event.provider, event.confirmed, event.durationSeconds });
+        while (m_refreshes.size() > kMaxRefreshes)
+            m_refreshes.pop_front();
+        emit refreshesChanged();
+    }
+    const auto object = lineObject(event, m_clock.now(), m_session);
+    if (m_log)
+        m_log(LogLevel::info,
+            fmt::format("{} provider={} trigger={}", event.event, event.provider.value_or("none"),
+                event.trigger.value_or("none")));
+    if (!m_file)
+        return;
+    try {
+        requireFiniteNumbers(object);
+        append(object.dump() + "\n");
+    } catch (const std::exception&) {
+        // A line that cannot be serialised is dropped.
+    }
+}
+
+void RuntimeJournal::append(const std::string& line)
+{
+    const auto fail = [this] {
+        if (m_log)
+            m_log(LogLevel::error, "Local reliability event could not be saved.");
+    };
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(*m_file, sizeError);
+    if (!sizeError && size >= kRotationBytes) {
+        const auto previous = m_file->parent_path() / kPreviousFileName;
+        std::error_code ignored;
+        std::filesystem::remove(previous, ignored);
+        std::error_code moveError;
+        std::filesystem::rename(*m_file, previous, moveError);
+        if (moveError)
+            return fail();
+    }
+    FileDescriptor fd(::open(m_file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0 || !writeAll(fd.get(), line))
+        fail();
+}
+
+} // namespace tallyvane

@@ -1,0 +1,25 @@
+#include "Tallyvane/Model/WeatherCache.h"
+
+#include "BandwidthCore/JsonArrays.h"
+#include "MeterCore/JsonFields.h"
+
+namespace tallyvane {
+
+using namespace json_fields;
+
+void to_json(nlohmann::json& j, const WeatherCache& cache)
+{
+    j = { { "place", cache.place }, { "forecasts", cache.forecasts } };
+    putOptional(j, "airportObservation", cache.airportObservation);
+    putOptional(j, "airQuality", cache.airQuality);
+}
+
+void from_json(const nlohmann::json& j, WeatherCache& cache)
+{
+    cache.place = required<Place>(j, "place");
+    cache.forecasts = json_arrays::decodeArray<SourceForecast>(json_arrays::requiredArray(j, "forecasts"));
+    cache.airportObservation = optional<AirportObservation>(j, "airportObservation");
+    cache.airQuality = optional<AirQualityReading>(j, "airQuality");
+}
+
+} // namespace tallyvane
