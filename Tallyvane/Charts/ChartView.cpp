@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartRunPainter.h"
 #include "Tallyvane/Charts/ChartSampling.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -261,24 +262,13 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
     case ChartMark::area: {
         const int columns = int(std::ceil(plot.width() * devicePixelRatioF()));
         const auto points = ChartSampling::decimated(series.points, m_xRange.first, m_xRange.second, columns);
+        const bool dense = points.size() > std::size_t(columns);
         QColor fill = color;
         fill.setAlphaF(0.18f);
         QPolygonF run;
         QPolygonF base;
         const auto flush = [&] {
-            if (run.isEmpty())
-                return;
-            if (series.mark == ChartMark::area) {
-                QPolygonF shape = run;
-                for (auto it = base.crbegin(); it != base.crend(); ++it)
-                    shape << *it;
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(fill);
-                painter.drawPolygon(shape);
-            }
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(run);
+            ChartRunPainter::paint(painter, run, base, pen, fill, dense);
             run.clear();
             base.clear();
         };

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace tallyvane::Symbols {
 
@@ -73,10 +75,15 @@ QByteArray svgDocument(const Symbol& symbol)
         .toUtf8();
 }
 
+// Each drawing is parsed once and kept for the run; symbols are drawn on the main thread only,
+// for menu-bar images every two seconds.
 void paintOwnDrawing(const Symbol& symbol, QPainter& painter, const QRectF& target)
 {
-    QSvgRenderer renderer(svgDocument(symbol));
-    renderer.render(&painter, target);
+    static std::map<std::string_view, std::unique_ptr<QSvgRenderer>> renderers;
+    auto& renderer = renderers[symbol.name];
+    if (!renderer)
+        renderer = std::make_unique<QSvgRenderer>(svgDocument(symbol));
+    renderer->render(&painter, target);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -111,10 +112,13 @@ std::optional<QImage> logo(Provider provider, double side, qreal pixelRatio)
     if (!(side > 0))
         return std::nullopt;
     QImage image = MenuBarCanvas::make(QSizeF(side, side), pixelRatio);
+    // The outlines are built once; the image is drawn afresh for every update.
+    static const std::array<QPainterPath, 4> outlines { logoPath(Provider::codex), logoPath(Provider::claude),
+        logoPath(Provider::gemini), logoPath(Provider::muse) };
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(side, side);
-    painter.fillPath(logoPath(provider), Qt::black);
+    painter.fillPath(outlines[std::size_t(provider)], Qt::black);
     return image;
 }
 
