@@ -102,6 +102,19 @@ TEST(TrafficHistory, LoadingDoesNotPruneButTheNextAppendDoes)
     EXPECT_EQ(history.since, old - Seconds(10));
 }
 
+TEST(TrafficHistory, LoadingKeepsOnlyTheNewestSixtyThousandSamples)
+{
+    nlohmann::json samples = nlohmann::json::array();
+    for (int i = 0; i < int(TrafficHistory::kMaxSamples) + 5; ++i)
+        samples.push_back(at(t0 + Seconds(i)));
+    const nlohmann::json stored
+        = { { "samples", samples }, { "downloaded", 1.0 }, { "uploaded", 1.0 }, { "since", t0 } };
+    const auto history = stored.get<TrafficHistory>();
+    ASSERT_EQ(history.samples().size(), TrafficHistory::kMaxSamples);
+    EXPECT_EQ(history.samples().front().time, t0 + Seconds(5));
+    EXPECT_EQ(history.samples().back().time, t0 + Seconds(double(TrafficHistory::kMaxSamples) + 4));
+}
+
 TEST(TrafficHistory, RoundTripsThroughItsStoredForm)
 {
     TrafficHistory history(t0 + Seconds(0.25));

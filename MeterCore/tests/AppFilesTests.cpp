@@ -170,3 +170,31 @@ TEST_F(AppFilesTest, ReadBytesChecksTheSizeFirst)
     EXPECT_FALSE(AppFiles::readBytes(root() / "nothing", 100));
     EXPECT_FALSE(AppFiles::readBytes(file.parent_path(), 100)) << "a folder is not a file";
 }
+
+TEST_F(AppFilesTest, ReadBytesRefusesAFifoWithoutWaitingForAWriter)
+{
+    const auto fifo = AppFiles::folder("cache") / "http-weather.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(AppFiles::readBytes(fifo, 100));
+}
+
+TEST_F(AppFilesTest, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse)
+{
+    const auto folder = AppFiles::folder("cache");
+    const std::vector<std::string> ours { "traffic.json.0123456789abcdef.tmp", "a.ffffffffffffffff.tmp" };
+    const std::vector<std::string> others { "traffic.json", "notes.tmp", "x.0123456789ABCDEF.tmp",
+        "x.0123456789abcde.tmp", ".0123456789abcdef.tmp.bak" };
+    for (const auto& name : ours)
+        AppFiles::writeBytes("partial", folder / name);
+    for (const auto& name : others)
+        AppFiles::writeBytes("keep", folder / name);
+    fs::create_directory(folder / "sub.0123456789abcdef.tmp");
+
+    AppFiles::removeStaleTemporaries(folder);
+    for (const auto& name : ours)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : others)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_directory(folder / "sub.0123456789abcdef.tmp"));
+    AppFiles::removeStaleTemporaries(root() / "no-such-folder");
+}

@@ -20,7 +20,9 @@ DefaultsValue decode(const nlohmann::json& j, int depth)
         fail(j, "defaults nested too deeply");
     if (!j.is_object() || j.size() != 1)
         fail(j, "expected a typed defaults value");
-    const auto& [tag, content] = *j.items().begin();
+    const auto member = j.begin();
+    const std::string& tag = member.key();
+    const nlohmann::json& content = member.value();
     if (tag == "bool")
         return { strictGet<bool>(content) };
     if (tag == "number")

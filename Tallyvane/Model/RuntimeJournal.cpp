@@ -12,6 +12,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/JsonGuard.h"
+#include "Tallyvane/Model/WriteAll.h"
 
 namespace tallyvane {
 
@@ -43,19 +44,6 @@ nlohmann::json lineObject(const JournalEvent& event, Date now, const std::string
     return line;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(written));
-    }
-    return true;
-}
-
 } // namespace
 
 RuntimeJournal::RuntimeJournal(
@@ -84,7 +72,10 @@ void RuntimeJournal::load(const std::filesystem::path& file)
         const auto end = rest.find('\n');
         const auto line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (line.empty())
+        // Only outcome lines are kept; the journal writes event names unescaped, so a line
+        // without either name is skipped without decoding it.
+        if (line.find("refreshSucceeded") == std::string_view::npos
+            && line.find("refreshFailed") == std::string_view::npos)
             continue;
         try {
             auto observation = nlohmann::json::parse(line).get<RefreshObservation>();

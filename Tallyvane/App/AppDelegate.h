@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "Platform/Qt/LogindSleepWatcher.h"
+#include "Platform/Qt/TerminationSignals.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+
+namespace tallyvane {
+
+class DefaultsStore;
+class MainMenu;
+class MainWindow;
+class SingleInstance;
+
+// The interactive program: owns the central model and everything that lives for the whole run,
+// brings them up in launch() and down in terminate(). Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(DefaultsStore& defaults, SingleInstance& instance);
+    ~AppDelegate() override;
+
+    void launch();
+    // Stops the model (the traffic history is written) and keeps the window's frame.
+    void terminate();
+    void showMainWindow();
+
+private:
+    void checkForUpdates();
+
+    DefaultsStore& m_defaults;
+    SingleInstance& m_instance;
+    AppEvents m_events;
+    RuntimeJournal m_journal;
+    LogindSleepWatcher m_sleep;
+    AppModel m_model;
+    TerminationSignals m_termination;
+    std::unique_ptr<MainWindow> m_window;
+    MainMenu* m_menu = nullptr;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,63 @@
+#include "Tallyvane/App/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/App/RootView.h"
+#include "Tallyvane/Model/MainWindowSize.h"
+
+namespace tallyvane {
+
+namespace {
+constexpr const char* kFrameKey = "window.mainFrame";
+}
+
+MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults)
+    : m_model(model)
+    , m_defaults(defaults)
+{
+    setWindowTitle(QStringLiteral("Tallyvane"));
+    setMinimumSize(kMainWindowMinimum);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(initialMainWindowSize(screen ? std::optional(screen->availableSize()) : std::nullopt));
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+    // A frame saved by an earlier run replaces the computed one.
+    if (const auto frame = m_defaults.data(kFrameKey))
+        restoreGeometry(QByteArray::fromStdString(*frame));
+    setCentralWidget(makeRootView(m_model));
+}
+
+void MainWindow::showMainWindow()
+{
+    if (!centralWidget()) {
+        const QSize size = this->size();
+        setCentralWidget(makeRootView(m_model));
+        resize(size);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::saveFrame()
+{
+    m_defaults.set(kFrameKey, { DefaultsData { saveGeometry().toStdString() } });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    saveFrame();
+    QMainWindow::closeEvent(event);
+    // Once closed, the pages are released until the window is shown again.
+    QTimer::singleShot(0, this, [window = QPointer(this)] {
+        if (window && !window->isVisible())
+            delete window->takeCentralWidget();
+    });
+}
+
+} // namespace tallyvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace tallyvane {
+
+class AppModel;
+class DefaultsStore;
+
+// The one main window. Closing it hides it and drops its content, which showMainWindow builds
+// again at the same size; the window itself lives until the program ends.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppModel& model, DefaultsStore& defaults);
+
+    // Rebuilds the content when it was dropped, then shows, raises and activates the window.
+    void showMainWindow();
+    // Keeps the window's frame for the next run.
+    void saveFrame();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    AppModel& m_model;
+    DefaultsStore& m_defaults;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,18 @@
+#include "Tallyvane/Model/RefreshIntervals.h"
+
+#include <algorithm>
+
+namespace tallyvane::RefreshIntervals {
+
+std::chrono::seconds models(const AppSettings& settings)
+{
+    return std::max(std::chrono::seconds(settings.modelIntervalSeconds), kShortestModelInterval);
+}
+
+std::chrono::seconds weather(const AppSettings& settings)
+{
+    return std::clamp(
+        std::chrono::seconds(settings.weatherIntervalSeconds), kShortestWeatherInterval, kLongestWeatherInterval);
+}
+
+} // namespace tallyvane::RefreshIntervals

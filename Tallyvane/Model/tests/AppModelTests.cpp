@@ -1,0 +1,341 @@
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Platform/Qt/SleepNotifier.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/WeatherCache.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const Place kOslo { "Oslo", 59.9139, 10.7522 };
+
+class AppModelTest : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        m_defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
+    }
+    fs::path cache() const { return root() / "data" / "Skyloam" / "cache"; }
+    void writeCache(const std::string& name, const std::string& text) const
+    {
+        fs::create_directories(cache());
+        std::ofstream(cache() / name) << text;
+    }
+    void storeSettings(const AppSettings& settings)
+    {
+        m_defaults->set("settings.v1", { DefaultsData { json(settings).dump() } });
+    }
+    // Builds the journal on the same cache folder the model uses, then the model.
+    AppModel& build()
+    {
+        fs::create_directories(cache());
+        m_journal = std::make_unique<RuntimeJournal>(cache(), m_clock, SystemLog {});
+        m_model = std::make_unique<AppModel>(AppModelServices {
+            .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock, .sleep = &m_sleep });
+        QObject::connect(&m_events, &AppEvents::meterPresentationChanged, [this] { ++m_presentationChanges; });
+        return *m_model;
+    }
+    // A started model whose settings were then changed to hold the place.
+    AppModel& startedWith(AppSettings& settings, const Place& place)
+    {
+        auto& model = build();
+        model.start();
+        settings.place = place;
+        model.setSettings(settings);
+        return model;
+    }
+    std::vector<std::string> journalEvents() const
+    {
+        std::vector<std::string> events;
+        std::ifstream in(cache() / "runtime-events.jsonl");
+        for (std::string line; std::getline(in, line);)
+            events.push_back(json::parse(line)["event"]);
+        return events;
+    }
+    WeatherCache forecastCache(const Place& place) const
+    {
+        SourceForecast met;
+        met.source = WeatherSource::metNorway;
+        met.fetchedAt = m_clock.now();
+        SourceForecast openMeteo = met;
+        openMeteo.source = WeatherSource::openMeteo;
+        AirQualityReading air;
+        air.fetchedAt = m_clock.now();
+        return { place, { met, openMeteo }, std::nullopt, air };
+    }
+
+    ManualClock m_clock { dateFromUnixSeconds(1'765'000'000) };
+    std::unique_ptr<DefaultsStore> m_defaults;
+    AppEvents m_events;
+    SleepNotifier m_sleep;
+    std::unique_ptr<RuntimeJournal> m_journal;
+    std::unique_ptr<AppModel> m_model;
+    int m_presentationChanges = 0;
+};
+
+TEST_F(AppModelTest, ConstructionReadsWindowStateSettingsAndAccountsButStartsNothing)
+{
+    m_defaults->set("window.settingsSection", { std::string("no-such-category") });
+    m_defaults->set("window.systemDetail", { std::string("battery") });
+    m_defaults->set(
+        "connectedAccounts", { DefaultsValue::Array { { std::string("codex") }, { std::string("claude.a") } } });
+    AppSettings settings;
+    settings.fahrenheit = true;
+    settings.place = kOslo;
+    storeSettings(settings);
+
+    auto& model = build();
+    EXPECT_EQ(model.state().settingsSection, "no-such-category");
+    EXPECT_EQ(model.state().systemDetail, "battery");
+    EXPECT_EQ(model.state().selection, "overview");
+    EXPECT_EQ(model.state().settings, settings);
+    EXPECT_EQ(model.state().connected, (std::set<std::string> { "claude.a", "codex" }));
+    EXPECT_EQ(model.state().processMessage, "Measuring app traffic\u2026");
+    EXPECT_FALSE(model.started());
+    EXPECT_TRUE(journalEvents().empty());
+}
+
+TEST_F(AppModelTest, WindowStateWithNothingStoredStartsAtItsDefaultsAndIsStoredOnEveryAssignment)
+{
+    auto& model = build();
+    EXPECT_EQ(model.state().settingsSection, "general");
+    EXPECT_EQ(model.state().systemDetail, "memory");
+    int announcements = 0;
+    QObject::connect(&model, &AppModel::changed,
+        [&](AppModelField field) { announcements += field == AppModelField::settingsSection; });
+    model.openSettings("menubar");
+    model.setSettingsSection("menubar");
+    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(model.state().selection, "settings");
+    EXPECT_EQ(m_defaults->text("window.settingsSection"), std::optional<std::string>("menubar"));
+    model.setSystemDetail("cpu");
+    EXPECT_EQ(m_defaults->text("window.systemDetail"), std::optional<std::string>("cpu"));
+}
+
+TEST_F(AppModelTest, ProviderSwitchesAreOnUnlessStoredOffAndGeminiIsOffByDefault)
+{
+    m_defaults->set("provider.codex.enabled", { false });
+    m_defaults->set("provider.claude.enabled", { std::string("false") });
+    m_defaults->set("provider.claude.b.enabled", { false });
+    auto& model = build();
+    for (const auto& [kind, enabled] : std::vector<std::pair<std::string, bool>> {
+             { "codex", false }, { "claude", true }, { "claude.a", true }, { "claude.b", false }, { "gemini", false } })
+        EXPECT_EQ(model.isProviderEnabled(kind), enabled) << kind;
+    m_defaults->set("provider.gemini.enabled", { true });
+    EXPECT_TRUE(model.isProviderEnabled("gemini"));
+}
+
+TEST_F(AppModelTest, TheForecastCacheIsTakenOnlyForExactlyTheSettingsPlace)
+{
+    struct Case {
+        const char* name;
+        std::optional<Place> settingsPlace;
+        bool taken;
+    };
+    const std::vector<Case> cases {
+        { "same", kOslo, true },
+        { "lastDigitOfLongitude", Place { "Oslo", 59.9139, 10.7523 }, false },
+        { "renamed", Place { "Kristiania", 59.9139, 10.7522 }, false },
+        { "noPlace", std::nullopt, false },
+    };
+    writeCache("forecast.json", json(forecastCache(kOslo)).dump());
+    for (const auto& c : cases) {
+        AppSettings settings;
+        settings.place = c.settingsPlace;
+        storeSettings(settings);
+        auto& model = build();
+        EXPECT_EQ(model.state().forecasts.size(), c.taken ? 2u : 0u) << c.name;
+        EXPECT_EQ(model.state().standaloneAirQuality.has_value(), c.taken) << c.name;
+    }
+}
+
+TEST_F(AppModelTest, EachCacheFileFailsOnItsOwn)
+{
+    AppSettings settings;
+    settings.place = kOslo;
+    storeSettings(settings);
+    writeCache("models.json", R"({"codex":{"windows":[],"confirmed":true}})");
+    writeCache("forecast.json", json(forecastCache(kOslo)).dump());
+    TrafficHistory history(m_clock.now());
+    history.append({ m_clock.now(), 10, 20, 100, 200 });
+    writeCache("traffic.json", json(history).dump());
+
+    auto& model = build();
+    EXPECT_TRUE(model.state().modelReadings.empty());
+    EXPECT_EQ(model.state().forecasts.size(), 2u);
+    EXPECT_EQ(model.state().history, history);
+}
+
+TEST_F(AppModelTest, CacheFilesThatAreNotPlainFilesOrTooLargeAreLeftUnread)
+{
+    fs::create_directories(cache());
+    ASSERT_EQ(::mkfifo((cache() / "traffic.json").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((cache() / "http-weather.json").c_str(), 0600), 0);
+    writeCache("models.json", std::string(AppModel::kMaxModelsFileBytes + 1, ' '));
+
+    auto& model = build(); // returns instead of waiting for a writer on the FIFOs
+    EXPECT_TRUE(model.state().history.samples().empty());
+    EXPECT_TRUE(model.state().modelReadings.empty());
+}
+
+TEST_F(AppModelTest, TemporariesLeftByAKilledWriteAreRemovedAtConstruction)
+{
+    writeCache("traffic.json.0123456789abcdef.tmp", "half a file");
+    writeCache("notes.tmp", "not ours");
+    writeCache("traffic.json", json(TrafficHistory(m_clock.now())).dump());
+    build();
+    EXPECT_FALSE(fs::exists(cache() / "traffic.json.0123456789abcdef.tmp"));
+    EXPECT_TRUE(fs::exists(cache() / "notes.tmp"));
+    EXPECT_TRUE(fs::exists(cache() / "traffic.json"));
+}
+
+TEST_F(AppModelTest, StartRunsOnceAndSettingsChangesBeforeItAreNeitherStoredNorAnnounced)
+{
+    auto& model = build();
+    AppSettings settings;
+    settings.fahrenheit = true;
+    model.setSettings(settings);
+    EXPECT_EQ(m_defaults->data("settings.v1"), std::nullopt);
+    EXPECT_EQ(m_presentationChanges, 0);
+
+    model.start();
+    model.start();
+    EXPECT_EQ(journalEvents(), std::vector<std::string> { "launch" });
+    EXPECT_EQ(model.state().weatherMessage, "Choose a place to see the forecast.");
+
+    settings.bitsPerSecond = true;
+    model.setSettings(settings);
+    EXPECT_EQ(AppSettings::load(m_defaults->data("settings.v1")), settings);
+    EXPECT_EQ(m_presentationChanges, 1);
+}
+
+TEST_F(AppModelTest, SettingsWithANonFiniteNumberAreAppliedButNotStored)
+{
+    AppSettings settings;
+    auto& model = startedWith(settings, kOslo);
+    settings.place = Place { "Nowhere", std::numeric_limits<double>::quiet_NaN(), 0 };
+    model.setSettings(settings);
+
+    EXPECT_EQ(AppSettings::load(m_defaults->data("settings.v1")).place, std::optional(kOslo));
+    EXPECT_EQ(model.state().settings.place->name, "Nowhere");
+    EXPECT_EQ(m_presentationChanges, 2);
+}
+
+TEST_F(AppModelTest, WeatherRestartsOnlyWhenCollectionPlaceOrIntervalChanges)
+{
+    AppSettings settings;
+    auto& model = startedWith(settings, kOslo);
+    const auto applied = [&](auto change) {
+        const auto before = model.weatherEpoch();
+        change(settings);
+        model.setSettings(settings);
+        return model.weatherEpoch() != before;
+    };
+    EXPECT_FALSE(applied([](AppSettings&) {}));
+    EXPECT_FALSE(applied([](AppSettings& s) { s.fahrenheit = true; }));
+    EXPECT_FALSE(applied([](AppSettings& s) { s.weather.visible = false; }));
+    EXPECT_TRUE(applied([](AppSettings& s) { s.place->name = "Christiania"; }));
+    EXPECT_TRUE(applied([](AppSettings& s) { s.weatherIntervalSeconds = 3600; }));
+    EXPECT_TRUE(applied([](AppSettings& s) { s.weather.collect = false; }));
+    EXPECT_EQ(model.state().weatherMessage, "Weather collection is paused.");
+    EXPECT_TRUE(applied([](AppSettings& s) {
+        s.weather.collect = true;
+        s.place.reset();
+    }));
+    EXPECT_EQ(model.state().weatherMessage, "Choose a place to see the forecast.");
+}
+
+TEST_F(AppModelTest, TurningBandwidthOffWritesTheHistoryAndClearsTrafficAndProcesses)
+{
+    auto& model = build();
+    model.start();
+    std::vector<AppModelField> fields;
+    QObject::connect(&model, &AppModel::changed, [&](AppModelField field) { fields.push_back(field); });
+
+    AppSettings settings;
+    settings.perAppBandwidth = false;
+    model.setSettings(settings);
+    EXPECT_FALSE(fs::exists(cache() / "traffic.json"));
+    EXPECT_NE(std::ranges::find(fields, AppModelField::processes), fields.end());
+    EXPECT_EQ(std::ranges::find(fields, AppModelField::traffic), fields.end());
+
+    m_clock.advance(Seconds(60));
+    settings.bandwidth.collect = false;
+    model.setSettings(settings);
+    EXPECT_TRUE(fs::exists(cache() / "traffic.json"));
+    EXPECT_EQ(model.lastHistorySave(), m_clock.now());
+    EXPECT_NE(std::ranges::find(fields, AppModelField::traffic), fields.end());
+}
+
+TEST_F(AppModelTest, SleepWakeAndTerminateJournalTheirStepsInOrder)
+{
+    auto& model = build();
+    model.start();
+    emit m_sleep.willSleep();
+    EXPECT_TRUE(fs::exists(cache() / "traffic.json"));
+    emit m_sleep.didWake();
+    EXPECT_EQ(model.refreshOrigin(), "wake");
+    model.terminate();
+    // After terminate the model no longer follows sleep and wake.
+    emit m_sleep.willSleep();
+    EXPECT_EQ(
+        journalEvents(), (std::vector<std::string> { "launch", "willSleep", "didWake", "wakeReset", "terminate" }));
+}
+
+TEST_F(AppModelTest, ModelReadingsAndTheForecastRoundTripThroughTheirFiles)
+{
+    AppSettings settings;
+    settings.place = kOslo;
+    storeSettings(settings);
+    const WeatherCache stored = forecastCache(kOslo);
+    writeCache("forecast.json", json(stored).dump());
+    writeCache("models.json",
+        R"({"claude.z":{"windows":[{"title":"5 hours","used":40,"reset":800000000}],"readAt":799999000,"confirmed":true}})");
+    {
+        auto& model = build();
+        ASSERT_EQ(model.state().modelReadings.size(), 1u);
+        fs::remove(cache() / "forecast.json");
+        fs::remove(cache() / "models.json");
+        model.saveForecast(kOslo);
+        model.saveModelReadings();
+    }
+    auto& reloaded = build();
+    EXPECT_EQ(reloaded.state().forecasts, stored.forecasts);
+    EXPECT_EQ(reloaded.state().standaloneAirQuality, stored.airQuality);
+    EXPECT_EQ(reloaded.state().modelReadings.at("claude.z").windows.at(0).used, 40);
+    struct stat info { };
+    ASSERT_EQ(::stat((cache() / "models.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(AppModelTest, WithoutACacheFolderNothingIsLoadedOrWritten)
+{
+    // A plain file where the data folder should be: no cache folder can be made.
+    std::ofstream(root() / "data") << "";
+    m_journal = std::make_unique<RuntimeJournal>(std::nullopt, m_clock, SystemLog {});
+    AppModel model(
+        AppModelServices { .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock });
+    EXPECT_FALSE(model.cacheFolder());
+    model.start();
+    model.terminate();
+    EXPECT_EQ(model.lastHistorySave(), m_clock.now());
+}
+
+} // namespace

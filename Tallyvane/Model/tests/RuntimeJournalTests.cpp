@@ -1,0 +1,219 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LogLine {
+    LogLevel level;
+    std::string message;
+};
+
+std::string outcomeLine(int index, const char* event = "refreshSucceeded")
+{
+    return fmt::format(R"({{"event":"{}","pid":1,"provider":"codex","session":"s","time":"2026-01-01T00:00:{:02}Z"}})",
+        event, index % 60);
+}
+
+class RuntimeJournalTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_folder = makeTemporaryFolder("tallyvane-journal-"); }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::unique_ptr<RuntimeJournal> open(std::optional<fs::path> folder)
+    {
+        return std::make_unique<RuntimeJournal>(
+            std::move(folder), m_clock, [this](LogLevel level, std::string_view message) {
+                m_log.push_back({ level, std::string(message) });
+            });
+    }
+    std::unique_ptr<RuntimeJournal> open() { return open(m_folder); }
+    fs::path current() const { return m_folder / "runtime-events.jsonl"; }
+    fs::path previous() const { return m_folder / "runtime-events.previous.jsonl"; }
+    void write(const fs::path& file, const std::string& text) const { std::ofstream(file, std::ios::binary) << text; }
+    // A file of exactly `size` bytes: one outcome line, then padding lines that decode but are
+    // not outcomes.
+    void writeSized(const fs::path& file, std::size_t size) const
+    {
+        std::string text = outcomeLine(1) + "\n";
+        const std::string pad = R"({"event":"launch","time":"2026-01-01T00:00:00Z"})";
+        while (text.size() + pad.size() + 1 <= size)
+            text += pad + "\n";
+        text += std::string(size - text.size(), '\n');
+        ASSERT_EQ(text.size(), size);
+        write(file, text);
+    }
+    static std::vector<nlohmann::json> lines(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::vector<nlohmann::json> result;
+        for (std::string line; std::getline(in, line);)
+            result.push_back(nlohmann::json::parse(line));
+        return result;
+    }
+
+    fs::path m_folder;
+    ManualClock m_clock { dateFromUnixSeconds(1'765'000'000.75) };
+    std::vector<LogLine> m_log;
+};
+
+TEST_F(RuntimeJournalTest, ALineHoldsSortedKeysWholeSecondsAndOnlyTheGivenFields)
+{
+    auto journal = open();
+    journal->record({ .event = "refreshFailed",
+        .provider = "claude.a",
+        .trigger = "timer",
+        .durationSeconds = 1.5,
+        .error = JournalError { "MeterError", 3 } });
+    journal->record({ .event = "launch" });
+
+    std::ifstream in(current());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first,
+        fmt::format(
+            R"({{"durationSeconds":1.5,"errorCode":3,"errorDomain":"MeterError","event":"refreshFailed",)"
+            R"("pid":{},"provider":"claude.a","session":"{}","time":"2025-12-06T05:46:40Z","trigger":"timer"}})",
+            ::getpid(), journal->session()));
+    const auto all = lines(current());
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_FALSE(all[1].contains("provider"));
+    EXPECT_EQ(journal->session().size(), 36u);
+    struct stat info { };
+    ASSERT_EQ(::stat(current().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[0].message, "refreshFailed provider=claude.a trigger=timer");
+    EXPECT_EQ(m_log[1].message, "launch provider=none trigger=none");
+}
+
+TEST_F(RuntimeJournalTest, OnlyRefreshOutcomesWithAProviderEnterTheList)
+{
+    auto journal = open();
+    int announced = 0;
+    QObject::connect(journal.get(), &RuntimeJournal::refreshesChanged, [&] { ++announced; });
+    journal->record({ .event = "refreshSucceeded" });
+    journal->record({ .event = "refreshStarted", .provider = "codex" });
+    journal->record({ .event = "launch", .provider = "codex" });
+    journal->record({ .event = "refreshSucceeded",
+        .provider = "codex",
+        .trigger = "wake",
+        .confirmed = true,
+        .windows = 2,
+        .durationSeconds = 0.25 });
+    journal->record({ .event = "refreshFailed", .provider = "gemini" });
+
+    ASSERT_EQ(journal->refreshes().size(), 2u);
+    EXPECT_EQ(journal->refreshes()[0], (RefreshObservation { m_clock.now(), "refreshSucceeded", "codex", true, 0.25 }));
+    EXPECT_EQ(journal->refreshes()[1].provider, std::optional<std::string>("gemini"));
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(journal->refreshes()[0].id(), "1765000000.75:codex:refreshSucceeded");
+}
+
+TEST_F(RuntimeJournalTest, RotationStartsAtTwoMillionBytes)
+{
+    for (const auto& [size, rotates] : { std::pair<std::size_t, bool> { 1'999'999, false }, { 2'000'000, true } }) {
+        fs::remove(previous());
+        writeSized(current(), size);
+        open()->record({ .event = "launch" });
+        EXPECT_EQ(fs::exists(previous()), rotates) << size;
+        EXPECT_EQ(fs::file_size(current()) < size, rotates) << size;
+        if (rotates) {
+            EXPECT_EQ(fs::file_size(previous()), size);
+            EXPECT_EQ(lines(current()).size(), 1u);
+            struct stat info { };
+            ASSERT_EQ(::stat(current().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
+    }
+}
+
+TEST_F(RuntimeJournalTest, AGenerationLargerThanTheLoadLimitIsSkippedWhole)
+{
+    writeSized(previous(), 2'499'999);
+    writeSized(current(), 2'500'000);
+    EXPECT_EQ(open()->refreshes().size(), 1u);
+    writeSized(current(), 2'499'999);
+    EXPECT_EQ(open()->refreshes().size(), 2u);
+}
+
+TEST_F(RuntimeJournalTest, LoadingKeepsTheNewestFiveThousandPreviousGenerationFirst)
+{
+    std::string older, newer;
+    for (int i = 0; i < 3'000; ++i) {
+        older += outcomeLine(i, "refreshFailed") + "\n";
+        newer += outcomeLine(i) + "\n";
+    }
+    write(previous(), older);
+    write(current(), newer);
+    auto journal = open();
+    ASSERT_EQ(journal->refreshes().size(), 5'000u);
+    EXPECT_EQ(journal->refreshes().front().event, "refreshFailed");
+    EXPECT_EQ(journal->refreshes().front().time, dateFromUnixSeconds(1'767'225'600 + 1'000 % 60));
+    EXPECT_EQ(journal->refreshes()[1'999].event, "refreshFailed");
+    EXPECT_EQ(journal->refreshes()[2'000].event, "refreshSucceeded");
+
+    journal->record({ .event = "refreshSucceeded", .provider = "codex" });
+    EXPECT_EQ(journal->refreshes().size(), 5'000u);
+    EXPECT_EQ(journal->refreshes().front().time, dateFromUnixSeconds(1'767'225'600 + 1'001 % 60));
+}
+
+TEST_F(RuntimeJournalTest, LinesThatAreNotWholeOutcomesAreSkippedOnLoad)
+{
+    const std::vector<std::pair<std::string, bool>> cases {
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","trigger":"x","windows":2,"session":"s"})",
+            true },
+        { R"({"event":"refreshFailed","provider":"codex","time":"2026-01-01T01:00:00+01:00"})", true },
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00.500Z"})", false },
+        { R"({"event":"refreshSucceeded","provider":"codex"})", false },
+        { R"({"provider":"codex","time":"2026-01-01T00:00:00Z"})", false },
+        { R"({"event":"refreshSucceeded","time":"2026-01-01T00:00:00Z"})", false },
+        { R"({"event":"refreshStarted","provider":"codex","time":"2026-01-01T00:00:00Z"})", false },
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","confirmed":"yes"})", false },
+        { R"({"event":"refreshSucceeded","provider":"co)", false },
+    };
+    for (const auto& [line, kept] : cases) {
+        write(current(), "\n" + line + "\n\n");
+        EXPECT_EQ(open()->refreshes().size(), kept ? 1u : 0u) << line;
+    }
+}
+
+TEST_F(RuntimeJournalTest, WithoutACacheFolderEventsStillReachTheLogAndTheList)
+{
+    auto journal = open(std::nullopt);
+    journal->record({ .event = "refreshSucceeded", .provider = "codex" });
+    EXPECT_EQ(journal->refreshes().size(), 1u);
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].level, LogLevel::info);
+    EXPECT_FALSE(fs::exists(current()));
+}
+
+TEST_F(RuntimeJournalTest, AFailedWriteIsLoggedAndTheLineDroppedWithoutFailingTheCaller)
+{
+    auto journal = open();
+    fs::create_directory(current()); // nothing can be appended to a folder
+    journal->record({ .event = "launch" });
+    journal->record({ .event = "refreshSucceeded", .provider = "codex", .durationSeconds = std::nan("") });
+    ASSERT_EQ(m_log.size(), 3u);
+    EXPECT_EQ(m_log[1].level, LogLevel::error);
+    EXPECT_EQ(m_log[1].message, "Local reliability event could not be saved.");
+    // The non-finite line is dropped before the disk, silently.
+    EXPECT_EQ(m_log[2].level, LogLevel::info);
+    EXPECT_EQ(journal->refreshes().size(), 1u);
+}
+
+} // namespace

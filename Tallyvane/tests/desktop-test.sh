@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The program on a real X server (Xvfb + openbox) with a private session bus and a logind stand-in
+# (python3-dbusmock) on a private system bus: the main window appears, a second launch hands over to
+# the first, PrepareForSleep is followed, SIGTERM ends the program cleanly. Keeps a screenshot.
+#
+#   desktop-test.sh <tallyvane binary> <artefact folder>
+# With TALLYVANE_IDLE_SECONDS=N it also reports the idle program's CPU time and resident memory
+# over N seconds (a measurement, not a check).
+set -euo pipefail
+
+program=$1
+artefacts=$2
+idle_seconds=${TALLYVANE_IDLE_SECONDS:-0}
+mkdir -p "$artefacts"
+work=$(mktemp -d /tmp/tallyvane-desktop-XXXXXX)
+pids=()
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "desktop test: $*" >&2
+  [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
+  exit 1
+}
+
+# wait_for <seconds> <command...>: polls until the command succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
+no_main_window() { ! main_window; }
+journal_has() { grep -q "\"event\":\"$1\"" "$XDG_DATA_HOME/Skyloam/cache/runtime-events.jsonl"; }
+logind_called() { [[ $(grep -c "$1" "$work/logind.log" 2>/dev/null) -ge $2 ]]; }
+
+mkdir -m 0700 "$work/runtime" "$work/home"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+unset SESSION_MANAGER
+
+# Private buses without service activation (an activated desktop portal would stall Qt's start):
+# a session bus, and a second daemon standing in for the system bus.
+for bus in session system; do
+  cat >"$work/$bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/$bus.bus</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+  dbus-daemon --nofork --config-file="$work/$bus.conf" >/dev/null 2>&1 &
+  pids+=($!)
+done
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system.bus"
+wait_for 10 test -S "$work/system.bus" || fail "no private system bus"
+/usr/bin/python3 -m dbusmock --system --template logind -l "$work/logind.log" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 10 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 ||
+  fail "logind stand-in did not start"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for 10 window_manager_ready || fail "openbox did not start"
+
+started=$(now_ms)
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 30 main_window || fail "the main window did not appear"
+echo "launch to main window: $(($(now_ms) - started)) ms"
+window=$(main_window)
+# The program takes its sleep inhibitor once it follows PrepareForSleep.
+wait_for 10 logind_called Inhibit 1 || fail "no sleep inhibitor taken"
+import -window root "$artefacts/main-window.png"
+
+if ((idle_seconds > 0)); then
+  read -r -a before <"/proc/$app/stat"
+  sleep "$idle_seconds"
+  read -r -a after <"/proc/$app/stat"
+  ticks=$((after[13] + after[14] - before[13] - before[14]))
+  echo "idle CPU over ${idle_seconds} s: $ticks ticks of $(getconf CLK_TCK)/s"
+  grep VmRSS "/proc/$app/status"
+fi
+
+# Closing the window keeps the program; a second launch asks it to show the window again.
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+w
+wait_for 10 no_main_window || fail "Ctrl+W did not close the main window"
+kill -0 "$app" || fail "closing the window ended the program"
+timeout 20 "$program" >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
+wait_for 10 main_window || fail "the first instance did not show its window again"
+kill -0 "$app" || fail "the first instance ended"
+
+gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
+  --method org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b '[<true>]' >/dev/null
+wait_for 10 journal_has willSleep || fail "no willSleep line"
+gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
+  --method org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b '[<false>]' >/dev/null
+wait_for 10 journal_has didWake || fail "no didWake line"
+wait_for 10 logind_called Inhibit 2 || fail "the sleep inhibitor was not taken again after wake"
+
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+((status == 0)) || fail "SIGTERM ended the program with status $status"
+journal_has terminate || fail "no terminate line"
+test -f "$XDG_DATA_HOME/Skyloam/cache/traffic.json" || fail "the traffic history was not written"
+echo "desktop test passed; screenshot in $artefacts/main-window.png"
