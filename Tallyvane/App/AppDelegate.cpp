@@ -48,7 +48,7 @@ void AppDelegate::launch()
     connect(&m_instance, &SingleInstance::showRequested, this, &AppDelegate::showMainWindow);
     connect(&m_termination, &TerminationSignals::terminationRequested, qApp, &QApplication::quit);
 
-    m_window = std::make_unique<MainWindow>(m_model, m_defaults);
+    m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events);
     m_menu = new MainMenu(*m_window, m_model, m_events);
 
     m_model.onOpenWindow = [self = QPointer(this)] {

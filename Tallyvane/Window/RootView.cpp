@@ -1,12 +1,14 @@
 #include "Tallyvane/Window/RootView.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
@@ -67,10 +69,12 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setBackgroundRole(QPalette::Window);
+    // Queued: picking a row rebuilds the list, which must not happen inside the list's own signal.
     connect(m_sidebar, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QString id = item->data(kRowIdentifier).toString();
         if (!id.isEmpty())
-            pickRow(id.toStdString());
+            QMetaObject::invokeMethod(
+                this, [this, id] { pickRow(id.toStdString()); }, Qt::QueuedConnection);
     });
 
     // Detail column: "Loading meters…" until the meters exist, then the title over the page.
@@ -86,7 +90,15 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     auto* detailLayout = new QVBoxLayout(detail);
     m_title->setFont(TextStyles::font(TextStyle::headline));
     m_title->setTextFormat(Qt::PlainText);
-    detailLayout->addWidget(m_title);
+    // The page's title with its Refresh and Export CSV buttons on the right.
+    auto* header = new QHBoxLayout;
+    header->addWidget(m_title, 1);
+    auto* toolbar = new QToolBar(detail);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->addAction(m_refresh);
+    toolbar->addAction(m_export);
+    header->addWidget(toolbar);
+    detailLayout->addLayout(header);
     detailLayout->addWidget(m_pageStack, 1);
     m_detailStack->addWidget(detail);
 
