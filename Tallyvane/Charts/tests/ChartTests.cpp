@@ -178,5 +178,41 @@ TEST(ChartView, PaintsMarksInTheirPaletteColour)
     EXPECT_EQ(middle, MeterChartStyle::purple().resolve(Appearance::light));
 }
 
+// A series far denser than the chart's pixel columns is painted column by column: a single spike
+// must still reach its height, and a gap must stay empty.
+TEST(ChartView, DenseSeriesKeepSpikesAndGaps)
+{
+    ChartView chart;
+    chart.resize(400, 300);
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.yDomain = std::pair(0.0, 100.0);
+    ChartSeries line { "", ChartMark::line, "red", {}, {}, 1.5, false };
+    for (int i = 0; i < 20'000; ++i)
+        line.points.push_back({ double(i), i >= 12'000 && i < 16'000 ? kChartGap : 10.0 });
+    line.points[5'000].y = 90;
+    content.series.push_back(std::move(line));
+    content.xDomain = std::pair(0.0, 19'999.0);
+    chart.setContent(content);
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    chart.render(&image);
+    const QRectF plot = chart.plotRect();
+    const QColor red = MeterChartStyle::red().resolve(Appearance::light);
+    const auto columnHasRedAt = [&](double x, double value) {
+        const int px = int(plot.left() + x / 19'999.0 * plot.width());
+        const int py = int(plot.bottom() - value / 100.0 * plot.height());
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.pixelColor(px + dx, py + dy) == red)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(columnHasRedAt(5'000, 88));
+    EXPECT_TRUE(columnHasRedAt(2'000, 10));
+    EXPECT_FALSE(columnHasRedAt(14'000, 10));
+    EXPECT_TRUE(columnHasRedAt(18'000, 10));
+}
+
 } // namespace
 } // namespace tallyvane
