@@ -54,18 +54,26 @@ void paintDense(QPainter& painter, const QPolygonF& run, const QPolygonF& base, 
         painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(strokes);
     }
-    QVector<QLineF> strokes;
-    strokes.reserve(qsizetype(spans.size()) * 2);
+    // Each column's span is a one-pixel rectangle (filled far faster than a stroked line); the
+    // connectors between neighbouring columns are short lines.
+    QVector<QRectF> columns;
+    QVector<QLineF> connectors;
+    columns.reserve(qsizetype(spans.size()));
+    connectors.reserve(qsizetype(spans.size()));
     for (std::size_t i = 0; i < spans.size(); ++i) {
-        strokes << QLineF(spans[i].x, spans[i].top, spans[i].x, spans[i].bottom);
+        columns << QRectF(spans[i].x - 0.5, spans[i].top, 1, spans[i].bottom - spans[i].top + 1);
         if (i + 1 < spans.size())
-            strokes << QLineF(spans[i].x, spans[i].last, spans[i + 1].x, spans[i + 1].first);
+            connectors << QLineF(spans[i].x, spans[i].last, spans[i + 1].x, spans[i + 1].first);
     }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.color());
+    painter.drawRects(columns);
     QPen thin = pen;
     thin.setWidthF(1);
     thin.setCosmetic(true);
     painter.setPen(thin);
-    painter.drawLines(strokes);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLines(connectors);
     painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
