@@ -37,6 +37,7 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     , m_instance(instance)
     , m_journal(journalFolder(), Clock::system(), logReliability)
     , m_model(AppModelServices { .defaults = defaults, .journal = m_journal, .events = m_events, .sleep = &m_sleep })
+    , m_notifications(defaults, m_desktopNotifications)
 {
 }
 
@@ -48,7 +49,7 @@ void AppDelegate::launch()
     connect(&m_instance, &SingleInstance::showRequested, this, &AppDelegate::showMainWindow);
     connect(&m_termination, &TerminationSignals::terminationRequested, qApp, &QApplication::quit);
 
-    m_window = std::make_unique<MainWindow>(m_model, m_defaults);
+    m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events);
     m_menu = new MainMenu(*m_window, m_model, m_events);
 
     m_model.onOpenWindow = [self = QPointer(this)] {
@@ -59,6 +60,14 @@ void AppDelegate::launch()
         if (self)
             self->checkForUpdates();
     };
+
+    connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
+        if (field != AppModelField::modelReadings)
+            return;
+        const auto& readings = m_model.state().modelReadings;
+        if (const auto codex = readings.find("codex"); codex != readings.end())
+            m_notifications.notifyIfNeeded(codex->second);
+    });
 
     m_model.start();
     showMainWindow();

@@ -11,6 +11,8 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/StatusItems/DesktopNotifications.h"
+#include "Tallyvane/StatusItems/MeterNotifications.h"
 
 namespace tallyvane {
 
@@ -41,6 +43,9 @@ private:
     RuntimeJournal m_journal;
     LogindSleepWatcher m_sleep;
     AppModel m_model;
+    DesktopNotifications m_desktopNotifications;
+    // The allowance alert, asked with every change of the stored readings.
+    MeterNotifications m_notifications;
     TerminationSignals m_termination;
     std::unique_ptr<MainWindow> m_window;
     MainMenu* m_menu = nullptr;

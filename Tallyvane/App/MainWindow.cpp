@@ -16,9 +16,10 @@ namespace {
 constexpr const char* kFrameKey = "window.mainFrame";
 }
 
-MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults)
+MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& events)
     : m_model(model)
     , m_defaults(defaults)
+    , m_events(events)
 {
     setWindowTitle(QStringLiteral("Tallyvane"));
     setMinimumSize(kMainWindowMinimum);
@@ -29,14 +30,14 @@ MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults)
     // A frame saved by an earlier run replaces the computed one.
     if (const auto frame = m_defaults.data(kFrameKey))
         restoreGeometry(QByteArray::fromStdString(*frame));
-    setCentralWidget(makeRootView(m_model));
+    setCentralWidget(makeRootView(m_model, m_defaults, m_events));
 }
 
 void MainWindow::showMainWindow()
 {
     if (!centralWidget()) {
         const QSize size = this->size();
-        setCentralWidget(makeRootView(m_model));
+        setCentralWidget(makeRootView(m_model, m_defaults, m_events));
         resize(size);
     }
     show();

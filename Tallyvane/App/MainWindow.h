@@ -4,6 +4,7 @@
 
 namespace tallyvane {
 
+class AppEvents;
 class AppModel;
 class DefaultsStore;
 
@@ -12,7 +13,7 @@ class DefaultsStore;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(AppModel& model, DefaultsStore& defaults);
+    MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& events);
 
     // Rebuilds the content when it was dropped, then shows, raises and activates the window.
     void showMainWindow();
@@ -25,6 +26,7 @@ protected:
 private:
     AppModel& m_model;
     DefaultsStore& m_defaults;
+    AppEvents& m_events;
 };
 
 } // namespace tallyvane

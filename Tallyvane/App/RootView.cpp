@@ -1,15 +1,29 @@
 #include "Tallyvane/App/RootView.h"
 
-#include <QLabel>
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/App/AppFrameHost.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Window/RootView.h"
 
 namespace tallyvane {
 
-// A plain page until the window frame with its sidebar and pages takes its place.
-QWidget* makeRootView(AppModel&)
+QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events)
 {
-    auto* page = new QLabel(QStringLiteral("Tallyvane is collecting in the background."));
-    page->setAlignment(Qt::AlignCenter);
-    return page;
+    auto* host = new AppFrameHost(model, defaults);
+    auto* view = new RootView(*host);
+    host->setParent(view);
+    QObject::connect(&model, &AppModel::changed, view, [view](AppModelField field) {
+        if (field == AppModelField::selection || field == AppModelField::settingsSection
+            || field == AppModelField::settings)
+            view->reload();
+    });
+    QObject::connect(&defaults, &DefaultsStore::changed, view, [view](const QString& key) {
+        if (key == QStringLiteral("window.models.page"))
+            view->reload();
+    });
+    QObject::connect(&events, &AppEvents::meterWindowCommand, view, &RootView::handleCommand);
+    return view;
 }
 
 } // namespace tallyvane

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a real X server (Xvfb + openbox) with a private session bus and a logind stand-in
 # (python3-dbusmock) on a private system bus: the main window appears, a second launch hands over to
-# the first, PrepareForSleep is followed, SIGTERM ends the program cleanly. Keeps a screenshot.
+# the first, PrepareForSleep is followed, SIGTERM ends the program cleanly. Keeps a screenshot of the
+# window and one of each page.
 #
 #   desktop-test.sh <tallyvane binary> <artefact folder>
 # With TALLYVANE_IDLE_SECONDS=N it also reports the idle program's CPU time and resident memory
@@ -89,6 +90,14 @@ window=$(main_window)
 wait_for 10 logind_called Inhibit 1 || fail "no sleep inhibitor taken"
 import -window root "$artefacts/main-window.png"
 
+# One screenshot per page, each opened through its View menu shortcut (Settings through Ctrl+,).
+for page in 1:overview 2:weather 3:bandwidth 4:models 5:system comma:settings; do
+  xdotool windowactivate --sync "$window" key --clearmodifiers "ctrl+${page%%:*}"
+  sleep 0.3
+  import -window root "$artefacts/page-${page#*:}.png"
+done
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+1
+
 if ((idle_seconds > 0)); then
   read -r -a before <"/proc/$app/stat"
   sleep "$idle_seconds"
@@ -120,4 +129,4 @@ wait "$app" || status=$?
 ((status == 0)) || fail "SIGTERM ended the program with status $status"
 journal_has terminate || fail "no terminate line"
 test -f "$XDG_DATA_HOME/Skyloam/cache/traffic.json" || fail "the traffic history was not written"
-echo "desktop test passed; screenshot in $artefacts/main-window.png"
+echo "desktop test passed; screenshots in $artefacts"

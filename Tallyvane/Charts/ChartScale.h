@@ -1,0 +1,21 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "MeterCore/Calendar.h"
+
+namespace tallyvane::ChartScale {
+
+// About `count` evenly spaced round values (1, 2 or 5 times a power of ten) inside [low, high].
+std::vector<double> valueTicks(double low, double high, int count);
+
+// Four or fewer time marks (Unix seconds) inside [low, high] on a round step (minutes, hours or
+// days); day steps fall on local midnights of the calendar.
+std::vector<double> timeTicks(double low, double high, const Calendar& calendar, int count = 4);
+
+// The range of the data, widened so a flat series still has height, with zero included for
+// values that are all of one sign when `includeZero`.
+std::pair<double, double> paddedRange(double low, double high, bool includeZero);
+
+} // namespace tallyvane::ChartScale

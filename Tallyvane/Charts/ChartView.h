@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MeterCore/Calendar.h"
+#include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Charts/ClockText.h"
+
+namespace tallyvane {
+
+// What the hover read-out shows for the point nearest the pointer.
+struct ChartReadout {
+    double x = 0;
+    std::string title; // the time or value of x
+    std::vector<std::string> lines; // "name: value" per series with a point there
+};
+
+// The one chart widget of the program: marks, axes and a hover read-out painted with QPainter.
+// Colours are resolved from the palette at every paint, so light and dark follow the desktop.
+class ChartView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartView(QWidget* parent = nullptr);
+
+    void setContent(ChartContent content);
+    const ChartContent& content() const { return m_content; }
+    void setCalendar(const Calendar& calendar);
+    void setHourCycle(ClockText::HourCycle cycle);
+
+    // The rectangle the marks are drawn in, and the data range it shows.
+    QRectF plotRect() const;
+    std::pair<double, double> xRange() const { return m_xRange; }
+    std::pair<double, double> yRange() const { return m_yRange; }
+    // Marks of the axes as they are painted: the values and, for time axes, their two label lines.
+    std::vector<double> xTicks() const;
+    std::vector<std::pair<std::string, std::string>> xTickLabels() const;
+
+    // The read-out for the pointer at widget x `position`; nothing outside the plot or without data.
+    std::optional<ChartReadout> readoutAt(double position) const;
+    std::optional<ChartReadout> currentReadout() const;
+
+    QSize sizeHint() const override { return { 560, 220 }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void computeRanges();
+    double mapX(double x, const QRectF& plot) const;
+    double mapY(double y, const QRectF& plot) const;
+    std::string valueText(double value) const;
+    std::string xText(double x) const;
+    void paintAxes(QPainter& painter, const QRectF& plot) const;
+    void paintSeries(QPainter& painter, const QRectF& plot, const ChartSeries& series) const;
+    void paintReadout(QPainter& painter, const QRectF& plot, const ChartReadout& readout) const;
+
+    ChartContent m_content;
+    Calendar m_calendar;
+    ClockText::HourCycle m_hourCycle;
+    std::pair<double, double> m_xRange { 0, 1 };
+    std::pair<double, double> m_yRange { 0, 1 };
+    std::optional<double> m_hoverPosition;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,33 @@
+#include "Tallyvane/Charts/ClockText.h"
+
+#include <QLocale>
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace tallyvane::ClockText {
+
+HourCycle localeHourCycle()
+{
+    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    return format.contains(QLatin1Char('a'), Qt::CaseInsensitive) ? HourCycle::twelveHour : HourCycle::twentyFourHour;
+}
+
+std::string monthDay(const LocalDateTime& local)
+{
+    static constexpr std::array<const char*, 12> months { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+        "Oct", "Nov", "Dec" };
+    const int month = local.month >= 1 && local.month <= 12 ? local.month : 1;
+    return fmt::format("{} {}", months[std::size_t(month - 1)], local.day);
+}
+
+std::string hourMinute(const LocalDateTime& local, HourCycle cycle)
+{
+    if (cycle == HourCycle::twentyFourHour)
+        return fmt::format("{:02}:{:02}", local.hour, local.minute);
+    const int hour12 = local.hour % 12 == 0 ? 12 : local.hour % 12;
+    return fmt::format("{}:{:02} {}", hour12, local.minute, local.hour < 12 ? "AM" : "PM");
+}
+
+} // namespace tallyvane::ClockText

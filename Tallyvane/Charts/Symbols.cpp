@@ -1,0 +1,133 @@
+#include "Tallyvane/Charts/Symbols.h"
+
+#include <QPainter>
+#include <QString>
+#include <QSvgRenderer>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace tallyvane::Symbols {
+
+namespace {
+
+struct Symbol {
+    std::string_view name;
+    const char* themeName; // freedesktop icon name, or nullptr where themes have no fitting icon
+    const char* svgBody; // our own 24 x 24 drawing, black on transparent
+};
+
+// Stroked outlines share one style; filled shapes say so themselves.
+constexpr const char* kStroke
+    = R"(fill="none" stroke="black" stroke-width="2" stroke-linecap="round" stroke-linejoin="round")";
+
+constexpr std::array<Symbol, 20> kSymbols { {
+    { "gauge.with.dots.needle.bottom.50percent", nullptr,
+        R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17V8" S/><circle cx="12" cy="17" r="2"/>)" },
+    { "gauge.with.dots.needle.50percent", nullptr,
+        R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17V8" S/><circle cx="12" cy="17" r="2"/>)" },
+    { "gauge.with.dots.needle.67percent", nullptr,
+        R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17l5-6" S/><circle cx="12" cy="17" r="2"/>)" },
+    { "gauge.with.dots.needle.100percent", nullptr,
+        R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17h7" S/><circle cx="12" cy="17" r="2"/>)" },
+    { "gauge", nullptr, R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17l4-5" S/>)" },
+    { "exclamationmark.triangle.fill", "dialog-warning",
+        R"(<path d="M12 2L1 21h22z"/><path d="M12 9v5M12 17.5v.5" stroke="white" stroke-width="2"/>)" },
+    { "questionmark.circle", "dialog-question",
+        R"(<circle cx="12" cy="12" r="9" S/><path d="M9.5 9a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7M12 16.5v.5" S/>)" },
+    { "info.circle", "dialog-information", R"(<circle cx="12" cy="12" r="9" S/><path d="M12 11v6M12 7.5v.5" S/>)" },
+    { "exclamationmark.circle", "dialog-warning",
+        R"(<circle cx="12" cy="12" r="9" S/><path d="M12 7v6M12 16.5v.5" S/>)" },
+    { "arrow.clockwise", "view-refresh", R"(<path d="M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5" S/>)" },
+    { "square.and.arrow.up", "document-export", R"(<path d="M8 9H5v12h14V9h-3M12 15V3M8 7l4-4 4 4" S/>)" },
+    { "chevron.left", "go-previous", R"(<path d="M15 4l-8 8 8 8" S/>)" },
+    { "chevron.right", "go-next", R"(<path d="M9 4l8 8-8 8" S/>)" },
+    { "location.fill", nullptr, R"(<path d="M21 3L3 11l8 2 2 8z"/>)" },
+    { "square.grid.2x2.fill", nullptr,
+        R"(<rect x="3" y="3" width="8" height="8" rx="2"/><rect x="13" y="3" width="8" height="8" rx="2"/><rect x="3" y="13" width="8" height="8" rx="2"/><rect x="13" y="13" width="8" height="8" rx="2"/>)" },
+    { "sun.max.fill", nullptr,
+        R"(<circle cx="12" cy="12" r="5"/><path d="M12 1v3M12 20v3M1 12h3M20 12h3M4.2 4.2l2.1 2.1M17.7 17.7l2.1 2.1M4.2 19.8l2.1-2.1M17.7 6.3l2.1-2.1" S/>)" },
+    { "arrow.up.arrow.down", nullptr, R"(<path d="M8 20V4M4 8l4-4 4 4M16 4v16M12 16l4 4 4-4" S/>)" },
+    { "cpu", nullptr,
+        R"(<rect x="6" y="6" width="12" height="12" rx="2" S/><path d="M9 2v4M15 2v4M9 18v4M15 18v4M2 9h4M2 15h4M18 9h4M18 15h4" S/>)" },
+    { "gearshape.fill", nullptr,
+        R"(<circle cx="12" cy="12" r="6"/><path d="M12 2v4M12 18v4M2 12h4M18 12h4M5 5l3 3M16 16l3 3M5 19l3-3M16 8l3-3" stroke="black" stroke-width="3" stroke-linecap="round"/><circle cx="12" cy="12" r="2.5" fill="white"/>)" },
+    { "calendar", "x-office-calendar",
+        R"(<rect x="3" y="5" width="18" height="16" rx="2" S/><path d="M3 10h18M8 3v4M16 3v4" S/>)" },
+} };
+
+const Symbol* find(std::string_view name)
+{
+    for (const auto& symbol : kSymbols)
+        if (symbol.name == name)
+            return &symbol;
+    return nullptr;
+}
+
+QByteArray svgDocument(const Symbol& symbol)
+{
+    QString body = QString::fromUtf8(symbol.svgBody);
+    body.replace(QStringLiteral(" S/>"), QStringLiteral(" ") + QString::fromUtf8(kStroke) + QStringLiteral("/>"));
+    return (QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + body
+        + QStringLiteral("</svg>"))
+        .toUtf8();
+}
+
+// Each drawing is parsed once and kept for the run; symbols are drawn on the main thread only,
+// for menu-bar images every two seconds.
+void paintOwnDrawing(const Symbol& symbol, QPainter& painter, const QRectF& target)
+{
+    static std::map<std::string_view, std::unique_ptr<QSvgRenderer>> renderers;
+    auto& renderer = renderers[symbol.name];
+    if (!renderer)
+        renderer = std::make_unique<QSvgRenderer>(svgDocument(symbol));
+    renderer->render(&painter, target);
+}
+
+} // namespace
+
+bool has(std::string_view name)
+{
+    return find(name) != nullptr;
+}
+
+QIcon icon(std::string_view name)
+{
+    const Symbol* symbol = find(name);
+    if (!symbol)
+        return {};
+    if (symbol->themeName && QIcon::hasThemeIcon(QString::fromUtf8(symbol->themeName)))
+        return QIcon::fromTheme(QString::fromUtf8(symbol->themeName));
+    QIcon result;
+    for (int side : { 16, 24, 32, 48 }) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintOwnDrawing(*symbol, painter, QRectF(0, 0, side, side));
+        painter.end();
+        result.addPixmap(QPixmap::fromImage(image));
+    }
+    return result;
+}
+
+QImage tinted(std::string_view name, QSizeF size, qreal pixelRatio, const QColor& color)
+{
+    const Symbol* symbol = find(name);
+    if (!symbol || size.isEmpty())
+        return {};
+    const QSize pixels(int(std::ceil(size.width() * pixelRatio)), int(std::ceil(size.height() * pixelRatio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintOwnDrawing(*symbol, painter, QRectF(QPointF(0, 0), size));
+    // Our drawings are black shapes: source-in keeps their coverage and takes the colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), size), color);
+    return image;
+}
+
+} // namespace tallyvane::Symbols

@@ -1,0 +1,74 @@
+#include "Tallyvane/Charts/TextStyles.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace tallyvane::TextStyles {
+
+QFont font(TextStyle style, QFont::Weight weight)
+{
+    QFont result = QApplication::font();
+    const qreal base = result.pointSizeF() > 0 ? result.pointSizeF() : 10;
+    qreal size = base;
+    switch (style) {
+    case TextStyle::body:
+        break;
+    case TextStyle::callout:
+        size = base - 1;
+        break;
+    case TextStyle::caption:
+        size = base - 2;
+        break;
+    case TextStyle::caption2:
+        size = base - 2.5;
+        break;
+    case TextStyle::headline:
+        weight = std::max(weight, QFont::Bold);
+        break;
+    case TextStyle::title2:
+        size = base + 4;
+        break;
+    case TextStyle::title3:
+        size = base + 2;
+        break;
+    }
+    result.setPointSizeF(std::max<qreal>(size, 7));
+    result.setWeight(weight);
+    return result;
+}
+
+QColor color(Tone tone)
+{
+    QColor text = QApplication::palette().color(QPalette::WindowText);
+    switch (tone) {
+    case Tone::primary:
+        break;
+    case Tone::secondary:
+        text.setAlphaF(0.55f);
+        break;
+    case Tone::tertiary:
+        text.setAlphaF(0.3f);
+        break;
+    }
+    return text;
+}
+
+void apply(QWidget& widget, TextStyle style, Tone tone, QFont::Weight weight)
+{
+    widget.setFont(font(style, weight));
+    applyColor(widget, color(tone));
+}
+
+void applyColor(QWidget& widget, const QColor& textColor)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, textColor);
+    palette.setColor(QPalette::ButtonText, textColor);
+    palette.setColor(QPalette::Text, textColor);
+    widget.setPalette(palette);
+}
+
+} // namespace tallyvane::TextStyles

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace tallyvane {
+
+// The text styles the views share, scaled from the application font so the desktop's font size
+// setting carries through.
+enum class TextStyle { body, callout, caption, caption2, headline, title2, title3 };
+// Hierarchical foreground colours derived from the palette's text colour.
+enum class Tone { primary, secondary, tertiary };
+
+namespace TextStyles {
+QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
+QColor color(Tone tone);
+// Sets a widget's font and its text colour (through its palette).
+void apply(QWidget& widget, TextStyle style, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
+void applyColor(QWidget& widget, const QColor& color);
+} // namespace TextStyles
+
+} // namespace tallyvane

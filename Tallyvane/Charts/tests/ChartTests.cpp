@@ -1,0 +1,218 @@
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Tallyvane/Charts/ChartSampling.h"
+#include "Tallyvane/Charts/ChartScale.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+
+namespace tallyvane {
+namespace {
+
+std::vector<ChartPoint> points(std::initializer_list<std::pair<double, double>> xy)
+{
+    std::vector<ChartPoint> result;
+    for (const auto& [x, y] : xy)
+        result.push_back({ x, y });
+    return result;
+}
+
+TEST(ChartSampling, NearestIndexByBinarySearch)
+{
+    const auto series = points({ { 0, 1 }, { 10, 2 }, { 20, kChartGap }, { 40, 4 } });
+    const std::vector<std::pair<double, std::size_t>> cases {
+        { -100, 0 },
+        { 0, 0 },
+        { 4.9, 0 },
+        { 5, 0 },
+        { 5.1, 1 },
+        { 19, 2 },
+        { 30, 2 },
+        { 30.1, 3 },
+        { 1e9, 3 },
+    };
+    for (const auto& [x, index] : cases)
+        EXPECT_EQ(ChartSampling::nearestIndex(series, x), index) << x;
+    EXPECT_FALSE(ChartSampling::nearestIndex({}, 3));
+    EXPECT_FALSE(ChartSampling::nearestIndex(series, std::nan("")));
+}
+
+TEST(ChartSampling, DecimationKeepsExtremesAndGaps)
+{
+    std::vector<ChartPoint> series;
+    for (int i = 0; i < 10'000; ++i)
+        series.push_back({ double(i), std::sin(i * 0.01) * 10 });
+    series[5000].y = 1000; // a spike in one column
+    series[7000].y = kChartGap;
+    const auto reduced = ChartSampling::decimated(series, 0, 9999, 100);
+    EXPECT_LE(reduced.size(), 100u * 4 + 2);
+    EXPECT_GT(reduced.size(), 100u);
+    double highest = -INFINITY;
+    int gaps = 0;
+    for (const auto& point : reduced) {
+        if (std::isnan(point.y))
+            ++gaps;
+        else
+            highest = std::max(highest, point.y);
+    }
+    EXPECT_EQ(highest, 1000);
+    EXPECT_EQ(gaps, 1);
+    EXPECT_EQ(reduced.front().x, 0);
+    EXPECT_EQ(reduced.back().x, 9999);
+    for (std::size_t i = 1; i < reduced.size(); ++i)
+        EXPECT_LE(reduced[i - 1].x, reduced[i].x);
+    // Short series are drawn as they are.
+    EXPECT_EQ(ChartSampling::decimated(points({ { 0, 1 }, { 1, 2 } }), 0, 1, 100).size(), 2u);
+}
+
+TEST(ChartScale, ValueTicksAreRound)
+{
+    EXPECT_EQ(ChartScale::valueTicks(0, 100, 5), (std::vector<double> { 0, 20, 40, 60, 80, 100 }));
+    EXPECT_EQ(ChartScale::valueTicks(0.3, 1.1, 4), (std::vector<double> { 0.4, 0.6, 0.8, 1.0 }));
+    EXPECT_TRUE(ChartScale::valueTicks(5, 5, 4).empty());
+    EXPECT_TRUE(ChartScale::valueTicks(0, INFINITY, 4).empty());
+    EXPECT_EQ(ChartScale::paddedRange(3, 3, false), (std::pair<double, double>(2.7, 3.3)));
+    EXPECT_EQ(ChartScale::paddedRange(2, 5, true), (std::pair<double, double>(0, 5)));
+}
+
+TEST(ChartScale, TimeTicksFallOnRoundLocalTimes)
+{
+    const auto berlin = Calendar::named("Europe/Berlin").value();
+    const double start = unixSeconds(berlin.instant(2025, 12, 11, 9, 17));
+    // One day: at most four marks, six hours apart from local midnight.
+    const auto day = ChartScale::timeTicks(start, start + 86400, berlin);
+    ASSERT_EQ(day.size(), 4u);
+    EXPECT_EQ(berlin.local(dateFromUnixSeconds(day[0])).hour, 12);
+    EXPECT_EQ(day[1] - day[0], 6 * 3600);
+    // A week: marks on local midnights two days apart.
+    const auto week = ChartScale::timeTicks(start, start + 7 * 86400, berlin);
+    ASSERT_FALSE(week.empty());
+    EXPECT_LE(week.size(), 4u);
+    for (double tick : week)
+        EXPECT_EQ(berlin.local(dateFromUnixSeconds(tick)).hour, 0);
+}
+
+ChartContent dayOfReadings()
+{
+    ChartContent content;
+    ChartSeries cpu { "CPU", ChartMark::line, "blue", {}, {}, 1.5, false };
+    const double start = 1'765'440'000; // 2025-12-11 08:00 UTC
+    for (int i = 0; i <= 24 * 60; ++i)
+        cpu.points.push_back({ start + i * 60.0, 50 + 40 * std::sin(i / 60.0) });
+    cpu.points[600].y = kChartGap;
+    content.series.push_back(std::move(cpu));
+    content.yDomain = std::pair(0.0, 100.0);
+    content.yAxisLabel = "Percent";
+    content.valueText = [](double value) { return std::to_string(int(std::lround(value))) + "%"; };
+    return content;
+}
+
+// A window-sized chart of a day of readings in UTC.
+void showDay(ChartView& chart, ClockText::HourCycle cycle)
+{
+    chart.setCalendar(Calendar::utc());
+    chart.setHourCycle(cycle);
+    chart.resize(1120, 790);
+    chart.setContent(dayOfReadings());
+}
+
+TEST(ChartView, TimeAxisShowsFourTwoLineMarks)
+{
+    ChartView chart;
+    showDay(chart, ClockText::HourCycle::twelveHour);
+    const auto labels = chart.xTickLabels();
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0], (std::pair<std::string, std::string>("Dec 11", "12:00 PM")));
+    EXPECT_EQ(labels[1], (std::pair<std::string, std::string>("Dec 11", "6:00 PM")));
+    EXPECT_EQ(labels[2], (std::pair<std::string, std::string>("Dec 12", "12:00 AM")));
+    const QRectF plot = chart.plotRect();
+    EXPECT_GT(plot.left(), 20); // room for the value labels and the axis label
+    EXPECT_LT(plot.bottom(), 790 - 20); // room for two label lines
+}
+
+TEST(ChartView, HoverReadsTheNearestPoint)
+{
+    ChartView chart;
+    showDay(chart, ClockText::HourCycle::twentyFourHour);
+    const QRectF plot = chart.plotRect();
+    EXPECT_FALSE(chart.readoutAt(plot.left() - 5));
+    const auto first = chart.readoutAt(plot.left());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title, "Dec 11, 08:00");
+    EXPECT_EQ(first->lines, std::vector<std::string> { "CPU: 50%" });
+    // Pointer at the 600th minute: the gap reads as a dash, never 0.
+    const double position = plot.left() + 600.0 / 1440.0 * plot.width();
+    const auto gap = chart.readoutAt(position);
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->title, "Dec 11, 18:00");
+    EXPECT_EQ(gap->lines, std::vector<std::string> { "CPU: \u2014" });
+
+    QMouseEvent move(
+        QEvent::MouseMove, QPointF(position, 100), QPointF(position, 100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &move);
+    ASSERT_TRUE(chart.currentReadout());
+    EXPECT_EQ(chart.currentReadout()->x, gap->x);
+}
+
+TEST(ChartView, PaintsMarksInTheirPaletteColour)
+{
+    ChartView chart;
+    chart.resize(400, 300);
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.series.push_back(
+        { "", ChartMark::bar, "purple", {}, points({ { 0, 10 }, { 1, 10 }, { 2, 10 } }), 1, false });
+    content.yDomain = std::pair(0.0, 10.0);
+    chart.setContent(content);
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    chart.render(&image);
+    const QRectF plot = chart.plotRect();
+    const QColor middle = image.pixelColor(plot.center().toPoint());
+    EXPECT_EQ(middle, MeterChartStyle::purple().resolve(Appearance::light));
+}
+
+// A series far denser than the chart's pixel columns is painted column by column: a single spike
+// must still reach its height, and a gap must stay empty.
+TEST(ChartView, DenseSeriesKeepSpikesAndGaps)
+{
+    ChartView chart;
+    chart.resize(400, 300);
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.yDomain = std::pair(0.0, 100.0);
+    ChartSeries line { "", ChartMark::line, "red", {}, {}, 1.5, false };
+    for (int i = 0; i < 20'000; ++i)
+        line.points.push_back({ double(i), i >= 12'000 && i < 16'000 ? kChartGap : 10.0 });
+    line.points[5'000].y = 90;
+    content.series.push_back(std::move(line));
+    content.xDomain = std::pair(0.0, 19'999.0);
+    chart.setContent(content);
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    chart.render(&image);
+    const QRectF plot = chart.plotRect();
+    const QColor red = MeterChartStyle::red().resolve(Appearance::light);
+    const auto columnHasRedAt = [&](double x, double value) {
+        const int px = int(plot.left() + x / 19'999.0 * plot.width());
+        const int py = int(plot.bottom() - value / 100.0 * plot.height());
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.pixelColor(px + dx, py + dy) == red)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(columnHasRedAt(5'000, 88));
+    EXPECT_TRUE(columnHasRedAt(2'000, 10));
+    EXPECT_FALSE(columnHasRedAt(14'000, 10));
+    EXPECT_TRUE(columnHasRedAt(18'000, 10));
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,98 @@
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/MeterWindowLabels.h"
+
+namespace tallyvane {
+namespace {
+
+TEST(MeterChartStyle, NamedColoursResolveLightAndDarkVariants)
+{
+    const auto& blue = MeterChartStyle::blue();
+    EXPECT_EQ(blue.name(), "Skyloam.chart.blue");
+    EXPECT_EQ(blue.resolve(Appearance::light), QColor(0, 106, 195));
+    EXPECT_EQ(blue.resolve(Appearance::dark), systemColor(SystemColor::blue, Appearance::dark));
+    EXPECT_EQ(MeterChartStyle::codex().resolve(Appearance::dark), QColor::fromRgbF(0.35f, 0.66f, 0.43f));
+    // Claude and orange share their light variant and differ only in the dark.
+    EXPECT_EQ(
+        MeterChartStyle::claude().resolve(Appearance::light), MeterChartStyle::orange().resolve(Appearance::light));
+    EXPECT_NE(MeterChartStyle::claude().resolve(Appearance::dark), MeterChartStyle::orange().resolve(Appearance::dark));
+    EXPECT_EQ(MeterChartStyle::byKey("claudeAccount"), &MeterChartStyle::claudeAccount());
+    EXPECT_EQ(MeterChartStyle::byKey("magenta"), nullptr);
+}
+
+TEST(MeterChartStyle, AppearanceFollowsTheApplicationPalette)
+{
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QGuiApplication::setPalette(dark);
+    EXPECT_EQ(currentAppearance(), Appearance::dark);
+    EXPECT_EQ(QColor(MeterChartStyle::red()), systemColor(SystemColor::red, Appearance::dark));
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QGuiApplication::setPalette(light);
+    EXPECT_EQ(QColor(MeterChartStyle::red()), QColor(194, 44, 53));
+    QGuiApplication::setPalette(original);
+}
+
+TEST(MeterChartStyle, SeriesAndProviderColours)
+{
+    const std::vector<std::pair<std::string, const NamedColor*>> series {
+        { "memory.wired", &MeterChartStyle::purple() },
+        { "cpu.system", &MeterChartStyle::purple() },
+        { "wifi.noise", &MeterChartStyle::purple() },
+        { "memory.compressed", &MeterChartStyle::teal() },
+        { "storage.important", &MeterChartStyle::teal() },
+        { "wifi.rate", &MeterChartStyle::teal() },
+        { "memory.swap", &MeterChartStyle::orange() },
+        { "battery.charge", &MeterChartStyle::green() },
+        { "cpu.user", &MeterChartStyle::blue() },
+        { "", &MeterChartStyle::blue() },
+        { "Memory.Swap", &MeterChartStyle::blue() },
+    };
+    for (const auto& [key, expected] : series)
+        EXPECT_EQ(&MeterChartStyle::seriesColor(key), expected) << key;
+    EXPECT_EQ(&MeterChartStyle::providerColor("claude.work"), &MeterChartStyle::claudeAccount());
+    EXPECT_EQ(&MeterChartStyle::providerColor("codex"), &MeterChartStyle::codex());
+    EXPECT_EQ(&MeterChartStyle::providerColor("claude"), &MeterChartStyle::claude());
+    EXPECT_EQ(&MeterChartStyle::providerColor("gemini"), &MeterChartStyle::blue());
+}
+
+TEST(MeterWindowLabels, WindowTitles)
+{
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "Weekly", "7-day window" },
+        { "7-Day", "7-day window" },
+        { "1 week", "7-day window" },
+        { "7 DAYS", "7-day window" },
+        { "Codex \xC2\xB7 1 week", "7-day window" },
+        { "5 Hours", "5-hour window" },
+        { "5-hour", "5-hour window" },
+        { "5 hour", "5-hour window" },
+        { "Monthly", "Monthly" },
+        { "weekly ", "weekly " },
+        { "", "" },
+    };
+    for (const auto& [title, label] : cases)
+        EXPECT_EQ(MeterWindowLabels::windowLabel(title), label) << title;
+}
+
+TEST(MeterWindowLabels, ReadingTimeInTheCalendarsZone)
+{
+    const auto berlin = Calendar::named("Europe/Berlin").value();
+    const Date date = berlin.instant(2025, 12, 11, 15, 5);
+    EXPECT_EQ(MeterWindowLabels::readingTime(date, berlin, ClockText::HourCycle::twelveHour), "Dec 11, 3:05 PM");
+    EXPECT_EQ(MeterWindowLabels::readingTime(date, berlin, ClockText::HourCycle::twentyFourHour), "Dec 11, 15:05");
+    const Date midnight = berlin.instant(2025, 1, 2, 0, 7);
+    EXPECT_EQ(MeterWindowLabels::readingTime(midnight, berlin, ClockText::HourCycle::twelveHour), "Jan 2, 12:07 AM");
+    EXPECT_EQ(
+        MeterWindowLabels::readingTime(berlin.instant(2025, 1, 2, 12, 0), berlin, ClockText::HourCycle::twelveHour),
+        "Jan 2, 12:00 PM");
+}
+
+} // namespace
+} // namespace tallyvane

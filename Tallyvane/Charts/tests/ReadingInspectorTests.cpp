@@ -1,0 +1,83 @@
+#include <QSlider>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
+
+namespace tallyvane {
+namespace {
+
+Date at(double seconds)
+{
+    return dateFromUnixSeconds(1'700'000'000 + seconds);
+}
+
+TEST(ReadingSelection, SelectedIndex)
+{
+    const std::vector<Date> times { at(0), at(60), at(120), at(180) };
+    struct Case {
+        std::vector<Date> times;
+        std::optional<Date> selection;
+        bool defaultToLatest;
+        std::size_t expected;
+    };
+    const std::vector<Case> cases {
+        { times, std::nullopt, true, 3 },
+        { times, std::nullopt, false, 0 },
+        { {}, std::nullopt, true, 0 },
+        { { at(0) }, at(500), true, 0 },
+        { times, at(30), true, 0 }, // halfway: the earlier time
+        { times, at(120), true, 2 },
+        { times, at(-1000), false, 0 },
+        { times, at(1000), false, 3 },
+        { times, at(95), false, 2 },
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(ReadingSelection::selectedIndex(cases[i].times, cases[i].selection, cases[i].defaultToLatest),
+            cases[i].expected)
+            << "case " << i;
+}
+
+TEST(ReadingSelection, ChoosingRoundsAndClamps)
+{
+    const std::vector<Date> times { at(0), at(60), at(120) };
+    EXPECT_FALSE(ReadingSelection::choose({}, 1));
+    EXPECT_EQ(ReadingSelection::choose(times, 0.5), at(60)); // halves away from zero
+    EXPECT_EQ(ReadingSelection::choose(times, 1.4), at(60));
+    EXPECT_EQ(ReadingSelection::choose(times, -3), at(0));
+    EXPECT_EQ(ReadingSelection::choose(times, 9), at(120));
+}
+
+TEST(ReadingTimeInspector, ButtonsFollowTheSelectionAndWriteThroughTheCallback)
+{
+    ReadingTimeInspector inspector;
+    std::optional<Date> written;
+    inspector.setOnSelect([&](Date date) { written = date; });
+
+    inspector.setContent({ at(0) }, std::nullopt, "CPU", true);
+    EXPECT_TRUE(inspector.isHidden());
+
+    const std::vector<Date> times { at(0), at(60), at(120) };
+    inspector.setContent(times, std::nullopt, "CPU", true);
+    EXPECT_FALSE(inspector.isHidden());
+    EXPECT_TRUE(inspector.previousButton()->isEnabled());
+    EXPECT_FALSE(inspector.nextButton()->isEnabled());
+    inspector.setContent(times, std::nullopt, "CPU", false);
+    EXPECT_FALSE(inspector.previousButton()->isEnabled());
+    EXPECT_TRUE(inspector.nextButton()->isEnabled());
+
+    inspector.setContent(times, at(60), "CPU", false);
+    inspector.nextButton()->click();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, at(120));
+    inspector.setContent(times, written, "CPU", false);
+    EXPECT_FALSE(inspector.nextButton()->isEnabled());
+    EXPECT_EQ(inspector.slider()->value(), 2);
+    EXPECT_EQ(inspector.slider()->accessibleName(), "CPU");
+    inspector.slider()->setValue(0);
+    EXPECT_EQ(*written, at(0));
+}
+
+} // namespace
+} // namespace tallyvane

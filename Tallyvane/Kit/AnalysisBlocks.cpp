@@ -1,0 +1,118 @@
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+
+namespace tallyvane {
+
+std::string analysisNumber(std::optional<double> value, int decimals)
+{
+    if (!value)
+        return "\u2014";
+    return fmt::format("{:.{}f}", *value, std::clamp(decimals, 0, 17));
+}
+
+namespace {
+
+QLabel* styledLabel(
+    const QString& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal)
+{
+    auto* label = new QLabel(text, parent);
+    TextStyles::apply(*label, style, tone, weight);
+    label->setWordWrap(true);
+    label->setVisible(!text.isEmpty());
+    return label;
+}
+
+} // namespace
+
+AnalysisSection::AnalysisSection(
+    const QString& title, QWidget* content, std::optional<QColor> fill, bool compact, QWidget* parent)
+    : RoundedPanel({ 8, [fill] { return fill ? *fill : QApplication::palette().color(QPalette::Base); },
+                       [] { return primaryAt(0.07f); }, 1 },
+        parent)
+    , m_title(styledLabel(title, TextStyle::headline, Tone::primary, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    const int padding = compact ? 12 : 14;
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(compact ? 8 : 10);
+    layout->addWidget(m_title);
+    layout->addWidget(content);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+AnalysisHeader::AnalysisHeader(const QString& title, const QString& subtitle, QWidget* controls, QWidget* parent)
+    : QWidget(parent)
+    , m_subtitle(styledLabel(subtitle, TextStyle::caption, Tone::secondary, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    row->addWidget(styledLabel(title, TextStyle::title2, Tone::primary, this, QFont::DemiBold), 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    if (controls)
+        row->addWidget(controls, 0, Qt::AlignBaseline);
+    layout->addLayout(row);
+    layout->addWidget(m_subtitle);
+}
+
+AnalysisMetric::AnalysisMetric(
+    const QString& title, const QString& value, const QString& detail, QColor color, QWidget* parent)
+    : QWidget(parent)
+    , m_value(new QLabel(value, this))
+    , m_detail(styledLabel(detail, TextStyle::caption2, Tone::secondary, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    layout->addWidget(styledLabel(title, TextStyle::caption, Tone::secondary, this));
+    QFont valueFont = TextStyles::font(TextStyle::body, QFont::DemiBold);
+    valueFont.setPointSizeF(18 * valueFont.pointSizeF() / 13);
+    m_value->setFont(valueFont);
+    TextStyles::applyColor(*m_value, color.isValid() ? color : TextStyles::color(Tone::primary));
+    layout->addWidget(m_value);
+    layout->addWidget(m_detail);
+    setAccessibleName(QStringList { title, value, detail }.join(QStringLiteral(", ")));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+AnalysisState::AnalysisState(const QString& text, bool warning, std::function<void()> action, QWidget* parent)
+    : QWidget(parent)
+    , m_text(styledLabel(text, TextStyle::caption, Tone::secondary, this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QColor color = warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
+    auto* symbol = new QLabel(this);
+    const int side = QFontMetrics(m_text->font()).height();
+    symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
+        warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
+    TextStyles::applyColor(*m_text, color);
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    layout->addWidget(m_text, 1);
+    if (action) {
+        m_settings = new QPushButton(QStringLiteral("Settings"), this);
+        m_settings->setFlat(true);
+        m_settings->setCursor(Qt::PointingHandCursor);
+        m_settings->setFont(TextStyles::font(TextStyle::caption));
+        TextStyles::applyColor(*m_settings, palette().color(QPalette::Link));
+        connect(m_settings, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+        layout->addWidget(m_settings);
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+} // namespace tallyvane

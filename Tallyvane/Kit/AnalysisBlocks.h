@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Tallyvane/Kit/RoundedPanel.h"
+
+class QPushButton;
+
+namespace tallyvane {
+
+// "—" for an absent figure, else the value with `decimals` places, a full stop and no grouping.
+std::string analysisNumber(std::optional<double> value, int decimals);
+
+// A card holding one section of a page: headline title (when not empty) over the content.
+class AnalysisSection : public RoundedPanel {
+    Q_OBJECT
+public:
+    AnalysisSection(const QString& title, QWidget* content, std::optional<QColor> fill = std::nullopt,
+        bool compact = false, QWidget* parent = nullptr);
+    QLabel* titleLabel() const { return m_title; }
+
+private:
+    QLabel* m_title;
+};
+
+// The header of a page: a title with its controls on the right, and a caption subtitle below.
+class AnalysisHeader : public QWidget {
+    Q_OBJECT
+public:
+    AnalysisHeader(
+        const QString& title, const QString& subtitle, QWidget* controls = nullptr, QWidget* parent = nullptr);
+    QLabel* subtitleLabel() const { return m_subtitle; }
+
+private:
+    QLabel* m_subtitle;
+};
+
+// One figure with its caption and an optional note.
+class AnalysisMetric : public QWidget {
+    Q_OBJECT
+public:
+    AnalysisMetric(const QString& title, const QString& value, const QString& detail = {}, QColor color = {},
+        QWidget* parent = nullptr);
+    QLabel* valueLabel() const { return m_value; }
+    QLabel* detailLabel() const { return m_detail; }
+
+private:
+    QLabel* m_value;
+    QLabel* m_detail;
+};
+
+// A one-line status, empty-data or warning message with an optional "Settings" link.
+class AnalysisState : public QWidget {
+    Q_OBJECT
+public:
+    AnalysisState(const QString& text, bool warning, std::function<void()> action = {}, QWidget* parent = nullptr);
+    QLabel* textLabel() const { return m_text; }
+    QPushButton* settingsButton() const { return m_settings; }
+
+private:
+    QLabel* m_text;
+    QPushButton* m_settings = nullptr;
+};
+
+} // namespace tallyvane

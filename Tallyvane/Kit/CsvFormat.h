@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyvane::CsvFormat {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Every field in double quotes with inner quotes doubled, fields joined by ",", every line (the
+// last included) ended by one line feed; no byte-order mark, no carriage return.
+std::string text(const Rows& rows);
+
+// A field as a spreadsheet may safely open it: text that begins with "=", "+", "-", "@", a tab or a
+// carriage return gets a leading apostrophe so it is never run as a formula. A plain number
+// ("-3.5", "+2", "1e-3") is left as it is.
+std::string spreadsheetSafe(std::string_view field);
+
+// A suggested file name with path separators and control characters replaced by "-" and leading
+// dots removed; "export.csv" when nothing is left.
+std::string safeFileName(std::string_view name);
+
+} // namespace tallyvane::CsvFormat

@@ -1,0 +1,164 @@
+#include "Tallyvane/Kit/InsightBlocks.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+
+namespace tallyvane {
+
+namespace {
+
+RoundedPanel::Style insightCardStyle()
+{
+    return { 10, [] { return secondaryAt(0.06f); }, [] { return secondaryAt(0.14f); }, 1 };
+}
+
+// A headline that does not fit two lines shrinks to at most 85 % before Qt elides it.
+class FittingHeadline : public QLabel {
+public:
+    FittingHeadline(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+    {
+        setWordWrap(true);
+        m_fullSize = font().pointSizeF();
+    }
+
+    void setBaseFont(const QFont& base)
+    {
+        setFont(base);
+        m_fullSize = base.pointSizeF();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        QFont fitted = font();
+        for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
+            fitted.setPointSizeF(m_fullSize * scale);
+            const QFontMetrics metrics(fitted);
+            if (metrics.boundingRect(QRect(0, 0, std::max(width(), 1), 10000), Qt::TextWordWrap, text()).height()
+                <= metrics.lineSpacing() * 2)
+                break;
+        }
+        if (fitted.pointSizeF() != font().pointSizeF())
+            setFont(fitted);
+        setMaximumHeight(QFontMetrics(fitted).lineSpacing() * 2 + 2);
+    }
+
+private:
+    double m_fullSize = 0;
+};
+
+} // namespace
+
+QColor insightHeadlineColor(InsightAnswer::Tone tone)
+{
+    switch (tone) {
+    case InsightAnswer::Tone::good:
+        return MeterChartStyle::green().resolve();
+    case InsightAnswer::Tone::warning:
+        return systemColor(SystemColor::orange);
+    case InsightAnswer::Tone::neutral:
+        break;
+    }
+    return TextStyles::color(Tone::primary);
+}
+
+InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
+    : RoundedPanel(insightCardStyle(), parent)
+    , m_question(new QLabel(QString::fromStdString(answer.question).toUpper(), this))
+    , m_detail(new QLabel(QString::fromStdString(answer.detail), this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(4);
+    layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    QFont questionFont = TextStyles::font(TextStyle::caption2, QFont::DemiBold);
+    questionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    m_question->setFont(questionFont);
+    TextStyles::applyColor(*m_question, TextStyles::color(Tone::secondary));
+    auto* headline = new FittingHeadline(QString::fromStdString(answer.headline), this);
+    headline->setBaseFont(TextStyles::font(TextStyle::title3, QFont::DemiBold));
+    TextStyles::applyColor(*headline, insightHeadlineColor(answer.tone));
+    m_headline = headline;
+    TextStyles::apply(*m_detail, TextStyle::callout, Tone::secondary);
+    m_detail->setWordWrap(true);
+    layout->addWidget(m_question);
+    layout->addWidget(m_headline);
+    layout->addWidget(m_detail);
+    setAccessibleName(
+        QStringList { m_question->text(), m_headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+InsightInfoButton::InsightInfoButton(const QString& text, QWidget* parent)
+    : QToolButton(parent)
+    , m_popover(new QFrame(this, Qt::Popup))
+    , m_popoverText(new QLabel(text, m_popover))
+{
+    setAutoRaise(true);
+    setIcon(QIcon(QPixmap::fromImage(
+        Symbols::tinted("info.circle", QSizeF(14, 14), devicePixelRatioF(), TextStyles::color(Tone::secondary)))));
+    setToolTip(text);
+    setAccessibleName(QStringLiteral("About this section"));
+    auto* layout = new QVBoxLayout(m_popover);
+    layout->setContentsMargins(14, 14, 14, 14);
+    m_popoverText->setWordWrap(true);
+    m_popoverText->setFixedWidth(320);
+    m_popoverText->setFont(TextStyles::font(TextStyle::callout));
+    layout->addWidget(m_popoverText);
+    connect(this, &QToolButton::clicked, this, &InsightInfoButton::toggle);
+}
+
+bool InsightInfoButton::isShown() const
+{
+    return m_popover->isVisible();
+}
+
+void InsightInfoButton::toggle()
+{
+    if (m_popover->isVisible()) {
+        m_popover->hide();
+        return;
+    }
+    m_popover->adjustSize();
+    m_popover->move(mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height())));
+    m_popover->show();
+}
+
+InsightSection::InsightSection(const QString& title, std::optional<QString> subtitle, std::optional<QString> info,
+    QWidget* content, QWidget* accessory, QWidget* parent)
+    : RoundedPanel(insightCardStyle(), parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* titleLabel = new QLabel(title, this);
+    TextStyles::apply(*titleLabel, TextStyle::headline);
+    header->addWidget(titleLabel, 0, Qt::AlignVCenter);
+    if (info) {
+        m_info = new InsightInfoButton(*info, this);
+        header->addWidget(m_info, 0, Qt::AlignVCenter);
+    }
+    header->addSpacing(8);
+    header->addStretch(1);
+    if (subtitle) {
+        m_subtitle = new QLabel(*subtitle, this);
+        TextStyles::apply(*m_subtitle, TextStyle::caption, Tone::secondary);
+        header->addWidget(m_subtitle, 0, Qt::AlignVCenter);
+    }
+    if (accessory)
+        header->addWidget(accessory, 0, Qt::AlignVCenter);
+    layout->addLayout(header);
+    layout->addWidget(content);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QLabel>
+#include <QToolButton>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "Tallyvane/Kit/RoundedPanel.h"
+
+class QFrame;
+
+namespace tallyvane {
+
+// One answered question of a meter; identified by its question.
+struct InsightAnswer {
+    enum class Tone { good, warning, neutral };
+
+    std::string question;
+    std::string headline;
+    std::string detail;
+    Tone tone = Tone::neutral;
+
+    std::string id() const { return question; }
+    bool operator==(const InsightAnswer&) const = default;
+};
+
+// The headline colour of an answer's tone.
+QColor insightHeadlineColor(InsightAnswer::Tone tone);
+
+// The card of one answer: the question in capitals, the headline in its tone, the detail.
+class InsightCard : public RoundedPanel {
+    Q_OBJECT
+public:
+    explicit InsightCard(const InsightAnswer& answer, QWidget* parent = nullptr);
+    QLabel* questionLabel() const { return m_question; }
+    QLabel* headlineLabel() const { return m_headline; }
+    QLabel* detailLabel() const { return m_detail; }
+
+private:
+    QLabel* m_question;
+    QLabel* m_headline;
+    QLabel* m_detail;
+};
+
+// An info button whose popover, below it, shows the explanation; its tooltip is the same text.
+class InsightInfoButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit InsightInfoButton(const QString& text, QWidget* parent = nullptr);
+    bool isShown() const;
+    QLabel* popoverText() const { return m_popoverText; }
+
+private:
+    void toggle();
+
+    QFrame* m_popover;
+    QLabel* m_popoverText;
+};
+
+// A titled card of answers or charts: title, optional info button, spacer, optional subtitle and
+// an accessory in the header; the content below.
+class InsightSection : public RoundedPanel {
+    Q_OBJECT
+public:
+    InsightSection(const QString& title, std::optional<QString> subtitle, std::optional<QString> info, QWidget* content,
+        QWidget* accessory = nullptr, QWidget* parent = nullptr);
+    InsightInfoButton* infoButton() const { return m_info; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+
+private:
+    InsightInfoButton* m_info = nullptr;
+    QLabel* m_subtitle = nullptr;
+};
+
+} // namespace tallyvane

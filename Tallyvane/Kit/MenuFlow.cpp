@@ -1,0 +1,131 @@
+#include "Tallyvane/Kit/MenuFlow.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tallyvane {
+
+namespace MenuFlow {
+
+std::vector<Row> rows(const std::vector<Size>& children, double maxWidth, double spacing)
+{
+    std::vector<Row> result;
+    Row current;
+    for (std::size_t index = 0; index < children.size(); ++index) {
+        const Size& child = children[index];
+        double gap = 0;
+        if (!current.items.empty()) {
+            if (maxWidth < current.width + spacing + child.width) {
+                const double nextY = current.y + current.height + spacing;
+                result.push_back(std::move(current));
+                current = Row { {}, 0, 0, nextY };
+            } else {
+                gap = spacing;
+            }
+        }
+        current.items.push_back(index);
+        current.width += child.width + gap;
+        current.height = std::max(current.height, child.height);
+    }
+    if (!current.items.empty())
+        result.push_back(std::move(current));
+    return result;
+}
+
+Size sizeThatFits(const std::vector<Size>& children, std::optional<double> proposedWidth, double spacing)
+{
+    const auto built = rows(children, proposedWidth.value_or(std::numeric_limits<double>::infinity()), spacing);
+    double widest = 0;
+    for (const auto& row : built)
+        widest = std::max(widest, row.width);
+    const double height = built.empty() ? 0 : built.back().y + built.back().height;
+    return { proposedWidth.value_or(widest), height };
+}
+
+std::vector<Placement> place(const std::vector<Size>& children, double left, double top, double width, double spacing)
+{
+    std::vector<Placement> result(children.size());
+    for (const auto& row : rows(children, width, spacing)) {
+        double x = left;
+        for (std::size_t index : row.items) {
+            result[index] = { x, top + row.y };
+            x += children[index].width + spacing;
+        }
+    }
+    return result;
+}
+
+} // namespace MenuFlow
+
+MenuFlowLayout::MenuFlowLayout(QWidget* parent, double spacing)
+    : QLayout(parent)
+    , m_spacing(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+MenuFlowLayout::~MenuFlowLayout()
+{
+    qDeleteAll(m_items);
+}
+
+void MenuFlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem* MenuFlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+QLayoutItem* MenuFlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+std::vector<MenuFlow::Size> MenuFlowLayout::childSizes() const
+{
+    // Children are measured at their ideal size and never squeezed.
+    std::vector<MenuFlow::Size> sizes;
+    sizes.reserve(std::size_t(m_items.size()));
+    for (const auto* item : m_items) {
+        const QSize hint = item->sizeHint();
+        sizes.push_back({ double(hint.width()), double(hint.height()) });
+    }
+    return sizes;
+}
+
+QSize MenuFlowLayout::sizeHint() const
+{
+    const auto size = MenuFlow::sizeThatFits(childSizes(), std::nullopt, m_spacing);
+    return { int(std::ceil(size.width)), int(std::ceil(size.height)) };
+}
+
+QSize MenuFlowLayout::minimumSize() const
+{
+    return { 0, 0 };
+}
+
+int MenuFlowLayout::heightForWidth(int width) const
+{
+    return int(std::ceil(MenuFlow::sizeThatFits(childSizes(), double(width), m_spacing).height));
+}
+
+void MenuFlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    const auto sizes = childSizes();
+    const auto placements = MenuFlow::place(sizes, rect.left(), rect.top(), rect.width(), m_spacing);
+    for (int index = 0; index < m_items.size(); ++index) {
+        const auto& size = sizes[std::size_t(index)];
+        const auto& at = placements[std::size_t(index)];
+        m_items[index]->setGeometry(
+            QRect(int(std::lround(at.x)), int(std::lround(at.y)), int(size.width), int(size.height)));
+    }
+}
+
+} // namespace tallyvane

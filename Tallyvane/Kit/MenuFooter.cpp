@@ -1,0 +1,57 @@
+#include "Tallyvane/Kit/MenuFooter.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuKitRules.h"
+
+namespace tallyvane {
+
+MenuFooter::MenuFooter(
+    Content content, const Clock& clock, const Calendar& calendar, ClockText::HourCycle cycle, QWidget* parent)
+    : QWidget(parent)
+    , m_refresh(new QToolButton(this))
+    , m_open(new QPushButton(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    layout->addWidget(divider);
+
+    auto* row = new QHBoxLayout;
+    m_refresh->setAutoRaise(true);
+    m_refresh->setText(
+        QString::fromStdString(MenuKitRules::footerStatus(content.updated, clock.now(), calendar, cycle)));
+    TextStyles::apply(*m_refresh, TextStyle::caption, Tone::tertiary);
+    if (content.refresh) {
+        m_refresh->setIcon(Symbols::icon("arrow.clockwise"));
+        m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_refresh->setToolTip(QStringLiteral("Refresh now"));
+        connect(m_refresh, &QToolButton::clicked, this, [refresh = content.refresh] { refresh(); });
+    } else {
+        m_refresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_refresh->setEnabled(false);
+    }
+    row->addWidget(m_refresh);
+    row->addStretch(1);
+
+    m_open->setFlat(true);
+    m_open->setCursor(Qt::PointingHandCursor);
+    m_open->setText(QStringLiteral("Open ") + content.openTitle + QStringLiteral(" \u203A"));
+    m_open->setFont(TextStyles::font(TextStyle::caption));
+    TextStyles::applyColor(*m_open, palette().color(QPalette::Link));
+    if (content.open)
+        connect(m_open, &QPushButton::clicked, this, [open = content.open] { open(); });
+    row->addWidget(m_open);
+    layout->addLayout(row);
+}
+
+} // namespace tallyvane

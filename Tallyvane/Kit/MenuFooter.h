@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "MeterCore/Calendar.h"
+#include "MeterCore/Clock.h"
+#include "Tallyvane/Charts/ClockText.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace tallyvane {
+
+// The last row of every dropdown: the reading's age as a refresh button, and an "Open … ›" link.
+// The status text is computed when the footer is built; it does not tick on its own.
+class MenuFooter : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        std::optional<Date> updated;
+        std::function<void()> refresh; // absent: the button is disabled and shows no arrow
+        QString openTitle;
+        std::function<void()> open;
+    };
+
+    explicit MenuFooter(Content content, const Clock& clock = Clock::system(),
+        const Calendar& calendar = Calendar::current(), ClockText::HourCycle cycle = ClockText::localeHourCycle(),
+        QWidget* parent = nullptr);
+
+    QToolButton* refreshButton() const { return m_refresh; }
+    QPushButton* openButton() const { return m_open; }
+
+private:
+    QToolButton* m_refresh;
+    QPushButton* m_open;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,101 @@
+#include "Tallyvane/Kit/MenuGraphics.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuKitRules.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
+
+namespace tallyvane {
+
+MenuMeterBar::MenuMeterBar(double fraction, QColor color, std::optional<double> marker, int height, QWidget* parent)
+    : QWidget(parent)
+    , m_fraction(fraction)
+    , m_color(color)
+    , m_marker(marker)
+    , m_height(height)
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MenuMeterBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double w = width();
+    const double radius = m_height / 2.0;
+    painter.setBrush(primaryAt(0.10f));
+    painter.drawRoundedRect(QRectF(0, 0, w, m_height), radius, radius);
+    const double fill = MenuKitRules::meterFillWidth(m_fraction, w);
+    if (fill > 0) {
+        painter.setBrush(m_color);
+        painter.drawRoundedRect(QRectF(0, 0, fill, m_height), std::min(radius, fill / 2), radius);
+    }
+    if (m_marker) {
+        // The marker stands outside the bar's own height; the widget is not clipped to it.
+        painter.setClipping(false);
+        painter.setBrush(primaryAt(0.85f));
+        painter.drawRoundedRect(QRectF(MenuKitRules::meterMarkerLeft(*m_marker, w), -3, 2, m_height + 6), 1, 1);
+    }
+}
+
+MenuSparkline::MenuSparkline(std::vector<double> values, QColor color, QWidget* parent)
+    : QWidget(parent)
+    , m_values(std::move(values))
+    , m_color(color)
+{
+}
+
+void MenuSparkline::paintEvent(QPaintEvent*)
+{
+    const auto points = MenuKitRules::sparklinePoints(m_values, width(), height());
+    if (points.size() < 2)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath line;
+    line.moveTo(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i)
+        line.lineTo(points[i]);
+    QPainterPath area;
+    area.moveTo(points.front().x(), height());
+    for (const auto& point : points)
+        area.lineTo(point);
+    area.lineTo(points.back().x(), height());
+    area.closeSubpath();
+    QColor fill = m_color;
+    fill.setAlphaF(0.18f);
+    painter.fillPath(area, fill);
+    painter.strokePath(line, QPen(m_color, 1.3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+}
+
+MenuAppIcon::MenuAppIcon(const QString& name, const IconLookup& lookup, QColor fallback, QWidget* parent)
+    : QWidget(parent)
+    , m_name(name)
+    , m_icon(lookup ? lookup(name) : QIcon())
+    , m_fallback(fallback)
+{
+    setFixedSize(18, 18);
+}
+
+void MenuAppIcon::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect bounds(0, 0, 18, 18);
+    if (!m_icon.isNull()) {
+        m_icon.paint(&painter, bounds);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_fallback);
+    painter.drawRoundedRect(bounds, 4, 4);
+    painter.setPen(Qt::white);
+    painter.setFont(TextStyles::font(TextStyle::caption2, QFont::Bold));
+    painter.drawText(bounds, Qt::AlignCenter, MenuKitRules::initial(m_name));
+}
+
+} // namespace tallyvane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tallyvane {
+
+// A horizontal fraction bar on a track, with an optional 2-point marker standing 3 points above
+// and below it.
+class MenuMeterBar : public QWidget {
+    Q_OBJECT
+public:
+    MenuMeterBar(double fraction, QColor color, std::optional<double> marker = std::nullopt, int height = 5,
+        QWidget* parent = nullptr);
+    QSize sizeHint() const override { return { 120, m_height }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_fraction;
+    QColor m_color;
+    std::optional<double> m_marker;
+    int m_height;
+};
+
+// A filled line without axes in whatever size its creator gives it.
+class MenuSparkline : public QWidget {
+    Q_OBJECT
+public:
+    MenuSparkline(std::vector<double> values, QColor color, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return { 120, 28 }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<double> m_values;
+    QColor m_color;
+};
+
+// An 18 x 18 application icon; without one, the name's initial in white on a rounded square.
+class MenuAppIcon : public QWidget {
+    Q_OBJECT
+public:
+    // Finds the icon of an application by its display name; a null icon when there is none.
+    using IconLookup = std::function<QIcon(const QString& name)>;
+
+    MenuAppIcon(const QString& name, const IconLookup& lookup, QColor fallback = QColor(142, 142, 147),
+        QWidget* parent = nullptr);
+    bool showsIcon() const { return !m_icon.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    QIcon m_icon;
+    QColor m_fallback;
+};
+
+} // namespace tallyvane

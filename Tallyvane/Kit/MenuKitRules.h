@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MeterCore/Calendar.h"
+#include "Tallyvane/Charts/ClockText.h"
+
+namespace tallyvane {
+
+enum class ChipTone { plain, good, warn, bad };
+
+// What the dropdown kit's blocks show, apart from their widgets.
+namespace MenuKitRules {
+
+struct ChipColors {
+    QColor foreground;
+    QColor background;
+};
+// `primary` is the text colour of the palette; the good tone uses the chart palette's green.
+ChipColors chipColors(ChipTone tone, const QColor& primary);
+
+// The footer's status text: "Waiting for a reading", "Updated just now" below a minute (a date
+// in the future included), else "Updated " and the short time.
+std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle);
+
+// A fraction kept in 0...1; not a number counts as full.
+double clampFraction(double fraction);
+// The fill width of a meter bar of width `width`, and the left edge of its 2-point marker.
+double meterFillWidth(double fraction, double width);
+double meterMarkerLeft(double marker, double width);
+
+// The sparkline's points in a w x h box: from 0 at the bottom to the largest value at the top.
+std::vector<QPointF> sparklinePoints(const std::vector<double>& values, double width, double height);
+
+// The first grapheme of a name, case unchanged; empty for an empty name.
+QString initial(const QString& name);
+
+} // namespace MenuKitRules
+} // namespace tallyvane

@@ -1,0 +1,103 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
+
+namespace tallyvane {
+namespace {
+
+bool shown(QWidget* widget)
+{
+    return widget && !widget->isHidden();
+}
+
+TEST(AnalysisBlocks, EmptyTextsAreLeftOut)
+{
+    AnalysisSection untitled("", new QLabel("content"));
+    EXPECT_FALSE(shown(untitled.titleLabel()));
+    AnalysisSection titled("Traffic", new QLabel("content"), std::nullopt, true);
+    EXPECT_TRUE(shown(titled.titleLabel()));
+    EXPECT_EQ(titled.layout()->contentsMargins().left(), 12);
+    EXPECT_EQ(untitled.layout()->contentsMargins().left(), 14);
+
+    AnalysisHeader header("Bandwidth", "");
+    EXPECT_FALSE(shown(header.subtitleLabel()));
+    AnalysisMetric metric("Download", "12.3 MB/s");
+    EXPECT_FALSE(shown(metric.detailLabel()));
+    EXPECT_EQ(metric.accessibleName(), "Download, 12.3 MB/s, ");
+}
+
+TEST(AnalysisBlocks, StateLineWarnsInOrangeAndOffersSettingsOnlyWithAnAction)
+{
+    AnalysisState info("No readings yet", false);
+    EXPECT_EQ(info.settingsButton(), nullptr);
+    EXPECT_EQ(info.textLabel()->palette().color(QPalette::WindowText), TextStyles::color(Tone::secondary));
+    int opened = 0;
+    AnalysisState warning("Collection is off", true, [&] { ++opened; });
+    EXPECT_EQ(warning.textLabel()->palette().color(QPalette::WindowText), systemColor(SystemColor::orange));
+    ASSERT_NE(warning.settingsButton(), nullptr);
+    EXPECT_EQ(warning.settingsButton()->text(), "Settings");
+    warning.settingsButton()->click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(InsightBlocks, CardShowsTheQuestionInCapitalsAndTheHeadlineInItsTone)
+{
+    InsightCard card({ "Next reset", "in 2 hours", "The 5-hour window resets at 3:05 PM." });
+    EXPECT_EQ(card.questionLabel()->text(), "NEXT RESET");
+    EXPECT_EQ(card.headlineLabel()->palette().color(QPalette::WindowText), TextStyles::color(Tone::primary));
+    InsightCard good({ "MOST MEMORY", "Firefox", "", InsightAnswer::Tone::good });
+    EXPECT_EQ(good.questionLabel()->text(), "MOST MEMORY");
+    EXPECT_EQ(good.headlineLabel()->palette().color(QPalette::WindowText), MeterChartStyle::green().resolve());
+    EXPECT_EQ(insightHeadlineColor(InsightAnswer::Tone::warning), systemColor(SystemColor::orange));
+    // Two answers with the same question are one item.
+    EXPECT_EQ((InsightAnswer { "Q", "a", "" }).id(), (InsightAnswer { "Q", "b", "" }).id());
+}
+
+TEST(InsightBlocks, LongHeadlineShrinksAtMostToEightyFivePercent)
+{
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "word ";
+    InsightCard card({ "Q", words, "" });
+    const double full = TextStyles::font(TextStyle::title3, QFont::DemiBold).pointSizeF();
+    card.resize(200, 300);
+    card.show();
+    QCoreApplication::processEvents();
+    const double shrunk = card.headlineLabel()->font().pointSizeF();
+    EXPECT_LT(shrunk, full);
+    EXPECT_GE(shrunk, full * 0.85 - 1e-6);
+    EXPECT_LE(card.headlineLabel()->maximumHeight(), QFontMetrics(card.headlineLabel()->font()).lineSpacing() * 2 + 2);
+}
+
+TEST(InsightBlocks, SectionHeaderAndInfoPopover)
+{
+    InsightSection plain("Allowance", std::nullopt, std::nullopt, new QLabel("content"));
+    EXPECT_EQ(plain.infoButton(), nullptr);
+    EXPECT_EQ(plain.subtitleLabel(), nullptr);
+
+    InsightSection full("Allowance", QString("Last 7 days"), QString("How the share is counted."), new QLabel("c"),
+        new QLabel("accessory"));
+    ASSERT_NE(full.infoButton(), nullptr);
+    EXPECT_EQ(full.subtitleLabel()->text(), "Last 7 days");
+    auto* info = full.infoButton();
+    EXPECT_EQ(info->toolTip(), "How the share is counted.");
+    EXPECT_EQ(info->popoverText()->text(), info->toolTip());
+    EXPECT_EQ(info->accessibleName(), "About this section");
+    full.show();
+    EXPECT_FALSE(info->isShown());
+    info->click();
+    EXPECT_TRUE(info->isShown());
+    info->click();
+    EXPECT_FALSE(info->isShown());
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,164 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/MenuDropdown.h"
+#include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/MenuKitRules.h"
+
+namespace tallyvane {
+namespace {
+
+const Calendar kUTC = Calendar::utc();
+
+QImage rendered(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+
+TEST(MenuFooterStatus, AgeOfTheReading)
+{
+    const Date now = kUTC.instant(2025, 12, 11, 14, 5, 30);
+    struct Case {
+        std::optional<Date> updated;
+        ClockText::HourCycle cycle;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        { std::nullopt, ClockText::HourCycle::twentyFourHour, "Waiting for a reading" },
+        { now - Seconds(59.9), ClockText::HourCycle::twentyFourHour, "Updated just now" },
+        { now + Seconds(600), ClockText::HourCycle::twentyFourHour, "Updated just now" },
+        { now - Seconds(60), ClockText::HourCycle::twentyFourHour, "Updated 14:04" },
+        { now - Seconds(60), ClockText::HourCycle::twelveHour, "Updated 2:04 PM" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MenuKitRules::footerStatus(c.updated, now, kUTC, c.cycle), c.expected);
+}
+
+TEST(MenuFooter, WithoutRefreshTheButtonIsDisabledButShowsTheStatus)
+{
+    ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
+    int opened = 0;
+    MenuFooter footer(
+        { std::nullopt, {}, "Weather", [&] { ++opened; } }, clock, kUTC, ClockText::HourCycle::twentyFourHour);
+    EXPECT_FALSE(footer.refreshButton()->isEnabled());
+    EXPECT_TRUE(footer.refreshButton()->icon().isNull());
+    EXPECT_TRUE(footer.refreshButton()->toolTip().isEmpty());
+    EXPECT_EQ(footer.refreshButton()->text(), "Waiting for a reading");
+    EXPECT_EQ(footer.openButton()->text(), "Open Weather \u203A");
+    footer.openButton()->click();
+    EXPECT_EQ(opened, 1);
+
+    int refreshed = 0;
+    MenuFooter live(
+        { clock.now(), [&] { ++refreshed; }, "Models", [] {} }, clock, kUTC, ClockText::HourCycle::twentyFourHour);
+    EXPECT_TRUE(live.refreshButton()->isEnabled());
+    EXPECT_FALSE(live.refreshButton()->icon().isNull());
+    EXPECT_EQ(live.refreshButton()->toolTip(), "Refresh now");
+    live.refreshButton()->click();
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST(MenuMeterBar, FillAndMarkerAreClamped)
+{
+    const std::vector<std::pair<double, double>> fills { { -0.2, 0 }, { 0.25, 50 }, { 1.7, 200 }, { NAN, 200 } };
+    for (const auto& [fraction, width] : fills)
+        EXPECT_EQ(MenuKitRules::meterFillWidth(fraction, 200), width) << fraction;
+    EXPECT_EQ(MenuKitRules::meterMarkerLeft(0, 200), -1);
+    EXPECT_EQ(MenuKitRules::meterMarkerLeft(0.5, 200), 99);
+    EXPECT_EQ(MenuKitRules::meterMarkerLeft(3, 200), 199);
+
+    // Rendered: fraction -0.2 leaves the track alone, 1.7 fills to the right edge.
+    const QColor red(255, 0, 0);
+    MenuMeterBar empty(-0.2, red);
+    empty.resize(100, 5);
+    EXPECT_NE(rendered(empty).pixelColor(95, 2), red);
+    MenuMeterBar full(1.7, red);
+    full.resize(100, 5);
+    EXPECT_EQ(rendered(full).pixelColor(95, 2), red);
+    EXPECT_EQ(full.height(), 5);
+}
+
+TEST(MenuSparkline, PointsRunFromZeroToTheLargestValue)
+{
+    using Points = std::vector<QPointF>;
+    EXPECT_EQ(MenuKitRules::sparklinePoints({ 0, 0, 0 }, 100, 20), (Points { { 0, 20 }, { 50, 20 }, { 100, 20 } }));
+    EXPECT_EQ(MenuKitRules::sparklinePoints({ 5 }, 100, 20), (Points { { 0, 0 } }));
+    EXPECT_EQ(MenuKitRules::sparklinePoints({ 2, 4 }, 100, 20), (Points { { 0, 10 }, { 100, 0 } }));
+    EXPECT_EQ(MenuKitRules::sparklinePoints({ 3, 3 }, 10, 20), (Points { { 0, 0 }, { 10, 0 } }));
+    EXPECT_EQ(MenuKitRules::sparklinePoints({ 4, -4 }, 10, 20), (Points { { 0, 0 }, { 10, 40 } }));
+    EXPECT_TRUE(MenuKitRules::sparklinePoints({}, 10, 20).empty());
+}
+
+TEST(MenuChip, ToneColours)
+{
+    const QColor primary(10, 20, 30);
+    const auto plain = MenuKitRules::chipColors(ChipTone::plain, primary);
+    EXPECT_NEAR(plain.foreground.alphaF(), 0.85, 0.01);
+    EXPECT_NEAR(plain.background.alphaF(), 0.07, 0.01);
+    EXPECT_EQ(plain.foreground.rgb(), primary.rgb());
+    const auto good = MenuKitRules::chipColors(ChipTone::good, primary);
+    EXPECT_EQ(good.foreground, MeterChartStyle::green().resolve());
+    EXPECT_NE(good.foreground, systemColor(SystemColor::green));
+    EXPECT_NEAR(good.background.alphaF(), 0.15, 0.01);
+    EXPECT_EQ(MenuKitRules::chipColors(ChipTone::bad, primary).foreground, systemColor(SystemColor::red));
+    EXPECT_NEAR(MenuKitRules::chipColors(ChipTone::warn, primary).background.alphaF(), 0.16, 0.01);
+
+    MenuChip chip("3 alerts", ChipTone::bad);
+    EXPECT_EQ(chip.sizeHint().width(), QFontMetrics(chip.font()).horizontalAdvance("3 alerts") + 14);
+}
+
+TEST(MenuAppIcon, FallsBackToTheInitialOnTheFallbackColour)
+{
+    EXPECT_EQ(MenuKitRules::initial("firefox"), "f");
+    EXPECT_EQ(MenuKitRules::initial(""), "");
+    EXPECT_EQ(MenuKitRules::initial(QString::fromUtf8("e\xCC\x81lan")), QString::fromUtf8("e\xCC\x81"));
+    const QColor fallback(0, 0, 200);
+    MenuAppIcon missing(
+        "Nothing", [](const QString&) { return QIcon(); }, fallback);
+    EXPECT_FALSE(missing.showsIcon());
+    EXPECT_EQ(missing.size(), QSize(18, 18));
+    EXPECT_EQ(rendered(missing).pixelColor(2, 9), fallback);
+    MenuAppIcon empty("", {}, fallback);
+    EXPECT_EQ(rendered(empty).pixelColor(9, 9), fallback); // no initial drawn over the middle
+}
+
+TEST(MenuDropdownPage, IsThreeHundredTwentyWideWithTwelvePointRhythm)
+{
+    MenuDropdownPage page;
+    auto* first = new QLabel("First");
+    auto* second = new QLabel("Second");
+    page.addBlock(first);
+    page.addBlock(second);
+    page.adjustSize();
+    EXPECT_EQ(page.width(), 320);
+    EXPECT_EQ(first->geometry().left(), 12);
+    EXPECT_EQ(first->geometry().top(), 12);
+    EXPECT_EQ(second->geometry().top() - first->geometry().bottom() - 1, 12);
+    EXPECT_EQ(MenuDropdown::contentWidth, 296);
+}
+
+TEST(MenuSegments, WritesTheChosenValue)
+{
+    std::string chosen;
+    MenuSegments segments({ { "day", "Day" }, { "week", "Week" } }, "day", [&](std::string value) { chosen = value; });
+    EXPECT_EQ(segments.width(), 120);
+    EXPECT_TRUE(segments.group()->button(0)->isChecked());
+    segments.group()->button(1)->click();
+    EXPECT_EQ(chosen, "week");
+}
+
+} // namespace
+} // namespace tallyvane

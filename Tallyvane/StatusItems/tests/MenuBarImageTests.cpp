@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/StatusItems/BandwidthMenuBarRenderer.h"
+#include "Tallyvane/StatusItems/MenuBarCanvas.h"
+#include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
+
+namespace tallyvane {
+namespace {
+
+using Options = MenuBarImageRenderer::Options;
+
+bool hasColourIn(const QImage& image, QRectF points, const QColor& colour)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect pixels(int(points.left() * ratio), 0, int(points.width() * ratio), image.height());
+    for (int x = pixels.left(); x <= pixels.right() && x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) < 20
+                && std::abs(pixel.green() - colour.green()) < 20 && std::abs(pixel.blue() - colour.blue()) < 20)
+                return true;
+        }
+    return false;
+}
+
+TEST(MenuBarImage, EmptyTextWithStatusIconIsJustTheSymbol)
+{
+    const Options options { UsageStatus::busy, MenuBarIconMode::statusIcon, MenuBarFontSize::regular };
+    EXPECT_EQ(MenuBarImageRenderer::geometry("", options).width, 12 + 5);
+    const QImage image = MenuBarImageRenderer::image("", options, 2);
+    EXPECT_EQ(image.width(), (12 + 5) * 2);
+    EXPECT_TRUE(hasColourIn(image, QRectF(0, 0, 12, 0), usageStatusMenuBarColor(UsageStatus::busy)));
+}
+
+TEST(MenuBarImage, TwoLogosTenPointsApartAndTheWarningInRed)
+{
+    Options options;
+    options.fontSize = MenuBarFontSize::small;
+    options.labelStyle = MenuBarLabelStyle::icons;
+    const auto g = MenuBarImageRenderer::geometry("C 45%  Cl! 90%", options);
+    ASSERT_EQ(g.partStarts.size(), 2u);
+    EXPECT_EQ(g.logoSides, (std::vector<double> { 12, 12 }));
+    const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(10, QFont::Medium));
+    const double firstValue = std::ceil(metrics.horizontalAdvance("45%"));
+    EXPECT_EQ(g.partStarts[1], 12 + 3 + firstValue + 10);
+    const QImage image = MenuBarImageRenderer::image("C 45%  Cl! 90%", options, 1);
+    const QColor red = systemColor(SystemColor::red);
+    EXPECT_FALSE(hasColourIn(image, QRectF(0, 0, g.partStarts[1], 0), red));
+    EXPECT_TRUE(hasColourIn(image, QRectF(g.partStarts[1] + 15, 0, g.width - g.partStarts[1] - 15, 0), red));
+}
+
+TEST(MenuBarImage, BadgeWithIconsAndLettersWithout)
+{
+    Options icons;
+    icons.labelStyle = MenuBarLabelStyle::icons;
+    const auto badgeMetrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(8, QFont::DemiBold));
+    const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(10, QFont::Medium));
+    const double value = std::ceil(metrics.horizontalAdvance("12%"));
+    EXPECT_EQ(MenuBarImageRenderer::geometry("Cl:W! 12%", icons).width,
+        12 + 3 + std::ceil(badgeMetrics.horizontalAdvance("W")) + 2 + value);
+    Options letters = icons;
+    letters.labelStyle = MenuBarLabelStyle::letters;
+    const auto g = MenuBarImageRenderer::geometry("Cl:W! 12%", letters);
+    EXPECT_EQ(g.logoSides, std::vector<double> { 0 });
+    EXPECT_EQ(g.width, std::ceil(metrics.horizontalAdvance("ClW")) + 3 + value);
+    EXPECT_TRUE(hasColourIn(MenuBarImageRenderer::image("Cl:W! 12%", letters, 1),
+        QRectF(std::ceil(metrics.horizontalAdvance("ClW")) + 3, 0, value, 0), systemColor(SystemColor::red)));
+}
+
+TEST(MenuBarImage, UnparseableTextIsDrawnWhole)
+{
+    const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(10, QFont::Medium));
+    EXPECT_EQ(MenuBarImageRenderer::geometry("X 5%", {}).width, std::ceil(metrics.horizontalAdvance("X 5%")));
+    EXPECT_EQ(MenuBarImageRenderer::geometry("OK", {}).width, std::ceil(metrics.horizontalAdvance("OK")));
+    EXPECT_TRUE(hasColourIn(MenuBarImageRenderer::image("OK", {}, 1), QRectF(0, 0, 10, 0), Qt::black));
+}
+
+TEST(MenuBarImage, HeightFollowsTheFontButNeverBelowEighteen)
+{
+    for (auto size : { MenuBarFontSize::small, MenuBarFontSize::regular, MenuBarFontSize::large }) {
+        Options options;
+        options.fontSize = size;
+        const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(menuBarPointSize(size), QFont::Medium));
+        const double height = MenuBarImageRenderer::geometry("C 5%", options).height;
+        EXPECT_GE(height, 18);
+        EXPECT_GE(height, metrics.ascent() + metrics.descent() + 2);
+        EXPECT_EQ(height, std::max(std::ceil(metrics.ascent() + metrics.descent() + 2), 18.0));
+    }
+}
+
+TEST(MenuBarImage, LogosExistForEveryProvider)
+{
+    using MenuBarEntryText::Provider;
+    for (auto provider : { Provider::codex, Provider::claude, Provider::gemini, Provider::muse }) {
+        const auto logo = MenuBarImageRenderer::logo(provider, 12, 2);
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo->size(), QSize(24, 24));
+        EXPECT_GT(
+            logo->pixelColor(12, 12).alpha() + logo->pixelColor(6, 6).alpha() + logo->pixelColor(12, 2).alpha(), 0);
+    }
+}
+
+// Bytes or bits in decimal steps, as the bandwidth settings' formatter gives them.
+BandwidthMenuBarRenderer::SpeedParts decimalParts(bool bits)
+{
+    return [bits](double rate) {
+        double value = bits ? rate * 8 : rate;
+        static const char* bytes[] = { "B/s", "KB/s", "MB/s", "GB/s" };
+        static const char* bitUnits[] = { "bps", "Kbps", "Mbps", "Gbps" };
+        int step = 0;
+        while (value >= 1000 && step < 3) {
+            value /= 1000;
+            ++step;
+        }
+        return std::pair<std::string, std::string>(fmt::format("{:.1f}", value), bits ? bitUnits[step] : bytes[step]);
+    };
+}
+
+BandwidthMenuBarRenderer::Input input(
+    BandwidthMenuBarRenderer::Metric metric, BandwidthMenuBarRenderer::Layout layout, double fontSize)
+{
+    BandwidthMenuBarRenderer::Input result;
+    result.metric = metric;
+    result.layout = layout;
+    result.menuFontSize = fontSize;
+    result.downloadRate = 2'500'000;
+    result.uploadRate = 40'000;
+    result.speedParts = decimalParts(false);
+    return result;
+}
+
+using Metric = BandwidthMenuBarRenderer::Metric;
+using Layout = BandwidthMenuBarRenderer::Layout;
+
+TEST(BandwidthMenuBar, StackedBothDrawsUploadOnTopAtTwoThirdsOfTheFont)
+{
+    const BandwidthMenuBarRenderer renderer(input(Metric::both, Layout::stacked, 12));
+    const auto g = renderer.geometry(22);
+    EXPECT_DOUBLE_EQ(g.fontSize, 7.92);
+    ASSERT_EQ(g.lines.size(), 2u);
+    EXPECT_EQ(g.lines[0].entry.arrow, "\u2191");
+    EXPECT_EQ(g.lines[0].entry.number, "40.0");
+    EXPECT_EQ(g.lines[1].entry.arrow, "\u2193");
+    EXPECT_EQ(g.lines[1].entry.unit, "MB/s");
+    EXPECT_LT(g.lines[0].top, g.lines[1].top);
+    EXPECT_EQ(g.lines[1].top - g.lines[0].top, std::ceil(7.92 + 1));
+    EXPECT_GE(g.width + 6, 44);
+    EXPECT_LE(g.width + 6, 110);
+
+    EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::both, Layout::stacked, 20)).geometry(22).fontSize, 10.5);
+    EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::both, Layout::stacked, 5)).geometry(22).fontSize, 4);
+    // Stacked with one metric is an inline entry at the full size.
+    EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::download, Layout::stacked, 12)).geometry(22).fontSize, 12);
+}
+
+TEST(BandwidthMenuBar, EntriesByMetric)
+{
+    using Entry = BandwidthMenuBarRenderer::MenuBarEntry;
+    EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::both, Layout::inlined, 12)).entries(),
+        (std::vector<Entry> { { "\u2193", "2.5", "MB/s" }, { "\u2191", "40.0", "KB/s" } }));
+    EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::upload, Layout::inlined, 12)).entries(),
+        (std::vector<Entry> { { "\u2191", "40.0", "KB/s" } }));
+    EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::total, Layout::inlined, 12)).entries(),
+        (std::vector<Entry> { { "\u2195", "2.5", "MB/s" } }));
+    auto sum = input(Metric::total, Layout::inlined, 12);
+    sum.downloadRate = 600;
+    sum.uploadRate = 500;
+    EXPECT_EQ(BandwidthMenuBarRenderer(sum).entries(), (std::vector<Entry> { { "\u2195", "1.1", "KB/s" } }));
+}
+
+TEST(BandwidthMenuBar, ColumnsKeepTheWidthSteady)
+{
+    auto busy = input(Metric::both, Layout::inlined, 12);
+    auto idle = busy;
+    idle.downloadRate = 0;
+    idle.uploadRate = 0;
+    const double busyWidth = BandwidthMenuBarRenderer(busy).geometry(22).width;
+    EXPECT_EQ(BandwidthMenuBarRenderer(idle).geometry(22).width, busyWidth);
+    auto bits = busy;
+    bits.units = BandwidthMenuBarRenderer::Units::bits;
+    bits.speedParts = decimalParts(true);
+    const auto bitsGeometry = BandwidthMenuBarRenderer(bits).geometry(22);
+    const auto bytesGeometry = BandwidthMenuBarRenderer(busy).geometry(22);
+    EXPECT_NE(bitsGeometry.unitColumn, bytesGeometry.unitColumn);
+    const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(12, QFont::Normal));
+    EXPECT_EQ(bytesGeometry.unitColumn,
+        std::ceil(metrics.horizontalAdvance("KB/s")) > std::ceil(metrics.horizontalAdvance("MB/s"))
+            ? std::ceil(metrics.horizontalAdvance("KB/s"))
+            : std::ceil(metrics.horizontalAdvance("MB/s")));
+}
+
+TEST(BandwidthMenuBar, ItemLengthStaysWithinItsLimits)
+{
+    struct Case {
+        Metric metric;
+        Layout layout;
+        double fontSize;
+        bool showIcon;
+        bool arrows;
+        double low;
+        double high;
+    };
+    const std::vector<Case> cases {
+        { Metric::download, Layout::inlined, 1, false, false, 30, 30 },
+        { Metric::download, Layout::inlined, 12, true, true, 30, 220 },
+        { Metric::both, Layout::inlined, 60, true, true, 220, 220 },
+        { Metric::both, Layout::stacked, 1, false, false, 44, 44 },
+        { Metric::both, Layout::stacked, 200, true, true, 44, 110 },
+    };
+    for (const auto& c : cases) {
+        auto in = input(c.metric, c.layout, c.fontSize);
+        in.showIcon = c.showIcon;
+        in.showMenuArrows = c.arrows;
+        const QImage image = BandwidthMenuBarRenderer(in).image(24, 2, Qt::black);
+        const double length = BandwidthMenuBarRenderer::itemLength(image);
+        EXPECT_GE(length, c.low) << c.fontSize;
+        EXPECT_LE(length, c.high) << c.fontSize;
+        EXPECT_EQ(image.height(), 48);
+    }
+    // The bar is never thinner than 22 points.
+    EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::both, Layout::inlined, 12)).geometry(16).height, 22);
+}
+
+TEST(BandwidthMenuBar, GaugeSitsBeforeTheFirstEntry)
+{
+    auto in = input(Metric::both, Layout::stacked, 12);
+    in.showIcon = true;
+    const auto g = BandwidthMenuBarRenderer(in).geometry(22);
+    ASSERT_TRUE(g.gauge);
+    EXPECT_EQ(g.gauge->left(), 3);
+    EXPECT_EQ(g.gauge->width(), std::ceil(7.92));
+    EXPECT_EQ(g.lines[0].x, std::ceil(7.92) + 6);
+    EXPECT_EQ(g.lines[1].x, 3);
+    const QImage image = BandwidthMenuBarRenderer(in).image(22, 1, QColor(255, 0, 0));
+    EXPECT_TRUE(hasColourIn(image, *g.gauge, QColor(255, 0, 0)));
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,24 @@
+#include "Tallyvane/Window/PageActions.h"
+
+namespace tallyvane {
+
+bool PageActions::handle(MeterWindowCommand command) const
+{
+    switch (command) {
+    case MeterWindowCommand::refresh:
+        if (!windowCanRefresh())
+            return false;
+        refresh();
+        return true;
+    case MeterWindowCommand::exportSelection:
+        if (!windowCanExport())
+            return false;
+        exportCSV();
+        return true;
+    case MeterWindowCommand::toggleSidebar:
+        break;
+    }
+    return false;
+}
+
+} // namespace tallyvane

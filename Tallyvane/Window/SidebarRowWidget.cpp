@@ -1,0 +1,88 @@
+#include "Tallyvane/Window/SidebarRowWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+
+namespace tallyvane {
+
+namespace {
+
+QColor rowColor(const std::string& key)
+{
+    if (const NamedColor* named = MeterChartStyle::byKey(key))
+        return named->resolve();
+    return QColor(142, 142, 147);
+}
+
+} // namespace
+
+QPixmap SidebarRowWidget::iconTile(const std::string& symbol, const std::string& colorKey, qreal pixelRatio)
+{
+    QPixmap tile(QSize(20, 20) * pixelRatio);
+    tile.setDevicePixelRatio(pixelRatio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = rowColor(colorKey);
+    QLinearGradient gradient(0, 0, 0, 20);
+    gradient.setColorAt(0, color.lighter(115));
+    gradient.setColorAt(1, color);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(QRectF(0, 0, 20, 20), 5, 5);
+    const QImage glyph = Symbols::tinted(symbol, QSizeF(11, 11), pixelRatio, Qt::white);
+    if (!glyph.isNull())
+        painter.drawImage(QRectF(4.5, 4.5, 11, 11), glyph);
+    return tile;
+}
+
+SidebarRowWidget::SidebarRowWidget(const SidebarRow& row, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(row.indented ? 30 : 4, 2, 4, 2);
+    layout->setSpacing(row.indented ? 4 : 8);
+    if (!row.symbol.empty()) {
+        auto* tile = new QLabel(this);
+        tile->setPixmap(iconTile(row.symbol, row.colorKey, devicePixelRatioF()));
+        tile->setFixedSize(20, 20);
+        layout->addWidget(tile);
+    }
+    if (row.providerDot) {
+        auto* dot = new QLabel(this);
+        QPixmap pixmap(QSize(7, 7) * devicePixelRatioF());
+        pixmap.setDevicePixelRatio(devicePixelRatioF());
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(MeterChartStyle::providerColor(row.id.substr(std::string("models.").size())).resolve());
+        painter.drawEllipse(QRectF(0, 0, 7, 7));
+        painter.end();
+        dot->setPixmap(pixmap);
+        dot->setFixedSize(7, 7);
+        layout->addWidget(dot);
+    }
+    auto* title = new QLabel(QString::fromStdString(row.title), this);
+    title->setTextFormat(Qt::PlainText);
+    layout->addWidget(title);
+    if (row.currentLocation) {
+        auto* location = new QLabel(this);
+        const int side = QFontMetrics(TextStyles::font(TextStyle::caption2)).height();
+        location->setPixmap(QPixmap::fromImage(Symbols::tinted(
+            "location.fill", QSizeF(side, side), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
+        location->setAccessibleName(QStringLiteral("Current location"));
+        layout->addWidget(location);
+    }
+    layout->addStretch(1);
+    if (!row.tooltip.empty())
+        setToolTip(QString::fromStdString(row.tooltip));
+}
+
+} // namespace tallyvane

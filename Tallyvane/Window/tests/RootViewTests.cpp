@@ -1,0 +1,159 @@
+#include <QAction>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Window/RootView.h"
+
+namespace tallyvane {
+namespace {
+
+// The frame's side of the central model, kept in memory with the model's own rules
+// (openSettings sets the section, then the selection).
+class MemoryHost : public FrameHost {
+public:
+    bool ready = true;
+    FrameState state;
+    std::vector<std::string> selectedLocations;
+    bool canRefresh = true;
+    bool canExport = true;
+
+    bool presentationReady() const override { return ready; }
+    FrameState frameState() const override { return state; }
+    void setSelection(const std::string& page) override { state.selection = page; }
+    void openSettings(const std::string& section) override
+    {
+        state.settingsSection = section;
+        state.selection = "settings";
+    }
+    void setModelsPage(const std::string& page) override { state.modelsPage = page; }
+    void selectLocation(const std::string& placeId) override
+    {
+        selectedLocations.push_back(placeId);
+        state.selectedPlaceId = placeId;
+    }
+    void setWindowCanRefresh(bool can) override { canRefresh = can; }
+    void setWindowCanExport(bool can) override { canExport = can; }
+};
+
+MemoryHost sampleHost()
+{
+    MemoryHost host;
+    host.state.places = { { "6F1C3E2A-9B5D-4C7E-8A10-2B3C4D5E6F70", "Oslo", "Norway", true } };
+    host.state.providers = { { "codex", "Codex" }, { "claude", "Claude" } };
+    return host;
+}
+
+TEST(RootView, ShowsProgressUntilTheMetersExist)
+{
+    MemoryHost host = sampleHost();
+    host.ready = false;
+    RootView view(host);
+    EXPECT_TRUE(view.loading());
+    EXPECT_EQ(view.minimumSize(), QSize(820, 600));
+    host.ready = true;
+    view.reload();
+    EXPECT_FALSE(view.loading());
+    EXPECT_EQ(view.pageTitle(), "Overview");
+    EXPECT_EQ(view.highlightedRow(), "overview");
+}
+
+TEST(RootView, AccountsAliasOpensTheSettingsOnAccounts)
+{
+    MemoryHost host = sampleHost();
+    host.state.selection = "accounts";
+    RootView view(host);
+    EXPECT_EQ(host.state.selection, "settings");
+    EXPECT_EQ(host.state.settingsSection, "accounts");
+    EXPECT_EQ(view.shownPage(), FramePage::settings);
+    EXPECT_EQ(view.pageTitle(), "Accounts settings");
+    EXPECT_EQ(view.highlightedRow(), "settings.accounts");
+    EXPECT_EQ(view.rowIdentifiers().size(), 5u + 1u + 9u);
+}
+
+TEST(RootView, PickingRowsRoutesThroughTheHost)
+{
+    MemoryHost host = sampleHost();
+    RootView view(host);
+    view.pickRow("models");
+    EXPECT_EQ(host.state.modelsPage, "all");
+    EXPECT_EQ(view.shownPage(), FramePage::models);
+    view.pickRow("models.codex");
+    EXPECT_EQ(host.state.modelsPage, "codex");
+    EXPECT_EQ(view.pageTitle(), "Models \xC2\xB7 Codex");
+    EXPECT_EQ(view.highlightedRow(), "models.codex");
+
+    host.state.settingsSection = "about";
+    view.pickRow("settings");
+    EXPECT_EQ(host.state.settingsSection, "about");
+    EXPECT_EQ(view.pageTitle(), "About settings");
+
+    view.pickRow("weather.6F1C3E2A-9B5D-4C7E-8A10-2B3C4D5E6F70");
+    EXPECT_EQ(view.shownPage(), FramePage::weather);
+    EXPECT_EQ(host.selectedLocations.size(), 1u);
+    view.pickRow("weather.6F1C3E2A-9B5D-4C7E-8A10-2B3C4D5E6F70");
+    EXPECT_EQ(host.selectedLocations.size(), 1u); // already the weather place: the page only
+
+    host.state.selection = "reports";
+    view.reload();
+    EXPECT_EQ(view.shownPage(), FramePage::overview);
+    EXPECT_EQ(view.pageTitle(), "Reports");
+    EXPECT_EQ(view.highlightedRow(), "");
+}
+
+TEST(RootView, ToggleSidebarCollapsesAndRestores)
+{
+    MemoryHost host = sampleHost();
+    RootView view(host);
+    view.resize(1000, 700);
+    view.show();
+    EXPECT_TRUE(view.sidebarShown());
+    view.handleCommand(MeterWindowCommand::toggleSidebar);
+    EXPECT_FALSE(view.sidebarShown());
+    EXPECT_FALSE(view.sidebar()->isVisible());
+    view.handleCommand(MeterWindowCommand::toggleSidebar);
+    EXPECT_TRUE(view.sidebar()->isVisible());
+    EXPECT_GE(view.sidebar()->parentWidget()->width(), 170);
+    EXPECT_LE(view.sidebar()->parentWidget()->width(), 240);
+}
+
+TEST(RootView, PageActionsDriveTheToolbarTheFlagsAndTheCommands)
+{
+    MemoryHost host = sampleHost();
+    RootView view(host);
+    // The overview has the default actions: no buttons, both flags off.
+    EXPECT_FALSE(view.refreshAction()->isVisible());
+    EXPECT_FALSE(view.exportAction()->isVisible());
+    EXPECT_FALSE(host.canRefresh);
+    EXPECT_FALSE(host.canExport);
+
+    int refreshed = 0;
+    int exported = 0;
+    view.setPageActions(FramePage::bandwidth, { [&] { ++refreshed; }, true, [&] { ++exported; }, true });
+    view.pickRow("bandwidth");
+    EXPECT_TRUE(view.refreshAction()->isVisible());
+    EXPECT_TRUE(host.canRefresh);
+    EXPECT_TRUE(host.canExport);
+    view.handleCommand(MeterWindowCommand::refresh);
+    view.exportAction()->trigger();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(exported, 1);
+    EXPECT_EQ(view.refreshAction()->toolTip(), "Refresh current readings (Ctrl+R)");
+
+    // The export becomes impossible while shown: button and flag follow at once.
+    view.setPageActions(FramePage::bandwidth, { [&] { ++refreshed; }, true, [&] { ++exported; }, false });
+    EXPECT_FALSE(view.exportAction()->isEnabled());
+    EXPECT_FALSE(host.canExport);
+    view.handleCommand(MeterWindowCommand::exportSelection);
+    EXPECT_EQ(exported, 1);
+
+    // Leaving for a page with defaults clears both flags.
+    view.pickRow("overview");
+    EXPECT_FALSE(host.canRefresh);
+    EXPECT_FALSE(host.canExport);
+    view.handleCommand(MeterWindowCommand::refresh);
+    EXPECT_EQ(refreshed, 1);
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,108 @@
+// The chart widget's hot paths: painting a long series at window size, and the hover look-up.
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "Tallyvane/Charts/ChartSampling.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "bench/QtBenchmarkMain.h"
+
+namespace {
+
+using namespace tallyvane;
+
+ChartContent series(ChartMark mark, int count)
+{
+    ChartContent content;
+    ChartSeries series;
+    series.name = "CPU";
+    series.mark = mark;
+    const double start = 1'765'440'000;
+    for (int i = 0; i < count; ++i)
+        series.points.push_back({ start + i * 60.0, 50 + 30 * std::sin(i / 50.0) + 15 * std::sin(i * 1.7) });
+    content.series.push_back(std::move(series));
+    return content;
+}
+
+ChartContent tenThousandPoints(ChartMark mark)
+{
+    return series(mark, 10'000);
+}
+
+void paint(benchmark::State& state, ChartContent content)
+{
+    ChartView chart;
+    chart.setCalendar(Calendar::utc());
+    chart.resize(1120, 790);
+    chart.setContent(std::move(content));
+    QImage target(1120, 790, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    // One painter on the target for the whole run, as a window's backing store has: the figure is
+    // the chart's own painting, background fill included, without a new buffer per frame.
+    QPainter painter(&target);
+    for (auto _ : state) {
+        chart.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+// Axes, grid and labels alone: what every chart pays before its marks.
+void BM_PaintTwoPoints(benchmark::State& state)
+{
+    paint(state, series(ChartMark::line, 2));
+}
+BENCHMARK(BM_PaintTwoPoints)->Unit(benchmark::kMillisecond);
+
+void BM_PaintLine10000(benchmark::State& state)
+{
+    paint(state, tenThousandPoints(ChartMark::line));
+}
+BENCHMARK(BM_PaintLine10000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintArea10000(benchmark::State& state)
+{
+    paint(state, tenThousandPoints(ChartMark::area));
+}
+BENCHMARK(BM_PaintArea10000)->Unit(benchmark::kMillisecond);
+
+void BM_NearestIndex10000(benchmark::State& state)
+{
+    const auto content = tenThousandPoints(ChartMark::line);
+    const auto& points = content.series[0].points;
+    double x = points.front().x;
+    for (auto _ : state) {
+        x += 3'601;
+        if (x > points.back().x)
+            x = points.front().x;
+        benchmark::DoNotOptimize(ChartSampling::nearestIndex(points, x));
+    }
+}
+BENCHMARK(BM_NearestIndex10000)->Unit(benchmark::kNanosecond);
+
+// The whole read-out: look-up plus the texts shown.
+void BM_HoverReadout10000(benchmark::State& state)
+{
+    ChartView chart;
+    chart.setCalendar(Calendar::utc());
+    chart.resize(1120, 790);
+    chart.setContent(tenThousandPoints(ChartMark::line));
+    const QRectF plot = chart.plotRect();
+    double position = plot.left();
+    for (auto _ : state) {
+        position += 7;
+        if (position > plot.right())
+            position = plot.left();
+        benchmark::DoNotOptimize(chart.readoutAt(position));
+    }
+}
+BENCHMARK(BM_HoverReadout10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
