@@ -6,7 +6,8 @@
 
 #include "BandwidthCore/AppGrouper.h"
 #include "BandwidthCore/DesktopEntry.h"
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::AppIdentityResolver {
 
@@ -102,7 +103,7 @@ std::vector<std::string> processNames(const std::string& processName)
     std::string_view rest(processName);
     while (true) {
         const auto comma = rest.find(',');
-        if (const auto name = Utf8Text::trimmed(rest.substr(0, comma)); !name.empty())
+        if (const auto name = Text::trimmed(rest.substr(0, comma)); !name.empty())
             names.emplace_back(name);
         if (comma == std::string_view::npos)
             return names;

@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::DesktopEntry {
 
@@ -54,7 +55,7 @@ std::optional<DesktopApplication> parse(std::string_view text, std::string id, s
     bool inEntry = false;
     bool sawEntry = false;
     for (const auto rawLine : Utf8Text::lines(valid)) {
-        const auto line = Utf8Text::trimmed(rawLine);
+        const auto line = Text::trimmed(rawLine);
         if (line.empty() || line.starts_with('#'))
             continue;
         if (line.starts_with('[')) {
@@ -65,8 +66,8 @@ std::optional<DesktopApplication> parse(std::string_view text, std::string id, s
         const auto equals = line.find('=');
         if (!inEntry || equals == std::string_view::npos)
             continue;
-        const auto key = Utf8Text::trimmed(line.substr(0, equals));
-        keys.try_emplace(std::string(key), unescaped(Utf8Text::trimmed(line.substr(equals + 1))));
+        const auto key = Text::trimmed(line.substr(0, equals));
+        keys.try_emplace(std::string(key), unescaped(Text::trimmed(line.substr(equals + 1))));
     }
     const auto name = member(keys, "Name");
     if (!sawEntry || member(keys, "Type") != "Application" || member(keys, "Hidden") == "true" || !name
@@ -78,7 +79,7 @@ std::optional<DesktopApplication> parse(std::string_view text, std::string id, s
 
 std::string program(std::string_view exec)
 {
-    const auto line = Utf8Text::trimmed(exec);
+    const auto line = Text::trimmed(exec);
     std::string_view word;
     if (line.starts_with('"')) {
         const auto end = line.find('"', 1);

@@ -6,9 +6,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::NetworkIdentity {
 
@@ -56,7 +57,7 @@ WiFiInfo wifiInfo(const std::optional<WiFiLink>& link)
     WiFiInfo info;
     if (!link->interfaceName.empty())
         info.interfaceName = link->interfaceName;
-    info.networkName = std::string(Utf8Text::trimmed(link->ssid.value_or("")));
+    info.networkName = std::string(Text::trimmed(link->ssid.value_or("")));
     if (info.networkName.empty())
         info.networkName = kUnavailable;
     info.signal = link->rssi == 0 ? std::string(kUnavailable)
@@ -164,13 +165,13 @@ PublicNetworkInfo publicNetworkInfo(const HttpResponse& response)
     const auto ip = textMember(*document, "ip", readable);
     std::vector<std::string> place;
     for (const char* key : { "city", "region", "country_name" }) {
-        if (auto part = std::string(Utf8Text::trimmed(textMember(*document, key, readable).value_or("")));
+        if (auto part = std::string(Text::trimmed(textMember(*document, key, readable).value_or("")));
             !part.empty())
             place.push_back(std::move(part));
     }
     if (!readable)
         return unavailable();
-    PublicNetworkInfo info { std::string(Utf8Text::trimmed(ip.value_or(""))),
+    PublicNetworkInfo info { std::string(Text::trimmed(ip.value_or(""))),
         fmt::format("{}", fmt::join(place, ", ")) };
     if (info.ipAddress.empty())
         info.ipAddress = kUnavailable;

@@ -5,7 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "BandwidthCore/SpeedTestError.h"
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/ProcessRunner.h"
@@ -51,7 +52,7 @@ SpeedTestResult result(std::string_view report, const std::optional<std::string>
         std::optional<std::string> isp;
         if (const auto client = document->find("client"); client != document->end() && !client->is_null())
             isp = optional<std::string>(*client, "isp");
-        made.isp = isp ? std::string(Utf8Text::trimmed(*isp)) : "";
+        made.isp = isp ? std::string(Text::trimmed(*isp)) : "";
         if (made.isp.empty())
             made.isp = kUnavailable;
     } catch (const json::exception&) {

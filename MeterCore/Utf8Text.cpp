@@ -114,13 +114,15 @@ std::vector<std::string_view> lines(std::string_view text)
     return result;
 }
 
-std::string_view trimmed(std::string_view text)
+
+std::string asciiUppercase(std::string_view text)
 {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    std::string result(text);
+    for (auto& c : result) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return result;
 }
 
 std::string asciiLowercase(std::string_view text)

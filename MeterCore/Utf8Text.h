@@ -23,8 +23,7 @@ std::vector<std::string_view> lines(std::string_view text);
 // The text with A-Z lowered and every other byte kept: enough for the ASCII names and markers
 // the program compares, and safe on any UTF-8.
 std::string asciiLowercase(std::string_view text);
-
-// The text without ASCII white space and line breaks at either end.
-std::string_view trimmed(std::string_view text);
+// Likewise with a-z raised.
+std::string asciiUppercase(std::string_view text);
 
 } // namespace tallyvane::Utf8Text

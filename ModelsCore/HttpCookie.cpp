@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include <date/date.h>
+#include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane {
 
@@ -14,18 +16,9 @@ namespace {
 
 std::string_view trimmed(std::string_view text)
 {
-    const auto start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos)
-        return {};
-    return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+    return Text::trimmed(text, " 	");
 }
 
-std::string lowercase(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return result;
-}
 
 std::optional<int> number(std::string_view digits)
 {
@@ -79,7 +72,7 @@ std::optional<Date> parseCookieDate(std::string_view text)
         } else if (!day && token.size() <= 2 && number(token)) {
             day = number(token);
         } else if (!month && token.size() >= 3 && std::isalpha(static_cast<unsigned char>(token[0]))) {
-            const auto found = std::find(months.begin(), months.end(), lowercase(token.substr(0, 3)));
+            const auto found = std::find(months.begin(), months.end(), Utf8Text::asciiLowercase(token.substr(0, 3)));
             if (found != months.end())
                 month = int(found - months.begin()) + 1;
         } else if (!year && token.size() >= 2 && token.size() <= 4 && number(token)) {
@@ -115,7 +108,7 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(
     cookie.value = trimmed(pair.substr(equals + 1));
     if (cookie.name.empty())
         return std::nullopt;
-    cookie.domain = lowercase(requestHost);
+    cookie.domain = Utf8Text::asciiLowercase(requestHost);
     cookie.path = defaultPath(requestPath);
     std::optional<Date> maxAge;
     std::string_view attributes = firstSemicolon == std::string_view::npos ? "" : header.substr(firstSemicolon + 1);
@@ -124,7 +117,7 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(
         const auto attribute = attributes.substr(0, semicolon);
         attributes = semicolon == std::string_view::npos ? "" : attributes.substr(semicolon + 1);
         const auto attributeEquals = attribute.find('=');
-        const auto name = lowercase(trimmed(attribute.substr(0, attributeEquals)));
+        const auto name = Utf8Text::asciiLowercase(trimmed(attribute.substr(0, attributeEquals)));
         const auto value = attributeEquals == std::string_view::npos ? std::string_view()
                                                                      : trimmed(attribute.substr(attributeEquals + 1));
         if (name == "secure") {
@@ -132,11 +125,11 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(
         } else if (name == "path" && value.starts_with('/')) {
             cookie.path = value;
         } else if (name == "domain" && !value.empty()) {
-            std::string domain = lowercase(value);
+            std::string domain = Utf8Text::asciiLowercase(value);
             if (domain.starts_with('.'))
                 domain.erase(0, 1);
             // A response may only set cookies for its own host or a domain above it.
-            if (!domainMatches(lowercase(requestHost), domain))
+            if (!domainMatches(Utf8Text::asciiLowercase(requestHost), domain))
                 return std::nullopt;
             cookie.domain = "." + domain;
         } else if (name == "max-age") {

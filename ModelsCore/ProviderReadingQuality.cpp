@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "MeterCore/AsciiCase.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane {
 
@@ -31,7 +31,7 @@ std::string shortSourceName(const std::string& source)
         { "local", "Local" },
         { "app", "App server" },
     } };
-    const std::string lower = asciiLowercased(source);
+    const std::string lower = Utf8Text::asciiLowercase(source);
     for (const auto& [needle, name] : kNames) {
         if (lower.find(needle) != std::string::npos)
             return std::string(name);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "MeterCore/AsciiCase.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/Text.h"
 
 namespace tallyvane {
@@ -85,7 +85,7 @@ bool isIncident(ProviderStatusSeverity severity)
 
 ProviderStatusSeverity severityFromIndicator(std::string_view indicator)
 {
-    const std::string word = asciiLowercased(indicator);
+    const std::string word = Utf8Text::asciiLowercase(indicator);
     if (word == "none")
         return ProviderStatusSeverity::operational;
     if (word == "minor")
@@ -99,7 +99,7 @@ ProviderStatusSeverity severityFromIndicator(std::string_view indicator)
 
 ProviderStatusSeverity severityFromComponentStatus(std::string_view componentStatus)
 {
-    const std::string word = asciiLowercased(componentStatus);
+    const std::string word = Utf8Text::asciiLowercase(componentStatus);
     if (word == "operational")
         return ProviderStatusSeverity::operational;
     if (word == "degraded_performance")
@@ -130,7 +130,7 @@ std::optional<std::string> ProviderOperationalStatus::componentLabel() const
     std::string label = std::string(Text::trimmed(*message));
     if (label.empty())
         return std::nullopt;
-    const std::string lower = asciiLowercased(label);
+    const std::string lower = Utf8Text::asciiLowercase(label);
     if (provider == ProviderKind::claude && lower.find(kClaudeWebDomain) != std::string::npos)
         return "web";
     if (lower == "login")

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include "MeterCore/Text.h"
 
 namespace tallyvane {
 
@@ -28,13 +29,6 @@ double remainingOf(const QuotaObservation& row)
     return 100 - row.used;
 }
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\n\r\v\f");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\n\r\v\f") - first + 1);
-}
 
 } // namespace
 
@@ -166,7 +160,7 @@ bool rowNeedsUpdate(const QuotaObservation& row, Date now, double maximumAge)
         return true;
     if (!((now - *row.observedAt).count() < maximumAge) || !isValidPercent(row.used))
         return true;
-    const std::string label = trimmed(row.window);
+    const std::string label(Text::trimmed(row.window, " \t\n\r\v\f"));
     std::string lower = label;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (label.empty() || lower == "unknown")

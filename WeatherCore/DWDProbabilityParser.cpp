@@ -9,12 +9,12 @@
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/WeatherParserReading.h"
 #include "WeatherCore/XmlEvents.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::DWDProbabilityParser {
 
 namespace {
 using WeatherParser::isSpace;
-using WeatherParser::trimmed;
 
 // What the KML says, gathered from the reader's events.
 struct DWDXML {
@@ -38,7 +38,7 @@ struct DWDXML {
 
     void end(std::string_view name)
     {
-        const std::string_view value = trimmed(text);
+        const std::string_view value = Text::trimmed(text);
         if (name == "name" && path.size() >= 2 && path[path.size() - 2] == "Placemark") {
             station = std::string(value);
         } else if (name == "IssueTime") {

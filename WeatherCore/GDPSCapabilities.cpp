@@ -5,6 +5,7 @@
 #include "WeatherCore/GDPSParser.h"
 #include "WeatherCore/WeatherParserReading.h"
 #include "WeatherCore/XmlEvents.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::GDPSParser {
 
@@ -47,7 +48,7 @@ struct Dimensions {
                 times = parseTimes(text);
             dimension.clear();
         } else if (element == "Name") {
-            names.emplace_back(WeatherParser::trimmed(text));
+            names.emplace_back(Text::trimmed(text));
             inName = false;
         }
     }
@@ -57,7 +58,7 @@ struct Dimensions {
         std::vector<Date> result;
         while (!list.empty()) {
             const auto comma = list.find(',');
-            if (const auto time = Dates::parse(WeatherParser::trimmed(list.substr(0, comma))))
+            if (const auto time = Dates::parse(Text::trimmed(list.substr(0, comma))))
                 result.push_back(*time);
             list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
         }

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "MeterCore/AsciiCase.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/EnumRawValues.h"
 
 namespace tallyvane {
@@ -88,7 +88,7 @@ std::string_view symbolName(WeatherCondition condition, bool isDaylight)
 
 WeatherCondition weatherConditionFromText(std::string_view text)
 {
-    const std::string lower = asciiLowercased(text);
+    const std::string lower = Utf8Text::asciiLowercase(text);
     for (const auto& rule : kRules) {
         for (const auto keyword : rule.keywords) {
             if (lower.find(keyword) != std::string::npos)

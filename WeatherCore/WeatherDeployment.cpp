@@ -1,6 +1,6 @@
 #include "WeatherCore/WeatherDeployment.h"
 
-#include "MeterCore/AsciiCase.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/KeyedWeather.h"
 #include "WeatherCore/WeatherKeys.h"
@@ -42,7 +42,7 @@ bool weatherKitEnabled(const Info& info)
         return false;
     if (const bool* flag = std::get_if<bool>(value))
         return *flag;
-    return asciiUppercased(std::get<std::string>(*value)) == "YES";
+    return Utf8Text::asciiUppercase(std::get<std::string>(*value)) == "YES";
 }
 
 AirQualityConnector::Format airQualityProvider(const Info& info)

@@ -41,10 +41,9 @@ std::optional<double> lenientNumber(const json* value, double minimum, double ma
 std::optional<double> decimalText(std::string_view text);
 // A JSON number that is not a Boolean, finite, within [minimum, maximum].
 std::optional<double> strictNumber(const json* value, double minimum, double maximum);
+
 // ASCII white space and line breaks.
 bool isSpace(char c);
-// The text without white space and line breaks at both ends.
-std::string_view trimmed(std::string_view text);
 
 // The shortest decimal text that reads back as exactly the value, with at least one digit after
 // the point: 13.25, -180.0, 2.0.

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "BandwidthCore/DesktopEntry.h"
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ProcessAttribution.h"
 #include "Platform/Linux/ProcessOriginReader.h"

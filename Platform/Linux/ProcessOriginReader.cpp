@@ -7,10 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "BandwidthCore/Utf8Text.h"
+#include "MeterCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ProcessAttribution.h"
 #include "Platform/Linux/SocketOwnerMap.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::ProcessOriginReader {
 
@@ -73,13 +74,13 @@ std::optional<std::string> flatpakApplication(std::string_view text)
     bool inApplication = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const auto line = Utf8Text::trimmed(text.substr(0, end));
+        const auto line = Text::trimmed(text.substr(0, end));
         if (line.starts_with('['))
             inApplication = line == "[Application]";
         else if (inApplication && line.starts_with("name")) {
             const auto value = line.substr(4);
-            if (const auto rest = Utf8Text::trimmed(value); rest.starts_with('=')) {
-                if (const auto name = Utf8Text::trimmed(rest.substr(1)); !name.empty())
+            if (const auto rest = Text::trimmed(value); rest.starts_with('=')) {
+                if (const auto name = Text::trimmed(rest.substr(1)); !name.empty())
                     return Utf8Text::replacingInvalid(name);
             }
         }
