@@ -5,18 +5,22 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
+#include "Platform/Linux/ProcessAccessProbe.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/TerminationSignals.h"
 #include "Tallyvane/App/AppDelegate.h"
 #include "Tallyvane/Model/ContainerMigration.h"
+#include "Tallyvane/Model/ProbeReport.h"
 #include "Tallyvane/Model/RunMode.h"
 
 using namespace tallyvane;
 
 namespace {
 
-// The headless modes arrive with the process-access probe and the qualifications.
+// The qualification modes arrive with the qualification delegates.
 int unavailableMode(const char* name)
 {
     std::fprintf(stderr, "tallyvane: %s is not available in this build.\n", name);
@@ -36,7 +40,7 @@ int main(int argc, char** argv)
 
     switch (chooseRunMode(arguments)) {
     case RunMode::probeProcessAccess:
-        return unavailableMode("the process-access probe");
+        return ProbeReport::write(ProcessAccessProbe::run(), STDOUT_FILENO) ? 0 : 1;
     case RunMode::qualifyModelAnalysis:
         return unavailableMode("the model-analysis qualification");
     case RunMode::weatherKitQualification:
