@@ -73,6 +73,9 @@ void AppModel::loadCaches()
         m_state.history = std::move(*history);
     if (auto readings = CacheFiles::load<ModelReadings>(folder / "models.json", kMaxModelsFileBytes))
         m_state.modelReadings = std::move(*readings);
+    if (auto analysis = CacheFiles::load<ModelAccountAnalysis>(
+            folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes))
+        m_state.accountAnalysis = std::move(*analysis);
     // A forecast for another place, or for the same name at other coordinates, is not shown.
     auto cache = CacheFiles::load<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes);
     if (cache && m_state.settings.place && cache->place == *m_state.settings.place) {
@@ -231,6 +234,13 @@ void AppModel::saveModelReadings()
 {
     if (m_cacheFolder)
         CacheFiles::writeIgnoringFailure(m_state.modelReadings, *m_cacheFolder / "models.json");
+}
+
+void AppModel::setAccountAnalysis(ModelAccountAnalysis analysis)
+{
+    publish(AppModelField::accountAnalysis, m_state.accountAnalysis, std::move(analysis));
+    if (m_cacheFolder)
+        CacheFiles::writeIgnoringFailure(m_state.accountAnalysis, *m_cacheFolder / ModelAccountAnalysis::kFileName);
 }
 
 void AppModel::saveForecast(const Place& place)

@@ -45,11 +45,12 @@ public:
     // Read limits of the cache files; a larger file is left unread.
     static constexpr std::size_t kMaxTrafficFileBytes = 12'000'000;
     static constexpr std::size_t kMaxModelsFileBytes = 4'000'000;
+    static constexpr std::size_t kMaxAccountAnalysisFileBytes = 4'000'000;
     static constexpr std::size_t kMaxForecastFileBytes = 12'000'000;
 
     // Gives every field its initial value, reads the window state, "settings.v1" and
     // "connectedAccounts" from the defaults, builds the weather client on the cache folder and
-    // loads "traffic.json", "models.json" and "forecast.json". Starts nothing.
+    // loads "traffic.json", "models.json", "model-analysis.json" and "forecast.json". Starts nothing.
     explicit AppModel(AppModelServices services, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -85,6 +86,9 @@ public:
     void saveModelReadings();
     // "forecast.json": the published forecasts, observation and air quality for the place.
     void saveForecast(const Place& place);
+    // Publishes the provider-reported account activity and saves "model-analysis.json" at once;
+    // a failed write is ignored and the next change saves again.
+    void setAccountAnalysis(ModelAccountAnalysis analysis);
 
     bool started() const { return m_started; }
     Generation weatherEpoch() const { return m_weatherEpoch; }

@@ -10,6 +10,7 @@
 #include "BandwidthCore/TrafficHistory.h"
 #include "BandwidthCore/TrafficSample.h"
 #include "MeterCore/AppSettings.h"
+#include "ModelsCore/ModelAccountAnalysis.h"
 #include "Tallyvane/Model/ModelReading.h"
 #include "WeatherCore/AirQualityReading.h"
 #include "WeatherCore/AirportObservation.h"
@@ -40,6 +41,7 @@ enum class AppModelField {
     processMessage,
     modelReadings,
     modelMessages,
+    accountAnalysis,
     connected,
     modelBusy,
     searchText,
@@ -74,6 +76,7 @@ struct AppModelState {
     std::string processMessage = "Measuring app traffic\u2026";
     ModelReadings modelReadings;
     std::map<std::string, std::string> modelMessages;
+    ModelAccountAnalysis accountAnalysis; // "model-analysis.json"
     std::set<std::string> connected;
     std::set<std::string> modelBusy;
     std::string searchText;

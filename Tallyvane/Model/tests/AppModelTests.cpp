@@ -183,6 +183,26 @@ TEST_F(AppModelTest, EachCacheFileFailsOnItsOwn)
     EXPECT_EQ(model.state().history, history);
 }
 
+TEST_F(AppModelTest, AccountAnalysisLoadsOnItsOwnAndEveryChangeIsSaved)
+{
+    writeCache("model-analysis.json", R"({"claudeMessage":"kept","codexActivity":{"days":[]}})");
+    EXPECT_FALSE(build().state().accountAnalysis.claudeMessage); // one bad nested record: all dropped
+    m_model.reset();
+
+    writeCache("model-analysis.json", R"({"claudeMessage":"kept"})");
+    auto& model = build();
+    EXPECT_EQ(model.state().accountAnalysis.claudeMessage, "kept");
+
+    ModelAccountAnalysis changed;
+    changed.codexMessage = ModelAccountAnalysis::kCodexRefreshFailed;
+    model.setAccountAnalysis(changed);
+    std::ifstream file(cache() / "model-analysis.json");
+    const auto stored = json::parse(file);
+    EXPECT_EQ(stored,
+        json::parse(
+            R"({"codexMessage":"Daily activity could not refresh. Any retained activity keeps its original timestamp."})"));
+}
+
 TEST_F(AppModelTest, CacheFilesThatAreNotPlainFilesOrTooLargeAreLeftUnread)
 {
     fs::create_directories(cache());
