@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -39,7 +41,9 @@ TEST(ProcessAccessProbe, ReportsWhatThisProgramCanRead)
         EXPECT_GE(walk[i - 1].at("resident_gb").get<double>() + walk[i - 1].at("swapped_gb").get<double>(),
             walk[i].at("resident_gb").get<double>() + walk[i].at("swapped_gb").get<double>());
     EXPECT_EQ(walk[0].size(), 6u);
-    EXPECT_TRUE(walk[0].at("ok").get<bool>());
+    // A process can end between the listing and its walk (other tests start and end processes
+    // all the time), so at least one walk must have succeeded, not necessarily the first.
+    EXPECT_TRUE(std::any_of(walk.begin(), walk.end(), [](const json& w) { return w.at("ok").get<bool>(); }));
 
     // Printed: pretty, keys sorted at every level, one line feed at the end.
     const auto text = ProcessAccessProbe::printed(report);
