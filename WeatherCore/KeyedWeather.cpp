@@ -247,5 +247,17 @@ SourceForecast testKey(WeatherSource source, std::string_view key, const Place& 
     throw KeyedWeatherFailure::http(response.status);
 }
 
+SupplementalForecastCache::Loader loader(WeatherSource source, KeyReader readKey, std::shared_ptr<BoundedHTTP> session,
+    const Clock& clock, WeatherServiceConfiguration services)
+{
+    return [source, readKey = std::move(readKey), session = std::move(session), &clock, services = std::move(services)](
+               const Place& place, std::stop_token stop) {
+        const auto key = readKey();
+        if (!key)
+            throw MeterError::unavailable("No key saved.");
+        return testKey(source, *key, place, *session, clock.now(), stop, services);
+    };
+}
+
 } // namespace KeyedWeather
 } // namespace tallyvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -11,8 +12,10 @@
 
 #include "MeterCore/AppSettings.h"
 #include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/Clock.h"
 #include "MeterCore/Date.h"
 #include "WeatherCore/SourceForecast.h"
+#include "WeatherCore/SupplementalForecastCache.h"
 #include "WeatherCore/WeatherServiceConfiguration.h"
 
 namespace tallyvane {
@@ -74,6 +77,12 @@ std::shared_ptr<BoundedHTTP> makeSession();
 // the parser's errors, and the session's errors (Cancelled, TransportError) unchanged.
 SourceForecast testKey(WeatherSource source, std::string_view key, const Place& place, BoundedHTTP& session, Date now,
     std::stop_token stop = {}, const WeatherServiceConfiguration& services = {});
+
+// The loader of a keyed source's supplemental cache: reads the user's key when it is called, fails
+// with MeterError::unavailable("No key saved.") without one, else runs testKey at the clock's now.
+using KeyReader = std::function<std::optional<std::string>()>;
+SupplementalForecastCache::Loader loader(WeatherSource source, KeyReader readKey, std::shared_ptr<BoundedHTTP> session,
+    const Clock& clock, WeatherServiceConfiguration services = {});
 
 } // namespace KeyedWeather
 } // namespace tallyvane

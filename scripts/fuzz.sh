@@ -3,7 +3,7 @@
 # stop at the first fault) and fuzzes each one for a short while from its seed corpus.
 #   FUZZ_SECONDS  time per target (default 4)
 #   FUZZ_TARGETS  targets to run (default: every fuzz/*Fuzz.cpp)
-# What a run finds goes to build/fuzz/scratch/<target>/ (new inputs in corpus/, crash reproducers
+# What a run finds goes to build/libfuzzer/scratch/<target>/ (new inputs in corpus/, crash reproducers
 # in artifacts/), never into the committed seeds in fuzz/corpus/; copy an input there by hand
 # once it is worth keeping. A crash, a sanitizer report, a time-out or more than 1 GB of memory
 # fails the script.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-4}
 jobs=${JOBS:-$(nproc)}
-build=build/fuzz
+build=build/libfuzzer
 targets=${FUZZ_TARGETS:-$(basename -s .cpp fuzz/*Fuzz.cpp)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

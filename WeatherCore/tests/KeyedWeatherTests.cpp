@@ -132,7 +132,19 @@ TEST(KeyedWeather, TestKeyTurnsStatusesIntoFailures)
         "Response changed or could not be read (keyed weather source).");
     EXPECT_EQ(server.requests().size(), sent);
 
+    // The supplemental cache's loader reads the key at call time.
+    std::optional<std::string> saved;
+    ManualClock clock(now);
+    const auto load = KeyedWeather::loader(
+        WeatherSource::pirateWeather, [&] { return saved; }, std::make_shared<BoundedHTTP>(server.clientOptions(hosts)),
+        clock);
+    expectSentence([&] { load(kSydney, {}); }, "No key saved.");
+    EXPECT_EQ(server.requests().size(), sent);
+    saved = kKey;
     status = 200;
+    body = testData("pirateweather_nyc.json");
+    EXPECT_EQ(load(kSydney, {}).fetchedAt, now);
+
     body = R"({"hourly":{"data":[]}})";
     expectSentence([&] { KeyedWeather::testKey(WeatherSource::pirateWeather, kKey, kSydney, session, now); },
         "Response changed or could not be read (Pirate Weather hourly).");
