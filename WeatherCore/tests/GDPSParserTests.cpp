@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/GDPSParser.h"
