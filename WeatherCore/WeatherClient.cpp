@@ -60,16 +60,27 @@ void throwIfStopped(const std::stop_token& stop)
 WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock, Transport transport,
     std::shared_ptr<SupplementalForecastCache> apple,
     std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> keyed,
-    WeatherServiceConfiguration configuration)
+    WeatherServiceConfiguration configuration, std::optional<WeatherAPIConnector> weatherAPIConnector,
+    std::optional<AirQualityConnector> airQualityConnector, std::shared_ptr<GlobalForecastClient> global)
     : m_clock(clock)
     , m_transport(std::move(transport))
     , m_apple(std::move(apple))
     , m_keyed(std::move(keyed))
     , m_configuration(std::move(configuration))
+    , m_weatherAPIConnector(std::move(weatherAPIConnector))
+    , m_airQualityConnector(std::move(airQualityConnector))
     , m_cacheFile(std::move(cacheFile))
+    , m_global(std::move(global))
 {
     if (!m_transport)
         m_transport = boundedTransport(std::make_shared<BoundedHTTP>());
+    if (!m_global) {
+        std::optional<std::filesystem::path> globalFile;
+        if (m_cacheFile)
+            globalFile = m_cacheFile->parent_path() / "global-weather.json";
+        m_global = std::make_shared<GlobalForecastClient>(
+            globalFile, Clock::system(), GlobalForecastClient::Transport {}, 1.0, m_configuration);
+    }
     if (m_cacheFile) {
         using Schedule = std::map<std::string, Date>;
         m_airQualitySchedule = CacheFiles::load<Schedule>(sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes)
@@ -235,6 +246,21 @@ void WeatherClient::persistLocked()
 void WeatherClient::scheduleAirQuality(const std::string& key, double intervalSeconds)
 {
     std::lock_guard lock(m_mutex);
+    scheduleLocked(key, intervalSeconds);
+}
+
+bool WeatherClient::claimAirQualityRequest(const std::string& key, double intervalSeconds)
+{
+    std::lock_guard lock(m_mutex);
+    const auto next = m_airQualitySchedule.find(key);
+    if (next != m_airQualitySchedule.end() && next->second > m_clock.now())
+        return false;
+    scheduleLocked(key, intervalSeconds);
+    return true;
+}
+
+void WeatherClient::scheduleLocked(const std::string& key, double intervalSeconds)
+{
     const Date now = m_clock.now();
     pruneToHorizon(m_airQualitySchedule, now, kScheduleHorizon);
     if (m_airQualitySchedule.size() >= kMaxScheduleEntries)
