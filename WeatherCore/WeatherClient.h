@@ -32,7 +32,8 @@ namespace tallyvane {
 
 // The one object every weather request goes through: a persistent HTTP response cache with
 // conditional requests, and per-host and per-URL cool-downs that survive a restart.
-// Thread-safe: the state sits behind one mutex that is never held across a request.
+// Thread-safe: the state sits behind one mutex that is never held across a request or a file
+// write; the files are written after the lock is let go, writes in a row coalescing.
 class WeatherClient {
 public:
     // Sends one request: the seam tests replace. The default calls BoundedHTTP::data.
@@ -84,8 +85,8 @@ public:
     // (two across the 180° meridian), kept 1800 s. Throws what the parser and the GET throw.
     std::optional<AirportObservation> airportObservation(const Place& place, Date now, std::stop_token stop = {});
 
-    // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 body bytes) and writes both
-    // files; write failures are ignored.
+    // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 bytes of bodies and
+    // validators) and writes both files; write failures are ignored and leave the former file.
     void persist();
     // The key may be asked again only once the interval has passed from now.
     void scheduleAirQuality(const std::string& key, double intervalSeconds);
@@ -105,7 +106,29 @@ public:
     GlobalForecastClient& global() const { return *m_global; }
 
 private:
+    // The state the files must follow, copied under the lock and written outside it.
+    struct PendingWrite {
+        std::map<std::string, CachedResponse> cache;
+        WeatherRetryState retries;
+    };
+    // Writes what is pending when it goes out of scope, after the lock declared after it is let go.
+    class PendingWriteFlush {
+    public:
+        explicit PendingWriteFlush(WeatherClient& client)
+            : m_client(client)
+        {
+        }
+        ~PendingWriteFlush() { m_client.writePending(); }
+        PendingWriteFlush(const PendingWriteFlush&) = delete;
+        PendingWriteFlush& operator=(const PendingWriteFlush&) = delete;
+
+    private:
+        WeatherClient& m_client;
+    };
+
+    // Bounds the cache and the cool-downs and leaves them as the pending write.
     void persistLocked();
+    void writePending();
     void scheduleLocked(const std::string& key, double intervalSeconds);
     void coolDownHost(const std::string& host, Seconds duration);
     HttpRequest request(const std::string& url, const URLOrigin& origin) const;
@@ -126,6 +149,8 @@ private:
     std::map<std::string, CachedResponse> m_cache;
     WeatherRetryState m_retries;
     std::map<std::string, Date> m_airQualitySchedule;
+    std::optional<PendingWrite> m_pendingWrite;
+    std::mutex m_writeMutex; // taken before m_mutex, never the other way round
 };
 
 } // namespace tallyvane

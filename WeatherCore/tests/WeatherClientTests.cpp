@@ -387,3 +387,30 @@ TEST_F(WeatherClientTest, OversizedOrBrokenFilesStartThatStateEmpty)
     WeatherClient strict(cacheFile(), clock, transport.transport());
     EXPECT_TRUE(strict.cache().empty());
 }
+
+TEST_F(WeatherClientTest, ValidatorsCountInTheByteBudget)
+{
+    // Two bodies that fit 8,000,000 bytes alone, but not with their validators.
+    auto client = makeClient();
+    const std::string validator(1'024, 'v');
+    for (int i = 0; i < 2; ++i) {
+        transport.reply(200, std::string(3'999'000, 'x'), { { "ETag", validator }, { "Last-Modified", validator } });
+        get(client, kURL + "&n=" + std::to_string(i));
+        clock.advance(Seconds(1));
+    }
+    const auto cache = client.cache();
+    EXPECT_EQ(cache.size(), 1U);
+    EXPECT_EQ(cache.count(kURL + "&n=1"), 1U);
+}
+
+TEST_F(WeatherClientTest, CoolDownsReadBackAreBoundedLikeNewOnes)
+{
+    WeatherRetryState saved;
+    saved.hosts["api.met.no"] = clock.now() + Seconds(10 * 365 * 86'400.0);
+    saved.urls[kURL] = clock.now() + Seconds(600);
+    AppFiles::write(saved, cacheFile().string() + ".retry");
+
+    const auto client = makeClient(true);
+    EXPECT_EQ(client.retries().hosts.at("api.met.no"), clock.now() + Seconds(86'400));
+    EXPECT_EQ(client.retries().urls.at(kURL), clock.now() + Seconds(600));
+}
