@@ -79,34 +79,29 @@ std::unique_ptr<WeatherClient> makeClient(std::optional<std::filesystem::path> f
         std::nullopt, std::nullopt, refusingGlobal());
 }
 
-void wholeWalkCold(benchmark::State& state)
+// Cold: a new client for every walk, set up outside the timing; warm: one client whose cache a
+// first walk filled.
+void wholeWalk(benchmark::State& state, bool cold)
 {
     std::size_t requests = 0;
+    auto client = makeClient(std::nullopt, requests);
+    if (!cold)
+        client->fetch(kWashington, kAllSources, true);
+    requests = 0;
     std::size_t forecasts = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto client = makeClient(std::nullopt, requests);
-        state.ResumeTiming();
+        if (cold) {
+            state.PauseTiming();
+            client = makeClient(std::nullopt, requests);
+            state.ResumeTiming();
+        }
         forecasts = client->fetch(kWashington, kAllSources, true, [](const WeatherResult&) {}).forecasts.size();
     }
     state.counters["forecasts"] = double(forecasts);
     state.counters["requestsPerWalk"] = double(requests) / double(state.iterations());
 }
-BENCHMARK(wholeWalkCold)->Unit(benchmark::kMillisecond);
-
-void wholeWalkWarm(benchmark::State& state)
-{
-    std::size_t requests = 0;
-    auto client = makeClient(std::nullopt, requests);
-    client->fetch(kWashington, kAllSources, true);
-    requests = 0;
-    std::size_t forecasts = 0;
-    for (auto _ : state)
-        forecasts = client->fetch(kWashington, kAllSources, true, [](const WeatherResult&) {}).forecasts.size();
-    state.counters["forecasts"] = double(forecasts);
-    state.counters["requestsPerWalk"] = double(requests) / double(state.iterations());
-}
-BENCHMARK(wholeWalkWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeWalk, cold, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeWalk, warm, false)->Unit(benchmark::kMillisecond);
 
 // A cold walk persists once per network outcome; each time the lock is held for the snapshot,
 // the same copy cache() and retries() take. Measured on the cache a whole walk leaves, the
