@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+#include <vector>
+
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
@@ -413,4 +416,26 @@ TEST_F(WeatherClientTest, CoolDownsReadBackAreBoundedLikeNewOnes)
     const auto client = makeClient(true);
     EXPECT_EQ(client.retries().hosts.at("api.met.no"), clock.now() + Seconds(86'400));
     EXPECT_EQ(client.retries().urls.at(kURL), clock.now() + Seconds(600));
+}
+
+// Requests from several threads persist concurrently; whatever order the writes take, the file
+// ends with the newest state, which holds every answer.
+TEST_F(WeatherClientTest, ConcurrentAnswersAllReachTheFile)
+{
+    WeatherClient client(
+        cacheFile(), clock, [](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) {
+            return HttpResponse { 200, {}, "{}" };
+        });
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 6;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPerThread; ++i)
+                    get(client, kURL + "&t=" + std::to_string(t) + "&i=" + std::to_string(i));
+            });
+        }
+    }
+    EXPECT_EQ(makeClient(true).cache().size(), std::size_t(kThreads * kPerThread));
 }
