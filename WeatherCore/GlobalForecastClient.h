@@ -62,6 +62,8 @@ public:
         Calendar calendar = Calendar::current());
 
     GlobalWeatherAudit audit() const;
+    // The clock the client was built with: the weather fetch reads the GFS "now" from it.
+    const Clock& clock() const { return m_clock; }
     // Drops expired bodies, then the oldest while they exceed 8,000,000 bytes or 2,048 entries, and
     // writes the file (failures ignored).
     void pruneCache();

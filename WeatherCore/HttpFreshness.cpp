@@ -10,9 +10,8 @@
 namespace tallyvane::HttpFreshness {
 
 namespace {
-// Answers are persisted: neither a cool-down nor a freshness lifetime a server asks for may last
-// longer than a day, so a hostile or broken header cannot silence a source for ever.
-constexpr double kLongestRetryAfter = 86'400;
+// Like cool-downs (kLongestRetryAfter), no freshness lifetime a server asks for lasts longer
+// than a day.
 constexpr double kLongestLifetime = 86'400;
 
 // The first "max-age=" directive, its double quotes removed; no value when it does not read.
@@ -88,7 +87,7 @@ std::optional<Seconds> retryAfter(const HttpResponse& response, Date now)
     }
     if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
         return std::nullopt;
-    return Seconds(std::min(*seconds, kLongestRetryAfter));
+    return Seconds(std::min(*seconds, kLongestRetryAfter.count()));
 }
 
 } // namespace tallyvane::HttpFreshness

@@ -11,6 +11,10 @@
 // How long a weather answer may be served, and how long a refusing server asks us to wait.
 namespace tallyvane::HttpFreshness {
 
+// Answers are persisted: no cool-down a server asks for may last longer than a day, so a hostile
+// or broken header cannot silence a source for ever. Also the bound of cool-downs read back.
+inline constexpr Seconds kLongestRetryAfter { 86'400 };
+
 // The whole text read as a decimal number ("120", "1.5"); no value for anything else.
 std::optional<double> decimalNumber(std::string_view text);
 

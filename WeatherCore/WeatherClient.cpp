@@ -1,12 +1,14 @@
 #include "WeatherCore/WeatherClient.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/CacheFiles.h"
 #include "WeatherCore/HttpFreshness.h"
 #include "WeatherCore/OldestFirstEviction.h"
+#include "WeatherCore/ResponseValidator.h"
 
 namespace tallyvane {
 
@@ -50,6 +52,29 @@ std::string pathExtension(const std::string& path)
     return dot == std::string::npos || dot == 0 ? std::string() : last.substr(dot + 1);
 }
 
+// A stored entry counts with its validators: they are written to the file too.
+std::size_t storedBytes(const CachedResponse& response)
+{
+    return response.data.size() + response.etag.value_or("").size() + response.lastModified.value_or("").size();
+}
+
+// A file written before validators were checked may hold one that is not sendable.
+void dropUnusableValidators(std::map<std::string, CachedResponse>& cache)
+{
+    for (auto& [url, response] : cache) {
+        response.etag = ResponseValidator::usable(response.etag);
+        response.lastModified = ResponseValidator::usable(response.lastModified);
+    }
+}
+
+// Cool-downs read back from the file are bounded like new ones, so a damaged or hostile file cannot
+// lock a host or URL out for longer than a fresh refusal could.
+void clampCoolDowns(std::map<std::string, Date>& coolDowns, Date now)
+{
+    for (auto& [key, until] : coolDowns)
+        until = std::min(until, now + HttpFreshness::kLongestRetryAfter);
+}
+
 void throwIfStopped(const std::stop_token& stop)
 {
     if (stop.stop_requested())
@@ -60,24 +85,38 @@ void throwIfStopped(const std::stop_token& stop)
 WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock, Transport transport,
     std::shared_ptr<SupplementalForecastCache> apple,
     std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> keyed,
-    WeatherServiceConfiguration configuration)
+    WeatherServiceConfiguration configuration, std::optional<WeatherAPIConnector> weatherAPIConnector,
+    std::optional<AirQualityConnector> airQualityConnector, std::shared_ptr<GlobalForecastClient> global)
     : m_clock(clock)
     , m_transport(std::move(transport))
     , m_apple(std::move(apple))
     , m_keyed(std::move(keyed))
     , m_configuration(std::move(configuration))
+    , m_weatherAPIConnector(std::move(weatherAPIConnector))
+    , m_airQualityConnector(std::move(airQualityConnector))
     , m_cacheFile(std::move(cacheFile))
+    , m_global(std::move(global))
 {
     if (!m_transport)
         m_transport = boundedTransport(std::make_shared<BoundedHTTP>());
+    if (!m_global) {
+        std::optional<std::filesystem::path> globalFile;
+        if (m_cacheFile)
+            globalFile = m_cacheFile->parent_path() / "global-weather.json";
+        m_global = std::make_shared<GlobalForecastClient>(
+            globalFile, Clock::system(), GlobalForecastClient::Transport {}, 1.0, m_configuration);
+    }
     if (m_cacheFile) {
         using Schedule = std::map<std::string, Date>;
         m_airQualitySchedule = CacheFiles::load<Schedule>(sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes)
                                    .value_or(Schedule {});
         m_cache = CacheFiles::load<std::map<std::string, CachedResponse>>(*m_cacheFile, kMaxCacheFileBytes)
                       .value_or(std::map<std::string, CachedResponse> {});
+        dropUnusableValidators(m_cache);
         m_retries = CacheFiles::load<WeatherRetryState>(sideFile(*m_cacheFile, "retry"), kMaxRetryFileBytes)
                         .value_or(WeatherRetryState {});
+        clampCoolDowns(m_retries.hosts, m_clock.now());
+        clampCoolDowns(m_retries.urls, m_clock.now());
     }
 }
 
@@ -144,6 +183,8 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
     bool acceptsNoContent, const BodyCheck& check, double timeToLiveSeconds, std::stop_token stop)
 {
     throwIfStopped(stop);
+    // Declared before the lock, so whatever this call changed is written after the lock is let go.
+    const PendingWriteFlush flush(*this);
     std::unique_lock lock(m_mutex);
     if (auto answer = freshAnswer(url, check))
         return std::move(*answer);
@@ -202,8 +243,8 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
     if (HttpFreshness::isNoStore(response)) {
         m_cache.erase(url);
     } else {
-        auto lastModified = response.header("Last-Modified");
-        auto etag = response.header("ETag");
+        auto lastModified = ResponseValidator::usable(response.header("Last-Modified"));
+        auto etag = ResponseValidator::usable(response.header("ETag"));
         if (status == 304) {
             lastModified = lastModified ? lastModified : saved->second.lastModified;
             etag = etag ? etag : saved->second.etag;
@@ -217,6 +258,7 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
 
 void WeatherClient::persist()
 {
+    const PendingWriteFlush flush(*this);
     std::lock_guard lock(m_mutex);
     persistLocked();
 }
@@ -225,16 +267,47 @@ void WeatherClient::persistLocked()
 {
     m_retries.prune(m_clock.now());
     keepLatest(m_retries.urls, kMaxURLCoolDowns);
-    evictOldestFirst(m_cache, kMaxCacheBodyBytes, kMaxCacheEntries);
+    evictOldestFirst(m_cache, kMaxCacheBodyBytes, kMaxCacheEntries, storedBytes);
+    if (m_cacheFile)
+        m_pendingWrite = PendingWrite { m_cache, m_retries };
+}
+
+void WeatherClient::writePending()
+{
     if (!m_cacheFile)
         return;
-    CacheFiles::writeIgnoringFailure(m_cache, *m_cacheFile);
-    CacheFiles::writeIgnoringFailure(m_retries, sideFile(*m_cacheFile, "retry"));
+    // One writer at a time, each taking the newest state: a write that finds nothing pending
+    // knows an earlier writer already wrote a state at least as new, so the newest lands last.
+    std::lock_guard writing(m_writeMutex);
+    std::optional<PendingWrite> next;
+    {
+        std::lock_guard lock(m_mutex);
+        next = std::exchange(m_pendingWrite, std::nullopt);
+    }
+    if (!next)
+        return;
+    CacheFiles::writeIgnoringFailure(next->cache, *m_cacheFile);
+    CacheFiles::writeIgnoringFailure(next->retries, sideFile(*m_cacheFile, "retry"));
 }
 
 void WeatherClient::scheduleAirQuality(const std::string& key, double intervalSeconds)
 {
     std::lock_guard lock(m_mutex);
+    scheduleLocked(key, intervalSeconds);
+}
+
+bool WeatherClient::claimAirQualityRequest(const std::string& key, double intervalSeconds)
+{
+    std::lock_guard lock(m_mutex);
+    const auto next = m_airQualitySchedule.find(key);
+    if (next != m_airQualitySchedule.end() && next->second > m_clock.now())
+        return false;
+    scheduleLocked(key, intervalSeconds);
+    return true;
+}
+
+void WeatherClient::scheduleLocked(const std::string& key, double intervalSeconds)
+{
     const Date now = m_clock.now();
     pruneToHorizon(m_airQualitySchedule, now, kScheduleHorizon);
     if (m_airQualitySchedule.size() >= kMaxScheduleEntries)

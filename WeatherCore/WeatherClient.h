@@ -16,10 +16,14 @@
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/Date.h"
+#include "WeatherCore/AirQualityConnector.h"
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CachedResponse.h"
+#include "WeatherCore/GlobalForecastClient.h"
 #include "WeatherCore/SupplementalForecastCache.h"
 #include "WeatherCore/URLOrigin.h"
+#include "WeatherCore/WeatherAPIConnector.h"
+#include "WeatherCore/WeatherResult.h"
 #include "WeatherCore/WeatherRetryState.h"
 #include "WeatherCore/WeatherServiceConfiguration.h"
 #include "WeatherCore/WeatherSource.h"
@@ -28,7 +32,8 @@ namespace tallyvane {
 
 // The one object every weather request goes through: a persistent HTTP response cache with
 // conditional requests, and per-host and per-URL cool-downs that survive a restart.
-// Thread-safe: the state sits behind one mutex that is never held across a request.
+// Thread-safe: the state sits behind one mutex that is never held across a request or a file
+// write; the files are written after the lock is let go, writes in a row coalescing.
 class WeatherClient {
 public:
     // Sends one request: the seam tests replace. The default calls BoundedHTTP::data.
@@ -36,6 +41,10 @@ public:
         const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit, std::stop_token stop)>;
     // Throws when the body is unusable; callers pass their parser and drop its result.
     using BodyCheck = std::function<void(std::string_view body, Date receivedAt)>;
+
+    // Receives each intermediate result of a fetch on the fetching thread; the fetch goes on once
+    // it returns, so it should only hand the snapshot on.
+    using Progress = std::function<void(const WeatherResult& snapshot)>;
 
     struct Answer {
         std::string body;
@@ -52,10 +61,20 @@ public:
 
     // cacheFile: "http-weather.json" in the cache folder, or none to keep everything in memory;
     // its side files add ".retry" and ".aqi-schedule". Reads the files it finds; never fails.
+    // Without a global client one is made with "global-weather.json" beside the cache file, the
+    // system clock, BoundedHTTP and one second between requests.
     WeatherClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock, Transport transport = {},
         std::shared_ptr<SupplementalForecastCache> apple = {},
         std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> keyed = {},
-        WeatherServiceConfiguration configuration = {});
+        WeatherServiceConfiguration configuration = {}, std::optional<WeatherAPIConnector> weatherAPIConnector = {},
+        std::optional<AirQualityConnector> airQualityConnector = {}, std::shared_ptr<GlobalForecastClient> global = {});
+
+    // One place's forecast from every requested source, one after another in a fixed order; a
+    // failing source only adds an issue. Throws MeterError::invalid("location") for an invalid
+    // place, before any request, and Cancelled once `stop` is requested (noticed at the
+    // checkpoints and when a step fails).
+    WeatherResult fetch(const Place& place, const std::set<WeatherSource>& sources, bool includeAirport,
+        const Progress& progress = {}, std::stop_token stop = {});
 
     // The cached GET. Throws Cancelled, MeterError (origin, cool-down, HTTP status, a 304 with
     // nothing saved), the body check's error, or the transport's error.
@@ -66,21 +85,51 @@ public:
     // (two across the 180° meridian), kept 1800 s. Throws what the parser and the GET throw.
     std::optional<AirportObservation> airportObservation(const Place& place, Date now, std::stop_token stop = {});
 
-    // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 body bytes) and writes both
-    // files; write failures are ignored.
+    // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 bytes of bodies and
+    // validators) and writes both files; write failures are ignored and leave the former file.
     void persist();
     // The key may be asked again only once the interval has passed from now.
     void scheduleAirQuality(const std::string& key, double intervalSeconds);
+    // True, with the key scheduled `intervalSeconds` ahead, when its next request is due now;
+    // tested and set in one step so two fetches cannot both pass.
+    bool claimAirQualityRequest(const std::string& key, double intervalSeconds);
 
     std::map<std::string, CachedResponse> cache() const;
     WeatherRetryState retries() const;
     std::map<std::string, Date> airQualitySchedule() const;
+    const Clock& clock() const { return m_clock; }
     const WeatherServiceConfiguration& configuration() const { return m_configuration; }
     std::shared_ptr<SupplementalForecastCache> appleCache() const { return m_apple; }
     std::shared_ptr<SupplementalForecastCache> keyedCache(WeatherSource source) const;
+    const std::optional<WeatherAPIConnector>& weatherAPIConnector() const { return m_weatherAPIConnector; }
+    const std::optional<AirQualityConnector>& airQualityConnector() const { return m_airQualityConnector; }
+    GlobalForecastClient& global() const { return *m_global; }
 
 private:
+    // The state the files must follow, copied under the lock and written outside it.
+    struct PendingWrite {
+        std::map<std::string, CachedResponse> cache;
+        WeatherRetryState retries;
+    };
+    // Writes what is pending when it goes out of scope, after the lock declared after it is let go.
+    class PendingWriteFlush {
+    public:
+        explicit PendingWriteFlush(WeatherClient& client)
+            : m_client(client)
+        {
+        }
+        ~PendingWriteFlush() { m_client.writePending(); }
+        PendingWriteFlush(const PendingWriteFlush&) = delete;
+        PendingWriteFlush& operator=(const PendingWriteFlush&) = delete;
+
+    private:
+        WeatherClient& m_client;
+    };
+
+    // Bounds the cache and the cool-downs and leaves them as the pending write.
     void persistLocked();
+    void writePending();
+    void scheduleLocked(const std::string& key, double intervalSeconds);
     void coolDownHost(const std::string& host, Seconds duration);
     HttpRequest request(const std::string& url, const URLOrigin& origin) const;
     [[noreturn]] void refuse(const HttpResponse& response, const std::string& url, const std::string& host);
@@ -91,12 +140,17 @@ private:
     std::shared_ptr<SupplementalForecastCache> m_apple;
     std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> m_keyed;
     WeatherServiceConfiguration m_configuration;
+    std::optional<WeatherAPIConnector> m_weatherAPIConnector;
+    std::optional<AirQualityConnector> m_airQualityConnector;
     std::optional<std::filesystem::path> m_cacheFile;
+    std::shared_ptr<GlobalForecastClient> m_global;
 
     mutable std::mutex m_mutex;
     std::map<std::string, CachedResponse> m_cache;
     WeatherRetryState m_retries;
     std::map<std::string, Date> m_airQualitySchedule;
+    std::optional<PendingWrite> m_pendingWrite;
+    std::mutex m_writeMutex; // taken before m_mutex, never the other way round
 };
 
 } // namespace tallyvane

@@ -52,10 +52,8 @@ std::optional<AirQualityReading> scheduledAirQuality(
     if (connector.format != AirQualityConnector::Format::weatherMetro)
         return airQuality(client, connector, place, now, stop);
     const std::string key = connector.scheduleKey(place);
-    const auto schedule = client.airQualitySchedule();
-    if (const auto next = schedule.find(key); next != schedule.end() && next->second > now)
+    if (!client.claimAirQualityRequest(key, kRetryAfterFailure))
         return std::nullopt;
-    client.scheduleAirQuality(key, kRetryAfterFailure);
     auto reading = airQuality(client, connector, place, now, stop);
     client.scheduleAirQuality(key, kAskAgainAfterSuccess);
     return reading;

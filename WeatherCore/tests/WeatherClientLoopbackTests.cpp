@@ -61,3 +61,52 @@ TEST_F(WeatherClientLoopback, FetchesRevalidatesAndRestartsThroughBoundedHTTP)
     EXPECT_EQ(restarted.get(url, { host }, false, check, 1800).body, body); // fresh from disk
     EXPECT_EQ(server.requests().size(), 2U);
 }
+
+// Validators as a real server may send them: only visible ASCII of at most 1,024 bytes is kept
+// and sent back. A control character would make the next request unsendable, a byte above 0x7E
+// the cache file unwritable.
+TEST_F(WeatherClientLoopback, OnlyPlainValidatorsAreKeptAndSentBack)
+{
+    const std::string host = WeatherServiceConfiguration {}.metNorwayHost;
+    const struct {
+        const char* name;
+        std::string etag;
+        bool kept;
+    } cases[] = {
+        { "tab", "\"a\tb\"", false },
+        { "not UTF-8", "\"\xFF\xFE\"", false },
+        { "too long", std::string(1'025, 'e'), false },
+        { "longest", std::string(1'024, 'e'), true },
+        { "weak", "W/\"r1\"", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpsServer server({ host });
+        server.get(
+            "/weatherapi/locationforecast/2.0/complete", [&](const httplib::Request&, httplib::Response& response) {
+                response.set_header("ETag", c.etag);
+                response.set_content("{}", "application/json");
+            });
+        ManualClock clock(utc(2024, 3, 8, 12));
+        const auto cacheFile = AppFiles::folder("cache") / (std::string("validators-") + c.name + ".json");
+        const auto transport
+            = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(server.clientOptions({ host })));
+        const std::string url = "https://" + host + "/weatherapi/locationforecast/2.0/complete?lat=1.0000&lon=2.0000";
+        const WeatherClient::BodyCheck accept = [](std::string_view, Date) {};
+
+        {
+            WeatherClient client(cacheFile, clock, transport);
+            client.get(url, { host }, false, accept, 60);
+            EXPECT_EQ(client.cache().at(url).etag.has_value(), c.kept);
+        }
+        // The file was written, and the stale entry is asked for again with the validator kept.
+        WeatherClient restarted(cacheFile, clock, transport);
+        ASSERT_EQ(restarted.cache().count(url), 1U);
+        clock.advance(Seconds(61));
+        EXPECT_EQ(restarted.get(url, { host }, false, accept, 60).body, "{}");
+        ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
+        const auto requests = server.requests();
+        EXPECT_EQ(requests[1].header("If-None-Match"), c.kept ? std::optional(c.etag) : std::nullopt);
+        EXPECT_TRUE(restarted.retries().hosts.empty());
+    }
+}

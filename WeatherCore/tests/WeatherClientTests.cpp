@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+#include <vector>
+
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
@@ -386,4 +389,53 @@ TEST_F(WeatherClientTest, OversizedOrBrokenFilesStartThatStateEmpty)
         R"({"a":{"data":"e30=","expires":1,"receivedAt":1},"b":{"data":"e30=","expires":1}})", cacheFile());
     WeatherClient strict(cacheFile(), clock, transport.transport());
     EXPECT_TRUE(strict.cache().empty());
+}
+
+TEST_F(WeatherClientTest, ValidatorsCountInTheByteBudget)
+{
+    // Two bodies that fit 8,000,000 bytes alone, but not with their validators.
+    auto client = makeClient();
+    const std::string validator(1'024, 'v');
+    for (int i = 0; i < 2; ++i) {
+        transport.reply(200, std::string(3'999'000, 'x'), { { "ETag", validator }, { "Last-Modified", validator } });
+        get(client, kURL + "&n=" + std::to_string(i));
+        clock.advance(Seconds(1));
+    }
+    const auto cache = client.cache();
+    EXPECT_EQ(cache.size(), 1U);
+    EXPECT_EQ(cache.count(kURL + "&n=1"), 1U);
+}
+
+TEST_F(WeatherClientTest, CoolDownsReadBackAreBoundedLikeNewOnes)
+{
+    WeatherRetryState saved;
+    saved.hosts["api.met.no"] = clock.now() + Seconds(10 * 365 * 86'400.0);
+    saved.urls[kURL] = clock.now() + Seconds(600);
+    AppFiles::write(saved, cacheFile().string() + ".retry");
+
+    const auto client = makeClient(true);
+    EXPECT_EQ(client.retries().hosts.at("api.met.no"), clock.now() + Seconds(86'400));
+    EXPECT_EQ(client.retries().urls.at(kURL), clock.now() + Seconds(600));
+}
+
+// Requests from several threads persist concurrently; whatever order the writes take, the file
+// ends with the newest state, which holds every answer.
+TEST_F(WeatherClientTest, ConcurrentAnswersAllReachTheFile)
+{
+    WeatherClient client(
+        cacheFile(), clock, [](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) {
+            return HttpResponse { 200, {}, "{}" };
+        });
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 6;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPerThread; ++i)
+                    get(client, kURL + "&t=" + std::to_string(t) + "&i=" + std::to_string(i));
+            });
+        }
+    }
+    EXPECT_EQ(makeClient(true).cache().size(), std::size_t(kThreads * kPerThread));
 }
