@@ -121,6 +121,18 @@ TEST_F(WeatherFetchTest, USPlaceGetsTheNWSForecastWithItsAlerts)
             "https://api.weather.gov/gridpoints/LWX/97,71/forecast/hourly",
             kNWSAlerts + "active=true&point=38.8894,-77.0352" }));
 
+    // An alert still in force by the wall clock rides on the forecast: the sample's first feature
+    // with its expiry moved far ahead.
+    auto alerts = json::parse(testData("nws_alerts_2features.json"));
+    alerts["features"][0]["properties"]["expires"] = "2999-01-01T00:00:00Z";
+    routes.on(kNWSAlerts, 200, alerts.dump());
+    clock.advance(Seconds(301));
+    result = weather->fetch(kWashington, { Source::nws }, false);
+    ASSERT_EQ(sourcesOf(result.forecasts), std::vector { Source::nws });
+    ASSERT_EQ(result.forecasts[0].alerts->size(), 1U);
+    EXPECT_EQ(result.forecasts[0].alerts->at(0).severity, "severe");
+    EXPECT_TRUE(result.issues.empty());
+
     // Alerts that fail cost only the alerts.
     routes.on(kNWSAlerts, 500);
     clock.advance(Seconds(301));
