@@ -36,8 +36,8 @@ std::optional<nlohmann::json> parseWithinDepth(std::string_view text, int maxDep
     auto document = nlohmann::json::parse(
         text,
         [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-            using enum nlohmann::json::parse_event_t;
-            if ((event == object_start || event == array_start) && depth >= maxDepth)
+            using Event = nlohmann::json::parse_event_t;
+            if ((event == Event::object_start || event == Event::array_start) && depth >= maxDepth)
                 tooDeep = true;
             return !tooDeep;
         },
