@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Everything on a fresh Debian 12 machine: install, configure, build, run every test; then the core
-# tests once more under AddressSanitizer + UndefinedBehaviorSanitizer; then a short libFuzzer run
-# of every fuzz target when clang is present.
+# Everything on a fresh Debian 12 machine: install, configure, build, run every test; then every
+# test once more under AddressSanitizer + UndefinedBehaviorSanitizer; then a short libFuzzer run of
+# every fuzz target when clang is present. A machine with fewer than four cores cannot build the
+# tree three times within CI's time: there the sanitizer build alone runs every test (the fuzz
+# seeds included, as replays), and the release build and the libFuzzer run are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,9 +12,14 @@ scripts/install-deps.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$jobs"
-ctest --test-dir build/release -j "$jobs" --timeout 300
+full=1
+((jobs >= 4)) || full=0
+
+if ((full)); then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build/release -j "$jobs"
+  ctest --test-dir build/release -j "$jobs" --timeout 300
+fi
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANITIZE=ON \
   -DTALLYVANE_BENCHMARKS=OFF
@@ -20,6 +27,6 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$jobs" --timeout 600
 
-if command -v clang++ >/dev/null; then
+if ((full)) && command -v clang++ >/dev/null; then
   JOBS=$jobs FUZZ_SECONDS=${FUZZ_SECONDS:-4} scripts/fuzz.sh
 fi
