@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -257,8 +258,19 @@ void ClaudeClient::launch(
     const auto arguments = m_mode == "usage" ? kUsageArguments : std::vector<std::string> { "auth", m_mode };
     try {
         m_process = std::make_unique<AsyncChild>(executable, arguments, childEnvironment, workspace, handlers);
-        if (m_mode == "usage")
-            sendControlRequest("initialize");
+    } catch (...) {
+        finish(std::make_exception_ptr(startFailure()), true);
+        return;
+    }
+    if (m_mode != "usage")
+        return;
+    try {
+        sendControlRequest("initialize");
+    } catch (const std::system_error& error) {
+        // A tool that already ended closed its input first: its exit, reported next, says how it
+        // ended. Only a tool that runs but reads nothing failed to start.
+        if (error.code() != std::errc::broken_pipe)
+            finish(std::make_exception_ptr(startFailure()), true);
     } catch (...) {
         finish(std::make_exception_ptr(startFailure()), true);
     }
