@@ -266,11 +266,6 @@ void ClaudeClient::launch(
         return;
     try {
         sendControlRequest("initialize");
-    } catch (const std::system_error& error) {
-        // A tool that already ended closed its input first: its exit, reported next, says how it
-        // ended. Only a tool that runs but reads nothing failed to start.
-        if (error.code() != std::errc::broken_pipe)
-            finish(std::make_exception_ptr(startFailure()), true);
     } catch (...) {
         finish(std::make_exception_ptr(startFailure()), true);
     }
@@ -405,8 +400,16 @@ void ClaudeClient::sendControlRequest(const std::string& subtype)
     }
     const nlohmann::json message { { "type", "control_request" }, { "request_id", m_requestID },
         { "request", request } };
-    if (m_process)
+    if (!m_process)
+        return;
+    try {
         m_process->write(message.dump() + "\n");
+    } catch (const std::system_error& error) {
+        // A tool that has ended closed its input first: its exit, reported next, says how it
+        // ended, so a broken pipe is left to that report.
+        if (error.code() != std::errc::broken_pipe)
+            throw;
+    }
 }
 
 void ClaudeClient::finish(std::string bytes)

@@ -79,6 +79,7 @@ private:
     void readAnswer(const std::string& line);
     void receiveExit(int code);
     void requestUsageLater();
+    // Throws when the tool cannot be written to, unless it has ended: then its exit decides.
     void sendControlRequest(const std::string& subtype);
     void deliverLoginURL();
     void finish(std::exception_ptr error, bool stopTool);
