@@ -98,7 +98,7 @@ TEST(GFSParser, DecodesTheNearestPointOfEveryProduct)
 
 namespace {
 
-// Every grid point of a subset, decoded as the nearest point of a place on it, against what
+// Grid points of a subset, each decoded as the nearest point of a place on it, against what
 // ecCodes decodes from the same bytes (printed to ten significant digits).
 void expectEcCodesValues(const std::string& name, Date run, Date validTime)
 {
@@ -109,7 +109,8 @@ void expectEcCodesValues(const std::string& name, Date run, Date validTime)
         const auto found = expected.find({ category, number });
         return found == expected.end() ? std::nullopt : std::optional(found->second[k].value);
     };
-    for (std::size_t k = 0; k < temperatures.size(); ++k) {
+    // Every third point, the last one among them (255): each decode unpacks the field up to its point.
+    for (std::size_t k = 0; k < temperatures.size(); k += 3) {
         const EcCodesPoint& at = temperatures[k];
         SCOPED_TRACE(testing::Message() << name << " point " << k);
         const ForecastPoint point = GFSParser::decode(
@@ -143,6 +144,7 @@ TEST(GFSParser, ComplexPackingDecodesAsEcCodesDoes)
 {
     // Seven products of 16 x 16 points whose values vary from point to point (groups of every width).
     expectEcCodesValues("varied16_complex2_2024050106_f003", kRun, kValid);
+    expectEcCodesValues("varied16_complex1_2024050106_f003", kRun, kValid);
     // NOAA's own 2 m temperature around Berlin, packed with NOAA's reference value and scale factors.
     const Date noaaRun = utc(2025, 12, 1, 0);
     expectEcCodesValues("noaa_tmp2m_2025120100_f000", noaaRun, noaaRun);

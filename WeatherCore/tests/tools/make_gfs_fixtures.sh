@@ -123,6 +123,7 @@ varied16() { awk -v base="$1" -v amp="$2" 'BEGIN { for (i = 0; i < 256; i++) pri
 } > "$work/v16.rules"
 grib_filter "$work/v16.rules" "$sample"
 python3 "$pack" "$work/varied16.grib2" "$out/varied16_complex2_2024050106_f003.grib2" --order 2 --octets 2
+python3 "$pack" "$work/varied16.grib2" "$out/varied16_complex1_2024050106_f003.grib2" --order 1 --octets 2
 
 # A real NOAA field cut to 16 x 16 points around Berlin (54.25 N 11.5 E to 50.5 N 15.25 E): the
 # 2 m temperature of GFS 0.25° for 2025-12-01 00 UTC, hour 0, from the filter service. ecCodes cannot
