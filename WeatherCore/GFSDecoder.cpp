@@ -10,12 +10,21 @@
 
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/GFSParser.h"
+#include "WeatherCore/GribBits.h"
+#include "WeatherCore/GribComplexPacking.h"
 #include "WeatherCore/WeatherParserReading.h"
 
 namespace tallyvane::GFSParser {
 
 namespace {
+using GribBits::byteAt;
+using GribBits::signedAt;
+using GribBits::unsignedAt;
+
 constexpr std::size_t kMinMessageBytes = 20;
+constexpr std::uint64_t kSimplePacking = 0;
+constexpr std::uint64_t kComplexPacking = 3; // complex packing with spatial differencing
+constexpr std::size_t kSimplePackingBytes = 21;
 constexpr std::uint64_t kMaxGridSide = 16;
 constexpr double kMaxSpacingDegrees = 0.25;
 constexpr double kMaxPointDistanceDegrees = 0.126;
@@ -23,29 +32,6 @@ constexpr double kMaxPointDistanceDegrees = 0.126;
 [[noreturn]] void fail(const char* detail)
 {
     throw MeterError::invalid(detail);
-}
-
-// Big-endian unsigned integer of `count` bytes at `offset` of a section the caller has sized.
-std::uint64_t unsignedAt(std::string_view bytes, std::size_t offset, std::size_t count)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    return value;
-}
-
-// GRIB2 writes signed numbers as sign and magnitude: the top bit is the sign.
-std::int64_t signedAt(std::string_view bytes, std::size_t offset, std::size_t count)
-{
-    const std::uint64_t raw = unsignedAt(bytes, offset, count);
-    const std::uint64_t sign = std::uint64_t(1) << (count * 8 - 1);
-    const auto magnitude = static_cast<std::int64_t>(raw & (sign - 1));
-    return raw & sign ? -magnitude : magnitude;
-}
-
-std::uint8_t byteAt(std::string_view bytes, std::size_t offset)
-{
-    return static_cast<std::uint8_t>(bytes[offset]);
 }
 
 // The sections of one message by number; number 0 (the indicator) is never stored.
@@ -99,13 +85,21 @@ std::optional<Date> referenceTime(std::string_view identification)
     return Date(std::chrono::duration_cast<Seconds>(seconds));
 }
 
+// Simple packing in its 21 bytes, or complex packing with spatial differencing in its 49.
+bool isSupportedPacking(std::string_view packing)
+{
+    const std::uint64_t packingTemplate = unsignedAt(packing, 9, 2);
+    return (packingTemplate == kSimplePacking && packing.size() == kSimplePackingBytes)
+        || (packingTemplate == kComplexPacking && packing.size() == GribComplexPacking::kSectionBytes);
+}
+
 bool isSupported(const Sections& s, Date run)
 {
-    if (s.empty || !s.has(1, 21) || !s.has(3, 72) || s[3].size() != 72 || !s.has(4, 34) || !s.has(5, 21)
-        || s[5].size() != 21 || !s.has(6, 6) || s[6].size() != 6 || !s.has(7, 5))
+    if (s.empty || !s.has(1, 21) || !s.has(3, 72) || s[3].size() != 72 || !s.has(4, 34)
+        || !s.has(5, kSimplePackingBytes) || !s.has(6, 6) || s[6].size() != 6 || !s.has(7, 5))
         return false;
     return unsignedAt(s[1], 5, 2) == 7 && referenceTime(s[1]) == run && unsignedAt(s[3], 12, 2) == 0
-        && unsignedAt(s[3], 38, 4) == 0 && unsignedAt(s[5], 9, 2) == 0 && byteAt(s[6], 5) == 255;
+        && unsignedAt(s[3], 38, 4) == 0 && isSupportedPacking(s[5]) && byteAt(s[6], 5) == 255;
 }
 
 double longitudeDistance(double a, double b)
@@ -127,16 +121,18 @@ std::pair<std::uint64_t, double> nearest(double first, double step, std::uint64_
     return best;
 }
 
-// The packed integer of point k: `bits` bits from bit k × bits of the data, most significant first.
-std::uint64_t packedValue(std::string_view data, std::uint64_t k, unsigned bits)
+// The integer X of point k. Simple packing stores it directly: `bits` bits from bit k × bits of the
+// data, of which only this one is read. Complex packing chains each value to the ones before it,
+// so the field is unpacked up to k (at most 256 points here).
+std::int64_t packedInteger(const Sections& s, std::uint64_t points, std::uint64_t k)
 {
-    std::uint64_t value = 0;
-    const std::uint64_t first = k * bits;
-    for (std::uint64_t n = first; n < first + bits; ++n) {
-        const unsigned bit = (byteAt(data, static_cast<std::size_t>(n / 8)) >> (7 - n % 8)) & 1U;
-        value = (value << 1) | bit;
-    }
-    return value;
+    const std::string_view packing = s[5];
+    const unsigned bits = byteAt(packing, 19);
+    if (unsignedAt(packing, 9, 2) == kComplexPacking)
+        return GribComplexPacking::integerAt(packing, s[7], points, k);
+    if (s[7].size() < 5 + (points * bits + 7) / 8)
+        fail("GFS packed values");
+    return GribBits::BitCursor(s[7].substr(5), k * bits).read(bits);
 }
 
 // Decodes the value at the place of one message; none for a message passed over (template 8).
@@ -170,11 +166,9 @@ std::optional<std::pair<std::string, double>> decodeMessage(
     const unsigned bits = byteAt(packing, 19);
     const std::int64_t binaryScale = signedAt(packing, 15, 2);
     const std::int64_t decimalScale = signedAt(packing, 17, 2);
-    const std::uint64_t points = ni * nj;
-    if (bits > 32 || std::abs(binaryScale) > 100 || std::abs(decimalScale) > 100
-        || s[7].size() < 5 + (points * bits + 7) / 8)
+    if (bits > 32 || std::abs(binaryScale) > 100 || std::abs(decimalScale) > 100)
         fail("GFS packed values");
-    const std::uint64_t x = packedValue(s[7].substr(5), j * ni + i, bits);
+    const std::int64_t x = packedInteger(s, ni * nj, j * ni + i);
     const float reference = std::bit_cast<float>(static_cast<std::uint32_t>(unsignedAt(packing, 11, 4)));
     const double value = (static_cast<double>(x) * std::pow(2.0, static_cast<double>(binaryScale)) + reference)
         * std::pow(10.0, static_cast<double>(-decimalScale));

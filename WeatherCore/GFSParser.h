@@ -18,7 +18,8 @@ inline constexpr std::size_t kMaxBodyBytes = 1'000'000;
 std::string requestURL(Date run, Date validTime, const Place& place, std::string_view host);
 
 // Reads a sequence of GRIB2 messages (edition 2, centre 7, regular lat/lon grid of at most
-// 16 × 16 points and 0.25°, simple packing, no bit map, hourly forecast times) into one point.
+// 16 × 16 points and 0.25°, simple or complex packing, no bit map, hourly forecast times) into one
+// point.
 // Throws MeterError::invalid with a detail naming the first check that fails.
 ForecastPoint decode(std::string_view body, Date run, Date validTime, const Place& place);
 

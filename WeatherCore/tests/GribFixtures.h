@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WeatherCore/tests/DataFile.h"
@@ -44,6 +47,29 @@ inline std::vector<std::string> messages(const std::string& body)
     for (std::size_t h = 0; h < body.size(); h += result.back().size())
         result.push_back(body.substr(h, bigEndian(body, h + 8, 8)));
     return result;
+}
+
+// What ecCodes' grib_get_data decoded from a subset (its .values.txt): per product, as (parameter
+// category, parameter number), the grid points in file order.
+struct EcCodesPoint {
+    double latitude;
+    double longitude;
+    double value;
+};
+using EcCodesValues = std::map<std::pair<int, int>, std::vector<EcCodesPoint>>;
+
+inline EcCodesValues ecCodesValues(const std::string& file)
+{
+    std::istringstream lines(testData("gfs/" + file));
+    std::string line;
+    std::getline(lines, line); // the column names
+    EcCodesValues values;
+    EcCodesPoint point {};
+    int category = 0;
+    int number = 0;
+    while (lines >> point.latitude >> point.longitude >> point.value >> category >> number >> line)
+        values[{ category, number }].push_back(point);
+    return values;
 }
 
 // The body with every message's forecast time set to `hours` after its run.
