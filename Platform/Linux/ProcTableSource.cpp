@@ -94,8 +94,13 @@ std::vector<std::int32_t> ProcTableSource::pids()
 
 void ProcTableSource::forgetAllBut(std::vector<std::int32_t> listed)
 {
-    std::sort(listed.begin(), listed.end());
     std::lock_guard lock(m_mutex);
+    // Pruned only once larger than the listing, which bounds it, so a steady table (or a
+    // young-process check between reads) costs no sort. A stale entry never answers for a new
+    // process at its pid: the start differs.
+    if (m_status.size() <= listed.size())
+        return;
+    std::sort(listed.begin(), listed.end());
     std::erase_if(
         m_status, [&](const auto& item) { return !std::binary_search(listed.begin(), listed.end(), item.first); });
 }
@@ -103,7 +108,7 @@ void ProcTableSource::forgetAllBut(std::vector<std::int32_t> listed)
 std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
 {
     thread_local std::string buffer;
-    const auto statText = ProcFile::readAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
+    const auto statText = ProcFile::readRecordAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
     if (!statText)
         return std::nullopt;
     const auto stat = ProcPidFormats::stat(*statText);
@@ -154,7 +159,7 @@ std::optional<ProcTableSource::StatusFigures> ProcTableSource::statusFigures(
     }
     // Read without the lock. An owner that changes after it was taken is seen by the next call.
     thread_local std::string buffer;
-    const auto text = ProcFile::readAt(m_proc.get(), PidPath(pid, "status").c_str(), buffer, kMaxStatusBytes);
+    const auto text = ProcFile::readRecordAt(m_proc.get(), PidPath(pid, "status").c_str(), buffer, kMaxStatusBytes);
     if (!text)
         return std::nullopt;
     const auto status = ProcPidFormats::status(*text);
