@@ -18,6 +18,21 @@ std::optional<std::string_view> readAt(int folder, const char* relative, std::st
     return readOpen(file.get(), buffer, limit);
 }
 
+std::optional<std::string_view> readRecordAt(int folder, const char* relative, std::string& buffer, std::size_t limit)
+{
+    const FileDescriptor file(::openat(folder, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return std::nullopt;
+    buffer.resize(limit);
+    ssize_t got = 0;
+    do
+        got = ::read(file.get(), buffer.data(), buffer.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return std::nullopt;
+    return std::string_view(buffer.data(), std::size_t(got));
+}
+
 std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit)
 {
     // Files under /proc report no size: read until the end or the limit.

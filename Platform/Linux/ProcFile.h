@@ -12,7 +12,12 @@ namespace tallyvane::ProcFile {
 // file cannot be opened or read (a process that exited, a refused file).
 std::optional<std::string_view> readAt(int folder, const char* relative, std::string& buffer, std::size_t limit);
 
-// The same for a file already open, read from its current offset.
+// The same for a file the kernel writes whole in one read (a single record, like <pid>/stat or
+// status): one read call, which saves the second call that only finds the end. Beyond `limit`
+// the text is cut, as readAt cuts it.
+std::optional<std::string_view> readRecordAt(int folder, const char* relative, std::string& buffer, std::size_t limit);
+
+// The same as readAt for a file already open, read from its current offset.
 std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit);
 
 } // namespace tallyvane::ProcFile

@@ -40,8 +40,8 @@ std::optional<Stat> stat(std::string_view text)
     Stat result;
     result.name = Utf8Text::replacingInvalid(text.substr(open + 1, close - open - 1));
     // After the name: state (3), ppid (4), ... utime (14), stime (15), cutime (16), cstime (17),
-    // ... starttime (22). Counted from field 3.
-    std::array<std::string_view, 20> after {};
+    // ... starttime (22), vsize (23), rss (24). Counted from field 3.
+    std::array<std::string_view, 22> after {};
     std::string_view rest = text.substr(close + 1);
     std::size_t count = 0;
     while (count < after.size()) {
@@ -63,7 +63,8 @@ std::optional<Stat> stat(std::string_view text)
     const auto cutime = Text::integer<std::int64_t>(field(16));
     const auto cstime = Text::integer<std::int64_t>(field(17));
     const auto start = Text::integer<std::uint64_t>(field(22));
-    if (!ppid || !utime || !stime || !cutime || !cstime || !start || *cutime < 0 || *cstime < 0)
+    const auto rss = Text::integer<std::uint64_t>(field(24));
+    if (!ppid || !utime || !stime || !cutime || !cstime || !start || !rss || *cutime < 0 || *cstime < 0)
         return std::nullopt;
     result.ppid = *ppid;
     result.userTicks = *utime;
@@ -71,6 +72,7 @@ std::optional<Stat> stat(std::string_view text)
     result.childUserTicks = std::uint64_t(*cutime);
     result.childSystemTicks = std::uint64_t(*cstime);
     result.startTicks = *start;
+    result.residentPages = *rss;
     return result;
 }
 

@@ -19,6 +19,7 @@ struct Stat {
     std::uint64_t childUserTicks = 0;
     std::uint64_t childSystemTicks = 0;
     std::uint64_t startTicks = 0; // since boot
+    std::uint64_t residentPages = 0; // rss: the counter behind status's VmRSS, 0 for kernel threads
     bool operator==(const Stat&) const = default;
 };
 std::optional<Stat> stat(std::string_view text);

@@ -1,5 +1,6 @@
 #include "Platform/Linux/ProcTableSource.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -51,13 +52,17 @@ std::optional<double> bootTimeOf(int proc)
 
 } // namespace
 
-ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot)
+ProcTableSource::ProcTableSource(
+    std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot, SteadyNow steadyNow)
     : m_proc(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , m_helperSnapshot(std::move(helperSnapshot))
+    , m_steadyNow(std::move(steadyNow))
 {
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
     if (const long ticks = ::sysconf(_SC_CLK_TCK); ticks > 0)
         m_ticksPerSecond = double(ticks);
+    if (const long page = ::sysconf(_SC_PAGESIZE); page > 0)
+        m_pageSize = std::uint64_t(page);
 }
 
 std::vector<std::int32_t> ProcTableSource::pids()
@@ -83,13 +88,27 @@ std::vector<std::int32_t> ProcTableSource::pids()
                 result.push_back(*pid);
         }
     }
+    forgetAllBut(result);
     return result;
+}
+
+void ProcTableSource::forgetAllBut(std::vector<std::int32_t> listed)
+{
+    std::lock_guard lock(m_mutex);
+    // Pruned only once larger than the listing, which bounds it, so a steady table (or a
+    // young-process check between reads) costs no sort. A stale entry never answers for a new
+    // process at its pid: the start differs.
+    if (m_status.size() <= listed.size())
+        return;
+    std::sort(listed.begin(), listed.end());
+    std::erase_if(
+        m_status, [&](const auto& item) { return !std::binary_search(listed.begin(), listed.end(), item.first); });
 }
 
 std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
 {
     thread_local std::string buffer;
-    const auto statText = ProcFile::readAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
+    const auto statText = ProcFile::readRecordAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
     if (!statText)
         return std::nullopt;
     const auto stat = ProcPidFormats::stat(*statText);
@@ -104,29 +123,54 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     result.cpuNanos = nanoseconds(double(stat->userTicks) + double(stat->systemTicks));
     result.childNanos = nanoseconds(double(stat->childUserTicks) + double(stat->childSystemTicks));
 
+    // The folder belongs to the effective user while the process is dumpable, root otherwise: it
+    // stands in for status's user where memory is not asked for, and tells when a cached status
+    // no longer holds where it is.
+    struct stat folder { };
+    if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0)
+        return std::nullopt;
     if (!withMemory) {
-        // The folder belongs to the effective user (root for a process that may not be
-        // inspected): one stat call instead of reading status.
-        struct stat folder { };
-        if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0)
-            return std::nullopt;
         result.uid = folder.st_uid;
         return result;
     }
-    // status carries everything else: the user, the resident size (statm's figure, one file
-    // less per process) and the footprint.
-    const auto statusText = ProcFile::readAt(m_proc.get(), PidPath(pid, "status").c_str(), buffer, kMaxStatusBytes);
-    if (!statusText)
+    const auto status = statusFigures(pid, stat->startTicks, folder.st_uid);
+    if (!status)
         return std::nullopt;
-    const auto status = ProcPidFormats::status(*statusText);
+    result.uid = status->effectiveUid;
+    // Kernel threads have no memory: their rss is 0, and so are their footprint and swap.
+    result.resident = stat->residentPages <= UINT64_MAX / m_pageSize ? stat->residentPages * m_pageSize : UINT64_MAX;
+    result.footprint = status->footprint;
+    result.swapped = status->swapped;
+    return result;
+}
+
+std::optional<ProcTableSource::StatusFigures> ProcTableSource::statusFigures(
+    std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner)
+{
+    const auto now = m_steadyNow();
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto cached = m_status.find(pid); cached != m_status.end()) {
+            const auto& figures = cached->second;
+            if (figures.startTicks == startTicks && figures.folderOwner == folderOwner
+                && now - figures.readAt < kStatusRefresh)
+                return figures;
+        }
+    }
+    // Read without the lock. An owner that changes after it was taken is seen by the next call.
+    thread_local std::string buffer;
+    const auto text = ProcFile::readRecordAt(m_proc.get(), PidPath(pid, "status").c_str(), buffer, kMaxStatusBytes);
+    if (!text)
+        return std::nullopt;
+    const auto status = ProcPidFormats::status(*text);
     if (!status.effectiveUid)
         return std::nullopt;
-    result.uid = *status.effectiveUid;
-    // Kernel threads have no memory lines: their resident size and footprint are 0.
-    result.resident = status.vmRSS.value_or(0);
-    result.footprint = status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0);
-    result.swapped = status.vmSwap.value_or(0);
-    return result;
+    const StatusFigures figures { startTicks, folderOwner, now, *status.effectiveUid,
+        status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0),
+        status.vmSwap.value_or(0) };
+    std::lock_guard lock(m_mutex);
+    m_status.insert_or_assign(pid, figures);
+    return figures;
 }
 
 std::uint64_t ProcTableSource::nanoseconds(double ticks) const

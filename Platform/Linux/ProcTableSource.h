@@ -1,26 +1,42 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "MeterCore/FileDescriptor.h"
 #include "SystemCore/ProcessTableSource.h"
 
 namespace tallyvane {
 
-// The process table from /proc: <pid>/stat (name, parent, CPU times, start), status (effective
-// user, resident size, footprint = RssAnon + RssShmem + VmSwap), cmdline, cgroup and the exe
-// link. Two files per process and read: each costs an open, a read and a close. The boot time is read once, so a
-// process's start never jitters between reads.
+// The process table from /proc: <pid>/stat (name, parent, CPU times, start, resident size),
+// status (effective user, footprint = RssAnon + RssShmem + VmSwap, swapped), cmdline, cgroup and
+// the exe link. The boot time is read once, so a process's start never jitters between reads.
+//
+// A full read costs stat and one stat call on the <pid> folder per process. status costs as much
+// as stat to read, and footprints change slowly, so its figures are kept per process (pid and
+// start) and read again only after kStatusRefresh, or when the folder's owner changes: the owner
+// is the effective user while the process is dumpable and root otherwise, so a setuid change or
+// a change of dumpability shows there. The resident size is stat's rss, the kernel's quick read
+// of the counters VmRSS sums exactly: it may lag by less than a per-CPU batch of pages (some
+// hundred kB on a small machine), while the footprint the meters show comes exact from status.
+// Used from several threads: the cache has its own mutex.
 class ProcTableSource final : public ProcessTableSource {
 public:
+    using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
     static constexpr std::size_t kMaxArgumentBytes = 1024 * 1024;
+    static constexpr std::chrono::seconds kStatusRefresh { 300 };
 
     // `helperSnapshot`: where to look for the legacy helper's snapshot; the program sets none
-    // (that helper does not exist on Linux), tests do.
-    explicit ProcTableSource(
-        std::filesystem::path proc = "/proc", std::optional<std::filesystem::path> helperSnapshot = std::nullopt);
+    // (that helper does not exist on Linux), tests do. `steadyNow` times the status refresh.
+    explicit ProcTableSource(std::filesystem::path proc = "/proc",
+        std::optional<std::filesystem::path> helperSnapshot = std::nullopt,
+        SteadyNow steadyNow = std::chrono::steady_clock::now);
 
     std::vector<std::int32_t> pids() override;
     std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) override;
@@ -35,13 +51,29 @@ public:
     double bootTime() const { return m_bootTime; }
 
 private:
+    // What status said of one process, and what decides whether it still holds.
+    struct StatusFigures {
+        std::uint64_t startTicks = 0; // with the pid, the process's identity
+        std::uint32_t folderOwner = 0;
+        std::chrono::steady_clock::time_point readAt;
+        std::uint32_t effectiveUid = 0;
+        std::uint64_t footprint = 0;
+        std::uint64_t swapped = 0;
+    };
+
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<std::string> readFile(std::int32_t pid, const char* name, std::size_t limit) const;
+    std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
+    void forgetAllBut(std::vector<std::int32_t> listed);
 
     FileDescriptor m_proc;
     std::optional<std::filesystem::path> m_helperSnapshot;
+    SteadyNow m_steadyNow;
     double m_bootTime = 0;
     double m_ticksPerSecond = 100;
+    std::uint64_t m_pageSize = 4096;
+    std::mutex m_mutex;
+    std::unordered_map<std::int32_t, StatusFigures> m_status; // by pid
 };
 
 } // namespace tallyvane

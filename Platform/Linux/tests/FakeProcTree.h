@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,8 +14,9 @@
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
 
-// A folder laid out like /proc as far as the socket owner scan looks: <pid>/fd/<n> links whose
-// targets read "socket:[inode]", next to links that are not sockets. Removed afterwards.
+// A folder laid out like /proc as far as the socket owner scan and the process table look:
+// <pid>/fd/<n> links whose targets read "socket:[inode]", next to links that are not sockets, and
+// files such as <pid>/stat. Removed afterwards.
 class FakeProcTree {
 public:
     FakeProcTree() { m_root = tallyvane::makeTemporaryFolder("tallyvane-proc-"); }
@@ -47,6 +49,12 @@ public:
     void removeSocket(std::int64_t pid, std::uint64_t inode)
     {
         std::filesystem::remove(fds(pid) / fmt::format("{}", inode));
+    }
+    // Writes <pid>/<name> whole, creating the process's folder if needed.
+    void setFile(std::int64_t pid, const std::string& name, const std::string& text)
+    {
+        std::filesystem::create_directories(m_root / fmt::format("{}", pid));
+        std::ofstream(m_root / fmt::format("{}", pid) / name, std::ios::binary | std::ios::trunc) << text;
     }
     void removeProcess(std::int64_t pid) { std::filesystem::remove_all(m_root / fmt::format("{}", pid)); }
 

@@ -8,7 +8,8 @@ namespace PPF = tallyvane::ProcPidFormats;
 
 namespace {
 
-// A stat line whose name is `name`, parent 77, times 11 12 13 14, start 5000 ticks after boot.
+// A stat line whose name is `name`, parent 77, times 11 12 13 14, start 5000 ticks after boot,
+// 389 resident pages.
 std::string statLine(const std::string& name)
 {
     return "4242 (" + name + ") S 77 4242 4242 0 -1 4194304 97 0 0 0 11 12 13 14 20 0 1 0 5000 3133440 389 "
@@ -21,7 +22,7 @@ TEST(ProcPidFormats, StatOfThisMachine)
 {
     const auto stat = PPF::stat(testData("pid-stat.txt"));
     ASSERT_TRUE(stat);
-    EXPECT_EQ(*stat, (PPF::Stat { "bash", 5431, 0, 2, 1, 3, 132'649 }));
+    EXPECT_EQ(*stat, (PPF::Stat { "bash", 5431, 0, 2, 1, 3, 132'649, 519 }));
 }
 
 TEST(ProcPidFormats, StatNames)
@@ -46,14 +47,19 @@ TEST(ProcPidFormats, StatNames)
         EXPECT_EQ(stat->userTicks, 11u);
         EXPECT_EQ(stat->childSystemTicks, 14u);
         EXPECT_EQ(stat->startTicks, 5000u);
+        EXPECT_EQ(stat->residentPages, 389u);
     }
 }
 
 TEST(ProcPidFormats, StatOfAProcessThatExitedOrLies)
 {
     const auto full = statLine("x");
-    for (const std::string& text : { std::string(), full.substr(0, 40), std::string("4242 x) S 1"),
-             std::string("4242 (x S 1 2 3"), statLine("x").replace(statLine("x").find(" 11 "), 4, " -1 ") }) {
+    // Cut off before the resident size (field 24), or carrying a sign there.
+    const auto beforeRss = full.substr(0, full.find(" 389 "));
+    const auto signedRss = std::string(full).replace(full.find(" 389 "), 5, " -389 ");
+    for (const std::string& text :
+        { std::string(), full.substr(0, 40), beforeRss, signedRss, std::string("4242 x) S 1"),
+            std::string("4242 (x S 1 2 3"), statLine("x").replace(statLine("x").find(" 11 "), 4, " -1 ") }) {
         EXPECT_FALSE(PPF::stat(text)) << text;
     }
 }

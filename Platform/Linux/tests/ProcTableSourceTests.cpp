@@ -1,15 +1,23 @@
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Linux/ProcFile.h"
+#include "Platform/Linux/ProcPidFormats.h"
 #include "Platform/Linux/ProcTableSource.h"
+#include "Platform/Linux/tests/FakeProcTree.h"
 #include "Platform/Linux/tests/TestFiles.h"
 #include "SystemCore/HelperSnapshot.h"
 #include "SystemCore/ProcessReader.h"
@@ -18,9 +26,19 @@ using namespace tallyvane;
 
 namespace {
 
-// A child that runs `arguments` (a sleep) until it is killed; reaped when the test ends.
+// A child that runs `arguments` (a sleep), or `body` and then waits, until it is killed; reaped
+// when the test ends.
 class SleepingChild {
 public:
+    explicit SleepingChild(const std::function<void()>& body)
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            body();
+            ::pause();
+            ::_exit(0);
+        }
+    }
     explicit SleepingChild(std::vector<std::string> arguments = { "/bin/sleep", "30" })
     {
         std::vector<char*> argv;
@@ -58,7 +76,163 @@ void awaitName(ProcTableSource& source, pid_t pid, const std::string& name)
     }
 }
 
+// A fixture /proc whose processes' files the test rewrites, read through a source whose steady
+// clock only moves when the test says so.
+class ProcTableSourceStatusCache : public ::testing::Test {
+protected:
+    static constexpr std::int32_t kPid = 500;
+    static inline const std::uint64_t kPage = std::uint64_t(::sysconf(_SC_PAGESIZE));
+
+    void setStat(std::uint64_t startTicks, std::uint64_t residentPages, std::int32_t pid = kPid)
+    {
+        m_tree.setFile(pid, "stat",
+            fmt::format("{} (fixture) S 1 {} {} 0 -1 4194304 97 0 0 0 11 12 13 14 20 0 1 0 {} 3133440 {} "
+                        "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 4 0 0 0 0 0 1 1 1 1 1 1 1 0\n",
+                pid, pid, pid, startTicks, residentPages));
+    }
+    // Footprint = anonymous + 4 kB shared + 8 kB swapped.
+    void setStatus(std::uint32_t uid, std::uint64_t anonymousKB, std::int32_t pid = kPid)
+    {
+        m_tree.setFile(pid, "status",
+            fmt::format("Name:\tfixture\nUid:\t{0}\t{0}\t{0}\t{0}\nVmRSS:\t{1} kB\nRssAnon:\t{1} kB\n"
+                        "RssShmem:\t4 kB\nVmSwap:\t8 kB\n",
+                uid, anonymousKB));
+    }
+    static std::uint64_t footprint(std::uint64_t anonymousKB) { return (anonymousKB + 4 + 8) * 1024; }
+
+    ProcessEntry read(std::int32_t pid = kPid)
+    {
+        const auto entry = m_source.entry(pid, true);
+        EXPECT_TRUE(entry) << pid;
+        return entry.value_or(ProcessEntry {});
+    }
+
+    FakeProcTree m_tree;
+    std::chrono::steady_clock::time_point m_now {};
+    ProcTableSource m_source { m_tree.path(), std::nullopt, [this] { return m_now; } };
+};
+
 } // namespace
+
+TEST_F(ProcTableSourceStatusCache, StatusIsReadAgainOnlyOnceItIsStale)
+{
+    setStat(5000, 100);
+    setStatus(1000, 1000);
+    const auto first = read();
+    EXPECT_EQ(first.uid, 1000u);
+    EXPECT_EQ(first.resident, 100 * kPage);
+    EXPECT_EQ(first.footprint, footprint(1000));
+    EXPECT_EQ(first.swapped, 8u * 1024);
+
+    // Within the period the stored status holds; the resident size follows stat on every call.
+    setStat(5000, 150);
+    setStatus(1001, 2000);
+    m_now += ProcTableSource::kStatusRefresh - std::chrono::seconds(1);
+    const auto within = read();
+    EXPECT_EQ(within.uid, 1000u);
+    EXPECT_EQ(within.footprint, footprint(1000));
+    EXPECT_EQ(within.resident, 150 * kPage);
+
+    m_now += std::chrono::seconds(1);
+    const auto after = read();
+    EXPECT_EQ(after.uid, 1001u);
+    EXPECT_EQ(after.footprint, footprint(2000));
+    EXPECT_EQ(after.resident, 150 * kPage);
+
+    // The period starts again at that read.
+    setStatus(1001, 3000);
+    m_now += std::chrono::seconds(10);
+    EXPECT_EQ(read().footprint, footprint(2000));
+}
+
+TEST_F(ProcTableSourceStatusCache, ANewProcessAtAReusedPidReadsItsOwnStatus)
+{
+    setStat(5000, 100);
+    setStatus(1000, 1000);
+    read();
+    setStat(9000, 100); // started later: another process
+    setStatus(1002, 2000);
+    const auto successor = read();
+    EXPECT_EQ(successor.uid, 1002u);
+    EXPECT_EQ(successor.footprint, footprint(2000));
+
+    // A process whose status cannot be read (it ended between the two files) has no entry.
+    setStat(7000, 10, kPid + 1);
+    EXPECT_FALSE(m_source.entry(kPid + 1, true));
+}
+
+TEST_F(ProcTableSourceStatusCache, AChangedFolderOwnerReadsStatusAgain)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the folder another owner needs root";
+    setStat(5000, 100);
+    setStatus(1000, 1000);
+    read();
+    // As after a setuid call, or a process that became undumpable: the folder changes hands.
+    setStatus(1003, 2000);
+    ASSERT_EQ(::chown((m_tree.path() / std::to_string(kPid)).c_str(), 1003, 1003), 0);
+    const auto changed = read();
+    EXPECT_EQ(changed.uid, 1003u);
+    EXPECT_EQ(changed.footprint, footprint(2000));
+}
+
+TEST_F(ProcTableSourceStatusCache, ForgetsProcessesNoLongerListed)
+{
+    setStat(5000, 100);
+    setStatus(1000, 1000);
+    setStat(5000, 100, kPid + 1);
+    setStatus(1000, 1000, kPid + 1);
+    read();
+    read(kPid + 1);
+    setStatus(1000, 2000);
+    setStatus(1000, 2000, kPid + 1);
+
+    m_tree.removeProcess(kPid);
+    EXPECT_FALSE(m_source.entry(kPid, true));
+    EXPECT_EQ(m_source.pids(), std::vector<std::int32_t> { kPid + 1 });
+    // Only a listing forgets: the listed process keeps its stored figures. The gone one's are
+    // dropped, which shows when the same pid and start come back (no real process can).
+    EXPECT_EQ(read(kPid + 1).footprint, footprint(1000));
+    setStat(5000, 100);
+    setStatus(1000, 2000);
+    EXPECT_EQ(read().footprint, footprint(2000));
+}
+
+TEST(ProcTableSource, ResidentSizeFromStatFollowsVmRSSOfALiveChild)
+{
+    constexpr std::size_t kTouched = 64 << 20;
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    FileDescriptor ready(ends[0]);
+    FileDescriptor told(ends[1]);
+    SleepingChild child([&] {
+        void* block = ::mmap(nullptr, kTouched, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            ::_exit(1);
+        std::memset(block, 1, kTouched);
+        (void)!::write(told.get(), "x", 1);
+    });
+    told.reset();
+    char byte = 0;
+    ASSERT_EQ(::read(ready.get(), &byte, 1), 1);
+
+    ProcTableSource source;
+    const auto entry = source.entry(child.pid(), true);
+    std::string buffer;
+    const auto text = ProcFile::readAt(AT_FDCWD, fmt::format("/proc/{}/status", child.pid()).c_str(), buffer, 1 << 16);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(text);
+    const auto vmRSS = ProcPidFormats::status(*text).vmRSS;
+    ASSERT_TRUE(vmRSS);
+    ASSERT_TRUE(entry->resident);
+    EXPECT_GE(*vmRSS, kTouched);
+    // stat's rss is the kernel's quick read of the three counters VmRSS sums exactly: each CPU
+    // may hold back less than a batch of each (max(32, 2 × CPUs) pages), never more.
+    const auto cpus = std::uint64_t(::sysconf(_SC_NPROCESSORS_CONF));
+    const auto heldBack = 3 * std::max<std::uint64_t>(32, 2 * cpus) * cpus * std::uint64_t(::sysconf(_SC_PAGESIZE));
+    EXPECT_LE(std::max(*entry->resident, *vmRSS) - std::min(*entry->resident, *vmRSS), heldBack)
+        << *entry->resident << " vs " << *vmRSS;
+}
 
 TEST(ProcTableSource, ReadsThisProcessAndItsChildren)
 {
