@@ -92,17 +92,18 @@ std::vector<std::int32_t> ProcTableSource::pids()
     return result;
 }
 
-void ProcTableSource::forgetAllBut(std::vector<std::int32_t> listed)
+void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
 {
     std::lock_guard lock(m_mutex);
     // Pruned only once larger than the listing, which bounds it, so a steady table (or a
-    // young-process check between reads) costs no sort. A stale entry never answers for a new
-    // process at its pid: the start differs.
+    // young-process check between reads) costs no copy and no sort. A stale entry never answers
+    // for a new process at its pid: the start differs.
     if (m_status.size() <= listed.size())
         return;
-    std::sort(listed.begin(), listed.end());
+    auto sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
     std::erase_if(
-        m_status, [&](const auto& item) { return !std::binary_search(listed.begin(), listed.end(), item.first); });
+        m_status, [&](const auto& item) { return !std::binary_search(sorted.begin(), sorted.end(), item.first); });
 }
 
 std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)

@@ -64,7 +64,7 @@ private:
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<std::string> readFile(std::int32_t pid, const char* name, std::size_t limit) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
-    void forgetAllBut(std::vector<std::int32_t> listed);
+    void forgetAllBut(const std::vector<std::int32_t>& listed);
 
     FileDescriptor m_proc;
     std::optional<std::filesystem::path> m_helperSnapshot;
