@@ -140,7 +140,10 @@ TEST(GeminiConnectionMonitor, FailedVerificationsAreRetriedByTheirRules)
     ASSERT_TRUE(harness.waitFor([&] { return harness.verifications() == 2; }));
     {
         std::lock_guard lock(harness.mutex);
-        EXPECT_GE(harness.verifyTimes[1] - harness.verifyTimes[0], 600ms) << "an unchanged header waits for the gap";
+        // Taken in the callback, a little after the monitor's own timestamp of each attempt, so
+        // the first can be later than the second by scheduling alone; without the gap the second
+        // attempt would follow one 20 ms pause after the first.
+        EXPECT_GE(harness.verifyTimes[1] - harness.verifyTimes[0], 500ms) << "an unchanged header waits for the gap";
         EXPECT_EQ(harness.states.at(1), State::checking());
         EXPECT_EQ(harness.states.at(2), State::failed("Provider returned HTTP 500."));
     }

@@ -67,10 +67,14 @@ private:
 };
 
 // Waits (briefly) until the child has replaced its image, so /proc shows "sleep".
-void awaitName(ProcTableSource& source, pid_t pid, const std::string& name)
+// Waits until the child has finished replacing its image: exec sets the new name before the new
+// argument area exists, so the name alone can be seen while the arguments still read empty.
+void awaitExec(ProcTableSource& source, pid_t pid, const std::string& name)
 {
     for (int i = 0; i < 200; ++i) {
-        if (const auto entry = source.entry(pid, false); entry && entry->name == name)
+        const auto entry = source.entry(pid, false);
+        const auto arguments = source.arguments(pid);
+        if (entry && entry->name == name && arguments && !arguments->empty())
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -239,7 +243,7 @@ TEST(ProcTableSource, ReadsThisProcessAndItsChildren)
     ProcTableSource source;
     ASSERT_GT(source.bootTime(), 0);
     SleepingChild child;
-    awaitName(source, child.pid(), "sleep");
+    awaitExec(source, child.pid(), "sleep");
 
     const auto pids = source.pids();
     EXPECT_NE(std::find(pids.begin(), pids.end(), ::getpid()), pids.end());
@@ -313,7 +317,7 @@ TEST(ProcTableSource, AProcessInATransientApplicationUnitGroupsAsThatApplication
     // With --scope, systemd-run becomes the command once the unit exists.
     SleepingChild inUnit({ "/usr/bin/systemd-run", "--user", "--scope", "--quiet",
         "--unit=app-tallyvanetest-" + std::to_string(::getpid()) + ".scope", "/bin/sleep", "30" });
-    awaitName(source, inUnit.pid(), "sleep");
+    awaitExec(source, inUnit.pid(), "sleep");
     const auto entry = source.entry(inUnit.pid(), false);
     if (!entry || entry->name != "sleep")
         GTEST_SKIP() << "no user manager to start a transient unit in";
