@@ -254,11 +254,12 @@ TEST_F(WeatherFetchTest, CachedAnswersKeepTheirReceptionTime)
     EXPECT_EQ(result.forecasts[0].fetchedAt, first);
 }
 
-// A small Bright Sky answer for the sample station file's station P0036, fetched while its run
-// is current: DWD's probabilities replace and complete Bright Sky's own.
-TEST_F(WeatherFetchTest, StationProbabilitiesCompleteBrightSky)
+namespace {
+
+// A small Bright Sky answer for the sample station file's station P0036 of 2023-04-12 09 UTC,
+// the last hour without a probability of its own.
+std::string brightSkyAtTheSampleStation()
 {
-    clock.set(utc(2023, 4, 12, 9, 30));
     const auto record = [](int hour, std::optional<int> chance) {
         json r { { "source_id", 1 }, { "timestamp", fmt::format("2023-04-12T{:02}:00:00+00:00", hour) },
             { "temperature", 8 }, { "icon", "cloudy" } };
@@ -270,7 +271,17 @@ TEST_F(WeatherFetchTest, StationProbabilitiesCompleteBrightSky)
                           { { { "id", 1 }, { "observation_type", "forecast" }, { "distance", 900 },
                               { "station_name", "S" }, { "wmo_station_id", "P0036" } } } },
         { "weather", { record(9, 3), record(10, 5), record(11, std::nullopt) } } };
-    routes.on(kBrightSky, 200, body.dump());
+    return body.dump();
+}
+
+} // namespace
+
+// Fetched while the station file's run is current: DWD's probabilities replace and complete
+// Bright Sky's own.
+TEST_F(WeatherFetchTest, StationProbabilitiesCompleteBrightSky)
+{
+    clock.set(utc(2023, 4, 12, 9, 30));
+    routes.on(kBrightSky, 200, brightSkyAtTheSampleStation());
     const auto result = client()->fetch(kBerlin, { Source::brightSky }, false);
     EXPECT_TRUE(result.issues.empty());
     ASSERT_EQ(result.forecasts.size(), 1U);
@@ -311,6 +322,8 @@ private:
 // cancelled walk delivers no further report and never enters the GFS step.
 TEST_F(WeatherFetchTest, CancellationEndsTheWalkAtEveryCheckpoint)
 {
+    // Bright Sky at the sample station file's station, so that the station file is read in full.
+    routes.on(kBrightSky, 200, brightSkyAtTheSampleStation());
     const std::set<Source> publicSources { Source::metNorway, Source::brightSky, Source::openMeteo };
     enum class Stop { duringRequest, onAnswer, atReport };
     const struct {
