@@ -77,9 +77,10 @@ std::shared_ptr<GlobalForecastClient> refusingGlobal()
         0);
 }
 
-std::unique_ptr<WeatherClient> makeClient(std::optional<std::filesystem::path> file, std::size_t& requests)
+std::unique_ptr<WeatherClient> makeClient(
+    std::optional<std::filesystem::path> file, std::size_t& requests, const Clock& clock = sampleClock())
 {
-    return std::make_unique<WeatherClient>(std::move(file), sampleClock(), samplesTransport(requests),
+    return std::make_unique<WeatherClient>(std::move(file), clock, samplesTransport(requests),
         std::shared_ptr<SupplementalForecastCache> {},
         std::map<WeatherSource, std::shared_ptr<SupplementalForecastCache>> {}, WeatherServiceConfiguration {},
         std::nullopt, std::nullopt, refusingGlobal());
@@ -109,54 +110,60 @@ void wholeWalk(benchmark::State& state, bool cold)
 BENCHMARK_CAPTURE(wholeWalk, cold, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeWalk, warm, false)->Unit(benchmark::kMillisecond);
 
-// The client after one whole walk; with `full`, 32 answers of 250,000 bytes with a validator went
-// first, of which the byte bound keeps what fits beside the walk's answers.
-std::unique_ptr<WeatherClient> walkedClient(std::optional<std::filesystem::path> file, bool full, std::size_t& requests)
-{
-    auto client = makeClient(std::move(file), requests);
-    for (int i = 0; full && i < 32; ++i)
-        client->get(
-            kFillPrefix + std::to_string(i), { "fill.example.org" }, false, [](std::string_view, Date) {}, 1e6);
-    requests = 0;
-    client->fetch(kWashington, kAllSources, true);
-    return client;
-}
+// A client after one whole walk; with `full`, 32 answers of 250,000 bytes with a validator
+// follow, one second apart, of which the byte bound keeps the newest 31 (7.75 MB).
+struct WalkedClient {
+    ManualClock clock { sampleClock().now() };
+    std::size_t requests = 0; // of the walk
+    std::unique_ptr<WeatherClient> client;
 
-void cacheCounters(benchmark::State& state, const WeatherClient& client, std::size_t requests)
-{
-    std::size_t cacheBytes = 0;
-    const auto cache = client.cache();
-    for (const auto& [url, response] : cache)
-        cacheBytes += response->data.size();
-    state.counters["persistsPerWalk"] = double(requests);
-    state.counters["entries"] = double(cache.size());
-    state.counters["cacheBytes"] = double(cacheBytes);
-}
+    WalkedClient(std::optional<std::filesystem::path> file, bool full)
+        : client(makeClient(std::move(file), requests, clock))
+    {
+        client->fetch(kWashington, kAllSources, true);
+        const std::size_t walkRequests = requests;
+        for (int i = 0; full && i < 32; ++i) {
+            clock.advance(Seconds(1));
+            client->get(
+                kFillPrefix + std::to_string(i), { "fill.example.org" }, false, [](std::string_view, Date) {}, 1e6);
+        }
+        requests = walkRequests;
+    }
+
+    void counters(benchmark::State& state) const
+    {
+        std::size_t cacheBytes = 0;
+        const auto cache = client->cache();
+        for (const auto& [url, response] : cache)
+            cacheBytes += response->data.size();
+        state.counters["persistsPerWalk"] = double(requests);
+        state.counters["entries"] = double(cache.size());
+        state.counters["cacheBytes"] = double(cacheBytes);
+    }
+};
 
 // A cold walk persists once per network outcome. Under the lock each persist bounds the cache and
 // the cool-downs (measured here on a client without a file, which takes no snapshot) ...
 void lockHeldByPersistBounding(benchmark::State& state)
 {
-    std::size_t requests = 0;
-    auto client = walkedClient(std::nullopt, state.range(0) != 0, requests);
+    const WalkedClient walked(std::nullopt, state.range(0) != 0);
     for (auto _ : state)
-        client->persist();
-    cacheCounters(state, *client, requests);
+        walked.client->persist();
+    walked.counters(state);
 }
 BENCHMARK(lockHeldByPersistBounding)->ArgName("fullCache")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ... and takes the snapshot for the file, the same copy cache() and retries() take.
 void lockHeldByPersistSnapshot(benchmark::State& state)
 {
-    std::size_t requests = 0;
-    auto client = walkedClient(std::nullopt, state.range(0) != 0, requests);
+    const WalkedClient walked(std::nullopt, state.range(0) != 0);
     for (auto _ : state) {
-        auto cache = client->cache();
-        auto retries = client->retries();
+        auto cache = walked.client->cache();
+        auto retries = walked.client->retries();
         benchmark::DoNotOptimize(cache);
         benchmark::DoNotOptimize(retries);
     }
-    cacheCounters(state, *client, requests);
+    walked.counters(state);
 }
 BENCHMARK(lockHeldByPersistSnapshot)->ArgName("fullCache")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -164,10 +171,9 @@ BENCHMARK(lockHeldByPersistSnapshot)->ArgName("fullCache")->Arg(0)->Arg(1)->Unit
 void writeWalkCacheFiles(benchmark::State& state)
 {
     static const auto folder = makeTemporaryFolder("weather-fetch-bench-");
-    std::size_t requests = 0;
-    auto client = walkedClient(folder / "http-weather.json", state.range(0) != 0, requests);
+    const WalkedClient walked(folder / "http-weather.json", state.range(0) != 0);
     for (auto _ : state)
-        client->persist();
+        walked.client->persist();
     state.counters["fileBytes"] = double(std::filesystem::file_size(folder / "http-weather.json"));
 }
 BENCHMARK(writeWalkCacheFiles)->ArgName("fullCache")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
