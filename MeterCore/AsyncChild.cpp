@@ -24,8 +24,8 @@ namespace tallyvane {
 
 namespace {
 
-using Clock = ProcessLifetime::Clock;
-using TimePoint = Clock::time_point;
+using LifetimeClock = ProcessLifetime::Clock;
+using TimePoint = LifetimeClock::time_point;
 
 // How long output that the tool wrote just before it ended may still arrive.
 constexpr auto drainGrace = std::chrono::milliseconds(100);
@@ -94,7 +94,7 @@ AsyncChild::~AsyncChild()
 void AsyncChild::write(std::string_view bytes)
 {
     std::lock_guard lock(m_inputMutex);
-    const auto giveUp = Clock::now() + writeStall;
+    const auto giveUp = LifetimeClock::now() + writeStall;
     while (!bytes.empty()) {
         if (m_input.get() < 0)
             throw std::system_error(EPIPE, std::generic_category(), "tool input closed");
@@ -107,7 +107,7 @@ void AsyncChild::write(std::string_view bytes)
             continue;
         if (written < 0 && errno != EAGAIN)
             throw std::system_error(errno, std::generic_category(), "write to tool");
-        const auto now = Clock::now();
+        const auto now = LifetimeClock::now();
         if (now >= giveUp)
             throw std::system_error(ETIMEDOUT, std::generic_category(), "write to tool");
         pollfd writable { m_input.get(), POLLOUT, 0 };
@@ -142,7 +142,7 @@ void AsyncChild::readUntilReaped()
         }
     };
     for (;;) {
-        const auto now = Clock::now();
+        const auto now = LifetimeClock::now();
         if (m_terminateRequested && !m_lifetime->cancelled())
             m_lifetime->cancel(now);
         m_lifetime->killWhenDue(now);
@@ -172,7 +172,7 @@ void AsyncChild::readUntilReaped()
             readInto(m_errors, m_handlers.errors);
         if (watched[2].revents != 0) {
             m_ended = true;
-            drainUntil = Clock::now() + drainGrace;
+            drainUntil = LifetimeClock::now() + drainGrace;
         }
         if (watched[3].revents != 0) {
             std::uint64_t count = 0;

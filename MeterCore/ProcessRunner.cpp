@@ -27,8 +27,8 @@ namespace tallyvane::ProcessRunner {
 
 namespace {
 
-using Clock = ProcessLifetime::Clock;
-using TimePoint = Clock::time_point;
+using LifetimeClock = ProcessLifetime::Clock;
+using TimePoint = LifetimeClock::time_point;
 
 // After the SIGKILL, how long the killed members get to let go of the pipes. Once that is over and
 // no member is alive, whoever still holds them has left the group and cannot be signalled: the
@@ -45,11 +45,11 @@ MeterError launchFailure()
     return MeterError::unavailable("Could not start the bundled component.");
 }
 
-Clock::duration timeoutDuration(double seconds)
+LifetimeClock::duration timeoutDuration(double seconds)
 {
     // NaN and negative time-outs end the run at once.
     const double bounded = seconds > 0 ? std::min(seconds, longestTimeout) : 0.0;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
+    return std::chrono::duration_cast<LifetimeClock::duration>(std::chrono::duration<double>(bounded));
 }
 
 // Reads what waits in a non-blocking pipe and returns the byte count. End of file and read errors
@@ -93,7 +93,7 @@ public:
     std::string finish(TimePoint deadline, const std::stop_token& stop)
     {
         while (!done()) {
-            const auto now = Clock::now();
+            const auto now = LifetimeClock::now();
             if (!m_lifetime.cancelled() && (stop.stop_requested() || now >= deadline))
                 m_lifetime.cancel(now);
             m_lifetime.killWhenDue(now);
@@ -167,7 +167,7 @@ private:
         }
         m_overflowed = true;
         m_collected = {};
-        m_lifetime.cancel(Clock::now());
+        m_lifetime.cancel(LifetimeClock::now());
     }
 
     std::string result(std::optional<int> status)
@@ -215,7 +215,7 @@ std::string run(const std::filesystem::path& executable, const std::vector<std::
     ProcessLifetime lifetime(ChildSpawn::spawn(executable, arguments, environment, cwd, nullptr, output, errors));
     if (lifetime.exitDescriptor() < 0)
         throw launchFailure();
-    const auto deadline = Clock::now() + timeoutDuration(timeoutSeconds);
+    const auto deadline = LifetimeClock::now() + timeoutDuration(timeoutSeconds);
     output.writing.reset();
     errors.writing.reset();
     return Collection(lifetime, output, errors, wake, limit).finish(deadline, stop);
