@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tallyvane {
+
+// `levels` nested arrays around `inner`: "[[[...inner...]]]". At 100,000 levels the document is a
+// 200 KB line, under every size cap, yet a reader that recurses per level overflows its stack.
+inline std::string deepArrays(int levels, std::string_view inner = "")
+{
+    std::string text(std::size_t(levels), '[');
+    text += inner;
+    text.append(std::size_t(levels), ']');
+    return text;
+}
+
+// How a piece of work ended in a forked child: whether it returned (no crash), what it returned,
+// and by how much the child's peak resident memory grew while it ran.
+struct ForkedOutcome {
+    bool returned = false;
+    bool result = false;
+    long peakGrowthKiB = 0;
+};
+
+// Runs `work` in a forked child, so a stack overflow or a sanitizer report fails the test that
+// caused it instead of ending the whole test program, and the memory a hostile input claims can be
+// measured apart from everything the program did before.
+inline ForkedOutcome runForked(const std::function<bool()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        ::close(channel[0]);
+        // A first exception and a first parse fault in pages of code and unwind tables that the
+        // parent never touched; they are not the work's memory.
+        try {
+            [[maybe_unused]] const auto warm = nlohmann::json::parse("[1, {\"a\": tru]");
+        } catch (const nlohmann::json::exception&) {
+        }
+        rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        const bool result = work();
+        rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        const long report[2] = { result ? 1 : 0, after.ru_maxrss - before.ru_maxrss };
+        const bool written = ::write(channel[1], report, sizeof report) == ssize_t(sizeof report);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    long report[2] = {};
+    const bool read = ::read(channel[0], report, sizeof report) == ssize_t(sizeof report);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return { true, report[0] == 1, report[1] };
+}
+
+// The growth of peak memory a refused document may cost: a copy or two of the 200 KB text. A reader
+// that builds 100,000 levels before judging them takes several megabytes.
+inline constexpr long kRefusalMemoryKiB = 2048;
+
+} // namespace tallyvane
