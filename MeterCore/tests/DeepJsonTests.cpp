@@ -77,10 +77,7 @@ TEST(JsonGuard, DeepDocumentsAreRefusedWithBoundedMemory)
     for (const std::optional<std::string> text : { std::string(8 << 20, '['), deepArrays(100'000) }) {
         for (const auto& entry : entryPoints) {
             SCOPED_TRACE(std::string(entry.name) + ", " + std::to_string(text->size()) + " bytes");
-            const auto outcome = runForked([&] { return entry.refuses(text); });
-            ASSERT_TRUE(outcome.returned) << "crashed";
-            EXPECT_TRUE(outcome.result);
-            EXPECT_LT(outcome.peakGrowthKiB, kRefusalMemoryKiB);
+            expectRefusedWithBoundedMemory([&] { return entry.refuses(text); }, text->size());
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace tallyvane {
@@ -69,8 +70,25 @@ inline ForkedOutcome runForked(const std::function<bool()>& work)
     return { true, report[0] == 1, report[1] };
 }
 
-// The growth of peak memory a refused document may cost: a copy or two of the 200 KB text. A reader
-// that builds 100,000 levels before judging them takes several megabytes.
-inline constexpr long kRefusalMemoryKiB = 2048;
+// The growth of peak memory a refused document of `textBytes` may cost: two copies of the text (a
+// reader of a file holds one while its buffer grows into the next) and a little more. A reader that
+// builds 100,000 levels before judging them takes several megabytes more; one that builds 8 MiB of
+// "[" takes hundreds.
+inline long refusalMemoryKiB(std::size_t textBytes)
+{
+    return 2 * long(textBytes / 1024) + 2048;
+}
+
+// Runs `refuses` in a forked child and expects it to return true without a crash and within the
+// memory a refused document of `textBytes` may cost.
+inline void expectRefusedWithBoundedMemory(const std::function<bool()>& refuses, std::size_t textBytes)
+{
+    const auto outcome = runForked(refuses);
+    EXPECT_TRUE(outcome.returned) << "crashed";
+    if (!outcome.returned)
+        return;
+    EXPECT_TRUE(outcome.result) << "not refused";
+    EXPECT_LT(outcome.peakGrowthKiB, refusalMemoryKiB(textBytes));
+}
 
 } // namespace tallyvane
