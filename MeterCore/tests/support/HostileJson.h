@@ -80,15 +80,16 @@ inline long refusalMemoryKiB(std::size_t textBytes)
 }
 
 // Runs `refuses` in a forked child and expects it to return true without a crash and within the
-// memory a refused document of `textBytes` may cost.
-inline void expectRefusedWithBoundedMemory(const std::function<bool()>& refuses, std::size_t textBytes)
+// memory a refused document of `textBytes` may cost, plus `otherWorkKiB` for what else the work does.
+inline void expectRefusedWithBoundedMemory(
+    const std::function<bool()>& refuses, std::size_t textBytes, long otherWorkKiB = 0)
 {
     const auto outcome = runForked(refuses);
     EXPECT_TRUE(outcome.returned) << "crashed";
     if (!outcome.returned)
         return;
     EXPECT_TRUE(outcome.result) << "not refused";
-    EXPECT_LT(outcome.peakGrowthKiB, refusalMemoryKiB(textBytes));
+    EXPECT_LT(outcome.peakGrowthKiB, refusalMemoryKiB(textBytes) + otherWorkKiB);
 }
 
 } // namespace tallyvane
