@@ -1,6 +1,8 @@
 #include "MeterCore/AppFiles.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -147,6 +149,42 @@ void removeStaleTemporaries(const Path& folder)
         if (entry.is_regular_file(ignored) && isTemporaryName(entry.path().filename().native()))
             std::filesystem::remove(entry.path(), ignored);
     }
+}
+
+std::optional<Path> setAside(const Path& file, Date now)
+{
+    const double seconds = unixSeconds(now);
+    Path base = file;
+    base += fmt::format(".unreadable-{:.0f}", std::isfinite(seconds) ? seconds : 0.0);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        Path aside = base;
+        if (attempt > 1)
+            aside += fmt::format("-{}", attempt);
+        // Never replaces a file set aside earlier, also in the same second.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EINVAL) {
+            // A file system without RENAME_NOREPLACE: check, then rename.
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::symlink_status(aside, error)))
+                continue;
+            if (::rename(file.c_str(), aside.c_str()) == 0)
+                return aside;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+FileDescriptor openForAppend(const Path& file)
+{
+    FileDescriptor fd(
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+    struct stat info { };
+    if (fd.get() >= 0 && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        fd.reset();
+    return fd;
 }
 
 std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)

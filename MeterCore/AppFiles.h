@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/Date.h"
+#include "MeterCore/FileDescriptor.h"
+
 namespace tallyvane::AppFiles {
 
 using Path = std::filesystem::path;
@@ -43,8 +46,20 @@ template <class T> void write(const T& value, const Path& destination)
 }
 
 // Removes the temporary files that writes killed midway left in the folder (names ending in
-// ".<16 hex digits>.tmp"). Call it only while no write of this program can be under way there.
+// ".<16 hex digits>.tmp"). Every folder the program writes is swept with it at start, once the
+// instance lock is held, so no write of this program can be under way there.
 void removeStaleTemporaries(const Path& folder);
+
+// Moves a stored file that is there but cannot be used (unreadable, of another kind, over its size
+// limit, undecodable) to "<name>.unreadable-<unix seconds>" beside it ("-2", "-3", ... appended when
+// that name is taken), so nothing the program writes in its place destroys it. The new path; no
+// value when nothing is there or it cannot be moved.
+std::optional<Path> setAside(const Path& file, Date now);
+
+// Opens a file of the program for appending, created 0600 when missing. The open never blocks and
+// never follows a symbolic link, and anything but a regular file is refused (a negative
+// descriptor), so a FIFO or a device put in the file's place cannot hang or feed the caller.
+FileDescriptor openForAppend(const Path& file);
 
 // Reads a whole file of at most maxBytes. No value when it is missing, unreadable, not a regular
 // file or larger than maxBytes (checked before reading). The open never blocks, so a FIFO or a
