@@ -90,7 +90,7 @@ public:
     {
     }
 
-    std::string finish(TimePoint deadline, const std::stop_token& stop)
+    Completed finish(TimePoint deadline, const std::stop_token& stop)
     {
         while (!done()) {
             const auto now = Clock::now();
@@ -170,7 +170,7 @@ private:
         m_lifetime.cancel(Clock::now());
     }
 
-    std::string result(std::optional<int> status)
+    Completed result(std::optional<int> status)
     {
         if (m_overflowed)
             throw MeterError::invalid("component output size");
@@ -179,10 +179,7 @@ private:
         if (!status)
             throw MeterError::unavailable("Component ended without an exit status.");
         // A tool ended by a signal of its own reports the signal's number as its code.
-        const int code = WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status);
-        if (code != 0)
-            throw MeterError::unavailable(fmt::format("Component exited with code {}.", code));
-        return std::move(m_collected);
+        return { std::move(m_collected), WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status) };
     }
 
     ProcessLifetime& m_lifetime;
@@ -198,7 +195,7 @@ private:
 
 } // namespace
 
-std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+Completed runToEnd(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::optional<std::map<std::string, std::string>>& environment,
     const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit, std::stop_token stop)
 {
@@ -219,6 +216,16 @@ std::string run(const std::filesystem::path& executable, const std::vector<std::
     output.writing.reset();
     errors.writing.reset();
     return Collection(lifetime, output, errors, wake, limit).finish(deadline, stop);
+}
+
+std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::optional<std::map<std::string, std::string>>& environment,
+    const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit, std::stop_token stop)
+{
+    auto completed = runToEnd(executable, arguments, environment, cwd, timeoutSeconds, limit, stop);
+    if (completed.status != 0)
+        throw MeterError::unavailable(fmt::format("Component exited with code {}.", completed.status));
+    return std::move(completed.output);
 }
 
 } // namespace tallyvane::ProcessRunner

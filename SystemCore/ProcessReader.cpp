@@ -94,6 +94,7 @@ std::optional<ProcessReading> ProcessReader::makeReading(
     reading.start = entry.start;
     reading.cgroup = about.cgroup;
     reading.sandboxApp = about.sandboxApp;
+    reading.script = about.script;
     const bool ownFigures = entry.cpuNanos && entry.resident;
     if (ownFigures) {
         reading.cpuNanos = entry.cpuNanos;
@@ -111,11 +112,13 @@ const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, cons
     Known about;
     about.path = m_source.executablePath(entry.pid);
     const auto executable = ProcessAttribution::executableName(entry.name, about.path);
-    // Only an interpreter's arguments are read, and they are dropped once the label is made.
+    // Only an interpreter's or a shell's arguments are read, and they are dropped once the label
+    // and the script are taken from them.
     std::vector<std::string> arguments;
-    if (ProcessAttribution::isInterpreter(executable))
+    if (ProcessAttribution::runsScripts(executable))
         arguments = m_source.arguments(entry.pid).value_or(std::vector<std::string> {});
     about.label = ProcessAttribution::commandLabel(entry.name, about.path, arguments);
+    about.script = ProcessAttribution::scriptPath(arguments);
     about.cgroup = m_source.cgroup(entry.pid);
     about.sandboxApp = m_source.sandboxApp(entry.pid, about.path);
     return m_known.insert_or_assign(identity, std::move(about)).first->second;

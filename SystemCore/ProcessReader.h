@@ -70,6 +70,7 @@ private:
         std::string label;
         std::optional<std::string> cgroup;
         std::optional<std::string> sandboxApp;
+        std::optional<std::string> script;
     };
 
     std::optional<ProcessReading> makeReading(

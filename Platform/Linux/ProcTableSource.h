@@ -29,7 +29,6 @@ class ProcTableSource final : public ProcessTableSource {
 public:
     using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-    static constexpr std::size_t kMaxArgumentBytes = 1024 * 1024;
     static constexpr std::chrono::seconds kStatusRefresh { 300 };
 
     // `helperSnapshot`: where to look for the legacy helper's snapshot; the program sets none
@@ -62,7 +61,6 @@ private:
     };
 
     std::uint64_t nanoseconds(double ticks) const;
-    std::optional<std::string> readFile(std::int32_t pid, const char* name, std::size_t limit) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
     void forgetAllBut(const std::vector<std::int32_t>& listed);
 
