@@ -71,7 +71,8 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
             auto& process = m_processes[owner];
             process.row.name = socket.name;
             process.row.pid = socket.pid;
-            process.row.origin = socket.origin;
+            if (socket.origin != ProcessOrigin {} && process.row.origin != socket.origin)
+                process.row.origin = socket.origin;
         }
         credit(owner, grown(socket.received, before.received), grown(socket.sent, before.sent));
     }

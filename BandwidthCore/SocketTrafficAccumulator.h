@@ -19,6 +19,7 @@ struct SocketObservation {
     std::string name;
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
+    // The same for every socket of a process; a source may give it with one of them only.
     ProcessOrigin origin {};
     // Closed by its process with data still unsent, the kernel still sending it: no process holds
     // it any more, and what it moves goes on to the owner it had when last held.

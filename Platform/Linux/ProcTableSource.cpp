@@ -95,23 +95,40 @@ void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
         m_status, [&](const auto& item) { return !std::binary_search(sorted.begin(), sorted.end(), item.first); });
 }
 
-std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
+std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_t pid) const
 {
     thread_local std::string buffer;
     const auto statText = ProcFile::readRecordAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
     if (!statText)
         return std::nullopt;
-    const auto stat = ProcPidFormats::stat(*statText);
+    auto stat = ProcPidFormats::stat(*statText);
     if (!stat)
         return std::nullopt;
+    StatEntry result { {}, std::move(*stat) };
+    result.entry.pid = pid;
+    result.entry.ppid = result.stat.ppid;
+    result.entry.name = result.stat.name;
+    result.entry.start = dateFromUnixSeconds(m_bootTime + double(result.stat.startTicks) / m_ticksPerSecond);
+    result.entry.cpuNanos = nanoseconds(double(result.stat.userTicks) + double(result.stat.systemTicks));
+    result.entry.childNanos = nanoseconds(double(result.stat.childUserTicks) + double(result.stat.childSystemTicks));
+    return result;
+}
 
-    ProcessEntry result;
-    result.pid = pid;
-    result.ppid = stat->ppid;
-    result.name = stat->name;
-    result.start = dateFromUnixSeconds(m_bootTime + double(stat->startTicks) / m_ticksPerSecond);
-    result.cpuNanos = nanoseconds(double(stat->userTicks) + double(stat->systemTicks));
-    result.childNanos = nanoseconds(double(stat->childUserTicks) + double(stat->childSystemTicks));
+std::optional<ProcessEntry> ProcTableSource::times(std::int32_t pid)
+{
+    auto read = statEntry(pid);
+    if (!read)
+        return std::nullopt;
+    return std::move(read->entry);
+}
+
+std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
+{
+    auto read = statEntry(pid);
+    if (!read)
+        return std::nullopt;
+    const auto& stat = read->stat;
+    auto& result = read->entry;
 
     // The folder belongs to the effective user while the process is dumpable, root otherwise: it
     // stands in for status's user where memory is not asked for, and tells when a cached status
@@ -121,17 +138,17 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
         return std::nullopt;
     if (!withMemory) {
         result.uid = folder.st_uid;
-        return result;
+        return std::move(result);
     }
-    const auto status = statusFigures(pid, stat->startTicks, folder.st_uid);
+    const auto status = statusFigures(pid, stat.startTicks, folder.st_uid);
     if (!status)
         return std::nullopt;
     result.uid = status->effectiveUid;
     // Kernel threads have no memory: their rss is 0, and so are their footprint and swap.
-    result.resident = stat->residentPages <= UINT64_MAX / m_pageSize ? stat->residentPages * m_pageSize : UINT64_MAX;
+    result.resident = stat.residentPages <= UINT64_MAX / m_pageSize ? stat.residentPages * m_pageSize : UINT64_MAX;
     result.footprint = status->footprint;
     result.swapped = status->swapped;
-    return result;
+    return std::move(result);
 }
 
 std::optional<ProcTableSource::StatusFigures> ProcTableSource::statusFigures(

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "MeterCore/FileDescriptor.h"
+#include "Platform/Linux/ProcPidFormats.h"
 #include "SystemCore/ProcessTableSource.h"
 
 namespace tallyvane {
@@ -39,6 +40,7 @@ public:
 
     std::vector<std::int32_t> pids() override;
     std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) override;
+    std::optional<ProcessEntry> times(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> cgroup(std::int32_t pid) override;
@@ -60,6 +62,12 @@ private:
         std::uint64_t swapped = 0;
     };
 
+    // One stat read: the entry without user or memory, and the fields it came from.
+    struct StatEntry {
+        ProcessEntry entry;
+        ProcPidFormats::Stat stat;
+    };
+    std::optional<StatEntry> statEntry(std::int32_t pid) const;
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
     void forgetAllBut(const std::vector<std::int32_t>& listed);

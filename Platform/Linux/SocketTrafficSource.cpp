@@ -1,5 +1,7 @@
 #include "Platform/Linux/SocketTrafficSource.h"
 
+#include <unordered_set>
+
 #include "BandwidthCore/NetTopSampler.h"
 #include "MeterCore/MeterError.h"
 #include "Platform/Linux/ProcessOriginReader.h"
@@ -63,11 +65,12 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         if (!socket.loopback && socket.inode != 0)
             inodes.push_back(socket.inode);
     }
-    const auto owners = m_owners.resolve(inodes, stop);
+    const auto& owners = m_owners.resolve(inodes, stop);
     std::erase_if(m_origins, [&owners](const auto& entry) { return !owners.livePids.contains(entry.first); });
 
     std::vector<SocketObservation> observations;
     observations.reserve(inodes.size());
+    std::unordered_set<std::int64_t> withOrigin;
     for (const auto& socket : *sockets) {
         if (socket.loopback)
             continue;
@@ -83,7 +86,11 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
             continue;
         }
         const auto& [name, origin] = owner(found->second);
-        observations.push_back({ socket.cookie, found->second, name, socket.bytesReceived, socket.bytesAcked, origin });
+        SocketObservation observation { socket.cookie, found->second, name, socket.bytesReceived, socket.bytesAcked };
+        // One copy of a process's origin per pass is enough; its other sockets go without.
+        if (withOrigin.insert(found->second).second)
+            observation.origin = origin;
+        observations.push_back(std::move(observation));
     }
     auto rows
         = m_accumulator.update(observations, m_closed, owners.livePids, m_destroyed->listening() && m_closedComplete);
