@@ -46,7 +46,7 @@ void SocketOwnerCache::remember(const SocketOwnerMap& found)
 }
 
 void SocketOwnerCache::findNew(const std::vector<std::uint64_t>& inodes,
-    const std::unordered_set<std::uint64_t>& current, const std::set<std::int64_t>& livePids, std::stop_token stop)
+    const std::unordered_set<std::uint64_t>& current, std::set<std::int64_t>& livePids, std::stop_token stop)
 {
     std::unordered_set<std::uint64_t> wanted;
     for (const auto inode : inodes) {
@@ -67,6 +67,7 @@ void SocketOwnerCache::findNew(const std::vector<std::uint64_t>& inodes,
         remember(SocketOwnerMap::probe(wanted, freed, stop, m_proc));
 
     if (!wanted.empty()) {
+        livePids = SocketOwnerMap::listPids(m_proc); // every process may hold them
         SocketOwnerMap::KnownDescriptors known; // of sockets still open, so not reused since
         std::set<std::int64_t> holders;
         for (const auto& [inode, pid] : m_owners) {
@@ -94,7 +95,12 @@ void SocketOwnerCache::findNew(const std::vector<std::uint64_t>& inodes,
 const SocketOwnerCache::Owners& SocketOwnerCache::resolve(
     const std::vector<std::uint64_t>& inodes, std::stop_token stop, std::chrono::steady_clock::time_point now)
 {
-    m_result.livePids = SocketOwnerMap::listPids(m_proc);
+    // Whether the known owners still live; the whole process list is read only when a search or
+    // a scan needs it.
+    std::set<std::int64_t> holders;
+    for (const auto& [inode, pid] : m_owners)
+        holders.insert(pid);
+    m_result.livePids = SocketOwnerMap::alive(holders, m_proc);
     const std::unordered_set<std::uint64_t> current(inodes.begin(), inodes.end());
     if (isCurrent(inodes, m_result.livePids, now))
         findNew(inodes, current, m_result.livePids, stop);

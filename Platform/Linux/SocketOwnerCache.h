@@ -30,6 +30,8 @@ public:
 
     struct Owners {
         std::unordered_map<std::uint64_t, std::int64_t> ownerOfInode;
+        // The processes known to be alive now: the owners, and every process when the pass read
+        // the process list (a search or a scan).
         std::set<std::int64_t> livePids;
     };
 
@@ -38,7 +40,7 @@ public:
     {
     }
 
-    // The owners of `inodes` (the sockets of this pass) and the processes alive now; valid until
+    // The owners of `inodes` (the sockets of this pass) and the processes known alive; valid until
     // the next call.
     const Owners& resolve(const std::vector<std::uint64_t>& inodes, std::stop_token stop,
         std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
@@ -55,7 +57,7 @@ private:
     std::set<std::int64_t> scanAll(
         const std::vector<std::uint64_t>& inodes, std::stop_token stop, std::chrono::steady_clock::time_point now);
     void findNew(const std::vector<std::uint64_t>& inodes, const std::unordered_set<std::uint64_t>& current,
-        const std::set<std::int64_t>& livePids, std::stop_token stop);
+        std::set<std::int64_t>& livePids, std::stop_token stop);
     void remember(const SocketOwnerMap& found);
 
     std::filesystem::path m_proc;

@@ -245,6 +245,21 @@ SocketOwnerMap SocketOwnerMap::probe(std::unordered_set<std::uint64_t>& wanted, 
     return map;
 }
 
+std::set<std::int64_t> SocketOwnerMap::alive(const std::set<std::int64_t>& pids, const std::filesystem::path& proc)
+{
+    std::set<std::int64_t> result;
+    const FileDescriptor processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (processes.get() < 0)
+        return result;
+    for (const auto pid : pids) {
+        std::array<char, 24> name {};
+        std::to_chars(name.data(), name.data() + name.size() - 1, pid);
+        if (::faccessat(processes.get(), name.data(), F_OK, 0) == 0)
+            result.insert(result.end(), pid);
+    }
+    return result;
+}
+
 std::set<std::int64_t> SocketOwnerMap::listPids(const std::filesystem::path& proc)
 {
     std::set<std::int64_t> pids;

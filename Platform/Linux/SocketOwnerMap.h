@@ -46,6 +46,10 @@ struct SocketOwnerMap {
     static SocketOwnerMap probe(std::unordered_set<std::uint64_t>& wanted, const KnownDescriptors& candidates,
         std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
 
+    // Those of `pids` whose /proc folder is there: far cheaper than a listing for a few processes.
+    static std::set<std::int64_t> alive(
+        const std::set<std::int64_t>& pids, const std::filesystem::path& proc = "/proc");
+
     // Only the process list, without looking at descriptors.
     static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");
 
