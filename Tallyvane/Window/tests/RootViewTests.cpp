@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,32 @@ TEST(RootView, ReturnPicksTheHighlightedRow)
     QCoreApplication::processEvents();
     EXPECT_EQ(host.state.selection, "system");
     EXPECT_EQ(view.shownPage(), FramePage::system);
+}
+
+// A place's name and subtitle come from outside: the row and its tooltip show them as they read.
+TEST(RootView, PlaceNamesAreNeverMarkup)
+{
+    MemoryHost host = sampleHost();
+    host.state.places[0].name = "<b>Oslo</b>";
+    host.state.places[0].subtitle = "<i>Norway</i>";
+    host.state.selection = "weather";
+    RootView view(host);
+    const QString expected = QStringLiteral("<b>Oslo</b>, <i>Norway</i>");
+    int rows = 0;
+    for (const QLabel* label : view.sidebar()->findChildren<QLabel*>()) {
+        if (label->text() != QStringLiteral("<b>Oslo</b>"))
+            continue;
+        ++rows;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        const QString tip = label->parentWidget()->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), expected);
+    }
+    EXPECT_EQ(rows, 1);
 }
 
 } // namespace
