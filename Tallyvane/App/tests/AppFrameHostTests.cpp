@@ -26,6 +26,7 @@ protected:
         m_journal = std::make_unique<RuntimeJournal>(std::nullopt, m_clock, SystemLog {});
         m_model = std::make_unique<AppModel>(
             AppModelServices { .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock });
+        m_model->setPresentation(&m_presentation);
         m_view.reset(qobject_cast<RootView*>(makeRootView(*m_model, *m_defaults, m_events)));
         ASSERT_TRUE(m_view);
     }
@@ -38,6 +39,7 @@ protected:
 
     ManualClock m_clock { dateFromUnixSeconds(1'765'000'000) };
     AppEvents m_events;
+    QObject m_presentation; // stands for the status items, which own the meter stores
     std::unique_ptr<DefaultsStore> m_defaults;
     std::unique_ptr<RuntimeJournal> m_journal;
     std::unique_ptr<AppModel> m_model;
