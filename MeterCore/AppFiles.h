@@ -29,12 +29,19 @@ Path folder(std::string_view relativePath);
 // The write(2) used for the file's bytes; tests pass one that fails part-way.
 using WriteFunction = std::function<ssize_t(int fd, const void* bytes, std::size_t count)>;
 
-// Replaces `destination` atomically: a temporary file in the same folder, created 0600 with
-// O_EXCL, is written, fsync'ed and renamed over it, then the folder is fsync'ed. On any failure up
-// to the rename the temporary file is removed, the former file is left intact and
-// std::system_error is thrown. Once renamed the new file is in place: a failing fsync of the folder
-// no longer fails the write.
-void writeBytes(std::string_view bytes, const Path& destination, const WriteFunction& write = {});
+// Who may read a written file.
+enum class FileMode {
+    ownerOnly, // 0600 whatever the umask: every file of the program's own
+    document, // a file the user chose: the mode of the file it replaces, else 0666 narrowed by the umask
+};
+
+// Replaces `destination` atomically: a temporary file in the same folder, created with O_EXCL
+// (0600, or 0666 for a new document), is written, fsync'ed and renamed over it, then the folder is
+// fsync'ed. On any failure up to the rename the temporary file is removed, the former file is left
+// intact and std::system_error is thrown. Once renamed the new file is in place: a failing fsync of
+// the folder no longer fails the write.
+void writeBytes(std::string_view bytes, const Path& destination, const WriteFunction& write = {},
+    FileMode mode = FileMode::ownerOnly);
 
 // Encodes compact JSON and writes it atomically. A non-finite number anywhere in the document
 // throws JsonEncodingError before anything touches the disk.

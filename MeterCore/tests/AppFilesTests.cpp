@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,6 +134,46 @@ TEST_F(AppFilesTest, PermissionsDoNotDependOnTheUmask)
         EXPECT_EQ(permissions(folder), 0700u);
         EXPECT_EQ(permissions(file), 0600u);
     }
+}
+
+// A file the user chose keeps the mode of the file it replaces, a new one follows the umask; the
+// program's own files are 0600 in every case.
+TEST_F(AppFilesTest, DocumentsKeepTheReplacedModeOrFollowTheUmask)
+{
+    struct Case {
+        std::optional<mode_t> existing;
+        mode_t mask;
+        AppFiles::FileMode mode;
+        mode_t expected;
+    };
+    const std::vector<Case> cases {
+        { 0644, 0077, AppFiles::FileMode::document, 0644 },
+        { 0640, 0022, AppFiles::FileMode::document, 0640 },
+        { 0600, 0022, AppFiles::FileMode::document, 0600 },
+        { 0755, 0022, AppFiles::FileMode::document, 0755 },
+        { std::nullopt, 0022, AppFiles::FileMode::document, 0644 },
+        { std::nullopt, 0027, AppFiles::FileMode::document, 0640 },
+        { std::nullopt, 0077, AppFiles::FileMode::document, 0600 },
+        { 0644, 0022, AppFiles::FileMode::ownerOnly, 0600 },
+        { std::nullopt, 0000, AppFiles::FileMode::ownerOnly, 0600 },
+    };
+    const auto folder = AppFiles::folder("exports");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const auto file = folder / fmt::format("export-{}.csv", i);
+        if (c.existing) {
+            std::ofstream(file) << "old";
+            fs::permissions(file, fs::perms(*c.existing));
+        }
+        {
+            const ScopedUmask scoped(c.mask);
+            AppFiles::writeBytes("new", file, {}, c.mode);
+        }
+        EXPECT_EQ(contents(file), "new");
+        EXPECT_EQ(permissions(file), c.expected);
+    }
+    EXPECT_EQ(folderEntries(folder).size(), cases.size()) << "no temporary file is left behind";
 }
 
 TEST_F(AppFilesTest, FailedWriteAtAnyByteLeavesTheFormerFile)
