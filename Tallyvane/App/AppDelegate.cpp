@@ -61,6 +61,9 @@ void AppDelegate::launch()
             self->checkForUpdates();
     };
 
+    // The status-item presentation: today its allowance alert; the meter stores join it.
+    m_model.setPresentation(&m_notifications);
+
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field != AppModelField::modelReadings)
             return;
