@@ -46,6 +46,8 @@ function(tallyvane_pch_group_target group out)
   add_library(${target} OBJECT "${source}")
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json fmt::fmt date::date-tz Threads::Threads)
+  # Every member compiles with -pthread (RE2's flags, through MeterCore), which defines _REENTRANT.
+  target_compile_options(${target} PRIVATE -pthread)
   set(headers ${tallyvane_pch_core})
   if(group MATCHES "^qtcore")
     target_link_libraries(${target} PRIVATE Qt6::Core)
