@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,16 @@
 #include "MeterCore/Clock.h"
 #include "MeterCore/Generation.h"
 #include "Tallyvane/Model/AppModelState.h"
+#include "Tallyvane/Model/CoalescingWriter.h"
 #include "WeatherCore/WeatherClient.h"
+#include "WeatherCore/WeatherResult.h"
+#include "WeatherCore/WeatherSource.h"
 
 namespace tallyvane {
 
 class AppEvents;
 class DefaultsStore;
+class SecretStore;
 class RuntimeJournal;
 class SleepNotifier;
 
@@ -34,6 +39,8 @@ struct AppModelServices {
     SleepNotifier* sleep = nullptr;
     // The interface byte counters; none reads /proc/net/dev.
     std::shared_ptr<const InterfaceCounterSource> interfaceCounters = {};
+    // The keyring holding the user's weather keys; none: no keyed source is deployed.
+    std::shared_ptr<SecretStore> weatherKeys = {};
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the
@@ -84,8 +91,35 @@ public:
     void saveTrafficHistory();
     // "models.json": every kind's latest reading. A failed write leaves the former file.
     void saveModelReadings();
-    // "forecast.json": the published forecasts, observation and air quality for the place.
+    // "forecast.json": the published forecasts, observation and air quality for the place. The
+    // copy is taken now; it is encoded and written on the forecast writer's worker, writes in a
+    // row coalescing. A failed write is ignored and leaves the former file.
     void saveForecast(const Place& place);
+    // Waits until the forecast writer is idle (tests, shutdown).
+    void flushForecastWrites();
+
+    // Weather. Restarts the weather task now when weather collection is on and a place is set.
+    void refreshWeather();
+    // "weather.source.<raw value>"; on unless stored false.
+    bool isWeatherSourceEnabled(WeatherSource source) const;
+    void setWeatherSourceEnabled(WeatherSource source, bool enabled);
+    // "weather.airport.enabled"; on unless stored false.
+    bool airportEnabled() const;
+    void setAirportEnabled(bool enabled);
+    // The air-quality reading the views show: usable now and from the service this build uses.
+    std::optional<AirQualityReading> airQuality() const;
+    // The deployed sources whose switch is on. The keyring is read on a worker, once and again
+    // after weatherKeysChanged; until its answer arrives, no keyed source counts as deployed.
+    std::set<WeatherSource> enabledWeatherSources() const;
+    bool deployedSourcesKnown() const { return m_deployedSources.has_value(); }
+    // A weather key was saved or removed: the keyring is read again.
+    void weatherKeysChanged();
+    // Merges one result (final or intermediate) of a fetch for `place` into the published state
+    // and saves "forecast.json".
+    void applyWeatherResult(const WeatherResult& result, const Place& place);
+    // Reconciles the switches: forecasts of sources switched off are dropped and the weather is
+    // refreshed when the enabled source set changed.
+    void applyPreferences();
     // Publishes the provider-reported account activity and saves "model-analysis.json" at once;
     // a failed write is ignored and the next change saves again.
     void setAccountAnalysis(ModelAccountAnalysis analysis);
@@ -118,6 +152,10 @@ private:
     void settingsDidChange(const AppSettings& previous);
     void sleep();
     void wake();
+    // Supersedes the running weather task and, with collection on and a place set, starts one.
+    void restartWeatherTask();
+    void readDeployedSources();
+    void deployedSourcesRead(std::set<WeatherSource> sources);
 
     AppModelServices m_services;
     AppModelState m_state;
@@ -128,6 +166,12 @@ private:
     std::optional<std::filesystem::path> m_cacheFolder;
     InterfaceSampler m_interface;
     std::unique_ptr<WeatherClient> m_weatherClient;
+    // Declared after the state it copies from, so it is finished before that goes.
+    std::unique_ptr<CoalescingWriter> m_forecastWriter;
+    std::optional<std::set<WeatherSource>> m_deployedSources;
+    Generation m_keyringReads;
+    // The enabled weather sources the published forecasts were fetched under; none until known.
+    std::optional<std::set<WeatherSource>> m_previousWeatherSources;
     std::vector<QMetaObject::Connection> m_observers;
 };
 
