@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+#include "MeterCore/Clock.h"
+#include "MeterCore/Date.h"
+#include "Tallyvane/Model/LoopSleep.h"
+
+namespace tallyvane {
+
+// A pending call of LoopClock::after; dropping it before it fires cancels the call.
+class LoopTimer {
+public:
+    virtual ~LoopTimer() = default;
+};
+
+// Time as the main-thread loops see it: "now", waits and random spreads, injected so that a test
+// drives a loop through hours of waits in milliseconds (ManualLoopClock). It is a Clock too, so the
+// cores a loop calls read the same time. now() is thread-safe; the rest is main thread only.
+class LoopClock : public Clock {
+public:
+    // Calls `fire` on the main thread once `delay` has passed on a monotonic clock, unless the
+    // timer is dropped first. A negative or non-finite delay counts as none.
+    virtual std::unique_ptr<LoopTimer> after(Seconds delay, std::function<void()> fire) = 0;
+    // A whole number drawn uniformly from `low` to `high`, both included (`low` when high < low).
+    virtual std::int64_t spread(std::int64_t low, std::int64_t high) = 0;
+
+    // Awaitable in a loop: true once the delay has passed, false when `stop` ended the wait first.
+    // Await it as a statement of its own (`const bool elapsed = co_await …;`): GCC 12 miscompiles
+    // a co_await inside a condition.
+    LoopSleep sleep(Seconds delay, std::stop_token stop);
+
+    // QTimer waits and a seeded generator, for the program.
+    static LoopClock& system();
+};
+
+} // namespace tallyvane

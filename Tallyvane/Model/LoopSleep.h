@@ -1,0 +1,45 @@
+#pragma once
+
+#include <coroutine>
+#include <memory>
+#include <stop_token>
+
+#include "MeterCore/Date.h"
+
+namespace tallyvane {
+
+class LoopClock;
+class LoopTimer;
+
+// The awaitable of LoopClock::sleep: resumes the loop on the main thread with true once the delay
+// has passed, or with false at the next turn of the event loop after its stop_token fired (at once
+// when it fired before the wait began). Main thread only.
+class LoopSleep {
+public:
+    LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop);
+    ~LoopSleep();
+    // Moved only before the wait begins (the compiler may move the awaitable it is given).
+    LoopSleep(LoopSleep&&) noexcept = default;
+    LoopSleep& operator=(LoopSleep&&) = delete;
+
+    bool await_ready() const noexcept { return m_stop.stop_requested(); }
+    void await_suspend(std::coroutine_handle<> handle);
+    bool await_resume() const;
+
+private:
+    struct State;
+    // Queues the stopped outcome: the stop may be requested in the middle of the owner's work.
+    struct Waker {
+        std::shared_ptr<State> state;
+        void operator()() const;
+    };
+
+    LoopClock& m_clock;
+    Seconds m_delay;
+    std::stop_token m_stop;
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<LoopTimer> m_timer;
+    std::unique_ptr<std::stop_callback<Waker>> m_onStop;
+};
+
+} // namespace tallyvane

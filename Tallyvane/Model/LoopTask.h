@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+#include <QCoro/QCoroTask>
+
+namespace tallyvane {
+
+// The handle of one main-thread loop: a QCoro coroutine and the stop_source of the token it was
+// given. Starting a task cancels the one it replaces, so a slot never runs two. Cancelling
+// requests the stop and lets go of the coroutine, which ends by itself at its next check; nobody
+// waits for it. Dropping the handle cancels. Main thread only.
+class LoopTask {
+public:
+    LoopTask() = default;
+    ~LoopTask() { cancel(); }
+    LoopTask(LoopTask&& other) noexcept
+        : m_stop(std::exchange(other.m_stop, std::nullopt))
+        , m_task(std::exchange(other.m_task, std::nullopt))
+    {
+    }
+    // Cancels the loop this handle held.
+    LoopTask& operator=(LoopTask&& other) noexcept
+    {
+        if (this != &other) {
+            cancel();
+            m_stop = std::exchange(other.m_stop, std::nullopt);
+            m_task = std::exchange(other.m_task, std::nullopt);
+        }
+        return *this;
+    }
+
+    // Cancels the running loop, then calls body(stop) (a function returning QCoro::Task<>), which
+    // runs at once up to its first co_await, and keeps the handle.
+    template <class Body> void start(Body&& body)
+    {
+        cancel();
+        std::stop_source stop;
+        QCoro::Task<> task = std::forward<Body>(body)(stop.get_token());
+        // The body may have started or cancelled this slot before its first wait.
+        cancel();
+        m_stop = std::move(stop);
+        m_task = std::move(task);
+    }
+
+    void cancel()
+    {
+        if (m_stop)
+            m_stop->request_stop();
+        m_stop.reset();
+        m_task.reset();
+    }
+
+    // A handle is held: the loop runs, or ended by itself and was not cleared yet.
+    bool held() const { return m_task.has_value(); }
+    // The loop has not ended.
+    bool running() const { return m_task && !m_task->isReady(); }
+
+private:
+    std::optional<std::stop_source> m_stop;
+    std::optional<QCoro::Task<>> m_task;
+};
+
+} // namespace tallyvane

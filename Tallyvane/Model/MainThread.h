@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+namespace tallyvane::MainThread {
+
+// Runs `call` on the application's thread at a later turn of its event loop; callable from any
+// thread. Nothing runs once the application object is gone.
+void post(std::function<void()> call);
+
+// Whether the caller runs on the application's thread.
+bool isCurrent();
+
+} // namespace tallyvane::MainThread

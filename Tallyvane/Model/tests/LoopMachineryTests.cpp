@@ -1,0 +1,249 @@
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/MeterError.h"
+#include "Tallyvane/Model/GenerationTable.h"
+#include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopSleep.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/TaskTable.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+
+using namespace tallyvane;
+
+namespace {
+
+constexpr Seconds kHour(3600);
+
+QCoro::Task<> sleepOnce(LoopClock& clock, Seconds delay, std::stop_token stop, std::optional<bool>& outcome)
+{
+    const bool elapsed = co_await clock.sleep(delay, std::move(stop));
+    outcome = elapsed;
+}
+
+// A pass every `period`, counted, until stopped.
+QCoro::Task<> tick(LoopClock& clock, Seconds period, std::stop_token stop, std::vector<Date>& passes)
+{
+    for (;;) {
+        const bool elapsed = co_await clock.sleep(period, stop);
+        if (!elapsed)
+            co_return;
+        passes.push_back(clock.now());
+    }
+}
+
+TEST(ManualLoopClockTest, ThreeHourSleepFinishesInMilliseconds)
+{
+    ManualLoopClock clock;
+    const Date start = clock.now();
+    const auto began = std::chrono::steady_clock::now();
+    std::optional<bool> outcome;
+    auto task = sleepOnce(clock, 3 * kHour, {}, outcome);
+    clock.advance(3 * kHour - Seconds(1));
+    EXPECT_FALSE(outcome.has_value());
+    clock.advance(Seconds(1));
+    ASSERT_TRUE(task.isReady());
+    EXPECT_EQ(outcome, true);
+    EXPECT_EQ(clock.now(), start + 3 * kHour);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+}
+
+// One advance drives a loop through every wait that falls within it, time standing at each due
+// time as the loop sees it.
+TEST(ManualLoopClockTest, OneAdvanceRunsEveryPassDueWithinIt)
+{
+    ManualLoopClock clock;
+    const Date start = clock.now();
+    std::stop_source stop;
+    std::vector<Date> passes;
+    auto task = tick(clock, Seconds(3), stop.get_token(), passes);
+    clock.advance(3 * kHour + Seconds(2));
+    ASSERT_EQ(passes.size(), 3600U);
+    EXPECT_EQ(passes.front(), start + Seconds(3));
+    EXPECT_EQ(passes.back(), start + 3 * kHour);
+    EXPECT_EQ(clock.now(), start + 3 * kHour + Seconds(2));
+    stop.request_stop();
+    ASSERT_TRUE(pumpUntil([&] { return task.isReady(); }));
+    EXPECT_EQ(clock.pendingTimers(), 0U);
+}
+
+TEST(ManualLoopClockTest, TimersFireInDueOrderAndADroppedOneNever)
+{
+    ManualLoopClock clock;
+    std::vector<int> fired;
+    auto late = clock.after(Seconds(20), [&] { fired.push_back(20); });
+    auto early = clock.after(Seconds(10), [&] { fired.push_back(10); });
+    auto dropped = clock.after(Seconds(15), [&] { fired.push_back(15); });
+    auto bad = clock.after(Seconds(std::numeric_limits<double>::quiet_NaN()), [&] { fired.push_back(0); });
+    dropped.reset();
+    clock.advance(Seconds(30));
+    EXPECT_EQ(fired, (std::vector<int> { 0, 10, 20 }));
+    EXPECT_EQ(clock.pendingTimers(), 0U);
+}
+
+TEST(ManualLoopClockTest, SpreadStaysWithinItsRange)
+{
+    ManualLoopClock clock;
+    EXPECT_EQ(clock.spread(0, 15), 0);
+    clock.setSpread(40);
+    EXPECT_EQ(clock.spread(0, 15), 15);
+    EXPECT_EQ(clock.spread(5, 5), 5);
+    auto& system = LoopClock::system();
+    for (int i = 0; i < 200; ++i) {
+        const auto drawn = system.spread(0, 15);
+        ASSERT_GE(drawn, 0);
+        ASSERT_LE(drawn, 15);
+    }
+    EXPECT_EQ(system.spread(7, 3), 7);
+}
+
+// The program's clock: a stop ends an hour's wait at the next turn of the event loop, and a wait
+// of nothing (or of NaN) ends at the next turn as well.
+TEST(SystemLoopClockTest, StopEndsAWaitAtOnceAndAnEmptyWaitPasses)
+{
+    auto& clock = LoopClock::system();
+    std::stop_source stop;
+    std::optional<bool> hour;
+    std::optional<bool> none;
+    std::optional<bool> nan;
+    auto waiting = sleepOnce(clock, kHour, stop.get_token(), hour);
+    auto empty = sleepOnce(clock, Seconds(0), {}, none);
+    auto broken = sleepOnce(clock, Seconds(std::numeric_limits<double>::quiet_NaN()), {}, nan);
+    ASSERT_TRUE(pumpUntil([&] { return none && nan; }));
+    EXPECT_EQ(none, true);
+    EXPECT_EQ(nan, true);
+    EXPECT_FALSE(hour.has_value());
+    stop.request_stop();
+    EXPECT_FALSE(hour.has_value()); // queued, never resumed inside request_stop
+    ASSERT_TRUE(pumpUntil([&] { return hour.has_value(); }));
+    EXPECT_EQ(hour, false);
+
+    std::optional<bool> stopped;
+    auto before = sleepOnce(clock, kHour, stop.get_token(), stopped);
+    EXPECT_EQ(stopped, false); // a stop requested before the wait ends it without suspending
+}
+
+struct Outcome {
+    std::optional<WorkResult<int>> result;
+    Qt::HANDLE resumedOn = nullptr;
+    Qt::HANDLE ranOn = nullptr;
+};
+
+QCoro::Task<> readOnWorker(LoopWorkers& workers, std::stop_token stop, int value, Outcome& outcome)
+{
+    auto read = [value, &outcome](std::stop_token) {
+        outcome.ranOn = QThread::currentThreadId();
+        if (value < 0)
+            throw MeterError::unavailable("No reading.");
+        return value;
+    };
+    auto result = co_await workers.run(std::move(stop), read);
+    outcome.resumedOn = QThread::currentThreadId();
+    outcome.result.emplace(std::move(result));
+}
+
+// A call runs on a pool thread and the loop resumes on the main thread with its value or its
+// exception; a stop requested before the await runs nothing.
+TEST(LoopWorkersTest, CallRunsOnAWorkerAndTheLoopResumesOnTheMainThread)
+{
+    LoopWorkers workers;
+    const auto main = QThread::currentThreadId();
+    Outcome value;
+    Outcome failure;
+    auto first = readOnWorker(workers, {}, 42, value);
+    auto second = readOnWorker(workers, {}, -1, failure);
+    ASSERT_TRUE(pumpUntil([&] { return value.result && failure.result; }));
+
+    EXPECT_NE(value.ranOn, main);
+    EXPECT_EQ(value.resumedOn, main);
+    EXPECT_EQ(failure.resumedOn, main);
+    ASSERT_TRUE(value.result->ok());
+    EXPECT_EQ(value.result->value(), 42);
+    EXPECT_FALSE(failure.result->ok());
+    EXPECT_FALSE(failure.result->isCancelled());
+    EXPECT_THROW(failure.result->value(), MeterError);
+
+    std::stop_source stop;
+    stop.request_stop();
+    Outcome skipped;
+    auto third = readOnWorker(workers, stop.get_token(), 1, skipped);
+    ASSERT_TRUE(skipped.result.has_value());
+    EXPECT_TRUE(skipped.result->isCancelled());
+    EXPECT_THROW(skipped.result->value(), Cancelled);
+    EXPECT_EQ(skipped.ranOn, nullptr);
+}
+
+QCoro::Task<> waitForever(LoopClock& clock, std::stop_token stop, std::vector<std::string>& log, std::string name)
+{
+    co_await clock.sleep(kHour, stop);
+    log.push_back(name + (stop.stop_requested() ? " stopped" : " elapsed"));
+}
+
+// One loop per key: starting a key's loop again cancels the old one; cancel removes the entry;
+// replace also advances the key's generation and hands the new value to the loop.
+TEST(TaskTableTest, OneLoopPerKeyAndReplaceAdvancesTheGeneration)
+{
+    ManualLoopClock clock;
+    std::vector<std::string> log;
+    GenerationTable epochs;
+    {
+        TaskTable tasks;
+        tasks.start("codex", [&](std::stop_token stop) { return waitForever(clock, stop, log, "first"); });
+        tasks.start("codex", [&](std::stop_token stop) { return waitForever(clock, stop, log, "second"); });
+        tasks.start("gemini", [&](std::stop_token stop) { return waitForever(clock, stop, log, "gemini"); });
+        ASSERT_TRUE(pumpUntil([&] { return log.size() == 1; }));
+        EXPECT_EQ(log, std::vector<std::string> { "first stopped" });
+        EXPECT_TRUE(tasks.running("codex"));
+
+        Generation given;
+        const Generation returned = tasks.replace("codex", epochs, [&](std::stop_token stop, Generation generation) {
+            given = generation;
+            return waitForever(clock, stop, log, "third");
+        });
+        EXPECT_EQ(given.value, 1U);
+        EXPECT_EQ(returned, given);
+        EXPECT_EQ(epochs.current("codex"), given);
+        ASSERT_TRUE(pumpUntil([&] { return log.size() == 2; }));
+        EXPECT_EQ(log.back(), "second stopped");
+
+        tasks.cancel("gemini");
+        EXPECT_FALSE(tasks.contains("gemini"));
+        tasks.cancel("claude"); // none: nothing happens
+        ASSERT_TRUE(pumpUntil([&] { return log.size() == 3; }));
+        EXPECT_EQ(log.back(), "gemini stopped");
+
+        clock.advance(kHour);
+        EXPECT_EQ(log.back(), "third elapsed");
+        EXPECT_TRUE(tasks.contains("codex"));
+        EXPECT_FALSE(tasks.running("codex")); // ended by itself; the handle stays until replaced
+
+        tasks.start("codex", [&](std::stop_token stop) { return waitForever(clock, stop, log, "fourth"); });
+    } // dropping the table cancels its loops
+    ASSERT_TRUE(pumpUntil([&] { return log.size() == 5; }));
+    EXPECT_EQ(log.back(), "fourth stopped");
+}
+
+TEST(GenerationTableTest, MissingCountsAsZeroAndAdvancingMakesTheEntry)
+{
+    GenerationTable epochs;
+    EXPECT_EQ(epochs.current("codex").value, 0U);
+    EXPECT_FALSE(epochs.contains("codex"));
+    EXPECT_EQ(epochs.claim("codex").value, 0U);
+    EXPECT_TRUE(epochs.contains("codex"));
+    EXPECT_EQ(epochs.advance("claude").value, 1U);
+    EXPECT_EQ(epochs.advance("claude").value, 2U);
+    EXPECT_EQ(epochs.claim("claude").value, 2U);
+    EXPECT_EQ(epochs.current("codex").value, 0U);
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace tallyvane {
+
+// Runs the event loop until `done` holds, giving up after five seconds; returns done(). It waits
+// for what a worker or a queued call posts, never for time a loop sleeps: that is a ManualLoopClock's.
+inline bool pumpUntil(const std::function<bool()>& done)
+{
+    bool expired = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] { expired = true; });
+    deadline.start(5'000);
+    while (!done() && !expired)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// Delivers the calls queued so far and those they queue in turn.
+inline void drainEvents()
+{
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
+}
+
+} // namespace tallyvane
