@@ -48,6 +48,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_services(services)
     , m_lastHistorySave(kDistantPast)
     , m_interface(interfaceCounters(m_services), m_services.clock)
+    , m_loopClock(services.loopClock ? *services.loopClock : LoopClock::system())
 {
     auto& defaults = m_services.defaults;
     m_state.settingsSection = defaults.text("window.settingsSection").value_or("general");
@@ -55,8 +56,10 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_state.history = TrafficHistory(m_services.clock.now());
     m_state.settings = AppSettings::load(defaults.data("settings.v1"));
     m_cacheFolder = makeCacheFolder();
-    m_weatherClient = std::make_unique<WeatherClient>(
-        m_cacheFolder ? std::optional(*m_cacheFolder / "http-weather.json") : std::nullopt, m_services.clock);
+    m_weatherClient = m_services.weatherClient
+        ? m_services.weatherClient
+        : std::make_shared<WeatherClient>(
+            m_cacheFolder ? std::optional(*m_cacheFolder / "http-weather.json") : std::nullopt, m_services.clock);
     m_forecastWriter = std::make_unique<CoalescingWriter>();
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
@@ -210,6 +213,7 @@ void AppModel::sleep()
 void AppModel::stop(std::string_view reason)
 {
     m_services.journal.record({ .event = std::string(reason) });
+    m_weatherTask.cancel();
     m_weatherEpoch.advance();
     publish(AppModelField::weatherBusy, m_state.weatherBusy, false);
     m_interface.reset();

@@ -17,6 +17,10 @@
 #include "MeterCore/Generation.h"
 #include "Tallyvane/Model/AppModelState.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopGuard.h"
+#include "Tallyvane/Model/LoopTask.h"
+#include "Tallyvane/Model/LoopWorkers.h"
 #include "WeatherCore/WeatherClient.h"
 #include "WeatherCore/WeatherResult.h"
 #include "WeatherCore/WeatherSource.h"
@@ -41,6 +45,10 @@ struct AppModelServices {
     std::shared_ptr<const InterfaceCounterSource> interfaceCounters = {};
     // The keyring holding the user's weather keys; none: no keyed source is deployed.
     std::shared_ptr<SecretStore> weatherKeys = {};
+    // The weather client; none: one on "http-weather.json" through BoundedHTTP.
+    std::shared_ptr<WeatherClient> weatherClient = {};
+    // Waits and random spreads of the loops; none: LoopClock::system().
+    LoopClock* loopClock = nullptr;
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the
@@ -154,6 +162,10 @@ private:
     void wake();
     // Supersedes the running weather task and, with collection on and a place set, starts one.
     void restartWeatherTask();
+    // One pass after another: fetch the place, publish what comes, sleep until the next pass.
+    static QCoro::Task<> runWeatherLoop(LoopGuard<AppModel> guard);
+    // The sources this build deploys with the keys the keyring holds; blocking, any thread.
+    static std::set<WeatherSource> readDeployed(const std::shared_ptr<SecretStore>& keys);
     void readDeployedSources();
     void deployedSourcesRead(std::set<WeatherSource> sources);
 
@@ -165,7 +177,10 @@ private:
     Date m_lastHistorySave;
     std::optional<std::filesystem::path> m_cacheFolder;
     InterfaceSampler m_interface;
-    std::unique_ptr<WeatherClient> m_weatherClient;
+    std::shared_ptr<WeatherClient> m_weatherClient;
+    LoopClock& m_loopClock;
+    LoopWorkers m_workers;
+    LoopTask m_weatherTask;
     // Declared after the state it copies from, so it is finished before that goes.
     std::unique_ptr<CoalescingWriter> m_forecastWriter;
     std::optional<std::set<WeatherSource>> m_deployedSources;

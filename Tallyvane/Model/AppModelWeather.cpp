@@ -1,5 +1,4 @@
 // The central model's weather preferences, the merge of a fetch's results and the forecast file.
-#include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -11,6 +10,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/WeatherCache.h"
 #include "WeatherCore/WeatherDeployment.h"
 
@@ -53,8 +53,16 @@ void AppModel::refreshWeather()
 
 void AppModel::restartWeatherTask()
 {
-    m_weatherEpoch.advance();
+    m_weatherTask.cancel();
+    const auto generation = Generation { m_weatherEpoch.advance() };
     publish(AppModelField::weatherBusy, m_state.weatherBusy, false);
+    const auto& settings = m_state.settings;
+    if (!settings.weather.collect || !settings.place)
+        return;
+    m_weatherTask.start([this, generation](std::stop_token stop) {
+        return runWeatherLoop(LoopGuard<AppModel>(
+            std::move(stop), this, generation, [](const AppModel& model) { return model.weatherEpoch(); }));
+    });
 }
 
 bool AppModel::isWeatherSourceEnabled(WeatherSource source) const
@@ -103,10 +111,15 @@ std::optional<AirQualityReading> AppModel::airQuality() const
     }
 }
 
+std::set<WeatherSource> AppModel::readDeployed(const std::shared_ptr<SecretStore>& keys)
+{
+    NoKeys none;
+    return WeatherDeployment::deployedSources(keys ? *keys : static_cast<SecretStore&>(none));
+}
+
 std::set<WeatherSource> AppModel::enabledWeatherSources() const
 {
-    static NoKeys noKeys;
-    auto sources = m_deployedSources ? *m_deployedSources : WeatherDeployment::deployedSources(noKeys);
+    auto sources = m_deployedSources ? *m_deployedSources : readDeployed(nullptr);
     std::erase_if(sources, [this](WeatherSource source) { return !isWeatherSourceEnabled(source); });
     return sources;
 }
@@ -120,18 +133,13 @@ void AppModel::readDeployedSources()
 {
     // A locked keyring may ask the user to unlock it: never on the main thread.
     const auto read = m_keyringReads.advance();
-    std::shared_ptr<SecretStore> keys = m_services.weatherKeys;
-    if (!keys)
-        keys = std::make_shared<NoKeys>();
-    QThreadPool::globalInstance()->start([self = QPointer(this), keys, read] {
-        auto sources = WeatherDeployment::deployedSources(*keys);
-        QMetaObject::invokeMethod(
-            self,
-            [self, read, sources = std::move(sources)]() mutable {
-                if (self && self->m_keyringReads.value == read)
-                    self->deployedSourcesRead(std::move(sources));
-            },
-            Qt::QueuedConnection);
+    // The worker copies only a shared pointer: a QPointer is read on the main thread alone.
+    auto self = std::make_shared<const QPointer<AppModel>>(this);
+    QThreadPool::globalInstance()->start([self, keys = m_services.weatherKeys, read] {
+        MainThread::post([self, read, sources = readDeployed(keys)]() mutable {
+            if (AppModel* model = self->data(); model && model->m_keyringReads.value == read)
+                model->deployedSourcesRead(std::move(sources));
+        });
     });
 }
 

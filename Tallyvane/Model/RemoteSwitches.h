@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -26,6 +27,8 @@ inline constexpr std::int64_t kMaxDocumentBytes = 16'383;
 inline constexpr double kCheckIntervalSeconds = 86'400;
 // A failed check is stored this far back, so the next one is due an hour later.
 inline constexpr double kFailureSetBackSeconds = 82'800;
+// Time-outs of the document's request.
+inline constexpr std::chrono::milliseconds kTimeout { 15'000 };
 
 // This build's document address; none in the default build.
 std::optional<std::string> configURL();

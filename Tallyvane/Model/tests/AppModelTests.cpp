@@ -15,6 +15,7 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/Model/WeatherCache.h"
 
 using namespace tallyvane;
@@ -48,7 +49,8 @@ protected:
         fs::create_directories(cache());
         m_journal = std::make_unique<RuntimeJournal>(cache(), m_clock, SystemLog {});
         m_model = std::make_unique<AppModel>(AppModelServices {
-            .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock, .sleep = &m_sleep });
+            .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock, .sleep = &m_sleep,
+            .weatherClient = offlineWeatherClient(m_clock) });
         QObject::connect(&m_events, &AppEvents::meterPresentationChanged, [this] { ++m_presentationChanges; });
         return *m_model;
     }

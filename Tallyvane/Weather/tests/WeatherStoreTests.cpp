@@ -8,6 +8,7 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "WeatherCore/tests/ForecastFixtures.h"
 
@@ -29,8 +30,11 @@ protected:
         settings.place = place;
         defaults->set("settings.v1", { DefaultsData { nlohmann::json(settings).dump() } });
         journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
-        model = std::make_unique<AppModel>(
-            AppModelServices { .defaults = *defaults, .journal = *journal, .events = events, .clock = clock });
+        model = std::make_unique<AppModel>(AppModelServices { .defaults = *defaults,
+            .journal = *journal,
+            .events = events,
+            .clock = clock,
+            .weatherClient = offlineWeatherClient(clock) });
         model->start();
         m_store = std::make_unique<WeatherStore>(WeatherStore::Services {
             .model = *model, .defaults = *defaults, .events = events, .clock = clock, .calendar = Calendar::utc() });
