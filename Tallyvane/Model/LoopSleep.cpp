@@ -39,7 +39,8 @@ LoopSleep::~LoopSleep() = default;
 void LoopSleep::await_suspend(std::coroutine_handle<> handle)
 {
     m_state->handle = handle;
-    m_timer = m_clock.after(m_delay, [state = m_state] { state->finish(State::Outcome::elapsed); });
+    if (!m_stop.stop_requested())
+        m_timer = m_clock.after(m_delay, [state = m_state] { state->finish(State::Outcome::elapsed); });
     m_onStop = std::make_unique<std::stop_callback<Waker>>(m_stop, Waker { m_state });
 }
 

@@ -12,8 +12,9 @@ class LoopClock;
 class LoopTimer;
 
 // The awaitable of LoopClock::sleep: resumes the loop on the main thread with true once the delay
-// has passed, or with false at the next turn of the event loop after its stop_token fired (at once
-// when it fired before the wait began). Main thread only.
+// has passed, or with false at the next turn of the event loop after its stop_token fired, also
+// when it fired before the wait began: a loop that missed its stop never spins without yielding.
+// Main thread only.
 class LoopSleep {
 public:
     LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop);
@@ -22,7 +23,7 @@ public:
     LoopSleep(LoopSleep&&) noexcept = default;
     LoopSleep& operator=(LoopSleep&&) = delete;
 
-    bool await_ready() const noexcept { return m_stop.stop_requested(); }
+    bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle);
     bool await_resume() const;
 

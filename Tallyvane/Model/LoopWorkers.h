@@ -34,7 +34,8 @@ public:
 
     template <class Call> class Await;
 
-    // Awaitable in a loop on the main thread; a stop already requested runs nothing. The call is
+    // Awaitable in a loop on the main thread; after a stop already requested it runs nothing and
+    // yields "cancelled" at the next turn of the event loop, like any stopped wait. The call is
     // copied. It must be a named object: GCC 12 destroys the captures of a lambda written inside
     // a co_await expression twice, so a temporary does not compile here.
     template <class Call> Await<Call> run(std::stop_token stop, Call& call)
@@ -65,11 +66,26 @@ public:
     Await(Await&&) noexcept = default;
     Await& operator=(Await&&) = delete;
 
-    bool await_ready() const noexcept { return m_stop.stop_requested(); }
+    bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> handle)
     {
         m_state->handle = handle;
+        if (!m_stop.stop_requested())
+            submit();
+        m_onStop = std::make_unique<std::stop_callback<Waker>>(m_stop, Waker { m_state });
+    }
+
+    WorkResult<Value> await_resume()
+    {
+        if (!m_state->returned)
+            return WorkResult<Value>::cancelled();
+        return std::move(*m_state->result);
+    }
+
+private:
+    void submit()
+    {
         // Held by pointer: the pool's function must be copyable, a call need not be.
         m_pool.start([state = m_state, call = std::make_shared<Call>(std::move(m_call)), stop = m_stop] {
             try {
@@ -85,17 +101,8 @@ public:
             // Written before the post, read after it on the main thread: the queue orders them.
             MainThread::post([state] { state->finish(false); });
         });
-        m_onStop = std::make_unique<std::stop_callback<Waker>>(m_stop, Waker { m_state });
     }
 
-    WorkResult<Value> await_resume()
-    {
-        if (!m_state->returned)
-            return WorkResult<Value>::cancelled();
-        return std::move(*m_state->result);
-    }
-
-private:
     // Shared with the pool thread and the stop callback; `finished` and `returned` are touched
     // on the main thread only. The first outcome resumes the loop.
     struct State {

@@ -128,9 +128,12 @@ TEST(SystemLoopClockTest, StopEndsAWaitAtOnceAndAnEmptyWaitPasses)
     ASSERT_TRUE(pumpUntil([&] { return hour.has_value(); }));
     EXPECT_EQ(hour, false);
 
+    // A stop requested before the wait also ends it at the next turn, never inside the call.
     std::optional<bool> stopped;
     auto before = sleepOnce(clock, kHour, stop.get_token(), stopped);
-    EXPECT_EQ(stopped, false); // a stop requested before the wait ends it without suspending
+    EXPECT_FALSE(stopped.has_value());
+    ASSERT_TRUE(pumpUntil([&] { return stopped.has_value(); }));
+    EXPECT_EQ(stopped, false);
 }
 
 struct Outcome {
@@ -153,7 +156,7 @@ QCoro::Task<> readOnWorker(LoopWorkers& workers, std::stop_token stop, int value
 }
 
 // A call runs on a pool thread and the loop resumes on the main thread with its value or its
-// exception; a stop requested before the await runs nothing.
+// exception; after a stop requested before the await nothing runs and the loop resumes cancelled.
 TEST(LoopWorkersTest, CallRunsOnAWorkerAndTheLoopResumesOnTheMainThread)
 {
     LoopWorkers workers;
@@ -177,7 +180,8 @@ TEST(LoopWorkersTest, CallRunsOnAWorkerAndTheLoopResumesOnTheMainThread)
     stop.request_stop();
     Outcome skipped;
     auto third = readOnWorker(workers, stop.get_token(), 1, skipped);
-    ASSERT_TRUE(skipped.result.has_value());
+    EXPECT_FALSE(skipped.result.has_value());
+    ASSERT_TRUE(pumpUntil([&] { return skipped.result.has_value(); }));
     EXPECT_TRUE(skipped.result->isCancelled());
     EXPECT_THROW(skipped.result->value(), Cancelled);
     EXPECT_EQ(skipped.ranOn, nullptr);
