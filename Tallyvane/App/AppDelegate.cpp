@@ -10,6 +10,7 @@
 #include "Platform/Qt/SystemJournal.h"
 #include "Tallyvane/App/MainMenu.h"
 #include "Tallyvane/App/MainWindow.h"
+#include "Tallyvane/App/MeterPresentation.h"
 
 namespace tallyvane {
 
@@ -36,7 +37,11 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
     , m_journal(journalFolder(), Clock::system(), logReliability)
-    , m_model(AppModelServices { .defaults = defaults, .journal = m_journal, .events = m_events, .sleep = &m_sleep })
+    , m_model(AppModelServices { .defaults = defaults,
+          .journal = m_journal,
+          .events = m_events,
+          .sleep = &m_sleep,
+          .weatherKeys = m_weatherKeys })
     , m_notifications(defaults, m_desktopNotifications)
 {
 }
@@ -69,12 +74,33 @@ void AppDelegate::launch()
             m_notifications.notifyIfNeeded(codex->second);
     });
 
+    m_presentation = std::make_unique<MeterPresentation>(MeterPresentation::Services { .model = m_model,
+        .defaults = m_defaults,
+        .events = m_events,
+        .openSettings =
+            [self = QPointer(this)](Module module) {
+                if (!self)
+                    return;
+                self->m_model.openSettings(std::string(rawValue(module)));
+                self->showMainWindow();
+            },
+        .quit = [] { QApplication::quit(); } });
+    connect(
+        &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
+    m_statusTimer.setInterval(2000);
+    connect(&m_statusTimer, &QTimer::timeout, m_presentation.get(), &MeterPresentation::updateStatusItems);
+
     m_model.start();
+    m_presentation->updateStatusItems();
+    m_statusTimer.start();
     showMainWindow();
 }
 
 void AppDelegate::terminate()
 {
+    m_statusTimer.stop();
+    if (m_presentation)
+        m_presentation->tearDown();
     m_model.terminate();
     if (m_window && m_window->isVisible())
         m_window->saveFrame();

@@ -116,6 +116,18 @@ std::string menuBarText(const std::optional<ConsensusForecast>& forecast, const 
     return text;
 }
 
+std::string_view menuBarAgreement(const CombinedPoint& point)
+{
+    if (point.contributors < 2)
+        return "1 source";
+    const double spread = point.high - point.low;
+    if (spread <= 2)
+        return "Close";
+    if (spread <= 5)
+        return "Mixed";
+    return "Differ";
+}
+
 std::string confidenceText(double fraction)
 {
     return percentOf(fraction) + " confidence";

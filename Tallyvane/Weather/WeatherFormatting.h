@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MeterCore/Date.h"
+#include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/ConsensusForecast.h"
 #include "WeatherCore/WeatherSettings.h"
 
@@ -36,6 +37,10 @@ std::string updatedText(Date date, Date now);
 std::string relativeAgo(Seconds age);
 // The weather item's title: "21° Partly Cloudy 82%", or "Weather --°" without a current hour.
 std::string menuBarText(const std::optional<ConsensusForecast>& forecast, const WeatherSettings& settings);
+// The weather item's agreement word for the current blended hour: "1 source" below two
+// contributors, else by the spread of the sources' temperatures: "Close" up to 2 °C, "Mixed" up to
+// 5 °C, "Differ" beyond (and for a spread that is not a number).
+std::string_view menuBarAgreement(const CombinedPoint& point);
 // "82% confidence"
 std::string confidenceText(double fraction);
 // "82% confidence" for a calibrated forecast, "82% agreement" otherwise.

@@ -104,5 +104,25 @@ TEST(WeatherFormatting, MenuBarTextAndSummaries)
     EXPECT_EQ(F::sourceSummary(forecast), "No live forecast");
 }
 
+TEST(WeatherFormatting, MenuBarAgreementByContributorsAndSpread)
+{
+    const struct {
+        int contributors;
+        double low, high;
+        std::string_view word;
+    } cases[] = {
+        { 1, 10, 30, "1 source" },
+        { 0, 10, 10, "1 source" },
+        { 2, 10, 12, "Close" },
+        { 3, 10, 15, "Mixed" },
+        { 3, 10, 15.1, "Differ" },
+        { 2, 10, kNaN, "Differ" },
+    };
+    for (const auto& c : cases) {
+        const CombinedPoint point { .low = c.low, .high = c.high, .contributors = c.contributors };
+        EXPECT_EQ(F::menuBarAgreement(point), c.word) << c.contributors << " " << c.low << "..." << c.high;
+    }
+}
+
 } // namespace
 } // namespace tallyvane

@@ -3,13 +3,8 @@
 
 #include <memory>
 
-#include "MeterCore/tests/support/TemporaryHome.h"
-#include "Platform/Qt/DefaultsStore.h"
-#include "Tallyvane/Model/AppEvents.h"
-#include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
-#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
 #include "WeatherCore/tests/ForecastFixtures.h"
 
 namespace tallyvane {
@@ -17,36 +12,9 @@ namespace {
 
 const Place kOslo { "Oslo", 59.9139, 10.7522 };
 
-class WeatherStoreTest : public TemporaryHome {
+class WeatherStoreTest : public WeatherStoreHarness {
 protected:
-    void SetUp() override
-    {
-        TemporaryHome::SetUp();
-        defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
-    }
-    WeatherStore& build(std::optional<Place> place = kOslo)
-    {
-        AppSettings settings;
-        settings.place = place;
-        defaults->set("settings.v1", { DefaultsData { nlohmann::json(settings).dump() } });
-        journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
-        model = std::make_unique<AppModel>(AppModelServices { .defaults = *defaults,
-            .journal = *journal,
-            .events = events,
-            .clock = clock,
-            .weatherClient = offlineWeatherClient(clock) });
-        model->start();
-        m_store = std::make_unique<WeatherStore>(WeatherStore::Services {
-            .model = *model, .defaults = *defaults, .events = events, .clock = clock, .calendar = Calendar::utc() });
-        return *m_store;
-    }
-
-    ManualClock clock;
-    AppEvents events;
-    std::unique_ptr<DefaultsStore> defaults;
-    std::unique_ptr<RuntimeJournal> journal;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<WeatherStore> m_store;
+    WeatherStore& build(std::optional<Place> place = kOslo) { return WeatherStoreHarness::build(place); }
 };
 
 TEST_F(WeatherStoreTest, FreshInstallationSettings)
