@@ -115,21 +115,32 @@ void BM_WeatherStoreForecastCold(benchmark::State& state)
 }
 BENCHMARK(BM_WeatherStoreForecastCold)->Unit(benchmark::kMicrosecond);
 
+// The weather item in the tray over the model, drawn once.
+struct Panel {
+    explicit Panel(Weather& weather)
+        : store(weather.makeStore())
+        , item(*weather.model, *store, *weather.defaults)
+        , tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = weather.clock })
+    {
+        tray.add(item);
+        tray.update();
+    }
+    std::unique_ptr<WeatherStore> store;
+    WeatherStatusItem item;
+    StatusItemTray tray;
+};
+
 // The 2-s timer when nothing changed: the render key is made and compared, nothing is drawn.
 void BM_StatusUpdateUnchanged(benchmark::State& state)
 {
     Weather weather;
-    auto store = weather.makeStore();
-    WeatherStatusItem item(*weather.model, *store, *weather.defaults);
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = weather.clock });
-    tray.add(item);
-    tray.update();
+    Panel panel(weather);
+    auto& tray = panel.tray;
     const int draws = tray.drawCount();
     for (auto _ : state)
         tray.update();
     if (tray.drawCount() != draws)
         state.SkipWithError("the unchanged update drew");
-    tray.tearDown();
 }
 BENCHMARK(BM_StatusUpdateUnchanged)->Unit(benchmark::kMicrosecond);
 
@@ -138,11 +149,8 @@ BENCHMARK(BM_StatusUpdateUnchanged)->Unit(benchmark::kMicrosecond);
 void BM_StatusUpdateRedraw(benchmark::State& state)
 {
     Weather weather;
-    auto store = weather.makeStore();
-    WeatherStatusItem item(*weather.model, *store, *weather.defaults);
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = weather.clock });
-    tray.add(item);
-    tray.update();
+    Panel panel(weather);
+    auto& tray = panel.tray;
     const int draws = tray.drawCount();
     double fontSize = 12;
     for (auto _ : state) {
@@ -152,9 +160,8 @@ void BM_StatusUpdateRedraw(benchmark::State& state)
         state.ResumeTiming();
         tray.update();
     }
-    if (tray.drawCount() - draws != int(state.iterations()) || !store->forecast())
+    if (tray.drawCount() - draws != int(state.iterations()) || !panel.store->forecast())
         state.SkipWithError("an update did not draw, or drew without a consensus");
-    tray.tearDown();
 }
 BENCHMARK(BM_StatusUpdateRedraw)->Unit(benchmark::kMicrosecond);
 
