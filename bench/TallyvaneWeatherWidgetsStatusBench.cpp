@@ -49,8 +49,8 @@ struct Weather {
             .journal = *journal,
             .events = events,
             .clock = clock,
-            .weatherClient = offlineWeatherClient(clock),
-            .loopClock = &clock });
+            .loopClock = clock,
+            .weatherClient = offlineWeatherClient(clock) });
         model->start();
         model->applyWeatherResult({ .forecasts = forecasts() }, kOslo);
         model->flushForecastWrites();

@@ -37,11 +37,8 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
     , m_journal(journalFolder(), Clock::system(), logReliability)
-    , m_model(AppModelServices { .defaults = defaults,
-          .journal = m_journal,
-          .events = m_events,
-          .sleep = &m_sleep,
-          .weatherKeys = m_weatherKeys })
+    , m_model(AppModelServices {
+          .defaults = defaults, .journal = m_journal, .events = m_events, .sleep = &m_sleep, .keys = m_weatherKeys })
     , m_notifications(defaults, m_desktopNotifications)
 {
 }

@@ -60,8 +60,8 @@ protected:
             .journal = *journal,
             .events = events,
             .clock = clock,
-            .weatherClient = std::move(client),
-            .loopClock = &clock });
+            .loopClock = clock,
+            .weatherClient = std::move(client) });
     }
 
     const WeatherServiceConfiguration services;
