@@ -67,7 +67,8 @@ std::vector<QuotaBucket> parseUsage(std::string_view body, Date now);
 
 // The newest rate limits that the tool's session logs ("sessions/**/rollout-*.jsonl", at most the
 // ten newest files younger than 8 days, the last 2,000,000 bytes of each) recorded, as one
-// "codex" bucket with the time of the event. Never fails: nothing when nothing usable is found.
+// "codex" bucket with the time of the event. Hidden entries, symbolic links and sub-folders that
+// cannot be read are passed over. Never fails: nothing when nothing usable is found.
 std::optional<std::pair<std::vector<QuotaBucket>, Date>> sessionLogReading(const std::filesystem::path& home, Date now);
 
 } // namespace CodexUsage

@@ -126,11 +126,9 @@ std::string RPCTransport::call(const std::string& method, const nlohmann::json& 
 void RPCTransport::stop()
 {
     std::shared_ptr<AsyncChild> process;
-    std::vector<std::shared_ptr<AsyncChild>> retired;
     {
         std::lock_guard lock(m_mutex);
         process = stopLocked();
-        retired.swap(m_retired);
     }
     // Destroyed without the lock, so the reader can finish a handler that waits for it.
 }
@@ -173,6 +171,8 @@ void RPCTransport::failPending(const std::exception_ptr& error)
 void RPCTransport::receive(std::uint64_t generation, std::string_view chunk)
 {
     Notifications notifications;
+    // Destroyed after the lock is let go.
+    std::shared_ptr<AsyncChild> stopped;
     {
         std::lock_guard lock(m_mutex);
         if (m_generation.value != generation || chunk.empty())
@@ -180,7 +180,7 @@ void RPCTransport::receive(std::uint64_t generation, std::string_view chunk)
         m_buffer.append(chunk);
         if (m_buffer.size() > kBufferLimit) {
             failPending(std::make_exception_ptr(CodexFailure::malformed()));
-            m_retired.push_back(stopLocked());
+            stopped = stopLocked();
             return;
         }
         for (auto newline = m_buffer.find('\n'); newline != std::string::npos; newline = m_buffer.find('\n')) {

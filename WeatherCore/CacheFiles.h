@@ -39,6 +39,17 @@ template <class T> std::optional<T> load(const std::filesystem::path& file, std:
     }
 }
 
+// As load, for a store that writes the file again later: a file that is there but does not load
+// is set aside first (AppFiles::setAside), so the next write cannot destroy it.
+template <class T>
+std::optional<T> loadKeepingUnreadable(const std::filesystem::path& file, std::size_t maxBytes, Date now)
+{
+    auto value = load<T>(file, maxBytes);
+    if (!value)
+        AppFiles::setAside(file, now); // nothing happens when the file is missing
+    return value;
+}
+
 template <class T> void writeIgnoringFailure(const T& value, const std::filesystem::path& file)
 {
     try {

@@ -124,8 +124,8 @@ void SupplementalForecastCache::admitCall(Date now)
         m_state.calls = 0;
     }
     if (m_monthlyLimit && (m_state.calls ? *m_state.calls >= *m_monthlyLimit : *m_monthlyLimit < 1))
-        throw MeterError::unavailable(
-            name + " has reached this Mac's monthly limit and resumes next month. Other forecasts remain available.");
+        throw MeterError::unavailable(name
+            + " has reached this computer's monthly limit and resumes next month. Other forecasts remain available.");
 }
 
 bool SupplementalForecastCache::isAcceptable(const SourceForecast& forecast) const

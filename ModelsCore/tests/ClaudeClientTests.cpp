@@ -265,6 +265,27 @@ TEST_F(ClaudeClientTest, LoginHandsOnOnlySignInAddressesOfClaude)
     EXPECT_EQ(seen.back(), "https://console.anthropic.com/login?x=1");
 }
 
+// A sign-in page the client will not open ends the sign-in at once instead of at its deadline.
+TEST_F(ClaudeClientTest, LoginRefusesASignInPageOnAnotherHostAtOnce)
+{
+    ClaudeClient::Options options = quick();
+    options.loginDeadline = 20s;
+    ClaudeClient client(std::nullopt, options);
+    std::vector<std::string> seen;
+    client.onLoginURL = [&](const std::string& url) { seen.push_back(url); };
+    for (const std::string offered : { "https://claude.com/cai/oauth/authorize?code=true",
+             "\x1b[4mhttps://claude.ai.evil.example/login\x1b[0m", "http://claude.ai/oauth/authorize?x=1",
+             "https://claude.ai@evil.example/sign-in", "https://claude.ai:8443/oauth/authorize" }) {
+        scenario({ { "login", { { "stdout", { "Sign in here:\n" + offered + "\n" } }, { "sleep", 15 } } } });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(failure([&] { client.login(configuration); }),
+            "Claude Code offered a sign-in page that is not on a Claude sign-in host. Tallyvane did not open it.")
+            << offered;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << offered;
+    }
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(ClaudeClientTest, ASecondRequestWhileOneRunsIsRefusedAtOnce)
 {
     scenario({ { "status", { { "stdout", { R"({"loggedIn": true})" } }, { "sleep", 0.5 } } } });

@@ -1,7 +1,10 @@
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,43 @@ TEST_F(RPCTransportTest, IdsContinueAcrossRestartsAndStopFailsOpenCalls)
     EXPECT_EQ(sent[2]["id"], 4);
     transport.stop();
     EXPECT_TRUE(exits.empty());
+}
+
+// Both handlers run on the server's reader thread; stopping the transport from there must neither
+// join that thread nor leave the server running.
+TEST_F(RPCTransportTest, HandlersMayStopTheTransport)
+{
+    std::atomic<int> stops = 0;
+    const auto stopFromHandler = [&] {
+        transport.stop();
+        ++stops;
+    };
+    transport.onNotification = [&](const std::string&, const std::string&) { stopFromHandler(); };
+    transport.onExit = [&](int) { stopFromHandler(); };
+    const auto serverEnds = [&](std::size_t run) {
+        const pid_t pid = fake_tools::readLog(codexHome / "invocations.jsonl").at(run)["pid"];
+        for (int i = 0; i < 300 && ::kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        return ::kill(pid, 0) != 0;
+    };
+
+    scenario(json::object(), { { "afterInitialized", { R"({"method": "account/updated", "params": {}})" } } });
+    transport.start(codexHome);
+    ASSERT_TRUE(eventually([&] { return stops == 1; }));
+    EXPECT_FALSE(transport.pid().has_value());
+    EXPECT_EQ(failure("account/read"), "Native helper closed.");
+    EXPECT_TRUE(serverEnds(0));
+
+    scenario({ { "account/read", { { { "exit", 3 } } } } });
+    transport.start(codexHome);
+    EXPECT_EQ(failure("account/read"), "Native helper closed.");
+    ASSERT_TRUE(eventually([&] { return stops == 2; }));
+    EXPECT_TRUE(serverEnds(1));
+
+    // The transport still starts and answers afterwards.
+    scenario(json::object());
+    transport.start(codexHome);
+    EXPECT_EQ(transport.call("account/usage/read", json::object()), "{}");
 }
 
 TEST_F(RPCTransportTest, AMissingToolOrFailedHandshakeLeavesNothingRunning)

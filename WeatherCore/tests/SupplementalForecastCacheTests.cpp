@@ -56,8 +56,8 @@ protected:
 
 constexpr const char* kRetrySentence
     = "This optional weather source will retry automatically. Other forecasts remain available.";
-constexpr const char* kLimitSentence
-    = "Apple Weather has reached this Mac's monthly limit and resumes next month. Other forecasts remain available.";
+constexpr const char* kLimitSentence = "Apple Weather has reached this computer's monthly limit and resumes next "
+                                       "month. Other forecasts remain available.";
 
 } // namespace
 
