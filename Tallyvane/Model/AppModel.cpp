@@ -279,6 +279,8 @@ void AppModel::terminate()
     for (const auto& observer : m_observers)
         disconnect(observer);
     m_observers.clear();
+    // The program ends next: the last forecast must be on disk.
+    flushForecastWrites();
 }
 
 void AppModel::saveTrafficHistory()

@@ -108,7 +108,7 @@ public:
     // Brings every collector down and saves the traffic history; journals the reason. Cancelled
     // loops end by themselves; their late results are dropped by the generations.
     void stop(std::string_view reason);
-    // stop("terminate"), then stops following sleep and wake.
+    // stop("terminate"), then stops following sleep and wake and waits for the forecast writer.
     void terminate();
 
     // "traffic.json": the history. A failed write is ignored; the save time is noted all the same.
