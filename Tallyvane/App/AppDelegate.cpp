@@ -82,6 +82,8 @@ void AppDelegate::launch()
                 self->showMainWindow();
             },
         .quit = [] { QApplication::quit(); } });
+    // The frame shows its meters once the presentation, which owns their stores, exists.
+    m_model.setPresentation(m_presentation.get());
     connect(
         &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
     m_statusTimer.setInterval(2000);
