@@ -79,7 +79,7 @@ void DefaultsStore::load()
         const auto bytes = AppFiles::readBytes(m_file, kMaxFileBytes);
         if (!bytes)
             throw std::runtime_error("unreadable");
-        m_values = nlohmann::json::parse(*bytes).get<std::map<std::string, DefaultsValue, std::less<>>>();
+        m_values = parseGuarded(*bytes).get<std::map<std::string, DefaultsValue, std::less<>>>();
         return;
     } catch (const std::exception&) {
         m_values.clear();

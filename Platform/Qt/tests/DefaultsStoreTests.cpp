@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
 
@@ -160,6 +161,19 @@ TEST_F(DefaultsStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
         std::ifstream aside(file().parent_path() / asideFiles().front());
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
     }
+}
+
+TEST_F(DefaultsStoreTest, AFloodOfBracketsIsRefusedWithBoundedMemory)
+{
+    // The file's size cap; building its levels once took hundreds of megabytes.
+    const std::string flood(DefaultsStore::kMaxFileBytes, '[');
+    writeFile(flood);
+    expectRefusedWithBoundedMemory(
+        [&] {
+            DefaultsStore store(file());
+            return store.value("flag") == std::nullopt && asideFiles().size() == 1;
+        },
+        flood.size());
 }
 
 TEST_F(DefaultsStoreTest, AMissingFileGivesEmptyDefaultsWithoutAnythingWritten)

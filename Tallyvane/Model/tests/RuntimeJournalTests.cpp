@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/FileDescriptor.h"
+#include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 
@@ -227,6 +228,10 @@ TEST_F(RuntimeJournalTest, LinesThatAreNotWholeOutcomesAreSkippedOnLoad)
         { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z"}{"a":1})", false },
         { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","extra":[1,{"b":)", false },
         { R"(["refreshSucceeded"])", false },
+        // Nested beyond any journal line: skipped without a walk per level.
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","extra":)"
+                + deepArrays(100'000) + "}",
+            false },
     };
     for (const auto& [line, kept] : cases) {
         write(current(), "\n" + line + "\n\n");
