@@ -104,15 +104,12 @@ public:
         return m_overflowed ? MeterError::invalid("component output size") : MeterError::timeout();
     }
 
-    std::string result(std::optional<int> status)
+    Completed result(std::optional<int> status)
     {
         if (!status)
             throw MeterError::unavailable("Component ended without an exit status.");
         // A tool ended by a signal of its own reports the signal's number as its code.
-        const int code = WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status);
-        if (code != 0)
-            throw MeterError::unavailable(fmt::format("Component exited with code {}.", code));
-        return std::move(m_collected);
+        return { std::move(m_collected), WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status) };
     }
 
 private:
@@ -166,7 +163,7 @@ private:
 
 } // namespace
 
-std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+Completed runToEnd(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::optional<std::map<std::string, std::string>>& environment,
     const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit, std::stop_token stop)
 {
@@ -195,6 +192,16 @@ std::string run(const std::filesystem::path& executable, const std::vector<std::
         throw collection.cancellation();
     }
     return collection.result(lifetime->reap());
+}
+
+std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::optional<std::map<std::string, std::string>>& environment,
+    const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit, std::stop_token stop)
+{
+    auto completed = runToEnd(executable, arguments, environment, cwd, timeoutSeconds, limit, stop);
+    if (completed.status != 0)
+        throw MeterError::unavailable(fmt::format("Component exited with code {}.", completed.status));
+    return std::move(completed.output);
 }
 
 } // namespace tallyvane::ProcessRunner

@@ -28,4 +28,18 @@ std::string run(const std::filesystem::path& executable, const std::vector<std::
     const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit,
     std::stop_token stop = {});
 
+// A tool that ran to its end: its output and its exit code (the signal's number when a signal of
+// its own ended it).
+struct Completed {
+    std::string output;
+    int status = 0;
+};
+
+// As run, but a tool that exits with a code other than 0 is not an error: its output and code
+// are returned. Time-out, cancellation, overflow and launch failures throw as in run.
+Completed runToEnd(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::optional<std::map<std::string, std::string>>& environment,
+    const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit,
+    std::stop_token stop = {});
+
 } // namespace tallyvane::ProcessRunner

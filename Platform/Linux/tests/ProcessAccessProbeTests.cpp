@@ -87,3 +87,24 @@ TEST(ProcessAccessProbe, HelperAndToolFailuresBecomeValues)
     EXPECT_FALSE(report.contains("helper_time"));
     std::filesystem::remove_all(folder);
 }
+
+TEST(ProcessAccessProbe, ReportsTheToolsExitStatus)
+{
+    const auto folder = makeTemporaryFolder("tallyvane-probe-");
+    // Stand-ins that print and then fail, the way ps does when it meets an option it refuses.
+    writeFile(folder / "ps", "#!/bin/sh\necho '  1  0.0  1234'\necho '  2  0.0     0'\nexit 3\n");
+    writeFile(folder / "top", "#!/bin/sh\necho top\nexit 1\n");
+    ::chmod((folder / "ps").c_str(), 0700);
+    ::chmod((folder / "top").c_str(), 0700);
+    ProcessAccessProbe::Options options;
+    options.ps = folder / "ps";
+    options.top = folder / "top";
+    const auto report = ProcessAccessProbe::run(options);
+    EXPECT_EQ(report.at("ps_status"), 3);
+    EXPECT_EQ(report.at("ps_lines"), 2);
+    EXPECT_EQ(report.at("ps_nonzero_rss"), 1);
+    EXPECT_FALSE(report.contains("ps_error"));
+    EXPECT_EQ(report.at("top_status"), 1);
+    EXPECT_EQ(report.at("top_lines"), 1);
+    std::filesystem::remove_all(folder);
+}
