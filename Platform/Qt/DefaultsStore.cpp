@@ -137,14 +137,24 @@ std::optional<std::vector<std::string>> DefaultsStore::texts(std::string_view ke
 
 bool DefaultsStore::set(const std::string& key, DefaultsValue value)
 {
+    std::vector<std::pair<std::string, DefaultsValue>> one;
+    one.emplace_back(key, std::move(value));
+    return setAll(std::move(one));
+}
+
+bool DefaultsStore::setAll(std::vector<std::pair<std::string, DefaultsValue>> values)
+{
     try {
-        requireFiniteNumbers(nlohmann::json(value));
+        for (const auto& [key, value] : values)
+            requireFiniteNumbers(nlohmann::json(value));
     } catch (const JsonEncodingError&) {
         return false;
     }
-    m_values.insert_or_assign(key, std::move(value));
+    for (auto& [key, value] : values)
+        m_values.insert_or_assign(key, std::move(value));
     save();
-    emit changed(QString::fromStdString(key));
+    for (const auto& entry : values)
+        emit changed(QString::fromStdString(entry.first));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -41,6 +42,9 @@ public:
     // change writes again. Emits changed after the value is stored, also when it is unchanged.
     // A value holding a NaN or an infinity is refused (false): it could never be written.
     bool set(const std::string& key, DefaultsValue value);
+    // Stores every value and writes the file once; refuses all of them (false) when one holds a
+    // NaN or an infinity. Emits changed for each key, in order.
+    bool setAll(std::vector<std::pair<std::string, DefaultsValue>> values);
     void remove(const std::string& key);
 
     const std::filesystem::path& file() const { return m_file; }

@@ -59,6 +59,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_interface(interfaceCounters(m_services), m_services.clock)
 {
     auto& defaults = m_services.defaults;
+    m_bandwidthSettings = std::make_unique<BandwidthSettingsStore>(defaults);
     m_state.settingsSection = defaults.text("window.settingsSection").value_or("general");
     m_state.systemDetail = defaults.text("window.systemDetail").value_or("memory");
     m_state.history = TrafficHistory(m_services.clock.now());

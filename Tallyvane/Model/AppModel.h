@@ -22,6 +22,7 @@
 #include "ModelsCore/NativeClient.h"
 #include "ModelsCore/RPCTransport.h"
 #include "Tallyvane/Model/AppModelState.h"
+#include "Tallyvane/Model/BandwidthSettingsStore.h"
 #include "Tallyvane/Model/GenerationTable.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopTask.h"
@@ -137,6 +138,10 @@ public:
     const std::shared_ptr<NativeClient>& gemini() const { return m_gemini; }
     // The per-app sampler, made on first use: its socket source joins kernel groups.
     const std::shared_ptr<NetTopSampler>& nettop();
+    // The sampler if it was made; resetting it needs none to be made.
+    const std::shared_ptr<NetTopSampler>& existingNettop() const { return m_nettop; }
+    // The bandwidth settings in the defaults, read through their in-memory copy.
+    BandwidthSettingsStore& bandwidthSettings() const { return *m_bandwidthSettings; }
     InterfaceSampler& interfaceSampler() { return m_interface; }
     LoopClock& loopClock() const { return m_services.loopClock; }
     LoopWorkers& workers() { return m_workers; }
@@ -181,6 +186,7 @@ private:
     std::optional<std::filesystem::path> m_cacheFolder;
     InterfaceSampler m_interface;
     std::shared_ptr<NetTopSampler> m_nettop;
+    std::unique_ptr<BandwidthSettingsStore> m_bandwidthSettings;
     std::shared_ptr<WeatherClient> m_weatherClient;
     std::shared_ptr<RPCTransport> m_codex = std::make_shared<RPCTransport>();
     std::shared_ptr<ClaudeClient> m_claude = std::make_shared<ClaudeClient>();

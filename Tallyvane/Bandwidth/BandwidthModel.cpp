@@ -1,0 +1,362 @@
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "BandwidthCore/ActivityHistory.h"
+#include "BandwidthCore/AppGrouper.h"
+#include "MeterCore/AppFiles.h"
+#include "Platform/Qt/SleepNotifier.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/BandwidthSettingsStore.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr double kDaySeconds = 86'400;
+constexpr std::size_t kSmoothingSamples = 12;
+constexpr const char* kSystemServices = "System Services";
+
+std::int64_t signedBytes(std::uint64_t bytes)
+{
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(bytes, most));
+}
+
+std::int64_t saturatedSum(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::int64_t>::max() : sum;
+}
+
+std::int32_t clampedPid(std::int64_t pid)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        pid, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+Date startOfMinute(Date now)
+{
+    return dateFromUnixSeconds(std::floor(unixSeconds(now) / 60) * 60);
+}
+
+std::string interfacesDetail(const std::vector<NetworkIdentity::Connection>& connections)
+{
+    std::string detail;
+    for (const auto& connection : connections) {
+        if (!detail.empty())
+            detail += ", ";
+        detail += connection.type + " (" + connection.id + ")";
+    }
+    return detail.empty() ? "No active interface" : detail;
+}
+
+void dropSystemServices(std::vector<AppBandwidth>& rows)
+{
+    std::erase_if(rows, [](const AppBandwidth& row) { return row.displayName == kSystemServices; });
+}
+
+template <class T> std::optional<T> readCache(const std::filesystem::path& file)
+{
+    try {
+        const auto bytes = AppFiles::readBytes(file, BandwidthModel::kMaxCacheFileBytes);
+        if (!bytes)
+            return std::nullopt;
+        return nlohmann::json::parse(*bytes).get<T>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+BandwidthModel::BandwidthModel(AppModel& model, BandwidthModelServices services, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_services(std::move(services))
+    , m_folder(model.cacheFolder())
+{
+    if (m_services.readConnections)
+        m_connections = m_services.readConnections();
+    loadCaches();
+    if (auto* notifier = m_services.sleep) {
+        connect(notifier, &SleepNotifier::willSleep, this,
+            [this] { recordEvent("Sleep", "Monitoring interval boundary"); });
+        connect(
+            notifier, &SleepNotifier::didWake, this, [this] { recordEvent("Wake", "Monitoring interval boundary"); });
+    }
+    connect(&model, &AppModel::changed, this, [this](AppModelField field) {
+        if (field == AppModelField::traffic)
+            trafficStep();
+        else if (field == AppModelField::processes)
+            updateApps(m_model.state().processes);
+        emit changed();
+    });
+    // The values current now are delivered at once, so construction ends with one save.
+    trafficStep();
+    updateApps(m_model.state().processes);
+}
+
+BandwidthModel::~BandwidthModel() = default;
+
+void BandwidthModel::loadCaches()
+{
+    if (!m_folder)
+        return;
+    m_buckets
+        = readCache<std::vector<ActivityBucket>>(*m_folder / kBucketsFile).value_or(std::vector<ActivityBucket> {});
+    m_speedTests = readCache<std::vector<SpeedTestResult>>(*m_folder / kSpeedTestsFile)
+                       .value_or(std::vector<SpeedTestResult> {});
+    if (m_speedTests.size() > kMaxSpeedTests)
+        m_speedTests.resize(kMaxSpeedTests);
+    if (auto archive = readCache<TrafficArchive>(*m_folder / kArchiveFile)) {
+        m_archive = std::move(*archive);
+    } else {
+        for (const auto& sample : m_model.state().history.samples())
+            m_archive.record(sample);
+    }
+    m_events = readCache<std::vector<BandwidthEvent>>(*m_folder / kEventsFile).value_or(std::vector<BandwidthEvent> {});
+}
+
+BandwidthUISettings BandwidthModel::settings() const
+{
+    auto& stored = m_model.bandwidthSettings();
+    auto shown = stored.current();
+    shown.units = m_model.state().settings.bitsPerSecond ? UnitPreference::bits : UnitPreference::bytes;
+    shown.launchAtLogin = m_model.state().loginAtLaunch;
+    if (!stored.has("menuLayout"))
+        shown.menuLayout = MenuLayout::stacked;
+    if (!stored.has("menuFontSize"))
+        shown.menuFontSize = 12;
+    if (!stored.has("showMenuArrows"))
+        shown.showMenuArrows = false;
+    return shown;
+}
+
+void BandwidthModel::setSettings(const BandwidthUISettings& settings)
+{
+    m_model.bandwidthSettings().save(settings);
+    const bool bits = settings.units == UnitPreference::bits;
+    if (m_model.state().settings.bitsPerSecond != bits) {
+        auto central = m_model.state().settings;
+        central.bitsPerSecond = bits;
+        m_model.setSettings(central);
+    }
+    emit changed();
+}
+
+void BandwidthModel::trafficStep()
+{
+    const auto& sample = m_model.state().traffic;
+    if (!sample)
+        return;
+    m_archive.record(*sample);
+    saveUnderRule(m_services.clock.now());
+}
+
+void BandwidthModel::saveUnderRule(Date now)
+{
+    if (unixSeconds(now) - unixSeconds(m_savedAt) <= kSaveEverySeconds)
+        return;
+    save();
+    m_savedAt = m_services.clock.now();
+}
+
+void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
+{
+    const Date now = m_services.clock.now();
+    const auto chosen = m_model.bandwidthSettings().current();
+    const Date cutoff = now - Seconds(chosen.retentionDays * kDaySeconds);
+    std::erase_if(m_buckets, [&](const ActivityBucket& bucket) { return bucket.minute < cutoff; });
+
+    // Every row carries what it moved since the sampler's previous pass; the sampler alone keeps
+    // the baseline, so every byte of every row (a process's first interval included) is added.
+    const Date minute = startOfMinute(now);
+    for (const auto& row : rows) {
+        const auto download = signedBytes(row.receivedInInterval);
+        const auto upload = signedBytes(row.sentInInterval);
+        if (download == 0 && upload == 0)
+            continue;
+        const auto key = row.id();
+        auto found = std::find_if(m_buckets.rbegin(), m_buckets.rend(),
+            [&](const ActivityBucket& bucket) { return bucket.minute != minute || bucket.id == key; });
+        if (found != m_buckets.rend() && found->minute == minute) {
+            found->download = saturatedSum(found->download, download);
+            found->upload = saturatedSum(found->upload, upload);
+        } else {
+            m_buckets.push_back({ minute, key, row.name, clampedPid(row.pid), download, upload });
+        }
+    }
+
+    std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> totals;
+    for (const auto& period : periodRows(now - Seconds(kDaySeconds)))
+        totals.try_emplace(period.id, period.download24h, period.upload24h);
+
+    std::vector<AppBandwidth> apps;
+    for (const auto& row : rows) {
+        if (!(row.download > 0) && !(row.upload > 0))
+            continue;
+        AppBandwidth app { .id = row.id(),
+            .displayName = AppGrouper::displayName(row.name),
+            .processName = row.name,
+            .pid = clampedPid(row.pid),
+            .downloadBps = row.download,
+            .uploadBps = row.upload };
+        if (const auto it = totals.find(app.id); it != totals.end())
+            std::tie(app.download24h, app.upload24h) = it->second;
+        apps.push_back(std::move(app));
+    }
+    if (chosen.groupApps) {
+        apps = AppGrouper::group(apps);
+        // A family's period totals are those of its buckets grouped alike.
+        auto families = AppGrouper::group(periodRows(now - Seconds(kDaySeconds)));
+        std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> familyTotals;
+        for (const auto& family : families)
+            familyTotals.try_emplace(family.id, family.download24h, family.upload24h);
+        for (auto& app : apps) {
+            if (const auto it = familyTotals.find(app.id); it != familyTotals.end())
+                std::tie(app.download24h, app.upload24h) = it->second;
+        }
+    }
+    if (chosen.hideSystemServices)
+        dropSystemServices(apps);
+    m_apps = std::move(apps);
+    emit changed();
+    saveUnderRule(now);
+}
+
+std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const
+{
+    std::vector<AppBandwidth> rows;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const auto& bucket : m_buckets) {
+        if (bucket.minute < since)
+            continue;
+        auto [it, added] = index.try_emplace(bucket.id, rows.size());
+        if (added) {
+            rows.push_back({ .id = bucket.id,
+                .displayName = AppGrouper::displayName(bucket.name),
+                .processName = bucket.name,
+                .pid = bucket.pid });
+        }
+        auto& row = rows[it->second];
+        row.download24h = saturatedSum(row.download24h, bucket.download);
+        row.upload24h = saturatedSum(row.upload24h, bucket.upload);
+    }
+    return rows;
+}
+
+std::vector<AppBandwidth> BandwidthModel::appActivity(Date since) const
+{
+    const auto chosen = m_model.bandwidthSettings().current();
+    auto rows = periodRows(since);
+    if (chosen.groupApps)
+        rows = AppGrouper::group(rows);
+    if (chosen.hideSystemServices)
+        dropSystemServices(rows);
+    return rows;
+}
+
+double BandwidthModel::currentRate(bool download) const
+{
+    const auto& state = m_model.state();
+    if (!state.settings.bandwidth.collect || !state.traffic)
+        return 0;
+    const auto& latest = *state.traffic;
+    const int window = m_model.bandwidthSettings().current().rateSmoothingSeconds;
+    if (window <= 1)
+        return download ? latest.download : latest.upload;
+    const auto& samples = state.history.samples();
+    const auto first = samples.size() - std::min(samples.size(), kSmoothingSamples);
+    double sum = 0;
+    std::size_t count = 0;
+    for (auto i = first; i < samples.size(); ++i) {
+        const double age = unixSeconds(latest.time) - unixSeconds(samples[i].time);
+        if (!(age <= window))
+            continue;
+        sum += download ? samples[i].download : samples[i].upload;
+        ++count;
+    }
+    return count == 0 ? 0 : sum / static_cast<double>(count);
+}
+
+void BandwidthModel::recordEvent(std::string kind, std::string detail)
+{
+    m_events.push_back({ m_services.clock.now(), std::move(kind), std::move(detail) });
+    const Date oldest = m_services.clock.now() - Seconds(kEventSeconds);
+    std::erase_if(m_events, [&](const BandwidthEvent& event) { return !(event.time > oldest); });
+    if (m_events.size() > kMaxEvents)
+        m_events.erase(m_events.begin(), m_events.end() - static_cast<std::ptrdiff_t>(kMaxEvents));
+    emit changed();
+    write(kEventsFile, m_events);
+}
+
+void BandwidthModel::setNetworkConnections(std::vector<NetworkIdentity::Connection> connections)
+{
+    m_connections = std::move(connections);
+    const auto detail = interfacesDetail(m_connections);
+    const auto last = std::find_if(
+        m_events.rbegin(), m_events.rend(), [](const BandwidthEvent& event) { return event.kind == "Interfaces"; });
+    if (last == m_events.rend() || last->detail != detail)
+        recordEvent("Interfaces", detail);
+    emit changed();
+}
+
+void BandwidthModel::setInternetAvailable(std::optional<bool> available)
+{
+    const auto before = std::exchange(m_internetAvailable, available);
+    emit changed();
+    if (available && before != available)
+        recordEvent("Connectivity", *available ? "HTTP check reachable" : "HTTP check failed");
+}
+
+void BandwidthModel::resume()
+{
+    m_suspended = false;
+}
+
+void BandwidthModel::suspend()
+{
+    m_suspended = true;
+    // The sampler holds the only baseline: the next pass after a restart only lays a new one.
+    if (const auto& sampler = m_model.existingNettop())
+        sampler->reset();
+    m_apps.clear();
+    emit changed();
+    save();
+}
+
+void BandwidthModel::clearUsageHistory()
+{
+    m_archive = TrafficArchive {};
+    m_buckets.clear();
+    if (const auto& sampler = m_model.existingNettop())
+        sampler->reset();
+    save();
+    emit changed();
+}
+
+void BandwidthModel::save()
+{
+    const Date now = m_services.clock.now();
+    const int retention = m_model.bandwidthSettings().current().retentionDays;
+    m_buckets = ActivityHistory::compact(m_buckets, retention, now);
+    m_archive.compact(retention, now);
+    write(kArchiveFile, m_archive);
+    write(kEventsFile, m_events);
+    write(kBucketsFile, m_buckets);
+    write(kSpeedTestsFile, m_speedTests);
+}
+
+template <class T> void BandwidthModel::write(const char* name, T copy)
+{
+    if (!m_folder)
+        return;
+    m_writer.submit(name, [copy = std::move(copy), file = *m_folder / name] { AppFiles::write(copy, file); });
+}
+
+} // namespace tallyvane
