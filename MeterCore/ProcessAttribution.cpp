@@ -207,8 +207,11 @@ std::optional<std::string> applicationIdOfUnit(std::string_view unit)
     if (parts.size() >= 2)
         parts.erase(parts.begin());
     std::string id;
-    for (const auto part : parts)
-        id += (id.empty() ? "" : "-") + std::string(part);
+    for (const auto part : parts) {
+        if (!id.empty())
+            id += '-';
+        id += part;
+    }
     id = unescapeUnit(id);
     // A D-Bus activated application: "dbus-:1.17-org.gnome.Nautilus".
     if (id.starts_with("dbus-:")) {

@@ -9,6 +9,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/AsyncChild.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/Utf8Text.h"
 #include "ModelsCore/ClaudeParser.h"
@@ -162,7 +163,7 @@ std::map<std::string, std::string> ClaudeClient::environment(const fs::path& hom
 
 bool ClaudeClient::status(const fs::path& home, std::stop_token stop)
 {
-    const auto document = nlohmann::json::parse(run("status", home, stop).bytes);
+    const auto document = parseWithinDepth(run("status", home, stop).bytes).value_or(nlohmann::json());
     const auto loggedIn = document.is_object() ? document.find("loggedIn") : document.end();
     if (!document.is_object() || loggedIn == document.end() || !loggedIn->is_boolean())
         throw MeterError::invalid("Claude auth status");
@@ -375,7 +376,7 @@ void ClaudeClient::readLines()
 
 void ClaudeClient::readAnswer(const std::string& line)
 {
-    const auto message = nlohmann::json::parse(line, nullptr, false);
+    const auto message = parseWithinDepth(line).value_or(nlohmann::json());
     if (!message.is_object() || message.value("type", nlohmann::json()) != "control_response")
         return;
     const auto response = message.find("response");

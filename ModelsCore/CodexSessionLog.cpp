@@ -105,7 +105,7 @@ std::optional<std::pair<std::vector<QuotaBucket>, Date>> reading(std::string_vie
 {
     if (line.find("\"token_count\"") == std::string_view::npos || line.find("rate_limits") == std::string_view::npos)
         return std::nullopt;
-    const auto event = json::parse(line, nullptr, false);
+    const auto event = parseWithinDepth(line).value_or(json());
     const auto* payload = JsonValues::object(event, "payload");
     const auto* limits = payload ? JsonValues::object(*payload, "rate_limits") : nullptr;
     if (!limits)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "MeterCore/AsyncChild.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/CodexQuota.h"
 #include "ModelsCore/InstalledTools.h"
@@ -197,7 +198,7 @@ void RPCTransport::receive(std::uint64_t generation, std::string_view chunk)
 
 void RPCTransport::receiveLine(const std::string& line, Notifications& notifications)
 {
-    const auto message = nlohmann::json::parse(line, nullptr, false);
+    const auto message = parseWithinDepth(line).value_or(nlohmann::json());
     if (!message.is_object()) {
         failPending(std::make_exception_ptr(CodexFailure::malformed()));
         return;

@@ -7,6 +7,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/tests/support/HostileJson.h"
 #include "ModelsCore/ClaudeClient.h"
 #include "ModelsCore/tests/FakeTools.h"
 
@@ -144,6 +145,28 @@ TEST_F(ClaudeClientTest, AnswersThatAreNotQuotaOnlyFailAfterUpdatingTheShape)
     }
 }
 
+TEST_F(ClaudeClientTest, ADeeplyNestedAnswerIsPassedOver)
+{
+    // The answer's text, with the request's id put in by the tool.
+    const auto line = [](const json& limits) {
+        json reply { { "type", "control_response" }, { "response", usageAnswer(limits)["response"] } };
+        reply["response"]["request_id"] = "@id@";
+        reply["response"]["subtype"] = "success";
+        auto text = reply.dump() + "\n";
+        text.replace(text.find(R"("@id@")"), 6, "{request_id}");
+        return text;
+    };
+    // A 200 KB line under the output cap; copying a value this deep once overflowed the stack.
+    auto deepLimits = kLimits;
+    deepLimits["spend"] = "@deep@";
+    auto deep = line(deepLimits);
+    deep.replace(deep.find(R"("@deep@")"), 8, deepArrays(100'000));
+    scenario({ { "usage", { { "answers", { { { "raw", deep + line(kLimits) } } } } } } });
+    ClaudeClient client(std::nullopt, quick());
+    EXPECT_EQ(client.usage(configuration).windows.size(), 2u);
+    EXPECT_EQ(client.analysisMetadata(), R"({"spend":{"used":1}})") << "taken from the answer that followed";
+}
+
 TEST_F(ClaudeClientTest, UnusableAnswersAreAskedAgainThreeTimesAtMost)
 {
     const auto notYet = usageAnswer(kLimits, kQuotaOnlySession, false);
@@ -209,7 +232,8 @@ TEST_F(ClaudeClientTest, StatusReadsLoggedInAndAcceptsExitOneOnlyForStatus)
         { { { "stdout", { R"({"loggedIn": false, "authMethod": "none"})" } }, { "exit", 1 } }, "false" },
         { { { "stdout", { R"({"loggedIn": true})", "\n" } } }, "true" },
         { { { "stdout", { R"({"loggedIn": false})" } }, { "exit", 2 } }, "Claude component exited with code 2." },
-        { { { "stdout", { "Not logged in" } }, { "exit", 1 } }, "(JSON error)" },
+        { { { "stdout", { "Not logged in" } }, { "exit", 1 } },
+            "Response changed or could not be read (Claude auth status)." },
         { { { "stdout", { R"({"loggedIn": "yes"})" } } },
             "Response changed or could not be read (Claude auth status)." },
         { { { "stdout", { "[true]" } } }, "Response changed or could not be read (Claude auth status)." },

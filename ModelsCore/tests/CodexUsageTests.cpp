@@ -202,7 +202,9 @@ TEST(CodexUsageParse, WindowsAreCheckedOneByOne)
         { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":0}}})", malformed },
         { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":1e300}}})", malformed },
         { "[]", malformed },
-        { "nope", "(JSON error)" },
+        { "nope", malformed },
+        // The reader's own error text would quote the token it stopped in.
+        { "{\"access_token\": \"eyJhbGciOiJSUzI1NiJ9.SECRET\t\"}", malformed },
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.body), c.expected) << c.body;

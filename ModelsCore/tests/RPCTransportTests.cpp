@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/MeterError.h"
+#include "MeterCore/tests/support/HostileJson.h"
 #include "ModelsCore/CodexQuota.h"
 #include "ModelsCore/RPCTransport.h"
 #include "ModelsCore/tests/FakeTools.h"
@@ -208,6 +209,26 @@ TEST_F(RPCTransportTest, ALineThatIsNotJSONFailsOpenCallsButNotLaterOnes)
     scenario({ { "account/read", { { { "raw", "not json\n" } } } },
         { "account/usage/read", { { { "raw", "\n{\"id\":{id},\"result\":1}\n" } } } } });
     transport.start(codexHome);
+    EXPECT_EQ(failure("account/read"), "Unrecognized native protocol response.");
+    EXPECT_EQ(transport.call("account/usage/read", json::object()), "1");
+}
+
+TEST_F(RPCTransportTest, DeeplyNestedAnswersAndNotificationsAreRefused)
+{
+    // 200 KB lines, far under the output cap; a result or params value this deep once overflowed
+    // the stack when it was written back as text.
+    const std::string deep = deepArrays(100'000);
+    scenario({ { "account/read", { { { "raw", R"({"id":{id},"result":)" + deep + "}\n" } } } },
+                 { "account/usage/read", { { { "raw", "{\"id\":{id},\"result\":1}\n" } } } } },
+        { { "afterInitialized",
+            { R"({"method":"account/updated","params":)" + deep + "}", R"({"method":"marker","params":{}})" } } });
+    transport.start(codexHome);
+    ASSERT_TRUE(eventually([&] { return !notifications.empty(); }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(notifications.size(), 1u);
+        EXPECT_EQ(notifications.at(0).first, "marker");
+    }
     EXPECT_EQ(failure("account/read"), "Unrecognized native protocol response.");
     EXPECT_EQ(transport.call("account/usage/read", json::object()), "1");
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/ProcessRunner.h"
 #include "MeterCore/Text.h"
 #include "MeterCore/Utf8Text.h"
@@ -119,7 +120,7 @@ void helperSection(json& report, const Options& options)
         return;
     }
     const auto bytes = ProcTableSource(options.proc, options.helperSnapshot).helperSnapshotFile();
-    const auto document = bytes ? json::parse(*bytes, nullptr, false) : json(json::value_t::discarded);
+    const auto document = bytes ? parseWithinDepth(*bytes).value_or(json()) : json();
     if (!document.is_object()) {
         report["helper_read"] = "failed";
         return;

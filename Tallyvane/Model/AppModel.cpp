@@ -97,15 +97,18 @@ void AppModel::loadCaches()
     if (!m_cacheFolder)
         return;
     const auto& folder = *m_cacheFolder;
-    if (auto history = CacheFiles::load<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes))
+    // Each of these is written again later: one that does not load is set aside, not overwritten.
+    const auto now = m_services.clock.now();
+    using CacheFiles::loadKeepingUnreadable;
+    if (auto history = loadKeepingUnreadable<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes, now))
         m_state.history = std::move(*history);
-    if (auto readings = CacheFiles::load<ModelReadings>(folder / "models.json", kMaxModelsFileBytes))
+    if (auto readings = loadKeepingUnreadable<ModelReadings>(folder / "models.json", kMaxModelsFileBytes, now))
         m_state.modelReadings = std::move(*readings);
-    if (auto analysis = CacheFiles::load<ModelAccountAnalysis>(
-            folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes))
+    if (auto analysis = loadKeepingUnreadable<ModelAccountAnalysis>(
+            folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes, now))
         m_state.accountAnalysis = std::move(*analysis);
     // A forecast for another place, or for the same name at other coordinates, is not shown.
-    auto cache = CacheFiles::load<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes);
+    auto cache = loadKeepingUnreadable<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes, now);
     if (cache && m_state.settings.place && cache->place == *m_state.settings.place) {
         m_state.forecasts = std::move(cache->forecasts);
         m_state.airportObservation = std::move(cache->airportObservation);

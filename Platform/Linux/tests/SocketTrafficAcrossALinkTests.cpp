@@ -78,11 +78,18 @@ public:
     ~SlowSink()
     {
         ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     SlowSink(const SlowSink&) = delete;
     SlowSink& operator=(const SlowSink&) = delete;
     std::uint64_t received() const { return m_received; }
+    // Everything up to the sender's end of stream: the sink reads on behind the kernel's counters.
+    std::uint64_t receivedToTheEnd()
+    {
+        m_thread.join();
+        return m_received;
+    }
 
 private:
     void run()
@@ -300,7 +307,7 @@ TEST_F(AcrossALink, AnOrphanedSocketIsCountedOnceForItsProcess)
     std::printf("uploaded %llu bytes; credited: uploader %llu, all %llu; kernel %llu\n",
         static_cast<unsigned long long>(kBytes), static_cast<unsigned long long>(accounting.creditedSent(row)),
         static_cast<unsigned long long>(accounting.totalSent()), static_cast<unsigned long long>(finalCounters));
-    EXPECT_EQ(sink.received(), kBytes);
+    EXPECT_EQ(sink.receivedToTheEnd(), kBytes);
     EXPECT_EQ(accounting.totalSent(), finalCounters) << "every byte once";
     EXPECT_EQ(accounting.creditedSent(row), finalCounters) << "all of it to the process that wrote it";
 }

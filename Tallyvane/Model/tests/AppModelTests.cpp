@@ -1,11 +1,15 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -250,6 +254,84 @@ TEST_F(AppModelTest, CacheFilesThatAreNotPlainFilesOrTooLargeAreLeftUnread)
     auto& model = build(); // returns instead of waiting for a writer on the FIFOs
     EXPECT_TRUE(model.state().history.samples().empty());
     EXPECT_TRUE(model.state().modelReadings.empty());
+}
+
+// Every way a stored file can be there yet not load. The file keeps its bytes (or its kind) in
+// "<name>.unreadable-<time>", and what the model writes at exit lands beside it.
+TEST_F(AppModelTest, StoredFilesThatDoNotLoadAreSetAsideBeforeAnythingIsWrittenInTheirPlace)
+{
+    struct StoredFile {
+        std::string name;
+        std::size_t maxBytes;
+        std::string intact; // decodes when it is within the limit
+    };
+    const std::vector<StoredFile> files {
+        { "traffic.json", AppModel::kMaxTrafficFileBytes, json(TrafficHistory(m_clock.now())).dump() },
+        { "models.json", AppModel::kMaxModelsFileBytes, "{}" },
+        { "model-analysis.json", AppModel::kMaxAccountAnalysisFileBytes, R"({"claudeMessage":"kept"})" },
+        { "forecast.json", AppModel::kMaxForecastFileBytes, json(forecastCache(kOslo)).dump() },
+    };
+    enum class Kind { text, fifo, folder, noPermission };
+    struct Variant {
+        const char* what;
+        Kind kind;
+        std::function<std::string(const StoredFile&)> bytes = {};
+    };
+    const std::vector<Variant> variants {
+        { "intact but padded past the limit", Kind::text,
+            [](const StoredFile& f) { return f.intact + std::string(f.maxBytes + 1 - f.intact.size(), ' '); } },
+        { "not JSON", Kind::text, [](const StoredFile& f) { return f.intact.substr(0, f.intact.size() / 2); } },
+        { "JSON of another shape", Kind::text, [](const StoredFile&) { return std::string("[1,2,3]"); } },
+        { "not UTF-8", Kind::text, [](const StoredFile&) { return std::string("{\"claudeMessage\":\"\xff\"}"); } },
+        { "a FIFO", Kind::fifo }, { "a folder", Kind::folder },
+        { "without read permission", Kind::noPermission,
+            [](const StoredFile& f) { return f.intact; } }, // readable for root: skipped there
+    };
+    const auto now = unixSeconds(m_clock.now());
+    const std::string asideSuffix = fmt::format(".unreadable-{:.0f}", now);
+    for (const auto& variant : variants) {
+        if (variant.kind == Kind::noPermission && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(variant.what);
+        m_model.reset();
+        m_journal.reset();
+        fs::remove_all(cache());
+        fs::create_directories(cache());
+        std::map<std::string, std::string> written;
+        for (const auto& file : files) {
+            const auto path = cache() / file.name;
+            if (variant.kind == Kind::fifo)
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            else if (variant.kind == Kind::folder)
+                fs::create_directory(path);
+            else
+                writeCache(file.name, written[file.name] = variant.bytes(file));
+            if (variant.kind == Kind::noPermission)
+                fs::permissions(path, fs::perms::none);
+        }
+
+        AppSettings settings;
+        auto& model = startedWith(settings, kOslo);
+        model.setAccountAnalysis({});
+        model.saveModelReadings();
+        model.saveForecast(kOslo);
+        model.terminate();
+
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.name);
+            const auto aside = cache() / (file.name + asideSuffix);
+            if (variant.kind == Kind::fifo)
+                EXPECT_TRUE(fs::is_fifo(aside));
+            else if (variant.kind == Kind::folder)
+                EXPECT_TRUE(fs::is_directory(aside));
+            else {
+                fs::permissions(aside, fs::perms::owner_read);
+                std::ifstream in(aside, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), written[file.name]);
+            }
+            EXPECT_TRUE(fs::is_regular_file(cache() / file.name)) << "written again in its place";
+        }
+    }
 }
 
 TEST_F(AppModelTest, TemporariesLeftByAKilledWriteAreRemovedAtConstruction)
