@@ -4,13 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "BandwidthCore/ByteFormat.h"
+
 namespace tallyvane {
 
 // The bandwidth meter's display and collection choices. Each field lives under its own key in the
 // user defaults (the key is the field's name); the record is rebuilt from them on every load.
 enum class MenuMetric { both, download, upload, total };
-enum class UnitPreference { bytes, bits };
-enum class UnitScale { automatic, kilo, mega, giga };
 enum class MenuLayout { inline_, stacked };
 enum class SamplingInterval { one = 1, two = 2, three = 3 };
 enum class RateSmoothing { off = 1, three = 3, five = 5, ten = 10 };
