@@ -51,14 +51,7 @@ bool isWritable(const std::string& key, const DefaultsValue& value)
 
 std::filesystem::path DefaultsStore::standardFile()
 {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && *home ? home : "/") / ".config";
-    }
-    return base / "Tallyvane" / "defaults.json";
+    return AppFiles::configHome() / "Tallyvane" / "defaults.json";
 }
 
 DefaultsStore::DefaultsStore(std::filesystem::path file, QObject* parent)
