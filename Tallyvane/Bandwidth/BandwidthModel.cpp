@@ -9,15 +9,23 @@
 #include "BandwidthCore/ActivityHistory.h"
 #include "BandwidthCore/AppGrouper.h"
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/MeterError.h"
+#include "Platform/Linux/NetworkInterfaceReader.h"
+#include "Platform/Linux/WirelessLinkSource.h"
 #include "Platform/Qt/SleepNotifier.h"
+#include "Tallyvane/Bandwidth/BandwidthLoops.h"
+#include "Tallyvane/Bandwidth/LocationPermissionManager.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
+#include "Tallyvane/StatusItems/DesktopNotifications.h"
 
 namespace tallyvane {
 
 namespace {
 
 constexpr double kDaySeconds = 86'400;
+constexpr double kRecentSpeedTestSeconds = 2'592'000;
+constexpr std::size_t kAveragedSpeedTests = 10;
 constexpr std::size_t kSmoothingSamples = 12;
 constexpr const char* kSystemServices = "System Services";
 
@@ -79,9 +87,12 @@ BandwidthModel::BandwidthModel(AppModel& model, BandwidthModelServices services,
     , m_model(model)
     , m_services(std::move(services))
     , m_folder(model.cacheFolder())
+    , m_http(m_services.http ? m_services.http : std::make_shared<BoundedHTTP>(ConnectivityCheck::options()))
 {
-    if (m_services.readConnections)
-        m_connections = m_services.readConnections();
+    if (!m_services.readConnections)
+        m_services.readConnections
+            = [] { return NetworkIdentity::connections(NetworkInterfaceReader(), WirelessLinkSource()); };
+    m_connections = m_services.readConnections();
     loadCaches();
     if (auto* notifier = m_services.sleep) {
         connect(notifier, &SleepNotifier::willSleep, this,
@@ -99,9 +110,14 @@ BandwidthModel::BandwidthModel(AppModel& model, BandwidthModelServices services,
     // The values current now are delivered at once, so construction ends with one save.
     trafficStep();
     updateApps(m_model.state().processes);
+    m_model.setBandwidthStore(this);
 }
 
-BandwidthModel::~BandwidthModel() = default;
+BandwidthModel::~BandwidthModel()
+{
+    if (m_model.bandwidthStore() == this)
+        m_model.setBandwidthStore(nullptr);
+}
 
 void BandwidthModel::loadCaches()
 {
@@ -139,6 +155,7 @@ BandwidthUISettings BandwidthModel::settings() const
 
 void BandwidthModel::setSettings(const BandwidthUISettings& settings)
 {
+    const bool launchAtLogin = this->settings().launchAtLogin;
     m_model.bandwidthSettings().save(settings);
     const bool bits = settings.units == UnitPreference::bits;
     if (m_model.state().settings.bitsPerSecond != bits) {
@@ -146,7 +163,11 @@ void BandwidthModel::setSettings(const BandwidthUISettings& settings)
         central.bitsPerSecond = bits;
         m_model.setSettings(central);
     }
+    if (settings.launchAtLogin != launchAtLogin)
+        m_model.setLoginAtLaunch(settings.launchAtLogin);
+    startTasks();
     emit changed();
+    m_model.announcePresentationChange();
 }
 
 void BandwidthModel::trafficStep()
@@ -317,11 +338,16 @@ void BandwidthModel::setInternetAvailable(std::optional<bool> available)
 void BandwidthModel::resume()
 {
     m_suspended = false;
+    startTasks();
 }
 
 void BandwidthModel::suspend()
 {
     m_suspended = true;
+    m_identityTask.cancel();
+    m_automaticTask.cancel();
+    // The test's own task ends at the next turn and tells it was cancelled.
+    m_speedTask.cancel();
     // The sampler holds the only baseline: the next pass after a restart only lays a new one.
     if (const auto& sampler = m_model.existingNettop())
         sampler->reset();
@@ -357,6 +383,226 @@ template <class T> void BandwidthModel::write(const char* name, T copy)
     if (!m_folder)
         return;
     m_writer.submit(name, [copy = std::move(copy), file = *m_folder / name] { AppFiles::write(copy, file); });
+}
+
+std::vector<NetworkIdentity::Connection> BandwidthModel::readConnections() const
+{
+    return m_services.readConnections();
+}
+
+std::optional<Date> BandwidthModel::latestSampleDate() const
+{
+    const auto& traffic = m_model.state().traffic;
+    return traffic ? std::optional<Date>(traffic->time) : std::nullopt;
+}
+
+bool BandwidthModel::internetLooksUp() const
+{
+    return m_internetAvailable ? *m_internetAvailable : !m_connections.empty();
+}
+
+std::string BandwidthModel::statusText() const
+{
+    if (!m_model.state().settings.bandwidth.collect)
+        return "Collection paused";
+    return m_internetAvailable == false ? "Internet down" : "Internet online";
+}
+
+const std::string& BandwidthModel::processMessage() const
+{
+    return m_model.state().processMessage;
+}
+
+std::vector<BandwidthRatePoint> BandwidthModel::ratePoints() const
+{
+    std::vector<BandwidthRatePoint> points;
+    for (const auto& sample : m_model.state().history.samples())
+        points.push_back({ sample.time, sample.download, sample.upload });
+    return points;
+}
+
+namespace {
+
+std::int64_t lastDaySum(const TrafficHistory& history, const Clock& clock, double TrafficSample::*bytes)
+{
+    double sum = 0;
+    for (const auto& sample : history.samples())
+        if (unixSeconds(clock.now()) - unixSeconds(sample.time) < kDaySeconds)
+            sum += sample.*bytes;
+    constexpr double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (!(sum > 0))
+        return 0;
+    return sum >= most ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(sum);
+}
+
+} // namespace
+
+std::int64_t BandwidthModel::downloadedLast24Hours() const
+{
+    return lastDaySum(m_model.state().history, m_services.clock, &TrafficSample::downloadedBytes);
+}
+
+std::int64_t BandwidthModel::uploadedLast24Hours() const
+{
+    return lastDaySum(m_model.state().history, m_services.clock, &TrafficSample::uploadedBytes);
+}
+
+std::optional<SpeedTestResult> BandwidthModel::bestSpeedTest() const
+{
+    std::optional<SpeedTestResult> best;
+    for (const auto& result : m_speedTests) {
+        if (!(unixSeconds(m_services.clock.now()) - unixSeconds(result.timestamp) < kRecentSpeedTestSeconds))
+            continue;
+        if (!best || result.downloadMbps + result.uploadMbps > best->downloadMbps + best->uploadMbps)
+            best = result;
+    }
+    return best;
+}
+
+std::optional<std::pair<double, double>> BandwidthModel::averageSpeed() const
+{
+    if (m_speedTests.empty())
+        return std::nullopt;
+    const auto count = std::min(m_speedTests.size(), kAveragedSpeedTests);
+    double download = 0;
+    double upload = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        download += m_speedTests[i].downloadMbps;
+        upload += m_speedTests[i].uploadMbps;
+    }
+    return std::pair { download / static_cast<double>(count), upload / static_cast<double>(count) };
+}
+
+void BandwidthModel::refresh()
+{
+    setNetworkConnections(readConnections());
+    m_model.sampleTrafficNow();
+    restartIdentityTask();
+}
+
+void BandwidthModel::startTasks()
+{
+    if (!m_model.state().settings.bandwidth.collect || m_suspended)
+        return;
+    if (!m_identityTask.held())
+        m_identityTask.start([this](std::stop_token stop) {
+            return BandwidthLoops::runConnectivityLoop(LoopGuard<BandwidthModel>(stop, this));
+        });
+    if (!m_automaticTask.held())
+        m_automaticTask.start([this](std::stop_token stop) {
+            return BandwidthLoops::runAutomaticSpeedTestLoop(LoopGuard<BandwidthModel>(stop, this));
+        });
+}
+
+void BandwidthModel::restartIdentityTask()
+{
+    if (!m_model.state().settings.bandwidth.collect || m_suspended)
+        return;
+    m_identityTask.cancel();
+    startTasks();
+}
+
+void BandwidthModel::clearSpeedTests()
+{
+    m_speedTests.clear();
+    emit changed();
+    save();
+}
+
+void BandwidthModel::clearTrafficHistory()
+{
+    m_model.clearTrafficHistory();
+}
+
+std::string BandwidthModel::wifiNameAccessStatus() const
+{
+    const auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
+    return permission->statusText();
+}
+
+void BandwidthModel::requestWiFiNameAccess()
+{
+    auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
+    permission->onAuthorizationChanged = [store = QPointer<BandwidthModel>(this)] {
+        if (!store)
+            return;
+        store->setNetworkConnections(store->readConnections());
+        emit store->changed();
+    };
+    permission->manualWiFiNameRequest();
+}
+
+void BandwidthModel::recordInternetCheck(const ConnectivityCheck::Outcome& outcome)
+{
+    if (m_services.recordInternetCheck)
+        m_services.recordInternetCheck(outcome.success, outcome.milliseconds);
+}
+
+void BandwidthModel::setPublicIdentity(const NetworkIdentity::PublicNetworkInfo& identity)
+{
+    m_publicAddress = identity.ipAddress;
+    m_publicLocation = identity.location;
+    emit changed();
+}
+
+void BandwidthModel::announceInternetBack()
+{
+    QPointer<DesktopNotifications> desktop = m_services.notifications;
+    if (!desktop)
+        return;
+    // Only where a server answers; asking for permission is not this loop's business.
+    desktop->checkAvailability([desktop](DesktopNotifications::Availability availability, const QString&) {
+        if (availability != DesktopNotifications::Availability::available || !desktop)
+            return;
+        desktop->send(QString::fromUtf8(kInternetBackTitle), QString::fromUtf8(kInternetBackBody), [](bool) {});
+    });
+}
+
+void BandwidthModel::automaticTick()
+{
+    const auto chosen = settings();
+    if (!chosen.automaticSpeedTestsEnabled || !internetLooksUp())
+        return;
+    // The newest result, or a failed automatic attempt after it: a test costs the user data.
+    double last
+        = m_speedTests.empty() ? -std::numeric_limits<double>::infinity() : unixSeconds(m_speedTests.front().timestamp);
+    if (m_automaticFailedAt)
+        last = std::max(last, unixSeconds(*m_automaticFailedAt));
+    const double elapsed = unixSeconds(m_services.clock.now()) - last;
+    if (elapsed >= settings().speedTestIntervalHours * 3'600.0)
+        startSpeedTest(true);
+}
+
+void BandwidthModel::startSpeedTest(bool automatic)
+{
+    if (m_runningSpeedTest || !m_model.state().settings.bandwidth.collect || m_suspended)
+        return;
+    m_runningSpeedTest = true;
+    m_automaticSpeedTest = automatic;
+    emit changed();
+    m_speedTask.start([this](std::stop_token stop) {
+        return BandwidthLoops::runSpeedTest(
+            LoopGuard<BandwidthModel>(stop, this), m_services.speedTest, &m_services.clock);
+    });
+}
+
+void BandwidthModel::finishSpeedTest(std::optional<SpeedTestResult> result, std::string error, bool cancelled)
+{
+    if (cancelled) {
+        m_speedTestMessage = MeterError::cancelled().sentence();
+    } else if (!result) {
+        m_speedTestMessage = std::move(error);
+        if (m_automaticSpeedTest)
+            m_automaticFailedAt = m_services.clock.now();
+    } else {
+        m_speedTests.insert(m_speedTests.begin(), std::move(*result));
+        if (m_speedTests.size() > kMaxSpeedTests)
+            m_speedTests.resize(kMaxSpeedTests);
+        m_speedTestMessage.reset();
+        save();
+    }
+    m_runningSpeedTest = false;
+    emit changed();
 }
 
 } // namespace tallyvane

@@ -8,93 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "BandwidthCore/NetTopSampler.h"
-#include "MeterCore/tests/support/TemporaryHome.h"
-#include "Platform/Qt/DefaultsStore.h"
-#include "Platform/Qt/SleepNotifier.h"
-#include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/Model/AppEvents.h"
-#include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/ManualLoopClock.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Bandwidth/tests/StoreFixture.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-// Cumulative per-process counters, as the socket source reports them.
-class ScriptedSource : public ProcessTrafficSource {
-public:
-    std::vector<ProcessTraffic> read(std::stop_token) override { return rows; }
-    std::vector<ProcessTraffic> rows { ProcessTraffic::unattributed() };
-};
-
-ProcessTraffic row(std::string name, std::int64_t pid, std::uint64_t received, std::uint64_t sent)
-{
-    ProcessTraffic traffic { std::move(name), pid, received, sent };
-    return traffic;
-}
-
-class BandwidthModelTest : public TemporaryHome {
-protected:
-    void SetUp() override
-    {
-        TemporaryHome::SetUp();
-        m_defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
-        m_defaults->set("groupApps", { false });
-    }
-    fs::path cache() const { return root() / "data" / "Skyloam" / "cache"; }
-    AppModel& model()
-    {
-        if (!m_model) {
-            fs::create_directories(cache());
-            m_journal = std::make_unique<RuntimeJournal>(cache(), m_clock, SystemLog {});
-            m_model = std::make_unique<AppModel>(AppModelServices { .defaults = *m_defaults,
-                .journal = *m_journal,
-                .events = m_events,
-                .clock = m_clock,
-                .loopClock = m_clock,
-                .processTraffic = m_source });
-        }
-        return *m_model;
-    }
-    BandwidthModel& store()
-    {
-        if (!m_store)
-            m_store = std::make_unique<BandwidthModel>(
-                model(), BandwidthModelServices { .clock = m_clock, .sleep = &m_sleep });
-        return *m_store;
-    }
-    // One pass of the real sampler, handed to the store as the central model would.
-    void pass(double seconds)
-    {
-        m_clock.advance(Seconds(seconds));
-        store().updateApps(model().nettop()->sample());
-    }
-    json file(const char* name)
-    {
-        store().flushWrites();
-        std::ifstream in(cache() / name);
-        return json::parse(in);
-    }
-    std::int64_t bucketBytes(const std::string& id) const
-    {
-        std::int64_t sum = 0;
-        for (const auto& bucket : m_store->buckets())
-            sum += bucket.id == id ? bucket.download + bucket.upload : 0;
-        return sum;
-    }
-
-    ManualLoopClock m_clock;
-    AppEvents m_events;
-    SleepNotifier m_sleep;
-    std::shared_ptr<ScriptedSource> m_source = std::make_shared<ScriptedSource>();
-    std::unique_ptr<DefaultsStore> m_defaults;
-    std::unique_ptr<RuntimeJournal> m_journal;
-    std::unique_ptr<AppModel> m_model;
-    std::unique_ptr<BandwidthModel> m_store;
-};
 
 TEST_F(BandwidthModelTest, AProcessFirstIntervalReachesTheBucketsWhole)
 {
