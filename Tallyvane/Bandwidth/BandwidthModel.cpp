@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "BandwidthCore/ActivityHistory.h"
 #include "BandwidthCore/AppGrouper.h"
+#include "BandwidthCore/Retention.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/MeterError.h"
 #include "Platform/Linux/NetworkInterfaceReader.h"
@@ -33,12 +33,6 @@ std::int64_t signedBytes(std::uint64_t bytes)
 {
     constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::int64_t>(std::min(bytes, most));
-}
-
-std::int64_t saturatedSum(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::int64_t>::max() : sum;
 }
 
 std::int32_t clampedPid(std::int64_t pid)
@@ -123,8 +117,8 @@ void BandwidthModel::loadCaches()
 {
     if (!m_folder)
         return;
-    m_buckets
-        = readCache<std::vector<ActivityBucket>>(*m_folder / kBucketsFile).value_or(std::vector<ActivityBucket> {});
+    m_buckets.assign(
+        readCache<std::vector<ActivityBucket>>(*m_folder / kBucketsFile).value_or(std::vector<ActivityBucket> {}));
     m_speedTests = readCache<std::vector<SpeedTestResult>>(*m_folder / kSpeedTestsFile)
                        .value_or(std::vector<SpeedTestResult> {});
     if (m_speedTests.size() > kMaxSpeedTests)
@@ -192,7 +186,7 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
     const Date now = m_services.clock.now();
     const auto chosen = m_model.bandwidthSettings().current();
     const Date cutoff = now - Seconds(chosen.retentionDays * kDaySeconds);
-    std::erase_if(m_buckets, [&](const ActivityBucket& bucket) { return bucket.minute < cutoff; });
+    m_buckets.dropBefore(cutoff);
 
     // Every row carries what it moved since the sampler's previous pass; the sampler alone keeps
     // the baseline, so every byte of every row (a process's first interval included) is added.
@@ -202,15 +196,7 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
         const auto upload = signedBytes(row.sentInInterval);
         if (download == 0 && upload == 0)
             continue;
-        const auto key = row.id();
-        auto found = std::find_if(m_buckets.rbegin(), m_buckets.rend(),
-            [&](const ActivityBucket& bucket) { return bucket.minute != minute || bucket.id == key; });
-        if (found != m_buckets.rend() && found->minute == minute) {
-            found->download = saturatedSum(found->download, download);
-            found->upload = saturatedSum(found->upload, upload);
-        } else {
-            m_buckets.push_back({ minute, key, row.name, clampedPid(row.pid), download, upload });
-        }
+        m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
     }
 
     std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> totals;
@@ -254,7 +240,9 @@ std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const
 {
     std::vector<AppBandwidth> rows;
     std::unordered_map<std::string, std::size_t> index;
-    for (const auto& bucket : m_buckets) {
+    const auto& buckets = m_buckets.list();
+    for (auto i = m_buckets.firstAtOrAfter(since); i < buckets.size(); ++i) {
+        const auto& bucket = buckets[i];
         if (bucket.minute < since)
             continue;
         auto [it, added] = index.try_emplace(bucket.id, rows.size());
@@ -265,8 +253,8 @@ std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const
                 .pid = bucket.pid });
         }
         auto& row = rows[it->second];
-        row.download24h = saturatedSum(row.download24h, bucket.download);
-        row.upload24h = saturatedSum(row.upload24h, bucket.upload);
+        row.download24h = Retention::saturatingAdd(row.download24h, bucket.download);
+        row.upload24h = Retention::saturatingAdd(row.upload24h, bucket.upload);
     }
     return rows;
 }
@@ -370,11 +358,13 @@ void BandwidthModel::save()
 {
     const Date now = m_services.clock.now();
     const int retention = m_model.bandwidthSettings().current().retentionDays;
-    m_buckets = ActivityHistory::compact(m_buckets, retention, now);
+    m_buckets.compact(retention, now);
     m_archive.compact(retention, now);
     write(kArchiveFile, m_archive);
     write(kEventsFile, m_events);
-    write(kBucketsFile, m_buckets);
+    if (m_folder)
+        m_writer.submit(kBucketsFile,
+            [buckets = m_buckets.snapshot(), file = *m_folder / kBucketsFile] { AppFiles::write(*buckets, file); });
     write(kSpeedTestsFile, m_speedTests);
 }
 

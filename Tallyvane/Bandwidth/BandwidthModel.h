@@ -25,6 +25,7 @@
 #include "BandwidthCore/TrafficArchive.h"
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Clock.h"
+#include "Tallyvane/Bandwidth/ActivityBuckets.h"
 #include "Tallyvane/Model/BandwidthStoreLink.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopTask.h"
@@ -81,7 +82,7 @@ public:
     ~BandwidthModel() override;
 
     const std::vector<AppBandwidth>& apps() const { return m_apps; }
-    const std::vector<ActivityBucket>& buckets() const { return m_buckets; }
+    const std::vector<ActivityBucket>& buckets() const { return m_buckets.list(); }
     const std::vector<SpeedTestResult>& speedTests() const { return m_speedTests; }
     const TrafficArchive& archive() const { return m_archive; }
     const std::vector<BandwidthEvent>& events() const { return m_events; }
@@ -189,7 +190,7 @@ private:
     std::vector<SpeedTestResult> m_speedTests;
     TrafficArchive m_archive;
     std::vector<BandwidthEvent> m_events;
-    std::vector<ActivityBucket> m_buckets;
+    ActivityBuckets m_buckets;
     Date m_savedAt;
     bool m_suspended = false;
     std::optional<bool> m_internetAvailable;
