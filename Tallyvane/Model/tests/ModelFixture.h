@@ -12,6 +12,7 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
 
 namespace tallyvane {
 
@@ -29,6 +30,8 @@ protected:
     void TearDown() override
     {
         m_model.reset();
+        // Cancelled loops end at the next turn of the event loop: give them that turn.
+        drainEvents();
         TemporaryHome::TearDown();
     }
     std::filesystem::path cache() const { return root() / "data" / "Skyloam" / "cache"; }
