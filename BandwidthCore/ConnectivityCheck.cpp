@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "MeterCore/MeterError.h"
 
 namespace tallyvane::ConnectivityCheck {
@@ -19,7 +21,7 @@ Outcome run(BoundedHTTP& http, std::stop_token stop)
     const auto elapsed
         = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
     HttpRequest request;
-    request.url = std::string("https://") + kHost + kPath;
+    request.url = fmt::format("https://{}{}", kHost, kPath);
     request.method = "HEAD";
     try {
         const auto response = http.data(request, { kHost }, kByteLimit, stop);

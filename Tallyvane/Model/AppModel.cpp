@@ -77,6 +77,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_interface(interfaceCounters(m_services), m_services.clock)
     , m_autostart(m_services.autostart ? *m_services.autostart : AutostartEntry())
 {
+    m_services.keys = weatherKeys(m_services);
     auto& defaults = m_services.defaults;
     m_bandwidthSettings = std::make_unique<BandwidthSettingsStore>(defaults);
     m_state.settingsSection = defaults.text("window.settingsSection").value_or("general");
@@ -84,7 +85,9 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_state.history = TrafficHistory(m_services.clock.now());
     m_state.settings = AppSettings::load(defaults.data("settings.v1"));
     m_cacheFolder = makeCacheFolder();
-    m_weatherClient = makeAppWeatherClient(m_cacheFolder, m_services.clock, weatherKeys(m_services));
+    m_weatherClient = m_services.weatherClient ? m_services.weatherClient
+                                               : makeAppWeatherClient(m_cacheFolder, m_services.clock, m_services.keys);
+    m_forecastWriter = std::make_unique<CoalescingWriter>();
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
     loadCaches();
@@ -211,12 +214,12 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
         else
             m_bandwidthStore->suspend();
     }
-    // The weather loop starts with the weather task's issue; until then a restart is the
-    // generation, the busy flag and the status line.
+    // The baseline of the source reconcile, once the keyring has answered.
+    if (m_deployedSources)
+        m_previousWeatherSources = enabledWeatherSources();
     if (!previous || previous->weather.collect != now.weather.collect || placeChanged(previous->place, now.place)
         || previous->weatherIntervalSeconds != now.weatherIntervalSeconds) {
-        m_weatherEpoch.advance();
-        publish(AppModelField::weatherBusy, m_state.weatherBusy, false);
+        restartWeatherTask();
         if (!now.weather.collect)
             publish(
                 AppModelField::weatherMessage, m_state.weatherMessage, std::string("Weather collection is paused."));
@@ -252,6 +255,7 @@ void AppModel::start()
         return;
     m_started = true;
     m_services.journal.record({ .event = "launch" });
+    readDeployedSources();
     applySettings(std::nullopt);
     m_observers.push_back(connect(&m_services.events, &AppEvents::meterPresentationChanged, this, [this] {
         if (m_bandwidthStore)
@@ -320,6 +324,8 @@ void AppModel::terminate()
     for (const auto& observer : m_observers)
         disconnect(observer);
     m_observers.clear();
+    // The program ends next: the last forecast must be on disk.
+    flushForecastWrites();
 }
 
 void AppModel::saveTrafficHistory()
@@ -449,14 +455,6 @@ void AppModel::setAccountAnalysis(ModelAccountAnalysis analysis)
     publish(AppModelField::accountAnalysis, m_state.accountAnalysis, std::move(analysis));
     if (m_cacheFolder)
         CacheFiles::writeIgnoringFailure(m_state.accountAnalysis, *m_cacheFolder / ModelAccountAnalysis::kFileName);
-}
-
-void AppModel::saveForecast(const Place& place)
-{
-    if (!m_cacheFolder)
-        return;
-    const WeatherCache cache { place, m_state.forecasts, m_state.airportObservation, m_state.standaloneAirQuality };
-    CacheFiles::writeIgnoringFailure(cache, *m_cacheFolder / "forecast.json");
 }
 
 } // namespace tallyvane

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,13 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/GenerationTable.h"
 #include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/TaskTable.h"
 #include "WeatherCore/WeatherClient.h"
+#include "WeatherCore/WeatherResult.h"
+#include "WeatherCore/WeatherSource.h"
 
 namespace tallyvane {
 
@@ -58,6 +62,8 @@ struct AppModelServices {
     std::shared_ptr<SecretStore> keys = {};
     // The login item; none: $XDG_CONFIG_HOME/autostart/tallyvane.desktop starting this executable.
     std::optional<AutostartEntry> autostart = {};
+    // The weather client; none: the application's, on the cache folder through BoundedHTTP.
+    std::shared_ptr<WeatherClient> weatherClient = {};
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the
@@ -107,7 +113,7 @@ public:
     // Brings every collector down and saves the traffic history; journals the reason. Cancelled
     // loops end by themselves; their late results are dropped by the generations.
     void stop(std::string_view reason);
-    // stop("terminate"), then stops following sleep and wake.
+    // stop("terminate"), then stops following sleep and wake and waits for the forecast writer.
     void terminate();
 
     // "traffic.json": a copy of the history, encoded and written on the model's writer. A failed
@@ -147,8 +153,35 @@ public:
     BandwidthStoreLink* bandwidthStore() const { return m_bandwidthStore; }
     // "models.json": every kind's latest reading. A failed write leaves the former file.
     void saveModelReadings();
-    // "forecast.json": the published forecasts, observation and air quality for the place.
+    // "forecast.json": the published forecasts, observation and air quality for the place. The
+    // copy is taken now; it is encoded and written on the forecast writer's worker, writes in a
+    // row coalescing. A failed write is ignored and leaves the former file.
     void saveForecast(const Place& place);
+    // Waits until the forecast writer is idle (tests, shutdown).
+    void flushForecastWrites();
+
+    // Weather. Restarts the weather task now when weather collection is on and a place is set.
+    void refreshWeather();
+    // "weather.source.<raw value>"; on unless stored false.
+    bool isWeatherSourceEnabled(WeatherSource source) const;
+    void setWeatherSourceEnabled(WeatherSource source, bool enabled);
+    // "weather.airport.enabled"; on unless stored false.
+    bool airportEnabled() const;
+    void setAirportEnabled(bool enabled);
+    // The air-quality reading the views show: usable now and from the service this build uses.
+    std::optional<AirQualityReading> airQuality() const;
+    // The deployed sources whose switch is on. The keyring is read on a worker, once and again
+    // after weatherKeysChanged; until its answer arrives, no keyed source counts as deployed.
+    std::set<WeatherSource> enabledWeatherSources() const;
+    bool deployedSourcesKnown() const { return m_deployedSources.has_value(); }
+    // A weather key was saved or removed: the keyring is read again.
+    void weatherKeysChanged();
+    // Merges one result (final or intermediate) of a fetch for `place` into the published state
+    // and saves "forecast.json".
+    void applyWeatherResult(const WeatherResult& result, const Place& place);
+    // Reconciles the switches: forecasts of sources switched off are dropped and the weather is
+    // refreshed when the enabled source set changed.
+    void applyPreferences();
     // Publishes the provider-reported account activity and saves "model-analysis.json" at once;
     // a failed write is ignored and the next change saves again.
     void setAccountAnalysis(ModelAccountAnalysis analysis);
@@ -214,6 +247,14 @@ private:
     void settingsDidChange(const AppSettings& previous);
     void sleep();
     void wake();
+    // Supersedes the running weather task and, with collection on and a place set, starts one.
+    void restartWeatherTask();
+    // One pass after another: fetch the place, publish what comes, sleep until the next pass.
+    static QCoro::Task<> runWeatherLoop(LoopGuard<AppModel> guard);
+    // The sources this build deploys with the keys the keyring holds; blocking, any thread.
+    static std::set<WeatherSource> readDeployed(const std::shared_ptr<SecretStore>& keys);
+    void readDeployedSources();
+    void deployedSourcesRead(std::set<WeatherSource> sources);
 
     AppModelServices m_services;
     AppModelState m_state;
@@ -244,6 +285,12 @@ private:
     LoopTask m_activityTask;
     TaskTable m_modelTasks;
     GenerationTable m_modelEpoch;
+    // Declared after the state it copies from, so it is finished before that goes.
+    std::unique_ptr<CoalescingWriter> m_forecastWriter;
+    std::optional<std::set<WeatherSource>> m_deployedSources;
+    Generation m_keyringReads;
+    // The enabled weather sources the published forecasts were fetched under; none until known.
+    std::optional<std::set<WeatherSource>> m_previousWeatherSources;
 };
 
 } // namespace tallyvane
