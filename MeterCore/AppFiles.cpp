@@ -82,12 +82,27 @@ bool isTemporaryName(std::string_view name)
 
 } // namespace
 
+namespace {
+
+// The XDG base folder named by `variable` when it is absolute, else `fallback` under the home.
+Path xdgHome(const char* variable, const Path& fallback)
+{
+    if (const char* xdg = std::getenv(variable); xdg && *xdg == '/')
+        return Path(xdg);
+    const char* home = std::getenv("HOME");
+    return Path(home && *home ? home : "/") / fallback;
+}
+
+} // namespace
+
 Path baseURL()
 {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return Path(xdg) / "Skyloam";
-    const char* home = std::getenv("HOME");
-    return Path(home && *home ? home : "/") / ".local" / "share" / "Skyloam";
+    return xdgHome("XDG_DATA_HOME", Path(".local") / "share") / "Skyloam";
+}
+
+Path configHome()
+{
+    return xdgHome("XDG_CONFIG_HOME", ".config");
 }
 
 Path folder(std::string_view relativePath)

@@ -20,6 +20,8 @@ using Path = std::filesystem::path;
 
 // $XDG_DATA_HOME/Skyloam, or ~/.local/share/Skyloam. Only a location; never created here.
 Path baseURL();
+// $XDG_CONFIG_HOME when it is absolute, else ~/.config. Only a location.
+Path configHome();
 
 // The base folder plus a relative path ("cache", "models/claude"), created 0700 with every missing
 // parent. An existing folder is accepted as it is. Throws std::filesystem::filesystem_error; a path

@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev
   clang libclang-rt-14-dev iproute2
   xvfb xauth openbox xdotool trayer dbus dbus-x11 x11-utils libglib2.0-bin imagemagick
-  fonts-dejavu-core python3-dbus python3-dbusmock gnome-keyring
+  fonts-dejavu-core python3-dbus python3-dbusmock gnome-keyring desktop-file-utils
 )
 
 missing=()

@@ -51,14 +51,7 @@ bool isWritable(const std::string& key, const DefaultsValue& value)
 
 std::filesystem::path DefaultsStore::standardFile()
 {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && *home ? home : "/") / ".config";
-    }
-    return base / "Tallyvane" / "defaults.json";
+    return AppFiles::configHome() / "Tallyvane" / "defaults.json";
 }
 
 DefaultsStore::DefaultsStore(std::filesystem::path file, QObject* parent)
@@ -149,11 +142,21 @@ std::optional<std::vector<std::string>> DefaultsStore::texts(std::string_view ke
 
 bool DefaultsStore::set(const std::string& key, DefaultsValue value)
 {
-    if (!isWritable(key, value))
-        return false;
-    m_values.insert_or_assign(key, std::move(value));
+    std::vector<std::pair<std::string, DefaultsValue>> one;
+    one.emplace_back(key, std::move(value));
+    return setAll(std::move(one));
+}
+
+bool DefaultsStore::setAll(std::vector<std::pair<std::string, DefaultsValue>> values)
+{
+    for (const auto& [key, value] : values)
+        if (!isWritable(key, value))
+            return false;
+    for (auto& [key, value] : values)
+        m_values.insert_or_assign(key, std::move(value));
     save();
-    emit changed(QString::fromStdString(key));
+    for (const auto& entry : values)
+        emit changed(QString::fromStdString(entry.first));
     return true;
 }
 

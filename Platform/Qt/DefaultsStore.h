@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -44,6 +45,9 @@ public:
     // A value that could never be written (a NaN or an infinity, a text or key that is not valid
     // UTF-8) is refused (false) and the store is left as it was.
     bool set(const std::string& key, DefaultsValue value);
+    // Stores every value and writes the file once; refuses all of them (false) when one holds a
+    // NaN or an infinity. Emits changed for each key, in order.
+    bool setAll(std::vector<std::pair<std::string, DefaultsValue>> values);
     void remove(const std::string& key);
 
     const std::filesystem::path& file() const { return m_file; }

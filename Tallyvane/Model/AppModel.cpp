@@ -1,7 +1,13 @@
 #include "Tallyvane/Model/AppModel.h"
 
+#include <cmath>
 #include <exception>
+#include <limits>
 
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "BandwidthCore/ByteFormat.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
@@ -13,6 +19,7 @@
 #include "Tallyvane/Model/AppWeatherClient.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/TrafficLoops.h"
 #include "Tallyvane/Model/WeatherCache.h"
 #include "WeatherCore/CacheFiles.h"
 
@@ -45,6 +52,17 @@ std::shared_ptr<SecretStore> weatherKeys(const AppModelServices& services)
     return services.keys ? services.keys : std::make_shared<SecretServiceStore>();
 }
 
+// The shortest text that reads back as the same double, always with a decimal point ("0.0").
+std::string shortestDecimal(double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    auto text = fmt::format("{}", value);
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
 bool placeChanged(const std::optional<Place>& a, const std::optional<Place>& b)
 {
     return a.has_value() != b.has_value() || (a && *a != *b);
@@ -57,9 +75,11 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_services(services)
     , m_lastHistorySave(kDistantPast)
     , m_interface(interfaceCounters(m_services), m_services.clock)
+    , m_autostart(m_services.autostart ? *m_services.autostart : AutostartEntry())
 {
     m_services.keys = weatherKeys(m_services);
     auto& defaults = m_services.defaults;
+    m_bandwidthSettings = std::make_unique<BandwidthSettingsStore>(defaults);
     m_state.settingsSection = defaults.text("window.settingsSection").value_or("general");
     m_state.systemDetail = defaults.text("window.systemDetail").value_or("memory");
     m_state.history = TrafficHistory(m_services.clock.now());
@@ -71,6 +91,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
     loadCaches();
+    m_state.loginAtLaunch = m_autostart.enabled();
 }
 
 AppModel::~AppModel() = default;
@@ -187,6 +208,12 @@ void AppModel::settingsDidChange(const AppSettings& previous)
 void AppModel::applySettings(const std::optional<AppSettings>& previous)
 {
     const auto& now = m_state.settings;
+    if (m_bandwidthStore) {
+        if (now.bandwidth.collect)
+            m_bandwidthStore->resume();
+        else
+            m_bandwidthStore->suspend();
+    }
     // The baseline of the source reconcile, once the keyring has answered.
     if (m_deployedSources)
         m_previousWeatherSources = enabledWeatherSources();
@@ -203,13 +230,23 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
 
     const bool bandwidthChanged = !previous || previous->bandwidth.collect != now.bandwidth.collect;
     if (bandwidthChanged) {
+        m_trafficTask.cancel();
         m_interface.reset();
         publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
-        if (!now.bandwidth.collect)
+        if (now.bandwidth.collect)
+            m_trafficTask.start(
+                [this](std::stop_token stop) { return TrafficLoops::runTrafficLoop(LoopGuard<AppModel>(stop, this)); });
+        else
             saveTrafficHistory();
     }
-    if (bandwidthChanged || previous->perAppBandwidth != now.perAppBandwidth)
+    if (bandwidthChanged || previous->perAppBandwidth != now.perAppBandwidth) {
+        m_processTask.cancel();
         publish(AppModelField::processes, m_state.processes, std::vector<ProcessTraffic> {});
+        if (now.bandwidth.collect && now.perAppBandwidth)
+            m_processTask.start([this](std::stop_token stop) {
+                return TrafficLoops::runAppTrafficLoop(LoopGuard<AppModel>(stop, this));
+            });
+    }
 }
 
 void AppModel::start()
@@ -220,6 +257,10 @@ void AppModel::start()
     m_services.journal.record({ .event = "launch" });
     readDeployedSources();
     applySettings(std::nullopt);
+    m_observers.push_back(connect(&m_services.events, &AppEvents::meterPresentationChanged, this, [this] {
+        if (m_bandwidthStore)
+            m_bandwidthStore->startTasks();
+    }));
     if (auto* notifier = m_services.sleep) {
         m_observers.push_back(connect(notifier, &SleepNotifier::didWake, this, &AppModel::wake));
         m_observers.push_back(connect(notifier, &SleepNotifier::willSleep, this, &AppModel::sleep));
@@ -242,6 +283,8 @@ void AppModel::sleep()
 void AppModel::stop(std::string_view reason)
 {
     m_services.journal.record({ .event = std::string(reason) });
+    if (m_bandwidthStore)
+        m_bandwidthStore->suspend();
     m_weatherTask.cancel();
     m_trafficTask.cancel();
     m_processTask.cancel();
@@ -252,6 +295,8 @@ void AppModel::stop(std::string_view reason)
     m_interface.reset();
     publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
     saveTrafficHistory();
+    // Before sleep and at the end the files must be on disk when this returns.
+    flushWrites();
 }
 
 void AppModel::cancelModelTask(const std::string& kind)
@@ -286,8 +331,117 @@ void AppModel::terminate()
 void AppModel::saveTrafficHistory()
 {
     if (m_cacheFolder)
-        CacheFiles::writeIgnoringFailure(m_state.history, *m_cacheFolder / "traffic.json");
+        m_writer.submit("traffic.json", [history = m_state.history, file = *m_cacheFolder / "traffic.json"] {
+            CacheFiles::writeIgnoringFailure(history, file);
+        });
     m_lastHistorySave = m_services.clock.now();
+}
+
+void AppModel::trafficPass()
+{
+    if (auto sample = m_interface.sample()) {
+        publish(AppModelField::traffic, m_state.traffic, sample);
+        m_state.history.append(*sample);
+        emit changed(AppModelField::history);
+    }
+    const Date now = m_services.clock.now();
+    if (unixSeconds(now) - unixSeconds(m_lastHistorySave) > 300)
+        saveTrafficHistory();
+}
+
+void AppModel::sampleTrafficNow()
+{
+    if (!m_state.settings.bandwidth.collect)
+        return;
+    auto sample = m_interface.sample();
+    if (!sample)
+        return;
+    publish(AppModelField::traffic, m_state.traffic, sample);
+    m_state.history.append(*sample);
+    emit changed(AppModelField::history);
+    saveTrafficHistory();
+}
+
+void AppModel::clearTrafficHistory()
+{
+    m_interface.reset();
+    publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
+    publish(AppModelField::history, m_state.history, TrafficHistory(m_services.clock.now()));
+    if (m_bandwidthStore)
+        m_bandwidthStore->clearUsageHistory();
+    saveTrafficHistory();
+}
+
+std::string AppModel::trafficCSV(const TrafficHistory& history)
+{
+    std::string text = "time,download_bytes_per_second,upload_bytes_per_second\n";
+    bool first = true;
+    for (const auto& sample : history.samples()) {
+        if (!first)
+            text += '\n';
+        first = false;
+        const auto whole = std::chrono::floor<std::chrono::seconds>(sample.time);
+        text += fmt::format("{:%Y-%m-%dT%H:%M:%S}Z,{},{}", std::chrono::sys_seconds(whole.time_since_epoch()),
+            shortestDecimal(sample.download), shortestDecimal(sample.upload));
+    }
+    return text;
+}
+
+void AppModel::exportTrafficCSV(const std::filesystem::path& file)
+{
+    try {
+        AppFiles::writeBytes(trafficCSV(m_state.history), file, {}, AppFiles::FileMode::document);
+    } catch (const std::exception& error) {
+        publish(AppModelField::generalMessage, m_state.generalMessage, "Export failed: " + std::string(error.what()));
+    }
+}
+
+std::string AppModel::rateText(double bytesPerSecond) const
+{
+    if (!std::isfinite(bytesPerSecond) || bytesPerSecond < 0)
+        return "\u2014";
+    bytesPerSecond = bytesPerSecond + 0.0; // -0 reads as 0
+    if (m_state.settings.bitsPerSecond) {
+        const double bits = bytesPerSecond * 8;
+        if (bits >= 1'000'000)
+            return fmt::format("{:.1f} Mb/s", bits / 1'000'000);
+        return fmt::format("{:.0f} Kb/s", bits / 1'000);
+    }
+    constexpr double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    const auto bytes
+        = bytesPerSecond >= most ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytesPerSecond);
+    return ByteFormat::total(bytes, false) + "/s";
+}
+
+void AppModel::announcePresentationChange()
+{
+    emit m_services.events.meterPresentationChanged();
+}
+
+void AppModel::publishProcesses(std::vector<ProcessTraffic> rows, std::string message)
+{
+    publish(AppModelField::processes, m_state.processes, std::move(rows));
+    publishProcessMessage(std::move(message));
+}
+
+void AppModel::publishProcessMessage(std::string message)
+{
+    publish(AppModelField::processMessage, m_state.processMessage, std::move(message));
+}
+
+void AppModel::setLoginAtLaunch(bool enabled)
+{
+    std::string message;
+    try {
+        if (enabled)
+            m_autostart.enable();
+        else
+            m_autostart.disable();
+    } catch (const std::exception& error) {
+        message = "Could not change launch at login: " + std::string(error.what());
+    }
+    publish(AppModelField::loginAtLaunch, m_state.loginAtLaunch, m_autostart.enabled());
+    publish(AppModelField::generalMessage, m_state.generalMessage, std::move(message));
 }
 
 void AppModel::saveModelReadings()

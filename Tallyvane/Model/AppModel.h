@@ -22,7 +22,10 @@
 #include "ModelsCore/ClaudeClient.h"
 #include "ModelsCore/NativeClient.h"
 #include "ModelsCore/RPCTransport.h"
+#include "Platform/Linux/AutostartEntry.h"
 #include "Tallyvane/Model/AppModelState.h"
+#include "Tallyvane/Model/BandwidthSettingsStore.h"
+#include "Tallyvane/Model/BandwidthStoreLink.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/GenerationTable.h"
 #include "Tallyvane/Model/LoopClock.h"
@@ -57,6 +60,8 @@ struct AppModelServices {
     std::shared_ptr<ProcessTrafficSource> processTraffic = {};
     // The user's weather keys; none uses the Secret Service.
     std::shared_ptr<SecretStore> keys = {};
+    // The login item; none: $XDG_CONFIG_HOME/autostart/tallyvane.desktop starting this executable.
+    std::optional<AutostartEntry> autostart = {};
     // The weather client; none: the application's, on the cache folder through BoundedHTTP.
     std::shared_ptr<WeatherClient> weatherClient = {};
 };
@@ -111,8 +116,41 @@ public:
     // stop("terminate"), then stops following sleep and wake and waits for the forecast writer.
     void terminate();
 
-    // "traffic.json": the history. A failed write is ignored; the save time is noted all the same.
+    // "traffic.json": a copy of the history, encoded and written on the model's writer. A failed
+    // write is ignored; the save time is noted all the same.
     void saveTrafficHistory();
+    // Waits until every file write asked for so far is done (stop, tests).
+    void flushWrites() { m_writer.flush(); }
+
+    // One pass of the traffic loop: an interface sample, when one comes, is published and appended
+    // to the history, which is saved once more than 300 s passed since the last save.
+    void trafficPass();
+    // One sample outside the loop while bandwidth collection is on, published, appended and saved.
+    void sampleTrafficNow();
+    // Resets the sampler, empties the published sample, the history and the store's usage
+    // history, and saves the history.
+    void clearTrafficHistory();
+    // Writes the history as comma-separated text; a failure goes to `generalMessage`.
+    void exportTrafficCSV(const std::filesystem::path& file);
+    // The history as comma-separated text: a header and one row per sample, no final line feed.
+    static std::string trafficCSV(const TrafficHistory& history);
+    // "—" for what is not a rate; "1.0 Mb/s", "992 Kb/s" in bits; else the byte count and "/s".
+    std::string rateText(double bytesPerSecond) const;
+    // Rows and status line of the per-app loop; the status line alone after a failed pass.
+    void publishProcesses(std::vector<ProcessTraffic> rows, std::string message);
+    void publishProcessMessage(std::string message);
+
+    // Writes or removes the autostart entry; publishes `loginAtLaunch` as the entry now reads and
+    // the failure, if any, in `generalMessage`.
+    void setLoginAtLaunch(bool enabled);
+
+    // Posts meterPresentationChanged, so the status items redraw.
+    void announcePresentationChange();
+
+    // The bandwidth store, which registers itself while it exists; none before the presentation.
+    // Once started, every presentation change also starts the store's missing loops.
+    void setBandwidthStore(BandwidthStoreLink* store) { m_bandwidthStore = store; }
+    BandwidthStoreLink* bandwidthStore() const { return m_bandwidthStore; }
     // "models.json": every kind's latest reading. A failed write leaves the former file.
     void saveModelReadings();
     // "forecast.json": the published forecasts, observation and air quality for the place. The
@@ -171,6 +209,10 @@ public:
     const std::shared_ptr<NativeClient>& gemini() const { return m_gemini; }
     // The per-app sampler, made on first use: its socket source joins kernel groups.
     const std::shared_ptr<NetTopSampler>& nettop();
+    // The sampler if it was made; resetting it needs none to be made.
+    const std::shared_ptr<NetTopSampler>& existingNettop() const { return m_nettop; }
+    // The bandwidth settings in the defaults, read through their in-memory copy.
+    BandwidthSettingsStore& bandwidthSettings() const { return *m_bandwidthSettings; }
     InterfaceSampler& interfaceSampler() { return m_interface; }
     LoopClock& loopClock() const { return m_services.loopClock; }
     LoopWorkers& workers() { return m_workers; }
@@ -222,7 +264,10 @@ private:
     Date m_lastHistorySave;
     std::optional<std::filesystem::path> m_cacheFolder;
     InterfaceSampler m_interface;
+    AutostartEntry m_autostart;
+    BandwidthStoreLink* m_bandwidthStore = nullptr;
     std::shared_ptr<NetTopSampler> m_nettop;
+    std::unique_ptr<BandwidthSettingsStore> m_bandwidthSettings;
     std::shared_ptr<WeatherClient> m_weatherClient;
     std::shared_ptr<RPCTransport> m_codex = std::make_shared<RPCTransport>();
     std::shared_ptr<ClaudeClient> m_claude = std::make_shared<ClaudeClient>();
@@ -230,6 +275,8 @@ private:
     QPointer<QObject> m_presentation;
     QMetaObject::Connection m_presentationGone;
     std::vector<QMetaObject::Connection> m_observers;
+    // Its destructor writes what is still waiting; jobs hold copies, never the model.
+    CoalescingWriter m_writer;
     // Declared before the slots, so the slots are cancelled before the pool waits for its calls.
     LoopWorkers m_workers;
     LoopTask m_weatherTask;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <exception>
 #include <stop_token>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -28,6 +29,19 @@ public:
         if (m_outcome.index() == kError)
             return std::get<kError>(m_outcome);
         return isCancelled() ? std::make_exception_ptr(Cancelled()) : std::exception_ptr();
+    }
+    // The sentence of error() (its what()); empty after a success.
+    std::string errorText() const
+    {
+        try {
+            if (auto failure = error())
+                std::rethrow_exception(failure);
+        } catch (const std::exception& exception) {
+            return exception.what();
+        } catch (...) {
+            return "Unknown error";
+        }
+        return {};
     }
     // The value; otherwise rethrows error().
     T& value()

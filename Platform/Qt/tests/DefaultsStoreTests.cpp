@@ -140,6 +140,22 @@ TEST_F(DefaultsStoreTest, TemporariesOfKilledWritesInTheFolderAreRemovedAtLoad)
     EXPECT_TRUE(fs::exists(folder / "notes.tmp"));
 }
 
+TEST_F(DefaultsStoreTest, SeveralValuesAreStoredTogetherOrNotAtAll)
+{
+    DefaultsStore store(file());
+    std::vector<QString> seen;
+    QObject::connect(&store, &DefaultsStore::changed, [&](const QString& key) { seen.push_back(key); });
+    EXPECT_FALSE(store.setAll({ { "a", { true } }, { "b", { std::numeric_limits<double>::infinity() } } }));
+    EXPECT_EQ(store.value("a"), std::nullopt);
+    EXPECT_TRUE(seen.empty());
+
+    EXPECT_TRUE(store.setAll({ { "a", { true } }, { "b", { 2.0 } } }));
+    EXPECT_EQ(seen, (std::vector<QString> { "a", "b" }));
+    DefaultsStore reloaded(file());
+    EXPECT_EQ(reloaded.boolean("a"), std::optional(true));
+    EXPECT_EQ(reloaded.number("b"), std::optional(2.0));
+}
+
 TEST_F(DefaultsStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
 {
     const std::vector<std::string> unreadable {

@@ -408,20 +408,28 @@ TEST_F(AppModelTest, TurningBandwidthOffWritesTheHistoryAndClearsTrafficAndProce
 {
     auto& model = build();
     model.start();
+    // The traffic loop's first pass saves the history; what follows must not save it again.
+    model.flushWrites();
+    fs::remove(cache() / "traffic.json");
     std::vector<AppModelField> fields;
     QObject::connect(&model, &AppModel::changed, [&](AppModelField field) { fields.push_back(field); });
 
     AppSettings settings;
     settings.perAppBandwidth = false;
     model.setSettings(settings);
+    model.flushWrites();
     EXPECT_FALSE(fs::exists(cache() / "traffic.json"));
+    EXPECT_FALSE(model.processTask().running());
+    EXPECT_TRUE(model.trafficTask().running());
     EXPECT_NE(std::ranges::find(fields, AppModelField::processes), fields.end());
     EXPECT_EQ(std::ranges::find(fields, AppModelField::traffic), fields.end());
 
     m_clock.advance(Seconds(60));
     settings.bandwidth.collect = false;
     model.setSettings(settings);
+    model.flushWrites();
     EXPECT_TRUE(fs::exists(cache() / "traffic.json"));
+    EXPECT_FALSE(model.trafficTask().running());
     EXPECT_EQ(model.lastHistorySave(), m_clock.now());
     EXPECT_NE(std::ranges::find(fields, AppModelField::traffic), fields.end());
 }
@@ -491,6 +499,10 @@ QCoro::Task<> holdSlot(LoopGuard<AppModel> guard, std::string name, std::vector<
 
 TEST_F(AppModelTest, StopCancelsEveryLoopAndAdvancesEveryKindsGeneration)
 {
+    // Without bandwidth collection the model starts no loop of its own: every slot holds a test loop.
+    AppSettings noBandwidth;
+    noBandwidth.bandwidth.collect = false;
+    storeSettings(noBandwidth);
     auto& model = build();
     model.start();
     int geminiSignInsClosed = 0;

@@ -16,6 +16,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 #include "Tallyvane/StatusItems/MeterNotifications.h"
+#include "Tallyvane/TestSupport/PrivateSessionBus.h"
 
 namespace tallyvane {
 namespace {
@@ -98,55 +99,23 @@ protected:
     void SetUp() override
     {
         m_folder = makeTemporaryFolder("tallyvane-notify-");
-        m_daemon.start("dbus-daemon", { "--session", "--nofork", "--print-address=1" });
-        ASSERT_TRUE(m_daemon.waitForReadyRead(10'000));
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, "tallyvane-test-bus"));
-        ASSERT_TRUE(m_bus->isConnected());
+        ASSERT_TRUE(m_private.connected());
+        m_bus = &m_private.bus();
         m_defaults = std::make_unique<DefaultsStore>(m_folder / "defaults.json");
     }
-
-    void TearDown() override
-    {
-        for (auto* process : { &m_mock, &m_daemon })
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        m_bus.reset();
-        QDBusConnection::disconnectFromBus("tallyvane-test-bus");
-        std::filesystem::remove_all(m_folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
 
     void startNotificationServer()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
-        m_mock.setProcessEnvironment(environment);
-        m_mock.start("/usr/bin/python3",
-            { "-m", "dbusmock", "--template", "notification_daemon", "-l",
-                QString::fromStdString((m_folder / "notify.log").string()) });
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_bus->interface()->isServiceRegistered("org.freedesktop.Notifications")) {
-            ASSERT_LT(timer.elapsed(), 15'000) << "the notification daemon did not start";
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        ASSERT_TRUE(
+            m_private.startMock("notification_daemon", "org.freedesktop.Notifications", m_folder / "notify.log"))
+            << "the notification daemon did not start";
     }
-
-    std::string log() const
-    {
-        std::ifstream stream(m_folder / "notify.log");
-        std::stringstream text;
-        text << stream.rdbuf();
-        return text.str();
-    }
+    std::string log() const { return PrivateSessionBus::read(m_folder / "notify.log"); }
 
     std::filesystem::path m_folder;
-    QProcess m_daemon;
-    QProcess m_mock;
-    QString m_address;
-    std::unique_ptr<QDBusConnection> m_bus;
+    PrivateSessionBus m_private;
+    QDBusConnection* m_bus = nullptr;
     std::unique_ptr<DefaultsStore> m_defaults;
 };
 

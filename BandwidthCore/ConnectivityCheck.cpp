@@ -1,0 +1,36 @@
+#include "BandwidthCore/ConnectivityCheck.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "MeterCore/MeterError.h"
+
+namespace tallyvane::ConnectivityCheck {
+
+BoundedHTTP::Options options(BoundedHTTP::Options base)
+{
+    base.requestTimeout = kTimeout;
+    base.resourceTimeout = kTimeout;
+    return base;
+}
+
+Outcome run(BoundedHTTP& http, std::stop_token stop)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed
+        = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
+    HttpRequest request;
+    request.url = fmt::format("https://{}{}", kHost, kPath);
+    request.method = "HEAD";
+    try {
+        const auto response = http.data(request, { kHost }, kByteLimit, stop);
+        return { response.status >= 200 && response.status <= 299, elapsed() };
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return { false, elapsed() };
+    }
+}
+
+} // namespace tallyvane::ConnectivityCheck

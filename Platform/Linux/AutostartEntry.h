@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tallyvane {
+
+// The program's login item: an XDG autostart desktop entry. Enabled means the file is there and
+// does not say Hidden=true (how desktops record a switched-off entry). Blocking file calls; any
+// thread, one caller at a time.
+class AutostartEntry {
+public:
+    static constexpr const char* kApplicationId = "tallyvane";
+    // Hidden=true is all that is read; an entry is a few hundred bytes.
+    static constexpr std::size_t kMaxReadBytes = 64 * 1024;
+
+    // $XDG_CONFIG_HOME/autostart/<id>.desktop, or ~/.config/autostart/<id>.desktop.
+    static std::filesystem::path standardFile(std::string_view applicationId = kApplicationId);
+    // The running program's own executable (/proc/self/exe).
+    static std::filesystem::path ownExecutable();
+
+    // The entry at `file` that starts `executable`.
+    AutostartEntry(std::filesystem::path file, std::filesystem::path executable);
+    // The standard file and the own executable.
+    AutostartEntry();
+
+    bool enabled() const;
+    // Writes the entry atomically (its folder made when missing). Throws std::system_error with
+    // the system's text, std::invalid_argument for a path a desktop entry cannot carry.
+    void enable() const;
+    // Removes the entry; one that is not there is fine. Throws std::system_error.
+    void disable() const;
+
+    // The file's text.
+    std::string contents() const;
+    // One argument of an Exec line: always in double quotes with `"`, backquote, `$` and `\`
+    // escaped by a backslash inside them; the string value's own escaping then doubles every
+    // backslash (a `\` in the path is written `\\\\`), and `%` is doubled. Throws
+    // std::invalid_argument for text that is not UTF-8 or holds control characters.
+    static std::string quotedArgument(std::string_view argument);
+
+    const std::filesystem::path& file() const { return m_file; }
+
+private:
+    std::filesystem::path m_file;
+    std::filesystem::path m_executable;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,139 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/ProcessRunner.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Linux/AutostartEntry.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AutostartEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_root = makeTemporaryFolder("tallyvane-autostart-"); }
+    void TearDown() override { fs::remove_all(m_root); }
+    fs::path file() const { return m_root / "config" / "autostart" / "tallyvane.desktop"; }
+    void write(const std::string& text) const
+    {
+        fs::create_directories(file().parent_path());
+        std::ofstream(file()) << text;
+    }
+    fs::path m_root;
+};
+
+TEST_F(AutostartEntryTest, ExecArgumentsAreQuotedAsTheDesktopEntryFormatAsks)
+{
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        { "/usr/bin/tallyvane", R"("/usr/bin/tallyvane")" },
+        { "/opt/My Apps/tallyvane", R"("/opt/My Apps/tallyvane")" },
+        { R"(/opt/"q"/t)", R"("/opt/\\"q\\"/t")" },
+        { "/opt/$HOME/`id`", R"("/opt/\\$HOME/\\`id\\`")" },
+        { R"(/opt/back\slash)", R"("/opt/back\\\\slash")" },
+        { "/opt/100%/t", R"("/opt/100%%/t")" },
+        { "/opt/Ünïcode/t", R"("/opt/Ünïcode/t")" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutostartEntry::quotedArgument(c.path), c.expected) << c.path;
+    for (const char* bad : { "/opt/line\nbreak", "/opt/tab\t", "/opt/\xff" })
+        EXPECT_THROW(AutostartEntry::quotedArgument(bad), std::invalid_argument);
+}
+
+TEST_F(AutostartEntryTest, EnabledMeansTheFileIsThereAndNotHidden)
+{
+    const AutostartEntry entry(file(), "/usr/bin/tallyvane");
+    EXPECT_FALSE(entry.enabled());
+    struct Case {
+        const char* text;
+        bool enabled;
+    };
+    const std::vector<Case> cases {
+        { "[Desktop Entry]\nType=Application\nExec=x\n", true },
+        { "[Desktop Entry]\nHidden=true\n", false },
+        { "[Desktop Entry]\nHidden = true \n", false },
+        { "[Desktop Entry]\nHidden=false\n", true },
+        { "[Desktop Entry]\nX-Hidden=true\n", true },
+        { "[Desktop Action quit]\nHidden=true\n", true },
+    };
+    for (const auto& c : cases) {
+        write(c.text);
+        EXPECT_EQ(entry.enabled(), c.enabled) << c.text;
+    }
+    fs::remove(file());
+    fs::create_directories(file());
+    EXPECT_FALSE(entry.enabled()) << "a folder in its place is no entry";
+}
+
+TEST_F(AutostartEntryTest, AWrittenEntryValidatesAndStartsAnExecutableWhosePathNeedsQuoting)
+{
+    // A script in a folder whose name needs every kind of quoting; it leaves a mark when started.
+    // (No "%": GLib's launcher looks for the program before it undoes the doubled "%%".)
+    const fs::path folder = m_root / R"(odd $name "q" `b` back\slash folder)";
+    fs::create_directories(folder);
+    const fs::path mark = m_root / "started";
+    const fs::path tool = folder / "tool";
+    std::ofstream(tool) << "#!/bin/sh\ntouch '" << mark.string() << "'\n";
+    ::chmod(tool.c_str(), 0700);
+
+    const AutostartEntry entry(file(), tool);
+    entry.enable();
+    EXPECT_TRUE(entry.enabled());
+    struct stat info { };
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    if (fs::exists("/usr/bin/desktop-file-validate")) {
+        const auto validation = ProcessRunner::runToEnd(
+            "/usr/bin/desktop-file-validate", { file().string() }, std::nullopt, std::nullopt, 30, 64 * 1024);
+        EXPECT_EQ(validation.status, 0) << validation.output;
+        EXPECT_EQ(validation.output, "");
+    } else {
+        ADD_FAILURE() << "desktop-file-validate is not installed (scripts/install-deps.sh installs it)";
+    }
+    // The desktop's own launcher reads the Exec line back to the very path.
+    if (fs::exists("/usr/bin/gio")) {
+        const auto launch = ProcessRunner::runToEnd(
+            "/usr/bin/gio", { "launch", file().string() }, std::nullopt, std::nullopt, 30, 64 * 1024);
+        EXPECT_EQ(launch.status, 0) << launch.output;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!fs::exists(mark) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(fs::exists(mark)) << "the launcher did not start the executable";
+    }
+
+    entry.disable();
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_FALSE(entry.enabled());
+    EXPECT_NO_THROW(entry.disable()); // nothing there is fine
+}
+
+TEST_F(AutostartEntryTest, TheStandardFileFollowsTheConfigFolder)
+{
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/somewhere", 1);
+    EXPECT_EQ(AutostartEntry::standardFile(), fs::path("/tmp/somewhere/autostart/tallyvane.desktop"));
+    ::setenv("XDG_CONFIG_HOME", "relative", 1); // not absolute: ignored
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(AutostartEntry::standardFile(), fs::path(home ? home : "/") / ".config/autostart/tallyvane.desktop");
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "Tallyvane/Bandwidth/ActivityBuckets.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+
+#include "BandwidthCore/ActivityHistory.h"
+#include "BandwidthCore/Retention.h"
+
+namespace tallyvane {
+
+namespace {
+
+auto atOrAfter(std::vector<ActivityBucket>& list, Date since)
+{
+    return std::lower_bound(
+        list.begin(), list.end(), since, [](const ActivityBucket& bucket, Date date) { return bucket.minute < date; });
+}
+
+} // namespace
+
+std::vector<ActivityBucket>& ActivityBuckets::mutableList()
+{
+    if (m_list.use_count() > 1) {
+        m_list = std::make_shared<std::vector<ActivityBucket>>(*m_list);
+    } else {
+        // The writer's release of its snapshot happens before anything changes here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *m_list;
+}
+
+void ActivityBuckets::assign(std::vector<ActivityBucket> buckets)
+{
+    m_list = std::make_shared<std::vector<ActivityBucket>>(std::move(buckets));
+    m_sorted = false;
+    m_settledBefore.reset();
+}
+
+void ActivityBuckets::clear()
+{
+    m_list = std::make_shared<std::vector<ActivityBucket>>();
+    m_sorted = true;
+    m_settledBefore.reset();
+}
+
+void ActivityBuckets::dropBefore(Date cutoff)
+{
+    if (m_list->empty() || !(m_list->front().minute < cutoff))
+        return;
+    auto& list = mutableList();
+    if (m_sorted)
+        list.erase(list.begin(), atOrAfter(list, cutoff));
+    else
+        std::erase_if(list, [&](const ActivityBucket& bucket) { return bucket.minute < cutoff; });
+}
+
+void ActivityBuckets::add(Date minute, const std::string& key, const std::string& name, std::int32_t pid,
+    std::int64_t download, std::int64_t upload)
+{
+    auto& list = mutableList();
+    auto found = std::find_if(list.rbegin(), list.rend(),
+        [&](const ActivityBucket& bucket) { return bucket.minute != minute || bucket.id == key; });
+    if (found != list.rend() && found->minute == minute) {
+        found->download = Retention::saturatingAdd(found->download, download);
+        found->upload = Retention::saturatingAdd(found->upload, upload);
+        return;
+    }
+    if (!list.empty() && minute < list.back().minute)
+        m_sorted = false; // the clock went back
+    list.push_back({ minute, key, name, pid, download, upload });
+}
+
+void ActivityBuckets::compact(int retentionDays, Date now)
+{
+    auto& list = mutableList();
+    std::size_t settled = 0;
+    if (m_sorted && m_settledBefore)
+        settled = static_cast<std::size_t>(atOrAfter(list, *m_settledBefore) - list.begin());
+    std::vector<ActivityBucket> recent(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(settled)),
+        std::make_move_iterator(list.end()));
+    list.resize(settled);
+    auto merged = ActivityHistory::compact(recent, retentionDays, now);
+    list.erase(list.begin(), atOrAfter(list, Retention::cutoff(retentionDays, now)));
+    list.insert(list.end(), std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+    m_sorted = true;
+    m_settledBefore = Retention::hourStart(Retention::hourNumber(now - Seconds(86'400.0)));
+}
+
+std::size_t ActivityBuckets::firstAtOrAfter(Date since) const
+{
+    if (!m_sorted)
+        return 0;
+    return static_cast<std::size_t>(std::lower_bound(m_list->begin(), m_list->end(), since,
+                                        [](const ActivityBucket& bucket, Date date) { return bucket.minute < date; })
+        - m_list->begin());
+}
+
+} // namespace tallyvane

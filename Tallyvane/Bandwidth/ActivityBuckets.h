@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BandwidthCore/ActivityBucket.h"
+
+namespace tallyvane {
+
+// The store's per-application buckets. They arrive in time order and stay in it, so a period is a
+// binary search away; compaction leaves the hours an earlier compaction already merged as they are
+// and merges only the rest; the writer gets a shared snapshot, which a later change copies only
+// while the writer still holds it. The result is always that of ActivityHistory::compact over the
+// whole list. Main thread only; snapshots may be read on any thread.
+class ActivityBuckets {
+public:
+    const std::vector<ActivityBucket>& list() const { return *m_list; }
+    std::shared_ptr<const std::vector<ActivityBucket>> snapshot() const { return m_list; }
+
+    // Buckets as loaded: order and compaction unknown until the next compact().
+    void assign(std::vector<ActivityBucket> buckets);
+    void clear();
+    // Drops the buckets before `cutoff`.
+    void dropBefore(Date cutoff);
+    // Adds the bytes to the key's bucket of `minute`, or appends one.
+    void add(Date minute, const std::string& key, const std::string& name, std::int32_t pid, std::int64_t download,
+        std::int64_t upload);
+    void compact(int retentionDays, Date now);
+    // The index of the first bucket at or after `since` (0 while the order is unknown).
+    std::size_t firstAtOrAfter(Date since) const;
+
+private:
+    std::vector<ActivityBucket>& mutableList();
+
+    std::shared_ptr<std::vector<ActivityBucket>> m_list = std::make_shared<std::vector<ActivityBucket>>();
+    bool m_sorted = true;
+    // Buckets before this hour are merged hourly and no later bucket can join their hours.
+    std::optional<Date> m_settledBefore;
+};
+
+} // namespace tallyvane

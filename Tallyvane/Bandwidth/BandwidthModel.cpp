@@ -1,0 +1,598 @@
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "BandwidthCore/AppGrouper.h"
+#include "BandwidthCore/Retention.h"
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/MeterError.h"
+#include "Platform/Linux/NetworkInterfaceReader.h"
+#include "Platform/Linux/WirelessLinkSource.h"
+#include "Platform/Qt/SleepNotifier.h"
+#include "Tallyvane/Bandwidth/BandwidthLoops.h"
+#include "Tallyvane/Bandwidth/LocationPermissionManager.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/BandwidthSettingsStore.h"
+#include "Tallyvane/StatusItems/DesktopNotifications.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr double kDaySeconds = 86'400;
+constexpr double kRecentSpeedTestSeconds = 2'592'000;
+constexpr std::size_t kAveragedSpeedTests = 10;
+constexpr std::size_t kSmoothingSamples = 12;
+constexpr const char* kSystemServices = "System Services";
+
+std::int64_t signedBytes(std::uint64_t bytes)
+{
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(bytes, most));
+}
+
+std::int32_t clampedPid(std::int64_t pid)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        pid, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+Date startOfMinute(Date now)
+{
+    return dateFromUnixSeconds(std::floor(unixSeconds(now) / 60) * 60);
+}
+
+std::string interfacesDetail(const std::vector<NetworkIdentity::Connection>& connections)
+{
+    std::string detail;
+    for (const auto& connection : connections) {
+        if (!detail.empty())
+            detail += ", ";
+        detail += connection.type + " (" + connection.id + ")";
+    }
+    return detail.empty() ? "No active interface" : detail;
+}
+
+void dropSystemServices(std::vector<AppBandwidth>& rows)
+{
+    std::erase_if(rows, [](const AppBandwidth& row) { return row.displayName == kSystemServices; });
+}
+
+template <class T> std::optional<T> readCache(const std::filesystem::path& file)
+{
+    try {
+        const auto bytes = AppFiles::readBytes(file, BandwidthModel::kMaxCacheFileBytes);
+        if (!bytes)
+            return std::nullopt;
+        return nlohmann::json::parse(*bytes).get<T>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+BandwidthModel::BandwidthModel(AppModel& model, BandwidthModelServices services, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_services(std::move(services))
+    , m_folder(model.cacheFolder())
+    , m_http(m_services.http ? m_services.http : std::make_shared<BoundedHTTP>(ConnectivityCheck::options()))
+{
+    if (!m_services.readConnections)
+        m_services.readConnections
+            = [] { return NetworkIdentity::connections(NetworkInterfaceReader(), WirelessLinkSource()); };
+    m_connections = m_services.readConnections();
+    loadCaches();
+    if (auto* notifier = m_services.sleep) {
+        connect(notifier, &SleepNotifier::willSleep, this,
+            [this] { recordEvent("Sleep", "Monitoring interval boundary"); });
+        connect(
+            notifier, &SleepNotifier::didWake, this, [this] { recordEvent("Wake", "Monitoring interval boundary"); });
+    }
+    connect(&model, &AppModel::changed, this, [this](AppModelField field) {
+        if (field == AppModelField::traffic)
+            trafficStep();
+        else if (field == AppModelField::processes)
+            updateApps(m_model.state().processes);
+        emit changed();
+    });
+    // The values current now are delivered at once, so construction ends with one save.
+    trafficStep();
+    updateApps(m_model.state().processes);
+    m_model.setBandwidthStore(this);
+}
+
+BandwidthModel::~BandwidthModel()
+{
+    if (m_model.bandwidthStore() == this)
+        m_model.setBandwidthStore(nullptr);
+}
+
+void BandwidthModel::loadCaches()
+{
+    if (!m_folder)
+        return;
+    m_buckets.assign(
+        readCache<std::vector<ActivityBucket>>(*m_folder / kBucketsFile).value_or(std::vector<ActivityBucket> {}));
+    m_speedTests = readCache<std::vector<SpeedTestResult>>(*m_folder / kSpeedTestsFile)
+                       .value_or(std::vector<SpeedTestResult> {});
+    if (m_speedTests.size() > kMaxSpeedTests)
+        m_speedTests.resize(kMaxSpeedTests);
+    if (auto archive = readCache<TrafficArchive>(*m_folder / kArchiveFile)) {
+        m_archive = std::move(*archive);
+    } else {
+        for (const auto& sample : m_model.state().history.samples())
+            m_archive.record(sample);
+    }
+    m_events = readCache<std::vector<BandwidthEvent>>(*m_folder / kEventsFile).value_or(std::vector<BandwidthEvent> {});
+}
+
+BandwidthUISettings BandwidthModel::settings() const
+{
+    auto& stored = m_model.bandwidthSettings();
+    auto shown = stored.current();
+    shown.units = m_model.state().settings.bitsPerSecond ? UnitPreference::bits : UnitPreference::bytes;
+    shown.launchAtLogin = m_model.state().loginAtLaunch;
+    if (!stored.has("menuLayout"))
+        shown.menuLayout = MenuLayout::stacked;
+    if (!stored.has("menuFontSize"))
+        shown.menuFontSize = 12;
+    if (!stored.has("showMenuArrows"))
+        shown.showMenuArrows = false;
+    return shown;
+}
+
+void BandwidthModel::setSettings(const BandwidthUISettings& settings)
+{
+    const bool launchAtLogin = this->settings().launchAtLogin;
+    m_model.bandwidthSettings().save(settings);
+    const bool bits = settings.units == UnitPreference::bits;
+    if (m_model.state().settings.bitsPerSecond != bits) {
+        auto central = m_model.state().settings;
+        central.bitsPerSecond = bits;
+        m_model.setSettings(central);
+    }
+    if (settings.launchAtLogin != launchAtLogin)
+        m_model.setLoginAtLaunch(settings.launchAtLogin);
+    startTasks();
+    emit changed();
+    m_model.announcePresentationChange();
+}
+
+void BandwidthModel::trafficStep()
+{
+    const auto& sample = m_model.state().traffic;
+    if (!sample)
+        return;
+    m_archive.record(*sample);
+    saveUnderRule(m_services.clock.now());
+}
+
+void BandwidthModel::saveUnderRule(Date now)
+{
+    if (unixSeconds(now) - unixSeconds(m_savedAt) <= kSaveEverySeconds)
+        return;
+    save();
+    m_savedAt = m_services.clock.now();
+}
+
+void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
+{
+    const Date now = m_services.clock.now();
+    const auto chosen = m_model.bandwidthSettings().current();
+    const Date cutoff = now - Seconds(chosen.retentionDays * kDaySeconds);
+    m_buckets.dropBefore(cutoff);
+
+    // Every row carries what it moved since the sampler's previous pass; the sampler alone keeps
+    // the baseline, so every byte of every row (a process's first interval included) is added.
+    const Date minute = startOfMinute(now);
+    for (const auto& row : rows) {
+        const auto download = signedBytes(row.receivedInInterval);
+        const auto upload = signedBytes(row.sentInInterval);
+        if (download == 0 && upload == 0)
+            continue;
+        m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
+    }
+
+    std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> totals;
+    for (const auto& period : periodRows(now - Seconds(kDaySeconds)))
+        totals.try_emplace(period.id, period.download24h, period.upload24h);
+
+    std::vector<AppBandwidth> apps;
+    for (const auto& row : rows) {
+        if (!(row.download > 0) && !(row.upload > 0))
+            continue;
+        AppBandwidth app { .id = row.id(),
+            .displayName = AppGrouper::displayName(row.name),
+            .processName = row.name,
+            .pid = clampedPid(row.pid),
+            .downloadBps = row.download,
+            .uploadBps = row.upload };
+        if (const auto it = totals.find(app.id); it != totals.end())
+            std::tie(app.download24h, app.upload24h) = it->second;
+        apps.push_back(std::move(app));
+    }
+    if (chosen.groupApps) {
+        apps = AppGrouper::group(apps);
+        // A family's period totals are those of its buckets grouped alike.
+        auto families = AppGrouper::group(periodRows(now - Seconds(kDaySeconds)));
+        std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> familyTotals;
+        for (const auto& family : families)
+            familyTotals.try_emplace(family.id, family.download24h, family.upload24h);
+        for (auto& app : apps) {
+            if (const auto it = familyTotals.find(app.id); it != familyTotals.end())
+                std::tie(app.download24h, app.upload24h) = it->second;
+        }
+    }
+    if (chosen.hideSystemServices)
+        dropSystemServices(apps);
+    m_apps = std::move(apps);
+    emit changed();
+    saveUnderRule(now);
+}
+
+std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const
+{
+    std::vector<AppBandwidth> rows;
+    std::unordered_map<std::string, std::size_t> index;
+    const auto& buckets = m_buckets.list();
+    for (auto i = m_buckets.firstAtOrAfter(since); i < buckets.size(); ++i) {
+        const auto& bucket = buckets[i];
+        if (bucket.minute < since)
+            continue;
+        auto [it, added] = index.try_emplace(bucket.id, rows.size());
+        if (added) {
+            rows.push_back({ .id = bucket.id,
+                .displayName = AppGrouper::displayName(bucket.name),
+                .processName = bucket.name,
+                .pid = bucket.pid });
+        }
+        auto& row = rows[it->second];
+        row.download24h = Retention::saturatingAdd(row.download24h, bucket.download);
+        row.upload24h = Retention::saturatingAdd(row.upload24h, bucket.upload);
+    }
+    return rows;
+}
+
+std::vector<AppBandwidth> BandwidthModel::appActivity(Date since) const
+{
+    const auto chosen = m_model.bandwidthSettings().current();
+    auto rows = periodRows(since);
+    if (chosen.groupApps)
+        rows = AppGrouper::group(rows);
+    if (chosen.hideSystemServices)
+        dropSystemServices(rows);
+    return rows;
+}
+
+double BandwidthModel::currentRate(bool download) const
+{
+    const auto& state = m_model.state();
+    if (!state.settings.bandwidth.collect || !state.traffic)
+        return 0;
+    const auto& latest = *state.traffic;
+    const int window = m_model.bandwidthSettings().current().rateSmoothingSeconds;
+    if (window <= 1)
+        return download ? latest.download : latest.upload;
+    const auto& samples = state.history.samples();
+    const auto first = samples.size() - std::min(samples.size(), kSmoothingSamples);
+    double sum = 0;
+    std::size_t count = 0;
+    for (auto i = first; i < samples.size(); ++i) {
+        const double age = unixSeconds(latest.time) - unixSeconds(samples[i].time);
+        if (!(age <= window))
+            continue;
+        sum += download ? samples[i].download : samples[i].upload;
+        ++count;
+    }
+    return count == 0 ? 0 : sum / static_cast<double>(count);
+}
+
+void BandwidthModel::recordEvent(std::string kind, std::string detail)
+{
+    m_events.push_back({ m_services.clock.now(), std::move(kind), std::move(detail) });
+    const Date oldest = m_services.clock.now() - Seconds(kEventSeconds);
+    std::erase_if(m_events, [&](const BandwidthEvent& event) { return !(event.time > oldest); });
+    if (m_events.size() > kMaxEvents)
+        m_events.erase(m_events.begin(), m_events.end() - static_cast<std::ptrdiff_t>(kMaxEvents));
+    emit changed();
+    write(kEventsFile, m_events);
+}
+
+void BandwidthModel::setNetworkConnections(std::vector<NetworkIdentity::Connection> connections)
+{
+    m_connections = std::move(connections);
+    const auto detail = interfacesDetail(m_connections);
+    const auto last = std::find_if(
+        m_events.rbegin(), m_events.rend(), [](const BandwidthEvent& event) { return event.kind == "Interfaces"; });
+    if (last == m_events.rend() || last->detail != detail)
+        recordEvent("Interfaces", detail);
+    emit changed();
+}
+
+void BandwidthModel::setInternetAvailable(std::optional<bool> available)
+{
+    const auto before = std::exchange(m_internetAvailable, available);
+    emit changed();
+    if (available && before != available)
+        recordEvent("Connectivity", *available ? "HTTP check reachable" : "HTTP check failed");
+}
+
+void BandwidthModel::resume()
+{
+    m_suspended = false;
+    startTasks();
+}
+
+void BandwidthModel::suspend()
+{
+    m_suspended = true;
+    m_identityTask.cancel();
+    m_automaticTask.cancel();
+    // The test's own task ends at the next turn and tells it was cancelled.
+    m_speedTask.cancel();
+    // The sampler holds the only baseline: the next pass after a restart only lays a new one.
+    if (const auto& sampler = m_model.existingNettop())
+        sampler->reset();
+    m_apps.clear();
+    emit changed();
+    save();
+}
+
+void BandwidthModel::clearUsageHistory()
+{
+    m_archive = TrafficArchive {};
+    m_buckets.clear();
+    if (const auto& sampler = m_model.existingNettop())
+        sampler->reset();
+    save();
+    emit changed();
+}
+
+void BandwidthModel::save()
+{
+    const Date now = m_services.clock.now();
+    const int retention = m_model.bandwidthSettings().current().retentionDays;
+    m_buckets.compact(retention, now);
+    m_archive.compact(retention, now);
+    write(kArchiveFile, m_archive);
+    write(kEventsFile, m_events);
+    if (m_folder)
+        m_writer.submit(kBucketsFile,
+            [buckets = m_buckets.snapshot(), file = *m_folder / kBucketsFile] { AppFiles::write(*buckets, file); });
+    write(kSpeedTestsFile, m_speedTests);
+}
+
+template <class T> void BandwidthModel::write(const char* name, T copy)
+{
+    if (!m_folder)
+        return;
+    m_writer.submit(name, [copy = std::move(copy), file = *m_folder / name] { AppFiles::write(copy, file); });
+}
+
+std::vector<NetworkIdentity::Connection> BandwidthModel::readConnections() const
+{
+    return m_services.readConnections();
+}
+
+std::optional<Date> BandwidthModel::latestSampleDate() const
+{
+    const auto& traffic = m_model.state().traffic;
+    return traffic ? std::optional<Date>(traffic->time) : std::nullopt;
+}
+
+bool BandwidthModel::internetLooksUp() const
+{
+    return m_internetAvailable ? *m_internetAvailable : !m_connections.empty();
+}
+
+std::string BandwidthModel::statusText() const
+{
+    if (!m_model.state().settings.bandwidth.collect)
+        return "Collection paused";
+    return m_internetAvailable == false ? "Internet down" : "Internet online";
+}
+
+const std::string& BandwidthModel::processMessage() const
+{
+    return m_model.state().processMessage;
+}
+
+std::vector<BandwidthRatePoint> BandwidthModel::ratePoints() const
+{
+    std::vector<BandwidthRatePoint> points;
+    for (const auto& sample : m_model.state().history.samples())
+        points.push_back({ sample.time, sample.download, sample.upload });
+    return points;
+}
+
+namespace {
+
+std::int64_t lastDaySum(const TrafficHistory& history, const Clock& clock, double TrafficSample::*bytes)
+{
+    double sum = 0;
+    for (const auto& sample : history.samples())
+        if (unixSeconds(clock.now()) - unixSeconds(sample.time) < kDaySeconds)
+            sum += sample.*bytes;
+    constexpr double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (!(sum > 0))
+        return 0;
+    return sum >= most ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(sum);
+}
+
+} // namespace
+
+std::int64_t BandwidthModel::downloadedLast24Hours() const
+{
+    return lastDaySum(m_model.state().history, m_services.clock, &TrafficSample::downloadedBytes);
+}
+
+std::int64_t BandwidthModel::uploadedLast24Hours() const
+{
+    return lastDaySum(m_model.state().history, m_services.clock, &TrafficSample::uploadedBytes);
+}
+
+std::optional<SpeedTestResult> BandwidthModel::bestSpeedTest() const
+{
+    std::optional<SpeedTestResult> best;
+    for (const auto& result : m_speedTests) {
+        if (!(unixSeconds(m_services.clock.now()) - unixSeconds(result.timestamp) < kRecentSpeedTestSeconds))
+            continue;
+        if (!best || result.downloadMbps + result.uploadMbps > best->downloadMbps + best->uploadMbps)
+            best = result;
+    }
+    return best;
+}
+
+std::optional<std::pair<double, double>> BandwidthModel::averageSpeed() const
+{
+    if (m_speedTests.empty())
+        return std::nullopt;
+    const auto count = std::min(m_speedTests.size(), kAveragedSpeedTests);
+    double download = 0;
+    double upload = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        download += m_speedTests[i].downloadMbps;
+        upload += m_speedTests[i].uploadMbps;
+    }
+    return std::pair { download / static_cast<double>(count), upload / static_cast<double>(count) };
+}
+
+void BandwidthModel::refresh()
+{
+    setNetworkConnections(readConnections());
+    m_model.sampleTrafficNow();
+    restartIdentityTask();
+}
+
+void BandwidthModel::startTasks()
+{
+    if (!m_model.state().settings.bandwidth.collect || m_suspended)
+        return;
+    if (!m_identityTask.held())
+        m_identityTask.start([this](std::stop_token stop) {
+            return BandwidthLoops::runConnectivityLoop(LoopGuard<BandwidthModel>(stop, this));
+        });
+    if (!m_automaticTask.held())
+        m_automaticTask.start([this](std::stop_token stop) {
+            return BandwidthLoops::runAutomaticSpeedTestLoop(LoopGuard<BandwidthModel>(stop, this));
+        });
+}
+
+void BandwidthModel::restartIdentityTask()
+{
+    if (!m_model.state().settings.bandwidth.collect || m_suspended)
+        return;
+    m_identityTask.cancel();
+    startTasks();
+}
+
+void BandwidthModel::clearSpeedTests()
+{
+    m_speedTests.clear();
+    emit changed();
+    save();
+}
+
+void BandwidthModel::clearTrafficHistory()
+{
+    m_model.clearTrafficHistory();
+}
+
+std::string BandwidthModel::wifiNameAccessStatus() const
+{
+    const auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
+    return permission->statusText();
+}
+
+void BandwidthModel::requestWiFiNameAccess()
+{
+    auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
+    permission->onAuthorizationChanged = [store = QPointer<BandwidthModel>(this)] {
+        if (!store)
+            return;
+        store->setNetworkConnections(store->readConnections());
+        emit store->changed();
+    };
+    permission->manualWiFiNameRequest();
+}
+
+void BandwidthModel::recordInternetCheck(const ConnectivityCheck::Outcome& outcome)
+{
+    if (m_services.recordInternetCheck)
+        m_services.recordInternetCheck(outcome.success, outcome.milliseconds);
+}
+
+void BandwidthModel::setPublicIdentity(const NetworkIdentity::PublicNetworkInfo& identity)
+{
+    m_publicAddress = identity.ipAddress;
+    m_publicLocation = identity.location;
+    emit changed();
+}
+
+void BandwidthModel::announceInternetBack()
+{
+    QPointer<DesktopNotifications> desktop = m_services.notifications;
+    if (!desktop)
+        return;
+    // Only where a server answers; asking for permission is not this loop's business.
+    desktop->checkAvailability([desktop](DesktopNotifications::Availability availability, const QString&) {
+        if (availability != DesktopNotifications::Availability::available || !desktop)
+            return;
+        desktop->send(QString::fromUtf8(kInternetBackTitle), QString::fromUtf8(kInternetBackBody), [](bool) {});
+    });
+}
+
+void BandwidthModel::automaticTick()
+{
+    const auto chosen = settings();
+    if (!chosen.automaticSpeedTestsEnabled || !internetLooksUp())
+        return;
+    // The newest result, or a failed automatic attempt after it: a test costs the user data.
+    double last
+        = m_speedTests.empty() ? -std::numeric_limits<double>::infinity() : unixSeconds(m_speedTests.front().timestamp);
+    if (m_automaticFailedAt)
+        last = std::max(last, unixSeconds(*m_automaticFailedAt));
+    const double elapsed = unixSeconds(m_services.clock.now()) - last;
+    if (elapsed >= settings().speedTestIntervalHours * 3'600.0)
+        startSpeedTest(true);
+}
+
+void BandwidthModel::startSpeedTest(bool automatic)
+{
+    if (m_runningSpeedTest || !m_model.state().settings.bandwidth.collect || m_suspended)
+        return;
+    m_runningSpeedTest = true;
+    m_automaticSpeedTest = automatic;
+    emit changed();
+    m_speedTask.start([this](std::stop_token stop) {
+        return BandwidthLoops::runSpeedTest(
+            LoopGuard<BandwidthModel>(stop, this), m_services.speedTest, &m_services.clock);
+    });
+}
+
+void BandwidthModel::finishSpeedTest(std::optional<SpeedTestResult> result, std::string error, bool cancelled)
+{
+    if (cancelled) {
+        m_speedTestMessage = MeterError::cancelled().sentence();
+    } else if (!result) {
+        m_speedTestMessage = std::move(error);
+        if (m_automaticSpeedTest)
+            m_automaticFailedAt = m_services.clock.now();
+    } else {
+        m_speedTests.insert(m_speedTests.begin(), std::move(*result));
+        if (m_speedTests.size() > kMaxSpeedTests)
+            m_speedTests.resize(kMaxSpeedTests);
+        m_speedTestMessage.reset();
+        save();
+    }
+    m_runningSpeedTest = false;
+    emit changed();
+}
+
+} // namespace tallyvane

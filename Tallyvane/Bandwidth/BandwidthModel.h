@@ -1,0 +1,213 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "BandwidthCore/ActivityBucket.h"
+#include "BandwidthCore/AppBandwidth.h"
+#include "BandwidthCore/BandwidthEvent.h"
+#include "BandwidthCore/BandwidthRatePoint.h"
+#include "BandwidthCore/BandwidthUISettings.h"
+#include "BandwidthCore/ConnectivityCheck.h"
+#include "BandwidthCore/NetworkIdentity.h"
+#include "BandwidthCore/ProcessTraffic.h"
+#include "BandwidthCore/SpeedTestResult.h"
+#include "BandwidthCore/SpeedTestRunner.h"
+#include "BandwidthCore/TrafficArchive.h"
+#include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/Clock.h"
+#include "Tallyvane/Bandwidth/ActivityBuckets.h"
+#include "Tallyvane/Model/BandwidthStoreLink.h"
+#include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/LoopTask.h"
+
+namespace tallyvane {
+
+class AppModel;
+class DesktopNotifications;
+class LocationPermissionManager;
+class SleepNotifier;
+
+// What the store is built on besides the central model; all of it outlives the store.
+struct BandwidthModelServices {
+    const Clock& clock = Clock::system();
+    // The active connections; none gives an empty list.
+    std::function<std::vector<NetworkIdentity::Connection>()> readConnections = {};
+    // Sleep and wake are logged as events; none where the system tells nothing.
+    SleepNotifier* sleep = nullptr;
+    // The client of the connectivity check and the public identity; none: one with the check's
+    // 5 s time-outs.
+    std::shared_ptr<BoundedHTTP> http = {};
+    // Each finished connectivity check (success, milliseconds), for the system monitor's history.
+    std::function<void(bool success, double milliseconds)> recordInternetCheck = {};
+    // Where "Internet is back" goes; none shows nothing.
+    DesktopNotifications* notifications = nullptr;
+    // The speed-test tool and its time limit.
+    SpeedTestRunner::Options speedTest = {};
+    // Who grants the Wi-Fi name; none: the shared instance.
+    LocationPermissionManager* permission = nullptr;
+};
+
+// The bandwidth meter's store: per-application accounting over the central model's per-process
+// rows, the long-term traffic archive, the network event log, and their four cache files. Main
+// thread only; cache files are encoded and written on one ordered worker from copies.
+class BandwidthModel : public QObject, public BandwidthStoreLink {
+    Q_OBJECT
+public:
+    static constexpr const char* kInternetBackTitle = "Internet is back";
+    static constexpr const char* kInternetBackBody = "Trafficor can reach the internet again.";
+    static constexpr double kPauseAfterSuccess = 60;
+    static constexpr double kPauseAfterFailure = 120;
+    static constexpr double kIdentityAge = 900;
+    static constexpr double kAutomaticTick = 60;
+
+    static constexpr double kSaveEverySeconds = 300;
+    static constexpr std::size_t kMaxSpeedTests = 100;
+    static constexpr std::size_t kMaxEvents = 2'000;
+    static constexpr double kEventSeconds = 2'592'000;
+    static constexpr std::size_t kMaxCacheFileBytes = 64'000'000;
+
+    // Loads the four caches (the archive seeded from the model's history when its file cannot be
+    // read), follows the model's samples and rows and saves all caches once.
+    BandwidthModel(AppModel& model, BandwidthModelServices services = {}, QObject* parent = nullptr);
+    ~BandwidthModel() override;
+
+    const std::vector<AppBandwidth>& apps() const { return m_apps; }
+    const std::vector<ActivityBucket>& buckets() const { return m_buckets.list(); }
+    const std::vector<SpeedTestResult>& speedTests() const { return m_speedTests; }
+    const TrafficArchive& archive() const { return m_archive; }
+    const std::vector<BandwidthEvent>& events() const { return m_events; }
+    const std::optional<bool>& internetAvailable() const { return m_internetAvailable; }
+    const std::vector<NetworkIdentity::Connection>& networkConnections() const { return m_connections; }
+    bool suspended() const { return m_suspended; }
+    Date savedAt() const { return m_savedAt; }
+    bool isRunningSpeedTest() const { return m_runningSpeedTest; }
+    const std::optional<std::string>& speedTestMessage() const { return m_speedTestMessage; }
+    const std::string& publicAddress() const { return m_publicAddress; }
+    const std::string& publicLocation() const { return m_publicLocation; }
+    bool identityTaskHeld() const { return m_identityTask.held(); }
+    bool automaticTaskHeld() const { return m_automaticTask.held(); }
+
+    // Readings for the views, computed on each read.
+    double currentDownloadRate() const { return currentRate(true); }
+    double currentUploadRate() const { return currentRate(false); }
+    std::optional<Date> latestSampleDate() const;
+    // `internetAvailable` when known, else whether any connection is active.
+    bool internetLooksUp() const;
+    // "Collection paused", "Internet down" or "Internet online".
+    std::string statusText() const;
+    const std::string& processMessage() const;
+    std::vector<BandwidthRatePoint> ratePoints() const;
+    std::int64_t downloadedLast24Hours() const;
+    std::int64_t uploadedLast24Hours() const;
+    // The recent (30 days) result with the highest download + upload; the newer on a tie.
+    std::optional<SpeedTestResult> bestSpeedTest() const;
+    // Means over the 10 newest results (download, upload), Mb/s.
+    std::optional<std::pair<double, double>> averageSpeed() const;
+
+    // The stored record with the shown defaults for never-stored layout, font size and arrows,
+    // the central settings' units and the live launch-at-login state.
+    BandwidthUISettings settings() const;
+    // Stores the record and mirrors its units into the central settings.
+    void setSettings(const BandwidthUISettings& settings);
+
+    // The per-application accounting of one published list of per-process rows.
+    void updateApps(const std::vector<ProcessTraffic>& rows);
+    // One row per bucket key with the bytes of the buckets from `since` on; no defined order.
+    std::vector<AppBandwidth> appActivity(Date since) const;
+    // The shown rate, bytes per second: the mean of the recent samples within the smoothing window.
+    double currentRate(bool download) const;
+
+    void recordEvent(std::string kind, std::string detail);
+    void setNetworkConnections(std::vector<NetworkIdentity::Connection> connections);
+    void setInternetAvailable(std::optional<bool> available);
+
+    // Re-lists the connections, takes an interface sample now and restarts the connectivity loop.
+    void refresh();
+    // Starts a speed test unless one runs, collection is off or the store is suspended.
+    void runSpeedTest() { startSpeedTest(false); }
+    // Starts the connectivity and the automatic speed-test loops that are not held, while
+    // collection is on and the store runs.
+    void startTasks() override;
+    void restartIdentityTask();
+    void clearSpeedTests();
+    // The central model clears its history, which clears the store's usage history too.
+    void clearTrafficHistory();
+    std::string wifiNameAccessStatus() const;
+    void requestWiFiNameAccess();
+
+    void resume() override;
+    void suspend() override;
+    void stop() { suspend(); }
+    void clearUsageHistory() override;
+    // Compacts and hands copies of all four collections to the writer.
+    void save();
+    // Waits until every write asked for so far is on disk (tests, the end of the program).
+    void flushWrites() { m_writer.flush(); }
+
+    static constexpr const char* kBucketsFile = "app-ui-history.json";
+    static constexpr const char* kSpeedTestsFile = "speed-ui-history.json";
+    static constexpr const char* kArchiveFile = "aggregate-ui-history.json";
+    static constexpr const char* kEventsFile = "network-events.json";
+
+    // For the loops, on the main thread.
+    AppModel& model() const { return m_model; }
+    const std::shared_ptr<BoundedHTTP>& http() const { return m_http; }
+    std::vector<NetworkIdentity::Connection> readConnections() const;
+    void recordInternetCheck(const ConnectivityCheck::Outcome& outcome);
+    void setPublicIdentity(const NetworkIdentity::PublicNetworkInfo& identity);
+    // Shows "Internet is back" when the desktop's notification server answers.
+    void announceInternetBack();
+    // The automatic loop's tick: a test when automatic tests are on, the internet looks up and the
+    // interval passed since the newest result or the last failed automatic attempt.
+    void automaticTick();
+    // The speed test's end: `error` empty for a success; `cancelled` when suspend stopped it.
+    void finishSpeedTest(std::optional<SpeedTestResult> result, std::string error, bool cancelled);
+
+signals:
+    void changed();
+
+private:
+    void startSpeedTest(bool automatic);
+    void loadCaches();
+    void trafficStep();
+    void saveUnderRule(Date now);
+    std::vector<AppBandwidth> periodRows(Date since) const;
+    template <class T> void write(const char* name, T copy);
+
+    AppModel& m_model;
+    BandwidthModelServices m_services;
+    std::vector<AppBandwidth> m_apps;
+    std::vector<SpeedTestResult> m_speedTests;
+    TrafficArchive m_archive;
+    std::vector<BandwidthEvent> m_events;
+    ActivityBuckets m_buckets;
+    Date m_savedAt;
+    bool m_suspended = false;
+    std::optional<bool> m_internetAvailable;
+    std::vector<NetworkIdentity::Connection> m_connections;
+    std::optional<std::filesystem::path> m_folder;
+    std::shared_ptr<BoundedHTTP> m_http;
+    bool m_runningSpeedTest = false;
+    bool m_automaticSpeedTest = false;
+    std::optional<Date> m_automaticFailedAt;
+    std::optional<std::string> m_speedTestMessage;
+    std::string m_publicAddress = "Checking";
+    std::string m_publicLocation = "Checking";
+    LoopTask m_identityTask;
+    LoopTask m_automaticTask;
+    LoopTask m_speedTask;
+    // Its destructor writes what is still waiting; the jobs hold copies, never the store.
+    CoalescingWriter m_writer;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,118 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "BandwidthCore/NetTopSampler.h"
+#include "Tallyvane/Bandwidth/tests/StoreFixture.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+TEST_F(BandwidthModelTest, AProcessFirstIntervalReachesTheBucketsWhole)
+{
+    pass(0); // the sampler's own baseline
+    m_source->rows = { ProcessTraffic::unattributed(), row("curl", 812, 3'000'000, 20'000) };
+    m_source->rows[0].received = 4'000;
+    pass(1);
+    EXPECT_EQ(bucketBytes("812:curl"), 3'020'000);
+    EXPECT_EQ(bucketBytes("0:Unattributed traffic"), 4'000);
+
+    m_source->rows[1].received = 4'000'000;
+    pass(1);
+    EXPECT_EQ(bucketBytes("812:curl"), 4'020'000);
+    ASSERT_EQ(store().apps().size(), 1u); // only curl moved bytes in the last interval
+    EXPECT_EQ(store().apps()[0].id, "812:curl");
+    EXPECT_EQ(store().apps()[0].download24h, 4'000'000);
+    // Same minute: one bucket per key.
+    EXPECT_EQ(std::count_if(store().buckets().begin(), store().buckets().end(),
+                  [](const ActivityBucket& bucket) { return bucket.id == "812:curl"; }),
+        1);
+}
+
+TEST_F(BandwidthModelTest, AfterSuspendTheNextPassOnlyLaysTheSamplersBaseline)
+{
+    pass(0);
+    m_source->rows.push_back(row("curl", 812, 1'000, 0));
+    pass(1);
+    store().suspend();
+    store().resume();
+    m_source->rows[1].received = 9'000;
+    pass(1);
+    EXPECT_EQ(bucketBytes("812:curl"), 1'000);
+    m_source->rows[1].received = 10'000;
+    pass(1);
+    EXPECT_EQ(bucketBytes("812:curl"), 2'000);
+    EXPECT_TRUE(file(BandwidthModel::kBucketsFile).is_array());
+}
+
+TEST_F(BandwidthModelTest, BucketsFollowMinutesRetentionAndHiddenSystemServices)
+{
+    m_defaults->set("hideSystemServices", { true });
+    auto rates = [](ProcessTraffic traffic, std::uint64_t interval) {
+        traffic.download = 10;
+        traffic.receivedInInterval = interval;
+        return traffic;
+    };
+    store().updateApps({ rates(row("systemd-resolved", 5, 0, 0), 100), rates(row("curl", 9, 0, 0), 50) });
+    ASSERT_EQ(store().apps().size(), 1u);
+    EXPECT_EQ(store().apps()[0].id, "9:curl");
+    EXPECT_EQ(bucketBytes("5:systemd-resolved"), 100); // hidden from lists, still recorded
+    m_clock.advance(Seconds(60));
+    store().updateApps({ rates(row("curl", 9, 0, 0), 70) });
+    EXPECT_EQ(bucketBytes("9:curl"), 120);
+    EXPECT_EQ(std::count_if(store().buckets().begin(), store().buckets().end(),
+                  [](const ActivityBucket& bucket) { return bucket.id == "9:curl"; }),
+        2);
+    const auto activity = store().appActivity(dateFromUnixSeconds(0));
+    ASSERT_FALSE(activity.empty());
+    for (const auto& app : activity)
+        EXPECT_NE(app.displayName, "System Services");
+}
+
+TEST_F(BandwidthModelTest, ConstructionSavesAllFourCachesAndTheArchiveIsSeededFromTheHistory)
+{
+    store();
+    EXPECT_TRUE(file(BandwidthModel::kArchiveFile).is_object());
+    EXPECT_EQ(file(BandwidthModel::kEventsFile), json::array());
+    EXPECT_EQ(file(BandwidthModel::kBucketsFile), json::array());
+    EXPECT_EQ(file(BandwidthModel::kSpeedTestsFile), json::array());
+}
+
+TEST_F(BandwidthModelTest, EventLogKeepsThirtyDaysAndTwoThousandAndLogsOnlyChanges)
+{
+    NetworkIdentity::Connection wifi {};
+    wifi.id = "wlan0";
+    wifi.type = "Wi-Fi";
+    store().setNetworkConnections({ wifi });
+    store().setNetworkConnections({ wifi });
+    store().setNetworkConnections({});
+    store().setInternetAvailable(true);
+    store().setInternetAvailable(true);
+    store().setInternetAvailable(std::nullopt);
+    store().setInternetAvailable(false);
+    emit m_sleep.willSleep();
+    std::vector<std::string> details;
+    for (const auto& event : store().events())
+        details.push_back(event.kind + ":" + event.detail);
+    EXPECT_EQ(details,
+        (std::vector<std::string> { "Interfaces:Wi-Fi (wlan0)", "Interfaces:No active interface",
+            "Connectivity:HTTP check reachable", "Connectivity:HTTP check failed",
+            "Sleep:Monitoring interval boundary" }));
+    EXPECT_EQ(file(BandwidthModel::kEventsFile).size(), 5u);
+
+    m_clock.advance(Seconds(BandwidthModel::kEventSeconds));
+    for (int i = 0; i < 2'001; ++i)
+        store().recordEvent("Wake", "Monitoring interval boundary");
+    EXPECT_EQ(store().events().size(), BandwidthModel::kMaxEvents);
+    EXPECT_EQ(store().events().front().kind, "Wake"); // the 30-day-old ones went first
+}
+
+} // namespace

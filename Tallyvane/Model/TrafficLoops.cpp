@@ -1,0 +1,64 @@
+#include "Tallyvane/Model/TrafficLoops.h"
+
+#include <fmt/format.h>
+
+#include "Tallyvane/Model/AppModel.h"
+
+namespace tallyvane::TrafficLoops {
+
+namespace {
+
+Seconds samplingInterval(const AppModel& model)
+{
+    return Seconds(model.bandwidthSettings().current().samplingIntervalSeconds);
+}
+
+} // namespace
+
+std::string appTrafficMessage(bool noRows, int intervalSeconds)
+{
+    if (noRows)
+        return "Establishing an app traffic baseline\u2026";
+    return fmt::format("Updates every {} seconds", intervalSeconds);
+}
+
+QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard)
+{
+    for (;;) {
+        AppModel* model = guard.live();
+        if (!model)
+            co_return;
+        model->trafficPass();
+        const bool elapsed = co_await model->loopClock().sleep(samplingInterval(*model), guard.stop());
+        if (!elapsed)
+            co_return;
+    }
+}
+
+QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
+{
+    AppModel* model = guard.live();
+    if (!model)
+        co_return;
+    // A new loop starts from a new baseline: its first pass publishes no rows.
+    auto sampler = model->nettop();
+    sampler->reset();
+    auto sample = [sampler](std::stop_token stop) { return sampler->sample(stop); };
+    for (;;) {
+        auto result = co_await model->workers().run(guard.stop(), sample);
+        if (!(model = guard.live()))
+            co_return;
+        if (result.ok()) {
+            const bool noRows = result.value().empty();
+            const int interval = model->bandwidthSettings().current().samplingIntervalSeconds;
+            model->publishProcesses(std::move(result.value()), appTrafficMessage(noRows, interval));
+        } else {
+            model->publishProcessMessage(result.errorText());
+        }
+        const bool elapsed = co_await model->loopClock().sleep(samplingInterval(*model), guard.stop());
+        if (!elapsed || !(model = guard.live()))
+            co_return;
+    }
+}
+
+} // namespace tallyvane::TrafficLoops

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+#include "Tallyvane/Model/LoopGuard.h"
+
+namespace tallyvane {
+
+class AppModel;
+
+// The central model's two bandwidth loops. Each runs a pass, sleeps the bandwidth settings'
+// sampling interval (read again before every sleep) and goes on until cancelled.
+namespace TrafficLoops {
+
+// Interface counters: AppModel::trafficPass on the main thread (one /proc/net/dev read).
+QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
+
+// Per-app traffic: resets the per-app sampler, then samples it on a worker and publishes the rows
+// with their status line; a failed pass keeps the rows and shows the error's sentence.
+QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard);
+
+// "Establishing an app traffic baseline…" for no rows, else "Updates every <n> seconds".
+std::string appTrafficMessage(bool noRows, int intervalSeconds);
+
+} // namespace TrafficLoops
+} // namespace tallyvane

@@ -1,0 +1,311 @@
+// The central model's traffic loops, the history's saves and texts, and the login item, driven by a
+// ManualLoopClock: hours of sampling pass in one advance.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/MeterError.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/Model/tests/ModelFixture.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// One physical interface whose counters the test moves.
+class MovingCounters : public InterfaceCounterSource {
+public:
+    std::optional<std::vector<InterfaceCounters>> read() const override
+    {
+        std::lock_guard lock(m_mutex);
+        ++reads;
+        return std::vector<InterfaceCounters> { { "eth0", true, false, true, received, sent } };
+    }
+    void move(std::uint64_t down, std::uint64_t up)
+    {
+        std::lock_guard lock(m_mutex);
+        received += down;
+        sent += up;
+    }
+    mutable int reads = 0;
+
+private:
+    mutable std::mutex m_mutex;
+    std::uint64_t received = 1'000'000;
+    std::uint64_t sent = 1'000'000;
+};
+
+// Cumulative per-process counters; a negative pid among the rows makes the read fail.
+class ScriptedProcesses : public ProcessTrafficSource {
+public:
+    std::vector<ProcessTraffic> read(std::stop_token) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (failing)
+            throw MeterError::unavailable("The socket table cannot be read.");
+        return rows;
+    }
+    void set(std::vector<ProcessTraffic> next, bool fail = false)
+    {
+        std::lock_guard lock(m_mutex);
+        rows = std::move(next);
+        failing = fail;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<ProcessTraffic> rows { ProcessTraffic::unattributed() };
+    bool failing = false;
+};
+
+ProcessTraffic process(std::string name, std::int64_t pid, std::uint64_t received)
+{
+    return ProcessTraffic { std::move(name), pid, received, 0 };
+}
+
+class TrafficLoopTest : public ModelFixture {
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        m_interfaceCounters = m_counters;
+        m_processTraffic = m_processes;
+        m_executable = "/opt/Tally vane/bin/tallyvane";
+    }
+    void setAppSettings(bool collect, bool perApp)
+    {
+        auto settings = model().state().settings;
+        settings.bandwidth.collect = collect;
+        settings.perAppBandwidth = perApp;
+        model().setSettings(settings);
+    }
+    std::optional<fs::file_time_type> trafficFileTime()
+    {
+        model().flushWrites();
+        std::error_code error;
+        const auto time = fs::last_write_time(cache() / "traffic.json", error);
+        return error ? std::nullopt : std::optional(time);
+    }
+    std::size_t savedSamples()
+    {
+        model().flushWrites();
+        std::ifstream in(cache() / "traffic.json");
+        return json::parse(in).at("samples").size();
+    }
+    // Lets the per-app loop's worker call return and the loop apply it.
+    void settle(const std::function<bool()>& done) { ASSERT_TRUE(pumpUntil(done)); }
+
+    std::shared_ptr<MovingCounters> m_counters = std::make_shared<MovingCounters>();
+    std::shared_ptr<ScriptedProcesses> m_processes = std::make_shared<ScriptedProcesses>();
+};
+
+TEST_F(TrafficLoopTest, TheTrafficLoopPublishesEveryIntervalAndSavesOnlyAfterFiveMinutes)
+{
+    m_defaults->set("samplingIntervalSeconds", { 1.0 });
+    model().start();
+    // The first pass lays the sampler's baseline and saves, since nothing was saved yet.
+    EXPECT_FALSE(model().state().traffic);
+    ASSERT_EQ(savedSamples(), 0u);
+    const Date firstSave = model().lastHistorySave();
+
+    for (int second = 1; second <= 300; ++second) {
+        m_counters->move(2'000, 500);
+        m_clock.advance(Seconds(1));
+    }
+    ASSERT_TRUE(model().state().traffic);
+    EXPECT_DOUBLE_EQ(model().state().traffic->download, 2'000);
+    EXPECT_EQ(model().state().history.samples().size(), 300u);
+    // 300 s after the first save is not more than 300 s: still the first file.
+    EXPECT_EQ(model().lastHistorySave(), firstSave);
+    EXPECT_EQ(savedSamples(), 0u);
+    m_counters->move(2'000, 500);
+    m_clock.advance(Seconds(1));
+    EXPECT_EQ(savedSamples(), 301u);
+    EXPECT_EQ(model().lastHistorySave(), m_clock.now());
+}
+
+TEST_F(TrafficLoopTest, AChangedSamplingIntervalAppliesAtTheNextSleep)
+{
+    model().start();
+    const int before = m_counters->reads;
+    m_clock.advance(Seconds(3));
+    EXPECT_EQ(m_counters->reads, before + 1);
+    m_defaults->set("samplingIntervalSeconds", { 1.0 });
+    m_clock.advance(Seconds(3)); // the pending 3 s sleep, then 1 s sleeps
+    EXPECT_EQ(m_counters->reads, before + 2);
+    m_clock.advance(Seconds(3));
+    EXPECT_EQ(m_counters->reads, before + 5);
+}
+
+TEST_F(TrafficLoopTest, TurningCollectionOffStopsTheLoopAndTheSampleNowDoesNothing)
+{
+    model().start();
+    m_clock.advance(Seconds(3));
+    setAppSettings(false, true);
+    const int reads = m_counters->reads;
+    m_clock.advance(Seconds(60));
+    model().sampleTrafficNow();
+    EXPECT_EQ(m_counters->reads, reads);
+    EXPECT_FALSE(model().state().traffic);
+    EXPECT_FALSE(model().trafficTask().running());
+    EXPECT_FALSE(model().processTask().running());
+}
+
+TEST_F(TrafficLoopTest, SampleNowPublishesAndSavesAtOnceAndClearingStartsOver)
+{
+    model().start();
+    m_clock.advance(Seconds(3));
+    m_counters->move(6'000, 0);
+    m_clock.advance(Seconds(1));
+    model().sampleTrafficNow();
+    ASSERT_TRUE(model().state().traffic);
+    EXPECT_DOUBLE_EQ(model().state().traffic->download, 6'000);
+    EXPECT_EQ(savedSamples(), model().state().history.samples().size());
+    EXPECT_EQ(model().lastHistorySave(), m_clock.now());
+
+    model().clearTrafficHistory();
+    EXPECT_FALSE(model().state().traffic);
+    EXPECT_TRUE(model().state().history.samples().empty());
+    EXPECT_EQ(savedSamples(), 0u);
+    // The sampler was reset: the next pass only lays a baseline.
+    m_counters->move(6'000, 0);
+    m_clock.advance(Seconds(2));
+    EXPECT_TRUE(model().state().history.samples().empty());
+}
+
+TEST_F(TrafficLoopTest, ThePerAppLoopLaysABaselineThenPublishesRatesAndKeepsRowsOnFailure)
+{
+    model().start();
+    settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
+    EXPECT_TRUE(model().state().processes.empty());
+
+    m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 3'000) });
+    m_clock.advance(Seconds(3));
+    settle([&] { return model().state().processMessage == "Updates every 3 seconds"; });
+    ASSERT_FALSE(model().state().processes.empty());
+    EXPECT_EQ(model().state().processes.front().receivedInInterval, 3'000u);
+
+    m_defaults->set("samplingIntervalSeconds", { 2.0 });
+    m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 5'000) });
+    m_clock.advance(Seconds(3));
+    settle([&] { return model().state().processMessage == "Updates every 2 seconds"; });
+
+    const auto rows = model().state().processes;
+    m_processes->set({}, true);
+    m_clock.advance(Seconds(2));
+    settle([&] { return model().state().processMessage == "The socket table cannot be read."; });
+    EXPECT_EQ(model().state().processes, rows);
+
+    m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 7'000) });
+    m_clock.advance(Seconds(2));
+    settle([&] { return model().state().processMessage == "Updates every 2 seconds"; });
+    EXPECT_EQ(model().state().processes.front().receivedInInterval, 2'000u);
+}
+
+TEST_F(TrafficLoopTest, TurningPerAppOffEmptiesTheRowsAndOnAgainStartsFromANewBaseline)
+{
+    model().start();
+    settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
+    m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 3'000) });
+    m_clock.advance(Seconds(3));
+    settle([&] { return !model().state().processes.empty(); });
+
+    setAppSettings(true, false);
+    EXPECT_TRUE(model().state().processes.empty());
+    EXPECT_FALSE(model().processTask().running());
+    EXPECT_TRUE(model().trafficTask().running()); // the interface loop is not touched
+
+    model().publishProcessMessage("stale");
+    setAppSettings(true, true);
+    settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
+    EXPECT_TRUE(model().state().processes.empty());
+}
+
+TEST_F(TrafficLoopTest, RateTexts)
+{
+    struct Case {
+        double value;
+        bool bits;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        { std::nan(""), true, "\u2014" },
+        { std::numeric_limits<double>::infinity(), false, "\u2014" },
+        { -1, true, "\u2014" },
+        { -0.0, true, "0 Kb/s" },
+        { 0, true, "0 Kb/s" },
+        { 125'000, true, "1.0 Mb/s" },
+        { 124'999, true, "1000 Kb/s" },
+        { 124'000, true, "992 Kb/s" },
+        { 100, true, "1 Kb/s" },
+        { 1'500'000, false, "1.50 MB/s" },
+        { 999.9, false, "999 B/s" },
+    };
+    auto settings = model().state().settings;
+    for (const auto& c : cases) {
+        settings.bitsPerSecond = c.bits;
+        model().setSettings(settings);
+        EXPECT_EQ(model().rateText(c.value), c.expected) << c.value;
+    }
+}
+
+TEST_F(TrafficLoopTest, TheTrafficCsvHasNoFinalLineFeedAndShortestNumbers)
+{
+    TrafficHistory history(dateFromUnixSeconds(1'772'373'900));
+    EXPECT_EQ(AppModel::trafficCSV(history), "time,download_bytes_per_second,upload_bytes_per_second\n");
+    history.append({ dateFromUnixSeconds(1'772'373'909.75), 1234.5, 0, 0, 0 });
+    history.append({ dateFromUnixSeconds(1'772'373'912), 0.1, 3, 0, 0 });
+    EXPECT_EQ(AppModel::trafficCSV(history),
+        "time,download_bytes_per_second,upload_bytes_per_second\n"
+        "2026-03-01T14:05:09Z,1234.5,0.0\n"
+        "2026-03-01T14:05:12Z,0.1,3.0");
+
+    model().exportTrafficCSV(root() / "no-such-folder" / "traffic.csv");
+    EXPECT_TRUE(model().state().generalMessage.starts_with("Export failed: ")) << model().state().generalMessage;
+}
+
+TEST_F(TrafficLoopTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
+{
+    EXPECT_FALSE(model().state().loginAtLaunch);
+    model().setLoginAtLaunch(true);
+    EXPECT_TRUE(model().state().loginAtLaunch);
+    EXPECT_EQ(model().state().generalMessage, "");
+    std::ifstream in(autostartFile());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Exec=\"/opt/Tally vane/bin/tallyvane\"\n"), std::string::npos) << text;
+    struct stat info { };
+    ASSERT_EQ(::stat(autostartFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    model().setLoginAtLaunch(false);
+    EXPECT_FALSE(model().state().loginAtLaunch);
+    EXPECT_FALSE(fs::exists(autostartFile()));
+
+    // A file where the folder belongs (root may write anywhere else): the switch stays at the
+    // real state, with the system's text.
+    fs::remove_all(autostartFile().parent_path());
+    std::ofstream(autostartFile().parent_path()) << "not a folder";
+    model().setLoginAtLaunch(true);
+    EXPECT_FALSE(model().state().loginAtLaunch);
+    EXPECT_TRUE(model().state().generalMessage.starts_with("Could not change launch at login: "))
+        << model().state().generalMessage;
+    fs::remove(autostartFile().parent_path());
+    // A later success clears the failure's sentence.
+    model().setLoginAtLaunch(true);
+    EXPECT_TRUE(model().state().loginAtLaunch);
+    EXPECT_EQ(model().state().generalMessage, "");
+}
+
+} // namespace

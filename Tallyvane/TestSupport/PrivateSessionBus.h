@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace tallyvane {
+
+// A dbus-daemon of the test's own and, on request, a python3-dbusmock template on it (the
+// notification daemon, logind), so a test talks to real D-Bus services without touching the
+// machine's buses. Everything it started ends with it.
+class PrivateSessionBus {
+public:
+    static constexpr const char* kConnectionName = "tallyvane-test-bus";
+
+    // Starts the daemon and connects; check connected() (a gtest ASSERT cannot run here).
+    PrivateSessionBus()
+    {
+        m_daemon.start("dbus-daemon", { "--session", "--nofork", "--print-address=1" });
+        if (!m_daemon.waitForReadyRead(10'000))
+            return;
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, kConnectionName));
+    }
+    ~PrivateSessionBus()
+    {
+        for (auto& mock : m_mocks)
+            stop(*mock);
+        stop(m_daemon);
+        m_bus.reset();
+        QDBusConnection::disconnectFromBus(kConnectionName);
+    }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    bool connected() const { return m_bus && m_bus->isConnected(); }
+    QDBusConnection& bus() { return *m_bus; }
+
+    // Runs the dbusmock template on this bus, logging calls to `log`, and waits until it owns
+    // `service`; false when it did not within 15 s.
+    bool startMock(const QString& templateName, const QString& service, const std::filesystem::path& log)
+    {
+        auto& mock = *m_mocks.emplace_back(std::make_unique<QProcess>());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
+        mock.setProcessEnvironment(environment);
+        mock.start("/usr/bin/python3",
+            { "-m", "dbusmock", "--session", "--template", templateName, "-l", QString::fromStdString(log.string()) });
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_bus->interface()->isServiceRegistered(service)) {
+            if (timer.elapsed() > 15'000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    static std::string read(const std::filesystem::path& file)
+    {
+        std::ifstream stream(file);
+        std::stringstream text;
+        text << stream.rdbuf();
+        return text.str();
+    }
+
+private:
+    static void stop(QProcess& process)
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QProcess m_daemon;
+    std::vector<std::unique_ptr<QProcess>> m_mocks;
+    QString m_address;
+    std::unique_ptr<QDBusConnection> m_bus;
+};
+
+} // namespace tallyvane
