@@ -8,6 +8,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
@@ -19,7 +20,7 @@ class InternetCheckHistoryTest : public TemporaryHome {
 protected:
     std::unique_ptr<SystemMonitor> makeMonitor()
     {
-        return std::make_unique<SystemMonitor>(SystemMonitor::Services { m_defaults, m_clock, cache() });
+        return std::make_unique<SystemMonitor>(SystemMonitor::Services { m_defaults, m_clock, m_workers, cache() });
     }
     std::filesystem::path cache() const { return root() / "cache"; }
     std::filesystem::path file() const { return cache() / "internet-checks.json"; }
@@ -31,6 +32,7 @@ protected:
     }
 
     ManualLoopClock m_clock;
+    LoopWorkers m_workers;
     DefaultsStore m_defaults { root() / "defaults.json" };
 };
 
