@@ -37,11 +37,13 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
     , m_journal(journalFolder(), Clock::system(), logReliability)
+    , m_system(SystemMonitor::Services { defaults, LoopClock::system(), m_systemWorkers })
     , m_model(AppModelServices { .defaults = defaults,
           .journal = m_journal,
           .events = m_events,
           .sleep = &m_sleep,
-          .weatherKeys = m_weatherKeys })
+          .weatherKeys = m_weatherKeys,
+          .system = &m_system })
     , m_notifications(defaults, m_desktopNotifications)
 {
 }

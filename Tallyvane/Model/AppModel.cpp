@@ -8,6 +8,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/MachineCollector.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/WeatherCache.h"
 #include "WeatherCore/CacheFiles.h"
@@ -158,6 +159,13 @@ void AppModel::settingsDidChange(const AppSettings& previous)
 void AppModel::applySettings(const std::optional<AppSettings>& previous)
 {
     const auto& now = m_state.settings;
+    const bool bandwidthChanged = !previous || previous->bandwidth.collect != now.bandwidth.collect;
+    if (m_services.system) {
+        if (bandwidthChanged)
+            m_services.system->restart(now.bandwidth.collect);
+        else
+            m_services.system->start(now.bandwidth.collect);
+    }
     // The baseline of the source reconcile, once the keyring has answered.
     if (m_deployedSources)
         m_previousWeatherSources = enabledWeatherSources();
@@ -172,7 +180,6 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
                 std::string("Choose a place to see the forecast."));
     }
 
-    const bool bandwidthChanged = !previous || previous->bandwidth.collect != now.bandwidth.collect;
     if (bandwidthChanged) {
         m_interface.reset();
         publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
@@ -213,6 +220,8 @@ void AppModel::sleep()
 void AppModel::stop(std::string_view reason)
 {
     m_services.journal.record({ .event = std::string(reason) });
+    if (m_services.system)
+        m_services.system->stop();
     m_weatherTask.cancel();
     m_weatherEpoch.advance();
     publish(AppModelField::weatherBusy, m_state.weatherBusy, false);

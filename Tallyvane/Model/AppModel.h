@@ -28,6 +28,7 @@
 namespace tallyvane {
 
 class AppEvents;
+class MachineCollector;
 class DefaultsStore;
 class SecretStore;
 class RuntimeJournal;
@@ -49,6 +50,8 @@ struct AppModelServices {
     std::shared_ptr<WeatherClient> weatherClient = {};
     // Waits and random spreads of the loops; none: LoopClock::system().
     LoopClock* loopClock = nullptr;
+    // The whole-machine monitor; none: no machine figures are collected.
+    MachineCollector* system = nullptr;
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the

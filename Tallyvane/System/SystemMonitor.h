@@ -14,6 +14,7 @@
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
+#include "Tallyvane/Model/MachineCollector.h"
 
 namespace tallyvane {
 
@@ -33,7 +34,7 @@ class ProcessTableSource;
 // saved to "system-gauges.json" every 300 s and at every stop: compacted here, then encoded and
 // written on a worker of its own from a copy (writes in a row coalesce; a failed write leaves the
 // former file). Owns the process monitor and the internet-check history. Main thread only.
-class SystemMonitor : public QObject {
+class SystemMonitor : public QObject, public MachineCollector {
     Q_OBJECT
 public:
     enum class PressureLevel { normal, warning, critical };
@@ -77,10 +78,10 @@ public:
 
     // Starts the sampling loop unless it runs (a different flag is then ignored); with monitoring
     // on, also the process monitor.
-    void start(bool includeWiFi);
+    void start(bool includeWiFi) override;
     // Ends both loops, clears the current figures and the pressure word, saves the archive.
-    void stop();
-    void restart(bool includeWiFi);
+    void stop() override;
+    void restart(bool includeWiFi) override;
 
     // "system.enabled"; on when missing. Switching it off keeps only the "wifi." figures.
     bool enabled() const { return m_enabled; }
