@@ -20,7 +20,7 @@ class InternetCheckHistoryTest : public TemporaryHome {
 protected:
     std::unique_ptr<SystemMonitor> makeMonitor()
     {
-        return std::make_unique<SystemMonitor>(SystemMonitor::Services { m_defaults, m_clock, m_workers, cache() });
+        return std::make_unique<SystemMonitor>(SystemMonitor::Services { *m_defaults, m_clock, m_workers, cache() });
     }
     std::filesystem::path cache() const { return root() / "cache"; }
     std::filesystem::path file() const { return cache() / "internet-checks.json"; }
@@ -28,12 +28,14 @@ protected:
     void SetUp() override
     {
         TemporaryHome::SetUp();
+        m_defaults = std::make_unique<DefaultsStore>(root() / "defaults.json");
         std::filesystem::create_directories(cache());
     }
 
     ManualLoopClock m_clock;
     LoopWorkers m_workers;
-    DefaultsStore m_defaults { root() / "defaults.json" };
+    // Made in SetUp: the temporary root exists only from then on.
+    std::unique_ptr<DefaultsStore> m_defaults;
 };
 
 TEST_F(InternetCheckHistoryTest, RecordsOnlyWhileKeptAndOnlyFiniteNonNegativeTimes)
@@ -46,7 +48,7 @@ TEST_F(InternetCheckHistoryTest, RecordsOnlyWhileKeptAndOnlyFiniteNonNegativeTim
     EXPECT_FALSE(std::filesystem::exists(file()));
 
     monitor->setKeepResponseHistory(true);
-    EXPECT_EQ(m_defaults.boolean("bandwidth.responseHistory"), true);
+    EXPECT_EQ(m_defaults->boolean("bandwidth.responseHistory"), true);
     constexpr double inf = std::numeric_limits<double>::infinity();
     for (const double refused : { std::numeric_limits<double>::quiet_NaN(), inf, -inf, -0.5 })
         monitor->recordInternetCheck(true, refused);

@@ -58,6 +58,11 @@ std::string ownName()
 
 class SystemMonitorMachineTest : public TemporaryHome {
 protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        m_defaults = std::make_unique<DefaultsStore>(root() / "defaults.json");
+    }
     void TearDown() override
     {
         m_monitor.reset();
@@ -82,14 +87,15 @@ protected:
     }
     SystemMonitor& makeMonitor()
     {
-        m_monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services { m_defaults, m_clock, m_workers });
+        m_monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services { *m_defaults, m_clock, m_workers });
         return *m_monitor;
     }
     std::filesystem::path cache() const { return root() / "data" / "Skyloam" / "cache"; }
 
     ManualLoopClock m_clock;
     LoopWorkers m_workers;
-    DefaultsStore m_defaults { root() / "defaults.json" };
+    // Made in SetUp: the temporary root exists only from then on.
+    std::unique_ptr<DefaultsStore> m_defaults;
     std::unique_ptr<SystemMonitor> m_monitor;
 };
 
@@ -159,7 +165,7 @@ TEST_F(SystemMonitorMachineTest, MonitoringOffKeepsOnlyWiFiFiguresAndOnBringsThe
     ASSERT_TRUE(monitor.processes().running());
 
     monitor.setEnabled(false);
-    EXPECT_EQ(m_defaults.boolean("system.enabled"), false);
+    EXPECT_EQ(m_defaults->boolean("system.enabled"), false);
     EXPECT_FALSE(monitor.processes().running());
     for (const auto& [key, value] : monitor.latest())
         EXPECT_TRUE(key.starts_with("wifi.")) << key;
