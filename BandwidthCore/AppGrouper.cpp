@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kHelper = " Helper";
 
 // Tried in order on the lower-cased name; the first marker it contains names the family.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kFamilies { {
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kFamilies { {
     { "safari", safari },
     { "webkit", safari },
     { "xcode", xcode },
@@ -26,6 +26,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kFamilies
     { "mdnsresponder", systemServices },
     { "apsd", systemServices },
     { "networkserviceproxy", systemServices },
+    // This desktop's own daemons (names as the kernel keeps them, cut at 15 bytes).
+    { "systemd-", systemServices },
+    { "networkmanager", systemServices },
+    { "avahi-daemon", systemServices },
+    { "packagekitd", systemServices },
+    { "fwupd", systemServices },
+    { "snapd", systemServices },
+    { "dbus-daemon", systemServices },
+    { "dbus-broker", systemServices },
+    { "pipewire", systemServices },
 } };
 
 std::string displayNameOfFamily(const std::string& family)

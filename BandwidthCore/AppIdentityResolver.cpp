@@ -21,43 +21,45 @@ struct KnownService {
 
 constexpr std::string_view kKnownService = "Known system service";
 
-// Rows that grouping gathered under "System Services": every one is explained here.
-constexpr std::array<KnownService, 4> kSystemServices { {
-    { "mDNSResponder", kKnownService,
-        "mDNSResponder handles local network discovery and DNS lookups for macOS and apps." },
-    { "apsd", kKnownService,
-        "apsd is Apple's push notification daemon. It keeps notification connections open for apps and services." },
-    { "networkserviceproxy", kKnownService,
-        "networkserviceproxy is used by macOS networking features, including some Apple privacy and relay "
-        "services." },
-    { "cfnetwork", kKnownService,
-        "CFNetwork is Apple's networking framework used by many apps for web requests and downloads." },
+// Rows that grouping gathered under "System Services" (the system's own daemons): every one is
+// explained here. Names are matched as the kernel keeps them, cut at 15 bytes.
+constexpr std::array<KnownService, 9> kSystemServices { {
+    { "systemd-resolve", kKnownService,
+        "systemd-resolved answers DNS lookups for the system and apps, over TCP when an answer is large or "
+        "encrypted." },
+    { "NetworkManager", kKnownService,
+        "NetworkManager manages this computer's network connections and checks whether the internet is reachable." },
+    { "avahi-daemon", kKnownService,
+        "avahi-daemon handles local network discovery (mDNS and DNS-SD) for the system and apps." },
+    { "packagekitd", kKnownService, "PackageKit checks for and downloads software updates for the system." },
+    { "fwupd", kKnownService, "fwupd downloads firmware update information and firmware for this computer's devices." },
+    { "snapd", kKnownService, "snapd installs and refreshes snap packages from the Snap Store." },
+    { "dbus-", kKnownService,
+        "The message bus carries requests between the system's services and apps; it rarely uses the network itself." },
+    { "pipewire", kKnownService,
+        "PipeWire routes the desktop's audio and video, including streams to and from network devices." },
+    { "systemd-", kKnownService, "This is one of systemd's services, which do networking work for the system." },
 } };
 constexpr std::string_view kSystemServicesOtherwise
-    = "This row groups Apple background networking processes that do work for macOS and other apps.";
+    = "This row groups the system's background networking processes that do work for the system and other apps.";
 
 // Every other row.
-constexpr std::array<KnownService, 7> kOtherServices { {
+constexpr std::array<KnownService, 5> kOtherServices { {
     { "webkit", "WebKit networking helper",
-        "This is a WebKit networking helper commonly used by Safari and apps that embed Apple's web view." },
-    { "nsurlsessiond", "Background transfer service",
-        "nsurlsessiond performs background downloads and uploads for apps, including when the original app is not "
-        "frontmost." },
-    { "cloudd", "iCloud sync service", "This is part of iCloud Drive and iCloud document syncing." },
-    { "bird", "iCloud sync service", "This is part of iCloud Drive and iCloud document syncing." },
-    { "trustd", "Certificate validation service",
-        "trustd validates certificates and security trust decisions for macOS and apps." },
-    { "rapportd", "Apple Continuity service",
-        "rapportd supports Apple device discovery and Continuity features across nearby Apple devices." },
-    { "softwareupdated", "Software Update service",
-        "softwareupdated downloads and checks for macOS and Apple software updates." },
+        "This is a WebKit networking helper used by GNOME Web and apps that embed the WebKitGTK web view." },
+    { "gnome-software", "Software center",
+        "GNOME Software checks for and downloads application and system updates in the background." },
+    { "unattended-upgr", "Automatic update service",
+        "unattended-upgrades downloads and installs security updates in the background." },
+    { "geoclue", "Location service", "GeoClue looks up this computer's location for apps that ask for it." },
+    { "goa-daemon", "Online accounts service", "goa-daemon keeps the desktop's online accounts signed in." },
 } };
 
 constexpr std::string_view kUnknownExplanation
-    = "Trafficor could not match this process to a known system service or app bundle. It may be a helper, "
-      "command-line tool, background agent, or a process that has already exited.";
+    = "Trafficor could not match this process to a known system service or desktop application. It may be a "
+      "helper, command-line tool, background agent, or a process that has already exited.";
 constexpr std::string_view kResolvedExplanation
-    = "Trafficor matched this network activity to an installed or running app bundle on this Mac.";
+    = "Trafficor matched this network activity to an installed or running desktop application on this computer.";
 
 template <std::size_t N>
 const KnownService* firstMatch(const std::array<KnownService, N>& table, const std::vector<std::string>& lowered)
@@ -152,7 +154,7 @@ AppIdentity resolve(const AppBandwidth& app, const DesktopApplicationSource& app
         return identity;
     }
     identity.confidence = AppIdentity::Confidence::resolvedApp;
-    identity.summary = "Recognized app bundle";
+    identity.summary = "Recognized desktop application";
     identity.explanation = kResolvedExplanation;
     identity.bundleIdentifier = match->id;
     identity.bundlePath = match->path;

@@ -1,6 +1,7 @@
 #include "BandwidthCore/NetTopSampler.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "MeterCore/MeterError.h"
 
@@ -37,13 +38,21 @@ std::vector<ProcessTraffic> NetTopSampler::sample(std::stop_token stop)
     if (m_previousTime) {
         const double gap = (now - *m_previousTime).count();
         if (gap > 0 && gap < kMaxGapSeconds) {
+            std::unordered_set<std::string> ids;
             for (auto& row : rows) {
-                const auto before = m_previous.find(row.id());
-                if (before == m_previous.end() || row.received < before->second.received
-                    || row.sent < before->second.sent)
+                auto id = row.id();
+                if (!ids.insert(id).second)
+                    continue; // the first row of an id wins, as in the snapshot
+                // New since the previous snapshot: every byte it has moved is in this interval.
+                const auto before = m_previous.find(id);
+                const std::uint64_t received = before == m_previous.end() ? 0 : before->second.received;
+                const std::uint64_t sent = before == m_previous.end() ? 0 : before->second.sent;
+                if (row.received < received || row.sent < sent)
                     continue;
-                row.download = double(row.received - before->second.received) / gap;
-                row.upload = double(row.sent - before->second.sent) / gap;
+                row.receivedInInterval = row.received - received;
+                row.sentInInterval = row.sent - sent;
+                row.download = double(row.receivedInInterval) / gap;
+                row.upload = double(row.sentInInterval) / gap;
                 emitted.push_back(std::move(row));
             }
             std::stable_sort(emitted.begin(), emitted.end(), [](const ProcessTraffic& a, const ProcessTraffic& b) {

@@ -24,10 +24,14 @@ public:
 
     void reset();
 
-    // Rows known from the previous snapshot whose counters did not go back, with rates, sorted by
-    // download + upload, highest first (stable). Empty on the first pass and after a gap outside
-    // 0 to 30 s. Throws the source's MeterError, MeterError::unavailable when the snapshot holds
-    // no row, Cancelled when stopped; none of these touches the stored snapshot.
+    // Every row whose counters did not go back, with what it moved since the previous snapshot
+    // (`receivedInInterval`, `sentInInterval`) and the rates made of it, sorted by download +
+    // upload, highest first (stable). A row the previous snapshot did not hold is a process that
+    // got its first bytes in the interval: it is compared with zero, so its first interval counts
+    // too, and consumers add every row they get, never taking one as a baseline. The only baseline
+    // is this sampler's first pass (after construction or reset, or after a gap outside 0 to
+    // 30 s), which returns nothing. Throws the source's MeterError, MeterError::unavailable when
+    // the snapshot holds no row, Cancelled when stopped; none of these touches the stored snapshot.
     std::vector<ProcessTraffic> sample(std::stop_token stop = {});
 
     // The source's sentence on what it cannot see in this session, if any.

@@ -12,6 +12,7 @@ struct ProcessOrigin {
     std::string label; // the command-line label (ProcessAttribution::commandLabel)
     std::optional<std::string> cgroup; // the unified cgroup path
     std::optional<std::string> sandboxApp; // the Flatpak application id or Snap name
+    std::optional<std::string> script; // the script an interpreter or shell runs (ProcessReading::script)
     bool operator==(const ProcessOrigin&) const = default;
 };
 

@@ -16,6 +16,10 @@ struct ProcessTraffic {
     double download = 0; // bytes per second
     double upload = 0;
     ProcessOrigin origin {}; // empty when the source cannot tell
+    // Once compared: the bytes moved since the previous snapshot, which the rates are made of.
+    // Consumers add these up; a row is never a baseline to them (see NetTopSampler::sample).
+    std::uint64_t receivedInInterval = 0;
+    std::uint64_t sentInInterval = 0;
 
     // The row of the bytes no process could be credited with: sockets that opened and closed
     // between two passes, and sockets of processes this user may not inspect. Pid 0 is no process.

@@ -1,5 +1,6 @@
 #include "BandwidthCore/SocketTrafficAccumulator.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -33,7 +34,7 @@ void SocketTrafficAccumulator::credit(const ProcessKey& owner, std::uint64_t rec
 }
 
 std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<SocketObservation>& sockets,
-    const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids)
+    const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids, bool everyClosedReported)
 {
     for (auto& [key, process] : m_processes)
         ++process.quietPasses;
@@ -43,7 +44,7 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
     for (const auto& socket : closed) {
         if (!m_closed.try_emplace(socket.socket, kPassesToRemember).second)
             continue; // reported twice
-        SocketState before; // never seen open: it lived and died between two passes
+        SocketState before; // never seen: it lived and died between two passes
         if (const auto it = m_sockets.find(socket.socket); it != m_sockets.end()) {
             before = it->second;
             m_sockets.erase(it);
@@ -56,39 +57,51 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
     for (const auto& socket : sockets) {
         if (m_closed.contains(socket.socket))
             continue; // already counted to its end
-        const ProcessKey owner = socket.pid != 0 ? ProcessKey { socket.pid, socket.name } : ProcessKey {};
-        if (!seen.try_emplace(socket.socket, SocketState { socket.received, socket.sent, 0, owner }).second)
+        const auto known = m_sockets.find(socket.socket);
+        SocketState before;
+        if (known != m_sockets.end())
+            before = known->second;
+        // An orphaned socket keeps the owner it had; one never seen held is nobody's.
+        const ProcessKey owner = socket.orphaned ? before.owner
+            : socket.pid != 0                    ? ProcessKey { socket.pid, socket.name }
+                                                 : ProcessKey {};
+        if (!seen.try_emplace(socket.socket, SocketState { socket.received, socket.sent, owner }).second)
             continue; // a socket shared by two processes counts for the first one only
-        if (owner.first != 0) {
+        if (!socket.orphaned && owner.first != 0) {
             auto& process = m_processes[owner];
             process.row.name = socket.name;
             process.row.pid = socket.pid;
-            process.row.origin = socket.origin;
+            if (socket.origin != ProcessOrigin {} && process.row.origin != socket.origin)
+                process.row.origin = socket.origin;
         }
-        SocketState before;
-        if (const auto it = m_sockets.find(socket.socket); it != m_sockets.end())
-            before = it->second;
         credit(owner, grown(socket.received, before.received), grown(socket.sent, before.sent));
     }
     for (auto& [cookie, state] : m_sockets) {
-        if (!seen.contains(cookie) && state.missedPasses < kPassesToRemember) {
-            state.missedPasses += 1;
+        if (seen.contains(cookie))
+            continue;
+        // Missing: still open while every destruction is accounted for; else counted down.
+        if (state.missedPasses >= 0 || !everyClosedReported)
+            state.missedPasses = std::max(state.missedPasses, 0) + 1;
+        if (state.missedPasses <= kPassesToRemember)
             seen.try_emplace(cookie, std::move(state));
-        }
     }
     m_sockets = std::move(seen);
-    std::erase_if(m_processes, [&livePids](const auto& entry) {
-        return !livePids.contains(entry.first.first) && entry.second.quietPasses > kPassesToRemember;
+    // A process that has exited stays while a socket of its own still waits for its destruction.
+    std::set<ProcessKey> holders;
+    for (const auto& [cookie, state] : m_sockets) {
+        if (state.owner.first != 0 && !livePids.contains(state.owner.first))
+            holders.insert(state.owner);
+    }
+    std::erase_if(m_processes, [&](const auto& entry) {
+        return !livePids.contains(entry.first.first) && entry.second.quietPasses > kPassesToRemember
+            && !holders.contains(entry.first);
     });
 
     std::vector<ProcessTraffic> rows;
     rows.reserve(m_processes.size() + 1);
     rows.push_back(m_unattributed);
-    for (auto& [key, process] : m_processes) {
+    for (const auto& [key, process] : m_processes)
         rows.push_back(process.row);
-        if (!std::exchange(process.shown, true))
-            rows.back().received = rows.back().sent = 0;
-    }
     return rows;
 }
 

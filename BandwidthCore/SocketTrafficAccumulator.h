@@ -19,7 +19,11 @@ struct SocketObservation {
     std::string name;
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
+    // The same for every socket of a process; a source may give it with one of them only.
     ProcessOrigin origin {};
+    // Closed by its process with data still unsent, the kernel still sending it: no process holds
+    // it any more, and what it moves goes on to the owner it had when last held.
+    bool orphaned = false;
     bool operator==(const SocketObservation&) const = default;
 };
 
@@ -32,44 +36,51 @@ struct ClosedSocket {
 };
 
 // Sums per-socket counters into per-process cumulative counters that never go back: what a
-// socket moved stays with its process after the socket closes, and its last bytes, reported at
-// its destruction, go to the owner it had when last seen. Bytes of sockets whose owner was never
-// known go to the unattributed row, so every byte is counted once. Not thread-safe.
+// socket moved stays with its process after the socket closes, and what it moves until its
+// destruction (orphaned or not) goes to the owner it had when last held, by cookie. Bytes of
+// sockets whose owner was never known go to the unattributed row, so every byte is counted once.
+// Not thread-safe.
 class SocketTrafficAccumulator {
 public:
-    // A socket missing from a pass is remembered this many passes more: the kernel's socket
-    // walk can skip a socket while others open and close, and forgetting it would count its
-    // whole history again when it shows up in the next pass. A process that has exited is kept
-    // as long after its last bytes, so that they are reported.
+    // Without a complete account of destructions (none at all, or some were lost), a socket
+    // missing from a pass is remembered this many passes more: the kernel's socket walk can skip
+    // a socket while others open and close, and forgetting it would count its whole history again
+    // when it shows up in the next pass. A process that has exited is kept as long after its last
+    // bytes, and as long as a socket of its own waits for its destruction, so that they are
+    // reported under its name.
     static constexpr int kPassesToRemember = 3;
 
     // Adds what each open socket moved since it was last seen (all of it for a new socket) and
     // what each closed one moved since then, and returns the unattributed row followed by one row
-    // per known process in pid order. A process's first row reads zero and its bytes so far come
-    // with its next row: whoever compares two readings then lays the baseline with the first and
-    // counts every byte from the second, instead of losing what moved before the first.
+    // per known process in pid order: cumulative counters from the process's first bytes on.
+    // `everyClosedReported`: `closed` holds every socket destroyed since the previous pass, so a
+    // socket missing from `sockets` is still open and stays known until its destruction comes.
     std::vector<ProcessTraffic> update(const std::vector<SocketObservation>& sockets,
-        const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids);
+        const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids, bool everyClosedReported);
 
     // Without destruction reports: the last bytes of a closing socket are not seen.
     std::vector<ProcessTraffic> update(
         const std::vector<SocketObservation>& sockets, const std::set<std::int64_t>& livePids)
     {
-        return update(sockets, {}, livePids);
+        return update(sockets, {}, livePids, false);
     }
+
+    // How many sockets are remembered; lets tests see that none is kept for good.
+    std::size_t socketsKnown() const { return m_sockets.size(); }
 
 private:
     using ProcessKey = std::pair<std::int64_t, std::string>; // pid first, for pid order
     struct SocketState {
         std::uint64_t received = 0;
         std::uint64_t sent = 0;
-        int missedPasses = 0;
         ProcessKey owner; // pid 0: unattributed
+        // Passes it has been missing from since a pass without a complete account of
+        // destructions; -1 while it is taken to be open.
+        int missedPasses = -1;
     };
     struct ProcessState {
         ProcessTraffic row;
         int quietPasses = 0; // passes since it last grew
-        bool shown = false; // its first, zero row was returned
     };
 
     void credit(const ProcessKey& owner, std::uint64_t received, std::uint64_t sent);

@@ -1,7 +1,10 @@
 #include "MeterCore/AppFiles.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -24,15 +27,15 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Creates a fresh, unguessable file next to the destination, readable only by its owner from the
-// first instant it exists.
-std::pair<Path, FileDescriptor> createTemporary(const Path& destination)
+// Creates a fresh, unguessable file next to the destination; with 0600, readable only by its owner
+// from the first instant it exists.
+std::pair<Path, FileDescriptor> createTemporary(const Path& destination, mode_t creationMode)
 {
     static thread_local std::mt19937_64 random(std::random_device {}());
     for (int attempt = 0; attempt < 16; ++attempt) {
         Path candidate = destination;
         candidate += fmt::format(".{:016x}.tmp", random());
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, creationMode);
         if (fd >= 0)
             return { candidate, FileDescriptor(fd) };
         if (errno != EEXIST)
@@ -112,12 +115,20 @@ Path folder(std::string_view relativePath)
     return location;
 }
 
-void writeBytes(std::string_view bytes, const Path& destination, const WriteFunction& write)
+void writeBytes(std::string_view bytes, const Path& destination, const WriteFunction& write, FileMode mode)
 {
-    auto [temporary, fd] = createTemporary(destination);
+    // The mode set after creation; none for a new document, which keeps what the umask (and a
+    // default ACL of the folder) made of 0666.
+    std::optional<mode_t> permissions = 0600;
+    if (mode == FileMode::document) {
+        struct stat existing { };
+        permissions = ::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+            ? std::optional<mode_t>(existing.st_mode & 0777)
+            : std::nullopt;
+    }
+    auto [temporary, fd] = createTemporary(destination, permissions ? 0600 : 0666);
     try {
-        // 0600 whatever the umask took away at creation.
-        if (::fchmod(fd.get(), 0600) != 0)
+        if (permissions && ::fchmod(fd.get(), *permissions) != 0)
             throwErrno("set permissions of " + temporary.string());
         writeAll(fd.get(), bytes, write);
         if (::fsync(fd.get()) != 0)
@@ -147,6 +158,42 @@ void removeStaleTemporaries(const Path& folder)
         if (entry.is_regular_file(ignored) && isTemporaryName(entry.path().filename().native()))
             std::filesystem::remove(entry.path(), ignored);
     }
+}
+
+std::optional<Path> setAside(const Path& file, Date now)
+{
+    const double seconds = unixSeconds(now);
+    Path base = file;
+    base += fmt::format(".unreadable-{:.0f}", std::isfinite(seconds) ? seconds : 0.0);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        Path aside = base;
+        if (attempt > 1)
+            aside += fmt::format("-{}", attempt);
+        // Never replaces a file set aside earlier, also in the same second.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EINVAL) {
+            // A file system without RENAME_NOREPLACE: check, then rename.
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::symlink_status(aside, error)))
+                continue;
+            if (::rename(file.c_str(), aside.c_str()) == 0)
+                return aside;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+FileDescriptor openForAppend(const Path& file)
+{
+    FileDescriptor fd(
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+    struct stat info { };
+    if (fd.get() >= 0 && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        fd.reset();
+    return fd;
 }
 
 std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)

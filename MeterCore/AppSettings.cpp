@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/JsonGuard.h"
 
 namespace tallyvane {
 
@@ -144,7 +145,7 @@ AppSettings AppSettings::load(const std::optional<std::string>& data)
     if (!data)
         return {};
     try {
-        auto decoded = nlohmann::json::parse(*data).get<AppSettings>();
+        auto decoded = parseGuarded(*data).get<AppSettings>();
         if (decoded.version != 1)
             return {};
         return decoded;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 
 #include <poll.h>
@@ -15,7 +17,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "MeterCore/ChildReaper.h"
 #include "MeterCore/ChildSpawn.h"
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/PollWait.h"
 #include "MeterCore/ProcessLifetime.h"
@@ -64,41 +68,80 @@ ssize_t writeWithoutSigpipe(int descriptor, const char* bytes, std::size_t count
 
 } // namespace
 
+struct AsyncChild::State {
+    explicit State(Handlers given)
+        : handlers(std::move(given))
+    {
+    }
+
+    Handlers handlers;
+    pid_t pid = -1;
+    std::unique_ptr<ProcessLifetime> lifetime;
+    std::mutex inputMutex;
+    FileDescriptor input;
+    FileDescriptor output;
+    FileDescriptor errors;
+    FileDescriptor wake;
+    std::atomic<bool> ended = false;
+    std::atomic<bool> terminateRequested = false;
+    // Set by the destructor: no handler is called any more, and the child goes to ChildReaper.
+    std::atomic<bool> abandoned = false;
+};
+
 AsyncChild::AsyncChild(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::optional<std::map<std::string, std::string>>& environment,
     const std::optional<std::filesystem::path>& cwd, Handlers handlers)
-    : m_handlers(std::move(handlers))
+    : m_state(std::make_shared<State>(std::move(handlers)))
 {
     auto input = ChildSpawn::makePipe(ChildSpawn::KeptEnd::writing);
     auto output = ChildSpawn::makePipe(ChildSpawn::KeptEnd::reading);
     auto errors = ChildSpawn::makePipe(ChildSpawn::KeptEnd::reading);
-    m_wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (m_wake.get() < 0)
+    State& state = *m_state;
+    state.wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (state.wake.get() < 0)
         throw MeterError::unavailable("Could not start the bundled component.");
-    m_pid = ChildSpawn::spawn(executable, arguments, environment, cwd, &input, output, errors);
-    m_lifetime = std::make_unique<ProcessLifetime>(m_pid);
-    if (m_lifetime->exitDescriptor() < 0)
+    state.pid = ChildSpawn::spawn(executable, arguments, environment, cwd, &input, output, errors);
+    state.lifetime = std::make_unique<ProcessLifetime>(state.pid);
+    if (state.lifetime->exitDescriptor() < 0)
         throw MeterError::unavailable("Could not start the bundled component.");
-    m_input.reset(input.writing.release());
-    m_output.reset(output.reading.release());
-    m_errors.reset(errors.reading.release());
-    m_reader = std::thread([this] { readUntilReaped(); });
+    state.input.reset(input.writing.release());
+    state.output.reset(output.reading.release());
+    state.errors.reset(errors.reading.release());
+    m_reader = std::thread([shared = m_state] { readUntilReaped(*shared); });
 }
 
 AsyncChild::~AsyncChild()
 {
-    terminate();
-    m_reader.join();
+    m_state->abandoned = true;
+    m_state->terminateRequested = true;
+    notify(m_state->wake.get());
+    // From one of its own handlers the reader cannot be joined: it ends once the handler returns,
+    // holding the state it needs.
+    if (m_reader.get_id() == std::this_thread::get_id())
+        m_reader.detach();
+    else
+        m_reader.join();
+}
+
+pid_t AsyncChild::pid() const
+{
+    return m_state->pid;
+}
+
+bool AsyncChild::running() const
+{
+    return !m_state->ended.load();
 }
 
 void AsyncChild::write(std::string_view bytes)
 {
-    std::lock_guard lock(m_inputMutex);
+    State& state = *m_state;
+    std::lock_guard lock(state.inputMutex);
     const auto giveUp = Clock::now() + writeStall;
     while (!bytes.empty()) {
-        if (m_input.get() < 0)
+        if (state.input.get() < 0)
             throw std::system_error(EPIPE, std::generic_category(), "tool input closed");
-        const ssize_t written = writeWithoutSigpipe(m_input.get(), bytes.data(), bytes.size());
+        const ssize_t written = writeWithoutSigpipe(state.input.get(), bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(std::size_t(written));
             continue;
@@ -110,56 +153,64 @@ void AsyncChild::write(std::string_view bytes)
         const auto now = Clock::now();
         if (now >= giveUp)
             throw std::system_error(ETIMEDOUT, std::generic_category(), "write to tool");
-        pollfd writable { m_input.get(), POLLOUT, 0 };
+        pollfd writable { state.input.get(), POLLOUT, 0 };
         ::poll(&writable, 1, PollWait::timeout(giveUp, now));
     }
 }
 
 void AsyncChild::closeInput()
 {
-    std::lock_guard lock(m_inputMutex);
-    m_input.reset();
+    std::lock_guard lock(m_state->inputMutex);
+    m_state->input.reset();
 }
 
 void AsyncChild::terminate()
 {
-    if (m_terminateRequested.exchange(true))
+    if (m_state->terminateRequested.exchange(true))
         return;
-    notify(m_wake.get());
+    notify(m_state->wake.get());
 }
 
-void AsyncChild::readUntilReaped()
+void AsyncChild::readUntilReaped(State& state)
 {
     std::array<char, chunkSize> buffer;
     std::optional<TimePoint> drainUntil;
-    auto readInto = [&buffer](FileDescriptor& pipe, const std::function<void(std::string_view)>& handler) {
+    auto readInto = [&](FileDescriptor& pipe, const std::function<void(std::string_view)>& handler) {
         const ssize_t got = ::read(pipe.get(), buffer.data(), buffer.size());
         if (got > 0) {
-            if (handler)
+            if (handler && !state.abandoned)
                 handler(std::string_view(buffer.data(), std::size_t(got)));
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
             pipe.reset();
         }
     };
+    ProcessLifetime& lifetime = *state.lifetime;
     for (;;) {
+        if (state.abandoned) {
+            state.output.reset();
+            state.errors.reset();
+            state.ended = true;
+            ChildReaper::adopt(std::move(state.lifetime));
+            return;
+        }
         const auto now = Clock::now();
-        if (m_terminateRequested && !m_lifetime->cancelled())
-            m_lifetime->cancel(now);
-        m_lifetime->killWhenDue(now);
-        std::optional<TimePoint> due = m_lifetime->killDue();
+        if (state.terminateRequested && !lifetime.cancelled())
+            lifetime.cancel(now);
+        lifetime.killWhenDue(now);
+        std::optional<TimePoint> due = lifetime.killDue();
         if (drainUntil) {
-            const bool drained = (m_output.get() < 0 && m_errors.get() < 0) || now >= *drainUntil;
+            const bool drained = (state.output.get() < 0 && state.errors.get() < 0) || now >= *drainUntil;
             // A terminated tool's group is waited for until its members are gone or killed.
-            const bool groupDone = !m_lifetime->cancelled() || m_lifetime->killedAt() || !m_lifetime->othersAlive();
+            const bool groupDone = !lifetime.cancelled() || lifetime.killedAt() || !lifetime.othersAlive();
             if (drained && groupDone)
                 break;
             due = PollWait::earliest(due, drained ? now + memberCheckInterval : *drainUntil);
         }
         std::array<pollfd, 4> watched { {
-            { m_output.get(), POLLIN, 0 },
-            { m_errors.get(), POLLIN, 0 },
-            { drainUntil ? -1 : m_lifetime->exitDescriptor(), POLLIN, 0 },
-            { m_wake.get(), POLLIN, 0 },
+            { state.output.get(), POLLIN, 0 },
+            { state.errors.get(), POLLIN, 0 },
+            { drainUntil ? -1 : lifetime.exitDescriptor(), POLLIN, 0 },
+            { state.wake.get(), POLLIN, 0 },
         } };
         if (::poll(watched.data(), watched.size(), PollWait::timeout(due, now)) < 0) {
             if (errno == EINTR)
@@ -167,28 +218,28 @@ void AsyncChild::readUntilReaped()
             break;
         }
         if (watched[0].revents != 0)
-            readInto(m_output, m_handlers.output);
+            readInto(state.output, state.handlers.output);
         if (watched[1].revents != 0)
-            readInto(m_errors, m_handlers.errors);
+            readInto(state.errors, state.handlers.errors);
         if (watched[2].revents != 0) {
-            m_ended = true;
+            state.ended = true;
             drainUntil = Clock::now() + drainGrace;
         }
         if (watched[3].revents != 0) {
             std::uint64_t count = 0;
-            [[maybe_unused]] const auto got = ::read(m_wake.get(), &count, sizeof count);
+            [[maybe_unused]] const auto got = ::read(state.wake.get(), &count, sizeof count);
         }
     }
-    m_output.reset();
-    m_errors.reset();
-    const auto status = m_lifetime->reap();
-    m_ended = true;
-    if (!m_handlers.exited)
+    state.output.reset();
+    state.errors.reset();
+    const auto status = lifetime.reap();
+    state.ended = true;
+    if (!state.handlers.exited || state.abandoned)
         return;
     if (!status)
-        m_handlers.exited(-1);
+        state.handlers.exited(-1);
     else
-        m_handlers.exited(WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status));
+        state.handlers.exited(WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status));
 }
 
 } // namespace tallyvane

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +12,7 @@
 
 #include <sys/types.h>
 
-#include "MeterCore/FileDescriptor.h"
-
 namespace tallyvane {
-
-class ProcessLifetime;
 
 // A long-lived tool that this process talks to over its standard input and output (an app server,
 // a control session), with the guarantees of ProcessRunner: an absolute path without shell, its
@@ -29,7 +23,8 @@ class ProcessLifetime;
 // One reader thread per child polls standard output and error and the pidfd, and calls the
 // handlers on that thread: output and errors with each chunk read, exited once with the exit
 // code (the signal's number when a signal ended the tool) after the pipes were drained (at most
-// 100 ms after the end). Handlers must not destroy the AsyncChild that calls them.
+// 100 ms after the end). A handler may destroy the AsyncChild that calls it (through its owner's
+// stop, say); no handler is called after that.
 // write(), closeInput() and terminate() may be called from any thread.
 class AsyncChild {
 public:
@@ -43,15 +38,16 @@ public:
     AsyncChild(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
         const std::optional<std::map<std::string, std::string>>& environment,
         const std::optional<std::filesystem::path>& cwd, Handlers handlers);
-    // Terminates a tool that still runs and waits for the reader, which ends once the tool is
-    // reaped: at once for a tool that honours SIGTERM, at most about 2 s for one that does not.
+    // Returns at once: a tool that still runs gets its SIGTERM now, and ChildReaper sends the
+    // SIGKILL 2 s later and reaps it. No handler is called once the destructor has returned (one
+    // already running on the reader thread finishes first, unless it is the caller).
     ~AsyncChild();
     AsyncChild(const AsyncChild&) = delete;
     AsyncChild& operator=(const AsyncChild&) = delete;
 
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const;
     // False once the tool has ended (it may not have been reaped yet).
-    bool running() const { return !m_ended.load(); }
+    bool running() const;
 
     // Writes all bytes to the tool's standard input. Throws std::system_error when the input is
     // closed, the tool has closed its end (no SIGPIPE is raised), or the tool reads nothing for
@@ -60,21 +56,15 @@ public:
     // Closes standard input, the tool's sign to finish; further writes fail.
     void closeInput();
     // SIGTERM (and SIGCONT) to the group now, SIGKILL 2 s later unless the tool has been reaped.
+    // The reader goes on until the tool is reaped and reports its exit.
     void terminate();
 
 private:
-    void readUntilReaped();
+    // What the reader thread uses; it outlives an AsyncChild destroyed from the reader's handlers.
+    struct State;
+    static void readUntilReaped(State& state);
 
-    Handlers m_handlers;
-    pid_t m_pid = -1;
-    std::unique_ptr<ProcessLifetime> m_lifetime;
-    std::mutex m_inputMutex;
-    FileDescriptor m_input;
-    FileDescriptor m_output;
-    FileDescriptor m_errors;
-    FileDescriptor m_wake;
-    std::atomic<bool> m_ended = false;
-    std::atomic<bool> m_terminateRequested = false;
+    std::shared_ptr<State> m_state;
     std::thread m_reader;
 };
 

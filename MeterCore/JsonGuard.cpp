@@ -30,21 +30,45 @@ std::optional<std::int64_t> checkedInteger(double value)
     return static_cast<std::int64_t>(value);
 }
 
+bool nestsWithin(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::optional<nlohmann::json> parseWithinDepth(std::string_view text, int maxDepth)
 {
-    bool tooDeep = false;
-    auto document = nlohmann::json::parse(
-        text,
-        [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-            using Event = nlohmann::json::parse_event_t;
-            if ((event == Event::object_start || event == Event::array_start) && depth >= maxDepth)
-                tooDeep = true;
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep || document.is_discarded())
+    if (!nestsWithin(text, maxDepth))
+        return std::nullopt;
+    auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded())
         return std::nullopt;
     return document;
+}
+
+nlohmann::json parseGuarded(std::string_view text, int maxDepth)
+{
+    auto document = parseWithinDepth(text, maxDepth);
+    if (!document)
+        throw nlohmann::json::parse_error::create(101, 0, "not a JSON document within the nesting limit", nullptr);
+    return std::move(*document);
 }
 
 } // namespace tallyvane

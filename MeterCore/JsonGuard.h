@@ -22,8 +22,21 @@ void requireFiniteNumbers(const nlohmann::json& document);
 // The one gate from a double to an integer: no value for NaN, infinities and out-of-range values.
 std::optional<std::int64_t> checkedInteger(double value);
 
-// A document of outside input, parsed only while nested at most `maxDepth` arrays and objects
-// deep; no value for text that is not JSON or nests deeper.
-std::optional<nlohmann::json> parseWithinDepth(std::string_view text, int maxDepth);
+// The deepest nesting of arrays and objects accepted in any document read from outside or from
+// disk. Real documents nest under 16 levels; the bound keeps every walk of a parsed value (and
+// nlohmann's own copy and dump, which recurse) shallow, and a flood of brackets from costing memory.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Whether `text` nests at most `maxDepth` arrays and objects deep outside its strings. One pass
+// that allocates nothing and stops at the first bracket too deep; the text need not be JSON.
+bool nestsWithin(std::string_view text, int maxDepth);
+
+// The one way to parse a document of outside or stored input: refused before anything is built
+// when it nests deeper than `maxDepth`. No value for text that is not JSON or nests deeper.
+std::optional<nlohmann::json> parseWithinDepth(std::string_view text, int maxDepth = kMaxJsonDepth);
+
+// As parseWithinDepth, for callers that treat a broken document as an exception: throws
+// nlohmann::json::parse_error with a fixed text, never quoting the input (it may hold a secret).
+nlohmann::json parseGuarded(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 } // namespace tallyvane

@@ -79,6 +79,12 @@ std::optional<std::string> snapName(std::string_view unit)
     return std::string(unit.substr(0, dot));
 }
 
+bool startsWithAny(std::string_view path, const auto& prefixes)
+{
+    return std::any_of(
+        prefixes.begin(), prefixes.end(), [path](std::string_view prefix) { return path.starts_with(prefix); });
+}
+
 bool isWebContent(const std::optional<std::string>& path)
 {
     return path && executableName({}, path) == "WebKitWebProcess";
@@ -107,6 +113,30 @@ bool isInterpreter(std::string_view executable)
 {
     const auto lower = lowercase(executable);
     return interpreters().contains(lower) || lower.starts_with("python");
+}
+
+bool runsScripts(std::string_view executable)
+{
+    static const std::unordered_set<std::string> shells { "sh", "bash", "dash", "zsh", "ksh", "mksh", "fish", "csh",
+        "tcsh" };
+    return isInterpreter(executable) || shells.contains(lowercase(executable));
+}
+
+std::optional<std::string> scriptPath(const std::vector<std::string>& arguments)
+{
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string_view word = arguments[i];
+        if (word == "-c" && i + 1 < arguments.size()) {
+            word = arguments[i + 1];
+            word = word.substr(0, word.find_first_of(" \t\n;&|"));
+        } else if (word.starts_with('-')) {
+            continue;
+        }
+        if (!word.starts_with('/'))
+            return std::nullopt;
+        return std::string(word);
+    }
+    return std::nullopt;
 }
 
 std::string executableName(const std::string& name, const std::optional<std::string>& path)
@@ -177,8 +207,11 @@ std::optional<std::string> applicationIdOfUnit(std::string_view unit)
     if (parts.size() >= 2)
         parts.erase(parts.begin());
     std::string id;
-    for (const auto part : parts)
-        id += (id.empty() ? "" : "-") + std::string(part);
+    for (const auto part : parts) {
+        if (!id.empty())
+            id += '-';
+        id += part;
+    }
     id = unescapeUnit(id);
     // A D-Bus activated application: "dbus-:1.17-org.gnome.Nautilus".
     if (id.starts_with("dbus-:")) {
@@ -206,21 +239,30 @@ std::optional<std::string> applicationId(const ProcessReading& reading)
 
 bool isSystemPath(const std::optional<std::string>& path)
 {
-    return !path || std::any_of(systemPathPrefixes.begin(), systemPathPrefixes.end(), [&](std::string_view prefix) {
-        return path->starts_with(prefix);
-    });
+    return !path || startsWithAny(*path, systemPathPrefixes);
 }
 
 bool isSystemCgroup(std::string_view cgroup)
 {
+    bool system = false;
+    bool userManager = false;
     for (const auto part : split(cgroup, '/')) {
         if (part == "system.slice" || part == "init.scope" || part == "session.slice")
-            return true;
+            system = true;
         // The user manager's own services; its applications carry an "app-" unit, found before.
         if (part.starts_with("user@") && part.ends_with(".service"))
-            return true;
+            system = userManager = true;
+        // A job the user started with systemd-run is the user's own.
+        if (userManager && part.starts_with("run-") && (part.ends_with(".service") || part.ends_with(".scope")))
+            return false;
     }
-    return false;
+    return system;
+}
+
+bool runsUserProgram(const ProcessReading& reading)
+{
+    return (reading.path && startsWithAny(*reading.path, homePathPrefixes))
+        || (reading.script && startsWithAny(*reading.script, homePathPrefixes));
 }
 
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
@@ -248,6 +290,9 @@ std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
         if (outermost)
             return *outermost;
     }
+    // The user's own program stays the user's, even when a system service (cron) started it.
+    if (runsUserProgram(reading))
+        return std::string(commandLineGroup);
     if (reading.cgroup && isSystemCgroup(*reading.cgroup))
         return std::string(macOSGroup);
     return std::string(isSystemPath(reading.path) ? macOSGroup : commandLineGroup);

@@ -50,6 +50,13 @@ inline constexpr std::array<std::string_view, 7> systemPathPrefixes {
     "/lib64/",
 };
 
+// Where users keep their own programs: a program there is theirs wherever it runs.
+inline constexpr std::array<std::string_view, 3> homePathPrefixes {
+    "/home/",
+    "/root/",
+    "/var/home/",
+};
+
 using ReadingsByPid = std::unordered_map<std::int32_t, ProcessReading>;
 using NanosByIdentity = std::unordered_map<std::string, std::uint64_t>;
 using PercentByIdentity = std::unordered_map<std::string, double>;
@@ -57,6 +64,13 @@ using PercentByIdentity = std::unordered_map<std::string, double>;
 // Whether an executable's label comes from its arguments: an interpreter name in any case, or a
 // name starting with "python".
 bool isInterpreter(std::string_view executable);
+
+// Whether an executable runs a script named in its arguments: an interpreter or a shell.
+bool runsScripts(std::string_view executable);
+
+// The script an interpreter or shell runs: the first argument after the program that is not an
+// option (for "sh -c", the first word of the command), when it is an absolute path.
+std::optional<std::string> scriptPath(const std::vector<std::string>& arguments);
 
 // The label of a process inside its application: the executable's name, or for an interpreter
 // (node, python, ...) the package, module or script named by its arguments (program first).
@@ -84,13 +98,20 @@ bool isSystemPath(const std::optional<std::string>& path);
 
 // Whether a cgroup path lies in the system's or the user manager's own units: "system.slice",
 // "init.scope", "session.slice" or "user@<uid>.service" (the desktop's daemons: shell, message
-// bus, sound server). Applications under the user manager sit in "app-" units, looked at first.
+// bus, sound server). Applications under the user manager sit in "app-" units, looked at first;
+// jobs the user started with systemd-run ("run-*.service" or ".scope" under the user manager) are
+// the user's, not the system's.
 bool isSystemCgroup(std::string_view cgroup);
+
+// Whether the process runs the user's own program: its executable, or the script it runs, lies
+// under a home folder (homePathPrefixes).
+bool runsUserProgram(const ProcessReading& reading);
 
 // The group of process `pid`: WebKit content processes go to webPagesGroup; else the process's own
 // application, else the outermost application among its ancestors (never walking into process 1
-// or 0); else macOSGroup for processes in system units (isSystemCgroup) and system paths, and
-// commandLineGroup for the rest.
+// or 0); else commandLineGroup for the user's own program (runsUserProgram), even one that a
+// system service such as cron started; else macOSGroup for processes in system units
+// (isSystemCgroup) and system paths, and commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 
 // CPU percent (of one core) of children that ended since the previous pass, per parent identity,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -62,6 +63,12 @@ ProcessLifetime::~ProcessLifetime()
         return;
     signalGroup(SIGKILL);
     reap();
+}
+
+bool ProcessLifetime::exited() const
+{
+    pollfd exit { m_pidfd.get(), POLLIN, 0 };
+    return m_reaped || (m_pidfd.get() >= 0 && ::poll(&exit, 1, 0) > 0 && exit.revents != 0);
 }
 
 void ProcessLifetime::cancel(Clock::time_point now)

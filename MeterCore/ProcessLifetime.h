@@ -29,6 +29,8 @@ public:
 
     // The child's pidfd, readable once it has exited; negative when none could be opened.
     int exitDescriptor() const { return m_pidfd.get(); }
+    // Whether the child has exited (it may not have been reaped yet).
+    bool exited() const;
 
     // The first call sends SIGTERM to the group and schedules SIGKILL killDelay later; further
     // calls change nothing.

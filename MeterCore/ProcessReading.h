@@ -26,6 +26,9 @@ struct ProcessReading {
     // name of its sandbox, when the reader found one.
     std::optional<std::string> cgroup;
     std::optional<std::string> sandboxApp;
+    // The script file an interpreter or shell runs, when its arguments name one by an absolute
+    // path (ProcessAttribution::scriptPath): it tells the user's own script from the system's.
+    std::optional<std::string> script;
 
     // "<pid>:<start in whole seconds since 1970>": tells a process apart from a later one that
     // reuses its identifier. Every per-process table kept between passes is keyed by it.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/ChildReaper.h"
 #include "MeterCore/ChildSpawn.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
@@ -30,12 +32,6 @@ namespace {
 using Clock = ProcessLifetime::Clock;
 using TimePoint = Clock::time_point;
 
-// After the SIGKILL, how long the killed members get to let go of the pipes. Once that is over and
-// no member is alive, whoever still holds them has left the group and cannot be signalled: the
-// run stops reading and leaves it behind.
-constexpr auto releaseGrace = std::chrono::milliseconds(500);
-// How often a cancelled run looks for group members that are still alive.
-constexpr auto memberCheckInterval = std::chrono::milliseconds(20);
 // Time-outs beyond a year (and infinity) are taken as a year.
 constexpr double longestTimeout = 365.0 * 24 * 3600;
 constexpr std::size_t chunkSize = 64 * 1024;
@@ -76,8 +72,9 @@ void consume(int eventDescriptor)
     [[maybe_unused]] const auto got = ::read(eventDescriptor, &count, sizeof count);
 }
 
-// One run from launch to reaping: reads both pipes, watches the child, the deadline and the stop
-// request, and turns the end into the output or one error.
+// One run from launch until the tool has ended and its pipes are closed, or until it is cancelled
+// (time-out, stop request, overflow): reads both pipes and watches the child, the deadline and the
+// stop request.
 class Collection {
 public:
     Collection(ProcessLifetime& lifetime, ChildSpawn::Pipe& output, ChildSpawn::Pipe& errors,
@@ -90,57 +87,43 @@ public:
     {
     }
 
-    std::string finish(TimePoint deadline, const std::stop_token& stop)
+    void collect(TimePoint deadline, const std::stop_token& stop)
     {
-        while (!done()) {
+        while (!m_lifetime.cancelled() && !drained()) {
             const auto now = Clock::now();
-            if (!m_lifetime.cancelled() && (stop.stop_requested() || now >= deadline))
+            if (stop.stop_requested() || now >= deadline)
                 m_lifetime.cancel(now);
-            m_lifetime.killWhenDue(now);
-            if (releaseOverdue(now)) {
-                m_output.reset();
-                m_errors.reset();
-                continue;
-            }
-            waitAndRead(nextDue(deadline, now), now);
+            else
+                waitAndRead(deadline, now);
         }
-        return result(m_lifetime.reap());
+    }
+
+    // The error of a cancelled run.
+    MeterError cancellation() const
+    {
+        return m_overflowed ? MeterError::invalid("component output size") : MeterError::timeout();
+    }
+
+    Completed result(std::optional<int> status)
+    {
+        if (!status)
+            throw MeterError::unavailable("Component ended without an exit status.");
+        // A tool ended by a signal of its own reports the signal's number as its code.
+        return { std::move(m_collected), WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status) };
     }
 
 private:
     bool drained() const { return m_exited && m_output.get() < 0 && m_errors.get() < 0; }
 
-    // A cancelled run also waits for group members that outlive the tool, until they are killed.
-    bool done() const
-    {
-        return drained() && (!m_lifetime.cancelled() || m_lifetime.killedAt() || !m_lifetime.othersAlive());
-    }
-
-    bool releaseOverdue(TimePoint now) const
-    {
-        const auto killedAt = m_lifetime.killedAt();
-        return m_exited && killedAt && now >= *killedAt + releaseGrace && !m_lifetime.othersAlive();
-    }
-
-    std::optional<TimePoint> nextDue(TimePoint deadline, TimePoint now) const
-    {
-        auto due = m_lifetime.cancelled() ? m_lifetime.killDue() : deadline;
-        if (drained())
-            due = PollWait::earliest(due, now + memberCheckInterval);
-        if (const auto killedAt = m_lifetime.killedAt(); killedAt && m_exited)
-            due = PollWait::earliest(due, std::max(*killedAt + releaseGrace, now + memberCheckInterval));
-        return due;
-    }
-
-    void waitAndRead(std::optional<TimePoint> due, TimePoint now)
+    void waitAndRead(TimePoint deadline, TimePoint now)
     {
         std::array<pollfd, 4> watched { {
             { m_output.get(), POLLIN, 0 },
             { m_errors.get(), POLLIN, 0 },
             { m_exited ? -1 : m_lifetime.exitDescriptor(), POLLIN, 0 },
-            { m_lifetime.cancelled() ? -1 : m_wake.get(), POLLIN, 0 },
+            { m_wake.get(), POLLIN, 0 },
         } };
-        if (::poll(watched.data(), watched.size(), PollWait::timeout(due, now)) < 0) {
+        if (::poll(watched.data(), watched.size(), PollWait::timeout(deadline, now)) < 0) {
             if (errno == EINTR)
                 return;
             throw std::system_error(errno, std::generic_category(), "poll");
@@ -155,12 +138,9 @@ private:
             consume(m_wake.get());
     }
 
-    // Exactly limit bytes are accepted; the first chunk past it ends the run. Reading goes on
-    // until the pipe closes, so the tool never blocks on a full pipe while it is being stopped.
+    // Exactly limit bytes are accepted; the first chunk past it ends the run.
     void take(std::size_t count)
     {
-        if (m_overflowed)
-            return;
         if (count <= m_limit - m_collected.size()) {
             m_collected.append(m_buffer.data(), count);
             return;
@@ -168,21 +148,6 @@ private:
         m_overflowed = true;
         m_collected = {};
         m_lifetime.cancel(Clock::now());
-    }
-
-    std::string result(std::optional<int> status)
-    {
-        if (m_overflowed)
-            throw MeterError::invalid("component output size");
-        if (m_lifetime.cancelled())
-            throw MeterError::timeout();
-        if (!status)
-            throw MeterError::unavailable("Component ended without an exit status.");
-        // A tool ended by a signal of its own reports the signal's number as its code.
-        const int code = WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status);
-        if (code != 0)
-            throw MeterError::unavailable(fmt::format("Component exited with code {}.", code));
-        return std::move(m_collected);
     }
 
     ProcessLifetime& m_lifetime;
@@ -198,7 +163,7 @@ private:
 
 } // namespace
 
-std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+Completed runToEnd(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::optional<std::map<std::string, std::string>>& environment,
     const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit, std::stop_token stop)
 {
@@ -212,13 +177,31 @@ std::string run(const std::filesystem::path& executable, const std::vector<std::
     const std::stop_callback onStop(stop, [descriptor = wake.get()] { notify(descriptor); });
 
     // A stop request that arrives from here on is seen by the first pass of the collection.
-    ProcessLifetime lifetime(ChildSpawn::spawn(executable, arguments, environment, cwd, nullptr, output, errors));
-    if (lifetime.exitDescriptor() < 0)
+    auto lifetime = std::make_unique<ProcessLifetime>(
+        ChildSpawn::spawn(executable, arguments, environment, cwd, nullptr, output, errors));
+    if (lifetime->exitDescriptor() < 0)
         throw launchFailure();
     const auto deadline = Clock::now() + timeoutDuration(timeoutSeconds);
     output.writing.reset();
     errors.writing.reset();
-    return Collection(lifetime, output, errors, wake, limit).finish(deadline, stop);
+    Collection collection(*lifetime, output, errors, wake, limit);
+    collection.collect(deadline, stop);
+    if (lifetime->cancelled()) {
+        // The group has its SIGTERM; the SIGKILL that may follow is not waited for here.
+        ChildReaper::adopt(std::move(lifetime));
+        throw collection.cancellation();
+    }
+    return collection.result(lifetime->reap());
+}
+
+std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::optional<std::map<std::string, std::string>>& environment,
+    const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit, std::stop_token stop)
+{
+    auto completed = runToEnd(executable, arguments, environment, cwd, timeoutSeconds, limit, stop);
+    if (completed.status != 0)
+        throw MeterError::unavailable(fmt::format("Component exited with code {}.", completed.status));
+    return std::move(completed.output);
 }
 
 } // namespace tallyvane::ProcessRunner

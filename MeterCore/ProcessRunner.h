@@ -12,9 +12,9 @@ namespace tallyvane::ProcessRunner {
 // Runs one tool to completion and returns its standard output. `executable` is an absolute path
 // (no search path, no shell); `arguments` follow it unchanged. No `environment` means the tool
 // inherits this process's; a given map is its whole environment. Standard input is /dev/null,
-// standard error is drained and discarded. The tool runs in its own process group; on time-out,
-// cancellation or overflow the group gets SIGTERM and, 2 s later, SIGKILL. The run returns once
-// the tool has exited and its pipes are closed.
+// standard error is drained and discarded. The tool runs in its own process group. The run returns
+// once the tool has exited and its pipes are closed, or at once on time-out, cancellation or
+// overflow: the group then gets SIGTERM, and ChildReaper sends SIGKILL 2 s later and reaps the tool.
 //
 // Throws Cancelled when `stop` was triggered before launch; MeterError::unavailable
 // ("Could not start the bundled component." / "Component exited with code N.", N being the
@@ -22,8 +22,22 @@ namespace tallyvane::ProcessRunner {
 // MeterError::timeout (time-out, or `stop` triggered while the tool runs) otherwise.
 //
 // The program must neither ignore SIGCHLD nor reap children it did not start: the tool stays
-// unreaped until the run is done, which is what keeps its group id from being reused.
+// unreaped until signalling it is over, which is what keeps its group id from being reused.
 std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::optional<std::map<std::string, std::string>>& environment,
+    const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit,
+    std::stop_token stop = {});
+
+// A tool that ran to its end: its output and its exit code (the signal's number when a signal of
+// its own ended it).
+struct Completed {
+    std::string output;
+    int status = 0;
+};
+
+// As run, but a tool that exits with a code other than 0 is not an error: its output and code
+// are returned. Time-out, cancellation, overflow and launch failures throw as in run.
+Completed runToEnd(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::optional<std::map<std::string, std::string>>& environment,
     const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit,
     std::stop_token stop = {});

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Dates.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 
 namespace tallyvane::AccountAnalysisParser {
@@ -28,7 +29,7 @@ json readDocument(std::string_view bytes)
 {
     if (bytes.size() > kMaximumReplyBytes)
         throw MeterError::invalid("account analysis");
-    json document = json::parse(bytes);
+    json document = parseWithinDepth(bytes).value_or(json());
     if (!document.is_object())
         throw MeterError::invalid("account analysis");
     return document;

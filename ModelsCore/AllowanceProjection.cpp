@@ -8,6 +8,10 @@ namespace tallyvane {
 namespace {
 
 constexpr double kSameCycleSeconds = 3'600;
+// The share of the window that must have passed before the average pace means something.
+constexpr double kAverageShare = 0.07;
+// 0.07 × 604,800 comes out as 42,336.00000000001: the comparison forgives what rounding adds.
+constexpr double kRoundingSlackSeconds = 1e-6;
 
 std::vector<double> presentProjections(const AllowanceProjection& projection)
 {
@@ -41,7 +45,7 @@ std::optional<AllowanceProjection> AllowanceProjection::project(
     const double remaining = (reset - now).count();
     AllowanceProjection projection { used, reset, elapsed, duration, std::nullopt, std::nullopt };
     // Too early in the window for any pace to mean something.
-    if (elapsed < 0.07 * duration)
+    if (elapsed < kAverageShare * duration - kRoundingSlackSeconds)
         return projection;
     projection.averageAtReset = used + used / elapsed * remaining;
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/JsonGuard.h"
 #include "ModelsCore/JsonValues.h"
 #include "ModelsCore/NaturalOrder.h"
 
@@ -28,7 +29,7 @@ std::optional<std::string> email(const fs::path& folder)
     const auto bytes = AppFiles::readBytes(folder / ".claude.json", kSignInFileLimit);
     if (!bytes)
         return std::nullopt;
-    const auto document = json::parse(*bytes, nullptr, false);
+    const auto document = parseWithinDepth(*bytes).value_or(json());
     const auto* account = JsonValues::object(document, "oauthAccount");
     return account ? JsonValues::text(*account, "emailAddress") : std::nullopt;
 }
@@ -42,7 +43,7 @@ bool isFolder(const fs::path& path)
 std::vector<std::pair<std::string, fs::path>> profiles(const fs::path& home)
 {
     const auto bytes = AppFiles::readBytes(home / ".config/claude-multiprofile/profiles.json", kProfileListLimit);
-    const auto document = bytes ? json::parse(*bytes, nullptr, false) : json();
+    const auto document = bytes ? parseWithinDepth(*bytes).value_or(json()) : json();
     const auto list = document.is_object() ? document.find("profiles") : document.end();
     if (!document.is_object() || list == document.end() || !list->is_array()
         || !std::all_of(list->begin(), list->end(), [](const json& entry) { return entry.is_object(); }))

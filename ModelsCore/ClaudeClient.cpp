@@ -1,6 +1,7 @@
 #include "ModelsCore/ClaudeClient.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <system_error>
 
@@ -8,7 +9,9 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/AsyncChild.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Utf8Text.h"
 #include "ModelsCore/ClaudeParser.h"
 #include "ModelsCore/InstalledTools.h"
 #include "ModelsCore/ModelsServiceConfiguration.h"
@@ -34,6 +37,9 @@ MeterError startFailure()
 {
     return MeterError::unavailable("Claude component could not start.");
 }
+
+// Words in an address that make it a sign-in page.
+constexpr std::array<std::string_view, 5> kSignInWords { "oauth", "authorize", "login", "signin", "sign-in" };
 
 bool isURLCharacter(unsigned char c)
 {
@@ -64,6 +70,39 @@ std::optional<std::string> firstSignInAddress(std::string_view text)
         || !std::all_of(address.begin(), address.end(), [](char c) { return isURLCharacter(c); }))
         return std::nullopt;
     return std::string(address);
+}
+
+// Whether an address reads as a sign-in page: its path or query names one.
+bool looksLikeSignIn(std::string_view address)
+{
+    const auto afterScheme = address.find("://") + 3;
+    const auto pathStart = address.find_first_of("/?#", afterScheme);
+    if (pathStart == std::string_view::npos)
+        return false;
+    const std::string rest = Utf8Text::asciiLowercase(address.substr(pathStart));
+    return std::any_of(kSignInWords.begin(), kSignInWords.end(),
+        [&](std::string_view word) { return rest.find(word) != std::string::npos; });
+}
+
+// Whether `text` offers a sign-in page that is not an https address on one of Claude's sign-in
+// hosts (an address nested inside another one is part of it, not an offer of its own).
+bool offersForeignSignIn(std::string_view text)
+{
+    for (std::size_t position = 0; position < text.size();) {
+        const auto secure = text.find("https://", position);
+        const auto plain = text.find("http://", position);
+        const auto start = std::min(secure, plain);
+        if (start == std::string_view::npos)
+            return false;
+        std::size_t end = start;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '\x1b')
+            ++end;
+        const auto address = text.substr(start, end - start);
+        if (looksLikeSignIn(address) && firstSignInAddress(address) != std::optional(std::string(address)))
+            return true;
+        position = end;
+    }
+    return false;
 }
 
 // Whether the answer's session shows neither cost nor model use.
@@ -124,7 +163,7 @@ std::map<std::string, std::string> ClaudeClient::environment(const fs::path& hom
 
 bool ClaudeClient::status(const fs::path& home, std::stop_token stop)
 {
-    const auto document = nlohmann::json::parse(run("status", home, stop).bytes);
+    const auto document = parseWithinDepth(run("status", home, stop).bytes).value_or(nlohmann::json());
     const auto loggedIn = document.is_object() ? document.find("loggedIn") : document.end();
     if (!document.is_object() || loggedIn == document.end() || !loggedIn->is_boolean())
         throw MeterError::invalid("Claude auth status");
@@ -290,6 +329,14 @@ void ClaudeClient::receiveOutput(std::string_view chunk)
 
 void ClaudeClient::deliverLoginURL()
 {
+    // Waiting for a sign-in through a page that is never opened would only end at the deadline.
+    if (offersForeignSignIn(m_buffer)) {
+        finish(
+            std::make_exception_ptr(MeterError::unavailable(
+                "Claude Code offered a sign-in page that is not on a Claude sign-in host. Tallyvane did not open it.")),
+            true);
+        return;
+    }
     if (const auto address = firstSignInAddress(m_buffer); address && onLoginURL)
         onLoginURL(*address);
 }
@@ -329,7 +376,7 @@ void ClaudeClient::readLines()
 
 void ClaudeClient::readAnswer(const std::string& line)
 {
-    const auto message = nlohmann::json::parse(line, nullptr, false);
+    const auto message = parseWithinDepth(line).value_or(nlohmann::json());
     if (!message.is_object() || message.value("type", nlohmann::json()) != "control_response")
         return;
     const auto response = message.find("response");

@@ -9,6 +9,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/JsonGuard.h"
 #include "ModelsCore/JsonValues.h"
 #include "ModelsCore/ModelsServiceConfiguration.h"
 
@@ -25,7 +26,7 @@ constexpr double kMillisecondsThreshold = 1e12;
 
 std::optional<Token> parseToken(std::string_view bytes)
 {
-    const auto document = json::parse(bytes, nullptr, false);
+    const auto document = parseWithinDepth(bytes).value_or(json());
     const auto* oauth = JsonValues::object(document, "claudeAiOauth");
     const auto accessToken = oauth ? JsonValues::text(*oauth, "accessToken") : std::nullopt;
     if (!accessToken || accessToken->empty())
@@ -152,7 +153,7 @@ std::vector<ClaudeWindow> fetch(BoundedHTTP& http, const ModelsServiceConfigurat
 
 std::vector<ClaudeWindow> parseUsage(std::string_view body)
 {
-    const auto document = json::parse(body);
+    const auto document = parseWithinDepth(body).value_or(json());
     if (!document.is_object())
         throw Failure::malformed();
     std::vector<ClaudeWindow> windows;
@@ -198,7 +199,7 @@ std::optional<std::pair<std::vector<ClaudeWindow>, Date>> statusLineReading()
     const auto modified = fs::last_write_time(file, error);
     if (!bytes || error)
         return std::nullopt;
-    const auto document = json::parse(*bytes, nullptr, false);
+    const auto document = parseWithinDepth(*bytes).value_or(json());
     const auto* limits = JsonValues::object(document, "rate_limits");
     if (!limits)
         return std::nullopt;

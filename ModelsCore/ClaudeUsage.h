@@ -61,13 +61,14 @@ private:
 Token loadToken(const std::filesystem::path& home);
 
 // Loads the token of `home` and asks the usage endpoint; an expired or unfit token fails before
-// anything is sent. Throws Failure, the client's TransportError, MeterError (origin, size),
-// nlohmann's parse error or Cancelled.
+// anything is sent. Throws Failure, the client's TransportError, MeterError (origin, size) or
+// Cancelled.
 std::vector<ClaudeWindow> fetch(BoundedHTTP& http, const ModelsServiceConfiguration& configuration, Date now,
     const std::filesystem::path& home, std::stop_token stop = {});
 
 // The windows "five_hour", "seven_day", "seven_day_opus", "seven_day_sonnet" of a usage body.
-// Throws nlohmann's parse error, or Failure::malformed() without a five-hour or seven-day window.
+// Throws Failure::malformed() for a body that is not JSON within the nesting limit (the reader's own
+// text could quote the body, and with it a token) or without a five-hour or seven-day window.
 std::vector<ClaudeWindow> parseUsage(std::string_view body);
 
 // A non-empty text unchanged; a number of seconds (milliseconds above 10^12) since 1970 as

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -9,6 +11,7 @@
 #include "MeterCore/Utf8Text.h"
 #include "ModelsCore/CodexUsage.h"
 #include "ModelsCore/JsonValues.h"
+#include "ModelsCore/LocalUsageLogReader.h"
 
 // The session-log fallback of CodexUsage: the rate limits of the newest token-count event.
 
@@ -36,25 +39,32 @@ std::optional<Date> modificationTime(const fs::path& path)
     return dateFromUnixSeconds(double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
 }
 
-// Young rollout logs below `sessions`, newest first; hidden files and folders are never visited.
+// Whether a path below the walked folder passes through a hidden file or folder.
+bool isHidden(std::string_view relative)
+{
+    return relative.starts_with('.') || relative.find("/.") != std::string_view::npos;
+}
+
+// Young rollout logs below `sessions`, newest first; hidden files and folders are passed over, and
+// so is every sub-folder that cannot be read.
 std::vector<LogFile> youngLogs(const fs::path& sessions, Date now)
 {
+    std::map<std::string, std::uint64_t> listed;
+    try {
+        listed = listLogFiles(sessions);
+    } catch (const fs::filesystem_error&) {
+        return {};
+    }
+    const std::size_t prefix = sessions.string().size() + (sessions.string().ends_with('/') ? 0 : 1);
     std::vector<LogFile> logs;
-    std::error_code error;
-    fs::recursive_directory_iterator entry(sessions, error);
-    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        const auto name = entry->path().filename().string();
-        if (name.starts_with(".")) {
-            if (entry->is_directory(error))
-                entry.disable_recursion_pending();
+    for (const auto& [path, size] : listed) {
+        const fs::path file(path);
+        if (isHidden(std::string_view(path).substr(prefix)) || !file.filename().string().starts_with("rollout-"))
             continue;
-        }
-        if (!name.starts_with("rollout-") || entry->path().extension() != ".jsonl")
-            continue;
-        const auto modified = modificationTime(entry->path());
+        const auto modified = modificationTime(file);
         // A time in the future counts as young.
         if (modified && (now - *modified).count() < kMaximumAgeSeconds)
-            logs.push_back({ entry->path(), *modified });
+            logs.push_back({ file, *modified });
     }
     std::stable_sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.modified > b.modified; });
     if (logs.size() > kMaximumFiles)
@@ -95,7 +105,7 @@ std::optional<std::pair<std::vector<QuotaBucket>, Date>> reading(std::string_vie
 {
     if (line.find("\"token_count\"") == std::string_view::npos || line.find("rate_limits") == std::string_view::npos)
         return std::nullopt;
-    const auto event = json::parse(line, nullptr, false);
+    const auto event = parseWithinDepth(line).value_or(json());
     const auto* payload = JsonValues::object(event, "payload");
     const auto* limits = payload ? JsonValues::object(*payload, "rate_limits") : nullptr;
     if (!limits)

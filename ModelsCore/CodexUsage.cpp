@@ -123,7 +123,7 @@ Credentials credentials(const fs::path& home)
     const auto bytes = AppFiles::readBytes(home / "auth.json", kAuthFileLimit);
     if (!bytes)
         throw Failure::notSignedIn();
-    const auto document = json::parse(*bytes, nullptr, false);
+    const auto document = parseWithinDepth(*bytes).value_or(json());
     if (!document.is_object())
         throw Failure::notSignedIn();
     if (const auto* tokens = JsonValues::object(document, "tokens")) {
@@ -160,7 +160,7 @@ std::vector<QuotaBucket> fetch(const fs::path& home, BoundedHTTP& http, const Mo
 
 std::vector<QuotaBucket> parseUsage(std::string_view body, Date now)
 {
-    const auto document = json::parse(body);
+    const auto document = parseWithinDepth(body).value_or(json());
     if (!document.is_object())
         throw Failure::malformed();
     std::vector<QuotaBucket> buckets;

@@ -56,18 +56,19 @@ Credentials credentials(const std::filesystem::path& home);
 
 // Reads the usage endpoint with the current sign-in; after a 401 or 403 the sign-in file is read
 // once more and, when the tool has renewed it meanwhile, the request is sent again. Throws
-// Failure, the client's TransportError, MeterError (origin, size), nlohmann's parse error or
-// Cancelled.
+// Failure, the client's TransportError, MeterError (origin, size) or Cancelled.
 std::vector<QuotaBucket> fetch(const std::filesystem::path& home, BoundedHTTP& http,
     const ModelsServiceConfiguration& configuration, Date now, std::stop_token stop = {});
 
 // The buckets of a usage body: "codex" first, then the additional limits in their order. Windows
-// that fail a check are dropped; throws Failure::malformed() when none is left.
+// that fail a check are dropped; throws Failure::malformed() when none is left or the body is not
+// JSON within the nesting limit (the reader's own text could quote the body).
 std::vector<QuotaBucket> parseUsage(std::string_view body, Date now);
 
 // The newest rate limits that the tool's session logs ("sessions/**/rollout-*.jsonl", at most the
 // ten newest files younger than 8 days, the last 2,000,000 bytes of each) recorded, as one
-// "codex" bucket with the time of the event. Never fails: nothing when nothing usable is found.
+// "codex" bucket with the time of the event. Hidden entries, symbolic links and sub-folders that
+// cannot be read are passed over. Never fails: nothing when nothing usable is found.
 std::optional<std::pair<std::vector<QuotaBucket>, Date>> sessionLogReading(const std::filesystem::path& home, Date now);
 
 } // namespace CodexUsage

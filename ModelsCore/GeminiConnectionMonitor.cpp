@@ -24,15 +24,11 @@ GeminiConnectionMonitor::~GeminiConnectionMonitor()
 
 void GeminiConnectionMonitor::start()
 {
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_task)
-            return;
-        generation = m_generation.advance();
-        report(State::waiting());
-        m_task.emplace([this, generation](std::stop_token stop) { loop(generation, stop); });
-    }
+    std::lock_guard lock(m_mutex);
+    if (m_task)
+        return;
+    const auto generation = m_generation.advance();
+    m_task.emplace([this, generation](std::stop_token stop) { loop(generation, stop); });
 }
 
 void GeminiConnectionMonitor::checkNow()
@@ -46,16 +42,27 @@ void GeminiConnectionMonitor::checkNow()
 
 void GeminiConnectionMonitor::stop()
 {
-    std::optional<std::jthread> task;
+    std::vector<std::jthread> tasks;
     {
         std::lock_guard lock(m_mutex);
         m_generation.advance();
-        task.swap(m_task);
+        if (m_task)
+            m_stopped.push_back(std::move(*m_task));
+        m_task.reset();
         m_requested = false;
         m_lastFingerprint.reset();
         m_lastAttempt.reset();
+        // A loop cannot join itself: stopped from its own callback, it is joined by a later stop()
+        // or the destructor, and ends as soon as the callback returns.
+        for (auto& task : std::exchange(m_stopped, {})) {
+            task.request_stop();
+            if (task.get_id() == std::this_thread::get_id())
+                m_stopped.push_back(std::move(task));
+            else
+                tasks.push_back(std::move(task));
+        }
     }
-    // Leaving this scope requests the stop and joins the loop.
+    // Leaving this scope joins the loops.
 }
 
 bool GeminiConnectionMonitor::current(std::uint64_t generation, const std::stop_token& stop)
@@ -72,6 +79,9 @@ void GeminiConnectionMonitor::report(const State& state)
 
 void GeminiConnectionMonitor::loop(std::uint64_t generation, std::stop_token stop)
 {
+    if (!current(generation, stop))
+        return;
+    report(State::waiting());
     for (;;) {
         if (!current(generation, stop) || !m_callbacks.mayCollect())
             return;
@@ -89,9 +99,13 @@ void GeminiConnectionMonitor::loop(std::uint64_t generation, std::stop_token sto
         } catch (const ProbeError& error) {
             if (!current(generation, stop))
                 return;
-            std::lock_guard lock(m_mutex);
+            bool signedInBefore = false;
+            {
+                std::lock_guard lock(m_mutex);
+                signedInBefore = m_lastFingerprint.has_value();
+            }
             // A window that waits for the user's first sign-in stays "waiting".
-            if (m_lastFingerprint || requested)
+            if (signedInBefore || requested)
                 report(State::failed(error.what()));
         }
         if (header) {

@@ -23,9 +23,11 @@ namespace tallyvane {
 // asked for, otherwise at most every 30 s), has it verified, and reports its progress. It knows
 // nothing of web views or windows: everything outside is reached through the callbacks.
 //
-// Thread-safe. The loop runs on a thread of its own, one pass every 2 s; the callbacks are called
-// there and must not call back into the monitor. stop() waits for the loop, which ends when `cookies`
-// and `verify` honour their stop_token.
+// Thread-safe. The loop runs on a thread of its own, one pass every 2 s; the callbacks and the
+// reports are called there, never under the monitor's lock, and may call stop(), start() or
+// checkNow(). stop() waits for the loop, which ends when `cookies` and `verify` honour their
+// stop_token; called from the loop's own thread it returns at once, and the loop ends when the
+// callback returns.
 class GeminiConnectionMonitor {
 public:
     struct State {
@@ -67,7 +69,7 @@ public:
     // Called once after a successful verification; set before start().
     std::function<void()> onConnected;
 
-    // Starts the loop unless one is held (running or ended); reports `waiting`.
+    // Starts the loop unless one is held (running or ended); the loop reports `waiting` first.
     void start();
     // Asks for a verification at the next pass and starts the loop if none is held.
     void checkNow();
@@ -85,6 +87,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
     std::optional<std::jthread> m_task;
+    // Loops stopped from their own thread, still to be joined.
+    std::vector<std::jthread> m_stopped;
     Generation m_generation;
     bool m_requested = false;
     std::optional<SteadyClock::time_point> m_lastAttempt; // none: the distant past

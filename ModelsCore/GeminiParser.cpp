@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/Utf8Text.h"
 #include "ModelsCore/JsonValues.h"
 
@@ -51,7 +52,7 @@ void readPayload(const json& entry, std::map<std::string, WindowReading>& window
 {
     if (!entry[2].is_string())
         return;
-    const auto payload = json::parse(entry[2].get<std::string>(), nullptr, false);
+    const auto payload = parseWithinDepth(entry[2].get_ref<const std::string&>()).value_or(json());
     if (!payload.is_array() || payload.size() < 2)
         return;
     const json& items = payload[1];
@@ -90,9 +91,8 @@ std::vector<WindowReading> parse(std::string_view text)
     for (const auto line : Utf8Text::lines(text)) {
         if (!trimmedBlanks(line).starts_with('['))
             continue;
-        auto decoded = json::parse(line, nullptr, false);
-        if (!decoded.is_discarded())
-            documents.push_back(std::move(decoded));
+        if (auto decoded = parseWithinDepth(line))
+            documents.push_back(std::move(*decoded));
     }
     std::vector<const json*> entries;
     for (const auto& document : documents)

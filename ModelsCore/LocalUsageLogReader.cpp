@@ -144,9 +144,13 @@ void LocalUsageLogReader::read(const std::string& path, std::uint64_t start, std
     const LogLineFilter& filter, const std::function<void(std::string_view)>& onLine,
     const std::function<void(std::uint64_t)>& onOffset)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // A FIFO put in a log's place must neither block the open nor be read.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0)
         throw std::system_error(errno, std::generic_category(), "Log file cannot be opened");
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "Log file is not a regular file");
 
     std::uint64_t position = start;
     std::size_t pending = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "MeterCore/JsonGuard.h"
 #include "ModelsCore/JsonValues.h"
 
 namespace tallyvane::QuotaParser {
@@ -46,7 +47,7 @@ QuotaBucket bucket(const std::string& id, const json& limit)
 
 std::vector<QuotaBucket> parse(std::string_view bytes)
 {
-    const auto document = json::parse(bytes);
+    const auto document = parseWithinDepth(bytes).value_or(json());
     if (!document.is_object())
         throw CodexFailure::malformed();
     std::map<std::string, const json*> limits; // sorted by id

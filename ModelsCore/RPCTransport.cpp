@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "MeterCore/AsyncChild.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/CodexQuota.h"
 #include "ModelsCore/InstalledTools.h"
@@ -126,11 +127,9 @@ std::string RPCTransport::call(const std::string& method, const nlohmann::json& 
 void RPCTransport::stop()
 {
     std::shared_ptr<AsyncChild> process;
-    std::vector<std::shared_ptr<AsyncChild>> retired;
     {
         std::lock_guard lock(m_mutex);
         process = stopLocked();
-        retired.swap(m_retired);
     }
     // Destroyed without the lock, so the reader can finish a handler that waits for it.
 }
@@ -173,6 +172,8 @@ void RPCTransport::failPending(const std::exception_ptr& error)
 void RPCTransport::receive(std::uint64_t generation, std::string_view chunk)
 {
     Notifications notifications;
+    // Destroyed after the lock is let go.
+    std::shared_ptr<AsyncChild> stopped;
     {
         std::lock_guard lock(m_mutex);
         if (m_generation.value != generation || chunk.empty())
@@ -180,7 +181,7 @@ void RPCTransport::receive(std::uint64_t generation, std::string_view chunk)
         m_buffer.append(chunk);
         if (m_buffer.size() > kBufferLimit) {
             failPending(std::make_exception_ptr(CodexFailure::malformed()));
-            m_retired.push_back(stopLocked());
+            stopped = stopLocked();
             return;
         }
         for (auto newline = m_buffer.find('\n'); newline != std::string::npos; newline = m_buffer.find('\n')) {
@@ -197,7 +198,7 @@ void RPCTransport::receive(std::uint64_t generation, std::string_view chunk)
 
 void RPCTransport::receiveLine(const std::string& line, Notifications& notifications)
 {
-    const auto message = nlohmann::json::parse(line, nullptr, false);
+    const auto message = parseWithinDepth(line).value_or(nlohmann::json());
     if (!message.is_object()) {
         failPending(std::make_exception_ptr(CodexFailure::malformed()));
         return;

@@ -32,7 +32,7 @@ class AsyncChild;
 //
 // Thread-safe: call() blocks only its caller; several calls may be open at once and are answered
 // in any order. onNotification and onExit are called on the server's reader thread, without the
-// transport's lock held; they must not call stop() or start().
+// transport's lock held; they may call stop().
 class RPCTransport {
 public:
     struct Options {
@@ -85,8 +85,6 @@ private:
     std::condition_variable_any m_answered;
     Generation m_generation;
     std::shared_ptr<AsyncChild> m_process;
-    // Children stopped from their own reader thread, which cannot destroy them.
-    std::vector<std::shared_ptr<AsyncChild>> m_retired;
     std::string m_buffer;
     std::map<std::int64_t, std::shared_ptr<Pending>> m_pending;
     std::int64_t m_nextID = 0;

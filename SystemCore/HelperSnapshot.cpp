@@ -1,11 +1,11 @@
 #include "SystemCore/HelperSnapshot.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/Utf8Text.h"
 
 namespace tallyvane {
@@ -59,11 +59,10 @@ std::optional<HelperSnapshot> decode(std::string_view bytes, Date now)
     if (bytes.size() > kMaxFileBytes)
         return std::nullopt;
     try {
-        const auto document = json::parse(bytes, [](int depth, json::parse_event_t, json&) {
-            if (depth > kMaxDepth)
-                throw std::runtime_error("too deep");
-            return true;
-        });
+        const auto parsed = parseWithinDepth(bytes, kMaxDepth);
+        if (!parsed)
+            return std::nullopt;
+        const auto& document = *parsed;
         HelperSnapshot snapshot;
         snapshot.version = jf::required<std::int64_t>(document, "version");
         snapshot.helperVersion = cut(jf::required<std::string>(document, "helperVersion"), kMaxHelperVersionBytes);

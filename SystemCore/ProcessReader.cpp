@@ -51,7 +51,8 @@ std::vector<ProcessReading> ProcessReader::read()
             readings.push_back(std::move(*reading));
         }
     }
-    retireExited(seen, m_clock.now());
+    retireExited(
+        [&seen](const std::string& identity, const Watched&) { return seen.contains(identity); }, m_clock.now());
 
     std::unordered_set<std::int32_t> parents;
     for (const auto& reading : readings) {
@@ -94,6 +95,7 @@ std::optional<ProcessReading> ProcessReader::makeReading(
     reading.start = entry.start;
     reading.cgroup = about.cgroup;
     reading.sandboxApp = about.sandboxApp;
+    reading.script = about.script;
     const bool ownFigures = entry.cpuNanos && entry.resident;
     if (ownFigures) {
         reading.cpuNanos = entry.cpuNanos;
@@ -111,11 +113,13 @@ const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, cons
     Known about;
     about.path = m_source.executablePath(entry.pid);
     const auto executable = ProcessAttribution::executableName(entry.name, about.path);
-    // Only an interpreter's arguments are read, and they are dropped once the label is made.
+    // Only an interpreter's or a shell's arguments are read, and they are dropped once the label
+    // and the script are taken from them.
     std::vector<std::string> arguments;
-    if (ProcessAttribution::isInterpreter(executable))
+    if (ProcessAttribution::runsScripts(executable))
         arguments = m_source.arguments(entry.pid).value_or(std::vector<std::string> {});
     about.label = ProcessAttribution::commandLabel(entry.name, about.path, arguments);
+    about.script = ProcessAttribution::scriptPath(arguments);
     about.cgroup = m_source.cgroup(entry.pid);
     about.sandboxApp = m_source.sandboxApp(entry.pid, about.path);
     return m_known.insert_or_assign(identity, std::move(about)).first->second;
@@ -134,11 +138,38 @@ std::optional<ProcessReader::HelperSnapshot> ProcessReader::lastSnapshot()
     return m_lastSnapshot;
 }
 
+void ProcessReader::watch(const ProcessEntry& entry, const std::string& identity, Date now)
+{
+    Watched watched;
+    watched.young = Young { entry.pid, entry.ppid, entry.name, path(entry.pid, identity), entry.start,
+        entry.cpuNanos.value_or(0) };
+    watched.nextLook = m_trackPasses + 1;
+    watched.lookedAt = now;
+    watched.seenPass = m_trackPasses;
+    m_young.insert_or_assign(identity, std::move(watched));
+    m_youngByPid.insert_or_assign(entry.pid, identity);
+}
+
+void ProcessReader::look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum)
+{
+    const std::uint64_t grown = cpu > watched.young.cpu ? cpu - watched.young.cpu : 0;
+    sum += grown;
+    watched.young.cpu = cpu;
+    watched.idleLooks = grown > 0 ? 0 : watched.idleLooks + 1;
+    const std::uint64_t gap = watched.idleLooks < 2
+        ? 1
+        : std::min<std::uint64_t>(std::uint64_t(1) << std::min(watched.idleLooks - 1, 16), kMaxPassesBetweenLooks);
+    // Spread over the second half of the gap by pid, so a burst of processes started together is
+    // not looked at all in the same pass.
+    watched.nextLook = m_trackPasses + gap - (gap > 1 ? std::uint64_t(watched.young.pid) % (gap / 2) : 0);
+    watched.lookedAt = now;
+}
+
 double ProcessReader::trackYoung(Date now)
 {
     std::lock_guard lock(m_mutex);
+    ++m_trackPasses;
     std::uint64_t sum = 0;
-    std::unordered_set<std::string> seen;
     // m_old is rebuilt by every read: between reads a pid that a new process took over is
     // still taken for the old one, and its process is seen by the next read.
     for (const auto pid : m_source.pids()) {
@@ -146,45 +177,63 @@ double ProcessReader::trackYoung(Date now)
         // one directory listing.
         if (pid < 1 || m_old.contains(pid))
             continue;
-        const auto entry = m_source.entry(pid, false);
+        Watched* watched = nullptr;
+        if (const auto byPid = m_youngByPid.find(pid); byPid != m_youngByPid.end()) {
+            watched = &m_young.at(byPid->second);
+            watched->seenPass = m_trackPasses;
+            const double sinceLook = age(now, watched->lookedAt);
+            if (m_trackPasses < watched->nextLook && sinceLook >= 0 && sinceLook < kMaxSecondsBetweenLooks)
+                continue; // idle at its last looks
+        }
+        // A watched process needs its times alone; its user was checked when watching began.
+        auto entry = watched ? m_source.times(pid) : m_source.entry(pid, false);
         if (!entry)
             continue;
         const auto identity = entry->identity();
-        auto watched = m_young.find(identity);
-        if (entry->uid != m_uid || (watched == m_young.end() && age(now, entry->start) >= kYoungAge)) {
+        if (watched && identity != m_youngByPid.at(pid)) {
+            // Another process took the pid over: the watched one is gone.
+            watched->seenPass = 0;
+            watched = nullptr;
+            entry = m_source.entry(pid, false);
+            if (!entry || entry->identity() != identity)
+                continue;
+        }
+        if (!watched && (entry->uid != m_uid || age(now, entry->start) >= kYoungAge)) {
             m_old.insert(pid);
             continue;
         }
-        seen.insert(identity);
         if (!entry->cpuNanos)
             continue;
-        const auto cpu = *entry->cpuNanos;
-        if (watched == m_young.end()) {
-            m_young.emplace(identity, Young { pid, entry->ppid, entry->name, path(pid, identity), entry->start, cpu });
-            sum += cpu;
+        if (watched) {
+            look(*watched, *entry->cpuNanos, now, sum);
         } else {
-            sum += cpu > watched->second.cpu ? cpu - watched->second.cpu : 0;
-            watched->second.cpu = cpu;
+            watch(*entry, identity, now);
+            sum += *entry->cpuNanos;
         }
     }
-    retireExited(seen, now);
+    retireExited([this](const std::string&, const Watched& watched) { return watched.seenPass == m_trackPasses; }, now);
     const double elapsed = m_lastTrack ? (now - *m_lastTrack).count() : 1.0;
     m_lastTrack = now;
     return elapsed > 0 ? double(sum) / (elapsed * 1e9) * 100 : 0;
 }
 
-void ProcessReader::retireExited(const std::unordered_set<std::string>& seen, Date now)
+template <class IsSeen> void ProcessReader::retireExited(IsSeen&& isSeen, Date now)
 {
     for (auto it = m_young.begin(); it != m_young.end();) {
-        if (!seen.contains(it->first)) {
-            m_exited.push_back(std::move(it->second));
-            it = m_young.erase(it);
-        } else if (age(now, it->second.start) >= kRetireAge) {
-            m_old.insert(it->second.pid);
-            it = m_young.erase(it);
-        } else {
+        const auto& young = it->second.young;
+        const bool gone = !isSeen(it->first, it->second);
+        const bool old = !gone && age(now, young.start) >= kRetireAge;
+        if (!gone && !old) {
             ++it;
+            continue;
         }
+        if (const auto byPid = m_youngByPid.find(young.pid); byPid != m_youngByPid.end() && byPid->second == it->first)
+            m_youngByPid.erase(byPid);
+        if (gone)
+            m_exited.push_back(std::move(it->second.young));
+        else
+            m_old.insert(young.pid);
+        it = m_young.erase(it);
     }
     while (m_exited.size() > kMaxExited)
         m_exited.pop_front();

@@ -42,6 +42,13 @@ public:
     static constexpr double kYoungAge = 30; // seconds after start when watching begins at the latest
     static constexpr double kRetireAge = 60; // a watched process this old is no longer watched
     static constexpr std::size_t kMaxExited = 5000;
+    // A watched process whose CPU time stood still at two looks in a row is looked at again after
+    // about 2, 4, 8, 16 and then every 32 tracking passes, yet at least every 5 s, so a burst of
+    // idle young processes costs a fraction of a read each; one that used CPU is looked at every
+    // pass. What an idle process uses after its last look before it ends is covered by its
+    // parent's time of reaped children, which the next read counts.
+    static constexpr std::uint64_t kMaxPassesBetweenLooks = 32;
+    static constexpr double kMaxSecondsBetweenLooks = 5;
 
     ProcessReader(ProcessTableSource& source, const Clock& clock, LocalProcessCollector::CommandRunner runner = {});
 
@@ -70,20 +77,36 @@ private:
         std::string label;
         std::optional<std::string> cgroup;
         std::optional<std::string> sandboxApp;
+        std::optional<std::string> script;
+    };
+
+    // A watched process and when to look at it again.
+    struct Watched {
+        Young young;
+        std::uint64_t nextLook = 0; // tracking pass
+        int idleLooks = 0; // looks in a row at which its CPU time stood still
+        Date lookedAt;
+        std::uint64_t seenPass = 0; // the last tracking pass whose listing held it
     };
 
     std::optional<ProcessReading> makeReading(
         const ProcessEntry& entry, std::unordered_set<std::string>& seen, const HelperSnapshots::RowIndex& rows);
     const Known& known(const ProcessEntry& entry, const std::string& identity);
     std::optional<std::string> path(std::int32_t pid, const std::string& identity);
-    void retireExited(const std::unordered_set<std::string>& seen, Date now);
+    void watch(const ProcessEntry& entry, const std::string& identity, Date now);
+    void look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum);
+    // Moves watched processes that `isSeen` says are gone to the exited list, and stops watching
+    // those that have grown old.
+    template <class IsSeen> void retireExited(IsSeen&& isSeen, Date now);
 
     ProcessTableSource& m_source;
     const Clock& m_clock;
     std::mutex m_mutex;
     std::uint32_t m_uid;
     std::unordered_map<std::string, Known> m_known; // by identity, for the life of the process
-    std::unordered_map<std::string, Young> m_young;
+    std::unordered_map<std::string, Watched> m_young; // by identity
+    std::unordered_map<std::int32_t, std::string> m_youngByPid; // the identity of each watched pid
+    std::uint64_t m_trackPasses = 0;
     std::deque<Young> m_exited;
     std::optional<Date> m_lastTrack;
     // Pids of processes seen too old (or not the user's) to be young, so tracking skips them

@@ -40,6 +40,9 @@ public:
     // One process; `withMemory` adds the resident size and footprint, which the young-process
     // tracking does not need.
     virtual std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) = 0;
+    // Only the parent, name, start and CPU times (the user is left 0): what following a process
+    // already known needs, cheaper than entry() where the user takes a call of its own.
+    virtual std::optional<ProcessEntry> times(std::int32_t pid) { return entry(pid, false); }
     virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
     // The argument list (program first), at most 1 MiB of it.
     virtual std::optional<std::vector<std::string>> arguments(std::int32_t pid) = 0;

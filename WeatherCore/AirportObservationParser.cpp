@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/WeatherParserReading.h"
 
@@ -104,7 +105,7 @@ void requireValidPlace(double latitude, double longitude)
 
 json readRows(std::string_view body)
 {
-    json document = json::parse(body);
+    json document = parseGuarded(body);
     if (!WeatherParser::arrayOfObjects(&document) || document.size() > kMaxRows)
         throw MeterError::invalid("airport observations");
     return document;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/AirQualityParsers.h"
 #include "WeatherCore/USAirQualityCalculator.h"
@@ -71,7 +72,7 @@ AirQualityReading parse(std::string_view body, const Place& place, Date now)
 {
     if (body.size() > kBodyLimit || !Place::isValidCoordinate(place.latitude, place.longitude))
         throw provenanceError();
-    const json document = json::parse(body);
+    const json document = parseGuarded(body);
     const json* model = object(member(&document, "model"));
     if (!document.is_object() || WeatherParser::text(member(&document, "source")) != "cams_global"
         || WeatherParser::text(member(&document, "license")) != "CC-BY-4.0" || !model)

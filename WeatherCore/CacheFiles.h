@@ -8,22 +8,20 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/JsonGuard.h"
 
 // The weather caches fail soft: an unreadable file starts its state empty, a failed write is
 // ignored and the next write tries again, while the state in memory stays authoritative.
 namespace tallyvane::CacheFiles {
 
 // The file's JSON tree, or no value when it is missing, larger than maxBytes (checked before
-// reading) or not JSON.
+// reading), not JSON or nested deeper than any file of ours.
 inline std::optional<nlohmann::json> loadJson(const std::filesystem::path& file, std::size_t maxBytes)
 {
     const auto bytes = AppFiles::readBytes(file, maxBytes);
     if (!bytes)
         return std::nullopt;
-    auto document = nlohmann::json::parse(*bytes, nullptr, false);
-    if (document.is_discarded())
-        return std::nullopt;
-    return document;
+    return parseWithinDepth(*bytes);
 }
 
 // The decoded file, or no value when loadJson gives none or the tree does not decode as a whole.
@@ -37,6 +35,17 @@ template <class T> std::optional<T> load(const std::filesystem::path& file, std:
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// As load, for a store that writes the file again later: a file that is there but does not load
+// is set aside first (AppFiles::setAside), so the next write cannot destroy it.
+template <class T>
+std::optional<T> loadKeepingUnreadable(const std::filesystem::path& file, std::size_t maxBytes, Date now)
+{
+    auto value = load<T>(file, maxBytes);
+    if (!value)
+        AppFiles::setAside(file, now); // nothing happens when the file is missing
+    return value;
 }
 
 template <class T> void writeIgnoringFailure(const T& value, const std::filesystem::path& file)

@@ -15,6 +15,11 @@ void to_json(nlohmann::json& j, const CachedResponse& response)
     putOptional(j, "etag", response.etag);
 }
 
+void to_json(nlohmann::json& j, const std::shared_ptr<const CachedResponse>& response)
+{
+    to_json(j, *response);
+}
+
 void from_json(const nlohmann::json& j, CachedResponse& response)
 {
     if (!j.is_object())

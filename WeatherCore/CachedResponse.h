@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,5 +25,7 @@ struct CachedResponse {
 // "data" is stored as Base64 text.
 void to_json(nlohmann::json& j, const CachedResponse& response);
 void from_json(const nlohmann::json& j, CachedResponse& response);
+// A shared entry of the weather client's cache is written as the entry itself.
+void to_json(nlohmann::json& j, const std::shared_ptr<const CachedResponse>& response);
 
 } // namespace tallyvane

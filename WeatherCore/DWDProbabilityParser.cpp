@@ -7,9 +7,9 @@
 
 #include "MeterCore/Dates.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Text.h"
 #include "WeatherCore/WeatherParserReading.h"
 #include "WeatherCore/XmlEvents.h"
-#include "MeterCore/Text.h"
 
 namespace tallyvane::DWDProbabilityParser {
 
@@ -89,8 +89,9 @@ DWDProbabilityForecast parseKMZ(std::string_view kmz, const std::string& station
 
 DWDProbabilityForecast parse(std::string_view kml, const std::string& station)
 {
-    // A document type declaration is where entity tricks live; the DWD's files have none.
-    if (kml.size() > kMaxKMLBytes || kml.find("<!DOCTYPE") != std::string_view::npos)
+    // The reader refuses a document type declaration (the DWD's files have none) and any text
+    // but UTF-8: the DWD declares ISO-8859-1 and writes ASCII.
+    if (kml.size() > kMaxKMLBytes)
         throw MeterError::invalid("DWD XML size");
     DWDXML document;
     const XmlEvents::Handler handler {

@@ -24,8 +24,9 @@ DWDProbabilityForecast parseKMZ(std::string_view kmz, const std::string& station
 // Throws MeterError::invalid with a detail that names the failed check.
 std::string extractKML(std::string_view kmz);
 
-// The station's hourly "wwP" values from the KML document. A document with a document type
-// declaration is refused before reading. Throws MeterError.
+// The station's hourly "wwP" values from the KML document, read as XmlEvents reads: a document
+// type declaration, text other than UTF-8 or nesting past its depth is refused with the schema
+// error. Throws MeterError.
 DWDProbabilityForecast parse(std::string_view kml, const std::string& station);
 
 } // namespace tallyvane::DWDProbabilityParser

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Calendar.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/WeatherParserReading.h"
 
@@ -83,7 +84,7 @@ double value(std::string_view body, GDPSField field, Date time, Date referenceTi
     using nlohmann::json;
     using WeatherParser::member;
     constexpr double kLargestOffset = 0.076;
-    const json document = json::parse(body);
+    const json document = parseGuarded(body);
     const auto refuse = [] { return MeterError::invalid("GDPS field, grid, units or forecast time"); };
     const FieldRules& rule = rules(field);
 

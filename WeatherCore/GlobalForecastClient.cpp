@@ -64,8 +64,10 @@ GlobalForecastClient::GlobalForecastClient(std::optional<std::filesystem::path> 
         m_transport = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>());
     if (!m_wait)
         m_wait = waitCountingSleep;
-    if (m_cacheFile)
+    if (m_cacheFile) {
         m_cache = CacheFiles::load<GlobalCache>(*m_cacheFile, kMaxCacheFileBytes).value_or(GlobalCache {});
+        HttpFreshness::clampCoolDowns(m_cache.retryAfter, m_clock.now());
+    }
 }
 
 GlobalForecastClient::HostRules GlobalForecastClient::rules(const std::string& host) const

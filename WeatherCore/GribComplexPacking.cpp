@@ -135,10 +135,10 @@ std::int64_t integerAt(std::string_view packing, std::string_view data, std::uin
     if (packing.size() != kSectionBytes || data.size() < kDataStart || k >= points)
         fail();
     const Template t(packing);
+    // Group references of 0 bits do not make a constant field: a field packed as one group has
+    // its reference at the overall minimum, 0, while the first values and widths still vary.
     if (t.groups == 0 || t.groups > points)
         fail();
-    if (t.bitsPerValue == 0)
-        return 0; // a constant field: every point is the reference value
     data.remove_prefix(kDataStart);
     const Layout layout(t);
     if (layout.values > data.size() * std::uint64_t(8))

@@ -90,4 +90,10 @@ std::optional<Seconds> retryAfter(const HttpResponse& response, Date now)
     return Seconds(std::min(*seconds, kLongestRetryAfter.count()));
 }
 
+void clampCoolDowns(std::map<std::string, Date>& coolDowns, Date now)
+{
+    for (auto& [key, until] : coolDowns)
+        until = std::min(until, now + kLongestRetryAfter);
+}
+
 } // namespace tallyvane::HttpFreshness

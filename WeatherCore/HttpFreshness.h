@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,9 @@ bool isNoStore(const HttpResponse& response);
 // negative, non-finite or unreadable value counts as absent, so the caller's floor applies; a
 // persisted cool-down can therefore never silence a host for ever.
 std::optional<Seconds> retryAfter(const HttpResponse& response, Date now);
+
+// Cool-downs read back from a file, each ended at most kLongestRetryAfter after now, so a damaged
+// or hostile file cannot lock a host or URL out for longer than a fresh refusal could.
+void clampCoolDowns(std::map<std::string, Date>& coolDowns, Date now);
 
 } // namespace tallyvane::HttpFreshness

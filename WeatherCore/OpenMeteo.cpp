@@ -146,7 +146,7 @@ std::optional<double> concentration(std::string_view key, const json& object)
 
 SourceForecast parseForecast(std::string_view body, Date fetchedAt, Date now)
 {
-    const json document = json::parse(body);
+    const json document = parseGuarded(body);
     const json* hourly = WeatherParser::object(WeatherParser::member(&document, "hourly"));
     const json* times = WeatherParser::member(hourly, "time");
     if (!document.is_object() || !times || !times->is_array() || times->empty())
@@ -182,7 +182,7 @@ AirQualityReading parseAirQuality(std::string_view body, const Place& place, Dat
 {
     if (body.size() > kAirQualityBodyLimit)
         throw airQualityError();
-    const json document = json::parse(body);
+    const json document = parseGuarded(body);
     const json* current = WeatherParser::object(WeatherParser::member(&document, "current"));
     if (!document.is_object() || !current)
         throw airQualityError();

@@ -27,7 +27,7 @@ AirQualityReading parse(std::string_view body, Date now)
 {
     if (body.size() > kBodyLimit)
         throw dataError();
-    const json document = json::parse(body);
+    const json document = parseGuarded(body);
     const auto fetchedAt = WeatherParser::time(member(&document, "upstreamFetchedAt"));
     const json* list = member(object(member(&document, "data")), "list");
     if (!document.is_object() || !fetchedAt || !WeatherParser::arrayOfObjects(list) || list->size() != 1)

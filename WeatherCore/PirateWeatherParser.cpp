@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/HourFields.h"
 #include "WeatherCore/WeatherParserReading.h"
@@ -38,7 +39,7 @@ std::optional<ForecastPoint> point(const nlohmann::json& hour, double hourStart)
 
 SourceForecast parse(std::string_view body, Date fetchedAt, Date now)
 {
-    const auto document = nlohmann::json::parse(body);
+    const auto document = parseGuarded(body);
     const auto* hours = WeatherParser::arrayOfObjects(
         WeatherParser::member(WeatherParser::object(WeatherParser::member(&document, "hourly")), "data"));
     if (!document.is_object() || !hours || hours->empty())

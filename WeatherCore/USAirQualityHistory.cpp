@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Dates.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/ForecastSelection.h"
 #include "WeatherCore/USAirQualityCalculator.h"
@@ -182,7 +183,7 @@ AirQualityReading estimate(std::string_view body, const std::optional<Place>& pl
 {
     if (body.size() > kMaximumBodyBytes)
         throw historyError();
-    const json root = json::parse(body);
+    const json root = parseGuarded(body);
     if (!root.is_object())
         throw historyError();
     const Date fetchedAt = upstreamTime(root, now);

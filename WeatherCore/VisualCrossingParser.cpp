@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/HourFields.h"
 #include "WeatherCore/WeatherParserReading.h"
@@ -36,7 +37,7 @@ std::optional<ForecastPoint> point(const nlohmann::json& hour, double hourStart)
 
 SourceForecast parse(std::string_view body, Date fetchedAt, Date now)
 {
-    const auto document = nlohmann::json::parse(body);
+    const auto document = parseGuarded(body);
     const auto* days = WeatherParser::arrayOfObjects(WeatherParser::member(&document, "days"));
     if (!document.is_object() || !days || days->empty())
         throw MeterError::invalid("Visual Crossing days");

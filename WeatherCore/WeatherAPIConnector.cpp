@@ -1,5 +1,6 @@
 #include "WeatherCore/WeatherAPIConnector.h"
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/ConnectorEndpoint.h"
 #include "WeatherCore/WeatherAPIParser.h"
@@ -21,7 +22,7 @@ WeatherAPIConnector::WeatherAPIConnector(std::string endpointURL)
 
 SourceForecast WeatherAPIConnector::parseEnvelope(std::string_view body, Date now)
 {
-    const auto document = nlohmann::json::parse(body);
+    const auto document = parseGuarded(body);
     const auto upstream = WeatherParser::time(WeatherParser::member(&document, "upstreamFetchedAt"));
     // "data" is the forecast document itself; a text or number there is a broken envelope.
     const auto* data = WeatherParser::member(&document, "data");

@@ -107,7 +107,7 @@ SourceForecast parseDocument(const json& document, Date fetchedAt, Date now)
 
 SourceForecast parse(std::string_view body, Date fetchedAt, Date now)
 {
-    return parseDocument(json::parse(body), fetchedAt, now);
+    return parseDocument(parseGuarded(body), fetchedAt, now);
 }
 
 } // namespace tallyvane::WeatherAPIParser

@@ -53,26 +53,24 @@ std::string pathExtension(const std::string& path)
 }
 
 // A stored entry counts with its validators: they are written to the file too.
-std::size_t storedBytes(const CachedResponse& response)
-{
-    return response.data.size() + response.etag.value_or("").size() + response.lastModified.value_or("").size();
-}
+struct StoredBytes {
+    std::size_t operator()(const std::shared_ptr<const CachedResponse>& response) const
+    {
+        return response->data.size() + response->etag.value_or("").size() + response->lastModified.value_or("").size();
+    }
+};
 
-// A file written before validators were checked may hold one that is not sendable.
-void dropUnusableValidators(std::map<std::string, CachedResponse>& cache)
+// The file's entries, shared; a file written before validators were checked may hold one that is
+// not sendable.
+WeatherClient::ResponseCache sharedEntries(std::map<std::string, CachedResponse> stored)
 {
-    for (auto& [url, response] : cache) {
+    WeatherClient::ResponseCache cache;
+    for (auto& [url, response] : stored) {
         response.etag = ResponseValidator::usable(response.etag);
         response.lastModified = ResponseValidator::usable(response.lastModified);
+        cache.emplace(url, std::make_shared<const CachedResponse>(std::move(response)));
     }
-}
-
-// Cool-downs read back from the file are bounded like new ones, so a damaged or hostile file cannot
-// lock a host or URL out for longer than a fresh refusal could.
-void clampCoolDowns(std::map<std::string, Date>& coolDowns, Date now)
-{
-    for (auto& [key, until] : coolDowns)
-        until = std::min(until, now + HttpFreshness::kLongestRetryAfter);
+    return cache;
 }
 
 void throwIfStopped(const std::stop_token& stop)
@@ -110,13 +108,13 @@ WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, con
         using Schedule = std::map<std::string, Date>;
         m_airQualitySchedule = CacheFiles::load<Schedule>(sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes)
                                    .value_or(Schedule {});
-        m_cache = CacheFiles::load<std::map<std::string, CachedResponse>>(*m_cacheFile, kMaxCacheFileBytes)
-                      .value_or(std::map<std::string, CachedResponse> {});
-        dropUnusableValidators(m_cache);
+        m_cache
+            = sharedEntries(CacheFiles::load<std::map<std::string, CachedResponse>>(*m_cacheFile, kMaxCacheFileBytes)
+                                .value_or(std::map<std::string, CachedResponse> {}));
         m_retries = CacheFiles::load<WeatherRetryState>(sideFile(*m_cacheFile, "retry"), kMaxRetryFileBytes)
                         .value_or(WeatherRetryState {});
-        clampCoolDowns(m_retries.hosts, m_clock.now());
-        clampCoolDowns(m_retries.urls, m_clock.now());
+        HttpFreshness::clampCoolDowns(m_retries.hosts, m_clock.now());
+        HttpFreshness::clampCoolDowns(m_retries.urls, m_clock.now());
     }
 }
 
@@ -128,15 +126,23 @@ WeatherClient::Transport WeatherClient::boundedTransport(std::shared_ptr<Bounded
 
 std::optional<WeatherClient::Answer> WeatherClient::freshAnswer(const std::string& url, const BodyCheck& check)
 {
-    const auto found = m_cache.find(url);
-    if (found == m_cache.end() || !(found->second.expires > m_clock.now()))
-        return std::nullopt;
+    std::shared_ptr<const CachedResponse> entry;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_cache.find(url);
+        if (found == m_cache.end() || !(found->second->expires > m_clock.now()))
+            return std::nullopt;
+        entry = found->second;
+    }
     try {
-        check(found->second.data, found->second.receivedAt);
-        return Answer { found->second.data, found->second.receivedAt };
+        check(entry->data, entry->receivedAt);
+        return Answer { entry->data, entry->receivedAt };
     } catch (const std::exception&) {
-        // A saved body the parser now rejects is never served again.
-        m_cache.erase(found);
+        // A saved body the parser now rejects is never served again; an answer stored meanwhile stays.
+        std::lock_guard lock(m_mutex);
+        const auto found = m_cache.find(url);
+        if (found != m_cache.end() && found->second == entry)
+            m_cache.erase(found);
         persistLocked();
         return std::nullopt;
     }
@@ -151,10 +157,10 @@ HttpRequest WeatherClient::request(const std::string& url, const URLOrigin& targ
         "Accept", pathExtension(target.path) == "kmz" ? "application/octet-stream" : "application/json");
     const auto saved = m_cache.find(url);
     if (saved != m_cache.end()) {
-        if (saved->second.etag)
-            request.headers.emplace_back("If-None-Match", *saved->second.etag);
-        else if (saved->second.lastModified)
-            request.headers.emplace_back("If-Modified-Since", *saved->second.lastModified);
+        if (saved->second->etag)
+            request.headers.emplace_back("If-None-Match", *saved->second->etag);
+        else if (saved->second->lastModified)
+            request.headers.emplace_back("If-Modified-Since", *saved->second->lastModified);
     }
     return request;
 }
@@ -183,15 +189,15 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
     bool acceptsNoContent, const BodyCheck& check, double timeToLiveSeconds, std::stop_token stop)
 {
     throwIfStopped(stop);
-    // Declared before the lock, so whatever this call changed is written after the lock is let go.
+    // Declared before every lock, so whatever this call changed is written after the lock is let go.
     const PendingWriteFlush flush(*this);
-    std::unique_lock lock(m_mutex);
     if (auto answer = freshAnswer(url, check))
         return std::move(*answer);
 
     const auto target = URLOrigin::of(url);
     if (!target || target->scheme != "https" || !hosts.count(target->host))
         throw MeterError::invalid("weather origin");
+    std::unique_lock lock(m_mutex);
     const auto hostUntil = m_retries.hosts.find(target->host);
     const auto urlUntil = m_retries.urls.find(url);
     const Date now = m_clock.now();
@@ -200,6 +206,9 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
         throw MeterError::unavailable(kCoolingDown);
 
     const HttpRequest outgoing = request(url, *target);
+    // The entry whose validators go out: a 304 confirms its body.
+    const auto found = m_cache.find(url);
+    const std::shared_ptr<const CachedResponse> saved = found == m_cache.end() ? nullptr : found->second;
     lock.unlock();
     HttpResponse response;
     try {
@@ -215,19 +224,18 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
         throw;
     }
     throwIfStopped(stop);
-    lock.lock();
 
     const long status = response.status;
     const bool accepted = status == 200 || status == 203 || status == 304 || (status == 204 && acceptsNoContent);
-    if (!accepted)
+    if (!accepted) {
+        std::lock_guard relock(m_mutex);
         refuse(response, url, target->host);
-
-    const auto saved = m_cache.find(url);
+    }
     std::string body;
     if (status == 304) {
-        if (saved == m_cache.end())
+        if (!saved)
             throw MeterError::invalid("304 without a saved forecast");
-        body = saved->second.data;
+        body = saved->data;
     } else {
         body = status == 204 ? std::string("[]") : std::move(response.body);
     }
@@ -235,23 +243,29 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
     try {
         check(body, received);
     } catch (...) {
+        std::lock_guard relock(m_mutex);
         m_retries.urls[url] = received + kRejectedBodyCoolDown;
         persistLocked();
         throw;
     }
 
-    if (HttpFreshness::isNoStore(response)) {
-        m_cache.erase(url);
-    } else {
+    std::shared_ptr<const CachedResponse> entry;
+    if (!HttpFreshness::isNoStore(response)) {
         auto lastModified = ResponseValidator::usable(response.header("Last-Modified"));
         auto etag = ResponseValidator::usable(response.header("ETag"));
         if (status == 304) {
-            lastModified = lastModified ? lastModified : saved->second.lastModified;
-            etag = etag ? etag : saved->second.etag;
+            lastModified = lastModified ? lastModified : saved->lastModified;
+            etag = etag ? etag : saved->etag;
         }
-        m_cache[url] = CachedResponse { body, HttpFreshness::expiry(response, received, timeToLiveSeconds),
-            std::move(lastModified), received, std::move(etag) };
+        entry = std::make_shared<const CachedResponse>(
+            CachedResponse { body, HttpFreshness::expiry(response, received, timeToLiveSeconds),
+                std::move(lastModified), received, std::move(etag) });
     }
+    std::lock_guard relock(m_mutex);
+    if (entry)
+        m_cache.insert_or_assign(url, std::move(entry));
+    else
+        m_cache.erase(url);
     persistLocked();
     return Answer { std::move(body), received };
 }
@@ -267,7 +281,7 @@ void WeatherClient::persistLocked()
 {
     m_retries.prune(m_clock.now());
     keepLatest(m_retries.urls, kMaxURLCoolDowns);
-    evictOldestFirst(m_cache, kMaxCacheBodyBytes, kMaxCacheEntries, storedBytes);
+    evictOldestFirst(m_cache, kMaxCacheBodyBytes, kMaxCacheEntries, StoredBytes {});
     if (m_cacheFile)
         m_pendingWrite = PendingWrite { m_cache, m_retries };
 }
@@ -280,24 +294,30 @@ void WeatherClient::writePending()
     // knows an earlier writer already wrote a state at least as new, so the newest lands last.
     std::lock_guard writing(m_writeMutex);
     std::optional<PendingWrite> next;
+    std::optional<std::map<std::string, Date>> schedule;
     {
         std::lock_guard lock(m_mutex);
         next = std::exchange(m_pendingWrite, std::nullopt);
+        schedule = std::exchange(m_pendingSchedule, std::nullopt);
     }
-    if (!next)
-        return;
-    CacheFiles::writeIgnoringFailure(next->cache, *m_cacheFile);
-    CacheFiles::writeIgnoringFailure(next->retries, sideFile(*m_cacheFile, "retry"));
+    if (next) {
+        CacheFiles::writeIgnoringFailure(next->cache, *m_cacheFile);
+        CacheFiles::writeIgnoringFailure(next->retries, sideFile(*m_cacheFile, "retry"));
+    }
+    if (schedule)
+        CacheFiles::writeIgnoringFailure(*schedule, sideFile(*m_cacheFile, "aqi-schedule"));
 }
 
 void WeatherClient::scheduleAirQuality(const std::string& key, double intervalSeconds)
 {
+    const PendingWriteFlush flush(*this);
     std::lock_guard lock(m_mutex);
     scheduleLocked(key, intervalSeconds);
 }
 
 bool WeatherClient::claimAirQualityRequest(const std::string& key, double intervalSeconds)
 {
+    const PendingWriteFlush flush(*this);
     std::lock_guard lock(m_mutex);
     const auto next = m_airQualitySchedule.find(key);
     if (next != m_airQualitySchedule.end() && next->second > m_clock.now())
@@ -314,10 +334,10 @@ void WeatherClient::scheduleLocked(const std::string& key, double intervalSecond
         m_airQualitySchedule.clear();
     m_airQualitySchedule[key] = now + Seconds(intervalSeconds);
     if (m_cacheFile)
-        CacheFiles::writeIgnoringFailure(m_airQualitySchedule, sideFile(*m_cacheFile, "aqi-schedule"));
+        m_pendingSchedule = m_airQualitySchedule;
 }
 
-std::map<std::string, CachedResponse> WeatherClient::cache() const
+WeatherClient::ResponseCache WeatherClient::cache() const
 {
     std::lock_guard lock(m_mutex);
     return m_cache;

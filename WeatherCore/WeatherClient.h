@@ -32,14 +32,19 @@ namespace tallyvane {
 
 // The one object every weather request goes through: a persistent HTTP response cache with
 // conditional requests, and per-host and per-URL cool-downs that survive a restart.
-// Thread-safe: the state sits behind one mutex that is never held across a request or a file
-// write; the files are written after the lock is let go, writes in a row coalescing.
+// Thread-safe: the state sits behind one mutex that is never held across a request, a body check
+// or a file write; the files are written after the lock is let go, writes in a row coalescing.
 class WeatherClient {
 public:
+    // The response cache by request URL. Entries are shared and never changed once stored, so a
+    // copy of the map costs a pointer per entry however large the bodies are.
+    using ResponseCache = std::map<std::string, std::shared_ptr<const CachedResponse>>;
+
     // Sends one request: the seam tests replace. The default calls BoundedHTTP::data.
     using Transport = std::function<HttpResponse(
         const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit, std::stop_token stop)>;
-    // Throws when the body is unusable; callers pass their parser and drop its result.
+    // Throws when the body is unusable; callers pass their parser and drop its result. Runs
+    // without the client's lock.
     using BodyCheck = std::function<void(std::string_view body, Date receivedAt)>;
 
     // Receives each intermediate result of a fetch on the fetching thread; the fetch goes on once
@@ -94,7 +99,8 @@ public:
     // tested and set in one step so two fetches cannot both pass.
     bool claimAirQualityRequest(const std::string& key, double intervalSeconds);
 
-    std::map<std::string, CachedResponse> cache() const;
+    // The snapshot persisting takes under the lock.
+    ResponseCache cache() const;
     WeatherRetryState retries() const;
     std::map<std::string, Date> airQualitySchedule() const;
     const Clock& clock() const { return m_clock; }
@@ -108,7 +114,7 @@ public:
 private:
     // The state the files must follow, copied under the lock and written outside it.
     struct PendingWrite {
-        std::map<std::string, CachedResponse> cache;
+        ResponseCache cache;
         WeatherRetryState retries;
     };
     // Writes what is pending when it goes out of scope, after the lock declared after it is let go.
@@ -129,10 +135,12 @@ private:
     // Bounds the cache and the cool-downs and leaves them as the pending write.
     void persistLocked();
     void writePending();
+    // Sets the key's next request and leaves the schedule as its pending write.
     void scheduleLocked(const std::string& key, double intervalSeconds);
     void coolDownHost(const std::string& host, Seconds duration);
     HttpRequest request(const std::string& url, const URLOrigin& origin) const;
     [[noreturn]] void refuse(const HttpResponse& response, const std::string& url, const std::string& host);
+    // The stored answer while it is fresh and the check, run without the lock, accepts it.
     std::optional<Answer> freshAnswer(const std::string& url, const BodyCheck& check);
 
     const Clock& m_clock;
@@ -146,10 +154,11 @@ private:
     std::shared_ptr<GlobalForecastClient> m_global;
 
     mutable std::mutex m_mutex;
-    std::map<std::string, CachedResponse> m_cache;
+    ResponseCache m_cache;
     WeatherRetryState m_retries;
     std::map<std::string, Date> m_airQualitySchedule;
     std::optional<PendingWrite> m_pendingWrite;
+    std::optional<std::map<std::string, Date>> m_pendingSchedule;
     std::mutex m_writeMutex; // taken before m_mutex, never the other way round
 };
 

@@ -44,7 +44,7 @@ AirQualityReading parse(std::string_view body, const Place& place, Date now)
 {
     if (body.size() > kBodyLimit || !Place::isValidCoordinate(place.latitude, place.longitude))
         throw responseError();
-    const json document = json::parse(body);
+    const json document = parseGuarded(body);
     if (!document.is_object() || WeatherParser::text(member(&document, "source")) != "weathermetro"
         || WeatherParser::text(member(&document, "scale")) != "US-AQI-0-500")
         throw responseError();

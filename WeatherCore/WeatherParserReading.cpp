@@ -17,7 +17,7 @@ namespace tallyvane::WeatherParser {
 
 json topLevelObject(std::string_view body)
 {
-    json document = json::parse(body);
+    json document = parseGuarded(body);
     if (!document.is_object())
         throw MeterError::invalid("weather JSON");
     return document;

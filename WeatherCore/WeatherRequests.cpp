@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/URLParts.h"
 #include "WeatherCore/WeatherParserReading.h"
@@ -61,7 +62,7 @@ std::string nwsAlertsURL(double latitude, double longitude, const WeatherService
 
 std::string nwsHourlyURL(std::string_view pointsBody, const WeatherServiceConfiguration& services)
 {
-    const auto document = nlohmann::json::parse(pointsBody);
+    const auto document = parseGuarded(pointsBody);
     const auto url = WeatherParser::text(
         WeatherParser::member(WeatherParser::object(WeatherParser::member(&document, "properties")), "forecastHourly"));
     const auto parts = url ? URLParts::parse(*url) : std::nullopt;

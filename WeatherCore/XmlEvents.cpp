@@ -10,6 +10,12 @@ namespace tallyvane::XmlEvents {
 namespace {
 constexpr char kSeparator = '\x1F'; // between namespace and local name; cannot occur in a name
 
+struct Reading {
+    const Handler& handler;
+    XML_Parser parser;
+    int depth = 0;
+};
+
 std::string_view localName(const XML_Char* name)
 {
     std::string_view text(name);
@@ -19,45 +25,55 @@ std::string_view localName(const XML_Char* name)
 
 void onStart(void* context, const XML_Char* name, const XML_Char** attributes)
 {
-    const auto& handler = *static_cast<const Handler*>(context);
-    if (!handler.start)
+    auto& reading = *static_cast<Reading*>(context);
+    if (++reading.depth > kMaxDepth) {
+        XML_StopParser(reading.parser, XML_FALSE);
+        return;
+    }
+    if (!reading.handler.start)
         return;
     std::map<std::string, std::string> byName;
     for (const XML_Char** a = attributes; *a; a += 2)
         byName.insert_or_assign(std::string(localName(a[0])), a[1]);
-    handler.start(localName(name), byName);
+    reading.handler.start(localName(name), byName);
 }
 
 void onEnd(void* context, const XML_Char* name)
 {
-    const auto& handler = *static_cast<const Handler*>(context);
-    if (handler.end)
-        handler.end(localName(name));
+    auto& reading = *static_cast<Reading*>(context);
+    --reading.depth;
+    if (reading.handler.end)
+        reading.handler.end(localName(name));
 }
 
 void onCharacters(void* context, const XML_Char* text, int length)
 {
-    const auto& handler = *static_cast<const Handler*>(context);
+    const auto& handler = static_cast<Reading*>(context)->handler;
     if (handler.characters)
         handler.characters(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-// Declining to load an entity leaves it out; the document stays well-formed.
-int skipExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+// Called where the declaration begins, before its internal subset declares any entity.
+void onDocumentType(void* context, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
-    return XML_STATUS_OK;
+    XML_StopParser(static_cast<Reading*>(context)->parser, XML_FALSE);
 }
 } // namespace
 
 bool read(std::string_view document, const Handler& handler)
 {
-    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreateNS(nullptr, kSeparator), XML_ParserFree);
-    if (!parser || document.size() > static_cast<std::size_t>(INT_MAX))
+    // Expat takes a byte-order mark or a NUL byte next to the first "<" as UTF-16 whatever it is
+    // told; markup in UTF-16 or UTF-32 always holds NUL bytes, and no XML document may hold one.
+    if (document.size() > static_cast<std::size_t>(INT_MAX) || document.find('\0') != std::string_view::npos)
         return false;
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetExternalEntityRefHandler(parser.get(), skipExternalEntity);
-    XML_SetUserData(parser.get(), const_cast<Handler*>(&handler));
+    // The encoding given here overrides the document's own declaration.
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
+        XML_ParserCreateNS("UTF-8", kSeparator), XML_ParserFree);
+    if (!parser)
+        return false;
+    Reading reading { handler, parser.get() };
+    XML_SetUserData(parser.get(), &reading);
+    XML_SetStartDoctypeDeclHandler(parser.get(), onDocumentType);
     XML_SetElementHandler(parser.get(), onStart, onEnd);
     XML_SetCharacterDataHandler(parser.get(), onCharacters);
     return XML_Parse(parser.get(), document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;

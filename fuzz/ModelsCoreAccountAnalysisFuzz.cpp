@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "ModelsCore/LocalUsageLedger.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     guarded([&] { (void)AccountAnalysisParser::codexActivity(bytes, now); });
     guarded([&] { (void)AccountAnalysisParser::codexAllowanceDetails(bytes, now); });
     guarded([&] { (void)AccountAnalysisParser::claudeProductActivity(bytes, true, now); });
-    guarded([&] { (void)ledgerFromJson(nlohmann::json::parse(bytes)); });
+    guarded([&] { (void)ledgerFromJson(parseGuarded(bytes)); });
     (void)AccountAnalysisParser::dayDate(bytes);
     return 0;
 }

@@ -2,10 +2,13 @@
 // answer. Any bytes must end in a result or the reader's own error, never in a fault.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/ClaudeParser.h"
 #include "ModelsCore/ClaudeUsage.h"
@@ -38,9 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ClaudeUsage::parseUsage(answer);
             break;
         case 4: {
-            const auto payload = nlohmann::json::parse(answer, nullptr, false);
+            // As the Claude tool's answer is read: the windows, the analysis subset and the shape.
+            const auto payload = parseWithinDepth(answer).value_or(nlohmann::json());
             if (payload.is_object()) {
                 ClaudeParser::windows(payload);
+                if (const auto limits = payload.find("rate_limits"); limits != payload.end() && limits->is_object()) {
+                    (void)ClaudeParser::analysisSubset(*limits).dump();
+                    std::map<std::string, std::string> shape;
+                    for (const auto& [name, value] : limits->items())
+                        ClaudeParser::quotaShape(shape, name, value);
+                }
             }
             break;
         }

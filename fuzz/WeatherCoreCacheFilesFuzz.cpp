@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     tallyvane::parseHTTPDate(text);
-    const auto document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded())
+    const auto document = tallyvane::parseWithinDepth(text);
+    if (!document)
         return 0;
-    decodeAndEncode<std::map<std::string, tallyvane::CachedResponse>>(document);
-    decodeAndEncode<tallyvane::WeatherRetryState>(document);
-    decodeAndEncode<tallyvane::SupplementalForecastCache::State>(document);
-    decodeAndEncode<tallyvane::SourceForecast>(document);
-    decodeAndEncode<tallyvane::GlobalCache>(document);
+    decodeAndEncode<std::map<std::string, tallyvane::CachedResponse>>(*document);
+    decodeAndEncode<tallyvane::WeatherRetryState>(*document);
+    decodeAndEncode<tallyvane::SupplementalForecastCache::State>(*document);
+    decodeAndEncode<tallyvane::SourceForecast>(*document);
+    decodeAndEncode<tallyvane::GlobalCache>(*document);
     return 0;
 }

@@ -15,6 +15,12 @@ TEST(AppGrouper, FamilyAndDisplayName)
         { "SourceKitService", "Xcode", "Xcode" },
         { "mDNSResponder", "System Services", "System Services" },
         { "apsd", "System Services", "System Services" },
+        // This desktop's daemons, as the kernel names them (cut at 15 bytes).
+        { "systemd-resolve", "System Services", "System Services" },
+        { "NetworkManager", "System Services", "System Services" },
+        { "dbus-daemon", "System Services", "System Services" },
+        { "pipewire-pulse", "System Services", "System Services" },
+        { "systemd", "systemd", "systemd" }, // the service manager itself moves no traffic
         { "Xcode and safari", "Safari", "Safari" }, // the Safari markers come first
         { "Browser Helper (GPU)", "Browser", "Browser" },
         { "Chat helper", "Chat helper", "Chat helper" }, // " Helper" is case-sensitive

@@ -51,14 +51,21 @@ TEST(AppIdentityResolver, KnownSystemServices)
         const char* summary;
         const char* explanation;
     } cases[] = {
-        { row("System Services", "mDNSResponder, configd"), "Known system service",
-            "mDNSResponder handles local network discovery and DNS lookups for macOS and apps." },
-        { row("System Services", "configd"), "Known system service",
-            "This row groups Apple background networking processes that do work for macOS and other apps." },
-        { row("Maps", "com.apple.WebKit.Networking"), "WebKit networking helper",
-            "This is a WebKit networking helper commonly used by Safari and apps that embed Apple's web view." },
-        { row("Files", " bird , , cloudd "), "iCloud sync service",
-            "This is part of iCloud Drive and iCloud document syncing." },
+        { row("System Services", "systemd-resolve, systemd-timesyn"), "Known system service",
+            "systemd-resolved answers DNS lookups for the system and apps, over TCP when an answer is large or "
+            "encrypted." },
+        { row("System Services", "NetworkManager"), "Known system service",
+            "NetworkManager manages this computer's network connections and checks whether the internet is "
+            "reachable." },
+        { row("System Services", "systemd-timesyn"), "Known system service",
+            "This is one of systemd's services, which do networking work for the system." },
+        { row("System Services", "mDNSResponder"), "Known system service",
+            "This row groups the system's background networking processes that do work for the system and other "
+            "apps." },
+        { row("GNOME Web", "WebKitNetworkProcess"), "WebKit networking helper",
+            "This is a WebKit networking helper used by GNOME Web and apps that embed the WebKitGTK web view." },
+        { row("Updates", " gnome-software , , goa-daemon "), "Software center",
+            "GNOME Software checks for and downloads application and system updates in the background." },
     };
     for (const auto& test : cases) {
         const auto identity = AppIdentityResolver::resolve(test.app, applications);
@@ -68,8 +75,8 @@ TEST(AppIdentityResolver, KnownSystemServices)
         EXPECT_FALSE(identity.bundleIdentifier || identity.bundlePath || identity.signingIdentifier
             || identity.teamIdentifier || identity.signingName);
     }
-    EXPECT_EQ(AppIdentityResolver::resolve(cases[3].app, applications).rawProcesses,
-        (std::vector<std::string> { "bird", "cloudd" }));
+    EXPECT_EQ(AppIdentityResolver::resolve(cases[5].app, applications).rawProcesses,
+        (std::vector<std::string> { "gnome-software", "goa-daemon" }));
     EXPECT_TRUE(applications.askedFor.empty()) << "known services are settled before any application";
 }
 
@@ -99,16 +106,17 @@ TEST(AppIdentityResolver, DesktopApplications)
             EXPECT_EQ(identity.confidence, Confidence::unknown);
             EXPECT_EQ(identity.summary, "Unknown process");
             EXPECT_EQ(identity.explanation,
-                "Trafficor could not match this process to a known system service or app bundle. It may be a helper, "
-                "command-line tool, background agent, or a process that has already exited.");
+                "Trafficor could not match this process to a known system service or desktop application. It may be "
+                "a helper, command-line tool, background agent, or a process that has already exited.");
             EXPECT_FALSE(identity.bundleIdentifier || identity.bundlePath);
             EXPECT_EQ(identity.searchText(), "curl curl");
             continue;
         }
         EXPECT_EQ(identity.confidence, Confidence::resolvedApp);
-        EXPECT_EQ(identity.summary, "Recognized app bundle");
+        EXPECT_EQ(identity.summary, "Recognized desktop application");
         EXPECT_EQ(identity.explanation,
-            "Trafficor matched this network activity to an installed or running app bundle on this Mac.");
+            "Trafficor matched this network activity to an installed or running desktop application on this "
+            "computer.");
         EXPECT_EQ(identity.bundleIdentifier, test.expected->id);
         EXPECT_EQ(identity.bundlePath, test.expected->path);
     }

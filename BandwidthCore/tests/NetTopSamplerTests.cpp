@@ -1,6 +1,10 @@
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/SocketTrafficAccumulator.h"
 #include "MeterCore/MeterError.h"
 
 using namespace tallyvane;
@@ -45,15 +49,21 @@ TEST_F(NetTopSamplerTest, FirstPassSetsTheBaselineSecondGivesRates)
     EXPECT_EQ(sampler.previousTime(), clock.now());
 
     clock.advance(Seconds(3));
-    source->rows = { row("Mail", 90, 100, 100), row("Safari", 812, 13'000, 5'600), row("New", 5, 9'000, 0) };
+    source->rows = { row("Mail", 90, 100, 100), row("Safari", 812, 13'000, 5'600), row("New", 5, 1'500, 0) };
     const auto rows = sampler.sample();
-    ASSERT_EQ(rows.size(), 2u) << "a process first seen now is reported one pass later";
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].id(), "812:Safari");
     EXPECT_EQ(rows[0].download, 1'000);
     EXPECT_EQ(rows[0].upload, 200);
     EXPECT_EQ(rows[0].received, 13'000u);
-    EXPECT_EQ(rows[1].id(), "90:Mail");
-    EXPECT_EQ(rows[1].download, 0);
+    EXPECT_EQ(rows[0].receivedInInterval, 3'000u);
+    EXPECT_EQ(rows[0].sentInInterval, 600u);
+    EXPECT_EQ(rows[1].id(), "5:New") << "a process new in this interval is compared with zero";
+    EXPECT_EQ(rows[1].receivedInInterval, 1'500u);
+    EXPECT_EQ(rows[1].download, 500);
+    EXPECT_EQ(rows[2].id(), "90:Mail");
+    EXPECT_EQ(rows[2].download, 0);
+    EXPECT_EQ(rows[2].receivedInInterval, 0u);
 }
 
 TEST_F(NetTopSamplerTest, CountersThatWentBackAreLeftOutOnce)
@@ -101,12 +111,11 @@ TEST_F(NetTopSamplerTest, EqualSumsKeepSourceOrderAndDuplicateIdsUseTheFirstSnap
     clock.advance(Seconds(1));
     source->rows = { row("C", 3, 100, 0), row("A", 1, 0, 100), row("B", 2, 300, 0), row("B", 2, 200, 0) };
     const auto rows = sampler.sample();
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 3u) << "an id is reported once, or its bytes would be counted twice";
     EXPECT_EQ(rows[0].id(), "2:B");
     EXPECT_EQ(rows[0].download, 300);
-    EXPECT_EQ(rows[1].id(), "2:B");
-    EXPECT_EQ(rows[2].id(), "3:C");
-    EXPECT_EQ(rows[3].id(), "1:A");
+    EXPECT_EQ(rows[1].id(), "3:C");
+    EXPECT_EQ(rows[2].id(), "1:A");
 }
 
 TEST_F(NetTopSamplerTest, FailuresLeaveTheSnapshotAlone)
@@ -153,4 +162,63 @@ TEST_F(NetTopSamplerTest, AResetDuringAReadIsNotUndone)
     source->onRead = [this] { sampler.reset(); };
     EXPECT_TRUE(sampler.sample().empty());
     EXPECT_EQ(sampler.previousTime(), clock.now());
+}
+
+namespace {
+
+// The per-socket source behind the sampler, as the Linux reader drives it: one accumulator pass
+// per read over the sockets a test sets.
+class AccumulatedSource final : public ProcessTrafficSource {
+public:
+    std::vector<ProcessTraffic> read(std::stop_token) override
+    {
+        auto rows = accumulator.update(sockets, closed, live, true);
+        closed.clear();
+        return rows;
+    }
+    SocketTrafficAccumulator accumulator;
+    std::vector<SocketObservation> sockets;
+    std::vector<ClosedSocket> closed;
+    std::set<std::int64_t> live;
+};
+
+} // namespace
+
+// One baseline for the whole chain: the sampler's first pass. A process that appears later has
+// its first interval counted, and a consumer that adds up what every row moved (as the per-app
+// accounting does) gets every byte once.
+TEST(PerProcessTraffic, EveryByteOfANewProcessReachesTheConsumer)
+{
+    auto source = std::make_shared<AccumulatedSource>();
+    ManualClock clock;
+    NetTopSampler sampler(source, clock);
+    source->live = { 20 };
+    source->sockets = { { 1, 20, "ssh", 40'000, 4'000 } };
+    EXPECT_TRUE(sampler.sample().empty()) << "the one baseline";
+
+    std::map<std::string, std::uint64_t> buckets;
+    const auto pass = [&] {
+        clock.advance(Seconds(3));
+        const auto rows = sampler.sample();
+        for (const auto& row : rows)
+            buckets[row.id()] += row.receivedInInterval;
+        return rows;
+    };
+    // The download starts and has moved 1,500,000 bytes by the next pass.
+    source->live = { 10, 20 };
+    source->sockets = { { 1, 20, "ssh", 40'000, 4'000 }, { 7, 10, "wget", 1'500'000, 100 } };
+    const auto first = pass();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].id(), "10:wget") << "reported in the interval it moved its first bytes";
+    EXPECT_EQ(first[0].download, 500'000);
+    // It moves 1,500,000 more and closes; its last bytes come with the destruction.
+    source->sockets = { { 1, 20, "ssh", 40'000, 4'000 }, { 7, 10, "wget", 2'900'000, 100 } };
+    pass();
+    source->live = { 20 };
+    source->sockets = { { 1, 20, "ssh", 40'000, 4'000 } };
+    source->closed = { { 7, 3'000'000, 100 } };
+    pass();
+    pass();
+    EXPECT_EQ(buckets["10:wget"], 3'000'000u) << "3,000,000 bytes moved, 3,000,000 in the buckets";
+    EXPECT_EQ(buckets["20:ssh"], 0u) << "what moved before the baseline is not traffic of this session";
 }

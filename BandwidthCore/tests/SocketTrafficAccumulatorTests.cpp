@@ -27,12 +27,11 @@ TEST(SocketTrafficAccumulator, ClosedSocketsNeverTakeBytesBack)
     const std::set<std::int64_t> live = { 10, 20 };
     auto rows = accumulator.update(
         { { 1, 10, "curl", 1'000, 100 }, { 2, 10, "curl", 500, 50 }, { 3, 20, "ssh", 7, 8 } }, live);
-    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("curl", 10, 0, 0), row("ssh", 20, 0, 0) }))
-        << "a process's first row lays the baseline";
+    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("curl", 10, 1'500, 150), row("ssh", 20, 7, 8) }))
+        << "a process's first row holds its bytes so far";
     rows = accumulator.update(
         { { 1, 10, "curl", 1'000, 100 }, { 2, 10, "curl", 500, 50 }, { 3, 20, "ssh", 7, 8 } }, live);
-    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("curl", 10, 1'500, 150), row("ssh", 20, 7, 8) }))
-        << "and its bytes so far come with the next one";
+    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("curl", 10, 1'500, 150), row("ssh", 20, 7, 8) }));
 
     // Socket 2 closed, socket 1 moved 200 more, a new socket 4 arrived with its own history.
     rows = accumulator.update({ { 1, 10, "curl", 1'200, 100 }, { 4, 10, "curl", 300, 30 } }, live);
@@ -73,7 +72,7 @@ TEST(SocketTrafficAccumulator, AnEndedProcessStaysUntilItsLastBytesAreReported)
     accumulator.update({ { 1, 10, "wget", 1'000, 0 } }, { 10 });
     // Process 10 is gone; its socket's destruction arrives a pass later and is still its own.
     EXPECT_EQ(accumulator.update({}, {}).size(), 2u);
-    const auto rows = accumulator.update({}, { { 1, 1'400, 0 } }, {});
+    const auto rows = accumulator.update({}, { { 1, 1'400, 0 } }, {}, true);
     EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("wget", 10, 1'400, 0) }));
 
     for (int pass = 0; pass < SocketTrafficAccumulator::kPassesToRemember; ++pass)
@@ -112,14 +111,14 @@ TEST_P(ClosedSockets, EveryByteGoesToTheLastKnownOwnerOrToUnattributed)
     open.push_back({ 8, 10, "wget", 0, 0 });
     accumulator.update(open, live);
     accumulator.update(open, live);
-    const auto rows = accumulator.update({ { 8, 10, "wget", 0, 0 } }, { { 7, 5'000, 900 } }, live);
+    const auto rows = accumulator.update({ { 8, 10, "wget", 0, 0 } }, { { 7, 5'000, 900 } }, live, true);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].received, test.toOwner);
     EXPECT_EQ(rows[0].received, test.toUnattributed);
     EXPECT_EQ(rows[0].received + rows[1].received, 5'000u) << "every byte once";
 
     // The kernel reporting the same destruction twice changes nothing.
-    const auto again = accumulator.update({ { 8, 10, "wget", 0, 0 } }, { { 7, 5'000, 900 } }, live);
+    const auto again = accumulator.update({ { 8, 10, "wget", 0, 0 } }, { { 7, 5'000, 900 } }, live, true);
     EXPECT_EQ(again, rows);
 }
 
@@ -135,4 +134,51 @@ TEST(SocketTrafficAccumulator, SocketsWithoutAReadableOwnerAreUnattributed)
     accumulator.update({ { 1, 0, "", 100, 10 } }, {});
     const auto rows = accumulator.update({ { 1, 0, "", 250, 40 } }, {});
     EXPECT_EQ(rows, std::vector { unattributed(250, 40) });
+}
+
+// A socket closed with data still unsent lives on without an owner (FIN-WAIT) until the peer has
+// taken it all: it keeps sending for its last owner, whether the socket walk shows it or not, and
+// its destruction adds only what it sent since it was last seen.
+TEST(SocketTrafficAccumulator, AnOrphanedSocketSendsForItsLastOwnerUntilItIsDestroyed)
+{
+    SocketTrafficAccumulator accumulator;
+    accumulator.update({ { 7, 10, "uploader", 1, 3'000'000 } }, {}, { 10 }, true);
+    // The process closed it and exited; the kernel goes on sending.
+    SocketObservation orphan { 7, 0, "", 1, 4'000'000 };
+    orphan.orphaned = true;
+    accumulator.update({ orphan }, {}, {}, true);
+    // Passes that do not show it, for longer than a missing socket is otherwise remembered.
+    for (int pass = 0; pass <= 2 * SocketTrafficAccumulator::kPassesToRemember; ++pass)
+        accumulator.update({}, {}, {}, true);
+    EXPECT_EQ(accumulator.socketsKnown(), 1u) << "kept by cookie until the kernel reports it destroyed";
+    const auto rows = accumulator.update({}, { { 7, 1, 5'000'001 } }, {}, true);
+    EXPECT_EQ(rows, (std::vector { unattributed(0, 0), row("uploader", 10, 1, 5'000'001) }))
+        << "5,000,001 bytes moved, 5,000,001 credited";
+    EXPECT_EQ(accumulator.socketsKnown(), 0u);
+
+    // Orphaned before any pass saw it held: nobody's, but still counted once.
+    SocketObservation stray { 9, 0, "", 0, 700 };
+    stray.orphaned = true;
+    accumulator.update({ stray }, {}, {}, true);
+    EXPECT_EQ(accumulator.update({}, { { 9, 0, 1'000 } }, {}, true)[0], unattributed(0, 1'000));
+}
+
+// When close notices were lost, a socket missing from the resynchronising pass may have closed
+// unseen: it is remembered a few passes (the walk may only have skipped it) and then forgotten,
+// so nothing is kept for good and nothing is counted twice.
+TEST(SocketTrafficAccumulator, AfterLostNoticesAMissingSocketIsForgottenInTime)
+{
+    SocketTrafficAccumulator accumulator;
+    const std::set<std::int64_t> live = { 10 };
+    accumulator.update({ { 1, 10, "curl", 1'000, 0 }, { 2, 10, "curl", 500, 0 } }, {}, live, true);
+    accumulator.update({ { 2, 10, "curl", 600, 0 } }, {}, live, false); // socket 1's notice was lost
+    auto rows = accumulator.update({ { 1, 10, "curl", 1'100, 0 }, { 2, 10, "curl", 600, 0 } }, {}, live, true);
+    EXPECT_EQ(rows[1].received, 1'700u) << "only skipped by the walk: it goes on from where it was";
+
+    accumulator.update({ { 2, 10, "curl", 600, 0 } }, {}, live, false);
+    for (int pass = 0; pass < SocketTrafficAccumulator::kPassesToRemember; ++pass)
+        accumulator.update({ { 2, 10, "curl", 600, 0 } }, {}, live, true);
+    EXPECT_EQ(accumulator.socketsKnown(), 1u) << "socket 1 is forgotten";
+    rows = accumulator.update({ { 2, 10, "curl", 600, 0 } }, {}, live, true);
+    EXPECT_EQ(rows[1].received, 1'700u);
 }

@@ -1,7 +1,10 @@
 #include <cerrno>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
@@ -133,6 +136,46 @@ TEST_F(AppFilesTest, PermissionsDoNotDependOnTheUmask)
     }
 }
 
+// A file the user chose keeps the mode of the file it replaces, a new one follows the umask; the
+// program's own files are 0600 in every case.
+TEST_F(AppFilesTest, DocumentsKeepTheReplacedModeOrFollowTheUmask)
+{
+    struct Case {
+        std::optional<mode_t> existing;
+        mode_t mask;
+        AppFiles::FileMode mode;
+        mode_t expected;
+    };
+    const std::vector<Case> cases {
+        { 0644, 0077, AppFiles::FileMode::document, 0644 },
+        { 0640, 0022, AppFiles::FileMode::document, 0640 },
+        { 0600, 0022, AppFiles::FileMode::document, 0600 },
+        { 0755, 0022, AppFiles::FileMode::document, 0755 },
+        { std::nullopt, 0022, AppFiles::FileMode::document, 0644 },
+        { std::nullopt, 0027, AppFiles::FileMode::document, 0640 },
+        { std::nullopt, 0077, AppFiles::FileMode::document, 0600 },
+        { 0644, 0022, AppFiles::FileMode::ownerOnly, 0600 },
+        { std::nullopt, 0000, AppFiles::FileMode::ownerOnly, 0600 },
+    };
+    const auto folder = AppFiles::folder("exports");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const auto file = folder / fmt::format("export-{}.csv", i);
+        if (c.existing) {
+            std::ofstream(file) << "old";
+            fs::permissions(file, fs::perms(*c.existing));
+        }
+        {
+            const ScopedUmask scoped(c.mask);
+            AppFiles::writeBytes("new", file, {}, c.mode);
+        }
+        EXPECT_EQ(contents(file), "new");
+        EXPECT_EQ(permissions(file), c.expected);
+    }
+    EXPECT_EQ(folderEntries(folder).size(), cases.size()) << "no temporary file is left behind";
+}
+
 TEST_F(AppFilesTest, FailedWriteAtAnyByteLeavesTheFormerFile)
 {
     const auto file = AppFiles::folder("cache") / "state.json";
@@ -197,4 +240,57 @@ TEST_F(AppFilesTest, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse)
         EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_TRUE(fs::is_directory(folder / "sub.0123456789abcdef.tmp"));
     AppFiles::removeStaleTemporaries(root() / "no-such-folder");
+}
+
+TEST_F(AppFilesTest, SetAsideKeepsEveryEarlierCopyAndLeavesNothingInThePlace)
+{
+    const auto file = AppFiles::folder("cache") / "traffic.json";
+    const auto now = dateFromUnixSeconds(1'700'000'000.4);
+    EXPECT_FALSE(AppFiles::setAside(file, now)) << "nothing there";
+
+    std::vector<fs::path> aside;
+    for (const std::string text : { "first", "second", "third" }) {
+        AppFiles::writeBytes(text, file);
+        const auto moved = AppFiles::setAside(file, now); // the same second each time
+        ASSERT_TRUE(moved) << text;
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(contents(*moved), text);
+        aside.push_back(moved->filename());
+    }
+    EXPECT_EQ(aside,
+        (std::vector<fs::path> { "traffic.json.unreadable-1700000000", "traffic.json.unreadable-1700000000-2",
+            "traffic.json.unreadable-1700000000-3" }));
+
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const auto fifo = AppFiles::setAside(file, dateFromUnixSeconds(1'700'000'100));
+    ASSERT_TRUE(fifo) << "a FIFO is moved like any file";
+    EXPECT_TRUE(fs::is_fifo(*fifo));
+}
+
+TEST_F(AppFilesTest, OpenForAppendTakesOnlyARegularFileAndNeverWaits)
+{
+    const auto folder = AppFiles::folder("cache");
+    const auto file = folder / "runtime-events.jsonl";
+    {
+        const auto fd = AppFiles::openForAppend(file);
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::write(fd.get(), "a\n", 2), 2);
+    }
+    {
+        const auto fd = AppFiles::openForAppend(file);
+        ASSERT_EQ(::write(fd.get(), "b\n", 2), 2);
+    }
+    EXPECT_EQ(contents(file), "a\nb\n");
+    EXPECT_EQ(permissions(file), 0600u);
+
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(file, folder / "link");
+    fs::create_directory(folder / "folder");
+    for (const char* name : { "fifo", "link", "folder" })
+        EXPECT_LT(AppFiles::openForAppend(folder / name).get(), 0) << name;
+
+    // A FIFO with a reader opens for writing at once; it is refused all the same.
+    const FileDescriptor reader(::open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(reader.get(), 0);
+    EXPECT_LT(AppFiles::openForAppend(folder / "fifo").get(), 0);
 }

@@ -1,6 +1,8 @@
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -134,15 +136,60 @@ TEST(AsyncChild, TerminateEndsTheWholeGroupAndKillsWhatIgnoresIt)
     EXPECT_LT(took, 5s);
 }
 
-TEST(AsyncChild, DestroyingARunningToolEndsItPromptly)
+// Destroying a tool that ignores SIGTERM returns at once; the tool is killed 2 s after the
+// SIGTERM, in the background, and no handler hears of it.
+TEST(AsyncChild, DestroyingAToolReturnsAtOnceAndTheToolEndsLater)
 {
     Received received;
+    std::optional<AsyncChild> child;
+    child.emplace("/bin/sh", script("trap '' TERM; echo ready; while :; do sleep 0.05; done"), std::nullopt,
+        std::nullopt, received.handlers());
+    const pid_t pid = child->pid();
+    ASSERT_TRUE(received.waitForOutput("ready"));
     const auto started = std::chrono::steady_clock::now();
-    {
-        AsyncChild child("/bin/sleep", { "30" }, std::nullopt, std::nullopt, received.handlers());
+    child.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+    EXPECT_EQ(::kill(pid, 0), 0) << "killed before its 2 s were up";
+    const auto until = std::chrono::steady_clock::now() + 2500ms;
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_NE(::kill(pid, 0), 0) << "still there (or unreaped) 2.5 s after the destruction";
+    EXPECT_FALSE(received.waitForExit(0ms));
+}
+
+// A handler may end its own tool (its owner stopping from a callback): the reader cannot join
+// itself, so the destruction must not wait for it.
+TEST(AsyncChild, AHandlerMayDestroyItsOwnTool)
+{
+    for (const bool fromExit : { false, true }) {
+        std::mutex mutex;
+        std::condition_variable destroyed;
+        std::unique_ptr<AsyncChild> child;
+        bool done = false;
+        const auto destroy = [&] {
+            std::unique_ptr<AsyncChild> ending;
+            {
+                std::lock_guard lock(mutex);
+                ending = std::move(child);
+            }
+            ending.reset();
+            std::lock_guard lock(mutex);
+            done = true;
+            destroyed.notify_all();
+        };
+        AsyncChild::Handlers handlers;
+        if (fromExit)
+            handlers.exited = [&](int) { destroy(); };
+        else
+            handlers.output = [&](std::string_view) { destroy(); };
+        {
+            std::lock_guard lock(mutex);
+            child = std::make_unique<AsyncChild>(
+                "/bin/sh", script(fromExit ? "exit 0" : "echo hello; sleep 30"), std::nullopt, std::nullopt, handlers);
+        }
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(destroyed.wait_for(lock, 5s, [&] { return done; })) << "from exit: " << fromExit;
     }
-    EXPECT_EQ(received.waitForExit(0ms), SIGTERM);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
 }
 
 TEST(AsyncChild, AToolThatCannotStartFailsWithTheLaunchSentence)

@@ -71,6 +71,29 @@ TEST(ProcessAttribution, CommandLabelOfAHugeCommandLine)
     EXPECT_EQ(PA::commandLabel("node", "/usr/bin/node", { "node", blob, "tool.jsx" }), "node");
 }
 
+TEST(ProcessAttribution, ScriptPath)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> expected;
+    } cases[] = {
+        { { "/bin/bash", "/home/u/bin/backup.sh", "--full" }, "/home/u/bin/backup.sh" },
+        { { "bash", "-e", "-x", "/home/u/bin/backup.sh" }, "/home/u/bin/backup.sh" },
+        { { "/bin/sh", "-c", "/home/u/bin/backup.sh >/dev/null 2>&1" }, "/home/u/bin/backup.sh" },
+        { { "/bin/sh", "-c", "cd /home/u && ./backup.sh" }, std::nullopt },
+        { { "python3", "-m", "pip", "install" }, std::nullopt },
+        { { "python3", "script.py" }, std::nullopt },
+        { { "sh", "-c" }, std::nullopt },
+        { { "bash" }, std::nullopt },
+        { {}, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PA::scriptPath(c.arguments), c.expected) << (c.arguments.size() > 1 ? c.arguments[1] : "");
+    EXPECT_TRUE(PA::runsScripts("bash"));
+    EXPECT_TRUE(PA::runsScripts("python3.11"));
+    EXPECT_FALSE(PA::runsScripts("rsync"));
+}
+
 TEST(ProcessAttribution, ExecutableName)
 {
     EXPECT_EQ(PA::executableName("n", "/usr/bin/node"), "node");
@@ -166,6 +189,12 @@ PA::ReadingsByPid desktop()
              process(2000, 1, "/usr/sbin/cron", "/system.slice/cron.service"),
              process(2001, 2000, "/home/u/bin/backup", "/system.slice/cron.service"),
              process(2002, 1, "/usr/bin/git", "/system.slice/cron.service"),
+             process(2003, 2000, "/usr/bin/bash", "/system.slice/cron.service"),
+             process(2004, 1, "/home/u/bin/sync", "/system.slice/run-r1f2e3d.service"),
+             process(2005, 900, "/home/u/bin/job", userUnit("app.slice/run-u12.service")),
+             process(2006, 900, "/usr/bin/rsync", userUnit("app.slice/run-u13.service")),
+             process(2007, 900, "/usr/bin/sleep", userUnit("run-p4242-i4243.scope")),
+             process(2008, 900, "/home/u/.local/bin/notes-sync", userUnit("app.slice/notes-sync.service")),
              process(3000, 1, "/usr/bin/xterm", session),
              process(3001, 3000, "/usr/bin/vim", session),
              process(4000, 4001, "/home/u/a", session),
@@ -183,6 +212,8 @@ PA::ReadingsByPid desktop()
     auto sandboxChild = process(1101, 1100, "/app/lib/firefox/crashhelper");
     sandboxChild.sandboxApp = "org.mozilla.firefox";
     byPid.emplace(sandboxChild.pid, sandboxChild);
+    // cron running the user's script through its interpreter: the script decides, not bash.
+    byPid[2003].script = "/home/u/bin/backup.sh";
     auto pidOneInAnApp = process(7, 0, "/sbin/init", userUnit("app.slice/app-gnome-org.example.Odd-7.scope"));
     pidOneInAnApp.pid = 1;
     byPid[1] = pidOneInAnApp;
@@ -208,7 +239,13 @@ TEST(ProcessAttribution, GroupName)
         { 1301, std::string(PA::webPagesGroup), "WebKitGTK content process, even under an application" },
         { 1302, "org.gnome.Epiphany", "other WebKit helpers stay with their application" },
         { 2000, std::string(PA::macOSGroup), "system daemon" },
-        { 2001, std::string(PA::macOSGroup), "whatever runs in a system unit is the system's" },
+        { 2001, "Command-line tools", "the user's own program that cron started" },
+        { 2003, "Command-line tools", "the user's own script that cron started, through its interpreter" },
+        { 2004, "Command-line tools", "the user's program in a transient system unit (systemd-run)" },
+        { 2005, "Command-line tools", "a systemd-run --user job" },
+        { 2006, "Command-line tools", "a system tool in a systemd-run --user job is still the user's job" },
+        { 2007, "Command-line tools", "a systemd-run --user --scope job" },
+        { 2008, "Command-line tools", "the user's own program as a user service" },
         { 2002, std::string(PA::macOSGroup), "/usr/bin in a system unit" },
         { 6100, std::string(PA::macOSGroup), "the desktop shell in the user manager's session slice" },
         { 6101, std::string(PA::macOSGroup), "Xwayland under the shell" },

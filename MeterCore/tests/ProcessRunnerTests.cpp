@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/ChildReaper.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/ProcessRunner.h"
@@ -87,12 +88,22 @@ bool running(pid_t pid)
     return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
 }
 
-// A killed process lets go of its pipes a moment before it is done dying.
-bool stillRunningAfterAWhile(pid_t pid)
+// Whether the process ends within `limit`: at once for one that honours SIGTERM, 2 s after it for
+// one that does not (a killed process also lets go of its pipes a moment before it is done dying).
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit)
 {
-    for (int check = 0; check < 100 && running(pid); ++check)
+    for (const auto until = std::chrono::steady_clock::now() + limit;
+         running(pid) && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return running(pid);
+    return !running(pid);
+}
+
+// Every child a run left to the background reaper has been reaped.
+bool reaperFinishes()
+{
+    for (int check = 0; check < 400 && !ChildReaper::idle(); ++check)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ChildReaper::idle();
 }
 
 // The signal set of one "Sig...:\t<hex>" line of /proc/<pid>/status in `status`.
@@ -248,31 +259,41 @@ TEST_F(ProcessRunnerTest, StopBeforeLaunchStartsNothing)
     EXPECT_TRUE(fs::exists(marker));
 }
 
-TEST_F(ProcessRunnerTest, StopWhileRunningTerminatesTheToolAsATimeout)
+// Stopped after 0.2 s, the run returns at once, also when the tool ignores SIGTERM: that one is
+// still alive then and killed 2 s after the SIGTERM, in the background.
+TEST_F(ProcessRunnerTest, StopWhileRunningReturnsAtOnceAsATimeout)
 {
-    const fs::path pidFile = root() / "pid";
-    std::stop_source source;
-    std::jthread stopper([&source] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        source.request_stop();
-    });
-    Launch launch = shell(R"(echo $$ > "$1"; exec sleep 30)", { pidFile.string() });
-    launch.timeout = 30;
-    const Outcome outcome = attempt(launch, source.get_token());
-    ASSERT_TRUE(outcome.error) << outcome.output;
-    EXPECT_EQ(outcome.error->kind(), MeterError::Kind::timeout);
-    EXPECT_EQ(outcome.sentence(), "The request timed out.");
-    EXPECT_GE(outcome.seconds, 0.2);
-    EXPECT_LT(outcome.seconds, 1.5);
-    EXPECT_FALSE(stillRunningAfterAWhile(readPid(pidFile)));
+    for (const bool ignoresTerm : { false, true }) {
+        const fs::path pidFile = root() / "pid";
+        fs::remove(pidFile);
+        std::stop_source source;
+        std::jthread stopper([&source] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            source.request_stop();
+        });
+        Launch launch = shell(std::string(ignoresTerm ? "trap '' TERM; " : "") + R"(echo $$ > "$1"; exec sleep 30)",
+            { pidFile.string() });
+        launch.timeout = 30;
+        const Outcome outcome = attempt(launch, source.get_token());
+        ASSERT_TRUE(outcome.error) << outcome.output;
+        EXPECT_EQ(outcome.error->kind(), MeterError::Kind::timeout);
+        EXPECT_EQ(outcome.sentence(), "The request timed out.");
+        EXPECT_GE(outcome.seconds, 0.2);
+        EXPECT_LT(outcome.seconds, 1.0) << "ignores SIGTERM: " << ignoresTerm;
+        const pid_t tool = readPid(pidFile);
+        ASSERT_GT(tool, 0);
+        if (ignoresTerm) {
+            EXPECT_TRUE(running(tool)) << "killed before its 2 s were up";
+        }
+        EXPECT_TRUE(endsWithin(tool, std::chrono::milliseconds(2'500))) << "ignores SIGTERM: " << ignoresTerm;
+    }
+    EXPECT_TRUE(reaperFinishes());
 }
 
 struct TermCase {
     std::string name;
     // Writes the pid of the process that must be dead afterwards into "$1".
     std::string script;
-    double minSeconds;
-    double maxSeconds;
 };
 
 void PrintTo(const TermCase& row, std::ostream* out)
@@ -282,8 +303,8 @@ void PrintTo(const TermCase& row, std::ostream* out)
 
 class TimeOut : public TemporaryHome, public ::testing::WithParamInterface<TermCase> { };
 
-// Every row times out after 0.3 s; the group is signalled, killed 2 s later when something in it
-// ignores SIGTERM, and nothing of it outlives the run.
+// Every row times out after 0.3 s and returns then; the group is signalled and killed 2 s later
+// when something in it ignores SIGTERM, and nothing of it outlives that.
 TEST_P(TimeOut, TerminatesTheWholeGroup)
 {
     const fs::path pidFile = root() / "pid";
@@ -292,26 +313,25 @@ TEST_P(TimeOut, TerminatesTheWholeGroup)
     const Outcome outcome = attempt(launch);
     ASSERT_TRUE(outcome.error) << outcome.output;
     EXPECT_EQ(outcome.error->kind(), MeterError::Kind::timeout);
-    EXPECT_GE(outcome.seconds, GetParam().minSeconds);
-    EXPECT_LT(outcome.seconds, GetParam().maxSeconds);
+    EXPECT_GE(outcome.seconds, 0.3);
+    EXPECT_LT(outcome.seconds, 1.0);
     const pid_t survivor = readPid(pidFile);
     ASSERT_GT(survivor, 0);
-    EXPECT_FALSE(stillRunningAfterAWhile(survivor));
+    EXPECT_TRUE(endsWithin(survivor, std::chrono::milliseconds(2'500)));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessRunner, TimeOut,
-    ::testing::Values(TermCase { "ToolEndsOnTerm", R"(echo $$ > "$1"; exec sleep 30)", 0.3, 1.5 },
-        TermCase { "ToolIgnoresTerm", R"(trap '' TERM; echo $$ > "$1"; exec sleep 30)", 2.2, 4.0 },
-        TermCase { "GrandchildHoldsThePipes", R"(sleep 30 & echo $! > "$1")", 0.3, 1.5 },
-        TermCase {
-            "GrandchildIgnoringTermHoldsThePipes", R"((trap '' TERM; exec sleep 30) & echo $! > "$1")", 2.2, 4.0 },
+    ::testing::Values(TermCase { "ToolEndsOnTerm", R"(echo $$ > "$1"; exec sleep 30)" },
+        TermCase { "ToolIgnoresTerm", R"(trap '' TERM; echo $$ > "$1"; exec sleep 30)" },
+        TermCase { "GrandchildHoldsThePipes", R"(sleep 30 & echo $! > "$1")" },
+        TermCase { "GrandchildIgnoringTermHoldsThePipes", R"((trap '' TERM; exec sleep 30) & echo $! > "$1")" },
         TermCase { "GrandchildIgnoringTermOutlivesTheTool",
-            R"((trap '' TERM; exec sleep 30) >/dev/null 2>&1 & echo $! > "$1"; exec sleep 30)", 2.2, 4.0 }),
+            R"((trap '' TERM; exec sleep 30) >/dev/null 2>&1 & echo $! > "$1"; exec sleep 30)" }),
     [](const auto& row) { return row.param.name; });
 
 // A process that left the group cannot be signalled; holding the pipes it must not keep the run
-// alive for long after the kill.
-TEST_F(ProcessRunnerTest, PipesHeldOutsideTheGroupAreLeftAfterTheKill)
+// alive past its time-out.
+TEST_F(ProcessRunnerTest, PipesHeldOutsideTheGroupDoNotHoldUpTheRun)
 {
     const fs::path pidFile = root() / "pid";
     Launch launch = shell(R"(setsid sleep 30 & echo $! > "$1")", { pidFile.string() });
@@ -323,8 +343,7 @@ TEST_F(ProcessRunnerTest, PipesHeldOutsideTheGroupAreLeftAfterTheKill)
     ::kill(escaped, SIGKILL);
     ASSERT_TRUE(outcome.error) << outcome.output;
     EXPECT_EQ(outcome.error->kind(), MeterError::Kind::timeout);
-    EXPECT_GE(outcome.seconds, 2.8);
-    EXPECT_LT(outcome.seconds, 4.5);
+    EXPECT_LT(outcome.seconds, 1.0);
 }
 
 TEST(ProcessRunner, EnvironmentIsInheritedOrExactlyTheGivenMap)
@@ -405,8 +424,11 @@ TEST(ProcessRunner, LeavesNoDescriptorOrChildBehind)
     stopped.request_stop();
     EXPECT_THROW(attempt(shell("true"), stopped.get_token()), Cancelled);
 
+    ASSERT_TRUE(reaperFinishes());
     EXPECT_EQ(openDescriptorCount(), before);
+    // Asked without reaping (WNOWAIT), so a child this test missed would still be found by its owner.
+    siginfo_t info {};
     errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT), -1);
     EXPECT_EQ(errno, ECHILD);
 }

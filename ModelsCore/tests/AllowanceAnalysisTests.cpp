@@ -61,10 +61,18 @@ TEST(AllowanceAnalysis, CoverageCountsOnlyCloseGaps)
     EXPECT_EQ(cycle.coverage(600), 0);
     cycle.rows = { row(100, 1, kReset), row(700, 2, kReset), row(700, 2, kReset), row(5'000, 3, kReset) };
     EXPECT_DOUBLE_EQ(cycle.coverage(600), 600.0 / 5'000);
+    // Readings every 300 s over the whole window but one silent hour: the hour is the only gap
+    // that does not count. The last reading (17,700 s) ends the span.
+    cycle.rows.clear();
+    for (double t = 0; t < kReset; t += 300)
+        if (t <= 6'000 || t >= 9'600)
+            cycle.rows.push_back(row(t, 1, kReset));
+    EXPECT_DOUBLE_EQ(cycle.coverage(600), (17'700.0 - 3'600) / 17'700);
+    EXPECT_FALSE(cycle.isComplete(at(kReset), 600)) << "below 90 % covered";
     cycle.rows.clear();
     for (double t = 0; t < kReset; t += 300)
         cycle.rows.push_back(row(t, 1, kReset));
-    EXPECT_LE(cycle.coverage(600), 1.0);
+    EXPECT_DOUBLE_EQ(cycle.coverage(600), 1.0);
     EXPECT_TRUE(cycle.isComplete(at(kReset), 600));
     EXPECT_FALSE(cycle.isComplete(at(kReset - 1), 600)) << "not over yet";
     cycle.rows.erase(cycle.rows.begin());

@@ -34,6 +34,10 @@ TEST(AllowanceProjection, AveragePaceOnlyAfterSevenPercentOfTheWindow)
     EXPECT_FALSE(early->averageAtReset);
     EXPECT_FALSE(early->recentAtReset);
     EXPECT_TRUE(weekly(42'337, 10)->averageAtReset);
+    // Exactly 7 %, although 0.07 × 604,800 is a hair above 42,336 in binary.
+    const auto exact = weekly(42'336, 10);
+    ASSERT_TRUE(exact->averageAtReset);
+    EXPECT_DOUBLE_EQ(*exact->averageAtReset, 10 + 10.0 / 42'336 * (kWeek - 42'336));
 
     const auto third = weekly(0.35 * kWeek, 30);
     EXPECT_NEAR(*third->averageAtReset, 30 / 0.35, 1e-9);

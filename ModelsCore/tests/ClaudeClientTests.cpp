@@ -7,6 +7,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/tests/support/HostileJson.h"
 #include "ModelsCore/ClaudeClient.h"
 #include "ModelsCore/tests/FakeTools.h"
 
@@ -144,6 +145,28 @@ TEST_F(ClaudeClientTest, AnswersThatAreNotQuotaOnlyFailAfterUpdatingTheShape)
     }
 }
 
+TEST_F(ClaudeClientTest, ADeeplyNestedAnswerIsPassedOver)
+{
+    // The answer's text, with the request's id put in by the tool.
+    const auto line = [](const json& limits) {
+        json reply { { "type", "control_response" }, { "response", usageAnswer(limits)["response"] } };
+        reply["response"]["request_id"] = "@id@";
+        reply["response"]["subtype"] = "success";
+        auto text = reply.dump() + "\n";
+        text.replace(text.find(R"("@id@")"), 6, "{request_id}");
+        return text;
+    };
+    // A 200 KB line under the output cap; copying a value this deep once overflowed the stack.
+    auto deepLimits = kLimits;
+    deepLimits["spend"] = "@deep@";
+    auto deep = line(deepLimits);
+    deep.replace(deep.find(R"("@deep@")"), 8, deepArrays(100'000));
+    scenario({ { "usage", { { "answers", { { { "raw", deep + line(kLimits) } } } } } } });
+    ClaudeClient client(std::nullopt, quick());
+    EXPECT_EQ(client.usage(configuration).windows.size(), 2u);
+    EXPECT_EQ(client.analysisMetadata(), R"({"spend":{"used":1}})") << "taken from the answer that followed";
+}
+
 TEST_F(ClaudeClientTest, UnusableAnswersAreAskedAgainThreeTimesAtMost)
 {
     const auto notYet = usageAnswer(kLimits, kQuotaOnlySession, false);
@@ -209,7 +232,8 @@ TEST_F(ClaudeClientTest, StatusReadsLoggedInAndAcceptsExitOneOnlyForStatus)
         { { { "stdout", { R"({"loggedIn": false, "authMethod": "none"})" } }, { "exit", 1 } }, "false" },
         { { { "stdout", { R"({"loggedIn": true})", "\n" } } }, "true" },
         { { { "stdout", { R"({"loggedIn": false})" } }, { "exit", 2 } }, "Claude component exited with code 2." },
-        { { { "stdout", { "Not logged in" } }, { "exit", 1 } }, "(JSON error)" },
+        { { { "stdout", { "Not logged in" } }, { "exit", 1 } },
+            "Response changed or could not be read (Claude auth status)." },
         { { { "stdout", { R"({"loggedIn": "yes"})" } } },
             "Response changed or could not be read (Claude auth status)." },
         { { { "stdout", { "[true]" } } }, "Response changed or could not be read (Claude auth status)." },
@@ -263,6 +287,27 @@ TEST_F(ClaudeClientTest, LoginHandsOnOnlySignInAddressesOfClaude)
     client.login(configuration);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "https://console.anthropic.com/login?x=1");
+}
+
+// A sign-in page the client will not open ends the sign-in at once instead of at its deadline.
+TEST_F(ClaudeClientTest, LoginRefusesASignInPageOnAnotherHostAtOnce)
+{
+    ClaudeClient::Options options = quick();
+    options.loginDeadline = 20s;
+    ClaudeClient client(std::nullopt, options);
+    std::vector<std::string> seen;
+    client.onLoginURL = [&](const std::string& url) { seen.push_back(url); };
+    for (const std::string offered : { "https://claude.com/cai/oauth/authorize?code=true",
+             "\x1b[4mhttps://claude.ai.evil.example/login\x1b[0m", "http://claude.ai/oauth/authorize?x=1",
+             "https://claude.ai@evil.example/sign-in", "https://claude.ai:8443/oauth/authorize" }) {
+        scenario({ { "login", { { "stdout", { "Sign in here:\n" + offered + "\n" } }, { "sleep", 15 } } } });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(failure([&] { client.login(configuration); }),
+            "Claude Code offered a sign-in page that is not on a Claude sign-in host. Tallyvane did not open it.")
+            << offered;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << offered;
+    }
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(ClaudeClientTest, ASecondRequestWhileOneRunsIsRefusedAtOnce)

@@ -1,7 +1,13 @@
+#include <array>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -196,7 +202,9 @@ TEST(CodexUsageParse, WindowsAreCheckedOneByOne)
         { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":0}}})", malformed },
         { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":1e300}}})", malformed },
         { "[]", malformed },
-        { "nope", "(JSON error)" },
+        { "nope", malformed },
+        // The reader's own error text would quote the token it stopped in.
+        { "{\"access_token\": \"eyJhbGciOiJSUzI1NiJ9.SECRET\t\"}", malformed },
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.body), c.expected) << c.body;
@@ -281,6 +289,50 @@ TEST_F(CodexSessionLogTest, OldOddlyNamedAndHiddenLogsAreNeverRead)
     log("rollout-seven-days.jsonl", event(6, 6), 7 * 86400);
     ASSERT_TRUE(read());
     EXPECT_EQ(read()->first.at(0).windows.at(0), (QuotaWindow { "primary", 6, 299, std::nullopt }));
+}
+
+namespace {
+
+// Drops this thread's power to read past file modes (capabilities are per thread), so a folder of
+// mode 000 is unreadable here even when the tests run as root.
+bool dropFileAccessOverride()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data {};
+    if (::syscall(SYS_capget, &header, data.data()) != 0)
+        return false;
+    for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH })
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    return ::syscall(SYS_capset, &header, data.data()) == 0;
+}
+
+} // namespace
+
+// The walk meets the unreadable folder first (the order the folder lists its entries in), and
+// still finds the log in the folder listed last.
+TEST_F(CodexSessionLogTest, UnreadableSubFoldersArePassedOver)
+{
+    for (int i = 0; i < 6; ++i)
+        fs::create_directories(codexHome / "sessions" / ("day" + std::to_string(i)));
+    std::vector<fs::path> listed;
+    for (const auto& entry : fs::directory_iterator(codexHome / "sessions"))
+        listed.push_back(entry.path());
+    log((fs::relative(listed.front(), codexHome / "sessions") / "rollout-unreachable.jsonl").string(), event(1, 1), 60);
+    log((fs::relative(listed.back(), codexHome / "sessions") / "rollout-found.jsonl").string(), event(9, 9), 3600);
+    fs::permissions(listed.front(), fs::perms::none);
+
+    bool refused = false;
+    std::optional<std::pair<std::vector<QuotaBucket>, Date>> found;
+    std::thread([&] {
+        if (!dropFileAccessOverride())
+            return;
+        refused = ::open(listed.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) < 0;
+        found = read();
+    }).join();
+    fs::permissions(listed.front(), fs::perms::owner_all);
+    ASSERT_TRUE(refused) << "the folder must be unreadable for the walk";
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->first.at(0).windows.at(0).usedPercent, 9);
 }
 
 TEST_F(CodexSessionLogTest, OnlyTheTenNewestLogsAreOpened)

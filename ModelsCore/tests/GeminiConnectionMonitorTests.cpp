@@ -184,6 +184,37 @@ TEST(GeminiConnectionMonitor, StopDuringAVerificationReportsNothingMore)
     EXPECT_EQ(harness.connections, 0);
 }
 
+// The callbacks run on the loop's thread and outside the monitor's lock: stopping from there
+// (a window that closes once connected) must neither join that thread nor lock the monitor twice.
+TEST(GeminiConnectionMonitor, CallbacksMayStopTheMonitor)
+{
+    MonitorHarness harness;
+    harness.setCookies({ sessionCookie("a") });
+    harness.verifySucceeds = true;
+    harness.monitor->onConnected = [&] {
+        harness.monitor->stop();
+        ++harness.connections;
+    };
+    harness.monitor->start();
+    ASSERT_TRUE(harness.waitFor([&] { return harness.connections == 1; }));
+    EXPECT_EQ(harness.statesSeen(), (std::vector<State> { State::waiting(), State::checking(), State::connected() }));
+    // Stopped, not merely ended: a new start runs a new loop.
+    harness.monitor->start();
+    ASSERT_TRUE(harness.waitFor([&] { return harness.connections == 2; }));
+
+    harness.monitor->stop();
+    std::atomic<int> reports = 0;
+    harness.monitor->onState = [&](const State&) {
+        ++reports;
+        harness.monitor->stop();
+    };
+    harness.monitor->start();
+    ASSERT_TRUE(harness.waitFor([&] { return reports == 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(reports, 1) << "nothing is reported after the stop";
+    EXPECT_EQ(harness.verifications(), 2u);
+}
+
 TEST(GeminiConnectionMonitor, StatesCompareByCaseAndText)
 {
     EXPECT_EQ(State::failed("x"), State::failed("x"));

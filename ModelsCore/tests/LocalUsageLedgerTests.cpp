@@ -172,6 +172,37 @@ TEST(LocalUsageLedger, RoundTripsThroughJson)
     EXPECT_FALSE(ledgerFromJson(noScan).scannedAt);
 }
 
+// Names taken from the file system need not be UTF-8, which JSON text cannot hold; every text
+// must still save and read back byte for byte.
+TEST(LocalUsageLedger, TextsThatAreNotUtf8RoundTripExactly)
+{
+    const std::string marker("\0bytes:", 7);
+    for (const std::string& text : { std::string("caf\xE9"), std::string("\xC3"), std::string("\xED\xA0\x80"),
+             marker + "c3a9", marker, std::string("\xEF\xBF\xBD ok"), std::string() }) {
+        LocalUsageLedger ledger(LocalUsageTool::codex);
+        ledger.buckets[text] = { 5, text, text, text, 1, 0, 1, 0, 1 };
+        ledger.sessions[text] = { text, text, text, utc(9, 10), utc(9, 11), 1, 1, { { text, 1 } } };
+        ledger.files["/logs/" + text + ".jsonl"] = { 10, text, text, 3 };
+        ledger.seenMessages[text] = 7;
+        const nlohmann::json encoded = ledger;
+        std::string dumped;
+        ASSERT_NO_THROW(dumped = encoded.dump()) << testing::PrintToString(text);
+        EXPECT_EQ(ledgerFromJson(nlohmann::json::parse(dumped)), ledger) << testing::PrintToString(text);
+    }
+
+    // Valid UTF-8 is stored as it is.
+    LocalUsageLedger plain(LocalUsageTool::codex);
+    plain.files["/logs/café.jsonl"] = { 1, std::nullopt, std::nullopt, 0 };
+    EXPECT_TRUE(nlohmann::json(plain)["files"].contains("/logs/café.jsonl"));
+
+    // An escaped text whose digits do not read back fails the ledger as any other broken member.
+    for (const std::string& broken : { marker + "c", marker + "zz", marker + "C3" }) {
+        auto encoded = nlohmann::json(plain);
+        encoded["files"][broken] = { { "offset", 1 }, { "previousTotal", 0 } };
+        EXPECT_ANY_THROW(ledgerFromJson(encoded)) << testing::PrintToString(broken);
+    }
+}
+
 TEST(LocalUsageLedger, RefusesADocumentWithAnUnknownToolOrAnIncompleteBucket)
 {
     LocalUsageLedger ledger(LocalUsageTool::claude);

@@ -1,9 +1,17 @@
 #include "ModelsCore/LocalUsageLogReader.h"
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include "MeterCore/FileDescriptor.h"
 
 #include "ModelsCore/tests/LocalUsageLogFixtures.h"
 
@@ -68,10 +76,30 @@ TEST(LocalUsageLogReader, DropsAnOverlongUnfinishedLineAndResumesBehindIt)
     EXPECT_EQ(result.offsets.back(), bytes.size());
 }
 
-TEST(LocalUsageLogReader, FailsOnAFileThatCannotBeOpened)
+TEST(LocalUsageLogReader, FailsOnAFileThatCannotBeOpenedOrIsNotARegularFile)
 {
-    LocalUsageLogReader reader;
-    EXPECT_THROW(readAll(reader, "/nonexistent/a.jsonl", 0, 10, kAnyOfAB), std::system_error);
+    fixtures::LogFolder folder;
+    const auto fifo = folder.path() / "fifo.jsonl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.path() / "folder.jsonl");
+    for (const auto& path :
+        { std::string("/nonexistent/a.jsonl"), fifo.string(), (folder.path() / "folder.jsonl").string() }) {
+        LocalUsageLogReader reader;
+        // A blocking open of a FIFO waits for a writer: bounded here, and released below if it does.
+        auto outcome = std::async(std::launch::async, [&reader, path] {
+            try {
+                readAll(reader, path, 0, 10, kAnyOfAB);
+                return std::string("read");
+            } catch (const std::system_error&) {
+                return std::string("refused");
+            }
+        });
+        if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " blocked the reader";
+            const FileDescriptor writer(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+        }
+        EXPECT_EQ(outcome.get(), "refused") << path;
+    }
 }
 
 } // namespace

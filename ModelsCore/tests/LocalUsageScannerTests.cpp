@@ -1,9 +1,14 @@
 #include "ModelsCore/LocalUsageScanner.h"
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <tuple>
+
+#include <pthread.h>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +240,28 @@ TEST(LocalUsageScanner, ReadsOnlyWhatWasAppendedAndHoldsBackAnUnfinishedLine)
     EXPECT_EQ(ledger.files.at(path).offset, first.size() + second.size());
 }
 
+// A log named in another encoding than UTF-8: the ledger of every later scan still saves, and the
+// saved one, read back, goes on from its cursor.
+TEST(LocalUsageScanner, LedgerOfALogNotNamedInUtf8SavesAndGoesOn)
+{
+    LogFolder folder;
+    const std::string name = "proj\xE9/rollout-caf\xE9.jsonl";
+    const auto path = folder.write(
+        name, line(codexTurnContext("gpt-5.5")) + line(codexTokenCount("2026-12-12T10:10:00.000Z", 100)));
+    auto ledger = scanned(LocalUsageTool::codex, folder);
+    ASSERT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), 100);
+    for (const long total : { 150L, 400L }) {
+        std::string saved;
+        ASSERT_NO_THROW(saved = json(ledger).dump());
+        auto reloaded = ledgerFromJson(json::parse(saved));
+        EXPECT_EQ(reloaded, ledger);
+        folder.append(name, line(codexTokenCount("2026-12-12T10:20:00.000Z", total)));
+        ledger = scanned(LocalUsageTool::codex, folder, std::move(reloaded));
+        EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), total) << "read on from the saved cursor";
+        EXPECT_TRUE(ledger.files.contains(path));
+    }
+}
+
 TEST(LocalUsageScanner, RebuildsWhenAFileWasReplacedByAShorterOne)
 {
     LogFolder folder;
@@ -277,13 +304,42 @@ TEST(LocalUsageScanner, ReadsOnlyRegularJsonlFilesAnywhereBelowTheFolder)
     EXPECT_EQ(ledger.files.begin()->first, (folder.path() / ".hidden/deep/a.jsonl").string());
 }
 
-TEST(LocalUsageScanner, FindsLogsDeepBelowTheFolder)
+// Runs `work` on a thread whose stack holds `stackBytes`; false when no such thread could start.
+bool runOnSmallStack(std::size_t stackBytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0)
+        return false;
+    const bool sized = ::pthread_attr_setstacksize(&attributes, stackBytes) == 0;
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const bool started
+        = sized && ::pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return started && ::pthread_join(thread, nullptr) == 0;
+}
+
+// As deep as a path can go (each level two bytes of the 4,096 a path may hold), walked on a
+// 64 KiB stack: a walker that recursed per level would need far more than 33 bytes a level.
+TEST(LocalUsageScanner, FindsLogsDeepBelowTheFolderWithoutRecursion)
 {
     LogFolder folder;
     std::string deep;
-    for (int level = 0; level < 250; ++level)
+    while (folder.path().string().size() + deep.size() + 16 < PATH_MAX - 64) {
         deep += "d/";
+        // The standard library makes at most 1,000 missing folders in one call.
+        if (deep.size() % 1'000 == 0)
+            std::filesystem::create_directories(folder.path() / deep);
+    }
+    ASSERT_GT(deep.size(), 3'800u);
     folder.write(deep + "a.jsonl", line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0))));
+    std::map<std::string, std::uint64_t> files;
+    ASSERT_TRUE(runOnSmallStack(64 * 1024, [&] { files = listLogFiles(folder.path()); }));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->first, (folder.path() / deep / "a.jsonl").string());
     EXPECT_EQ(turns(scanned(LocalUsageTool::claude, folder)), 1);
 }
 

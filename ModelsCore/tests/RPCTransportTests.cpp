@@ -1,11 +1,15 @@
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "MeterCore/MeterError.h"
+#include "MeterCore/tests/support/HostileJson.h"
 #include "ModelsCore/CodexQuota.h"
 #include "ModelsCore/RPCTransport.h"
 #include "ModelsCore/tests/FakeTools.h"
@@ -209,6 +213,26 @@ TEST_F(RPCTransportTest, ALineThatIsNotJSONFailsOpenCallsButNotLaterOnes)
     EXPECT_EQ(transport.call("account/usage/read", json::object()), "1");
 }
 
+TEST_F(RPCTransportTest, DeeplyNestedAnswersAndNotificationsAreRefused)
+{
+    // 200 KB lines, far under the output cap; a result or params value this deep once overflowed
+    // the stack when it was written back as text.
+    const std::string deep = deepArrays(100'000);
+    scenario({ { "account/read", { { { "raw", R"({"id":{id},"result":)" + deep + "}\n" } } } },
+                 { "account/usage/read", { { { "raw", "{\"id\":{id},\"result\":1}\n" } } } } },
+        { { "afterInitialized",
+            { R"({"method":"account/updated","params":)" + deep + "}", R"({"method":"marker","params":{}})" } } });
+    transport.start(codexHome);
+    ASSERT_TRUE(eventually([&] { return !notifications.empty(); }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(notifications.size(), 1u);
+        EXPECT_EQ(notifications.at(0).first, "marker");
+    }
+    EXPECT_EQ(failure("account/read"), "Unrecognized native protocol response.");
+    EXPECT_EQ(transport.call("account/usage/read", json::object()), "1");
+}
+
 TEST_F(RPCTransportTest, OutputBeyondEightMebibytesStopsTheTransport)
 {
     scenario({ { "account/read", { { { "raw", std::string(8'388'609, 'x') } } } } });
@@ -239,6 +263,43 @@ TEST_F(RPCTransportTest, IdsContinueAcrossRestartsAndStopFailsOpenCalls)
     EXPECT_EQ(sent[2]["id"], 4);
     transport.stop();
     EXPECT_TRUE(exits.empty());
+}
+
+// Both handlers run on the server's reader thread; stopping the transport from there must neither
+// join that thread nor leave the server running.
+TEST_F(RPCTransportTest, HandlersMayStopTheTransport)
+{
+    std::atomic<int> stops = 0;
+    const auto stopFromHandler = [&] {
+        transport.stop();
+        ++stops;
+    };
+    transport.onNotification = [&](const std::string&, const std::string&) { stopFromHandler(); };
+    transport.onExit = [&](int) { stopFromHandler(); };
+    const auto serverEnds = [&](std::size_t run) {
+        const pid_t pid = fake_tools::readLog(codexHome / "invocations.jsonl").at(run)["pid"];
+        for (int i = 0; i < 300 && ::kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        return ::kill(pid, 0) != 0;
+    };
+
+    scenario(json::object(), { { "afterInitialized", { R"({"method": "account/updated", "params": {}})" } } });
+    transport.start(codexHome);
+    ASSERT_TRUE(eventually([&] { return stops == 1; }));
+    EXPECT_FALSE(transport.pid().has_value());
+    EXPECT_EQ(failure("account/read"), "Native helper closed.");
+    EXPECT_TRUE(serverEnds(0));
+
+    scenario({ { "account/read", { { { "exit", 3 } } } } });
+    transport.start(codexHome);
+    EXPECT_EQ(failure("account/read"), "Native helper closed.");
+    ASSERT_TRUE(eventually([&] { return stops == 2; }));
+    EXPECT_TRUE(serverEnds(1));
+
+    // The transport still starts and answers afterwards.
+    scenario(json::object());
+    transport.start(codexHome);
+    EXPECT_EQ(transport.call("account/usage/read", json::object()), "{}");
 }
 
 TEST_F(RPCTransportTest, AMissingToolOrFailedHandshakeLeavesNothingRunning)

@@ -148,8 +148,12 @@ std::optional<std::string> flatpakApplication(std::string_view text)
         const auto line = Text::trimmed(nextLine(text));
         if (line.starts_with('[')) {
             inApplication = line == "[Application]";
-        } else if (inApplication && line.starts_with("name=")) {
-            const auto name = Text::trimmed(line.substr(5));
+        } else if (inApplication && line.starts_with("name")) {
+            // A key file allows blanks around "=".
+            const auto rest = Text::trimmed(line.substr(4));
+            if (!rest.starts_with('='))
+                continue;
+            const auto name = Text::trimmed(rest.substr(1));
             if (name.empty())
                 return std::nullopt;
             return Utf8Text::replacingInvalid(name);

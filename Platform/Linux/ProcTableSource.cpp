@@ -12,6 +12,7 @@
 
 #include "MeterCore/Text.h"
 #include "Platform/Linux/ProcFile.h"
+#include "Platform/Linux/ProcPidFiles.h"
 #include "Platform/Linux/ProcPidFormats.h"
 #include "SystemCore/HelperSnapshot.h"
 
@@ -21,20 +22,8 @@ namespace {
 
 constexpr std::size_t kMaxStatBytes = 4096;
 constexpr std::size_t kMaxStatusBytes = 16 * 1024;
-constexpr std::size_t kMaxCgroupBytes = 16 * 1024;
-constexpr std::size_t kMaxFlatpakInfoBytes = 64 * 1024;
 
-// "1234/stat" without allocating.
-struct PidPath {
-    std::array<char, 64> text {};
-    PidPath(std::int32_t pid, std::string_view name)
-    {
-        auto [end, error] = std::to_chars(text.data(), text.data() + 16, pid);
-        *end++ = '/';
-        name.copy(end, std::min(name.size(), std::size_t(text.data() + text.size() - 1 - end)));
-    }
-    const char* c_str() const { return text.data(); }
-};
+using ProcPidFiles::PidPath;
 
 std::optional<double> bootTimeOf(int proc)
 {
@@ -106,23 +95,40 @@ void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
         m_status, [&](const auto& item) { return !std::binary_search(sorted.begin(), sorted.end(), item.first); });
 }
 
-std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
+std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_t pid) const
 {
     thread_local std::string buffer;
     const auto statText = ProcFile::readRecordAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
     if (!statText)
         return std::nullopt;
-    const auto stat = ProcPidFormats::stat(*statText);
+    auto stat = ProcPidFormats::stat(*statText);
     if (!stat)
         return std::nullopt;
+    StatEntry result { {}, std::move(*stat) };
+    result.entry.pid = pid;
+    result.entry.ppid = result.stat.ppid;
+    result.entry.name = result.stat.name;
+    result.entry.start = dateFromUnixSeconds(m_bootTime + double(result.stat.startTicks) / m_ticksPerSecond);
+    result.entry.cpuNanos = nanoseconds(double(result.stat.userTicks) + double(result.stat.systemTicks));
+    result.entry.childNanos = nanoseconds(double(result.stat.childUserTicks) + double(result.stat.childSystemTicks));
+    return result;
+}
 
-    ProcessEntry result;
-    result.pid = pid;
-    result.ppid = stat->ppid;
-    result.name = stat->name;
-    result.start = dateFromUnixSeconds(m_bootTime + double(stat->startTicks) / m_ticksPerSecond);
-    result.cpuNanos = nanoseconds(double(stat->userTicks) + double(stat->systemTicks));
-    result.childNanos = nanoseconds(double(stat->childUserTicks) + double(stat->childSystemTicks));
+std::optional<ProcessEntry> ProcTableSource::times(std::int32_t pid)
+{
+    auto read = statEntry(pid);
+    if (!read)
+        return std::nullopt;
+    return std::move(read->entry);
+}
+
+std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
+{
+    auto read = statEntry(pid);
+    if (!read)
+        return std::nullopt;
+    const auto& stat = read->stat;
+    auto& result = read->entry;
 
     // The folder belongs to the effective user while the process is dumpable, root otherwise: it
     // stands in for status's user where memory is not asked for, and tells when a cached status
@@ -132,17 +138,17 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
         return std::nullopt;
     if (!withMemory) {
         result.uid = folder.st_uid;
-        return result;
+        return std::move(result);
     }
-    const auto status = statusFigures(pid, stat->startTicks, folder.st_uid);
+    const auto status = statusFigures(pid, stat.startTicks, folder.st_uid);
     if (!status)
         return std::nullopt;
     result.uid = status->effectiveUid;
     // Kernel threads have no memory: their rss is 0, and so are their footprint and swap.
-    result.resident = stat->residentPages <= UINT64_MAX / m_pageSize ? stat->residentPages * m_pageSize : UINT64_MAX;
+    result.resident = stat.residentPages <= UINT64_MAX / m_pageSize ? stat.residentPages * m_pageSize : UINT64_MAX;
     result.footprint = status->footprint;
     result.swapped = status->swapped;
-    return result;
+    return std::move(result);
 }
 
 std::optional<ProcTableSource::StatusFigures> ProcTableSource::statusFigures(
@@ -181,55 +187,24 @@ std::uint64_t ProcTableSource::nanoseconds(double ticks) const
     return nanos < 18'446'744'073'709'549'568.0 ? std::uint64_t(nanos) : UINT64_MAX;
 }
 
-std::optional<std::string> ProcTableSource::readFile(std::int32_t pid, const char* name, std::size_t limit) const
-{
-    std::string buffer;
-    const auto text = ProcFile::readAt(m_proc.get(), PidPath(pid, name).c_str(), buffer, limit);
-    if (!text)
-        return std::nullopt;
-    return std::string(*text);
-}
-
 std::optional<std::string> ProcTableSource::executablePath(std::int32_t pid)
 {
-    std::array<char, 4096> target {};
-    const ssize_t length = ::readlinkat(m_proc.get(), PidPath(pid, "exe").c_str(), target.data(), target.size());
-    if (length <= 0 || std::size_t(length) >= target.size())
-        return std::nullopt;
-    std::string path(target.data(), std::size_t(length));
-    // The kernel marks an executable replaced on disk; the path is still the best name.
-    constexpr std::string_view deleted = " (deleted)";
-    if (path.ends_with(deleted))
-        path.resize(path.size() - deleted.size());
-    return path;
+    return ProcPidFiles::executablePath(m_proc.get(), pid);
 }
 
 std::optional<std::vector<std::string>> ProcTableSource::arguments(std::int32_t pid)
 {
-    const auto bytes = readFile(pid, "cmdline", kMaxArgumentBytes);
-    if (!bytes)
-        return std::nullopt;
-    return ProcPidFormats::arguments(*bytes);
+    return ProcPidFiles::arguments(m_proc.get(), pid);
 }
 
 std::optional<std::string> ProcTableSource::cgroup(std::int32_t pid)
 {
-    const auto text = readFile(pid, "cgroup", kMaxCgroupBytes);
-    if (!text)
-        return std::nullopt;
-    return ProcPidFormats::unifiedCgroup(*text);
+    return ProcPidFiles::cgroup(m_proc.get(), pid);
 }
 
 std::optional<std::string> ProcTableSource::sandboxApp(std::int32_t pid, const std::optional<std::string>& path)
 {
-    if (path) {
-        if (auto snap = ProcPidFormats::snapName(*path))
-            return snap;
-    }
-    // Readable only where this program may look into the process (its own user's processes).
-    if (const auto info = readFile(pid, "root/.flatpak-info", kMaxFlatpakInfoBytes))
-        return ProcPidFormats::flatpakApplication(*info);
-    return std::nullopt;
+    return ProcPidFiles::sandboxApp(m_proc.get(), pid, path);
 }
 
 std::optional<std::string> ProcTableSource::helperSnapshotFile()

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "MeterCore/FileDescriptor.h"
+#include "Platform/Linux/ProcPidFormats.h"
 #include "SystemCore/ProcessTableSource.h"
 
 namespace tallyvane {
@@ -29,7 +30,6 @@ class ProcTableSource final : public ProcessTableSource {
 public:
     using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-    static constexpr std::size_t kMaxArgumentBytes = 1024 * 1024;
     static constexpr std::chrono::seconds kStatusRefresh { 300 };
 
     // `helperSnapshot`: where to look for the legacy helper's snapshot; the program sets none
@@ -40,6 +40,7 @@ public:
 
     std::vector<std::int32_t> pids() override;
     std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) override;
+    std::optional<ProcessEntry> times(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> cgroup(std::int32_t pid) override;
@@ -61,8 +62,13 @@ private:
         std::uint64_t swapped = 0;
     };
 
+    // One stat read: the entry without user or memory, and the fields it came from.
+    struct StatEntry {
+        ProcessEntry entry;
+        ProcPidFormats::Stat stat;
+    };
+    std::optional<StatEntry> statEntry(std::int32_t pid) const;
     std::uint64_t nanoseconds(double ticks) const;
-    std::optional<std::string> readFile(std::int32_t pid, const char* name, std::size_t limit) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
     void forgetAllBut(const std::vector<std::int32_t>& listed);
 

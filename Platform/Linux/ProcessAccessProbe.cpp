@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/ProcessRunner.h"
 #include "MeterCore/Text.h"
 #include "MeterCore/Utf8Text.h"
@@ -89,13 +90,14 @@ void regionWalk(json& report, int proc, const std::vector<ProcessEntry>& table)
     report["region_walk_seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs a tool; its standard error is drained and dropped, a hung tool is stopped after 5 s.
+// Runs a tool; its standard error is drained and dropped, a hung tool is stopped after 5 s. A tool
+// that exits with an error still reports what it printed, with its exit status.
 void runTool(json& report, const std::string& key, const std::filesystem::path& tool,
     const std::vector<std::string>& arguments, bool countResident)
 {
     try {
-        const auto output
-            = Utf8Text::replacingInvalid(ProcessRunner::run(tool, arguments, {}, {}, kToolTimeout, kToolOutputLimit));
+        const auto completed = ProcessRunner::runToEnd(tool, arguments, {}, {}, kToolTimeout, kToolOutputLimit);
+        const auto output = Utf8Text::replacingInvalid(completed.output);
         const auto lines = Text::pieces(output, '\n');
         report[key + "_lines"] = lines.size();
         if (countResident) {
@@ -105,7 +107,7 @@ void runTool(json& report, const std::string& key, const std::filesystem::path& 
                 return rss && *rss >= 1;
             });
         }
-        report[key + "_status"] = 0;
+        report[key + "_status"] = completed.status;
     } catch (const std::exception& error) {
         report[key + "_error"] = error.what();
     }
@@ -118,7 +120,7 @@ void helperSection(json& report, const Options& options)
         return;
     }
     const auto bytes = ProcTableSource(options.proc, options.helperSnapshot).helperSnapshotFile();
-    const auto document = bytes ? json::parse(*bytes, nullptr, false) : json(json::value_t::discarded);
+    const auto document = bytes ? parseWithinDepth(*bytes).value_or(json()) : json();
     if (!document.is_object()) {
         report["helper_read"] = "failed";
         return;

@@ -167,8 +167,9 @@ DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, s
             return DumpStep::failed;
         if (header->nlmsg_type != TCPDIAG_GETSOCK)
             return DumpStep::more;
-        // An orphaned socket (inode 0) has no process; its last bytes arrive with its destruction.
-        if (auto counters = parseMessage(header); counters && counters->inode != 0) {
+        // An orphaned socket (inode 0: closed by its process, still sending) is kept too: it goes on
+        // counting for its last owner until the kernel destroys it.
+        if (auto counters = parseMessage(header)) {
             if (out.size() >= kMaxSockets)
                 return DumpStep::failed;
             out.push_back(*counters);

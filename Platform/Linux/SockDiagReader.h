@@ -36,7 +36,7 @@ enum class DumpStep { more, done, failed };
 
 // Walks one received datagram of a dump, appending the sockets of messages that answer
 // `sequence`. Lengths in the datagram are checked, never trusted; a message too short for its
-// header or for the TCP byte counters is skipped, and so is an orphaned socket (no inode).
+// header or for the TCP byte counters is skipped. An orphaned socket reads inode 0.
 DumpStep parseDatagram(std::span<const char> datagram, std::uint32_t sequence, std::vector<TcpSocketCounters>& out);
 
 // Walks one datagram of the socket-destroy multicast groups, appending each destroyed socket's

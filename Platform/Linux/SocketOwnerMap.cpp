@@ -72,12 +72,9 @@ public:
     {
         if (m_looked >= SocketOwnerMap::kMaxDescriptors)
             return;
-        std::array<char, 32> path {}; // "<pid>/fd" without an allocation per process
-        const auto end = std::to_chars(path.data(), path.data() + path.size() - 4, pid).ptr;
-        std::copy_n("/fd", 4, end);
         // getdents64 on a plain descriptor: fdopendir would add an fstat, two fcntl calls and an
         // allocation per process.
-        const FileDescriptor fds(::openat(m_procFd, path.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const FileDescriptor fds(::openat(m_procFd, FdPath(pid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fds.get() < 0)
             return; // another user's process, or gone
         ssize_t filled = 0;
@@ -94,7 +91,33 @@ public:
         }
     }
 
+    // Calls `found(inode, fd)` for each socket among the descriptors `numbers` of `pid`, until it
+    // returns false; the descriptor folder is not listed.
+    template <class Found> void readNumbers(std::int64_t pid, const std::unordered_set<int>& numbers, Found&& found)
+    {
+        const FileDescriptor fds(::openat(m_procFd, FdPath(pid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fds.get() < 0)
+            return;
+        for (const int fd : numbers) {
+            std::array<char, 16> name {};
+            std::to_chars(name.data(), name.data() + name.size() - 1, fd);
+            if (!readLink(fds.get(), name.data(), fd, found))
+                return;
+        }
+    }
+
 private:
+    // "<pid>/fd" without an allocation per process.
+    struct FdPath {
+        explicit FdPath(std::int64_t pid)
+        {
+            const auto end = std::to_chars(text.data(), text.data() + text.size() - 4, pid).ptr;
+            std::copy_n("/fd", 4, end);
+        }
+        const char* c_str() const { return text.data(); }
+        std::array<char, 32> text {};
+    };
+
     // False once nothing more is to be read from this process.
     template <class Found> bool readLink(int fds, const char* name, int fd, Found& found)
     {
@@ -110,6 +133,10 @@ private:
         return !inode || found(*inode, fd);
     }
 
+public:
+    std::size_t looked() const { return m_looked; }
+
+private:
     int m_procFd;
     std::size_t m_looked = 0;
     std::vector<char> m_entries = std::vector<char>(32 * 1024); // one listing buffer for the scan
@@ -146,6 +173,7 @@ SocketOwnerMap SocketOwnerMap::scan(
                 return true;
             });
     }
+    map.descriptorsRead = reader.looked();
     return map;
 }
 
@@ -161,8 +189,10 @@ SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, co
     const auto bounded = std::span(pids).first(std::min(pids.size(), kMaxProcesses));
     for (const bool knownOnes : { false, true }) {
         for (const auto pid : bounded) {
-            if (wanted.empty())
+            if (wanted.empty()) {
+                map.descriptorsRead = reader.looked();
                 return map;
+            }
             const auto knownHere = known.find(pid);
             if (knownOnes && knownHere == known.end())
                 continue;
@@ -180,7 +210,54 @@ SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, co
                 });
         }
     }
+    map.descriptorsRead = reader.looked();
     return map;
+}
+
+SocketOwnerMap SocketOwnerMap::probe(std::unordered_set<std::uint64_t>& wanted, const KnownDescriptors& candidates,
+    std::stop_token stop, const std::filesystem::path& proc)
+{
+    SocketOwnerMap map;
+    const FileDescriptor processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (processes.get() < 0)
+        return map;
+    DescriptorReader reader(processes.get());
+    std::vector<std::int64_t> pids; // in pid order, as the other searches prefer the lower pid
+    pids.reserve(candidates.size());
+    for (const auto& [pid, numbers] : candidates)
+        pids.push_back(pid);
+    std::sort(pids.begin(), pids.end());
+    for (const auto pid : pids) {
+        if (wanted.empty())
+            break;
+        if (stop.stop_requested())
+            throw Cancelled();
+        map.livePids.insert(pid);
+        reader.readNumbers(pid, candidates.at(pid), [&map, &wanted, pid](std::uint64_t inode, int fd) {
+            if (wanted.erase(inode) != 0) {
+                map.ownerOfInode.emplace(inode, pid);
+                map.descriptorOfInode.emplace(inode, fd);
+            }
+            return !wanted.empty();
+        });
+    }
+    map.descriptorsRead = reader.looked();
+    return map;
+}
+
+std::set<std::int64_t> SocketOwnerMap::alive(const std::set<std::int64_t>& pids, const std::filesystem::path& proc)
+{
+    std::set<std::int64_t> result;
+    const FileDescriptor processes(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (processes.get() < 0)
+        return result;
+    for (const auto pid : pids) {
+        std::array<char, 24> name {};
+        std::to_chars(name.data(), name.data() + name.size() - 1, pid);
+        if (::faccessat(processes.get(), name.data(), F_OK, 0) == 0)
+            result.insert(result.end(), pid);
+    }
+    return result;
 }
 
 std::set<std::int64_t> SocketOwnerMap::listPids(const std::filesystem::path& proc)

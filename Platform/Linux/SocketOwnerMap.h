@@ -19,6 +19,7 @@ struct SocketOwnerMap {
     std::unordered_map<std::uint64_t, std::int64_t> ownerOfInode;
     std::unordered_map<std::uint64_t, int> descriptorOfInode; // the owner's descriptor number
     std::set<std::int64_t> livePids; // every process seen, readable or not
+    std::size_t descriptorsRead = 0; // links read, what a search costs
 
     // Bounds on one scan; a larger table is mapped up to them.
     static constexpr std::size_t kMaxProcesses = 1 << 22;
@@ -37,6 +38,17 @@ struct SocketOwnerMap {
     // processes goes to the first one read. `livePids` holds the processes read.
     static SocketOwnerMap find(std::unordered_set<std::uint64_t> wanted, const std::vector<std::int64_t>& pids,
         const KnownDescriptors& known, std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
+
+    // Reads only the descriptors named in `candidates` (per process, no listing of its fd folder)
+    // and takes the sockets of `wanted` found there out of it. The cheap first look for new
+    // sockets: a process that closed sockets mostly gets the same descriptor numbers back for its
+    // next ones, since the kernel hands out the lowest free number.
+    static SocketOwnerMap probe(std::unordered_set<std::uint64_t>& wanted, const KnownDescriptors& candidates,
+        std::stop_token stop = {}, const std::filesystem::path& proc = "/proc");
+
+    // Those of `pids` whose /proc folder is there: far cheaper than a listing for a few processes.
+    static std::set<std::int64_t> alive(
+        const std::set<std::int64_t>& pids, const std::filesystem::path& proc = "/proc");
 
     // Only the process list, without looking at descriptors.
     static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");

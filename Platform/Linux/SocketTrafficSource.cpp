@@ -1,5 +1,7 @@
 #include "Platform/Linux/SocketTrafficSource.h"
 
+#include <unordered_set>
+
 #include "BandwidthCore/NetTopSampler.h"
 #include "MeterCore/MeterError.h"
 #include "Platform/Linux/ProcessOriginReader.h"
@@ -8,13 +10,18 @@
 
 namespace tallyvane {
 
-SocketTrafficSource::SocketTrafficSource() = default;
+SocketTrafficSource::SocketTrafficSource(std::unique_ptr<SocketDestroyFeed> destroyed)
+    : m_destroyed(destroyed ? std::move(destroyed) : std::make_unique<SockDiagDestroyListener>())
+{
+}
 
 std::optional<std::string> SocketTrafficSource::notice() const
 {
-    if (m_destroyed.listening())
-        return std::nullopt;
-    return kClosedSocketsNotSeen;
+    if (!m_destroyed->listening())
+        return kClosedSocketsNotSeen;
+    if (m_noticesLost)
+        return kCloseNoticesLost;
+    return std::nullopt;
 }
 
 const std::pair<std::string, ProcessOrigin>& SocketTrafficSource::owner(std::int64_t pid)
@@ -31,9 +38,22 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
     // Destructions first: a socket destroyed after this drain is either still in the dump below
     // or reported by the next pass's drain, never lost in between. What a failed or cancelled pass
     // drained waits for the next one.
-    for (const auto& socket : m_destroyed.drain(stop).sockets) {
-        if (!socket.loopback && m_closed.size() < SockDiagReader::kMaxSockets)
+    const auto destroyed = m_destroyed->drain(stop);
+    for (const auto& socket : destroyed.sockets) {
+        if (socket.loopback)
+            continue;
+        if (m_closed.size() < SockDiagReader::kMaxSockets)
             m_closed.push_back({ socket.cookie, socket.bytesReceived, socket.bytesAcked });
+        else
+            m_closedComplete = false;
+    }
+    // Lost notices: the dump below, taken after the drain, is the full picture to resynchronise
+    // with. A known socket missing from it may have closed unseen; the accumulator forgets it
+    // after a few passes instead of waiting for a destruction that will not come, and what it
+    // moved since it was last seen cannot be counted.
+    if (destroyed.overflowed) {
+        m_closedComplete = false;
+        m_noticesLost = true;
     }
     const auto sockets = SockDiagReader::read(stop);
     if (!sockets)
@@ -42,27 +62,40 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
     std::vector<std::uint64_t> inodes;
     inodes.reserve(sockets->size());
     for (const auto& socket : *sockets) {
-        if (!socket.loopback)
+        if (!socket.loopback && socket.inode != 0)
             inodes.push_back(socket.inode);
     }
-    const auto owners = m_owners.resolve(inodes, stop);
+    const auto& owners = m_owners.resolve(inodes, stop);
     std::erase_if(m_origins, [&owners](const auto& entry) { return !owners.livePids.contains(entry.first); });
 
     std::vector<SocketObservation> observations;
     observations.reserve(inodes.size());
+    std::unordered_set<std::int64_t> withOrigin;
     for (const auto& socket : *sockets) {
         if (socket.loopback)
             continue;
+        if (socket.inode == 0) {
+            SocketObservation orphan { socket.cookie, 0, {}, socket.bytesReceived, socket.bytesAcked };
+            orphan.orphaned = true;
+            observations.push_back(std::move(orphan));
+            continue;
+        }
         const auto found = owners.ownerOfInode.find(socket.inode);
         if (found == owners.ownerOfInode.end()) {
             observations.push_back({ socket.cookie, 0, {}, socket.bytesReceived, socket.bytesAcked });
             continue;
         }
         const auto& [name, origin] = owner(found->second);
-        observations.push_back({ socket.cookie, found->second, name, socket.bytesReceived, socket.bytesAcked, origin });
+        SocketObservation observation { socket.cookie, found->second, name, socket.bytesReceived, socket.bytesAcked };
+        // One copy of a process's origin per pass is enough; its other sockets go without.
+        if (withOrigin.insert(found->second).second)
+            observation.origin = origin;
+        observations.push_back(std::move(observation));
     }
-    auto rows = m_accumulator.update(observations, m_closed, owners.livePids);
+    auto rows
+        = m_accumulator.update(observations, m_closed, owners.livePids, m_destroyed->listening() && m_closedComplete);
     m_closed.clear();
+    m_closedComplete = true;
     return rows;
 }
 

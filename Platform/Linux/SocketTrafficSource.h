@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,22 +27,29 @@ class SocketTrafficSource final : public ProcessTrafficSource {
 public:
     static constexpr const char* kClosedSocketsNotSeen
         = "Traffic of connections that close between two passes is not counted in this session.";
+    static constexpr const char* kCloseNoticesLost
+        = "Traffic of some connections that closed while the system was busy is not counted in this session.";
 
-    SocketTrafficSource();
+    // `destroyed`: where closed sockets are heard of; the kernel's socket-destroy groups unless a
+    // test scripts them.
+    explicit SocketTrafficSource(std::unique_ptr<SocketDestroyFeed> destroyed = nullptr);
 
     // The unattributed row, then one row per process. Throws MeterError::unavailable with the
     // per-app sentence when the kernel cannot be asked. An empty socket table is a valid snapshot.
     std::vector<ProcessTraffic> read(std::stop_token stop) override;
 
-    // kClosedSocketsNotSeen when the socket-destroy groups could not be joined.
+    // kClosedSocketsNotSeen when the socket-destroy groups could not be joined; kCloseNoticesLost
+    // from the first pass on that found destructions lost (said once, it stands for the session).
     std::optional<std::string> notice() const override;
 
 private:
     const std::pair<std::string, ProcessOrigin>& owner(std::int64_t pid);
 
     std::mutex m_mutex;
-    SockDiagDestroyListener m_destroyed;
+    std::unique_ptr<SocketDestroyFeed> m_destroyed;
     std::vector<ClosedSocket> m_closed; // drained, not yet counted
+    bool m_closedComplete = true; // m_closed holds every destruction since the last counted pass
+    std::atomic<bool> m_noticesLost = false;
     SocketOwnerCache m_owners;
     SocketTrafficAccumulator m_accumulator;
     // Name and origin of each owner, read once while it lives.

@@ -5,8 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <fmt/format.h>
-
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/JsonGuard.h"
@@ -35,6 +33,20 @@ void makePrivateFolder(const std::filesystem::path& folder)
     }
 }
 
+// Whether the entry can be written at all: nlohmann refuses a text that is not valid UTF-8 at
+// dump time, and a NaN would be written as null. Either would fail every later save of the file.
+bool isWritable(const std::string& key, const DefaultsValue& value)
+{
+    try {
+        const nlohmann::json entry { { key, value } };
+        requireFiniteNumbers(entry);
+        [[maybe_unused]] const auto text = entry.dump();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::filesystem::path DefaultsStore::standardFile()
@@ -58,6 +70,8 @@ DefaultsStore::DefaultsStore(std::filesystem::path file, QObject* parent)
 
 void DefaultsStore::load()
 {
+    // Our instance holds the lock, so a temporary here is one a killed write left.
+    AppFiles::removeStaleTemporaries(m_file.parent_path());
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(m_file, error)))
         return;
@@ -65,15 +79,13 @@ void DefaultsStore::load()
         const auto bytes = AppFiles::readBytes(m_file, kMaxFileBytes);
         if (!bytes)
             throw std::runtime_error("unreadable");
-        m_values = nlohmann::json::parse(*bytes).get<std::map<std::string, DefaultsValue, std::less<>>>();
+        m_values = parseGuarded(*bytes).get<std::map<std::string, DefaultsValue, std::less<>>>();
         return;
     } catch (const std::exception&) {
         m_values.clear();
     }
     // Kept for the user to inspect; the next change writes a fresh file in its place.
-    auto aside = m_file;
-    aside += fmt::format(".unreadable-{:.0f}", unixSeconds(Clock::system().now()));
-    std::filesystem::rename(m_file, aside, error);
+    AppFiles::setAside(m_file, Clock::system().now());
 }
 
 void DefaultsStore::save() const
@@ -137,11 +149,8 @@ std::optional<std::vector<std::string>> DefaultsStore::texts(std::string_view ke
 
 bool DefaultsStore::set(const std::string& key, DefaultsValue value)
 {
-    try {
-        requireFiniteNumbers(nlohmann::json(value));
-    } catch (const JsonEncodingError&) {
+    if (!isWritable(key, value))
         return false;
-    }
     m_values.insert_or_assign(key, std::move(value));
     save();
     emit changed(QString::fromStdString(key));

@@ -24,7 +24,9 @@ public:
     static std::filesystem::path standardFile();
 
     // Reads the file. A missing file gives empty defaults; one that cannot be read or decoded is
-    // renamed aside (".unreadable-" and the time) and the store starts empty.
+    // renamed aside (".unreadable-" and the time) and the store starts empty. Temporaries of killed
+    // writes in the file's folder are removed first: construct it only while holding the instance
+    // lock.
     explicit DefaultsStore(std::filesystem::path file, QObject* parent = nullptr);
 
     std::optional<DefaultsValue> value(std::string_view key) const;
@@ -39,7 +41,8 @@ public:
 
     // Stores the value and writes the file; a failed write keeps the value in memory and the next
     // change writes again. Emits changed after the value is stored, also when it is unchanged.
-    // A value holding a NaN or an infinity is refused (false): it could never be written.
+    // A value that could never be written (a NaN or an infinity, a text or key that is not valid
+    // UTF-8) is refused (false) and the store is left as it was.
     bool set(const std::string& key, DefaultsValue value);
     void remove(const std::string& key);
 

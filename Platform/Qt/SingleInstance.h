@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QObject>
 
@@ -12,24 +15,45 @@ class QLocalServer;
 
 namespace tallyvane {
 
-// One running program per user: the first instance holds an flock on "instance.lock" and listens
-// on "instance.socket" in a private folder; a later one asks it to show its main window. The
-// kernel drops the lock when the holder ends, so a crash leaves nothing to clean up.
-// Main thread only.
+// One running program per data folder, whatever the environment says about runtime folders: the
+// first instance holds an flock on "instance.lock" in the data folder and listens on a socket in a
+// private runtime folder, whose path it writes into the lock file; a later instance reads that path
+// and asks the first to show its main window. The kernel drops the lock when the holder ends, so a
+// crash leaves nothing to clean up. Main thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // $XDG_RUNTIME_DIR/Tallyvane, or a per-user folder under the temporary folder without it.
-    static std::filesystem::path standardFolder();
+    enum class Claim {
+        first, // this process holds the lock
+        later, // another process holds it
+        unavailable, // the lock file cannot be made or is not a regular file of this user
+    };
+    // A sentence for the user about a folder or file that was refused.
+    using Notice = std::function<void(const std::string& message)>;
 
-    explicit SingleInstance(std::filesystem::path folder, QObject* parent = nullptr);
+    // $XDG_RUNTIME_DIR/Tallyvane, or "tallyvane-<uid>" under the temporary folder without it.
+    static std::filesystem::path standardSocketFolder();
+
+    // lockFolder: the data folder (it must exist). socketFolder: where the socket should live; one
+    // that is not a private folder of this user is refused with a notice, and a fresh private
+    // folder under the temporary folder is used instead.
+    SingleInstance(
+        std::filesystem::path lockFolder, std::filesystem::path socketFolder, Notice notice, QObject* parent = nullptr);
+    // Removes the socket, and the folder when it was made fresh for it.
     ~SingleInstance() override;
 
-    // True when this process is now the first instance (and listens for later ones); false when
-    // another holds the lock, or the folder is not a private folder of this user.
-    bool claim();
+    // Takes the lock without touching any other file.
+    Claim claim();
+    // For the first instance, once the application object exists: listens for later instances and
+    // records where. False (with a notice) when no socket could be made; the lock is held all the
+    // same.
+    bool listen();
     // From a later instance: asks the first to show its window; true once it acknowledged.
     bool askFirstToShow(std::chrono::milliseconds timeout) const;
+
+    std::filesystem::path lockFile() const { return m_lockFolder / "instance.lock"; }
+    // Where this instance listens, once it does.
+    const std::optional<std::filesystem::path>& socketFile() const { return m_socketFile; }
 
 signals:
     // A later instance asked for the main window.
@@ -37,10 +61,16 @@ signals:
 
 private:
     void answer();
+    std::optional<std::filesystem::path> makeSocketFolder();
+    void removeFormerSocket() const;
 
-    std::filesystem::path m_folder;
+    std::filesystem::path m_lockFolder;
+    std::filesystem::path m_socketFolder;
+    Notice m_notice;
     FileDescriptor m_lock;
     std::unique_ptr<QLocalServer> m_server;
+    std::optional<std::filesystem::path> m_socketFile;
+    std::optional<std::filesystem::path> m_freshFolder;
 };
 
 } // namespace tallyvane

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/tests/support/HostileJson.h"
 #include "SystemCore/HelperSnapshot.h"
 
 using namespace tallyvane;
@@ -103,4 +104,12 @@ TEST(HelperSnapshot, Overlay)
     EXPECT_FALSE(otherWithoutResident.resident);
     EXPECT_EQ(otherWithoutResident.cpuPercent, 12.5);
     EXPECT_EQ(otherWithoutResident.childNanos, 70u);
+}
+
+TEST(HelperSnapshot, DeepDocumentsAreRefusedWithBoundedMemory)
+{
+    // A file of 8 MiB of "[" (the size cap) and one nested 100,000 levels deep.
+    for (const std::string& bytes : { std::string(HS::kMaxFileBytes, '['), deepArrays(100'000) }) {
+        expectRefusedWithBoundedMemory([&] { return !HS::decode(bytes, kNow); }, bytes.size());
+    }
 }

@@ -173,6 +173,47 @@ TEST_F(ProcessReaderTest, YoungProcessesAreWatchedAndTheirCPUCounted)
     EXPECT_EQ(find(reader.read(), 200), nullptr);
 }
 
+// A burst of idle young processes must not cost a read of each at every pass, yet what a living
+// watched process uses is never lost: it is counted at its next look, and a busy one is read at
+// every pass.
+TEST_F(ProcessReaderTest, IdleWatchedProcessesAreLookedAtLessOftenWithoutLosingCPU)
+{
+    constexpr int kIdle = 100;
+    for (int i = 0; i < kIdle; ++i)
+        table.add(1000 + i, 1, "idle", ago(1), 10'000'000);
+    reader.trackYoung(clock.now());
+    ASSERT_EQ(reader.youngCount(), std::size_t(kIdle));
+
+    const int before = table.entryReads;
+    constexpr int kPasses = 64;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        clock.advance(Seconds(0.01));
+        reader.trackYoung(clock.now());
+    }
+    const int reads = table.entryReads - before;
+    EXPECT_LT(reads, kIdle * kPasses / 6) << reads << " reads";
+    EXPECT_GE(reads, kIdle * 3) << "each is still looked at now and then";
+
+    // One of them wakes up: its CPU comes with its next look, and then it is read at every pass.
+    table.processes[1000].cpuNanos = 60'000'000;
+    double counted = 0; // CPU seconds the tracking reported
+    for (int pass = 0; pass <= int(ProcessReader::kMaxPassesBetweenLooks) && counted == 0; ++pass) {
+        clock.advance(Seconds(0.01));
+        counted += reader.trackYoung(clock.now()) / 100 * 0.01;
+    }
+    EXPECT_NEAR(counted, 0.05, 1e-6) << "all 50 ms, once";
+    for (const std::uint64_t cpu : { 70'000'000u, 80'000'000u }) {
+        table.processes[1000].cpuNanos = cpu;
+        clock.advance(Seconds(0.01));
+        EXPECT_NEAR(reader.trackYoung(clock.now()), 100, 0.01) << "10 ms in 10 ms, read at once";
+    }
+
+    // However idle, none waits longer than the longest gap.
+    table.processes[1001].cpuNanos = 20'000'000;
+    clock.advance(Seconds(ProcessReader::kMaxSecondsBetweenLooks));
+    EXPECT_GT(reader.trackYoung(clock.now()), 0);
+}
+
 TEST_F(ProcessReaderTest, AnExitedChildOfAParentThatCountsReapedChildrenIsNotReported)
 {
     table.add(300, 1, "shell", ago(500), 1).childNanos = 5;

@@ -42,7 +42,7 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
           .journal = m_journal,
           .events = m_events,
           .sleep = &m_sleep,
-          .weatherKeys = m_weatherKeys,
+          .keys = m_weatherKeys,
           .system = &m_system })
     , m_notifications(defaults, m_desktopNotifications)
 {
@@ -87,6 +87,8 @@ void AppDelegate::launch()
                 self->showMainWindow();
             },
         .quit = [] { QApplication::quit(); } });
+    // The frame shows its meters once the presentation, which owns their stores, exists.
+    m_model.setPresentation(m_presentation.get());
     connect(
         &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
     m_statusTimer.setInterval(2000);

@@ -17,6 +17,11 @@ AppFrameHost::AppFrameHost(AppModel& model, DefaultsStore& defaults, QObject* pa
 {
 }
 
+bool AppFrameHost::presentationReady() const
+{
+    return m_model.state().presentationReady;
+}
+
 FrameState AppFrameHost::frameState() const
 {
     const AppModelState& state = m_model.state();

@@ -17,7 +17,7 @@ class AppFrameHost : public QObject, public FrameHost {
 public:
     AppFrameHost(AppModel& model, DefaultsStore& defaults, QObject* parent = nullptr);
 
-    bool presentationReady() const override { return true; }
+    bool presentationReady() const override;
     FrameState frameState() const override;
     void setSelection(const std::string& page) override;
     void openSettings(const std::string& section) override;

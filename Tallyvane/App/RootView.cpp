@@ -15,7 +15,7 @@ QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& event
     host->setParent(view);
     QObject::connect(&model, &AppModel::changed, view, [view](AppModelField field) {
         if (field == AppModelField::selection || field == AppModelField::settingsSection
-            || field == AppModelField::settings)
+            || field == AppModelField::settings || field == AppModelField::presentationReady)
             view->reload();
     });
     QObject::connect(&defaults, &DefaultsStore::changed, view, [view](const QString& key) {

@@ -1,15 +1,21 @@
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include "MeterCore/AppFiles.h"
 #include "Platform/Linux/ProcessAccessProbe.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
+#include "Platform/Qt/StartupTermination.h"
 #include "Platform/Qt/TerminationSignals.h"
 #include "Tallyvane/App/AppDelegate.h"
 #include "Tallyvane/Model/ContainerMigration.h"
@@ -20,11 +26,38 @@ using namespace tallyvane;
 
 namespace {
 
+void tell(const std::string& message)
+{
+    const auto line = fmt::format("tallyvane: {}\n", message);
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 // The qualification modes arrive with the qualification delegates.
 int unavailableMode(const char* name)
 {
-    std::fprintf(stderr, "tallyvane: %s is not available in this build.\n", name);
+    tell(fmt::format("{} is not available in this build.", name));
     return 2;
+}
+
+std::optional<std::filesystem::path> dataFolder()
+{
+    try {
+        return AppFiles::folder("");
+    } catch (const std::exception& error) {
+        tell(fmt::format("The data folder {} cannot be made: {}.", AppFiles::baseURL().string(), error.what()));
+        return std::nullopt;
+    }
+}
+
+// A later start only asks the running one for its window; it reads and writes none of its files,
+// which the running instance owns (it would write its own state over them when it ends).
+int handOver(int argc, char** argv, const SingleInstance& instance)
+{
+    const QCoreApplication application(argc, argv);
+    if (instance.askFirstToShow(std::chrono::seconds(3)))
+        return 0;
+    tell(fmt::format("Another instance holds {} but did not answer.", instance.lockFile().string()));
+    return 1;
 }
 
 } // namespace
@@ -33,12 +66,30 @@ int main(int argc, char** argv)
 {
     // Before any thread exists, so SIGTERM and SIGINT wait for the event loop in every thread.
     TerminationSignals::block();
+    // Until the event loop runs they end the program at once, also while the start is stuck.
+    StartupTermination startup;
     const std::vector<std::string> arguments(argv, argv + argc);
+    const RunMode mode = chooseRunMode(arguments);
 
-    DefaultsStore defaults(DefaultsStore::standardFile());
-    ContainerMigration::run(defaults);
+    // The instance lock comes before every other file of the program.
+    const auto data = dataFolder();
+    if (!data)
+        return 1;
+    SingleInstance instance(*data, SingleInstance::standardSocketFolder(), tell);
+    const auto claim = instance.claim();
+    if (claim == SingleInstance::Claim::unavailable)
+        return 1;
+    if (claim == SingleInstance::Claim::later && mode == RunMode::interactive)
+        return handOver(argc, argv, instance);
 
-    switch (chooseRunMode(arguments)) {
+    // Only the lock's holder runs the migration; the running instance has run it already.
+    std::optional<DefaultsStore> defaults;
+    if (claim == SingleInstance::Claim::first) {
+        defaults.emplace(DefaultsStore::standardFile());
+        ContainerMigration::run(*defaults);
+    }
+
+    switch (mode) {
     case RunMode::probeProcessAccess:
         return ProbeReport::write(ProcessAccessProbe::run(), STDOUT_FILENO) ? 0 : 1;
     case RunMode::qualifyModelAnalysis:
@@ -52,15 +103,11 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
     QApplication::setQuitOnLastWindowClosed(false);
+    instance.listen();
 
-    // A later launch only asks the running one for its window; it never builds a model, which
-    // would write its own stale caches over the running instance's files when it ends.
-    SingleInstance instance(SingleInstance::standardFolder());
-    if (!instance.claim())
-        return instance.askFirstToShow(std::chrono::seconds(3)) ? 0 : 1;
-
-    AppDelegate delegate(defaults, instance);
+    AppDelegate delegate(*defaults, instance); // the interactive mode gets here only as the first instance
     delegate.launch();
+    startup.release();
     QApplication::exec();
     delegate.terminate();
     return 0;

@@ -7,13 +7,15 @@
 #include <cmath>
 #include <vector>
 
+#include "Tallyvane/Charts/ChartColumnFill.h"
+
 namespace tallyvane::ChartRunPainter {
 
 namespace {
 
 // The points of a run that fall into one pixel column (y grows downwards).
 struct ColumnSpan {
-    double x = 0;
+    int x = 0;
     double first = 0;
     double last = 0;
     double top = 0;
@@ -21,59 +23,95 @@ struct ColumnSpan {
     double baseBottom = 0;
 };
 
+// Far-off coordinates are held to a range every device clips, so they convert to int safely.
+double held(double value)
+{
+    return std::clamp(value, -1e6, 1e6);
+}
+
+// The first pixel row whose centre lies at or below `y`.
+int rowFromCentre(double y)
+{
+    return int(std::ceil(held(y) - 0.5));
+}
+
+// The pixel row that holds `y`.
+int rowHolding(double y)
+{
+    return int(std::floor(held(y)));
+}
+
 std::vector<ColumnSpan> columnSpans(const QPolygonF& run, const QPolygonF& base)
 {
     std::vector<ColumnSpan> spans;
+    spans.reserve(std::size_t(run.size()));
     for (qsizetype i = 0; i < run.size(); ++i) {
-        const double column = std::floor(run[i].x());
-        const double baseY = base.isEmpty() ? run[i].y() : base[i].y();
-        if (spans.empty() || spans.back().x != column + 0.5) {
-            spans.push_back({ column + 0.5, run[i].y(), run[i].y(), run[i].y(), run[i].y(), baseY });
+        const int column = int(std::floor(held(run[i].x())));
+        const double y = run[i].y();
+        const double baseY = base.isEmpty() ? y : base[i].y();
+        if (spans.empty() || spans.back().x != column) {
+            spans.push_back({ column, y, y, y, y, baseY });
             continue;
         }
         ColumnSpan& span = spans.back();
-        span.last = run[i].y();
-        span.top = std::min(span.top, run[i].y());
-        span.bottom = std::max(span.bottom, run[i].y());
+        span.last = y;
+        span.top = std::min(span.top, y);
+        span.bottom = std::max(span.bottom, y);
         span.baseBottom = std::max(span.baseBottom, baseY);
     }
     return spans;
 }
 
+// Qt blends fills row by row and hands long runs of rows to its thread pool, so one rectangle or
+// stroke per pixel column costs far more than the pixels: both the fill and the line are drawn as
+// the few wide rectangles their columns merge into, without antialiasing (the edges are vertical).
 void paintDense(QPainter& painter, const QPolygonF& run, const QPolygonF& base, const QPen& pen, const QColor& fill)
 {
     const auto spans = columnSpans(run, base);
-    // Within a column the run's strokes are vertical: antialiasing adds nothing, and a one-pixel
-    // cosmetic pen takes Qt's fast line path.
+    std::vector<ChartColumnFill::Column> columns;
+    columns.reserve(spans.size());
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (!base.isEmpty()) {
-        QVector<QLineF> strokes;
-        strokes.reserve(qsizetype(spans.size()));
-        for (const auto& span : spans)
-            strokes << QLineF(span.x, span.baseBottom, span.x, span.top);
-        painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLines(strokes);
-    }
-    // Each column's span is a one-pixel rectangle (filled far faster than a stroked line); the
-    // connectors between neighbouring columns are short lines.
-    QVector<QRectF> columns;
-    QVector<QLineF> connectors;
-    columns.reserve(qsizetype(spans.size()));
-    connectors.reserve(qsizetype(spans.size()));
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        columns << QRectF(spans[i].x - 0.5, spans[i].top, 1, spans[i].bottom - spans[i].top + 1);
-        if (i + 1 < spans.size())
-            connectors << QLineF(spans[i].x, spans[i].last, spans[i + 1].x, spans[i + 1].first);
-    }
     painter.setPen(Qt::NoPen);
+    if (!base.isEmpty()) {
+        // The rows whose centres lie between the base and the highest point.
+        for (const auto& span : spans) {
+            const auto [low, high] = std::minmax(span.top, span.baseBottom);
+            columns.push_back({ span.x, rowFromCentre(low), rowFromCentre(high) });
+        }
+        painter.setBrush(fill);
+        painter.drawRects(ChartColumnFill::rectangles(columns));
+        columns.clear();
+    }
+    // The line covers each column from its highest to its lowest point and reaches halfway to its
+    // neighbours' ends, as a one-pixel connector between them would. Columns that are not
+    // neighbours get a real connector.
+    QVector<QLineF> connectors;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const ColumnSpan& span = spans[i];
+        double low = span.top;
+        double high = span.bottom;
+        const auto reach = [&](double middle) {
+            low = std::min(low, middle);
+            high = std::max(high, middle);
+        };
+        if (i > 0 && spans[i - 1].x + 1 == span.x)
+            reach((spans[i - 1].last + span.first) / 2);
+        if (i + 1 < spans.size() && spans[i + 1].x == span.x + 1)
+            reach((span.last + spans[i + 1].first) / 2);
+        columns.push_back({ span.x, rowHolding(low), rowHolding(high) + 1 });
+        if (i + 1 < spans.size() && spans[i + 1].x != span.x + 1)
+            connectors << QLineF(span.x + 0.5, span.last, spans[i + 1].x + 0.5, spans[i + 1].first);
+    }
     painter.setBrush(pen.color());
-    painter.drawRects(columns);
-    QPen thin = pen;
-    thin.setWidthF(1);
-    thin.setCosmetic(true);
-    painter.setPen(thin);
+    painter.drawRects(ChartColumnFill::rectangles(columns));
     painter.setBrush(Qt::NoBrush);
-    painter.drawLines(connectors);
+    if (!connectors.isEmpty()) {
+        QPen thin = pen;
+        thin.setWidthF(1);
+        thin.setCosmetic(true);
+        painter.setPen(thin);
+        painter.drawLines(connectors);
+    }
     painter.setRenderHint(QPainter::Antialiasing, true);
 }
 

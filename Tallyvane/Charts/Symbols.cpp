@@ -4,6 +4,7 @@
 #include <QString>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -53,7 +54,7 @@ constexpr std::array<Symbol, 20> kSymbols { {
     { "cpu", nullptr,
         R"(<rect x="6" y="6" width="12" height="12" rx="2" S/><path d="M9 2v4M15 2v4M9 18v4M15 18v4M2 9h4M2 15h4M18 9h4M18 15h4" S/>)" },
     { "gearshape.fill", nullptr,
-        R"(<circle cx="12" cy="12" r="6"/><path d="M12 2v4M12 18v4M2 12h4M18 12h4M5 5l3 3M16 16l3 3M5 19l3-3M16 8l3-3" stroke="black" stroke-width="3" stroke-linecap="round"/><circle cx="12" cy="12" r="2.5" fill="white"/>)" },
+        R"(<path d="M6 12a6 6 0 1 0 12 0a6 6 0 1 0-12 0zM9.5 12a2.5 2.5 0 1 0 5 0a2.5 2.5 0 1 0-5 0z" fill-rule="evenodd"/><path d="M12 2v4M12 18v4M2 12h4M18 12h4M5 5l3 3M16 16l3 3M5 19l3-3M16 8l3-3" stroke="black" stroke-width="3" stroke-linecap="round"/>)" },
     { "calendar", "x-office-calendar",
         R"(<rect x="3" y="5" width="18" height="16" rx="2" S/><path d="M3 10h18M8 3v4M16 3v4" S/>)" },
 } };
@@ -84,6 +85,28 @@ void paintOwnDrawing(const Symbol& symbol, QPainter& painter, const QRectF& targ
     if (!renderer)
         renderer = std::make_unique<QSvgRenderer>(svgDocument(symbol));
     renderer->render(&painter, target);
+}
+
+// Our drawings are black shapes with white details and transparent holes: black takes the colour,
+// white stays white (greys and antialiased edges mix the two) and every pixel keeps its coverage,
+// scaled by the colour's own alpha.
+void tint(QImage& image, const QColor& color)
+{
+    const QRgb tone = color.rgba();
+    const int alpha = qAlpha(tone);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int coverage = qAlpha(line[x]);
+            if (coverage == 0)
+                continue;
+            // Premultiplied: green over coverage is the drawing's grey, 0 black to 255 white.
+            const int white = std::min(qGreen(line[x]) * 255 / coverage, 255);
+            const auto channel = [&](int value) { return (value * (255 - white) + 255 * white) / 255; };
+            line[x] = qPremultiply(
+                qRgba(channel(qRed(tone)), channel(qGreen(tone)), channel(qBlue(tone)), coverage * alpha / 255));
+        }
+    }
 }
 
 } // namespace
@@ -124,9 +147,8 @@ QImage tinted(std::string_view name, QSizeF size, qreal pixelRatio, const QColor
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     paintOwnDrawing(*symbol, painter, QRectF(QPointF(0, 0), size));
-    // Our drawings are black shapes: source-in keeps their coverage and takes the colour.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), size), color);
+    painter.end();
+    tint(image, color);
     return image;
 }
 

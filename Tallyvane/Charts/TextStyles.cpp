@@ -1,7 +1,9 @@
 #include "Tallyvane/Charts/TextStyles.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -69,6 +71,26 @@ void applyColor(QWidget& widget, const QColor& textColor)
     palette.setColor(QPalette::ButtonText, textColor);
     palette.setColor(QPalette::Text, textColor);
     widget.setPalette(palette);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QString plainToolTip(const QString& text)
+{
+    // Only text that Qt would take for markup is escaped; any other is shown as it is already.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+QString plainButtonText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace tallyvane::TextStyles

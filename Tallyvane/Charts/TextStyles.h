@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
 class QWidget;
 
 namespace tallyvane {
@@ -19,6 +20,14 @@ QColor color(Tone tone);
 // Sets a widget's font and its text colour (through its palette).
 void apply(QWidget& widget, TextStyle style, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
 void applyColor(QWidget& widget, const QColor& color);
+
+// Text from outside (place names, provider answers, file names) is shown exactly as it reads:
+// never as markup, never with "&" taken as a shortcut mark. A label of plain text:
+QLabel* plainLabel(const QString& text, QWidget* parent);
+// A tooltip that shows `text` as it reads (Qt takes any tooltip that looks like markup as such).
+QString plainToolTip(const QString& text);
+// A button title that shows `text` as it reads.
+QString plainButtonText(const QString& text);
 } // namespace TextStyles
 
 } // namespace tallyvane

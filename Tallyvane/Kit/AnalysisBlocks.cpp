@@ -28,7 +28,7 @@ namespace {
 QLabel* styledLabel(
     const QString& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = TextStyles::plainLabel(text, parent);
     TextStyles::apply(*label, style, tone, weight);
     label->setWordWrap(true);
     label->setVisible(!text.isEmpty());
@@ -72,7 +72,7 @@ AnalysisHeader::AnalysisHeader(const QString& title, const QString& subtitle, QW
 AnalysisMetric::AnalysisMetric(
     const QString& title, const QString& value, const QString& detail, QColor color, QWidget* parent)
     : QWidget(parent)
-    , m_value(new QLabel(value, this))
+    , m_value(TextStyles::plainLabel(value, this))
     , m_detail(styledLabel(detail, TextStyle::caption2, Tone::secondary, this))
 {
     auto* layout = new QVBoxLayout(this);

@@ -28,7 +28,7 @@ Panels desktopPanels(QWidget* parent)
 
 void writeCSV(const std::filesystem::path& destination, const CsvFormat::Rows& rows)
 {
-    AppFiles::writeBytes(CsvFormat::text(rows), destination);
+    AppFiles::writeBytes(CsvFormat::text(rows), destination, {}, AppFiles::FileMode::document);
 }
 
 void saveCSV(const std::string& suggestedName, const CsvFormat::Rows& rows, const Panels& panels)

@@ -21,7 +21,8 @@ struct Panels {
 };
 Panels desktopPanels(QWidget* parent);
 
-// Writes the rows as CSV, atomically, replacing any file at `destination`. Throws std::system_error.
+// Writes the rows as CSV, atomically, replacing any file at `destination` and keeping its mode (a
+// new file follows the umask). Throws std::system_error.
 void writeCSV(const std::filesystem::path& destination, const CsvFormat::Rows& rows);
 
 // The one CSV saver of every page: asks where, writes, and shows an alert built from the error when

@@ -21,8 +21,10 @@ RoundedPanel::Style insightCardStyle()
 class FittingHeadline : public QLabel {
 public:
     FittingHeadline(const QString& text, QWidget* parent)
-        : QLabel(text, parent)
+        : QLabel(parent)
     {
+        setTextFormat(Qt::PlainText);
+        setText(text);
         setWordWrap(true);
         m_fullSize = font().pointSizeF();
     }
@@ -71,8 +73,8 @@ QColor insightHeadlineColor(InsightAnswer::Tone tone)
 
 InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     : RoundedPanel(insightCardStyle(), parent)
-    , m_question(new QLabel(QString::fromStdString(answer.question).toUpper(), this))
-    , m_detail(new QLabel(QString::fromStdString(answer.detail), this))
+    , m_question(TextStyles::plainLabel(QString::fromStdString(answer.question).toUpper(), this))
+    , m_detail(TextStyles::plainLabel(QString::fromStdString(answer.detail), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -99,12 +101,12 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
 InsightInfoButton::InsightInfoButton(const QString& text, QWidget* parent)
     : QToolButton(parent)
     , m_popover(new QFrame(this, Qt::Popup))
-    , m_popoverText(new QLabel(text, m_popover))
+    , m_popoverText(TextStyles::plainLabel(text, m_popover))
 {
     setAutoRaise(true);
     setIcon(QIcon(QPixmap::fromImage(
         Symbols::tinted("info.circle", QSizeF(14, 14), devicePixelRatioF(), TextStyles::color(Tone::secondary)))));
-    setToolTip(text);
+    setToolTip(TextStyles::plainToolTip(text));
     setAccessibleName(QStringLiteral("About this section"));
     auto* layout = new QVBoxLayout(m_popover);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -140,7 +142,7 @@ InsightSection::InsightSection(const QString& title, std::optional<QString> subt
     layout->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = TextStyles::plainLabel(title, this);
     TextStyles::apply(*titleLabel, TextStyle::headline);
     header->addWidget(titleLabel, 0, Qt::AlignVCenter);
     if (info) {
@@ -150,7 +152,7 @@ InsightSection::InsightSection(const QString& title, std::optional<QString> subt
     header->addSpacing(8);
     header->addStretch(1);
     if (subtitle) {
-        m_subtitle = new QLabel(*subtitle, this);
+        m_subtitle = TextStyles::plainLabel(*subtitle, this);
         TextStyles::apply(*m_subtitle, TextStyle::caption, Tone::secondary);
         header->addWidget(m_subtitle, 0, Qt::AlignVCenter);
     }

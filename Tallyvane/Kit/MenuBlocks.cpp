@@ -31,7 +31,7 @@ void MenuDropdownPage::addBlock(QWidget* block)
 
 MenuTile::MenuTile(const QString& title, QWidget* content, QColor titleColor, QWidget* parent)
     : RoundedPanel({ 9, [] { return primaryAt(0.05f); }, {}, 1 }, parent)
-    , m_title(new QLabel(title, this))
+    , m_title(TextStyles::plainLabel(title, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -46,9 +46,11 @@ MenuTile::MenuTile(const QString& title, QWidget* content, QColor titleColor, QW
 }
 
 MenuChip::MenuChip(const QString& text, ChipTone tone, QWidget* parent)
-    : QLabel(text, parent)
+    : QLabel(parent)
     , m_tone(tone)
 {
+    setTextFormat(Qt::PlainText);
+    setText(text);
     setFont(TextStyles::font(TextStyle::caption, QFont::Medium));
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -76,7 +78,7 @@ void MenuChip::paintEvent(QPaintEvent*)
 
 MenuSectionHeader::MenuSectionHeader(const QString& title, QWidget* trailing, QWidget* parent)
     : QWidget(parent)
-    , m_title(new QLabel(title, this))
+    , m_title(TextStyles::plainLabel(title, this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +101,7 @@ MenuSegments::MenuSegments(std::vector<Option> options, const std::string& selec
     setFixedWidth(width);
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         auto* segment = new QToolButton(this);
-        segment->setText(QString::fromStdString(m_options[i].second));
+        segment->setText(TextStyles::plainButtonText(QString::fromStdString(m_options[i].second)));
         segment->setCheckable(true);
         segment->setFont(TextStyles::font(TextStyle::caption));
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

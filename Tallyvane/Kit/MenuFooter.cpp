@@ -45,7 +45,8 @@ MenuFooter::MenuFooter(
 
     m_open->setFlat(true);
     m_open->setCursor(Qt::PointingHandCursor);
-    m_open->setText(QStringLiteral("Open ") + content.openTitle + QStringLiteral(" \u203A"));
+    m_open->setText(
+        TextStyles::plainButtonText(QStringLiteral("Open ") + content.openTitle + QStringLiteral(" \u203A")));
     m_open->setFont(TextStyles::font(TextStyle::caption));
     TextStyles::applyColor(*m_open, palette().color(QPalette::Link));
     if (content.open)

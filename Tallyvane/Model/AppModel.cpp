@@ -5,10 +5,14 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
+#include "Platform/Linux/SecretServiceStore.h"
+#include "Platform/Linux/SocketTrafficSource.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppWeatherClient.h"
 #include "Tallyvane/Model/MachineCollector.h"
+#include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/WeatherCache.h"
 #include "WeatherCore/CacheFiles.h"
@@ -37,6 +41,11 @@ std::shared_ptr<const InterfaceCounterSource> interfaceCounters(AppModelServices
     return services.interfaceCounters;
 }
 
+std::shared_ptr<SecretStore> weatherKeys(const AppModelServices& services)
+{
+    return services.keys ? services.keys : std::make_shared<SecretServiceStore>();
+}
+
 bool placeChanged(const std::optional<Place>& a, const std::optional<Place>& b)
 {
     return a.has_value() != b.has_value() || (a && *a != *b);
@@ -49,18 +58,16 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_services(services)
     , m_lastHistorySave(kDistantPast)
     , m_interface(interfaceCounters(m_services), m_services.clock)
-    , m_loopClock(services.loopClock ? *services.loopClock : LoopClock::system())
 {
+    m_services.keys = weatherKeys(m_services);
     auto& defaults = m_services.defaults;
     m_state.settingsSection = defaults.text("window.settingsSection").value_or("general");
     m_state.systemDetail = defaults.text("window.systemDetail").value_or("memory");
     m_state.history = TrafficHistory(m_services.clock.now());
     m_state.settings = AppSettings::load(defaults.data("settings.v1"));
     m_cacheFolder = makeCacheFolder();
-    m_weatherClient = m_services.weatherClient
-        ? m_services.weatherClient
-        : std::make_shared<WeatherClient>(
-            m_cacheFolder ? std::optional(*m_cacheFolder / "http-weather.json") : std::nullopt, m_services.clock);
+    m_weatherClient = m_services.weatherClient ? m_services.weatherClient
+                                               : makeAppWeatherClient(m_cacheFolder, m_services.clock, m_services.keys);
     m_forecastWriter = std::make_unique<CoalescingWriter>();
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
@@ -69,20 +76,42 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
 
 AppModel::~AppModel() = default;
 
+const std::shared_ptr<NetTopSampler>& AppModel::nettop()
+{
+    if (!m_nettop) {
+        auto source = m_services.processTraffic ? m_services.processTraffic : std::make_shared<SocketTrafficSource>();
+        m_nettop = std::make_shared<NetTopSampler>(std::move(source), m_services.clock);
+    }
+    return m_nettop;
+}
+
+void AppModel::setPresentation(QObject* presentation)
+{
+    disconnect(m_presentationGone);
+    m_presentation = presentation;
+    if (presentation)
+        m_presentationGone = connect(presentation, &QObject::destroyed, this,
+            [this] { publish(AppModelField::presentationReady, m_state.presentationReady, false); });
+    publish(AppModelField::presentationReady, m_state.presentationReady, presentation != nullptr);
+}
+
 void AppModel::loadCaches()
 {
     if (!m_cacheFolder)
         return;
     const auto& folder = *m_cacheFolder;
-    if (auto history = CacheFiles::load<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes))
+    // Each of these is written again later: one that does not load is set aside, not overwritten.
+    const auto now = m_services.clock.now();
+    using CacheFiles::loadKeepingUnreadable;
+    if (auto history = loadKeepingUnreadable<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes, now))
         m_state.history = std::move(*history);
-    if (auto readings = CacheFiles::load<ModelReadings>(folder / "models.json", kMaxModelsFileBytes))
+    if (auto readings = loadKeepingUnreadable<ModelReadings>(folder / "models.json", kMaxModelsFileBytes, now))
         m_state.modelReadings = std::move(*readings);
-    if (auto analysis = CacheFiles::load<ModelAccountAnalysis>(
-            folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes))
+    if (auto analysis = loadKeepingUnreadable<ModelAccountAnalysis>(
+            folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes, now))
         m_state.accountAnalysis = std::move(*analysis);
     // A forecast for another place, or for the same name at other coordinates, is not shown.
-    auto cache = CacheFiles::load<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes);
+    auto cache = loadKeepingUnreadable<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes, now);
     if (cache && m_state.settings.place && cache->place == *m_state.settings.place) {
         m_state.forecasts = std::move(cache->forecasts);
         m_state.airportObservation = std::move(cache->airportObservation);
@@ -223,11 +252,34 @@ void AppModel::stop(std::string_view reason)
     if (m_services.system)
         m_services.system->stop();
     m_weatherTask.cancel();
+    m_trafficTask.cancel();
+    m_processTask.cancel();
     m_weatherEpoch.advance();
     publish(AppModelField::weatherBusy, m_state.weatherBusy, false);
+    for (const auto& kind : ModelKind::all())
+        cancelModelTask(kind.rawValue);
     m_interface.reset();
     publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
     saveTrafficHistory();
+}
+
+void AppModel::cancelModelTask(const std::string& kind)
+{
+    m_modelTasks.cancel(kind);
+    m_modelEpoch.advance(kind);
+    if (kind == "codex") {
+        m_activityTask.cancel();
+        m_codex->stop();
+    } else if (kind == "claude") {
+        m_claude->cancel();
+    } else if (kind == "gemini" && onStopGeminiSignIn) {
+        onStopGeminiSignIn();
+    }
+    if (m_state.modelBusy.contains(kind)) {
+        auto busy = m_state.modelBusy;
+        busy.erase(kind);
+        publish(AppModelField::modelBusy, m_state.modelBusy, std::move(busy));
+    }
 }
 
 void AppModel::terminate()
@@ -236,6 +288,8 @@ void AppModel::terminate()
     for (const auto& observer : m_observers)
         disconnect(observer);
     m_observers.clear();
+    // The program ends next: the last forecast must be on disk.
+    flushForecastWrites();
 }
 
 void AppModel::saveTrafficHistory()

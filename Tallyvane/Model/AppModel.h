@@ -10,17 +10,26 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 #include "BandwidthCore/InterfaceCounterSource.h"
 #include "BandwidthCore/InterfaceSampler.h"
+#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSource.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/Generation.h"
+#include "MeterCore/SecretStore.h"
+#include "ModelsCore/ClaudeClient.h"
+#include "ModelsCore/NativeClient.h"
+#include "ModelsCore/RPCTransport.h"
 #include "Tallyvane/Model/AppModelState.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/GenerationTable.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/TaskTable.h"
 #include "WeatherCore/WeatherClient.h"
 #include "WeatherCore/WeatherResult.h"
 #include "WeatherCore/WeatherSource.h"
@@ -30,7 +39,6 @@ namespace tallyvane {
 class AppEvents;
 class MachineCollector;
 class DefaultsStore;
-class SecretStore;
 class RuntimeJournal;
 class SleepNotifier;
 
@@ -40,16 +48,18 @@ struct AppModelServices {
     RuntimeJournal& journal;
     AppEvents& events;
     const Clock& clock = Clock::system();
+    // The waits and random spreads of the model's loops (a ManualLoopClock in tests).
+    LoopClock& loopClock = LoopClock::system();
     // Observed from start to terminate; none where the system tells nothing about sleep.
     SleepNotifier* sleep = nullptr;
     // The interface byte counters; none reads /proc/net/dev.
     std::shared_ptr<const InterfaceCounterSource> interfaceCounters = {};
-    // The keyring holding the user's weather keys; none: no keyed source is deployed.
-    std::shared_ptr<SecretStore> weatherKeys = {};
-    // The weather client; none: one on "http-weather.json" through BoundedHTTP.
+    // The per-process socket traffic; none reads the kernel's, made when first asked for.
+    std::shared_ptr<ProcessTrafficSource> processTraffic = {};
+    // The user's weather keys; none uses the Secret Service.
+    std::shared_ptr<SecretStore> keys = {};
+    // The weather client; none: the application's, on the cache folder through BoundedHTTP.
     std::shared_ptr<WeatherClient> weatherClient = {};
-    // Waits and random spreads of the loops; none: LoopClock::system().
-    LoopClock* loopClock = nullptr;
     // The whole-machine monitor; none: no machine figures are collected.
     MachineCollector* system = nullptr;
 };
@@ -57,6 +67,10 @@ struct AppModelServices {
 // The hub every store and view reads: the meters' state, the window state the views share, the
 // settings and what follows from them, the cached readings, and the life of the collectors.
 // Main thread only.
+//
+// The collectors are main-thread loops (see docs/ARCHITECTURE.md, "Loops"): each lives in one of
+// the task slots below and holds the model through a LoopGuard; its blocking core calls run on
+// workers() and capture the services as shared_ptrs, never the model.
 class AppModel : public QObject {
     Q_OBJECT
 public:
@@ -67,8 +81,9 @@ public:
     static constexpr std::size_t kMaxForecastFileBytes = 12'000'000;
 
     // Gives every field its initial value, reads the window state, "settings.v1" and
-    // "connectedAccounts" from the defaults, builds the weather client on the cache folder and
-    // loads "traffic.json", "models.json", "model-analysis.json" and "forecast.json". Starts nothing.
+    // "connectedAccounts" from the defaults, builds the weather client with its caches on the
+    // cache folder and the provider clients, and loads "traffic.json", "models.json",
+    // "model-analysis.json" and "forecast.json". Starts nothing.
     explicit AppModel(AppModelServices services, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -93,9 +108,10 @@ public:
 
     // Once: journals "launch", applies the settings from nothing and follows sleep and wake.
     void start();
-    // Brings every collector down and saves the traffic history; journals the reason.
+    // Brings every collector down and saves the traffic history; journals the reason. Cancelled
+    // loops end by themselves; their late results are dropped by the generations.
     void stop(std::string_view reason);
-    // stop("terminate"), then stops following sleep and wake.
+    // stop("terminate"), then stops following sleep and wake and waits for the forecast writer.
     void terminate();
 
     // "traffic.json": the history. A failed write is ignored; the save time is noted all the same.
@@ -135,12 +151,41 @@ public:
     // a failed write is ignored and the next change saves again.
     void setAccountAnalysis(ModelAccountAnalysis analysis);
 
+    // Ends the kind's loop and what the kind has in flight (the Codex server and activity fetch,
+    // the Claude tool, a Gemini sign-in) and advances its generation.
+    void cancelModelTask(const std::string& kind);
+
+    // The status-item presentation, which owns the meter stores; held weakly. Publishes
+    // `presentationReady`, which follows it, so the frame shows "Loading meters…" until it exists.
+    void setPresentation(QObject* presentation);
+    QObject* presentation() const { return m_presentation.data(); }
+
     bool started() const { return m_started; }
     Generation weatherEpoch() const { return m_weatherEpoch; }
+    const GenerationTable& modelEpoch() const { return m_modelEpoch; }
     Date lastHistorySave() const { return m_lastHistorySave; }
     const std::string& refreshOrigin() const { return m_refreshOrigin; }
     const std::optional<std::filesystem::path>& cacheFolder() const { return m_cacheFolder; }
-    WeatherClient& weatherClient() { return *m_weatherClient; }
+
+    // The services the loops call on workers; each call captures its shared_ptr.
+    const std::shared_ptr<WeatherClient>& weatherClient() const { return m_weatherClient; }
+    const std::shared_ptr<RPCTransport>& codex() const { return m_codex; }
+    const std::shared_ptr<ClaudeClient>& claude() const { return m_claude; }
+    const std::shared_ptr<NativeClient>& gemini() const { return m_gemini; }
+    // The per-app sampler, made on first use: its socket source joins kernel groups.
+    const std::shared_ptr<NetTopSampler>& nettop();
+    InterfaceSampler& interfaceSampler() { return m_interface; }
+    LoopClock& loopClock() const { return m_services.loopClock; }
+    LoopWorkers& workers() { return m_workers; }
+
+    // The loops' slots. A meter's start function puts its loop into its slot (starting a slot
+    // cancels the loop it held); stop() cancels them all.
+    LoopTask& weatherTask() { return m_weatherTask; }
+    LoopTask& trafficTask() { return m_trafficTask; }
+    LoopTask& processTask() { return m_processTask; }
+    LoopTask& activityTask() { return m_activityTask; }
+    TaskTable& modelTasks() { return m_modelTasks; }
+    GenerationTable& modelEpoch() { return m_modelEpoch; }
 
     // Set by the application delegate.
     std::function<void()> onOpenWindow;
@@ -180,17 +225,28 @@ private:
     Date m_lastHistorySave;
     std::optional<std::filesystem::path> m_cacheFolder;
     InterfaceSampler m_interface;
+    std::shared_ptr<NetTopSampler> m_nettop;
     std::shared_ptr<WeatherClient> m_weatherClient;
-    LoopClock& m_loopClock;
+    std::shared_ptr<RPCTransport> m_codex = std::make_shared<RPCTransport>();
+    std::shared_ptr<ClaudeClient> m_claude = std::make_shared<ClaudeClient>();
+    std::shared_ptr<NativeClient> m_gemini = std::make_shared<NativeClient>();
+    QPointer<QObject> m_presentation;
+    QMetaObject::Connection m_presentationGone;
+    std::vector<QMetaObject::Connection> m_observers;
+    // Declared before the slots, so the slots are cancelled before the pool waits for its calls.
     LoopWorkers m_workers;
     LoopTask m_weatherTask;
+    LoopTask m_trafficTask;
+    LoopTask m_processTask;
+    LoopTask m_activityTask;
+    TaskTable m_modelTasks;
+    GenerationTable m_modelEpoch;
     // Declared after the state it copies from, so it is finished before that goes.
     std::unique_ptr<CoalescingWriter> m_forecastWriter;
     std::optional<std::set<WeatherSource>> m_deployedSources;
     Generation m_keyringReads;
     // The enabled weather sources the published forecasts were fetched under; none until known.
     std::optional<std::set<WeatherSource>> m_previousWeatherSources;
-    std::vector<QMetaObject::Connection> m_observers;
 };
 
 } // namespace tallyvane

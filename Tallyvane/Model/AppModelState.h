@@ -50,6 +50,7 @@ enum class AppModelField {
     resolvingCurrentLocation,
     loginAtLaunch,
     generalMessage,
+    presentationReady,
 };
 
 // Everything of the central model that views read, with its value before anything is loaded.
@@ -85,6 +86,7 @@ struct AppModelState {
     bool resolvingCurrentLocation = false;
     bool loginAtLaunch = false;
     std::string generalMessage;
+    bool presentationReady = false; // the presentation with the meter stores exists
 };
 
 } // namespace tallyvane

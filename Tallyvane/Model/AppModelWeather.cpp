@@ -135,7 +135,7 @@ void AppModel::readDeployedSources()
     const auto read = m_keyringReads.advance();
     // The worker copies only a shared pointer: a QPointer is read on the main thread alone.
     auto self = std::make_shared<const QPointer<AppModel>>(this);
-    QThreadPool::globalInstance()->start([self, keys = m_services.weatherKeys, read] {
+    QThreadPool::globalInstance()->start([self, keys = m_services.keys, read] {
         MainThread::post([self, read, sources = readDeployed(keys)]() mutable {
             if (AppModel* model = self->data(); model && model->m_keyringReads.value == read)
                 model->deployedSourcesRead(std::move(sources));

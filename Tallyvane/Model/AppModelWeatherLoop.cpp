@@ -41,7 +41,7 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
 
         // The remote switch, at most once a day; a build without a document fetches nothing.
         if (const auto url = RemoteSwitches::configURL();
-            url && RemoteSwitches::isDue(model->m_services.defaults, model->m_loopClock.now())) {
+            url && RemoteSwitches::isDue(model->m_services.defaults, model->m_services.loopClock.now())) {
             auto check = [url = *url](std::stop_token stop) {
                 BoundedHTTP::Options options;
                 options.requestTimeout = RemoteSwitches::kTimeout;
@@ -54,12 +54,12 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
             if (!model)
                 co_return;
             if (checked.ok())
-                RemoteSwitches::record(model->m_services.defaults, checked.value(), model->m_loopClock.now());
+                RemoteSwitches::record(model->m_services.defaults, checked.value(), model->m_services.loopClock.now());
         }
 
         // The first pass waits for the keyring's answer, so a keyed source is asked from the start.
         if (!model->m_deployedSources) {
-            std::shared_ptr<SecretStore> keys = model->m_services.weatherKeys;
+            std::shared_ptr<SecretStore> keys = model->m_services.keys;
             auto read = [keys](std::stop_token) { return readDeployed(keys); };
             auto deployed = co_await model->m_workers.run(guard.stop(), read);
             model = guard.live();
@@ -86,7 +86,7 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
         }
         model->publish(AppModelField::weatherBusy, model->m_state.weatherBusy, false);
 
-        auto& clock = model->m_loopClock;
+        auto& clock = model->m_services.loopClock;
         const Date now = clock.now();
         const auto& forecasts = model->m_state.forecasts;
         const bool anyCurrent = std::any_of(

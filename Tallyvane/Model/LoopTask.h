@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <stop_token>
 #include <utility>
 
@@ -16,18 +16,14 @@ class LoopTask {
 public:
     LoopTask() = default;
     ~LoopTask() { cancel(); }
-    LoopTask(LoopTask&& other) noexcept
-        : m_stop(std::exchange(other.m_stop, std::nullopt))
-        , m_task(std::exchange(other.m_task, std::nullopt))
-    {
-    }
+    LoopTask(LoopTask&& other) noexcept = default;
     // Cancels the loop this handle held.
     LoopTask& operator=(LoopTask&& other) noexcept
     {
         if (this != &other) {
             cancel();
-            m_stop = std::exchange(other.m_stop, std::nullopt);
-            m_task = std::exchange(other.m_task, std::nullopt);
+            m_stop = std::exchange(other.m_stop, std::stop_source(std::nostopstate));
+            m_task = std::move(other.m_task);
         }
         return *this;
     }
@@ -38,7 +34,7 @@ public:
     {
         cancel();
         std::stop_source stop;
-        QCoro::Task<> task = std::forward<Body>(body)(stop.get_token());
+        auto task = std::make_unique<QCoro::Task<>>(std::forward<Body>(body)(stop.get_token()));
         // The body may have started or cancelled this slot before its first wait.
         cancel();
         m_stop = std::move(stop);
@@ -47,20 +43,20 @@ public:
 
     void cancel()
     {
-        if (m_stop)
-            m_stop->request_stop();
-        m_stop.reset();
+        m_stop.request_stop();
+        m_stop = std::stop_source(std::nostopstate);
         m_task.reset();
     }
 
     // A handle is held: the loop runs, or ended by itself and was not cleared yet.
-    bool held() const { return m_task.has_value(); }
+    bool held() const { return m_task != nullptr; }
     // The loop has not ended.
     bool running() const { return m_task && !m_task->isReady(); }
 
 private:
-    std::optional<std::stop_source> m_stop;
-    std::optional<QCoro::Task<>> m_task;
+    std::stop_source m_stop { std::nostopstate };
+    // A Task dropped while its coroutine runs lets the coroutine finish and free itself.
+    std::unique_ptr<QCoro::Task<>> m_task;
 };
 
 } // namespace tallyvane

@@ -8,7 +8,4 @@ namespace tallyvane::MainThread {
 // thread. Nothing runs once the application object is gone.
 void post(std::function<void()> call);
 
-// Whether the caller runs on the application's thread.
-bool isCurrent();
-
 } // namespace tallyvane::MainThread

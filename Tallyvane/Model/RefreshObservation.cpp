@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include "MeterCore/Dates.h"
+#include "MeterCore/JsonGuard.h"
 
 namespace tallyvane {
 
@@ -27,6 +28,10 @@ std::optional<RefreshObservation> decodeJournalLine(std::string_view line, std::
     using namespace simdjson;
     // One parser per thread: the journal loads on the main thread, tests may load elsewhere.
     static thread_local ondemand::parser parser;
+    // The decoder skips what it does not read without a depth limit; hold our own file to the rule
+    // every other document meets.
+    if (!nestsWithin(line, kMaxJsonDepth))
+        return std::nullopt;
     try {
         ondemand::document document = parser.iterate(padded_string_view(line.data(), line.size(), padded));
         std::optional<std::string_view> time;

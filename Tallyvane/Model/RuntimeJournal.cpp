@@ -1,9 +1,7 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 
-#include <cerrno>
 #include <system_error>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QUuid>
@@ -11,7 +9,6 @@
 #include <simdjson.h>
 
 #include "MeterCore/AppFiles.h"
-#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/JsonGuard.h"
 #include "Tallyvane/Model/WriteAll.h"
 
@@ -66,8 +63,11 @@ RuntimeJournal::RuntimeJournal(
 void RuntimeJournal::load(const std::filesystem::path& file)
 {
     auto bytes = AppFiles::readBytes(file, kMaxLoadBytes);
-    if (!bytes)
+    if (!bytes) {
+        // Appending and rotation would bury or delete a generation that is there but unreadable.
+        AppFiles::setAside(file, m_clock.now());
         return;
+    }
     const std::size_t size = bytes->size();
     // Room for the decoder to read past the last line.
     bytes->reserve(size + simdjson::SIMDJSON_PADDING);
@@ -128,7 +128,7 @@ void RuntimeJournal::append(const std::string& line)
         if (moveError)
             return fail();
     }
-    FileDescriptor fd(::open(m_file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const auto fd = AppFiles::openForAppend(*m_file);
     if (fd.get() < 0 || !writeAll(fd.get(), line))
         fail();
 }

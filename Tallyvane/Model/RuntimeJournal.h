@@ -50,7 +50,8 @@ public:
     static constexpr std::string_view kPreviousFileName = "runtime-events.previous.jsonl";
 
     // cacheFolder: where the two generations live, or none to journal to the system log only.
-    // Loads the refresh outcomes of both generations, the previous one first.
+    // Loads the refresh outcomes of both generations, the previous one first; a generation that is
+    // there but cannot be read (of another kind, over kMaxLoadBytes) is set aside.
     RuntimeJournal(
         std::optional<std::filesystem::path> cacheFolder, const Clock& clock, SystemLog log, QObject* parent = nullptr);
 

@@ -10,21 +10,9 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
+#include "Tallyvane/StatusItems/UsageStatusColor.h"
 
 namespace tallyvane {
-
-double menuBarPointSize(MenuBarFontSize size)
-{
-    switch (size) {
-    case MenuBarFontSize::small:
-        return 10;
-    case MenuBarFontSize::regular:
-        return 12;
-    case MenuBarFontSize::large:
-        return 14;
-    }
-    return 10;
-}
 
 namespace MenuBarImageRenderer {
 
@@ -103,7 +91,7 @@ QPainterPath logoPath(Provider provider)
 
 QSizeF logoSize(MenuBarFontSize size)
 {
-    const double side = menuBarPointSize(size) + 2;
+    const double side = pointSize(size) + 2;
     return { side, side };
 }
 
@@ -124,7 +112,7 @@ std::optional<QImage> logo(Provider provider, double side, qreal pixelRatio)
 
 Geometry geometry(std::string_view text, const Options& options)
 {
-    const double pt = menuBarPointSize(options.fontSize);
+    const double pt = pointSize(options.fontSize);
     const auto metrics = MenuBarCanvas::metrics(mainFont(pt));
     const auto badgeMetrics = MenuBarCanvas::metrics(badgeFont(pt));
     const auto parts = MenuBarEntryText::parse(text, options.warnings);
@@ -163,7 +151,7 @@ Geometry geometry(std::string_view text, const Options& options)
 QImage image(std::string_view text, const Options& options, qreal pixelRatio)
 {
     const Geometry g = geometry(text, options);
-    const double pt = menuBarPointSize(options.fontSize);
+    const double pt = pointSize(options.fontSize);
     const QFont font = mainFont(pt);
     const auto metrics = MenuBarCanvas::metrics(font);
     const QFont badge = badgeFont(pt);
@@ -177,7 +165,7 @@ QImage image(std::string_view text, const Options& options, qreal pixelRatio)
     double x = 0;
     if (options.iconMode == MenuBarIconMode::statusIcon) {
         const QImage symbol = Symbols::tinted(
-            usageStatusSymbol(options.status), QSizeF(pt, pt), pixelRatio, usageStatusMenuBarColor(options.status));
+            symbolName(options.status), QSizeF(pt, pt), pixelRatio, usageStatusMenuBarColor(options.status));
         if (!symbol.isNull())
             painter.drawImage(QRectF(0, (g.height - pt) / 2, pt, pt), symbol);
         x = pt + 5;

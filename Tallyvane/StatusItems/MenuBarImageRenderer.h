@@ -6,17 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#include "ModelsCore/MenuBarChoices.h"
+#include "ModelsCore/UsageRecords.h"
 #include "Tallyvane/StatusItems/MenuBarEntryText.h"
-#include "Tallyvane/StatusItems/UsageStatus.h"
 
 namespace tallyvane {
-
-enum class MenuBarIconMode { statusIcon, hidden };
-enum class MenuBarFontSize { small, regular, large };
-enum class MenuBarLabelStyle { letters, icons };
-
-// 10, 12 and 14 points.
-double menuBarPointSize(MenuBarFontSize size);
 
 // Draws the models status item: an optional status symbol, then per provider entry a logo (or its
 // letters) and the value, warnings in red. Never cached: the image is rebuilt on every update.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ModelsCore/UsageRecords.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
-#include "Tallyvane/StatusItems/UsageStatus.h"
 
 namespace tallyvane {
 
@@ -27,7 +27,7 @@ std::string percentText(double value)
 std::string MeterNotifications::noticeKey(const UsageWindow& window)
 {
     const std::string reset = window.reset ? fmt::format("{}", unixSeconds(*window.reset)) : "unknown";
-    return window.title + ":" + reset + ":" + std::string(usageStatusName(UsageMath::status(window.used / 100)));
+    return window.title + ":" + reset + ":" + std::string(name(UsageMath::status(window.used / 100)));
 }
 
 MeterNotifications::Decision MeterNotifications::decide(

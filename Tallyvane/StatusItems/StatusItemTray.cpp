@@ -157,6 +157,8 @@ void StatusItemTray::openPopup(Entry& entry)
     if (!entry.popup) {
         auto* dropdown = new StatusDropdown();
         dropdown->setObjectName(QString::fromStdString("dropdown." + id));
+        // Never shown (the popup has no frame); names the window for the window list and tests.
+        dropdown->setWindowTitle(QString::fromStdString("Tallyvane " + id));
         const QPointer<StatusDropdown> weak(dropdown);
         StatusDropdownHooks hooks;
         hooks.close = [weak] {

@@ -69,12 +69,12 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setBackgroundRole(QPalette::Window);
-    // Queued: picking a row rebuilds the list, which must not happen inside the list's own signal.
-    connect(m_sidebar, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QString id = item->data(kRowIdentifier).toString();
-        if (!id.isEmpty())
-            QMetaObject::invokeMethod(
-                this, [this, id] { pickRow(id.toStdString()); }, Qt::QueuedConnection);
+    // A click, the arrow keys (the current row follows them) and Return all pick a row.
+    connect(m_sidebar, &QListWidget::itemClicked, this, &RootView::queuePick);
+    connect(m_sidebar, &QListWidget::itemActivated, this, &RootView::queuePick);
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (!m_rebuilding)
+            queuePick(item);
     });
 
     // Detail column: "Loading meters…" until the meters exist, then the title over the page.
@@ -118,9 +118,25 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
 
 void RootView::reload()
 {
+    // The host announces each change as it is made, and an announcement reloads the frame: a reload
+    // asked for while one runs is done once that one ends, with the state as it then stands.
+    if (m_reloading) {
+        m_reloadAgain = true;
+        return;
+    }
+    m_reloading = true;
+    do {
+        m_reloadAgain = false;
+        reloadOnce();
+    } while (m_reloadAgain);
+    m_reloading = false;
+}
+
+void RootView::reloadOnce()
+{
     FrameState state = m_host.frameState();
     // "accounts" never stays in the selection: it opens the settings on that category.
-    if (const auto section = SidebarRules::settingsAlias(state.selection)) {
+    if (const auto section = MeterSidebar::settingsAlias(state.selection)) {
         m_host.openSettings(*section);
         state = m_host.frameState();
     }
@@ -130,8 +146,8 @@ void RootView::reload()
     if (!ready)
         return;
     rebuildSidebar(state);
-    showPage(SidebarRules::page(state.selection));
-    const QString title = QString::fromStdString(SidebarRules::pageTitle(state));
+    showPage(MeterSidebar::page(state.selection));
+    const QString title = QString::fromStdString(MeterSidebar::pageTitle(state));
     if (title != m_title->text()) {
         m_title->setText(title);
         emit pageTitleChanged(title);
@@ -142,8 +158,8 @@ void RootView::rebuildSidebar(const FrameState& state)
 {
     m_rebuilding = true;
     m_sidebar->clear();
-    const std::string selected = SidebarRules::selectedRow(state);
-    const auto sections = SidebarRules::rows(state);
+    const std::string selected = MeterSidebar::selectedRow(state);
+    const auto sections = MeterSidebar::rows(state);
     for (std::size_t s = 0; s < sections.size(); ++s) {
         if (s > 0) {
             auto* gap = new QListWidgetItem(m_sidebar);
@@ -158,7 +174,7 @@ void RootView::rebuildSidebar(const FrameState& state)
             item->setSizeHint(widget->sizeHint());
             m_sidebar->setItemWidget(item, widget);
             if (row.id == selected)
-                item->setSelected(true);
+                m_sidebar->setCurrentItem(item);
         }
     }
     m_rebuilding = false;
@@ -191,7 +207,7 @@ void RootView::showPage(FramePage page)
     applyPageActions();
 }
 
-void RootView::setPageActions(FramePage page, PageActions actions)
+void RootView::setPageActions(FramePage page, MeterPageActions actions)
 {
     m_actions[page] = std::move(actions);
     if (page == m_page)
@@ -200,7 +216,7 @@ void RootView::setPageActions(FramePage page, PageActions actions)
 
 void RootView::applyPageActions()
 {
-    const PageActions& actions = m_actions[m_page];
+    const MeterPageActions& actions = m_actions[m_page];
     m_refresh->setVisible(bool(actions.refresh));
     m_refresh->setEnabled(actions.windowCanRefresh());
     m_export->setVisible(bool(actions.exportCSV));
@@ -256,9 +272,28 @@ std::string RootView::highlightedRow() const
     return selected.isEmpty() ? std::string() : selected.first()->data(kRowIdentifier).toString().toStdString();
 }
 
+// Queued: picking a row rebuilds the list, which must not happen inside the list's own signal.
+// Signals of one gesture (a click moves the current row too) make one pick.
+void RootView::queuePick(QListWidgetItem* item)
+{
+    const QString id = item ? item->data(kRowIdentifier).toString() : QString();
+    if (id.isEmpty())
+        return;
+    const bool queued = m_pendingPick.has_value();
+    m_pendingPick = id.toStdString();
+    if (!queued)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (const auto pending = std::exchange(m_pendingPick, std::nullopt))
+                    pickRow(*pending);
+            },
+            Qt::QueuedConnection);
+}
+
 void RootView::pickRow(const std::string& identifier)
 {
-    const SidebarPick pick = SidebarRules::selectRow(m_host.frameState(), identifier);
+    const SidebarPick pick = MeterSidebar::selectRow(m_host.frameState(), identifier);
     if (pick.modelsPage)
         m_host.setModelsPage(*pick.modelsPage);
     if (pick.openSettings)

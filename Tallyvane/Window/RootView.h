@@ -4,15 +4,18 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "Tallyvane/Model/MeterWindowCommand.h"
 #include "Tallyvane/Window/FrameHost.h"
-#include "Tallyvane/Window/PageActions.h"
-#include "Tallyvane/Window/SidebarRules.h"
+#include "Tallyvane/Window/MeterPageActions.h"
+#include "Tallyvane/Window/MeterSidebar.h"
 
 class QAction;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QSplitter;
 class QStackedWidget;
 
@@ -34,7 +37,7 @@ public:
     // the models page, the places or the presentation.
     void reload();
     // What a page offers to the Refresh and Export commands; pages without an entry offer neither.
-    void setPageActions(FramePage page, PageActions actions);
+    void setPageActions(FramePage page, MeterPageActions actions);
     void handleCommand(MeterWindowCommand command);
 
     // The window toolbar's Refresh and Export CSV buttons, visible while the page offers them.
@@ -57,6 +60,8 @@ signals:
     void pageTitleChanged(const QString& title);
 
 private:
+    void reloadOnce();
+    void queuePick(QListWidgetItem* item);
     void rebuildSidebar(const FrameState& state);
     void showPage(FramePage page);
     void applyPageActions();
@@ -64,10 +69,13 @@ private:
     FrameHost& m_host;
     PageFactory m_pageFactory;
     std::map<FramePage, QWidget*> m_pages;
-    std::map<FramePage, PageActions> m_actions;
+    std::map<FramePage, MeterPageActions> m_actions;
     FramePage m_page = FramePage::overview;
     bool m_sidebarShown = true;
     bool m_rebuilding = false;
+    bool m_reloading = false;
+    bool m_reloadAgain = false;
+    std::optional<std::string> m_pendingPick;
 
     QSplitter* m_splitter;
     QStackedWidget* m_sidebarStack;

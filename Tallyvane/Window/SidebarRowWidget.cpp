@@ -69,9 +69,7 @@ SidebarRowWidget::SidebarRowWidget(const SidebarRow& row, QWidget* parent)
         dot->setFixedSize(7, 7);
         layout->addWidget(dot);
     }
-    auto* title = new QLabel(QString::fromStdString(row.title), this);
-    title->setTextFormat(Qt::PlainText);
-    layout->addWidget(title);
+    layout->addWidget(TextStyles::plainLabel(QString::fromStdString(row.title), this));
     if (row.currentLocation) {
         auto* location = new QLabel(this);
         const int side = QFontMetrics(TextStyles::font(TextStyle::caption2)).height();
@@ -82,7 +80,7 @@ SidebarRowWidget::SidebarRowWidget(const SidebarRow& row, QWidget* parent)
     }
     layout->addStretch(1);
     if (!row.tooltip.empty())
-        setToolTip(QString::fromStdString(row.tooltip));
+        setToolTip(TextStyles::plainToolTip(QString::fromStdString(row.tooltip)));
 }
 
 } // namespace tallyvane

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Tallyvane/Window/SidebarRules.h"
+#include "Tallyvane/Window/MeterSidebar.h"
 
 namespace tallyvane {
 

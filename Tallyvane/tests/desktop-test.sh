@@ -30,15 +30,7 @@ fail() {
   exit 1
 }
 
-# wait_for <seconds> <command...>: polls until the command succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/wait-for.sh"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }

@@ -31,6 +31,21 @@ std::string kml(const std::vector<std::string>& steps, const std::string& values
     return text + "</kml:Placemark></kml:Document></kml:kml>";
 }
 
+// The document in UTF-16 (little-endian, with its byte-order mark), as expat would detect it.
+std::string utf16(const std::string& text)
+{
+    std::string encoded = "\xFF\xFE";
+    for (const char c : text)
+        encoded += { c, '\0' };
+    return encoded;
+}
+
+// The document declaring ISO-8859-1, with an "é" of it in a comment.
+std::string latin1(std::string text)
+{
+    return text.replace(0, 21, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- \xE9 -->");
+}
+
 const std::vector<std::string> kTwoSteps { "2024-05-01T10:00:00Z", "2024-05-01T11:00:00Z" };
 
 } // namespace
@@ -125,7 +140,10 @@ TEST(DWDProbabilityParser, KMLDocuments)
     };
     const std::string schema = invalidSentence("DWD probability schema");
     const std::vector<Case> refused {
-        { "document type", "<!DOCTYPE kml>" + kml(kTwoSteps, "1 2"), invalidSentence("DWD XML size") },
+        { "document type", "<!DOCTYPE kml>" + kml(kTwoSteps, "1 2"), schema },
+        { "document type in UTF-16", utf16("<!DOCTYPE kml>" + kml(kTwoSteps, "1 2")), schema },
+        { "UTF-16 without a document type", utf16(kml(kTwoSteps, "1 2")), schema },
+        { "Latin-1 letter declared", latin1(kml(kTwoSteps, "1 2")), schema },
         { "over 8 MiB", kml(kTwoSteps, "1 2") + std::string(8'388'608, ' '), invalidSentence("DWD XML size") },
         { "not well-formed", kml(kTwoSteps, "1 2").substr(0, 200), schema },
         { "another station", kml(kTwoSteps, "1 2", "10385"), schema },
@@ -140,15 +158,52 @@ TEST(DWDProbabilityParser, KMLDocuments)
         SCOPED_TRACE(c.name);
         expectSentence([&] { read(c.document); }, c.sentence);
     }
+    // The valid file in UTF-16, its TTT values padded with an internal entity to 7.8 MB of blanks.
+    expectSentence([] { DWDProbabilityParser::parseKMZ(archive("utf16_entity"), "10384"); },
+        invalidSentence("DWD probability schema"));
+    // Read as UTF-8 whatever the declaration says: the DWD declares ISO-8859-1 and writes ASCII,
+    // and a byte-order mark of UTF-8 is passed over.
+    std::string declared = kml(kTwoSteps, "1 2");
+    declared.replace(0, 21,
+        "\xEF\xBB\xBF"
+        R"(<?xml version="1.0" encoding="ISO-8859-1"?>)");
+    EXPECT_EQ(read(declared).hourly.size(), 2U);
 }
 
-TEST(XmlEvents, ExternalEntitiesYieldNothing)
+TEST(XmlEvents, ReadsOnlyPlainUTF8Documents)
 {
     std::string text;
     const XmlEvents::Handler handler { {}, {}, [&](std::string_view chunk) { text.append(chunk); } };
-    EXPECT_TRUE(XmlEvents::read(R"(<!DOCTYPE r [<!ENTITY e SYSTEM "file:///etc/passwd">]><r>a&e;b</r>)", handler));
-    EXPECT_EQ(text, "ab");
-    EXPECT_FALSE(XmlEvents::read("<r><s></r>", handler));
+    EXPECT_TRUE(XmlEvents::read("<r>a\xC3\xA9"
+                                "b</r>",
+        handler));
+    EXPECT_EQ(text,
+        "a\xC3\xA9"
+        "b");
+
+    const auto nestedDocument = [](int depth) {
+        std::string document;
+        for (int i = 0; i < depth; ++i)
+            document += "<a>";
+        for (int i = 0; i < depth; ++i)
+            document += "</a>";
+        return document;
+    };
+    EXPECT_TRUE(XmlEvents::read(nestedDocument(XmlEvents::kMaxDepth), handler));
+    const std::vector<std::pair<const char*, std::string>> refused {
+        { "not well-formed", "<r><s></r>" },
+        { "internal entity", R"(<!DOCTYPE r [<!ENTITY e "x">]><r>&e;</r>)" },
+        { "external entity", R"(<!DOCTYPE r [<!ENTITY e SYSTEM "file:///etc/passwd">]><r>a&e;b</r>)" },
+        { "document type without a subset", R"(<?xml version="1.0"?><!DOCTYPE r SYSTEM "r.dtd"><r/>)" },
+        { "UTF-16 with a byte-order mark", std::string("\xFF\xFE<\0r\0/\0>\0", 10) },
+        { "UTF-16 without one", std::string("<\0r\0/\0>\0", 8) },
+        { "Latin-1 letter declared",
+            R"(<?xml version="1.0" encoding="ISO-8859-1"?><r>)"
+            "\xE9</r>" },
+        { "nested one level too deep", nestedDocument(XmlEvents::kMaxDepth + 1) },
+    };
+    for (const auto& [name, document] : refused)
+        EXPECT_FALSE(XmlEvents::read(document, handler)) << name;
 }
 
 TEST(DWDProbabilityForecast, AppliesOnlyToItsOwnRecentBrightSkyForecast)

@@ -64,8 +64,9 @@ TEST(GFSParser, RequestURLNamesRunHourAndBox)
 TEST(GFSParser, DecodesTheNearestPointOfEveryProduct)
 {
     // The same fields in simple packing and in complex packing with second- (as GFS writes) and
-    // first-order spatial differencing.
-    for (const char* name : { "berlin", "berlin_complex2", "berlin_complex1" }) {
+    // first-order spatial differencing, and in second order with each field one group, whose
+    // references take 0 bits (as wgrib2 packs a small field).
+    for (const char* name : { "berlin", "berlin_complex2", "berlin_complex1", "berlin_onegroup2" }) {
         SCOPED_TRACE(name);
         const ForecastPoint point = decode(subset(name));
         EXPECT_EQ(point.time, kValid);

@@ -256,6 +256,25 @@ TEST_F(GlobalForecastClientTest, ACoolDownNeverShortensALaterOne)
     EXPECT_EQ(client.cache().retryAfter.at("example.org"), clock.now() + Seconds(7200));
 }
 
+// A file's cool-down ends at most a day after the client reads it, as a fresh refusal's would.
+TEST_F(GlobalForecastClientTest, CoolDownsReadBackLastAtMostADay)
+{
+    const Date tenYears = clock.now() + Seconds(10 * 365.25 * 86'400);
+    AppFiles::writeBytes(fmt::format(R"({{"responses":{{}},"ledger":{{"attempts":{{}}}},)"
+                                     R"("retryAfter":{{"example.org":{},"other.org":{}}}}})",
+                             referenceSeconds(tenYears), referenceSeconds(clock.now() + Seconds(600))),
+        cacheFile());
+    auto client = makeClient(1, true);
+    EXPECT_EQ(client.cache().retryAfter,
+        (std::map<std::string, Date> {
+            { "example.org", clock.now() + Seconds(86'400) }, { "other.org", clock.now() + Seconds(600) } }));
+    expectSentence([&] { client.fetchData(kOther, clock.now() + Seconds(60), kAccept); },
+        coolingDown(clock.now() + Seconds(86'400)));
+    clock.advance(Seconds(86'400));
+    transport.reply(200, "x");
+    EXPECT_EQ(client.fetchData(kOther, clock.now() + Seconds(60), kAccept).body, "x");
+}
+
 TEST_F(GlobalForecastClientTest, SpentBudgetRefusesWithoutRequestButServesStoredBodies)
 {
     auto client = makeClient(0);

@@ -37,19 +37,16 @@ TEST(GribBits, BitCursorReadsMostSignificantFirstAndStopsAtTheEnd)
     EXPECT_THROW(GribBits::BitCursor(std::string_view(bytes).substr(0, 1), 0).read(16), MeterError);
 }
 
-// A whole field as NOAA packs it (1,038,240 points in 28,840 groups, second-order differencing,
-// one octet per extra descriptor), far beyond what the GFS decoder accepts, read at points spread
-// over it and compared with what ecCodes decodes there.
-TEST(GribComplexPacking, UnpacksAWholeNoaaField)
+namespace {
+
+// Point k of a field of `points` values in the message: the decoder's integer scaled by the
+// message's reference value R, binary scale E and decimal scale D.
+double valueAt(const std::string& message, std::uint64_t points, std::uint64_t k)
 {
-    constexpr std::uint64_t kPoints = 1440 * 721;
-    const std::string message = testData("gfs/gdas_vrate_global.grib2");
     const std::size_t packingAt = sectionOffset(message, 5);
     const std::size_t dataAt = sectionOffset(message, 7);
     const std::string_view packing = std::string_view(message).substr(packingAt, bigEndian(message, packingAt, 4));
     const std::string_view data = std::string_view(message).substr(dataAt, bigEndian(message, dataAt, 4));
-    ASSERT_EQ(bigEndian(message, packingAt + 9, 2), 3U);
-
     const auto reference = std::bit_cast<float>(static_cast<std::uint32_t>(bigEndian(message, packingAt + 11, 4)));
     const auto signed16 = [&](std::size_t offset) {
         const auto raw = static_cast<std::int64_t>(bigEndian(message, packingAt + offset, 2));
@@ -57,6 +54,20 @@ TEST(GribComplexPacking, UnpacksAWholeNoaaField)
     };
     const double binaryScale = std::pow(2.0, static_cast<double>(signed16(15)));
     const double decimalScale = std::pow(10.0, static_cast<double>(-signed16(17)));
+    const auto x = GribComplexPacking::integerAt(packing, data, points, k);
+    return (static_cast<double>(x) * binaryScale + reference) * decimalScale;
+}
+
+} // namespace
+
+// A whole field as NOAA packs it (1,038,240 points in 28,840 groups, second-order differencing,
+// one octet per extra descriptor), far beyond what the GFS decoder accepts, read at points spread
+// over it and compared with what ecCodes decodes there.
+TEST(GribComplexPacking, UnpacksAWholeNoaaField)
+{
+    constexpr std::uint64_t kPoints = 1440 * 721;
+    const std::string message = testData("gfs/gdas_vrate_global.grib2");
+    ASSERT_EQ(bigEndian(message, sectionOffset(message, 5) + 9, 2), 3U);
 
     std::istringstream expected(testData("gfs/gdas_vrate_global.values.txt"));
     std::uint64_t k = 0;
@@ -64,13 +75,46 @@ TEST(GribComplexPacking, UnpacksAWholeNoaaField)
     int compared = 0;
     while (expected >> k >> value) {
         SCOPED_TRACE(k);
-        const auto x = GribComplexPacking::integerAt(packing, data, kPoints, k);
-        EXPECT_NEAR((static_cast<double>(x) * binaryScale + reference) * decimalScale, value, 1e-6);
+        EXPECT_NEAR(valueAt(message, kPoints, k), value, 1e-6);
         ++compared;
     }
     EXPECT_EQ(compared, 12);
 
     // The same tables read as a field of one point more, or one less, do not add up.
+    const std::size_t packingAt = sectionOffset(message, 5);
+    const std::size_t dataAt = sectionOffset(message, 7);
+    const std::string_view packing = std::string_view(message).substr(packingAt, bigEndian(message, packingAt, 4));
+    const std::string_view data = std::string_view(message).substr(dataAt, bigEndian(message, dataAt, 4));
     EXPECT_THROW(GribComplexPacking::integerAt(packing, data, kPoints + 1, 0), MeterError);
     EXPECT_THROW(GribComplexPacking::integerAt(packing, data, kPoints - 1, 0), MeterError);
+}
+
+// Every field of the Berlin subsets at every point against ecCodes. Group references of 0 bits
+// do not make a field constant: the precipitation field 0 1 2 3 in second order has only the first
+// values and the differencing to carry it (in either order), and a field packed as one group (as wgrib2 packs a small
+// one) always has its single reference at the overall minimum.
+TEST(GribComplexPacking, ZeroBitGroupReferencesStillUnpack)
+{
+    // How many of the eight fields have 0-bit references: the precipitation field, or all of them.
+    const std::vector<std::pair<std::string, std::size_t>> subsets { { "berlin_complex2", 1 }, { "berlin_complex1", 1 },
+        { "berlin_onegroup2", 8 } };
+    for (const auto& [name, zeroBitReferences] : subsets) {
+        const EcCodesValues expected = ecCodesValues(name + "_2024050106_f003.values.txt");
+        const std::vector<std::string> fields = messages(subset(name));
+        ASSERT_EQ(fields.size(), 8U);
+        std::size_t zeroBitFields = 0;
+        for (const std::string& message : fields) {
+            const std::size_t product = sectionOffset(message, 4);
+            const int category = static_cast<unsigned char>(message[product + 9]);
+            const int number = static_cast<unsigned char>(message[product + 10]);
+            const auto& points = expected.at({ category, number });
+            ASSERT_EQ(points.size(), 4U);
+            zeroBitFields += message[sectionOffset(message, 5) + 19] == 0;
+            for (std::uint64_t k = 0; k < points.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << name << " field " << category << "/" << number << " point " << k);
+                EXPECT_NEAR(valueAt(message, points.size(), k), points[k].value, 1e-4);
+            }
+        }
+        EXPECT_EQ(zeroBitFields, zeroBitReferences) << name;
+    }
 }

@@ -61,14 +61,17 @@ using EcCodesValues = std::map<std::pair<int, int>, std::vector<EcCodesPoint>>;
 inline EcCodesValues ecCodesValues(const std::string& file)
 {
     std::istringstream lines(testData("gfs/" + file));
-    std::string line;
-    std::getline(lines, line); // the column names
     EcCodesValues values;
-    EcCodesPoint point {};
-    int category = 0;
-    int number = 0;
-    while (lines >> point.latitude >> point.longitude >> point.value >> category >> number >> line)
-        values[{ category, number }].push_back(point);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Latitude"))
+            continue; // the column names, repeated before every message
+        std::istringstream fields(line);
+        EcCodesPoint point {};
+        int category = 0;
+        int number = 0;
+        if (fields >> point.latitude >> point.longitude >> point.value >> category >> number)
+            values[{ category, number }].push_back(point);
+    }
     return values;
 }
 

@@ -3,6 +3,7 @@
 #include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "WeatherCore/KeyedWeather.h"
+#include "WeatherCore/WeatherIssueSentence.h"
 #include "WeatherCore/tests/ExpectSentence.h"
 #include "WeatherCore/tests/TestData.h"
 #include "WeatherCore/tests/TestDates.h"
@@ -148,4 +149,42 @@ TEST(KeyedWeather, TestKeyTurnsStatusesIntoFailures)
     body = R"({"hourly":{"data":[]}})";
     expectSentence([&] { KeyedWeather::testKey(WeatherSource::pirateWeather, kKey, kSydney, session, now); },
         "Response changed or could not be read (Pirate Weather hourly).");
+}
+
+namespace {
+
+// A session whose every request fails with a message quoting the whole URL, key and all, as a
+// network layer might.
+class QuotingSession final : public BoundedHTTP {
+public:
+    HttpResponse data(const HttpRequest& request, const std::set<std::string>&, std::int64_t, std::stop_token) override
+    {
+        throw TransportError(TransportError::Kind::connection, "could not connect for " + request.url);
+    }
+};
+
+} // namespace
+
+// Neither the key as pasted nor its percent-encoded form survives in the error, for each source
+// (the key sits in the query or in the path) and whatever the pasted key's white space, nor in the
+// issue text the forecast step shows for it.
+TEST(KeyedWeather, TransportErrorsNeverQuoteTheKey)
+{
+    QuotingSession session;
+    const Date now = utc(2026, 2, 6, 21, 30);
+    for (const WeatherSource source : KeyedWeather::sources()) {
+        const std::string url = urlOf(source);
+        ASSERT_NE(url.find("abcDEF012345%2D%5Fxy"), std::string::npos) << url;
+        try {
+            KeyedWeather::testKey(source, std::string(" ") + kKey + "\n", kSydney, session, now);
+            ADD_FAILURE() << "no failure for " << rawValue(source);
+        } catch (const TransportError& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(error.kind(), TransportError::Kind::connection);
+            EXPECT_EQ(text.find("abcDEF012345"), std::string::npos) << text;
+            EXPECT_NE(text.find(KeyedWeather::host(source)), std::string::npos) << text; // the rest stays
+            const std::string issue = WeatherIssueSentence::of(std::current_exception());
+            EXPECT_EQ(issue, "The weather service could not be reached.");
+        }
+    }
 }

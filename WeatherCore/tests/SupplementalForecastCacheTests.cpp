@@ -56,8 +56,8 @@ protected:
 
 constexpr const char* kRetrySentence
     = "This optional weather source will retry automatically. Other forecasts remain available.";
-constexpr const char* kLimitSentence
-    = "Apple Weather has reached this Mac's monthly limit and resumes next month. Other forecasts remain available.";
+constexpr const char* kLimitSentence = "Apple Weather has reached this computer's monthly limit and resumes next "
+                                       "month. Other forecasts remain available.";
 
 } // namespace
 
@@ -359,4 +359,35 @@ TEST_F(SupplementalCacheTest, AForecastWithAnUnusableHourStillReachesTheFile)
     const auto stored = storedState();
     EXPECT_EQ(stored["calls"], 1);
     EXPECT_EQ(stored["entries"]["52.520,13.405"]["forecast"]["points"].size(), 23U);
+}
+
+TEST_F(SupplementalCacheTest, AJoinerAsksAgainWhenTheCallerThatRanTheLoadIsCancelled)
+{
+    auto cache = makeCache();
+    std::promise<void> started;
+    loader = [&](std::stop_token stop) -> SourceForecast {
+        if (loads == 1) {
+            started.set_value();
+            // The weather task that made the call is superseded while the request runs.
+            std::promise<void> stopped;
+            const std::stop_callback onStop(stop, [&] { stopped.set_value(); });
+            stopped.get_future().wait();
+            throw Cancelled();
+        }
+        return goodForecast();
+    };
+    std::stop_source superseded;
+    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlin, superseded.get_token()); });
+    started.get_future().wait();
+    auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlin); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the new task joins the running load
+    superseded.request_stop();
+
+    EXPECT_THROW(first.get(), Cancelled);
+    EXPECT_EQ(joined.get(), goodForecast());
+    EXPECT_EQ(loads, 2);
+    const auto state = cache->state();
+    EXPECT_EQ(state.calls, 2);
+    EXPECT_FALSE(state.retryAfter);
+    EXPECT_EQ(state.entries.size(), 1u);
 }

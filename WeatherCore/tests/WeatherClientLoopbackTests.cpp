@@ -97,7 +97,7 @@ TEST_F(WeatherClientLoopback, OnlyPlainValidatorsAreKeptAndSentBack)
         {
             WeatherClient client(cacheFile, clock, transport);
             client.get(url, { host }, false, accept, 60);
-            EXPECT_EQ(client.cache().at(url).etag.has_value(), c.kept);
+            EXPECT_EQ(client.cache().at(url)->etag.has_value(), c.kept);
         }
         // The file was written, and the stale entry is asked for again with the validator kept.
         WeatherClient restarted(cacheFile, clock, transport);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -54,7 +56,7 @@ TEST_F(WeatherClientTest, StoresAnAnswerAndServesItWhileFreshEvenDuringACoolDown
     const auto answer = get(client);
     EXPECT_EQ(answer.body, "{\"a\":1}");
     EXPECT_EQ(answer.receivedAt, first);
-    EXPECT_EQ(client.cache().at(kURL).expires, first + Seconds(1800));
+    EXPECT_EQ(client.cache().at(kURL)->expires, first + Seconds(1800));
     EXPECT_EQ(transport.header(0, "User-Agent"), client.configuration().userAgent());
     EXPECT_TRUE(transport.header(0, "User-Agent")->starts_with("Skyloam/0.1 https://"));
     EXPECT_EQ(transport.header(0, "Accept"), "application/json");
@@ -83,7 +85,7 @@ TEST_F(WeatherClientTest, StaleEntriesAreRevalidatedWithOneValidator)
     // A 304 without validators keeps the saved ones, a new receive time and its own expiry.
     EXPECT_EQ(revalidated.receivedAt, clock.now());
     EXPECT_EQ(revalidated.body, "{}");
-    const auto entry = client.cache().at(kURL);
+    const auto entry = *client.cache().at(kURL);
     EXPECT_EQ(entry.etag, "\"v1\"");
     EXPECT_EQ(entry.lastModified, "Fri, 01 May 2026 11:00:00 GMT");
     EXPECT_EQ(entry.receivedAt, clock.now());
@@ -135,7 +137,7 @@ TEST_F(WeatherClientTest, ExpiryFollowsTheCachingHeaders)
         auto client = makeClient();
         transport.reply(200, "{}", c.headers);
         get(client);
-        EXPECT_EQ((client.cache().at(kURL).expires - clock.now()).count(), c.expectedSeconds) << c.headers[0].second;
+        EXPECT_EQ((client.cache().at(kURL)->expires - clock.now()).count(), c.expectedSeconds) << c.headers[0].second;
     }
 }
 
@@ -194,7 +196,7 @@ TEST_F(WeatherClientTest, AcceptedNoContentReadsAsAnEmptyList)
     auto client = makeClient();
     transport.reply(204, "");
     EXPECT_EQ(get(client, kURL, 1800, true).body, "[]");
-    EXPECT_EQ(client.cache().at(kURL).data, "[]");
+    EXPECT_EQ(client.cache().at(kURL)->data, "[]");
     transport.reply(203, "{\"b\":2}");
     clock.advance(Seconds(1800));
     EXPECT_EQ(get(client).body, "{\"b\":2}");
@@ -252,7 +254,7 @@ TEST_F(WeatherClientTest, RejectedBodiesAreNeitherStoredNorServed)
     transport.reply(200, "{\"bad\":1}");
     expectSentence(
         [&] { get(client, kURL, 1800, false, kRejectAll); }, "Response changed or could not be read (MET timeseries).");
-    EXPECT_EQ(client.cache().at(kURL).data, "{\"good\":1}");
+    EXPECT_EQ(client.cache().at(kURL)->data, "{\"good\":1}");
     EXPECT_EQ(client.retries().urls.at(kURL), clock.now() + Seconds(300));
 
     // A fresh saved body the check now rejects is dropped and the request goes out.
@@ -325,6 +327,28 @@ TEST_F(WeatherClientTest, PersistKeepsTheLatestURLCoolDownsAndDropsExpiredOnes)
     EXPECT_TRUE(client.retries().urls.empty());
 }
 
+// A body check takes as long as its parser: the client's lock is free while it runs, for a new
+// answer, a stored one and a revalidated one alike. Each check asks another thread to take the
+// lock and waits (bounded) for it to get there.
+TEST_F(WeatherClientTest, BodyChecksRunWithoutTheLock)
+{
+    auto client = makeClient(true);
+    std::vector<std::future<WeatherRetryState>> others; // kept until the lock is surely free again
+    std::vector<bool> lockFree;
+    const WeatherClient::BodyCheck check = [&](std::string_view, Date) {
+        others.push_back(std::async(std::launch::async, [&] { return client.retries(); }));
+        lockFree.push_back(others.back().wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+    };
+    transport.reply(200, "{}", { { "ETag", "\"a\"" } });
+    get(client, kURL, 1800, false, check);
+    get(client, kURL, 1800, false, check);
+    clock.advance(Seconds(1800));
+    transport.reply(304, "");
+    get(client, kURL, 1800, false, check);
+    EXPECT_EQ(transport.requests.size(), 2U);
+    EXPECT_EQ(lockFree, (std::vector<bool> { true, true, true }));
+}
+
 TEST_F(WeatherClientTest, AirQualityScheduleKeepsOnlyTheComingHour)
 {
     auto client = makeClient(true);
@@ -356,8 +380,8 @@ TEST_F(WeatherClientTest, StateSurvivesARestartInOwnerOnlyFiles)
         EXPECT_THROW(get(client, "https://api.met.no/other"), MeterError);
     }
     WeatherClient restarted(cacheFile(), clock, transport.transport());
-    EXPECT_EQ(restarted.cache().at(kURL).data, std::string("\x00\xFF{}", 4));
-    EXPECT_EQ(restarted.cache().at(kURL).etag, "\"e\"");
+    EXPECT_EQ(restarted.cache().at(kURL)->data, std::string("\x00\xFF{}", 4));
+    EXPECT_EQ(restarted.cache().at(kURL)->etag, "\"e\"");
     EXPECT_EQ(restarted.retries().hosts.size(), 1U);
     struct stat info { };
     ASSERT_EQ(::stat(cacheFile().c_str(), &info), 0);

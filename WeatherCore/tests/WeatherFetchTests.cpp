@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -251,11 +254,12 @@ TEST_F(WeatherFetchTest, CachedAnswersKeepTheirReceptionTime)
     EXPECT_EQ(result.forecasts[0].fetchedAt, first);
 }
 
-// A small Bright Sky answer for the sample station file's station P0036, fetched while its run
-// is current: DWD's probabilities replace and complete Bright Sky's own.
-TEST_F(WeatherFetchTest, StationProbabilitiesCompleteBrightSky)
+namespace {
+
+// A small Bright Sky answer for the sample station file's station P0036 of 2023-04-12 09 UTC,
+// the last hour without a probability of its own.
+std::string brightSkyAtTheSampleStation()
 {
-    clock.set(utc(2023, 4, 12, 9, 30));
     const auto record = [](int hour, std::optional<int> chance) {
         json r { { "source_id", 1 }, { "timestamp", fmt::format("2023-04-12T{:02}:00:00+00:00", hour) },
             { "temperature", 8 }, { "icon", "cloudy" } };
@@ -267,7 +271,17 @@ TEST_F(WeatherFetchTest, StationProbabilitiesCompleteBrightSky)
                           { { { "id", 1 }, { "observation_type", "forecast" }, { "distance", 900 },
                               { "station_name", "S" }, { "wmo_station_id", "P0036" } } } },
         { "weather", { record(9, 3), record(10, 5), record(11, std::nullopt) } } };
-    routes.on(kBrightSky, 200, body.dump());
+    return body.dump();
+}
+
+} // namespace
+
+// Fetched while the station file's run is current: DWD's probabilities replace and complete
+// Bright Sky's own.
+TEST_F(WeatherFetchTest, StationProbabilitiesCompleteBrightSky)
+{
+    clock.set(utc(2023, 4, 12, 9, 30));
+    routes.on(kBrightSky, 200, brightSkyAtTheSampleStation());
     const auto result = client()->fetch(kBerlin, { Source::brightSky }, false);
     EXPECT_TRUE(result.issues.empty());
     ASSERT_EQ(result.forecasts.size(), 1U);
@@ -278,46 +292,97 @@ TEST_F(WeatherFetchTest, StationProbabilitiesCompleteBrightSky)
     EXPECT_EQ(routes.urls.at(1), kDWD + "P0036/kml/MOSMIX_L_LATEST_P0036.kmz");
 }
 
+namespace {
+
+// The fixture's time with a hook run on every read. A stop requested there, just as an answer
+// has arrived, lands after the step's last look at its token: the step completes, and only the
+// walk's own checkpoint can notice.
+class HookedClock final : public Clock {
+public:
+    explicit HookedClock(const Clock& time)
+        : m_time(time)
+    {
+    }
+    Date now() const override
+    {
+        if (onRead)
+            onRead();
+        return m_time.now();
+    }
+    std::function<void()> onRead;
+
+private:
+    const Clock& m_time;
+};
+
+} // namespace
+
+// Each case stops the walk at one moment: while a request is under way, as an answer arrives
+// (after which only the checkpoint that follows the step can notice), or from a report. A
+// cancelled walk delivers no further report and never enters the GFS step.
 TEST_F(WeatherFetchTest, CancellationEndsTheWalkAtEveryCheckpoint)
 {
+    // Bright Sky at the sample station file's station, so that the station file is read in full.
+    routes.on(kBrightSky, 200, brightSkyAtTheSampleStation());
     const std::set<Source> publicSources { Source::metNorway, Source::brightSky, Source::openMeteo };
+    enum class Stop { duringRequest, onAnswer, atReport };
     const struct {
         const char* name;
         std::set<Source> sources;
-        int cancelAtReport; // 0: while a request to cancelOnURL is under way
-        std::string cancelOnURL;
+        Stop stop;
+        std::string url; // the request or answer the stop comes with
+        std::size_t atReport;
         bool cancelled;
         std::size_t reports;
     } cases[] = {
-        { "MET Norway under way", publicSources, 0, kMET, true, 0 },
-        { "after C1", publicSources, 1, "", true, 1 },
-        { "station file under way", publicSources, 0, kDWD, true, 1 },
-        { "after C2", publicSources, 2, "", true, 2 },
-        { "after C3, failing Apple step", { Source::apple }, 3, "", true, 3 },
-        { "after C3, nothing fails, no gfs", { Source::metNorway }, 3, "", false, 4 },
-        { "after C4, before gfs", { Source::metNorway, Source::gfs }, 4, "", true, 4 },
+        { "MET Norway under way", publicSources, Stop::duringRequest, kMET, 0, true, 0 },
+        { "MET Norway answered: C1", publicSources, Stop::onAnswer, kMET, 0, true, 0 },
+        { "after the first report", publicSources, Stop::atReport, "", 1, true, 1 },
+        { "station file under way", publicSources, Stop::duringRequest, kDWD, 0, true, 1 },
+        { "station file answered: C2", publicSources, Stop::onAnswer, kDWD, 0, true, 1 },
+        { "after the second report", publicSources, Stop::atReport, "", 2, true, 2 },
+        { "after the third report, failing Apple step", { Source::apple }, Stop::atReport, "", 3, true, 3 },
+        { "after the third report, nothing fails, no gfs", { Source::metNorway }, Stop::atReport, "", 3, false, 4 },
+        { "after the fourth report: before gfs", { Source::metNorway, Source::gfs }, Stop::atReport, "", 4, true, 4 },
+        { "airport answered: before gfs", { Source::gfs }, Stop::onAnswer, kMETAR, 0, true, 4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::stop_source stop;
-        std::vector<WeatherResult> seen;
+        bool armed = false;
         routes.beforeReply = [&](const std::string& url) {
-            if (c.cancelAtReport == 0 && url.starts_with(c.cancelOnURL))
+            if (c.stop == Stop::duringRequest && url.starts_with(c.url))
+                stop.request_stop();
+            else if (c.stop == Stop::onAnswer && url.starts_with(c.url))
+                armed = true;
+        };
+        HookedClock walkClock(clock);
+        walkClock.onRead = [&] {
+            if (std::exchange(armed, false))
                 stop.request_stop();
         };
+        int globalReadsAfterStop = 0;
+        HookedClock globalClock(clock);
+        globalClock.onRead = [&] { globalReadsAfterStop += stop.stop_requested(); };
+        globalRoutes.urls.clear();
+        WeatherClient weather(std::nullopt, walkClock, routes.transport(), {}, {}, {}, {}, {},
+            std::make_shared<GlobalForecastClient>(std::nullopt, globalClock, globalRoutes.transport(), 0,
+                WeatherServiceConfiguration {}, [](Seconds, std::stop_token) {}));
+        std::vector<WeatherResult> seen;
         const auto progress = [&](const WeatherResult& snapshot) {
             seen.push_back(snapshot);
-            if (static_cast<int>(seen.size()) == c.cancelAtReport)
+            if (c.stop == Stop::atReport && seen.size() == c.atReport)
                 stop.request_stop();
         };
-        globalRoutes.urls.clear();
-        const auto weather = client();
+        const bool airport = c.url == kMETAR;
         if (c.cancelled) {
-            EXPECT_THROW(weather->fetch(kBerlin, c.sources, false, progress, stop.get_token()), Cancelled);
+            EXPECT_THROW(weather.fetch(kBerlin, c.sources, airport, progress, stop.get_token()), Cancelled);
         } else {
-            EXPECT_EQ(weather->fetch(kBerlin, c.sources, false, progress, stop.get_token()).forecasts.size(), 1U);
+            EXPECT_EQ(weather.fetch(kBerlin, c.sources, airport, progress, stop.get_token()).forecasts.size(), 1U);
         }
+        EXPECT_TRUE(stop.stop_requested());
         EXPECT_EQ(seen.size(), c.reports);
+        EXPECT_EQ(globalReadsAfterStop, 0);
         EXPECT_TRUE(globalRoutes.urls.empty());
     }
 }
@@ -403,4 +468,39 @@ TEST_F(WeatherFetchTest, AirQualityStepAndItsAttemptedFlag)
     EXPECT_FALSE(result.airQualityAttempted);
     EXPECT_TRUE(result.issues.empty());
     EXPECT_EQ(routes.urls.size(), 1U);
+}
+
+// Two fetches at once: the first claims the weatherMetro request and is still waiting for its
+// answer when the second reaches the step, which must then skip it rather than ask again.
+TEST_F(WeatherFetchTest, ConcurrentFetchesAskWeatherMetroOnce)
+{
+    const AirQualityConnector metro("https://aq.example.org/v1", AirQualityConnector::Format::weatherMetro);
+    std::atomic<int> asked = 0;
+    std::promise<void> firstAsking;
+    std::promise<void> secondDone;
+    const std::shared_future<void> released = secondDone.get_future().share();
+    WeatherClient weather(
+        std::nullopt, clock,
+        [&](const HttpRequest&, const std::set<std::string>&, std::int64_t, std::stop_token) {
+            if (++asked == 1) {
+                firstAsking.set_value();
+                // Bounded, so that a second request cannot leave the first waiting for ever.
+                released.wait_for(std::chrono::seconds(10));
+            }
+            return HttpResponse { 404, {}, {} };
+        },
+        {}, {}, {}, {}, metro, global);
+
+    WeatherResult first;
+    std::jthread firstFetch([&] { first = weather.fetch(kBerlin, {}, false); });
+    firstAsking.get_future().wait();
+    const WeatherResult second = weather.fetch(kBerlin, {}, false);
+    secondDone.set_value();
+    firstFetch.join();
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(first.airQualityAttempted);
+    EXPECT_EQ(first.issues.count("airQuality"), 1U);
+    EXPECT_FALSE(second.airQualityAttempted);
+    EXPECT_TRUE(second.issues.empty());
 }

@@ -98,6 +98,11 @@ TEST(ProcPidFormats, StatmArgumentsCgroupAndSandbox)
     EXPECT_EQ(PPF::flatpakApplication("[Context]\nname=wrong\n[Application]\nname=org.gnome.Maps\nruntime=x\n"),
         "org.gnome.Maps");
     EXPECT_FALSE(PPF::flatpakApplication("[Runtime]\nname=org.gnome.Platform\n"));
+    EXPECT_EQ(PPF::flatpakApplication("[Instance]\nname=x\n[Application]\n name = org.x.Y \n"), "org.x.Y")
+        << "blanks around the key and value do not count";
+    EXPECT_FALSE(PPF::flatpakApplication("[Application]\nnames=org.x.Y\nname=\n"));
+    EXPECT_FALSE(PPF::flatpakApplication("name=org.x.Y\n"));
+    EXPECT_EQ(PPF::unifiedCgroup("12:cpu,cpuacct:/x\n1:name=systemd:/y\n0::/z"), "/z") << "no final newline";
     EXPECT_EQ(PPF::snapName("/snap/firefox/3206/usr/lib/firefox/firefox"), "firefox");
     EXPECT_FALSE(PPF::snapName("/snap/bin/firefox"));
     EXPECT_FALSE(PPF::snapName("/usr/bin/snap"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Linux/ProcessAccessProbe.h"
 #include "Platform/Linux/tests/TestFiles.h"
@@ -85,5 +86,45 @@ TEST(ProcessAccessProbe, HelperAndToolFailuresBecomeValues)
     report = ProcessAccessProbe::run(options);
     EXPECT_EQ(report.at("helper_rows"), -1);
     EXPECT_FALSE(report.contains("helper_time"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ProcessAccessProbe, AFloodOfBracketsInTheHelperFileIsRefusedWithBoundedMemory)
+{
+    const auto folder = makeTemporaryFolder("tallyvane-probe-");
+    // The file's size cap; building its levels once took hundreds of megabytes. The rest of the
+    // probe walks every process of this busy machine, which takes some tens of megabytes.
+    const std::string flood(8 << 20, '[');
+    constexpr long kProbeWalkKiB = 100 * 1024;
+    writeFile(folder / "processes.json", flood);
+    ::chmod((folder / "processes.json").c_str(), 0600);
+    ProcessAccessProbe::Options options;
+    options.helperSnapshot = folder / "processes.json";
+    options.ps = folder / "no-ps";
+    options.top = folder / "no-top";
+    expectRefusedWithBoundedMemory(
+        [&] { return ProcessAccessProbe::run(options).value("helper_read", "") == "failed"; }, flood.size(),
+        kProbeWalkKiB);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ProcessAccessProbe, ReportsTheToolsExitStatus)
+{
+    const auto folder = makeTemporaryFolder("tallyvane-probe-");
+    // Stand-ins that print and then fail, the way ps does when it meets an option it refuses.
+    writeFile(folder / "ps", "#!/bin/sh\necho '  1  0.0  1234'\necho '  2  0.0     0'\nexit 3\n");
+    writeFile(folder / "top", "#!/bin/sh\necho top\nexit 1\n");
+    ::chmod((folder / "ps").c_str(), 0700);
+    ::chmod((folder / "top").c_str(), 0700);
+    ProcessAccessProbe::Options options;
+    options.ps = folder / "ps";
+    options.top = folder / "top";
+    const auto report = ProcessAccessProbe::run(options);
+    EXPECT_EQ(report.at("ps_status"), 3);
+    EXPECT_EQ(report.at("ps_lines"), 2);
+    EXPECT_EQ(report.at("ps_nonzero_rss"), 1);
+    EXPECT_FALSE(report.contains("ps_error"));
+    EXPECT_EQ(report.at("top_status"), 1);
+    EXPECT_EQ(report.at("top_lines"), 1);
     std::filesystem::remove_all(folder);
 }

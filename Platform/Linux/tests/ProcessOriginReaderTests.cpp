@@ -2,31 +2,12 @@
 #include <unistd.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/ProcessAttribution.h"
+#include "Platform/Linux/ProcTableSource.h"
 #include "Platform/Linux/ProcessOriginReader.h"
+#include "Platform/Linux/tests/FakeProcTree.h"
 
 using namespace tallyvane;
-
-TEST(ProcessOriginReader, UnifiedCgroupPath)
-{
-    EXPECT_EQ(ProcessOriginReader::unifiedCgroup("0::/user.slice/user-1000.slice/app-firefox-123.scope\n"),
-        "/user.slice/user-1000.slice/app-firefox-123.scope");
-    EXPECT_EQ(ProcessOriginReader::unifiedCgroup("12:cpu,cpuacct:/x\n1:name=systemd:/y\n0::/z"), "/z")
-        << "a hybrid hierarchy lists the unified path last, without a final newline";
-    EXPECT_EQ(ProcessOriginReader::unifiedCgroup("12:cpu:/x\n"), std::nullopt);
-    EXPECT_EQ(ProcessOriginReader::unifiedCgroup(""), std::nullopt);
-}
-
-TEST(ProcessOriginReader, FlatpakApplicationName)
-{
-    EXPECT_EQ(ProcessOriginReader::flatpakApplication(
-                  "[Application]\nname=org.gnome.Maps\nruntime=runtime/org.gnome.Platform\n\n[Instance]\nname=x\n"),
-        "org.gnome.Maps");
-    EXPECT_EQ(
-        ProcessOriginReader::flatpakApplication("[Instance]\nname=x\n[Application]\n name = org.x.Y \n"), "org.x.Y")
-        << "only the Application section counts, blanks around the key and value do not";
-    EXPECT_EQ(ProcessOriginReader::flatpakApplication("[Application]\nnames=org.x.Y\nname=\n"), std::nullopt);
-    EXPECT_EQ(ProcessOriginReader::flatpakApplication("name=org.x.Y\n"), std::nullopt);
-}
 
 TEST(ProcessOriginReader, ReadsThisProcess)
 {
@@ -41,4 +22,27 @@ TEST(ProcessOriginReader, ReadsThisProcess)
 
     const auto gone = ProcessOriginReader::read(-5);
     EXPECT_EQ(gone, ProcessOrigin {}) << "an unreadable process leaves everything absent";
+}
+
+// An interpreter behind kilobytes of flags: the traffic meter labels it as the process meter does.
+TEST(ProcessOriginReader, LabelsAnInterpreterAsTheProcessTableDoes)
+{
+    FakeProcTree proc;
+    const std::string flags = "--config=" + std::string(6000, 'x');
+    using namespace std::string_literals;
+    proc.setFile(4242, "cmdline", "python3.11\0"s + flags + "\0/home/u/ml/train_model.py\0--epochs\0003\0"s);
+    proc.setFile(4242, "comm", "python3.11\n");
+    proc.setFile(4242, "cgroup", "0::/system.slice/cron.service\n");
+    std::filesystem::create_symlink("/usr/bin/python3.11", proc.path() / "4242" / "exe");
+
+    const auto origin = ProcessOriginReader::read(4242, proc.path());
+    EXPECT_EQ(origin.path, "/usr/bin/python3.11");
+    EXPECT_EQ(origin.label, "train_model.py");
+    EXPECT_EQ(origin.script, "/home/u/ml/train_model.py");
+    EXPECT_EQ(origin.cgroup, "/system.slice/cron.service");
+
+    ProcTableSource table(proc.path());
+    const auto arguments = table.arguments(4242);
+    ASSERT_TRUE(arguments);
+    EXPECT_EQ(ProcessAttribution::commandLabel("python3.11", table.executablePath(4242), *arguments), origin.label);
 }

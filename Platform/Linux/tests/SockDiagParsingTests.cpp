@@ -105,13 +105,18 @@ TEST(SockDiagParsing, ReadsCountersAndStopsAtDone)
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], (TcpSocketCounters { 11, 11, 1000, 500, 70 }));
     EXPECT_EQ(out[1].bytesReceived, 1u) << "an older kernel's shorter tcp_info still carries the counters";
+
+    // Closed by its process with data unsent: no inode, still counting until it is destroyed.
+    const auto orphan = parsed(Datagram().socket(0, 5, 9).control(NLMSG_DONE), SockDiagReader::DumpStep::done);
+    ASSERT_EQ(orphan.size(), 1u);
+    EXPECT_EQ(orphan[0].inode, 0u);
+    EXPECT_EQ(orphan[0].bytesAcked, 9u);
 }
 
 TEST(SockDiagParsing, SkipsWhatItCannotTrust)
 {
     using Step = SockDiagReader::DumpStep;
     EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5, kNeeded - 1), Step::more).empty()) << "tcp_info too short";
-    EXPECT_TRUE(parsed(Datagram().socket(0, 5, 5), Step::more).empty()) << "no owner";
     EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5, sizeof(tcp_info), kSequence + 1), Step::more).empty())
         << "answers another request";
     EXPECT_TRUE(parsed(Datagram().socket(11, 5, 5).patch<std::uint32_t>(0, 1 << 20), Step::more).empty())

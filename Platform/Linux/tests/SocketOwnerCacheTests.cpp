@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -343,4 +344,35 @@ TEST(SocketOwnerMap, ProcessNamesAreValidUtf8)
         EXPECT_NO_THROW((void)nlohmann::json(name).dump()) << c.comm;
         tree.removeProcess(7);
     }
+}
+
+// Sockets closed and new ones opened between two passes: the new ones take the closed ones'
+// descriptor numbers, and only those are read, without listing the holder's descriptors.
+TEST_F(SocketOwnerSearch, ANewSocketOnAFreedDescriptorIsFoundWithoutAListing)
+{
+    for (int fd = 100; fd < 150; ++fd)
+        tree.addSocket(20, 9'000 + std::uint64_t(fd), fd);
+    std::vector<std::uint64_t> inodes = known;
+    for (int fd = 100; fd < 150; ++fd)
+        inodes.push_back(9'000 + std::uint64_t(fd));
+    cache.resolve(inodes, {}, later(1));
+    const auto before = cache.descriptorsRead();
+
+    // Sockets 200 (fd 200) and 9,100 (fd 100) close; 500 and 600 open on their numbers.
+    tree.removeSocket(20, 200);
+    tree.addSocket(20, 500, 200);
+    tree.addSocket(20, 600, 100);
+    inodes.erase(std::remove(inodes.begin(), inodes.end(), 200), inodes.end());
+    inodes.erase(std::remove(inodes.begin(), inodes.end(), 9'100), inodes.end());
+    inodes.push_back(500);
+    inodes.push_back(600);
+    const auto& owners = cache.resolve(inodes, {}, later(2));
+    EXPECT_EQ(owners.ownerOfInode.at(500), 20);
+    EXPECT_EQ(owners.ownerOfInode.at(600), 20);
+    EXPECT_EQ(cache.descriptorsRead() - before, 2u) << "the two freed numbers, without listing the descriptors of 20";
+
+    // A new socket on a number never used before is still found, by the search that lists.
+    tree.addSocket(40, 700, 77);
+    inodes.push_back(700);
+    EXPECT_EQ(cache.resolve(inodes, {}, later(3)).ownerOfInode.at(700), 40);
 }

@@ -1,6 +1,7 @@
 // Per-app traffic over a real link between two network namespaces of the test's own: downloads
 // from the server namespace to client processes, compared with what was served and with the
 // kernel's own final counters. Runs as root; skips where namespaces cannot be made.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -9,7 +10,10 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "BandwidthCore/NetTopSampler.h"
 #include "Platform/Linux/SockDiagDestroyListener.h"
@@ -22,38 +26,117 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Sums the growth of each row's counters between two readings, as the per-app accounting does: a
-// row seen for the first time only lays its baseline.
+// Adds up what the sampler says each row moved, as the per-app accounting does: every row it
+// returns counts, the sampler's first pass being the one baseline.
 class Accounting {
 public:
-    void add(const std::vector<ProcessTraffic>& rows)
+    explicit Accounting(std::shared_ptr<SocketTrafficSource> source)
+        : m_sampler(std::move(source), m_clock)
     {
-        std::map<std::string, std::uint64_t> now;
-        for (const auto& row : rows) {
-            const auto id = row.id();
-            if (const auto before = m_previous.find(id); before != m_previous.end() && row.received >= before->second)
-                m_credited[id] += row.received - before->second;
-            now.try_emplace(id, row.received);
+    }
+    void pass()
+    {
+        m_clock.advance(Seconds(1));
+        for (const auto& row : m_sampler.sample()) {
+            m_received[row.id()] += row.receivedInInterval;
+            m_sent[row.id()] += row.sentInInterval;
         }
-        m_previous = std::move(now);
     }
-    std::uint64_t credited(const std::string& id) const
+    std::uint64_t credited(const std::string& id) const { return find(m_received, id); }
+    std::uint64_t creditedSent(const std::string& id) const { return find(m_sent, id); }
+    std::uint64_t total() const { return sum(m_received); }
+    std::uint64_t totalSent() const { return sum(m_sent); }
+
+private:
+    static std::uint64_t find(const std::map<std::string, std::uint64_t>& bytes, const std::string& id)
     {
-        const auto it = m_credited.find(id);
-        return it == m_credited.end() ? 0 : it->second;
+        const auto it = bytes.find(id);
+        return it == bytes.end() ? 0 : it->second;
     }
-    std::uint64_t total() const
+    static std::uint64_t sum(const std::map<std::string, std::uint64_t>& bytes)
     {
-        std::uint64_t sum = 0;
-        for (const auto& [id, bytes] : m_credited)
-            sum += bytes;
-        return sum;
+        std::uint64_t total = 0;
+        for (const auto& [id, count] : bytes)
+            total += count;
+        return total;
+    }
+    ManualClock m_clock;
+    NetTopSampler m_sampler;
+    std::map<std::string, std::uint64_t> m_received;
+    std::map<std::string, std::uint64_t> m_sent;
+};
+
+// Takes uploads on a listening socket it is given and reads them slowly (64 KiB per 10 ms) through a
+// small receive buffer, so a client that writes a lot and closes leaves its data unsent.
+class SlowSink {
+public:
+    explicit SlowSink(int listener)
+        : m_listener(listener)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~SlowSink()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    SlowSink(const SlowSink&) = delete;
+    SlowSink& operator=(const SlowSink&) = delete;
+    std::uint64_t received() const { return m_received; }
+    // Everything up to the sender's end of stream: the sink reads on behind the kernel's counters.
+    std::uint64_t receivedToTheEnd()
+    {
+        m_thread.join();
+        return m_received;
     }
 
 private:
-    std::map<std::string, std::uint64_t> m_previous;
-    std::map<std::string, std::uint64_t> m_credited;
+    void run()
+    {
+        const FileDescriptor connection(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
+        if (connection.get() < 0)
+            return;
+        std::vector<char> buffer(64 * 1024);
+        ssize_t got = 0;
+        while ((got = ::recv(connection.get(), buffer.data(), buffer.size(), 0)) > 0 || (got < 0 && errno == EINTR)) {
+            m_received += got > 0 ? std::uint64_t(got) : 0;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    int m_listener;
+    std::atomic<std::uint64_t> m_received = 0;
+    std::thread m_thread;
 };
+
+// A client process that connects to `server` from the calling thread's network namespace, queues
+// `bytes` in its (large) send buffer, waits until the pipe `go` is closed, closes the socket and
+// exits at once, leaving the kernel to send the rest. System calls only between fork and exit.
+pid_t uploadAndLeave(const sockaddr_in& server, std::uint64_t bytes, const std::array<int, 2>& go)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::close(go[1]);
+    static std::array<char, 64 * 1024> chunk;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int buffer = 32 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &buffer, sizeof(buffer));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0)
+        ::_exit(2);
+    for (std::uint64_t sent = 0; sent < bytes;) {
+        const ssize_t n = ::send(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), bytes - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ::_exit(3);
+        sent += std::uint64_t(n);
+    }
+    char byte = 0;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) { }
+    ::close(fd);
+    ::_exit(0);
+}
 
 double setting(const char* name, double fallback)
 {
@@ -92,8 +175,8 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
     ASSERT_TRUE(kernel.listening());
     auto source = std::make_shared<SocketTrafficSource>();
     ASSERT_FALSE(source->notice());
-    Accounting accounting;
-    const auto pass = [&] { accounting.add(source->read({})); };
+    Accounting accounting(source);
+    const auto pass = [&] { accounting.pass(); };
     pass();
 
     // The slow one lasts about five passes.
@@ -108,10 +191,9 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
         fast.push_back(DownloadServer::download(address, { bytes, 0 }));
     for (const pid_t pid : fast)
         EXPECT_EQ(DownloadServer::wait(pid), 0);
+    pass();
     const auto slowRow = [&] {
-        const auto rows = source->read({});
-        accounting.add(rows);
-        for (const auto& row : rows) {
+        for (const auto& row : source->read({})) {
             if (row.pid == slow)
                 return row.id();
         }
@@ -168,4 +250,64 @@ TEST_F(AcrossALink, AnEmptySocketTableIsAValidSample)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].isUnattributed());
     EXPECT_EQ(rows[0].download, 0);
+}
+
+// A process that writes a lot, closes and exits leaves its socket to the kernel (FIN-WAIT, no
+// owner) until the peer has taken every byte. What the socket sends meanwhile is still the
+// process's, and the socket's destruction must not count its whole lifetime again.
+TEST_F(AcrossALink, AnOrphanedSocketIsCountedOnceForItsProcess)
+{
+    constexpr std::uint64_t kBytes = 8'000'000;
+    const auto listener = namespaces->listen();
+    const int small = 64 * 1024;
+    ::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUFFORCE, &small, sizeof(small));
+    SlowSink sink(listener.get());
+    const auto address = NetworkNamespaces::serverAddress(NetworkNamespaces::portOf(listener.get()));
+
+    NetworkNamespaces::Inside client(namespaces->client());
+    SockDiagDestroyListener kernel;
+    ASSERT_TRUE(kernel.listening());
+    auto source = std::make_shared<SocketTrafficSource>();
+    Accounting accounting(source);
+    accounting.pass();
+
+    std::array<int, 2> go {};
+    ASSERT_EQ(::pipe2(go.data(), O_CLOEXEC), 0);
+    const FileDescriptor goRead(go[0]);
+    FileDescriptor goWrite(go[1]);
+    const pid_t uploader = uploadAndLeave(address, kBytes, go);
+    // Passes until one has seen the uploader holding its socket with bytes on their way.
+    std::string row;
+    for (int attempt = 0; attempt < 500 && row.empty(); ++attempt) {
+        std::this_thread::sleep_for(10ms);
+        accounting.pass();
+        for (const auto& process : source->read({})) {
+            if (process.pid == uploader && process.sent > 0)
+                row = process.id();
+        }
+    }
+    ASSERT_FALSE(row.empty()) << "the uploader's socket was seen held";
+    goWrite.reset(); // the uploader closes and exits
+    EXPECT_EQ(DownloadServer::wait(uploader), 0);
+    EXPECT_LT(sink.received(), kBytes) << "the kernel still has data to send for a socket nobody holds";
+
+    std::uint64_t finalCounters = 0;
+    bool destroyed = false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline && !destroyed) {
+        std::this_thread::sleep_for(100ms);
+        for (const auto& socket : kernel.drain().sockets) {
+            finalCounters += socket.bytesAcked;
+            destroyed = true;
+        }
+        accounting.pass();
+    }
+    accounting.pass(); // the destruction the source drained last
+    ASSERT_TRUE(destroyed);
+    std::printf("uploaded %llu bytes; credited: uploader %llu, all %llu; kernel %llu\n",
+        static_cast<unsigned long long>(kBytes), static_cast<unsigned long long>(accounting.creditedSent(row)),
+        static_cast<unsigned long long>(accounting.totalSent()), static_cast<unsigned long long>(finalCounters));
+    EXPECT_EQ(sink.receivedToTheEnd(), kBytes);
+    EXPECT_EQ(accounting.totalSent(), finalCounters) << "every byte once";
+    EXPECT_EQ(accounting.creditedSent(row), finalCounters) << "all of it to the process that wrote it";
 }

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -115,4 +116,36 @@ TEST(SocketTrafficSource, StopTokenCancels)
     stop.request_stop();
     SocketTrafficSource source;
     EXPECT_THROW(source.read(stop.get_token()), Cancelled);
+}
+
+namespace {
+
+// Destructions as a test scripts them, through the interface the kernel's listener serves.
+class ScriptedDestroyFeed final : public SocketDestroyFeed {
+public:
+    bool listening() const override { return true; }
+    Destroyed drain(std::stop_token) override { return std::exchange(next, {}); }
+    Destroyed next;
+};
+
+} // namespace
+
+TEST(SocketTrafficSource, LostCloseNoticesAreSaidOnceAndWhatCannotBeCreditedIsUnattributed)
+{
+    auto feed = std::make_unique<ScriptedDestroyFeed>();
+    auto* script = feed.get();
+    SocketTrafficSource source(std::move(feed));
+    const auto before = source.read({});
+    EXPECT_FALSE(source.notice());
+
+    // The queue overflowed; of what it held, one socket that lived and died between two passes.
+    script->next = { { TcpSocketCounters { 0xfeed'0000'0001, 0, 0, 7'000, 300 } }, true };
+    const auto after = source.read({});
+    ASSERT_TRUE(after[0].isUnattributed());
+    EXPECT_GE(after[0].received - before[0].received, 7'000u);
+    EXPECT_GE(after[0].sent - before[0].sent, 300u);
+    EXPECT_EQ(source.notice(), SocketTrafficSource::kCloseNoticesLost);
+
+    source.read({});
+    EXPECT_EQ(source.notice(), SocketTrafficSource::kCloseNoticesLost) << "said once, it stands for the session";
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
 
@@ -103,16 +104,40 @@ TEST_F(DefaultsStoreTest, ChangesAreAnnouncedAfterTheValueIsStoredAndTheFileIsPr
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(DefaultsStoreTest, ANonFiniteNumberIsRefusedAndLaterValuesStillReachTheFile)
+TEST_F(DefaultsStoreTest, AnUnwritableValueIsRefusedAndLaterValuesStillReachTheFile)
 {
+    const std::vector<std::pair<std::string, DefaultsValue>> unwritable {
+        { "latitude", { std::numeric_limits<double>::quiet_NaN() } },
+        { "list", { DefaultsValue::Array { { std::numeric_limits<double>::infinity() } } } },
+        { "place", { std::string("Z\xfcrich") } }, // Latin-1, not UTF-8
+        { "places", { DefaultsValue::Array { { std::string("ok") }, { std::string("\xc3") } } } },
+        { std::string("key\xff"), { true } },
+    };
     DefaultsStore store(file());
-    EXPECT_FALSE(store.set("latitude", { std::numeric_limits<double>::quiet_NaN() }));
-    EXPECT_FALSE(store.set("list", { DefaultsValue::Array { { std::numeric_limits<double>::infinity() } } }));
+    ASSERT_TRUE(store.set("first", { 1.0 }));
+    for (const auto& [key, value] : unwritable) {
+        EXPECT_FALSE(store.set(key, value)) << key;
+        EXPECT_EQ(store.value(key), std::nullopt) << key;
+    }
     EXPECT_TRUE(store.set("name", { std::string("Oslo") }));
+    EXPECT_TRUE(store.set("data", { DefaultsData { "\xfc" } })) << "bytes are stored as Base64";
 
     DefaultsStore reloaded(file());
-    EXPECT_EQ(reloaded.value("latitude"), std::nullopt);
+    EXPECT_EQ(reloaded.number("first"), std::optional(1.0));
     EXPECT_EQ(reloaded.text("name"), std::optional<std::string>("Oslo"));
+    EXPECT_EQ(reloaded.data("data"), std::optional<std::string>("\xfc"));
+}
+
+TEST_F(DefaultsStoreTest, TemporariesOfKilledWritesInTheFolderAreRemovedAtLoad)
+{
+    writeFile(R"({"flag": {"bool": true}})");
+    const auto folder = file().parent_path();
+    std::ofstream(folder / "defaults.json.0123456789abcdef.tmp") << "{ half";
+    std::ofstream(folder / "notes.tmp") << "not ours";
+    DefaultsStore store(file());
+    EXPECT_EQ(store.boolean("flag"), std::optional(true));
+    EXPECT_FALSE(fs::exists(folder / "defaults.json.0123456789abcdef.tmp"));
+    EXPECT_TRUE(fs::exists(folder / "notes.tmp"));
 }
 
 TEST_F(DefaultsStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
@@ -136,6 +161,19 @@ TEST_F(DefaultsStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
         std::ifstream aside(file().parent_path() / asideFiles().front());
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
     }
+}
+
+TEST_F(DefaultsStoreTest, AFloodOfBracketsIsRefusedWithBoundedMemory)
+{
+    // The file's size cap; building its levels once took hundreds of megabytes.
+    const std::string flood(DefaultsStore::kMaxFileBytes, '[');
+    writeFile(flood);
+    expectRefusedWithBoundedMemory(
+        [&] {
+            DefaultsStore store(file());
+            return store.value("flag") == std::nullopt && asideFiles().size() == 1;
+        },
+        flood.size());
 }
 
 TEST_F(DefaultsStoreTest, AMissingFileGivesEmptyDefaultsWithoutAnythingWritten)

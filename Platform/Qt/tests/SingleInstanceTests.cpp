@@ -1,13 +1,23 @@
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/SingleInstance.h"
 
@@ -17,63 +27,182 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Sets an environment variable (or removes it) for the scope, and the former value back after.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value)
+        : m_name(name)
+    {
+        if (const char* former = std::getenv(name))
+            m_former = former;
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { m_former ? ::setenv(m_name, m_former->c_str(), 1) : ::unsetenv(m_name); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_former;
+};
+
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_root = makeTemporaryFolder("tallyvane-instance-"); }
+    void SetUp() override
+    {
+        m_root = makeTemporaryFolder("tallyvane-instance-");
+        fs::create_directories(data());
+    }
     void TearDown() override { fs::remove_all(m_root); }
-    fs::path folder() const { return m_root / "Tallyvane"; }
+    fs::path data() const { return m_root / "data"; }
+    fs::path runtime(const char* name = "runtime") const { return m_root / name / "Tallyvane"; }
+    std::unique_ptr<SingleInstance> instance(const fs::path& socketFolder)
+    {
+        return std::make_unique<SingleInstance>(
+            data(), socketFolder, [this](const std::string& message) { m_notices.push_back(message); });
+    }
+    // The later instance blocks, as the second process does; the first answers from its event loop.
+    static bool asks(const SingleInstance& later, const SingleInstance& first, int& shown)
+    {
+        const auto connection = QObject::connect(&first, &SingleInstance::showRequested, [&shown] { ++shown; });
+        std::atomic<int> acknowledged = -1;
+        std::thread asker([&] { acknowledged = later.askFirstToShow(5s) ? 1 : 0; });
+        while (acknowledged == -1)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        asker.join();
+        QCoreApplication::processEvents();
+        QObject::disconnect(connection);
+        return acknowledged == 1;
+    }
+
     fs::path m_root;
+    std::vector<std::string> m_notices;
 };
 
 TEST_F(SingleInstanceTest, TheSecondLaunchAsksTheFirstToShowItsWindow)
 {
-    SingleInstance first(folder());
-    ASSERT_TRUE(first.claim());
+    fs::create_directories(runtime().parent_path());
+    auto first = instance(runtime());
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(first->listen());
+    EXPECT_EQ(first->socketFile()->parent_path(), runtime());
+
+    auto second = instance(runtime());
+    EXPECT_EQ(second->claim(), SingleInstance::Claim::later);
     int shown = 0;
-    QObject::connect(&first, &SingleInstance::showRequested, [&shown] { ++shown; });
-
-    SingleInstance second(folder());
-    EXPECT_FALSE(second.claim());
-    // The asking side blocks, as the second process does; the first answers from its event loop.
-    std::atomic<int> acknowledged = -1;
-    std::thread asker([&] { acknowledged = second.askFirstToShow(5s) ? 1 : 0; });
-    while (acknowledged == -1)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    asker.join();
-    QCoreApplication::processEvents();
-
-    EXPECT_EQ(acknowledged, 1);
+    EXPECT_TRUE(asks(*second, *first, shown));
     EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(m_notices.empty());
 }
 
-TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndALeftoverSocketIsReplaced)
+// Starts with and without XDG_RUNTIME_DIR (or with another one) share one data folder: the lock
+// there decides, and the later start finds the first's socket through it.
+TEST_F(SingleInstanceTest, OneInstancePerDataFolderWhateverTheRuntimeFolder)
 {
+    fs::create_directories(runtime("session").parent_path());
+    auto first = instance(runtime("session"));
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(first->listen());
+
+    fs::create_directories(runtime("other").parent_path());
+    auto second = instance(runtime("other"));
+    EXPECT_EQ(second->claim(), SingleInstance::Claim::later);
+    int shown = 0;
+    EXPECT_TRUE(asks(*second, *first, shown));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(fs::exists(runtime("other"))) << "the later start makes nothing";
+}
+
+TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndTheSocketALostHolderLeftIsRemoved)
+{
+    fs::create_directories(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all);
     {
-        SingleInstance crashed(folder());
-        ASSERT_TRUE(crashed.claim());
+        auto crashed = instance(runtime());
+        ASSERT_EQ(crashed->claim(), SingleInstance::Claim::first);
     }
-    ASSERT_TRUE(fs::exists(folder() / "instance.lock"));
-    SingleInstance next(folder());
-    EXPECT_TRUE(next.claim());
+    // What a holder that crashed leaves: its socket, and the record of it in the lock file.
+    const auto former = runtime() / "instance-1.socket";
+    const FileDescriptor bound(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(former.string().size(), sizeof address.sun_path);
+    former.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(bound.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::ofstream(data() / "instance.lock") << former.string() << "\n";
+
+    auto next = instance(runtime());
+    EXPECT_EQ(next->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(next->listen());
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_TRUE(fs::is_socket(*next->socketFile()));
+    std::ifstream record(data() / "instance.lock");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(record), {}), next->socketFile()->string() + "\n");
 }
 
 TEST_F(SingleInstanceTest, WithoutAFirstInstanceTheRequestGivesUp)
 {
-    fs::create_directories(folder());
-    fs::permissions(folder(), fs::perms::owner_all);
-    SingleInstance alone(folder());
+    auto alone = instance(runtime());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(alone.askFirstToShow(200ms));
+    EXPECT_FALSE(alone->askFirstToShow(200ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-TEST_F(SingleInstanceTest, AFolderOthersMayEnterIsNotUsed)
+// Without XDG_RUNTIME_DIR the socket folder lies in the shared temporary folder, where anybody may
+// make it first. Such a folder is refused with a notice and a fresh private one serves instead.
+TEST_F(SingleInstanceTest, ASocketFolderThatIsNotPrivateIsRefusedAndAnotherIsUsed)
 {
-    fs::create_directories(folder());
-    ASSERT_EQ(::chmod(folder().c_str(), 0755), 0);
-    SingleInstance instance(folder());
-    EXPECT_FALSE(instance.claim());
-    EXPECT_FALSE(fs::exists(folder() / "instance.lock"));
+    const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedVariable temporary("TMPDIR", m_root.string());
+    const auto standard = SingleInstance::standardSocketFolder();
+    EXPECT_EQ(standard, m_root / ("tallyvane-" + std::to_string(::getuid())));
+
+    std::vector<std::pair<const char*, std::function<void()>>> strangers {
+        { "open to others", [&] { ASSERT_EQ(::chmod(standard.c_str(), 0777), 0); } },
+    };
+    if (::geteuid() == 0)
+        strangers.push_back({ "another user's", [&] { ASSERT_EQ(::chown(standard.c_str(), 65534, 65534), 0); } });
+    for (const auto& [what, make] : strangers) {
+        SCOPED_TRACE(what);
+        fs::remove_all(standard);
+        fs::create_directory(standard);
+        ::chmod(standard.c_str(), 0700);
+        make();
+        m_notices.clear();
+        fs::path fresh;
+        {
+            auto first = instance(standard);
+            ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+            ASSERT_TRUE(first->listen());
+            fresh = first->socketFile()->parent_path();
+            EXPECT_NE(fresh, standard);
+            struct stat info { };
+            ASSERT_EQ(::lstat(fresh.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, ::getuid());
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+            ASSERT_EQ(m_notices.size(), 1u);
+            EXPECT_NE(m_notices[0].find(standard.string() + " is not a private folder of this user"), std::string::npos)
+                << m_notices[0];
+            EXPECT_NE(m_notices[0].find(fresh.string()), std::string::npos) << m_notices[0];
+            EXPECT_TRUE(fs::is_empty(standard)) << "nothing is put into the stranger's folder";
+
+            auto second = instance(standard);
+            EXPECT_EQ(second->claim(), SingleInstance::Claim::later);
+            int shown = 0;
+            EXPECT_TRUE(asks(*second, *first, shown));
+        }
+        EXPECT_FALSE(fs::exists(fresh)) << "the fresh folder goes with its instance";
+    }
+}
+
+TEST_F(SingleInstanceTest, ALockFileThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo((data() / "instance.lock").c_str(), 0600), 0);
+    auto first = instance(runtime());
+    EXPECT_EQ(first->claim(), SingleInstance::Claim::unavailable);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0],
+        "The instance lock " + (data() / "instance.lock").string() + " is not a regular file of this user.");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Tallyvane/Charts/ChartSampling.h"
 #include "Tallyvane/Charts/ChartScale.h"
@@ -178,33 +179,50 @@ TEST(ChartView, PaintsMarksInTheirPaletteColour)
     EXPECT_EQ(middle, MeterChartStyle::purple().resolve(Appearance::light));
 }
 
+// A 400 x 300 chart of 20,000 red points over x 0...19,999 and y 0...100, rendered; `pixel` reads
+// the image at a point of the data.
+struct DenseChart {
+    explicit DenseChart(ChartMark mark, const std::function<double(int)>& value)
+    {
+        chart.resize(400, 300);
+        ChartContent content;
+        content.xAxis = ChartAxis::value;
+        content.yDomain = std::pair(0.0, 100.0);
+        content.xDomain = std::pair(0.0, 19'999.0);
+        ChartSeries series { "", mark, "red", {}, {}, 1.5, false };
+        for (int i = 0; i < 20'000; ++i)
+            series.points.push_back({ double(i), value(i) });
+        content.series.push_back(std::move(series));
+        chart.setContent(content);
+        image = QImage(chart.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        chart.render(&image);
+    }
+    QPoint at(double x, double value) const
+    {
+        const QRectF plot = chart.plotRect();
+        return QPoint(
+            int(plot.left() + x / 19'999.0 * plot.width()), int(plot.bottom() - value / 100.0 * plot.height()));
+    }
+    QColor pixel(double x, double value) const { return image.pixelColor(at(x, value)); }
+
+    ChartView chart;
+    QImage image;
+};
+
 // A series far denser than the chart's pixel columns is painted column by column: a single spike
 // must still reach its height, and a gap must stay empty.
 TEST(ChartView, DenseSeriesKeepSpikesAndGaps)
 {
-    ChartView chart;
-    chart.resize(400, 300);
-    ChartContent content;
-    content.xAxis = ChartAxis::value;
-    content.yDomain = std::pair(0.0, 100.0);
-    ChartSeries line { "", ChartMark::line, "red", {}, {}, 1.5, false };
-    for (int i = 0; i < 20'000; ++i)
-        line.points.push_back({ double(i), i >= 12'000 && i < 16'000 ? kChartGap : 10.0 });
-    line.points[5'000].y = 90;
-    content.series.push_back(std::move(line));
-    content.xDomain = std::pair(0.0, 19'999.0);
-    chart.setContent(content);
-    QImage image(chart.size(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    chart.render(&image);
-    const QRectF plot = chart.plotRect();
+    const DenseChart dense(ChartMark::line, [](int i) {
+        return i == 5'000 ? 90 : i >= 12'000 && i < 16'000 ? kChartGap : 10.0;
+    });
     const QColor red = MeterChartStyle::red().resolve(Appearance::light);
     const auto columnHasRedAt = [&](double x, double value) {
-        const int px = int(plot.left() + x / 19'999.0 * plot.width());
-        const int py = int(plot.bottom() - value / 100.0 * plot.height());
+        const QPoint point = dense.at(x, value);
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
-                if (image.pixelColor(px + dx, py + dy) == red)
+                if (dense.image.pixelColor(point + QPoint(dx, dy)) == red)
                     return true;
         return false;
     };
@@ -212,6 +230,26 @@ TEST(ChartView, DenseSeriesKeepSpikesAndGaps)
     EXPECT_TRUE(columnHasRedAt(2'000, 10));
     EXPECT_FALSE(columnHasRedAt(14'000, 10));
     EXPECT_TRUE(columnHasRedAt(18'000, 10));
+}
+
+// A dense area is filled from its base up to the line and nowhere else: under the line the fill's
+// translucent colour, above it and in a gap the background.
+TEST(ChartView, DenseAreaFillsUpToTheLine)
+{
+    const DenseChart dense(
+        ChartMark::area, [](int i) { return i >= 12'000 && i < 16'000 ? kChartGap : 50 + 10 * std::sin(i * 1.7); });
+    const QColor red = MeterChartStyle::red().resolve(Appearance::light);
+    // The background, as the widget paints it, shows in the gap.
+    const QColor background = dense.pixel(14'000, 30);
+    const auto blended = [](int below, int colour) { return below * (1 - 0.18) + colour * 0.18; };
+    for (const double x : { 1'000.0, 7'000.0, 18'000.0 }) {
+        const QColor under = dense.pixel(x, 30);
+        EXPECT_NEAR(under.red(), blended(background.red(), red.red()), 2) << x;
+        EXPECT_NEAR(under.green(), blended(background.green(), red.green()), 2) << x;
+        EXPECT_NEAR(under.blue(), blended(background.blue(), red.blue()), 2) << x;
+        EXPECT_EQ(dense.pixel(x, 50), red) << x;
+        EXPECT_EQ(dense.pixel(x, 70), background) << x;
+    }
 }
 
 } // namespace

@@ -99,6 +99,8 @@ TEST_F(AnalysisExportFiles, SaveWritesTheChosenFileReplacingAnOldOne)
 {
     const auto file = m_folder / "Traffic.csv";
     std::ofstream(file) << "old content that is longer than the new one";
+    // The user's file keeps the mode it had: others could read it before and still can.
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
     QString offered;
     int alerts = 0;
     AnalysisExport::Panels panels {
@@ -111,6 +113,7 @@ TEST_F(AnalysisExportFiles, SaveWritesTheChosenFileReplacingAnOldOne)
     AnalysisExport::saveCSV("../Traffic.csv", { { "a", "b" } }, panels);
     EXPECT_EQ(offered, "-Traffic.csv");
     EXPECT_EQ(readFile(file), "\"a\",\"b\"\n");
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0644));
     EXPECT_EQ(alerts, 0);
 }
 

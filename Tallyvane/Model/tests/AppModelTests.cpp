@@ -1,11 +1,15 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,10 +18,15 @@
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/MachineCollector.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/WeatherCache.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Model/tests/OfflineWeatherClient.h"
+#include "WeatherCore/KeyedWeather.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
@@ -39,6 +48,29 @@ private:
     static const char* wifi(bool included) { return included ? " wifi" : " no wifi"; }
 };
 
+// A keyring that holds nothing and notes what was asked.
+class EmptyKeyring : public SecretStore {
+public:
+    std::optional<std::string> read(std::string_view service, std::string_view account) override
+    {
+        asked.push_back(std::string(service) + "/" + std::string(account));
+        return std::nullopt;
+    }
+    void replace(std::string_view, std::string_view, std::string_view) override { }
+    void remove(std::string_view, std::string_view) override { }
+    std::vector<std::string> asked;
+};
+
+class CountingTrafficSource : public ProcessTrafficSource {
+public:
+    std::vector<ProcessTraffic> read(std::stop_token) override
+    {
+        ++reads;
+        return {};
+    }
+    int reads = 0;
+};
+
 class AppModelTest : public TemporaryHome {
 protected:
     void SetUp() override
@@ -56,8 +88,9 @@ protected:
     {
         m_defaults->set("settings.v1", { DefaultsData { json(settings).dump() } });
     }
-    // Builds the journal on the same cache folder the model uses, then the model.
-    AppModel& build()
+    // Builds the journal on the same cache folder the model uses, then the model; its weather
+    // client refuses every request unless the application's own is asked for.
+    AppModel& build(bool applicationWeatherClient = false)
     {
         fs::create_directories(cache());
         m_journal = std::make_unique<RuntimeJournal>(cache(), m_clock, SystemLog {});
@@ -65,8 +98,11 @@ protected:
             .journal = *m_journal,
             .events = m_events,
             .clock = m_clock,
+            .loopClock = m_loops,
             .sleep = &m_sleep,
-            .weatherClient = offlineWeatherClient(m_clock),
+            .processTraffic = m_processTraffic,
+            .keys = m_keys,
+            .weatherClient = applicationWeatherClient ? nullptr : offlineWeatherClient(m_clock),
             .system = &m_system });
         QObject::connect(&m_events, &AppEvents::meterPresentationChanged, [this] { ++m_presentationChanges; });
         return *m_model;
@@ -101,6 +137,9 @@ protected:
     }
 
     ManualClock m_clock { dateFromUnixSeconds(1'765'000'000) };
+    ManualLoopClock m_loops;
+    std::shared_ptr<EmptyKeyring> m_keys = std::make_shared<EmptyKeyring>();
+    std::shared_ptr<CountingTrafficSource> m_processTraffic = std::make_shared<CountingTrafficSource>();
     std::unique_ptr<DefaultsStore> m_defaults;
     AppEvents m_events;
     SleepNotifier m_sleep;
@@ -233,6 +272,84 @@ TEST_F(AppModelTest, CacheFilesThatAreNotPlainFilesOrTooLargeAreLeftUnread)
     auto& model = build(); // returns instead of waiting for a writer on the FIFOs
     EXPECT_TRUE(model.state().history.samples().empty());
     EXPECT_TRUE(model.state().modelReadings.empty());
+}
+
+// Every way a stored file can be there yet not load. The file keeps its bytes (or its kind) in
+// "<name>.unreadable-<time>", and what the model writes at exit lands beside it.
+TEST_F(AppModelTest, StoredFilesThatDoNotLoadAreSetAsideBeforeAnythingIsWrittenInTheirPlace)
+{
+    struct StoredFile {
+        std::string name;
+        std::size_t maxBytes;
+        std::string intact; // decodes when it is within the limit
+    };
+    const std::vector<StoredFile> files {
+        { "traffic.json", AppModel::kMaxTrafficFileBytes, json(TrafficHistory(m_clock.now())).dump() },
+        { "models.json", AppModel::kMaxModelsFileBytes, "{}" },
+        { "model-analysis.json", AppModel::kMaxAccountAnalysisFileBytes, R"({"claudeMessage":"kept"})" },
+        { "forecast.json", AppModel::kMaxForecastFileBytes, json(forecastCache(kOslo)).dump() },
+    };
+    enum class Kind { text, fifo, folder, noPermission };
+    struct Variant {
+        const char* what;
+        Kind kind;
+        std::function<std::string(const StoredFile&)> bytes = {};
+    };
+    const std::vector<Variant> variants {
+        { "intact but padded past the limit", Kind::text,
+            [](const StoredFile& f) { return f.intact + std::string(f.maxBytes + 1 - f.intact.size(), ' '); } },
+        { "not JSON", Kind::text, [](const StoredFile& f) { return f.intact.substr(0, f.intact.size() / 2); } },
+        { "JSON of another shape", Kind::text, [](const StoredFile&) { return std::string("[1,2,3]"); } },
+        { "not UTF-8", Kind::text, [](const StoredFile&) { return std::string("{\"claudeMessage\":\"\xff\"}"); } },
+        { "a FIFO", Kind::fifo }, { "a folder", Kind::folder },
+        { "without read permission", Kind::noPermission,
+            [](const StoredFile& f) { return f.intact; } }, // readable for root: skipped there
+    };
+    const auto now = unixSeconds(m_clock.now());
+    const std::string asideSuffix = fmt::format(".unreadable-{:.0f}", now);
+    for (const auto& variant : variants) {
+        if (variant.kind == Kind::noPermission && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(variant.what);
+        m_model.reset();
+        m_journal.reset();
+        fs::remove_all(cache());
+        fs::create_directories(cache());
+        std::map<std::string, std::string> written;
+        for (const auto& file : files) {
+            const auto path = cache() / file.name;
+            if (variant.kind == Kind::fifo)
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            else if (variant.kind == Kind::folder)
+                fs::create_directory(path);
+            else
+                writeCache(file.name, written[file.name] = variant.bytes(file));
+            if (variant.kind == Kind::noPermission)
+                fs::permissions(path, fs::perms::none);
+        }
+
+        AppSettings settings;
+        auto& model = startedWith(settings, kOslo);
+        model.setAccountAnalysis({});
+        model.saveModelReadings();
+        model.saveForecast(kOslo);
+        model.terminate();
+
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.name);
+            const auto aside = cache() / (file.name + asideSuffix);
+            if (variant.kind == Kind::fifo)
+                EXPECT_TRUE(fs::is_fifo(aside));
+            else if (variant.kind == Kind::folder)
+                EXPECT_TRUE(fs::is_directory(aside));
+            else {
+                fs::permissions(aside, fs::perms::owner_read);
+                std::ifstream in(aside, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), written[file.name]);
+            }
+            EXPECT_TRUE(fs::is_regular_file(cache() / file.name)) << "written again in its place";
+        }
+    }
 }
 
 TEST_F(AppModelTest, TemporariesLeftByAKilledWriteAreRemovedAtConstruction)
@@ -373,6 +490,7 @@ TEST_F(AppModelTest, ModelReadingsAndTheForecastRoundTripThroughTheirFiles)
         fs::remove(cache() / "models.json");
         model.saveForecast(kOslo);
         model.saveModelReadings();
+        model.flushForecastWrites(); // the forecast is written on its own worker
     }
     auto& reloaded = build();
     EXPECT_EQ(reloaded.state().forecasts, stored.forecasts);
@@ -394,6 +512,107 @@ TEST_F(AppModelTest, WithoutACacheFolderNothingIsLoadedOrWritten)
     model.start();
     model.terminate();
     EXPECT_EQ(model.lastHistorySave(), m_clock.now());
+}
+
+// Waits an hour in a loop slot of the model and notes how the wait ended.
+QCoro::Task<> holdSlot(LoopGuard<AppModel> guard, std::string name, std::vector<std::string>& ended)
+{
+    AppModel* model = guard.live();
+    const bool elapsed = co_await model->loopClock().sleep(Seconds(3600), guard.stop());
+    ended.push_back(name + (elapsed ? " elapsed" : " stopped"));
+}
+
+TEST_F(AppModelTest, StopCancelsEveryLoopAndAdvancesEveryKindsGeneration)
+{
+    auto& model = build();
+    model.start();
+    int geminiSignInsClosed = 0;
+    model.onStopGeminiSignIn = [&] { ++geminiSignInsClosed; };
+    std::vector<std::string> ended;
+    const auto hold = [&](const std::string& name) {
+        return [&, name](std::stop_token stop) { return holdSlot(LoopGuard<AppModel>(stop, &model), name, ended); };
+    };
+    model.weatherTask().start(hold("weather"));
+    model.trafficTask().start(hold("traffic"));
+    model.processTask().start(hold("process"));
+    model.activityTask().start(hold("activity"));
+    model.modelTasks().start("codex", hold("codex"));
+    model.modelTasks().start("gemini", hold("gemini"));
+    const Generation weather = model.weatherEpoch();
+    ASSERT_EQ(m_loops.pendingTimers(), 6U);
+
+    model.stop("willSleep");
+    EXPECT_TRUE(pumpUntil([&] { return ended.size() == 6; }));
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended,
+        (std::vector<std::string> { "activity stopped", "codex stopped", "gemini stopped", "process stopped",
+            "traffic stopped", "weather stopped" }));
+    EXPECT_EQ(m_loops.pendingTimers(), 0U);
+    EXPECT_FALSE(model.modelTasks().contains("codex"));
+    EXPECT_FALSE(model.weatherTask().held());
+    EXPECT_NE(model.weatherEpoch(), weather);
+    for (const auto& kind : ModelKind::all())
+        EXPECT_EQ(std::as_const(model).modelEpoch().current(kind.rawValue).value, 1U) << kind.rawValue;
+    EXPECT_EQ(geminiSignInsClosed, 1);
+}
+
+// A result that a kind's loop still has in flight is dropped once the kind was cancelled, even by
+// a loop that was not in the table.
+TEST_F(AppModelTest, CancellingAKindMovesItsGenerationOnForLoopsOutsideTheTable)
+{
+    auto& model = build();
+    const Generation started = model.modelEpoch().claim("claude");
+    const LoopGuard<AppModel> guard(
+        {}, &model, started, [](const AppModel& live) { return live.modelEpoch().current("claude"); });
+    EXPECT_EQ(guard.live(), &model);
+    model.cancelModelTask("claude");
+    EXPECT_EQ(guard.live(), nullptr);
+    EXPECT_EQ(model.modelEpoch().current("codex").value, 0U);
+}
+
+TEST_F(AppModelTest, TheWeatherClientHasTheDeployedConnectorsAndAKeyedCachePerSource)
+{
+    auto& model = build(true);
+    const auto& client = *model.weatherClient();
+    EXPECT_FALSE(client.appleCache());
+    EXPECT_FALSE(client.weatherAPIConnector());
+    ASSERT_TRUE(client.airQualityConnector());
+    for (const WeatherSource source : KeyedWeather::sources()) {
+        SCOPED_TRACE(std::string(rawValue(source)));
+        const auto cache = client.keyedCache(source);
+        ASSERT_TRUE(cache);
+        // No key in the keyring: the cache's gate stays shut and nothing is sent.
+        m_keys->asked.clear();
+        EXPECT_THROW(cache->forecast(kOslo), MeterError);
+        EXPECT_EQ(m_keys->asked, std::vector<std::string> { "Tallyvane weather key/" + std::string(rawValue(source)) });
+    }
+}
+
+TEST_F(AppModelTest, ThePerAppSamplerIsMadeOnFirstUseOnTheGivenSource)
+{
+    auto& model = build();
+    const auto sampler = model.nettop();
+    EXPECT_EQ(model.nettop(), sampler);
+    EXPECT_THROW(sampler->sample(), MeterError); // an empty snapshot: "unavailable"
+    EXPECT_EQ(m_processTraffic->reads, 1);
+}
+
+TEST_F(AppModelTest, ReadinessFollowsThePresentation)
+{
+    auto& model = build();
+    EXPECT_FALSE(model.state().presentationReady);
+    std::vector<bool> announced;
+    QObject::connect(&model, &AppModel::changed, [&](AppModelField field) {
+        if (field == AppModelField::presentationReady)
+            announced.push_back(model.state().presentationReady);
+    });
+    auto presentation = std::make_unique<QObject>();
+    model.setPresentation(presentation.get());
+    EXPECT_EQ(model.presentation(), presentation.get());
+    presentation.reset();
+    EXPECT_EQ(model.presentation(), nullptr);
+    EXPECT_EQ(announced, (std::vector<bool> { true, false }));
+    EXPECT_FALSE(model.state().presentationReady);
 }
 
 } // namespace

@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/FileDescriptor.h"
+#include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 
@@ -142,13 +146,48 @@ TEST_F(RuntimeJournalTest, RotationStartsAtTwoMillionBytes)
     }
 }
 
-TEST_F(RuntimeJournalTest, AGenerationLargerThanTheLoadLimitIsSkippedWhole)
+TEST_F(RuntimeJournalTest, AGenerationLargerThanTheLoadLimitIsSkippedWholeAndSetAside)
 {
     writeSized(previous(), 2'499'999);
     writeSized(current(), 2'500'000);
     EXPECT_EQ(open()->refreshes().size(), 1u);
+    // Kept whole: rotation would have deleted it once the next generation filled up.
+    EXPECT_EQ(fs::file_size(m_folder / "runtime-events.jsonl.unreadable-1765000001"), 2'500'000u);
+    EXPECT_FALSE(fs::exists(current()));
     writeSized(current(), 2'499'999);
     EXPECT_EQ(open()->refreshes().size(), 2u);
+}
+
+TEST_F(RuntimeJournalTest, AGenerationOfAnotherKindIsSetAsideAndTheJournalWritesOn)
+{
+    for (const auto& file : { current(), previous() }) {
+        fs::remove_all(m_folder);
+        fs::create_directory(m_folder);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+        auto journal = open(); // neither the load nor the first append waits for a FIFO's other end
+        journal->record({ .event = "launch" });
+        EXPECT_TRUE(fs::is_fifo(file.string() + ".unreadable-1765000001")) << file;
+        ASSERT_EQ(lines(current()).size(), 1u) << file;
+    }
+}
+
+TEST_F(RuntimeJournalTest, AFifoPutInPlaceLaterIsNotWrittenAndNeverWaitedFor)
+{
+    auto journal = open();
+    ASSERT_EQ(::mkfifo(current().c_str(), 0600), 0);
+    // Held open by a reader, so a blocking open for writing would succeed and then write into it.
+    const FileDescriptor reader(::open(current().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(reader.get(), 0);
+    journal->record({ .event = "launch" });
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[1].message, "Local reliability event could not be saved.");
+    char byte;
+    EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing reached the FIFO";
+
+    fs::remove(current());
+    ASSERT_EQ(::mkfifo(current().c_str(), 0600), 0); // and with no reader at all
+    journal->record({ .event = "launch" });
+    EXPECT_EQ(m_log.size(), 4u);
 }
 
 TEST_F(RuntimeJournalTest, LoadingKeepsTheNewestFiveThousandPreviousGenerationFirst)
@@ -189,6 +228,10 @@ TEST_F(RuntimeJournalTest, LinesThatAreNotWholeOutcomesAreSkippedOnLoad)
         { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z"}{"a":1})", false },
         { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","extra":[1,{"b":)", false },
         { R"(["refreshSucceeded"])", false },
+        // Nested beyond any journal line: skipped without a walk per level.
+        { R"({"event":"refreshSucceeded","provider":"codex","time":"2026-01-01T00:00:00Z","extra":)"
+                + deepArrays(100'000) + "}",
+            false },
     };
     for (const auto& [line, kept] : cases) {
         write(current(), "\n" + line + "\n\n");

@@ -32,8 +32,8 @@ protected:
             .journal = *journal,
             .events = events,
             .clock = clock,
-            .weatherClient = offlineWeatherClient(clock, requests),
-            .loopClock = &clock });
+            .loopClock = clock,
+            .weatherClient = offlineWeatherClient(clock, requests) });
     }
     void TearDown() override
     {

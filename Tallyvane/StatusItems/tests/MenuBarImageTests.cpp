@@ -8,6 +8,7 @@
 #include "Tallyvane/StatusItems/BandwidthMenuBarRenderer.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
+#include "Tallyvane/StatusItems/UsageStatusColor.h"
 
 namespace tallyvane {
 namespace {
@@ -85,7 +86,7 @@ TEST(MenuBarImage, HeightFollowsTheFontButNeverBelowEighteen)
     for (auto size : { MenuBarFontSize::small, MenuBarFontSize::regular, MenuBarFontSize::large }) {
         Options options;
         options.fontSize = size;
-        const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(menuBarPointSize(size), QFont::Medium));
+        const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(pointSize(size), QFont::Medium));
         const double height = MenuBarImageRenderer::geometry("C 5%", options).height;
         EXPECT_GE(height, 18);
         EXPECT_GE(height, metrics.ascent() + metrics.descent() + 2);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,24 @@ TEST(MeterNotifications, NoticeTexts)
         reading({ { "5-hour", 90, reset, {} }, { "Weekly", 90, std::nullopt, {} } }), kNow, {}, {});
     EXPECT_EQ(tie.notice->key, "5-hour:1765460000.5:high");
     EXPECT_EQ(tie.notice->body, "Codex reports 10% remaining in the most constrained window.");
+}
+
+// The key names the status by the program's one classification (the models core's): a use that
+// is not a number counts as capped, a negative one as unknown.
+TEST(MeterNotifications, KeyNamesTheUsageStatus)
+{
+    const std::vector<std::pair<double, std::string>> cases {
+        { 10, "normal" },
+        { 65, "busy" },
+        { 85, "high" },
+        { 100, "capped" },
+        { 140, "capped" },
+        { -5, "unknown" },
+        { std::nan(""), "capped" },
+    };
+    for (const auto& [used, status] : cases)
+        EXPECT_EQ(MeterNotifications::noticeKey({ "Weekly", used, std::nullopt, {} }), "Weekly:unknown:" + status)
+            << used;
 }
 
 // A session bus of our own, and on request python3-dbusmock's notification daemon on it.

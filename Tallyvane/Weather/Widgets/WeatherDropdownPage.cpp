@@ -100,7 +100,7 @@ void WeatherDropdownPage::reload()
     delete m_footer.data();
     m_footer = new MenuFooter({ .updated = updated,
         .refresh = [store = &m_store] { store->refresh(); },
-        .openTitle = QStringLiteral("Open Tallyvane"),
+        .openTitle = QStringLiteral("Tallyvane"),
         .open = m_hooks.openWindow });
     addBlock(m_footer);
     if (m_hooks.contentResized)

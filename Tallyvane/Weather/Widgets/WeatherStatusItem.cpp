@@ -71,9 +71,15 @@ std::optional<CombinedPoint> WeatherStatusItem::currentPoint(double nowUnixSecon
 
 std::string WeatherStatusItem::title(double nowUnixSeconds) const
 {
+    return titleFor(m_store.forecast(), m_store.settings(), nowUnixSeconds);
+}
+
+std::string WeatherStatusItem::titleFor(
+    const std::optional<ConsensusForecast>& consensus, const WeatherSettings& settings, double nowUnixSeconds) const
+{
     if (!m_model.state().settings.weather.collect)
         return "Paused";
-    auto text = WeatherFormatting::menuBarText(m_store.forecast(), m_store.settings());
+    auto text = WeatherFormatting::menuBarText(consensus, settings);
     if (showsAgreement(m_defaults))
         if (const auto point = currentPoint(nowUnixSeconds))
             fmt::format_to(std::back_inserter(text), " \u00b7 {}", WeatherFormatting::menuBarAgreement(*point));
@@ -90,7 +96,7 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
     const auto sky = WeatherConditionIcon::currentSky(consensus, dateFromUnixSeconds(context.nowUnixSeconds));
 
     const auto font = MenuBarCanvas::systemFont(fontSize, QFont::Medium);
-    const auto text = QString::fromStdString(title(context.nowUnixSeconds));
+    const auto text = QString::fromStdString(titleFor(consensus, settings, context.nowUnixSeconds));
     const double textWidth = MenuBarCanvas::metrics(font).horizontalAdvance(text);
     const double length
         = std::min(kMaximumLength, std::ceil(std::max(std::max(side + 18, 34.0), textWidth + side + kIconGap)));

@@ -5,6 +5,8 @@
 
 #include "Tallyvane/StatusItems/StatusItem.h"
 #include "WeatherCore/CombinedPoint.h"
+#include "WeatherCore/ConsensusForecast.h"
+#include "WeatherCore/WeatherSettings.h"
 
 namespace tallyvane {
 
@@ -36,6 +38,8 @@ public:
     std::string title(double nowUnixSeconds) const;
 
 private:
+    std::string titleFor(const std::optional<ConsensusForecast>& consensus, const WeatherSettings& settings,
+        double nowUnixSeconds) const;
     // The blended current hour across the published forecasts; none without one.
     std::optional<CombinedPoint> currentPoint(double nowUnixSeconds) const;
 

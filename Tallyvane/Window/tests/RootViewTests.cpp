@@ -1,5 +1,9 @@
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +157,71 @@ TEST(RootView, PageActionsDriveTheToolbarTheFlagsAndTheCommands)
     EXPECT_FALSE(host.canExport);
     view.handleCommand(MeterWindowCommand::refresh);
     EXPECT_EQ(refreshed, 1);
+}
+
+// The sidebar follows the keyboard as it follows the mouse: the arrow keys move the highlight and
+// the page with it, Return picks the highlighted row.
+TEST(RootView, ArrowKeysAndReturnPickRows)
+{
+    MemoryHost host = sampleHost();
+    RootView view(host);
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(view.sidebar(), key);
+        QCoreApplication::processEvents();
+    };
+    press(Qt::Key_Down);
+    EXPECT_EQ(host.state.selection, "weather");
+    EXPECT_EQ(view.shownPage(), FramePage::weather);
+    // The weather page lists its place under its row; the highlight stays where the keys put it.
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(host.state.selection, "weather");
+    EXPECT_EQ(host.selectedLocations, std::vector<std::string> { "6F1C3E2A-9B5D-4C7E-8A10-2B3C4D5E6F70" });
+    EXPECT_EQ(view.highlightedRow(), "weather.6F1C3E2A-9B5D-4C7E-8A10-2B3C4D5E6F70");
+    press(Qt::Key_Down);
+    EXPECT_EQ(view.shownPage(), FramePage::bandwidth);
+    EXPECT_EQ(view.pageTitle(), "Bandwidth");
+    press(Qt::Key_Up);
+    EXPECT_EQ(view.shownPage(), FramePage::weather);
+}
+
+// Return alone picks the highlighted row, also when the host's page moved away meanwhile.
+TEST(RootView, ReturnPicksTheHighlightedRow)
+{
+    MemoryHost host = sampleHost();
+    host.state.selection = "system";
+    RootView view(host);
+    host.state.selection = "overview"; // changed behind the frame's back, not yet reloaded
+    QTest::keyClick(view.sidebar(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.state.selection, "system");
+    EXPECT_EQ(view.shownPage(), FramePage::system);
+}
+
+// A place's name and subtitle come from outside: the row and its tooltip show them as they read.
+TEST(RootView, PlaceNamesAreNeverMarkup)
+{
+    MemoryHost host = sampleHost();
+    host.state.places[0].name = "<b>Oslo</b>";
+    host.state.places[0].subtitle = "<i>Norway</i>";
+    host.state.selection = "weather";
+    RootView view(host);
+    const QString expected = QStringLiteral("<b>Oslo</b>, <i>Norway</i>");
+    int rows = 0;
+    for (const QLabel* label : view.sidebar()->findChildren<QLabel*>()) {
+        if (label->text() != QStringLiteral("<b>Oslo</b>"))
+            continue;
+        ++rows;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        const QString tip = label->parentWidget()->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), expected);
+    }
+    EXPECT_EQ(rows, 1);
 }
 
 } // namespace

@@ -42,6 +42,13 @@ KML = b"""<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>
 """
 
 
+def utf16_entity_kml():
+    text = KML.decode("ascii").replace('encoding="ISO-8859-1" standalone="yes"?>',
+                                       'encoding="UTF-16"?>\n<!DOCTYPE kml:kml [<!ENTITY e "' + " " * 10_000 + '">]>')
+    text = text.replace("<dwd:value>     280.15", "<dwd:value>" + "&e;" * 780 + "280.15")
+    return b"\xff\xfe" + text.encode("utf-16-le")
+
+
 def archive(entries, comment=b"", method=zipfile.ZIP_DEFLATED):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", compression=method) as zf:
@@ -107,6 +114,10 @@ def main():
     body = archive([("doc.kml", KML + b" " * 20_000_000)])
     struct.pack_into("<I", body, directory_offset(body) + 24, len(KML))
     write("bomb_small_size.kmz", body)
+
+    # The valid file in UTF-16 with an internal entity expanding to 7.8 MB of blanks inside the TTT
+    # values, well-formed and otherwise valid: the reader refuses its document type declaration.
+    write("utf16_entity.kmz", archive([("doc.kml", utf16_entity_kml())]))
 
     # Entry data reaching into the central directory.
     body = archive([("doc.kml", KML)])

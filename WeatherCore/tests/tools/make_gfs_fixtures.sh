@@ -112,6 +112,8 @@ pack="$(dirname "$0")/pack_grib_complex.py"
 python3 "$pack" "$out/berlin_2024050106_f003.grib2" "$out/berlin_complex2_2024050106_f003.grib2" --order 2
 python3 "$pack" "$out/berlin_2024050106_f003.grib2" "$out/berlin_complex1_2024050106_f003.grib2" --order 1
 python3 "$pack" "$out/constant_2024050106_f003.grib2" "$out/constant_complex2_2024050106_f003.grib2" --order 2
+# Berlin as wgrib2 packs a small field, all in one group: 0 bits per group reference.
+python3 "$pack" "$out/berlin_2024050106_f003.grib2" "$out/berlin_onegroup2_2024050106_f003.grib2" --order 2 --one-group
 
 # 16 x 16 points of seven products whose values vary from point to point, so that the groups
 # differ in width (for the tests and the benchmark).

@@ -7,8 +7,10 @@ of 0 (a reserved value), whatever is asked. The integers are taken from the simp
 unchanged, or re-quantised with the R, E and D of another message (to keep a NOAA field's own), then
 differenced, split into groups of varying length and written with their tables as WMO lays them
 out. ecCodes then reads the result back for the expected values, so it checks this writer too.
+With --one-group the whole field is one group, as wgrib2 packs a small field: its reference is then
+the overall minimum, so the group references take 0 bits while the values still vary.
 
-    pack_grib_complex.py IN OUT --order 2 [--octets 2] [--scaling-of NOAA.grib2]
+    pack_grib_complex.py IN OUT --order 2 [--octets 2] [--scaling-of NOAA.grib2] [--one-group]
 """
 import argparse
 import math
@@ -77,7 +79,7 @@ def group_lengths(points):
     return lengths
 
 
-def pack(x, order, octets):
+def pack(x, order, octets, one_group):
     """Section 5 template octets 20-49 (from bits per value on) and section 7's data."""
     points = len(x)
     if order == 1:
@@ -87,7 +89,7 @@ def pack(x, order, octets):
     order = min(order, points)
     minimum = min(d[order:], default=0)
     d = [0] * order + [v - minimum for v in d[order:]]
-    lengths = group_lengths(points)
+    lengths = [points] if one_group else group_lengths(points)
     groups, start = [], 0
     for length in lengths:
         part = d[start:start + length]
@@ -121,7 +123,7 @@ def pack(x, order, octets):
     return template, bytes(data)
 
 
-def repack(message, order, octets, scaling):
+def repack(message, order, octets, scaling, one_group):
     parts = sections(message)
     s5 = next(s for n, s in parts if n == 5)
     s7 = next(s for n, s in parts if n == 7)
@@ -134,7 +136,7 @@ def repack(message, order, octets, scaling):
         x = [round((v * 10.0**d - reference) / 2.0**e) for v in values]
         if min(x) < 0:
             raise SystemExit("a value lies below the reference value R")
-    template, data = pack(x, order, octets)
+    template, data = pack(x, order, octets, one_group)
 
     def signed(v):
         return (abs(v) | (0x8000 if v < 0 else 0)).to_bytes(2, "big")
@@ -154,13 +156,14 @@ def main():
     parser.add_argument("--order", type=int, choices=(1, 2), required=True)
     parser.add_argument("--octets", type=int, default=1)
     parser.add_argument("--scaling-of", metavar="GRIB2")
+    parser.add_argument("--one-group", action="store_true")
     args = parser.parse_args()
     scaling = scaling_of(open(args.scaling_of, "rb").read()) if args.scaling_of else None
     source = open(args.source, "rb").read()
     out, h = bytearray(), 0
     while h < len(source):
         length = int.from_bytes(source[h + 8:h + 16], "big")
-        out += repack(source[h:h + length], args.order, args.octets, scaling)
+        out += repack(source[h:h + length], args.order, args.octets, scaling, args.one_group)
         h += length
     open(args.target, "wb").write(out)
 

@@ -33,7 +33,8 @@ struct SidebarPick {
     bool operator==(const SidebarPick&) const = default;
 };
 
-namespace SidebarRules {
+// The sidebar as a value: its rows and the two halves of its selection binding.
+namespace MeterSidebar {
 
 // The two sections of the sidebar.
 std::vector<std::vector<SidebarRow>> rows(const FrameState& state);
@@ -49,5 +50,5 @@ std::optional<std::string> settingsAlias(std::string_view selection);
 // The upper-case canonical form of a UUID text, or nothing when it is not one.
 std::optional<std::string> canonicalUUID(std::string_view text);
 
-} // namespace SidebarRules
+} // namespace MeterSidebar
 } // namespace tallyvane

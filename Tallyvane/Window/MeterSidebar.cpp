@@ -1,11 +1,11 @@
-#include "Tallyvane/Window/SidebarRules.h"
+#include "Tallyvane/Window/MeterSidebar.h"
 
 #include <algorithm>
 #include <array>
 
 #include "Tallyvane/Window/SettingsCategory.h"
 
-namespace tallyvane::SidebarRules {
+namespace tallyvane::MeterSidebar {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::optional<std::string> canonicalUUID(std::string_view text)
     return result;
 }
 
-} // namespace tallyvane::SidebarRules
+} // namespace tallyvane::MeterSidebar

@@ -8,7 +8,7 @@ namespace tallyvane {
 
 // What a page of the main window offers to the window's Refresh and Export commands. A page built
 // with the defaults offers neither.
-struct PageActions {
+struct MeterPageActions {
     std::function<void()> refresh;
     bool canRefresh = true;
     std::function<void()> exportCSV;

@@ -1,8 +1,8 @@
-#include "Tallyvane/Window/PageActions.h"
+#include "Tallyvane/Window/MeterPageActions.h"
 
 namespace tallyvane {
 
-bool PageActions::handle(MeterWindowCommand command) const
+bool MeterPageActions::handle(MeterWindowCommand command) const
 {
     switch (command) {
     case MeterWindowCommand::refresh:

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Tallyvane/Window/PageActions.h"
+#include "Tallyvane/Window/MeterPageActions.h"
+#include "Tallyvane/Window/MeterSidebar.h"
 #include "Tallyvane/Window/SettingsCategory.h"
-#include "Tallyvane/Window/SidebarRules.h"
 #include "Tallyvane/Window/WindowCommandText.h"
 
 namespace tallyvane {
@@ -40,13 +40,13 @@ TEST(SettingsCategory, TitlesAndFallBack)
     EXPECT_EQ(SettingsCategory::titleFor("About"), "General");
 }
 
-TEST(SidebarRules, RowsShowPlacesProvidersAndCategoriesOnlyOnTheirPage)
+TEST(MeterSidebar, RowsShowPlacesProvidersAndCategoriesOnlyOnTheirPage)
 {
-    const auto overview = SidebarRules::rows(sampleState("overview"));
+    const auto overview = MeterSidebar::rows(sampleState("overview"));
     EXPECT_EQ(ids(overview[0]), (std::vector<std::string> { "overview", "weather", "bandwidth", "models", "system" }));
     EXPECT_EQ(ids(overview[1]), std::vector<std::string> { "settings" });
 
-    const auto weather = SidebarRules::rows(sampleState("weather"));
+    const auto weather = MeterSidebar::rows(sampleState("weather"));
     EXPECT_EQ(ids(weather[0]),
         (std::vector<std::string> {
             "overview", "weather", "weather." + kOslo, "weather." + kBergen, "bandwidth", "models", "system" }));
@@ -55,7 +55,7 @@ TEST(SidebarRules, RowsShowPlacesProvidersAndCategoriesOnlyOnTheirPage)
     EXPECT_EQ(weather[0][3].tooltip, "Bergen");
     EXPECT_TRUE(weather[0][3].indented);
 
-    const auto models = SidebarRules::rows(sampleState("models"));
+    const auto models = MeterSidebar::rows(sampleState("models"));
     EXPECT_EQ(ids(models[0]),
         (std::vector<std::string> { "overview", "weather", "bandwidth", "models", "models.codex", "models.claude",
             "models.claude.work", "models.gemini", "system" }));
@@ -64,14 +64,14 @@ TEST(SidebarRules, RowsShowPlacesProvidersAndCategoriesOnlyOnTheirPage)
     EXPECT_EQ(models[0][8].symbol, "cpu");
 
     for (const char* selection : { "settings", "accounts" }) {
-        const auto settings = SidebarRules::rows(sampleState(selection));
+        const auto settings = MeterSidebar::rows(sampleState(selection));
         ASSERT_EQ(settings[1].size(), 10u) << selection;
         EXPECT_EQ(settings[1][3].id, "settings.accounts");
         EXPECT_EQ(settings[1][8].title, "Privacy & Data");
     }
 }
 
-TEST(SidebarRules, SelectedRow)
+TEST(MeterSidebar, SelectedRow)
 {
     struct Case {
         FrameState state;
@@ -96,10 +96,10 @@ TEST(SidebarRules, SelectedRow)
         { sampleState("reports"), "reports" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SidebarRules::selectedRow(c.state), c.expected);
+        EXPECT_EQ(MeterSidebar::selectedRow(c.state), c.expected);
 }
 
-TEST(SidebarRules, PickingARow)
+TEST(MeterSidebar, PickingARow)
 {
     FrameState settingsAtAbout = sampleState("overview");
     settingsAtAbout.settingsSection = "about";
@@ -126,10 +126,10 @@ TEST(SidebarRules, PickingARow)
         { "a plain page", weather, "system", { std::nullopt, std::nullopt, "system", std::nullopt } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SidebarRules::selectRow(c.state, c.identifier), c.expected) << c.name;
+        EXPECT_EQ(MeterSidebar::selectRow(c.state, c.identifier), c.expected) << c.name;
 }
 
-TEST(SidebarRules, PageTitles)
+TEST(MeterSidebar, PageTitles)
 {
     struct Case {
         FrameState state;
@@ -160,17 +160,17 @@ TEST(SidebarRules, PageTitles)
         { sampleState("reports"), "Reports" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SidebarRules::pageTitle(c.state), c.expected);
+        EXPECT_EQ(MeterSidebar::pageTitle(c.state), c.expected);
 }
 
-TEST(SidebarRules, PagesForSelections)
+TEST(MeterSidebar, PagesForSelections)
 {
-    EXPECT_EQ(SidebarRules::page("weather"), FramePage::weather);
-    EXPECT_EQ(SidebarRules::page("accounts"), FramePage::settings);
-    EXPECT_EQ(SidebarRules::page("reports"), FramePage::overview);
-    EXPECT_EQ(SidebarRules::page("Weather"), FramePage::overview);
-    EXPECT_EQ(SidebarRules::settingsAlias("accounts"), "accounts");
-    EXPECT_FALSE(SidebarRules::settingsAlias("settings"));
+    EXPECT_EQ(MeterSidebar::page("weather"), FramePage::weather);
+    EXPECT_EQ(MeterSidebar::page("accounts"), FramePage::settings);
+    EXPECT_EQ(MeterSidebar::page("reports"), FramePage::overview);
+    EXPECT_EQ(MeterSidebar::page("Weather"), FramePage::overview);
+    EXPECT_EQ(MeterSidebar::settingsAlias("accounts"), "accounts");
+    EXPECT_FALSE(MeterSidebar::settingsAlias("settings"));
 }
 
 TEST(WindowCommands, RawValuesAndPageActions)
@@ -183,10 +183,10 @@ TEST(WindowCommands, RawValuesAndPageActions)
 
     int refreshed = 0;
     int exported = 0;
-    PageActions defaults;
+    MeterPageActions defaults;
     EXPECT_FALSE(defaults.windowCanRefresh());
     EXPECT_FALSE(defaults.handle(MeterWindowCommand::refresh));
-    PageActions page { [&] { ++refreshed; }, false, {}, true };
+    MeterPageActions page { [&] { ++refreshed; }, false, {}, true };
     EXPECT_FALSE(page.windowCanRefresh());
     EXPECT_FALSE(page.handle(MeterWindowCommand::refresh)); // dropped, not queued
     EXPECT_FALSE(page.windowCanExport()); // export absent even though canExport is true

@@ -1,0 +1,77 @@
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "MeterCore/Clock.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/App/RootView.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Window/RootView.h"
+
+namespace tallyvane {
+namespace {
+
+// The central model under the window's frame, as the program builds them.
+class FrameWithModel : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        m_defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
+        m_journal = std::make_unique<RuntimeJournal>(std::nullopt, m_clock, SystemLog {});
+        m_model = std::make_unique<AppModel>(
+            AppModelServices { .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock });
+        m_model->setPresentation(&m_presentation);
+        m_view.reset(qobject_cast<RootView*>(makeRootView(*m_model, *m_defaults, m_events)));
+        ASSERT_TRUE(m_view);
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        m_model.reset();
+        TemporaryHome::TearDown();
+    }
+
+    ManualClock m_clock { dateFromUnixSeconds(1'765'000'000) };
+    AppEvents m_events;
+    QObject m_presentation; // stands for the status items, which own the meter stores
+    std::unique_ptr<DefaultsStore> m_defaults;
+    std::unique_ptr<RuntimeJournal> m_journal;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<RootView> m_view;
+};
+
+// The model announces the section before it changes the page, and every announcement redraws the
+// frame, which turns "accounts" into the settings again: this once recursed until the stack ran out.
+TEST_F(FrameWithModel, AccountsKeyOpensTheSettingsOnAccounts)
+{
+    for (const char* from : { "overview", "settings" }) {
+        m_model->setSelection(from);
+        m_model->setSelection("accounts");
+        EXPECT_EQ(m_model->state().selection, "settings") << from;
+        EXPECT_EQ(m_model->state().settingsSection, "accounts") << from;
+        EXPECT_EQ(m_view->shownPage(), FramePage::settings) << from;
+        EXPECT_EQ(m_view->pageTitle(), "Accounts settings") << from;
+        EXPECT_EQ(m_view->highlightedRow(), "settings.accounts") << from;
+    }
+}
+
+TEST_F(FrameWithModel, PickedRowsReachTheModelAndTheDefaults)
+{
+    m_view->pickRow("models.claude");
+    EXPECT_EQ(m_model->state().selection, "models");
+    EXPECT_EQ(m_defaults->text("window.models.page"), "claude");
+    EXPECT_EQ(m_view->highlightedRow(), "models.claude");
+    m_view->pickRow("settings.privacy");
+    EXPECT_EQ(m_model->state().selection, "settings");
+    EXPECT_EQ(m_model->state().settingsSection, "privacy");
+    EXPECT_EQ(m_view->pageTitle(), "Privacy & Data settings");
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,54 @@
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Tallyvane/Charts/Symbols.h"
+
+namespace tallyvane {
+namespace {
+
+bool near(const QColor& seen, const QColor& expected)
+{
+    return std::abs(seen.red() - expected.red()) <= 3 && std::abs(seen.green() - expected.green()) <= 3
+        && std::abs(seen.blue() - expected.blue()) <= 3 && std::abs(seen.alpha() - expected.alpha()) <= 3;
+}
+
+// Tinting colours the drawing's black and keeps what it draws in white or leaves open: the warning
+// triangle keeps its white mark, the gear its hole, whatever the colour.
+TEST(Symbols, TintingKeepsWhiteDetailsAndHoles)
+{
+    const QColor red(255, 59, 48);
+    const QColor blue(0, 122, 255);
+    const QColor halfBlue(0, 122, 255, 128);
+    struct Case {
+        const char* symbol;
+        QColor tint;
+        QPointF at; // in the drawing's 24 x 24 grid
+        QColor expected;
+    };
+    const std::vector<Case> cases {
+        { "exclamationmark.triangle.fill", red, { 8, 18 }, red },
+        { "exclamationmark.triangle.fill", red, { 12, 11.5 }, Qt::white },
+        { "exclamationmark.triangle.fill", red, { 12, 1 }, Qt::transparent },
+        { "gearshape.fill", Qt::white, { 12, 7.5 }, Qt::white },
+        { "gearshape.fill", Qt::white, { 12, 12 }, Qt::transparent },
+        { "gearshape.fill", blue, { 16.5, 12 }, blue },
+        { "gearshape.fill", blue, { 12, 12 }, Qt::transparent },
+        { "gearshape.fill", halfBlue, { 12, 16.5 }, halfBlue },
+        { "location.fill", blue, { 12, 11 }, blue },
+    };
+    for (const auto& c : cases) {
+        const QImage image = Symbols::tinted(c.symbol, QSizeF(24, 24), 2, c.tint);
+        ASSERT_EQ(image.size(), QSize(48, 48)) << c.symbol;
+        const QColor seen = image.pixelColor((c.at * 2).toPoint());
+        EXPECT_TRUE(near(seen, c.expected))
+            << c.symbol << " at " << c.at.x() << "," << c.at.y() << " tinted "
+            << c.tint.name(QColor::HexArgb).toStdString() << " is " << seen.name(QColor::HexArgb).toStdString();
+    }
+    EXPECT_TRUE(Symbols::tinted("no.such.symbol", QSizeF(24, 24), 1, red).isNull());
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,94 @@
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/tests/support/HostileJson.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "WeatherCore/AirQualityParsers.h"
+#include "WeatherCore/AirportObservationParser.h"
+#include "WeatherCore/CacheFiles.h"
+#include "WeatherCore/GDPSParser.h"
+#include "WeatherCore/OpenMeteo.h"
+#include "WeatherCore/PirateWeatherParser.h"
+#include "WeatherCore/USAirQualityCalculator.h"
+#include "WeatherCore/VisualCrossingParser.h"
+#include "WeatherCore/WeatherAPIConnector.h"
+#include "WeatherCore/WeatherAPIParser.h"
+#include "WeatherCore/WeatherParser.h"
+#include "WeatherCore/WeatherRequests.h"
+
+using namespace tallyvane;
+
+namespace {
+
+const Place kBerlin { "Berlin", 52.52, 13.405 };
+const Date kNow = dateFromUnixSeconds(1'772'368'200);
+
+// Refused means a failure the caller reports, never a value read out of the document.
+bool throws(const std::function<void()>& read)
+{
+    try {
+        read();
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+} // namespace
+
+// Every reader of a service's JSON answer and of the weather cache files, fed a document nested
+// 100,000 levels deep and a flood of 8 MiB of "[" (what the MET Norway parser once held 625 MB for):
+// refused without a crash and without building the levels.
+TEST(WeatherDeepDocuments, AreRefusedWithBoundedMemory)
+{
+    const auto folder = makeTemporaryFolder("tallyvane-deep-");
+    const auto file = folder / "cache.json";
+    struct EntryPoint {
+        const char* name;
+        std::function<bool(std::string_view)> refuses;
+    };
+    const EntryPoint entryPoints[] = {
+        { "MET Norway", [](auto body) { return throws([&] { WeatherParser::metNorway(body, kNow); }); } },
+        { "Bright Sky", [](auto body) { return throws([&] { WeatherParser::brightSky(body, kNow); }); } },
+        { "NWS forecast", [](auto body) { return throws([&] { WeatherParser::nws(body, kNow); }); } },
+        { "NWS alerts",
+            [](auto body) { return throws([&] { WeatherParser::nwsAlerts(body, kNow, "api.weather.gov"); }); } },
+        { "NWS points", [](auto body) { return throws([&] { WeatherRequests::nwsHourlyURL(body); }); } },
+        { "Open-Meteo forecast",
+            [](auto body) { return throws([&] { OpenMeteo::parseForecast(body, kNow, kNow); }); } },
+        { "Open-Meteo air quality",
+            [](auto body) { return throws([&] { OpenMeteo::parseAirQuality(body, kBerlin, kNow); }); } },
+        { "Pirate Weather", [](auto body) { return throws([&] { PirateWeatherParser::parse(body, kNow, kNow); }); } },
+        { "Visual Crossing", [](auto body) { return throws([&] { VisualCrossingParser::parse(body, kNow, kNow); }); } },
+        { "WeatherAPI", [](auto body) { return throws([&] { WeatherAPIParser::parse(body, kNow, kNow); }); } },
+        { "WeatherAPI connector",
+            [](auto body) { return throws([&] { WeatherAPIConnector::parseEnvelope(body, kNow); }); } },
+        { "OpenWeather air quality",
+            [](auto body) { return throws([&] { OpenWeatherAirQualityParser::parse(body, kNow); }); } },
+        { "CAMS air quality",
+            [](auto body) { return throws([&] { CAMSAirQualityParser::parse(body, kBerlin, kNow); }); } },
+        { "WeatherMetro air quality",
+            [](auto body) { return throws([&] { WeatherMetroAirQualityParser::parse(body, kBerlin, kNow); }); } },
+        { "US air quality history",
+            [](auto body) { return throws([&] { USAirQualityCalculator::estimate(body, kBerlin, kNow); }); } },
+        { "GDPS field",
+            [](auto body) {
+                return throws([&] { GDPSParser::value(body, GDPSField::temperature, kNow, kNow, 52.5, 13.4); });
+            } },
+        { "airport observations",
+            [](auto body) { return throws([&] { AirportObservationParser::parse(body, kBerlin, kNow, kNow); }); } },
+        { "cache file", [&](auto) { return !CacheFiles::loadJson(file, 9'000'000); } },
+    };
+    for (const std::string& body : { std::string(8 << 20, '['), deepArrays(100'000) }) {
+        AppFiles::writeBytes(body, file);
+        for (const auto& entry : entryPoints) {
+            SCOPED_TRACE(std::string(entry.name) + ", " + std::to_string(body.size()) + " bytes");
+            expectRefusedWithBoundedMemory([&] { return entry.refuses(body); }, body.size());
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
