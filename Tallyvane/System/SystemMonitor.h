@@ -75,6 +75,7 @@ public:
     ProcessMonitor& processes() { return *m_processes; }
     const ProcessMonitor& processes() const { return *m_processes; }
     bool running() const { return m_task.held(); }
+    int processors() const { return m_services.processors; }
 
     // Starts the sampling loop unless it runs (a different flag is then ignored); with monitoring
     // on, also the process monitor.
