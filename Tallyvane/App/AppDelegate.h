@@ -16,6 +16,7 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 #include "Tallyvane/StatusItems/MeterNotifications.h"
+#include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
 namespace tallyvane {
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<SecretServiceStore> m_weatherKeys = std::make_shared<SecretServiceStore>();
     LoopWorkers m_systemWorkers;
     SystemMonitor m_system;
+    SystemMenuPreferences m_systemMenu;
     AppModel m_model;
     DesktopNotifications m_desktopNotifications;
     // The allowance alert, asked with every change of the stored readings.

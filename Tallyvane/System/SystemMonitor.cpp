@@ -82,12 +82,12 @@ SystemMonitor::SystemMonitor(Services services, QObject* parent)
         m_services.machine = std::make_shared<LinuxMachineSource>();
     if (!m_services.processTable)
         m_services.processTable = std::make_shared<ProcTableSource>();
+    if (!m_services.processTicks)
+        m_services.processTicks = std::make_shared<LinuxMachineSource>();
     m_machine = std::make_shared<Machine>(m_services.machine, m_services.clock);
-    // The process monitor reads the host's ticks through a source of its own: a source serves one
-    // thread at a time.
-    m_processes = std::make_unique<ProcessMonitor>(ProcessMonitor::Services { m_services.clock, m_services.workers,
-        m_services.processTable, std::make_shared<LinuxMachineSource>(), inFolder(m_cacheFolder, "process-usage.json"),
-        m_services.processors });
+    m_processes = std::make_unique<ProcessMonitor>(
+        ProcessMonitor::Services { m_services.clock, m_services.workers, m_services.processTable,
+            m_services.processTicks, inFolder(m_cacheFolder, "process-usage.json"), m_services.processors });
     connect(m_processes.get(), &ProcessMonitor::changed, this, &SystemMonitor::changed);
     loadArchive();
     m_checks

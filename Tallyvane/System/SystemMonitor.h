@@ -57,6 +57,9 @@ public:
         // None: this machine's /proc and /sys.
         std::shared_ptr<MachineSource> machine = {};
         std::shared_ptr<ProcessTableSource> processTable = {};
+        // The host's CPU ticks as the process monitor reads them, a source of its own since a
+        // source serves one thread at a time; none: this machine's.
+        std::shared_ptr<MachineSource> processTicks = {};
         // The active processor count; 0: this machine's.
         int processors = 0;
     };
