@@ -50,7 +50,7 @@ void InternetCheckHistory::save()
     if (!m_file)
         return;
     auto copy = std::make_shared<const std::vector<InternetCheck>>(m_checks);
-    m_writer->submit([copy, file = *m_file] {
+    m_writer->submit(m_file->string(), [copy, file = *m_file] {
         try {
             AppFiles::write(*copy, file);
         } catch (const std::exception&) {

@@ -145,7 +145,7 @@ void ProcessMonitor::saveArchive()
     if (!m_services.archiveFile)
         return;
     auto copy = std::make_shared<const ProcessUsageArchive>(m_archive);
-    m_writer->submit([copy, file = *m_services.archiveFile] {
+    m_writer->submit(m_services.archiveFile->string(), [copy, file = *m_services.archiveFile] {
         try {
             AppFiles::write(*copy, file);
         } catch (const std::exception&) {

@@ -237,7 +237,7 @@ void SystemMonitor::saveArchive()
         return;
     // The copy is the main thread's whole share; the encoding of some megabytes runs on the worker.
     auto copy = std::make_shared<const GaugeArchive>(m_archive);
-    m_writer->submit([copy, file = *file] {
+    m_writer->submit(file->string(), [copy, file = *file] {
         try {
             AppFiles::writeBytes(copy->encode(), file);
         } catch (const std::exception&) {
