@@ -16,6 +16,7 @@ program=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
 work=$(mktemp -d /tmp/tallyvane-system-item-XXXXXX)
 pids=()
@@ -44,32 +45,8 @@ mkdir -m 0700 "$work/runtime" "$work/home" "$work/pictures"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 unset SESSION_MANAGER
 
-for bus in session system; do
-  cat >"$work/$bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/$bus.bus</listen>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-  dbus-daemon --nofork --config-file="$work/$bus.conf" >/dev/null 2>&1 &
-  pids+=($!)
-done
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system.bus"
-wait_for 10 test -S "$work/system.bus" || fail "no private system bus"
-/usr/bin/python3 -m dbusmock --system --template logind -l "$work/logind.log" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 ||
-  fail "logind stand-in did not start"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 window_manager_ready || fail "openbox did not start"
+private_buses system || fail "no private buses with a logind stand-in"
+private_display || fail "no X server with a window manager"
 
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
 pids+=($!)

@@ -9,7 +9,8 @@
 namespace tallyvane {
 
 // A process table the test fills; every process runs a program of the user's home folder, so it
-// counts among the command-line tools. `helper` gives the legacy helper's snapshot file, if any.
+// counts among the command-line tools unless its unit makes it an application. `helper` gives the legacy helper's
+// snapshot file, if any.
 class FakeProcessTable final : public ProcessTableSource {
 public:
     std::vector<std::int32_t> pids() override
@@ -33,7 +34,12 @@ public:
         return found == entries.end() ? std::nullopt : std::optional("/home/user/bin/" + found->second.name);
     }
     std::optional<std::vector<std::string>> arguments(std::int32_t) override { return std::vector<std::string> {}; }
-    std::optional<std::string> cgroup(std::int32_t) override { return "/user.slice/user-1000.slice/session-2.scope"; }
+    std::optional<std::string> cgroup(std::int32_t pid) override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = cgroups.find(pid);
+        return found == cgroups.end() ? "/user.slice/user-1000.slice/session-2.scope" : found->second;
+    }
     std::optional<std::string> sandboxApp(std::int32_t, const std::optional<std::string>&) override
     {
         return std::nullopt;
@@ -50,15 +56,17 @@ public:
         std::lock_guard lock(m_mutex);
         helper = std::move(file);
     }
-    // Adds CPU time to every process, as if each kept part of a core busy.
-    void spend(std::uint64_t nanos)
+    // Adds CPU time to one process.
+    void spend(std::int32_t pid, std::uint64_t nanos)
     {
         std::lock_guard lock(m_mutex);
-        for (auto& [pid, entry] : entries)
-            entry.cpuNanos = entry.cpuNanos.value_or(0) + nanos;
+        if (const auto found = entries.find(pid); found != entries.end())
+            found->second.cpuNanos = found->second.cpuNanos.value_or(0) + nanos;
     }
 
     std::map<std::int32_t, ProcessEntry> entries;
+    // A process's own unit, where it runs as a desktop application.
+    std::map<std::int32_t, std::string> cgroups;
     std::function<std::optional<std::string>()> helper;
 
 private:

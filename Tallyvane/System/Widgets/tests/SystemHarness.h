@@ -51,7 +51,7 @@ protected:
             .workers = workers,
             .machine = machine,
             .processTable = table,
-            .processTicks = std::make_shared<FakeMachine>(),
+            .processTicks = ticks,
             .processors = 8 });
         return *monitor;
     }
@@ -63,11 +63,11 @@ protected:
             drainEvents();
         }
     }
-    // Moves time on in half seconds; the fake processes keep half a core busy.
+    // Moves time on in half seconds; process 100 keeps half a core busy.
     void run(double seconds)
     {
         for (double passed = 0; passed < seconds; passed += 0.5) {
-            table->spend(250'000'000);
+            table->spend(100, 250'000'000);
             clock.advance(Seconds(0.5));
             settle();
         }
@@ -80,6 +80,8 @@ protected:
     std::unique_ptr<SystemMenuPreferences> preferences;
     std::shared_ptr<FakeMachine> machine;
     std::shared_ptr<FakeProcessTable> table;
+    // The host's ticks as the process monitor reads them.
+    std::shared_ptr<FakeMachine> ticks = std::make_shared<FakeMachine>();
     std::unique_ptr<SystemMonitor> monitor;
 };
 
