@@ -81,7 +81,7 @@ struct System {
             .monitor = *monitor, .preferences = *preferences, .defaults = *defaults, .icons = icons, .clock = clock });
         monitor->start(false);
         settle();
-        for (int pass = 0; pass < 200; ++pass)
+        for (int pass = 0; pass < 180; ++pass)
             this->pass();
     }
     ~System()
@@ -130,7 +130,7 @@ void BM_SystemPassMainThread(benchmark::State& state)
         state.SetIterationTime(threadSeconds() - before);
     }
 }
-BENCHMARK(BM_SystemPassMainThread)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SystemPassMainThread)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
 
 void BM_SystemItemSignature(benchmark::State& state)
 {
