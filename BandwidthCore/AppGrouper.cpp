@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kHelper = " Helper";
 
 // Tried in order on the lower-cased name; the first marker it contains names the family.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kFamilies { {
+constexpr std::array<std::pair<std::string_view, std::string_view>, 50> kFamilies { {
     { "safari", safari },
     { "webkit", safari },
     { "xcode", xcode },
@@ -36,6 +36,42 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kFamilie
     { "dbus-daemon", systemServices },
     { "dbus-broker", systemServices },
     { "pipewire", systemServices },
+    { "wireplumber", systemServices },
+    { "pulseaudio", systemServices },
+    { "polkitd", systemServices },
+    { "udisksd", systemServices },
+    { "upowerd", systemServices },
+    { "accounts-daemon", systemServices },
+    { "cupsd", systemServices },
+    { "cups-browsed", systemServices },
+    { "chronyd", systemServices },
+    { "ntpd", systemServices },
+    { "modemmanager", systemServices },
+    { "wpa_supplicant", systemServices },
+    { "bluetoothd", systemServices },
+    { "dnsmasq", systemServices },
+    { "dhclient", systemServices },
+    { "rsyslogd", systemServices },
+    { "sshd", systemServices },
+    { "rtkit-daemon", systemServices },
+    { "geoclue", systemServices },
+    // The desktop session's daemons: virtual file systems, settings, portals, accessibility bus,
+    // indexers, calendar and accounts backends.
+    { "gvfs", systemServices },
+    { "gsd-", systemServices },
+    { "xdg-desktop-por", systemServices },
+    { "xdg-document-po", systemServices },
+    { "xdg-permission-", systemServices },
+    { "at-spi", systemServices },
+    { "tracker-miner", systemServices },
+    { "evolution-", systemServices },
+    { "goa-daemon", systemServices },
+    { "gnome-keyring-d", systemServices },
+    // Kernel threads (a driver's or a tunnel's traffic is credited to them).
+    { "kworker/", systemServices },
+    { "ksoftirqd/", systemServices },
+    { "kthreadd", systemServices },
+    { "napi/", systemServices },
 } };
 
 std::string displayNameOfFamily(const std::string& family)

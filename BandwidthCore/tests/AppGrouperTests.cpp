@@ -20,7 +20,20 @@ TEST(AppGrouper, FamilyAndDisplayName)
         { "NetworkManager", "System Services", "System Services" },
         { "dbus-daemon", "System Services", "System Services" },
         { "pipewire-pulse", "System Services", "System Services" },
+        { "wpa_supplicant", "System Services", "System Services" },
+        { "ModemManager", "System Services", "System Services" },
+        { "chronyd", "System Services", "System Services" },
+        // The desktop session's daemons and the kernel's threads.
+        { "gvfsd-http", "System Services", "System Services" },
+        { "gsd-datetime", "System Services", "System Services" },
+        { "xdg-desktop-por", "System Services", "System Services" },
+        { "evolution-sourc", "System Services", "System Services" },
+        { "goa-daemon", "System Services", "System Services" },
+        { "kworker/u16:2-e", "System Services", "System Services" },
+        { "napi/wg0-0", "System Services", "System Services" },
         { "systemd", "systemd", "systemd" }, // the service manager itself moves no traffic
+        { "sshfs", "sshfs", "sshfs" }, // the user's own tools stay theirs
+        { "kwrite", "kwrite", "kwrite" },
         { "Xcode and safari", "Safari", "Safari" }, // the Safari markers come first
         { "Browser Helper (GPU)", "Browser", "Browser" },
         { "Chat helper", "Chat helper", "Chat helper" }, // " Helper" is case-sensitive

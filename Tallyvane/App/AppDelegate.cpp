@@ -37,8 +37,14 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
     , m_journal(journalFolder(), Clock::system(), logReliability)
-    , m_model(AppModelServices {
-          .defaults = defaults, .journal = m_journal, .events = m_events, .sleep = &m_sleep, .keys = m_weatherKeys })
+    , m_system(SystemMonitor::Services { defaults, LoopClock::system(), m_systemWorkers })
+    , m_systemMenu(defaults, m_events)
+    , m_model(AppModelServices { .defaults = defaults,
+          .journal = m_journal,
+          .events = m_events,
+          .sleep = &m_sleep,
+          .keys = m_weatherKeys,
+          .system = &m_system })
     , m_notifications(defaults, m_desktopNotifications)
 {
 }
@@ -81,7 +87,9 @@ void AppDelegate::launch()
                 self->m_model.openSettings(std::string(rawValue(module)));
                 self->showMainWindow();
             },
-        .quit = [] { QApplication::quit(); } });
+        .quit = [] { QApplication::quit(); },
+        .system = &m_system,
+        .systemMenu = &m_systemMenu });
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());
     connect(

@@ -12,9 +12,12 @@
 #include "Platform/Qt/TerminationSignals.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 #include "Tallyvane/StatusItems/MeterNotifications.h"
+#include "Tallyvane/System/SystemMenuPreferences.h"
+#include "Tallyvane/System/SystemMonitor.h"
 
 namespace tallyvane {
 
@@ -47,6 +50,9 @@ private:
     LogindSleepWatcher m_sleep;
     // The user's weather keys; read by the model on a worker.
     std::shared_ptr<SecretServiceStore> m_weatherKeys = std::make_shared<SecretServiceStore>();
+    LoopWorkers m_systemWorkers;
+    SystemMonitor m_system;
+    SystemMenuPreferences m_systemMenu;
     AppModel m_model;
     DesktopNotifications m_desktopNotifications;
     // The allowance alert, asked with every change of the stored readings.

@@ -1,5 +1,7 @@
 #include "Tallyvane/App/MeterPresentation.h"
 
+#include "Platform/Linux/DesktopApplications.h"
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -11,8 +13,17 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     , m_services(std::move(services))
     , m_weather({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
     , m_weatherItem(m_services.model, m_weather, m_services.defaults)
+    , m_appIcons(std::make_shared<DesktopApplications>())
     , m_tray({ .openSettings =
                    [this](const std::string& id) {
+                       // The system item's choices live in the panel category, with that meter chosen.
+                       if (id == "system") {
+                           m_services.model.setMenuBarMeter(id);
+                           m_services.model.openSettings("menubar");
+                           if (m_services.model.onOpenWindow)
+                               m_services.model.onOpenWindow();
+                           return;
+                       }
                        if (const auto module = moduleFromRawValue(id); module && m_services.openSettings)
                            m_services.openSettings(*module);
                    },
@@ -24,6 +35,14 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
               },
           .quit = m_services.quit })
 {
+    // The system item takes the first place: drawn first in every update and removed first.
+    if (m_services.system && m_services.systemMenu) {
+        m_systemItem = std::make_unique<SystemStatusItem>(SystemStatusItem::Services { .monitor = *m_services.system,
+            .preferences = *m_services.systemMenu,
+            .defaults = m_services.defaults,
+            .icons = m_appIcons });
+        m_tray.add(*m_systemItem);
+    }
     m_tray.add(m_weatherItem);
     // The items themselves are redrawn by the delegate's own observer of the same notification.
     connect(&m_services.events, &AppEvents::meterPresentationChanged, this, [this] {

@@ -3,10 +3,13 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "MeterCore/AppSettings.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/System/Widgets/SystemAppIcons.h"
+#include "Tallyvane/System/Widgets/SystemStatusItem.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 
@@ -15,6 +18,8 @@ namespace tallyvane {
 class AppEvents;
 class AppModel;
 class DefaultsStore;
+class SystemMenuPreferences;
+class SystemMonitor;
 
 // The panel face of the program: owns the meters' stores and their status items in one tray, and
 // makes the stores announce every presentation change. The delegate drives updateStatusItems
@@ -31,6 +36,9 @@ public:
         std::function<void(Module)> openSettings;
         // Ends the program.
         std::function<void()> quit;
+        // The system meter's store and item choices; none: no system item.
+        SystemMonitor* system = nullptr;
+        SystemMenuPreferences* systemMenu = nullptr;
     };
 
     explicit MeterPresentation(Services services, QObject* parent = nullptr);
@@ -50,6 +58,8 @@ private:
     Services m_services;
     WeatherStore m_weather;
     WeatherStatusItem m_weatherItem;
+    SystemAppIcons m_appIcons;
+    std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
 };
 

@@ -42,16 +42,17 @@ void MenuMeterBar::paintEvent(QPaintEvent*)
     }
 }
 
-MenuSparkline::MenuSparkline(std::vector<double> values, QColor color, QWidget* parent)
+MenuSparkline::MenuSparkline(std::vector<double> values, QColor color, std::optional<double> ceiling, QWidget* parent)
     : QWidget(parent)
     , m_values(std::move(values))
     , m_color(color)
+    , m_ceiling(ceiling)
 {
 }
 
 void MenuSparkline::paintEvent(QPaintEvent*)
 {
-    const auto points = MenuKitRules::sparklinePoints(m_values, width(), height());
+    const auto points = MenuKitRules::sparklinePoints(m_values, width(), height(), m_ceiling);
     if (points.size() < 2)
         return;
     QPainter painter(this);

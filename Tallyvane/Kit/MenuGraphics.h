@@ -33,7 +33,9 @@ private:
 class MenuSparkline : public QWidget {
     Q_OBJECT
 public:
-    MenuSparkline(std::vector<double> values, QColor color, QWidget* parent = nullptr);
+    // A ceiling fixes the top of the scale; without one the largest value is the top.
+    MenuSparkline(std::vector<double> values, QColor color, std::optional<double> ceiling = std::nullopt,
+        QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 120, 28 }; }
 
 protected:
@@ -42,6 +44,7 @@ protected:
 private:
     std::vector<double> m_values;
     QColor m_color;
+    std::optional<double> m_ceiling;
 };
 
 // An 18 x 18 application icon; without one, the name's initial in white on a rounded square.

@@ -66,17 +66,18 @@ double meterMarkerLeft(double marker, double width)
     return clampFraction(marker) * width - 1;
 }
 
-std::vector<QPointF> sparklinePoints(const std::vector<double>& values, double width, double height)
+std::vector<QPointF> sparklinePoints(
+    const std::vector<double>& values, double width, double height, std::optional<double> ceiling)
 {
     std::vector<QPointF> points;
     if (values.empty())
         return points;
-    const double largest = *std::max_element(values.begin(), values.end());
+    const double largest = ceiling ? *ceiling : *std::max_element(values.begin(), values.end());
     const double scale = std::max(largest, 0.000000001);
     const double steps = double(std::max<std::size_t>(values.size() - 1, 1));
     points.reserve(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
-        points.emplace_back(width * double(i) / steps, (1 - values[i] / scale) * height);
+        points.emplace_back(width * double(i) / steps, (1 - std::min(values[i], scale) / scale) * height);
     return points;
 }
 

@@ -35,8 +35,10 @@ double clampFraction(double fraction);
 double meterFillWidth(double fraction, double width);
 double meterMarkerLeft(double marker, double width);
 
-// The sparkline's points in a w x h box: from 0 at the bottom to the largest value at the top.
-std::vector<QPointF> sparklinePoints(const std::vector<double>& values, double width, double height);
+// The sparkline's points in a w x h box: from 0 at the bottom to the largest value at the top, or
+// to `ceiling` when given (values above it are drawn at the top).
+std::vector<QPointF> sparklinePoints(
+    const std::vector<double>& values, double width, double height, std::optional<double> ceiling = std::nullopt);
 
 // The first grapheme of a name, case unchanged; empty for an empty name.
 QString initial(const QString& name);

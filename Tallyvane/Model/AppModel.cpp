@@ -17,6 +17,7 @@
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppWeatherClient.h"
+#include "Tallyvane/Model/MachineCollector.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/TrafficLoops.h"
@@ -208,11 +209,18 @@ void AppModel::settingsDidChange(const AppSettings& previous)
 void AppModel::applySettings(const std::optional<AppSettings>& previous)
 {
     const auto& now = m_state.settings;
+    const bool bandwidthChanged = !previous || previous->bandwidth.collect != now.bandwidth.collect;
     if (m_bandwidthStore) {
         if (now.bandwidth.collect)
             m_bandwidthStore->resume();
         else
             m_bandwidthStore->suspend();
+    }
+    if (m_services.system) {
+        if (bandwidthChanged)
+            m_services.system->restart(now.bandwidth.collect);
+        else
+            m_services.system->start(now.bandwidth.collect);
     }
     // The baseline of the source reconcile, once the keyring has answered.
     if (m_deployedSources)
@@ -228,7 +236,6 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
                 std::string("Choose a place to see the forecast."));
     }
 
-    const bool bandwidthChanged = !previous || previous->bandwidth.collect != now.bandwidth.collect;
     if (bandwidthChanged) {
         m_trafficTask.cancel();
         m_interface.reset();
@@ -285,6 +292,8 @@ void AppModel::stop(std::string_view reason)
     m_services.journal.record({ .event = std::string(reason) });
     if (m_bandwidthStore)
         m_bandwidthStore->suspend();
+    if (m_services.system)
+        m_services.system->stop();
     m_weatherTask.cancel();
     m_trafficTask.cancel();
     m_processTask.cancel();

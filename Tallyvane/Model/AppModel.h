@@ -40,6 +40,7 @@
 namespace tallyvane {
 
 class AppEvents;
+class MachineCollector;
 class DefaultsStore;
 class RuntimeJournal;
 class SleepNotifier;
@@ -64,6 +65,8 @@ struct AppModelServices {
     std::optional<AutostartEntry> autostart = {};
     // The weather client; none: the application's, on the cache folder through BoundedHTTP.
     std::shared_ptr<WeatherClient> weatherClient = {};
+    // The whole-machine monitor; none: no machine figures are collected.
+    MachineCollector* system = nullptr;
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the

@@ -49,6 +49,8 @@ public:
     virtual std::string id() const = 0;
     // Whether the item is in the panel now; read on every update.
     virtual bool visible() const = 0;
+    // Without one, a right click toggles the dropdown as a left click does.
+    virtual bool hasContextMenu() const { return true; }
     // Everything the face depends on besides the context's pixel ratio and colour.
     virtual std::string renderKey(const StatusItemContext& context) const = 0;
     virtual StatusItemFace render(const StatusItemContext& context) const = 0;

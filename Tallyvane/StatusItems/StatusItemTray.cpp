@@ -95,6 +95,28 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
 void StatusItemTray::show(Entry& entry)
 {
     const auto id = entry.item->id();
+    entry.icon = std::make_unique<QSystemTrayIcon>();
+    if (entry.item->hasContextMenu())
+        addContextMenu(entry);
+    const bool rightClickToggles = !entry.item->hasContextMenu();
+    connect(entry.icon.get(), &QSystemTrayIcon::activated, this,
+        [this, id, rightClickToggles](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || (reason == QSystemTrayIcon::Context && rightClickToggles)) {
+                togglePopup(id);
+            } else if (reason == QSystemTrayIcon::Context) {
+                if (auto* open = popup(id))
+                    open->close();
+            }
+        });
+    entry.key.clear();
+    // An icon must be set before the item shows, or the tray warns and shows an empty slot.
+    draw(entry, context());
+    entry.icon->show();
+}
+
+void StatusItemTray::addContextMenu(Entry& entry)
+{
+    const auto id = entry.item->id();
     entry.menu = std::make_unique<QMenu>();
     entry.menu->addAction(QStringLiteral("Refresh"), this, [item = entry.item] { item->refresh(); });
     entry.menu->addAction(QStringLiteral("Settings\u2026"), this, [this, id] {
@@ -109,21 +131,7 @@ void StatusItemTray::show(Entry& entry)
             m_services.quit();
     });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    entry.icon = std::make_unique<QSystemTrayIcon>();
     entry.icon->setContextMenu(entry.menu.get());
-    connect(entry.icon.get(), &QSystemTrayIcon::activated, this, [this, id](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            togglePopup(id);
-        } else if (reason == QSystemTrayIcon::Context) {
-            if (auto* open = popup(id))
-                open->close();
-        }
-    });
-    entry.key.clear();
-    // An icon must be set before the item shows, or the tray warns and shows an empty slot.
-    draw(entry, context());
-    entry.icon->show();
 }
 
 void StatusItemTray::hide(Entry& entry)

@@ -22,7 +22,8 @@ class StatusDropdown;
 
 // The panel face of the meters: one QSystemTrayIcon per visible item, redrawn only when its render
 // key changed, a dropdown on a left click (opening one closes any other) and the context menu
-// Refresh / Settings… / Quit Tallyvane on a right click. Main thread only.
+// Refresh / Settings… / Quit Tallyvane on a right click (an item without a menu toggles its
+// dropdown instead). Main thread only.
 class StatusItemTray : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +75,7 @@ private:
 
     StatusItemContext context() const;
     void show(Entry& entry);
+    void addContextMenu(Entry& entry);
     void hide(Entry& entry);
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);

@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """A StatusNotifier watcher and host for the desktop tests.
 
-    status-notifier-watcher.py <report.json>
+    status-notifier-watcher.py <report.json> [<picture folder>]
 
 Owns org.kde.StatusNotifierWatcher on the session bus, says a host is registered, and writes
 every registered item's Title, ToolTip, IconPixmap sizes, Status and Menu path to the report
-(replaced atomically) whenever the item registers or announces a change. Properties are read
+(replaced atomically) whenever the item registers or announces a change. With a picture folder,
+each item's largest pixmap is also written there as item-<n>.png (n: the order of registration)
+and the report names the file. Properties are read
 asynchronously: Qt blocks while it registers its next item, so a blocking read would deadlock.
 """
 import json
 import os
+import struct
 import sys
+import zlib
 
 import dbus
 import dbus.service
@@ -43,6 +47,7 @@ INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Intro
 </node>"""
 
 report = sys.argv[1]
+pictures = sys.argv[2] if len(sys.argv) > 2 else None
 DBusGMainLoop(set_as_default=True)
 bus = dbus.SessionBus()
 items = {}
@@ -53,6 +58,24 @@ def write_report():
     with open(temporary, "w", encoding="utf-8") as file:
         json.dump(items, file, ensure_ascii=False, indent=1)
     os.replace(temporary, report)
+
+
+def write_png(file, width, height, argb):
+    """An SNI pixmap (ARGB32 in network byte order) as an RGBA PNG."""
+    data = bytes(argb)
+    rows = b"".join(
+        b"\0" + b"".join(data[i + 1 : i + 4] + data[i : i + 1] for i in range(y * width * 4, (y + 1) * width * 4, 4))
+        for y in range(height)
+    )
+
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    temporary = file + ".tmp"
+    with open(temporary, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    os.replace(temporary, file)
 
 
 def read_item(key, name, path):
@@ -69,6 +92,12 @@ def read_item(key, name, path):
             "Menu": str(props.get("Menu", "")),
             "reads": items.get(key, {}).get("reads", 0) + 1,
         }
+        pixmaps = props.get("IconPixmap", [])
+        if pictures and pixmaps:
+            w, h, data = max(pixmaps, key=lambda p: int(p[0]) * int(p[1]))
+            file = os.path.join(pictures, "item-%d.png" % watcher.registered.index(key))
+            write_png(file, int(w), int(h), data)
+            items[key]["png"] = file
         write_report()
 
     def failed(error):

@@ -100,6 +100,8 @@ TEST(MenuSparkline, PointsRunFromZeroToTheLargestValue)
     EXPECT_EQ(MenuKitRules::sparklinePoints({ 3, 3 }, 10, 20), (Points { { 0, 0 }, { 10, 0 } }));
     EXPECT_EQ(MenuKitRules::sparklinePoints({ 4, -4 }, 10, 20), (Points { { 0, 0 }, { 10, 40 } }));
     EXPECT_TRUE(MenuKitRules::sparklinePoints({}, 10, 20).empty());
+    // A fixed ceiling: 50 of 100 halfway up; a value above it at the top.
+    EXPECT_EQ(MenuKitRules::sparklinePoints({ 50, 150 }, 10, 20, 100.0), (Points { { 0, 10 }, { 10, 0 } }));
 }
 
 TEST(MenuChip, ToneColours)

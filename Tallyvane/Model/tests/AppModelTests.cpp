@@ -19,6 +19,7 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LoopGuard.h"
+#include "Tallyvane/Model/MachineCollector.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
@@ -34,6 +35,18 @@ using nlohmann::json;
 namespace {
 
 const Place kOslo { "Oslo", 59.9139, 10.7522 };
+
+// Notes each call of the central model as "start wifi", "restart no wifi", "stop".
+class RecordingCollector final : public MachineCollector {
+public:
+    void start(bool includeWiFi) override { calls.push_back(std::string("start") + wifi(includeWiFi)); }
+    void restart(bool includeWiFi) override { calls.push_back(std::string("restart") + wifi(includeWiFi)); }
+    void stop() override { calls.emplace_back("stop"); }
+    std::vector<std::string> calls;
+
+private:
+    static const char* wifi(bool included) { return included ? " wifi" : " no wifi"; }
+};
 
 // A keyring that holds nothing and notes what was asked.
 class EmptyKeyring : public SecretStore {
@@ -89,7 +102,8 @@ protected:
             .sleep = &m_sleep,
             .processTraffic = m_processTraffic,
             .keys = m_keys,
-            .weatherClient = applicationWeatherClient ? nullptr : offlineWeatherClient(m_clock) });
+            .weatherClient = applicationWeatherClient ? nullptr : offlineWeatherClient(m_clock),
+            .system = &m_system });
         QObject::connect(&m_events, &AppEvents::meterPresentationChanged, [this] { ++m_presentationChanges; });
         return *m_model;
     }
@@ -129,6 +143,7 @@ protected:
     std::unique_ptr<DefaultsStore> m_defaults;
     AppEvents m_events;
     SleepNotifier m_sleep;
+    RecordingCollector m_system;
     std::unique_ptr<RuntimeJournal> m_journal;
     std::unique_ptr<AppModel> m_model;
     int m_presentationChanges = 0;
@@ -432,6 +447,24 @@ TEST_F(AppModelTest, TurningBandwidthOffWritesTheHistoryAndClearsTrafficAndProce
     EXPECT_FALSE(model.trafficTask().running());
     EXPECT_EQ(model.lastHistorySave(), m_clock.now());
     EXPECT_NE(std::ranges::find(fields, AppModelField::traffic), fields.end());
+}
+
+TEST_F(AppModelTest, TheMachineMonitorFollowsTheSettingsSleepWakeAndTheEnd)
+{
+    auto& model = build();
+    EXPECT_TRUE(m_system.calls.empty());
+    model.start();
+    AppSettings settings;
+    settings.fahrenheit = true;
+    model.setSettings(settings); // the bandwidth switch unchanged: a start, which a running monitor ignores
+    settings.bandwidth.collect = false;
+    model.setSettings(settings); // Wi-Fi follows the bandwidth switch: a restart
+    emit m_sleep.willSleep();
+    emit m_sleep.didWake();
+    model.terminate();
+    EXPECT_EQ(m_system.calls,
+        (std::vector<std::string> {
+            "restart wifi", "start wifi", "restart no wifi", "stop", "stop", "restart no wifi", "stop" }));
 }
 
 TEST_F(AppModelTest, SleepWakeAndTerminateJournalTheirStepsInOrder)

@@ -21,6 +21,7 @@ public:
 
     std::string id() const override { return m_id; }
     bool visible() const override { return shown; }
+    bool hasContextMenu() const override { return withMenu; }
     std::string renderKey(const StatusItemContext&) const override { return m_text; }
     StatusItemFace render(const StatusItemContext& context) const override
     {
@@ -45,6 +46,7 @@ public:
     void setText(std::string text) { m_text = std::move(text); }
 
     bool shown = true;
+    bool withMenu = true;
     int contentHeight = 200;
     int refreshes = 0;
     int dropdownsMade = 0;

@@ -150,6 +150,31 @@ TEST_F(StatusItemTrayTest, ContextMenuRefreshesOpensSettingsAndQuits)
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(StatusItemTrayTest, AnItemWithoutAMenuTogglesOnEitherClick)
+{
+    models.withMenu = false;
+    tray.update();
+    auto* icon = tray.trayIcon("models");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->contextMenu(), nullptr);
+    ASSERT_NE(tray.trayIcon("weather")->contextMenu(), nullptr);
+
+    emit icon->activated(QSystemTrayIcon::Context);
+    ASSERT_NE(tray.popup("models"), nullptr);
+    EXPECT_TRUE(tray.popup("models")->isVisible());
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(tray.popup("models")->isVisible());
+    QApplication::processEvents();
+    QTest::qWait(350); // past the guard that keeps the closing click from reopening
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    ASSERT_NE(tray.popup("models"), nullptr);
+    EXPECT_TRUE(tray.popup("models")->isVisible());
+
+    // The weather item keeps its menu: a right click there only closes its own dropdown.
+    emit tray.trayIcon("weather")->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(tray.popup("weather"), nullptr);
+}
+
 struct PlacementCase {
     const char* name;
     std::optional<QRect> item;

@@ -1,0 +1,290 @@
+#include "Tallyvane/System/ProcessMonitor.h"
+
+#include <unordered_set>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/CPUCounters.h"
+#include "MeterCore/ProcessAttribution.h"
+#include "SystemCore/MachineSource.h"
+#include "SystemCore/ProcessReader.h"
+#include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr const char* kBuiltInHelper = "built-in";
+constexpr double kYoungBusyPercent = 10;
+
+} // namespace
+
+// What the workers share with the monitor: the reader and the sources it reads.
+struct ProcessMonitor::Hold {
+    std::shared_ptr<ProcessTableSource> table;
+    std::shared_ptr<MachineSource> ticks;
+    ProcessReader reader;
+
+    Hold(std::shared_ptr<ProcessTableSource> source, std::shared_ptr<MachineSource> hostTicks, const Clock& clock)
+        : table(std::move(source))
+        , ticks(std::move(hostTicks))
+        , reader(*table, clock)
+    {
+    }
+};
+
+// One read, as the worker hands it back.
+struct ProcessMonitor::Pass {
+    std::vector<ProcessReading> readings;
+    std::optional<HelperSnapshot> helper;
+    std::optional<CPUCounters::Ticks> ticks;
+};
+
+// What the loop carries from one cycle to the next; fresh with every start.
+struct ProcessMonitor::Cycle {
+    std::optional<Date> lastRead;
+    std::optional<Date> lastHelperTime;
+    ProcessAttribution::NanosByIdentity previousCPU;
+    ProcessAttribution::NanosByIdentity previousChild;
+    ProcessAttribution::PercentByIdentity childCPU;
+    std::unordered_map<std::string, std::pair<std::int32_t, std::uint64_t>> previousParents;
+    std::optional<CPUCounters::Ticks> previousTicks;
+
+    // Step 5 of a cycle: the CPU of children reaped since the previous helper snapshot.
+    void updateChildCPU(const Pass& pass, int processors)
+    {
+        if (!pass.helper) {
+            childCPU.clear();
+            lastHelperTime.reset();
+            return;
+        }
+        if (lastHelperTime == pass.helper->time)
+            return;
+        ProcessAttribution::NanosByIdentity childNow;
+        std::unordered_set<std::string> alive;
+        std::unordered_map<std::int32_t, std::string> parents;
+        for (const ProcessReading& reading : pass.readings) {
+            const std::string identity = reading.identity();
+            alive.insert(identity);
+            if (reading.childNanos) {
+                childNow.emplace(identity, *reading.childNanos);
+                parents.emplace(reading.pid, identity);
+            }
+        }
+        ProcessAttribution::NanosByIdentity exitedChildren;
+        for (const auto& [identity, parent] : previousParents) {
+            if (alive.contains(identity))
+                continue;
+            if (const auto found = parents.find(parent.first); found != parents.end())
+                exitedChildren[found->second] += parent.second;
+        }
+        if (lastHelperTime) {
+            const double interval = (pass.helper->time - *lastHelperTime).count();
+            childCPU
+                = ProcessAttribution::cpuPercents(pass.readings, previousChild, processors, exitedChildren, interval);
+        }
+        lastHelperTime = pass.helper->time;
+        previousChild = std::move(childNow);
+    }
+};
+
+ProcessMonitor::ProcessMonitor(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_hold(std::make_shared<Hold>(m_services.table, m_services.ticks, m_services.clock))
+    , m_lastSave(m_services.clock.now())
+    , m_writer(std::make_unique<CoalescingWriter>())
+{
+    if (!m_services.archiveFile)
+        return;
+    const auto bytes = AppFiles::readBytes(*m_services.archiveFile, kMaxArchiveBytes);
+    if (!bytes)
+        return;
+    try {
+        m_archive = nlohmann::json::parse(*bytes).get<ProcessUsageArchive>();
+    } catch (const std::exception&) {
+        m_archive = {};
+    }
+}
+
+ProcessMonitor::~ProcessMonitor()
+{
+    // The loops hold the monitor only through their guards; ending them first keeps the order plain.
+    m_task.cancel();
+    m_estimateTask.cancel();
+}
+
+void ProcessMonitor::start(TotalCPU totalCPU)
+{
+    if (m_task.held())
+        return;
+    m_totalCPU = std::move(totalCPU);
+    m_task.start(
+        [this](std::stop_token stop) { return runSampling(LoopGuard<ProcessMonitor>(std::move(stop), this)); });
+}
+
+void ProcessMonitor::stop()
+{
+    m_task.cancel();
+    saveArchive();
+}
+
+void ProcessMonitor::clearHistory()
+{
+    m_archive = {};
+    m_live.clear();
+    m_latest.reset();
+    saveArchive();
+    emit changed();
+}
+
+void ProcessMonitor::saveArchive()
+{
+    m_lastSave = m_services.clock.now();
+    if (!m_services.archiveFile)
+        return;
+    auto copy = std::make_shared<const ProcessUsageArchive>(m_archive);
+    m_writer->submit(m_services.archiveFile->string(), [copy, file = *m_services.archiveFile] {
+        try {
+            AppFiles::write(*copy, file);
+        } catch (const std::exception&) {
+            // Fail soft: the former file stays; the next save comes at the interval or at stop.
+        }
+    });
+}
+
+void ProcessMonitor::flushWrites()
+{
+    m_writer->flush();
+}
+
+void ProcessMonitor::publish(const ProcessUsageSnapshot& snapshot, Date now)
+{
+    m_latest = snapshot;
+    const Date oldest = now - Seconds(kLiveSeconds);
+    std::erase_if(m_live, [oldest](const ProcessUsageSnapshot& kept) { return kept.time <= oldest; });
+    m_live.push_back(snapshot);
+    m_archive.record(snapshot, kArchiveLimit);
+    if ((now - m_lastSave).count() >= kSaveInterval)
+        saveArchive();
+    emit changed();
+}
+
+void ProcessMonitor::startEstimate(const std::vector<ProcessReading>& readings)
+{
+    m_estimating = true;
+    m_estimateTask.start([this, readings](std::stop_token stop) {
+        return runEstimate(LoopGuard<ProcessMonitor>(std::move(stop), this), readings);
+    });
+}
+
+QCoro::Task<> ProcessMonitor::runEstimate(LoopGuard<ProcessMonitor> guard, std::vector<ProcessReading> readings)
+{
+    ProcessMonitor* owner = guard.live();
+    if (!owner)
+        co_return;
+    auto estimate = [hold = owner->m_hold, readings = std::move(readings)](
+                        std::stop_token) { return ProcessReader::estimateMemory(readings, *hold->table); };
+    auto result = co_await owner->m_services.workers.run(guard.stop(), estimate);
+    owner = guard.live();
+    if (!owner)
+        co_return;
+    owner->m_estimating = false;
+    if (!result.ok())
+        co_return;
+    owner->m_estimates = std::move(result.value());
+    owner->m_estimatedAt = owner->m_services.clock.now();
+}
+
+QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
+{
+    Cycle cycle;
+    for (;;) {
+        ProcessMonitor* owner = guard.live();
+        if (!owner)
+            co_return;
+        auto read = [hold = owner->m_hold](std::stop_token) {
+            Pass pass;
+            pass.readings = hold->reader.read();
+            pass.helper = hold->reader.lastSnapshot();
+            pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
+            return pass;
+        };
+        auto result = co_await owner->m_services.workers.run(guard.stop(), read);
+        owner = guard.live();
+        if (!owner)
+            co_return;
+        Pass pass = result.ok() ? std::move(result.value()) : Pass {};
+        const int processors = owner->m_services.processors;
+
+        std::optional<std::string> version;
+        if (pass.helper && pass.helper->helperVersion != kBuiltInHelper)
+            version = pass.helper->helperVersion;
+        if (version != owner->m_helperVersion) {
+            owner->m_helperVersion = version;
+            emit owner->changed();
+        }
+
+        const Date now = owner->m_services.clock.now();
+        const double interval = cycle.lastRead ? (now - *cycle.lastRead).count() : 0;
+        cycle.updateChildCPU(pass, processors);
+
+        std::optional<double> total;
+        if (cycle.previousTicks && pass.ticks)
+            total = CPUCounters::load(*cycle.previousTicks, *pass.ticks, processors);
+        if (!total && owner->m_totalCPU)
+            total = owner->m_totalCPU();
+
+        const ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU,
+            owner->m_estimates, owner->m_estimatedAt, total, now, cycle.childCPU, interval);
+
+        ProcessAttribution::NanosByIdentity cpuNow;
+        std::unordered_map<std::string, std::pair<std::int32_t, std::uint64_t>> parentsNow;
+        for (const ProcessReading& reading : pass.readings) {
+            if (!reading.cpuNanos)
+                continue;
+            const std::string identity = reading.identity();
+            cpuNow.emplace(identity, *reading.cpuNanos);
+            parentsNow.emplace(identity, std::make_pair(reading.ppid, *reading.cpuNanos));
+        }
+
+        if (cycle.lastRead)
+            owner->publish(snapshot, now);
+        cycle.lastRead = now;
+
+        // The reader holds a snapshot from its first non-empty table on, so this runs only while
+        // every read found nothing.
+        const bool estimateDue
+            = owner->m_estimatedAt ? (now - *owner->m_estimatedAt).count() >= kSaveInterval : interval > 0;
+        if (!pass.helper && !owner->m_estimating && estimateDue)
+            owner->startEstimate(pass.readings);
+
+        // Between reads, watch newly started processes every second, or every quarter second while
+        // they keep a tenth of a core busy.
+        const Date due = now + Seconds(kReadInterval);
+        Seconds step(1);
+        for (;;) {
+            const bool elapsed = co_await owner->m_services.clock.sleep(step, guard.stop());
+            if (!elapsed)
+                co_return;
+            owner = guard.live();
+            if (!owner)
+                co_return;
+            auto track = [hold = owner->m_hold, at = owner->m_services.clock.now()](
+                             std::stop_token) { return hold->reader.trackYoung(at); };
+            auto young = co_await owner->m_services.workers.run(guard.stop(), track);
+            owner = guard.live();
+            if (!owner)
+                co_return;
+            if (owner->m_services.clock.now() >= due)
+                break;
+            step = Seconds(young.ok() && young.value() >= kYoungBusyPercent ? 0.25 : 1);
+        }
+        cycle.previousTicks = pass.ticks;
+        cycle.previousCPU = std::move(cpuNow);
+        cycle.previousParents = std::move(parentsNow);
+    }
+}
+
+} // namespace tallyvane

@@ -1,0 +1,109 @@
+#include "Tallyvane/System/SystemMenuFigures.h"
+
+#include <cmath>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "SystemCore/SystemReadings.h"
+#include "Tallyvane/System/SystemMenuPreferences.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr const char* kMissing = "\u2014";
+
+std::optional<double> finite(std::optional<double> value)
+{
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+// Halves away from zero; -1 for none.
+long long roundedOrMissing(std::optional<double> value)
+{
+    return value ? std::llround(*value) : -1;
+}
+
+std::string percentText(std::optional<double> value)
+{
+    return value ? fmt::format("{}%", std::llround(*value)) : std::string(kMissing);
+}
+
+const char* pressureKey(std::optional<SystemMonitor::PressureLevel> level)
+{
+    return level ? SystemMonitor::title(*level) : "none";
+}
+
+} // namespace
+
+SystemMenuFigures SystemMenuFigures::read(
+    const SystemMonitor& monitor, const SystemMenuPreferences& preferences, Date now)
+{
+    SystemMenuFigures figures;
+    figures.cpu = finite(SystemReadings::cpuAverage(monitor.enabled(), monitor.recentCPU(), now));
+    const auto& recent = monitor.recentCPU();
+    const auto first = recent.size() > kHistoryLength ? recent.end() - kHistoryLength : recent.begin();
+    figures.cpuHistory.reserve(kHistoryLength);
+    for (auto it = first; it != recent.end(); ++it)
+        figures.cpuHistory.push_back(it->value);
+    figures.memory = finite(SystemReadings::memoryUsedPercent(monitor.latest()));
+    figures.swap = finite(SystemReadings::swapBytes(monitor.latest()));
+    figures.pressure = monitor.pressureLevel();
+    figures.style = preferences.style();
+    figures.fontSize = preferences.fontSize();
+    figures.showsCPU = preferences.showsCPU();
+    figures.showsMemory = preferences.showsMemory();
+    return figures;
+}
+
+std::string SystemMenuFigures::cpuText() const
+{
+    return percentText(cpu);
+}
+
+std::string SystemMenuFigures::memoryText() const
+{
+    return percentText(memory);
+}
+
+std::string SystemMenuFigures::swapText() const
+{
+    if (!swap)
+        return fmt::format("{} swap", kMissing);
+    return SystemReadings::gigabytes(*swap, true) + " swap";
+}
+
+bool SystemMenuFigures::pressured() const
+{
+    return pressure && *pressure != SystemMonitor::PressureLevel::normal;
+}
+
+std::string SystemMenuFigures::signature() const
+{
+    std::string key;
+    key.reserve(96);
+    fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}|{}|{}|{}|{}|", SystemMenuStyles::rawValue(style), showsCPU,
+        showsMemory, fontSize, roundedOrMissing(cpu), roundedOrMissing(memory), pressureKey(pressure),
+        swap ? static_cast<long long>(std::trunc(*swap / 100'000'000)) : -1);
+    if (style == SystemMenuStyle::graph) {
+        key += '[';
+        for (std::size_t i = 0; i < cpuHistory.size(); ++i) {
+            const double value = cpuHistory[i];
+            fmt::format_to(std::back_inserter(key), "{}{}", i ? ", " : "",
+                std::isfinite(value) ? static_cast<long long>(std::trunc(value)) : -1);
+        }
+        key += ']';
+    }
+    return key;
+}
+
+std::string SystemMenuFigures::toolTip() const
+{
+    const std::string memoryPart = memory ? fmt::format("{}% used", std::llround(*memory)) : std::string(kMissing);
+    const std::string swapPart = swap ? SystemReadings::gigabytes(*swap) : fmt::format("{} GB", kMissing);
+    return fmt::format("System\nCPU {} (30-second average)\nMemory {} \u00b7 pressure {} \u00b7 {} swap", cpuText(),
+        memoryPart, pressure ? SystemMonitor::title(*pressure) : kMissing, swapPart);
+}
+
+} // namespace tallyvane

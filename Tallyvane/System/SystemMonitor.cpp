@@ -1,0 +1,331 @@
+#include "Tallyvane/System/SystemMonitor.h"
+
+#include <QPointer>
+
+#include <unistd.h>
+
+#include "MeterCore/AppFiles.h"
+#include "Platform/Linux/LinuxMachineSource.h"
+#include "Platform/Linux/ProcTableSource.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "SystemCore/MetricKeys.h"
+#include "SystemCore/NativeSystemSampler.h"
+#include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/System/InternetCheckHistory.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr const char* kResponseHistoryKey = "bandwidth.responseHistory";
+constexpr const char* kEnabledKey = "system.enabled";
+
+std::optional<std::filesystem::path> cacheFolder(const std::optional<std::filesystem::path>& given)
+{
+    if (given)
+        return given;
+    try {
+        return AppFiles::folder("cache");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::filesystem::path> inFolder(const std::optional<std::filesystem::path>& folder, const char* name)
+{
+    if (!folder)
+        return std::nullopt;
+    return *folder / name;
+}
+
+int activeProcessors(int given)
+{
+    if (given > 0)
+        return given;
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+template <class Map> void eraseFamily(Map& map, std::string_view prefix)
+{
+    std::erase_if(map, [prefix](const auto& entry) { return std::string_view(entry.first).starts_with(prefix); });
+}
+
+} // namespace
+
+// What the workers share with the monitor: the sampler and the source it reads.
+struct SystemMonitor::Machine {
+    std::shared_ptr<MachineSource> source;
+    NativeSystemSampler sampler;
+
+    Machine(std::shared_ptr<MachineSource> machine, const Clock& clock)
+        : source(std::move(machine))
+        , sampler(*source, clock)
+    {
+    }
+};
+
+SystemMonitor::SystemMonitor(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_cacheFolder(cacheFolder(m_services.cacheFolder))
+    , m_keepResponseHistory(m_services.defaults.boolean(kResponseHistoryKey).value_or(false))
+    , m_enabled(m_services.defaults.boolean(kEnabledKey).value_or(true))
+    , m_lastSave(Date {})
+    , m_writer(std::make_unique<CoalescingWriter>())
+{
+    m_services.processors = activeProcessors(m_services.processors);
+    if (!m_services.machine)
+        m_services.machine = std::make_shared<LinuxMachineSource>();
+    if (!m_services.processTable)
+        m_services.processTable = std::make_shared<ProcTableSource>();
+    if (!m_services.processTicks)
+        m_services.processTicks = std::make_shared<LinuxMachineSource>();
+    m_machine = std::make_shared<Machine>(m_services.machine, m_services.clock);
+    m_processes = std::make_unique<ProcessMonitor>(
+        ProcessMonitor::Services { m_services.clock, m_services.workers, m_services.processTable,
+            m_services.processTicks, inFolder(m_cacheFolder, "process-usage.json"), m_services.processors });
+    connect(m_processes.get(), &ProcessMonitor::changed, this, &SystemMonitor::changed);
+    loadArchive();
+    m_checks
+        = std::make_unique<InternetCheckHistory>(inFolder(m_cacheFolder, "internet-checks.json"), m_services.clock);
+}
+
+SystemMonitor::~SystemMonitor()
+{
+    m_task.cancel();
+}
+
+void SystemMonitor::loadArchive()
+{
+    const auto file = inFolder(m_cacheFolder, "system-gauges.json");
+    if (!file)
+        return;
+    const auto bytes = AppFiles::readBytes(*file, kMaxArchiveBytes);
+    if (!bytes)
+        return;
+    try {
+        m_archive = GaugeArchive::decode(*bytes);
+    } catch (const std::exception&) {
+        return;
+    }
+    m_archive.compact(kRetentionDays, m_services.clock.now());
+}
+
+void SystemMonitor::start(bool includeWiFi)
+{
+    if (m_task.held())
+        return;
+    if (m_enabled)
+        startProcesses();
+    m_task.start([this, includeWiFi](std::stop_token stop) {
+        return runSampling(LoopGuard<SystemMonitor>(std::move(stop), this), includeWiFi);
+    });
+}
+
+void SystemMonitor::startProcesses()
+{
+    m_processes->start([monitor = QPointer<SystemMonitor>(this)]() -> std::optional<double> {
+        if (!monitor)
+            return std::nullopt;
+        const auto total = monitor->m_latest.find(MetricKeys::cpuTotal);
+        if (total == monitor->m_latest.end())
+            return std::nullopt;
+        return total->second * monitor->m_services.processors;
+    });
+}
+
+void SystemMonitor::stop()
+{
+    m_processes->stop();
+    m_task.cancel();
+    m_pressure = kAwaitingPressure;
+    m_previousPressureLevel.reset();
+    m_latest.clear();
+    m_observed.clear();
+    saveArchive();
+    emit changed();
+}
+
+void SystemMonitor::restart(bool includeWiFi)
+{
+    stop();
+    start(includeWiFi);
+}
+
+void SystemMonitor::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    m_services.defaults.set(kEnabledKey, DefaultsValue { enabled });
+    if (enabled && m_task.held())
+        startProcesses();
+    if (!enabled) {
+        m_processes->stop();
+        std::erase_if(m_latest, [](const auto& entry) { return !entry.first.starts_with(MetricKeys::wifiFamily); });
+        std::erase_if(m_observed, [this](const auto& entry) { return !m_latest.contains(entry.first); });
+    }
+    emit changed();
+}
+
+QCoro::Task<> SystemMonitor::runSampling(LoopGuard<SystemMonitor> guard, bool includeWiFi)
+{
+    SystemMonitor* owner = guard.live();
+    if (!owner)
+        co_return;
+    auto reset = [machine = owner->m_machine](std::stop_token) { machine->sampler.reset(); };
+    co_await owner->m_services.workers.run(guard.stop(), reset);
+    for (;;) {
+        owner = guard.live();
+        if (!owner)
+            co_return;
+        auto pass = [machine = owner->m_machine, includeSystem = owner->m_enabled, includeWiFi](
+                        std::stop_token) { return machine->sampler.sample(includeSystem, includeWiFi); };
+        auto snapshot = co_await owner->m_services.workers.run(guard.stop(), pass);
+        owner = guard.live();
+        if (!owner)
+            co_return;
+        if (snapshot.ok())
+            owner->merge(snapshot.value());
+        const bool elapsed = co_await owner->m_services.clock.sleep(Seconds(kPassPause), guard.stop());
+        if (!elapsed)
+            co_return;
+    }
+}
+
+void SystemMonitor::merge(const NativeSnapshot& snapshot)
+{
+    for (const std::string& prefix : snapshot.clearPrefixes) {
+        eraseFamily(m_latest, prefix);
+        eraseFamily(m_observed, prefix);
+    }
+    for (const auto& [key, value] : snapshot.values) {
+        m_latest.insert_or_assign(key, value);
+        m_observed.insert_or_assign(key, snapshot.time);
+    }
+    if (const auto total = snapshot.values.find(MetricKeys::cpuTotal); total != snapshot.values.end()) {
+        m_recentCPU.push_back(CPUReading { snapshot.time, total->second });
+        const Date oldest = snapshot.time - Seconds(kRecentCPUSeconds);
+        std::erase_if(m_recentCPU, [oldest](const CPUReading& reading) { return reading.time < oldest; });
+    }
+    if (snapshot.batteryState)
+        m_batteryState = *snapshot.batteryState;
+    if (snapshot.volumeName)
+        m_volumeName = *snapshot.volumeName;
+    // The kernel announces no pressure events to an unprivileged program; the level of each pass
+    // stands in for them, and only its changes count as events.
+    if (const auto level = snapshot.values.find(MetricKeys::memoryPressureLevel); level != snapshot.values.end()) {
+        if (m_previousPressureLevel && *m_previousPressureLevel != level->second)
+            m_pressure = title(*pressureLevel());
+        m_previousPressureLevel = level->second;
+    }
+    m_archive.record(std::map<std::string, double>(snapshot.values.begin(), snapshot.values.end()), snapshot.time);
+    if ((snapshot.time - m_lastSave).count() >= kSaveInterval)
+        saveArchive();
+    emit changed();
+}
+
+void SystemMonitor::saveArchive()
+{
+    const Date now = m_services.clock.now();
+    m_archive.compact(kRetentionDays, now);
+    m_lastSave = now;
+    const auto file = inFolder(m_cacheFolder, "system-gauges.json");
+    if (!file)
+        return;
+    // The copy is the main thread's whole share; the encoding of some megabytes runs on the worker.
+    auto copy = std::make_shared<const GaugeArchive>(m_archive);
+    m_writer->submit(file->string(), [copy, file = *file] {
+        try {
+            AppFiles::writeBytes(copy->encode(), file);
+        } catch (const std::exception&) {
+            // Fail soft: the former file stays; the next save comes at the interval or at stop.
+        }
+    });
+}
+
+std::optional<double> SystemMonitor::averageCPU(Date at, double window) const
+{
+    const Date oldest = at - Seconds(window + 2);
+    double sum = 0;
+    int count = 0;
+    for (const CPUReading& reading : m_recentCPU) {
+        if (reading.time < oldest)
+            continue;
+        sum += reading.value;
+        ++count;
+    }
+    if (count == 0)
+        return std::nullopt;
+    return sum / count;
+}
+
+std::optional<SystemMonitor::PressureLevel> SystemMonitor::pressureLevel() const
+{
+    const auto level = m_latest.find(MetricKeys::memoryPressureLevel);
+    if (level == m_latest.end())
+        return std::nullopt;
+    if (level->second >= 4)
+        return PressureLevel::critical;
+    if (level->second >= 2)
+        return PressureLevel::warning;
+    return PressureLevel::normal;
+}
+
+const char* SystemMonitor::title(PressureLevel level)
+{
+    switch (level) {
+    case PressureLevel::normal:
+        return "Normal";
+    case PressureLevel::warning:
+        return "Warning";
+    case PressureLevel::critical:
+        return "Critical";
+    }
+    return "Normal";
+}
+
+const std::vector<InternetCheck>& SystemMonitor::internetChecks() const
+{
+    return m_checks->checks();
+}
+
+void SystemMonitor::recordInternetCheck(bool success, double milliseconds)
+{
+    if (!m_keepResponseHistory)
+        return;
+    if (m_checks->record(success, milliseconds))
+        emit changed();
+}
+
+void SystemMonitor::saveInternetChecks()
+{
+    m_checks->save();
+}
+
+void SystemMonitor::setKeepResponseHistory(bool keep)
+{
+    m_keepResponseHistory = keep;
+    m_services.defaults.set(kResponseHistoryKey, DefaultsValue { keep });
+    emit changed();
+}
+
+void SystemMonitor::clearHistory()
+{
+    m_archive = {};
+    m_checks->clear();
+    m_processes->clearHistory();
+    saveArchive();
+    emit changed();
+}
+
+void SystemMonitor::flushWrites()
+{
+    m_writer->flush();
+    m_checks->flush();
+    m_processes->flushWrites();
+}
+
+} // namespace tallyvane

@@ -1,0 +1,275 @@
+#include "Tallyvane/System/Widgets/SystemDropdownPage.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuFlow.h"
+#include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/SystemDropdownTexts.h"
+#include "Tallyvane/System/SystemMonitor.h"
+#include "Tallyvane/System/Widgets/SystemAppIcons.h"
+#include "Tallyvane/System/Widgets/SystemMenuImage.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr const char* kTopListKey = "system.menu.topList";
+
+QColor paletteColour(std::size_t index)
+{
+    static const std::array<const NamedColor*, 6> palette { &MeterChartStyle::orange(), &MeterChartStyle::blue(),
+        &MeterChartStyle::purple(), &MeterChartStyle::teal(), &MeterChartStyle::red(), &MeterChartStyle::yellow() };
+    return palette[index % palette.size()]->resolve();
+}
+
+QLabel* label(const std::string& text, TextStyle style, Tone tone, const char* name, QWidget* parent)
+{
+    auto* result = TextStyles::plainLabel(QString::fromStdString(text), parent);
+    TextStyles::apply(*result, style, tone);
+    result->setObjectName(QString::fromUtf8(name));
+    return result;
+}
+
+QLabel* figureLabel(const std::string& text, const char* name, QWidget* parent)
+{
+    auto* result = label(text, TextStyle::body, Tone::primary, name, parent);
+    auto font = result->font();
+    font.setPointSizeF(22);
+    font.setWeight(QFont::DemiBold);
+    result->setFont(font);
+    return result;
+}
+
+// Remainder, compressed, wired and free side by side on a 7-point capsule.
+class MemoryBar : public QWidget {
+public:
+    MemoryBar(SystemDropdownTexts::MemoryComposition parts, QWidget* parent)
+        : QWidget(parent)
+        , m_parts(parts)
+    {
+        setFixedHeight(7);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.setClipPath(capsule);
+        const double total = std::max(m_parts.physical, 1.0);
+        const double w = width();
+        double x = 0;
+        const std::array<std::pair<double, QColor>, 4> segments { {
+            { m_parts.remainder, MeterChartStyle::blue().resolve() },
+            { m_parts.compressed, MeterChartStyle::purple().resolve() },
+            { m_parts.wired, systemColor(SystemColor::gray) },
+            { m_parts.free, secondaryAt(0.3f) },
+        } };
+        for (const auto& [value, colour] : segments) {
+            const double segment = std::max(value * w / total - 1, 0.0);
+            painter.fillRect(QRectF(x, 0, segment, height()), colour);
+            x += segment + 1;
+        }
+    }
+
+private:
+    SystemDropdownTexts::MemoryComposition m_parts;
+};
+
+QWidget* tileBody(QWidget* parent)
+{
+    auto* body = new QWidget(parent);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    return body;
+}
+
+} // namespace
+
+SystemDropdownPage::SystemDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent)
+    : MenuDropdownPage(parent)
+    , m_services(services)
+    , m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("systemDropdown"));
+    auto* picker = new MenuSegments(
+        { { "cpu", "CPU" }, { "memory", "Memory" } }, listsByCPU() ? "cpu" : "memory",
+        [this](std::string value) {
+            m_services.defaults.set(kTopListKey, { std::move(value) });
+            refresh();
+        },
+        140);
+    picker->setObjectName(QStringLiteral("topListPicker"));
+    addBlock(new QWidget(this)); // tiles
+    addBlock(new MenuSectionHeader(QStringLiteral("Top apps"), picker, this));
+    addBlock(new QWidget(this)); // list
+    addBlock(new QWidget(this)); // chips
+    addBlock(new QWidget(this)); // footer
+    m_tiles = blocks()->itemAt(0)->widget();
+    m_list = blocks()->itemAt(2)->widget();
+    m_chips = blocks()->itemAt(3)->widget();
+    m_footer = blocks()->itemAt(4)->widget();
+    if (m_services.physicalMemory <= 0)
+        m_services.physicalMemory = machineMemory();
+    // The monitor relays the process monitor's changes too.
+    connect(&m_services.monitor, &SystemMonitor::changed, this, &SystemDropdownPage::refresh);
+    refresh();
+}
+
+double SystemDropdownPage::machineMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? double(pages) * double(size) : 0;
+}
+
+bool SystemDropdownPage::listsByCPU() const
+{
+    return m_services.defaults.text(kTopListKey).value_or("cpu") == "cpu";
+}
+
+void SystemDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
+{
+    const int index = blocks()->indexOf(slot);
+    blocks()->insertWidget(index, fresh);
+    delete slot.data();
+    slot = fresh;
+}
+
+void SystemDropdownPage::refresh()
+{
+    const int before = sizeHint().height();
+    setUpdatesEnabled(false);
+    replace(m_tiles, makeTiles());
+    replace(m_list, makeList());
+    replace(m_chips, makeChips());
+    replace(m_footer, makeFooter());
+    setUpdatesEnabled(true);
+    if (sizeHint().height() != before && m_hooks.contentResized)
+        m_hooks.contentResized();
+}
+
+QWidget* SystemDropdownPage::makeTiles()
+{
+    auto& monitor = m_services.monitor;
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    const auto average = SystemReadings::cpuAverage(monitor.enabled(), monitor.recentCPU(), m_services.clock.now());
+    auto* cpu = tileBody(row);
+    cpu->layout()->addWidget(figureLabel(SystemDropdownTexts::cpuFigure(average), "cpuFigure", cpu));
+    const auto& recent = monitor.recentCPU();
+    std::vector<double> values;
+    const std::size_t skip = recent.size() > kSparklineReadings ? recent.size() - kSparklineReadings : 0;
+    for (std::size_t i = skip; i < recent.size(); ++i)
+        values.push_back(recent[i].value);
+    auto* sparkline = new MenuSparkline(std::move(values), MeterChartStyle::orange().resolve(), 100.0, cpu);
+    sparkline->setFixedHeight(28);
+    cpu->layout()->addWidget(sparkline);
+    cpu->layout()->addWidget(label(SystemDropdownTexts::cpuCaption(average, m_services.monitor.processors()),
+        TextStyle::caption2, Tone::secondary, "cpuCaption", cpu));
+    layout->addWidget(new MenuTile(QStringLiteral("CPU"), cpu, {}, row), 1);
+
+    const auto level = monitor.pressureLevel();
+    auto* memory = tileBody(row);
+    auto* pressure = figureLabel(level ? SystemMonitor::title(*level) : "\u2014", "pressureLevel", memory);
+    TextStyles::applyColor(*pressure, SystemMenuImage::pressureColor(level, TextStyles::color(Tone::primary)));
+    memory->layout()->addWidget(pressure);
+    const auto parts = SystemDropdownTexts::memoryComposition(monitor.latest(), m_services.physicalMemory);
+    auto* bar = new MemoryBar(parts, memory);
+    auto* barHolder = new QWidget(memory);
+    auto* barLayout = new QVBoxLayout(barHolder);
+    barLayout->setContentsMargins(0, 10, 0, 10);
+    barLayout->addWidget(bar);
+    memory->layout()->addWidget(barHolder);
+    memory->layout()->addWidget(label(SystemDropdownTexts::memoryCaption(monitor.latest(), parts.physical),
+        TextStyle::caption2, Tone::secondary, "memoryCaption", memory));
+    layout->addWidget(new MenuTile(QStringLiteral("Memory"), memory, {}, row), 1);
+    return row;
+}
+
+QWidget* SystemDropdownPage::makeList()
+{
+    m_rows = SystemReadings::topApps(m_services.monitor.processes().latest(), listsByCPU(), kTopApps);
+    auto* list = new QWidget(this);
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (m_rows.empty()) {
+        layout->addWidget(label("Reading apps\u2026", TextStyle::caption, Tone::secondary, "emptyList", list));
+        return list;
+    }
+    const double scale = std::max(m_rows.front().value, 1.0);
+    auto lookup = [&icons = m_services.icons](const QString& name) { return icons.icon(name.toStdString()); };
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto& row = m_rows[i];
+        auto* line = new QWidget(list);
+        line->setObjectName(QStringLiteral("appRow"));
+        auto* rowLayout = new QHBoxLayout(line);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(8);
+        const auto colour = paletteColour(i);
+        rowLayout->addWidget(new MenuAppIcon(QString::fromStdString(row.name), lookup, colour, line));
+        auto* name = label(row.name, TextStyle::callout, Tone::primary, "appName", line);
+        name->setMinimumWidth(0);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        rowLayout->addWidget(name, 1);
+        rowLayout->addSpacing(6);
+        auto* bar = new MenuMeterBar(std::clamp(row.value / scale, 0.0, 1.0), colour, std::nullopt, 5, line);
+        bar->setFixedSize(64, 5);
+        rowLayout->addWidget(bar);
+        auto* value = label(row.label, TextStyle::callout, Tone::primary, "appLabel", line);
+        value->setFixedWidth(52);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rowLayout->addWidget(value);
+        layout->addWidget(line);
+    }
+    return list;
+}
+
+QWidget* SystemDropdownPage::makeChips()
+{
+    auto* chips = new QWidget(this);
+    auto* flow = new MenuFlowLayout(chips);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto& latest = m_services.monitor.latest();
+    if (const auto battery = SystemDropdownTexts::batteryChip(latest); !battery.empty())
+        flow->addWidget(new MenuChip(QString::fromStdString(battery), ChipTone::plain, chips));
+    if (const auto disk = SystemDropdownTexts::diskChip(latest))
+        flow->addWidget(
+            new MenuChip(QString::fromStdString(disk->text), disk->warn ? ChipTone::warn : ChipTone::plain, chips));
+    return chips;
+}
+
+QWidget* SystemDropdownPage::makeFooter()
+{
+    const auto& recent = m_services.monitor.recentCPU();
+    return new MenuFooter({ .updated = recent.empty() ? std::nullopt : std::optional(recent.back().time),
+                              .refresh = {},
+                              .openTitle = QStringLiteral("System"),
+                              .open = m_hooks.openWindow },
+        m_services.clock);
+}
+
+} // namespace tallyvane

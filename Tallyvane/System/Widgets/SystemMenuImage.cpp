@@ -1,0 +1,237 @@
+#include "Tallyvane/System/Widgets/SystemMenuImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/StatusItems/MenuBarCanvas.h"
+
+// The symbols are compiled into this static library, whose resources register only when asked.
+static void registerSymbols()
+{
+    Q_INIT_RESOURCE(SystemSymbols);
+}
+
+namespace tallyvane::SystemMenuImage {
+
+namespace {
+
+constexpr double kSymbolGap = 3;
+constexpr double kCompactGap = 8;
+constexpr double kGraphCPUWidth = 40;
+constexpr double kGraphGap = 5;
+constexpr double kGraphMemoryWidth = 5;
+constexpr double kNumbersGap = 10;
+constexpr double kDot = 7;
+constexpr double kBarStep = 2.5;
+constexpr double kBarWidth = 1.8;
+constexpr double kBarBottom = 3;
+constexpr double kBarMaxHeight = 16;
+constexpr double kBarMinHeight = 1.5;
+
+QSvgRenderer& symbol(bool cpu)
+{
+    static const bool registered = (registerSymbols(), true);
+    (void)registered;
+    static QSvgRenderer cpuSymbol(QStringLiteral(":/system-symbols/cpu.svg"));
+    static QSvgRenderer memorySymbol(QStringLiteral(":/system-symbols/memorychip.svg"));
+    return cpu ? cpuSymbol : memorySymbol;
+}
+
+struct Layout {
+    QFont font;
+    QFontMetricsF metrics;
+    double symbolSide;
+
+    explicit Layout(const SystemMenuFigures& figures)
+        : font(MenuBarCanvas::systemFont(figures.fontSize, QFont::Medium))
+        , metrics(MenuBarCanvas::metrics(font))
+        , symbolSide(figures.fontSize + 1)
+    {
+    }
+    double textWidth(const std::string& text) const
+    {
+        return std::ceil(metrics.horizontalAdvance(QString::fromStdString(text)));
+    }
+    // Top of a text line centred on the panel's height (the canvas draws downwards).
+    double textTop() const { return std::floor((kHeight - metrics.height()) / 2); }
+};
+
+struct Parts {
+    double cpu = 0;
+    double gap = 0;
+    double memory = 0;
+};
+
+Parts parts(const SystemMenuFigures& figures, const Layout& layout)
+{
+    switch (figures.style) {
+    case SystemMenuStyle::graph:
+        return { kGraphCPUWidth, kGraphGap, kGraphMemoryWidth };
+    case SystemMenuStyle::numbers:
+        return { layout.textWidth("CPU " + figures.cpuText()), kNumbersGap,
+            layout.textWidth("MEM") + 4 + kDot + 10 + layout.textWidth(figures.swapText()) };
+    case SystemMenuStyle::compact:
+        break;
+    }
+    return { layout.symbolSide + kSymbolGap + layout.textWidth(figures.cpuText()), kCompactGap,
+        layout.symbolSide + kSymbolGap + layout.textWidth(figures.memoryText()) };
+}
+
+void drawText(QPainter& painter, const Layout& layout, double x, const std::string& text, QColor color)
+{
+    painter.setPen(color);
+    painter.drawText(QPointF(x, layout.textTop() + layout.metrics.ascent()), QString::fromStdString(text));
+}
+
+// The symbol drawn in its own layer, then tinted: only its own pixels take the colour.
+void drawSymbol(QPainter& painter, const Layout& layout, double x, bool cpu, QColor tint, qreal pixelRatio)
+{
+    const double side = layout.symbolSide;
+    QImage layer(QSize(int(std::ceil(side * pixelRatio)), int(std::ceil(side * pixelRatio))),
+        QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(pixelRatio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter inner(&layer);
+        inner.setRenderHint(QPainter::Antialiasing);
+        if (auto& renderer = symbol(cpu); renderer.isValid())
+            renderer.render(&inner, QRectF(0, 0, side, side));
+        inner.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        inner.fillRect(QRectF(0, 0, side, side), tint);
+    }
+    painter.drawImage(QPointF(x, (kHeight - side) / 2), layer);
+}
+
+double barHeight(double value)
+{
+    if (std::isnan(value))
+        return kBarMinHeight;
+    const double h = value >= 0 ? std::min(value, 100.0) * kBarMaxHeight / 100 : 0;
+    return std::max(h, kBarMinHeight);
+}
+
+void drawRounded(QPainter& painter, const QRectF& rect, double radius, QColor color)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, color);
+}
+
+void drawCompact(QPainter& painter, const SystemMenuFigures& figures, const Layout& layout, const Parts& widths,
+    QColor foreground, qreal pixelRatio)
+{
+    double x = 0;
+    if (figures.showsCPU) {
+        drawSymbol(painter, layout, 0, true, foreground, pixelRatio);
+        drawText(painter, layout, layout.symbolSide + kSymbolGap, figures.cpuText(), foreground);
+        x = widths.cpu + widths.gap;
+    }
+    if (figures.showsMemory) {
+        const QColor color = figures.pressured() ? pressureColor(figures.pressure, foreground) : foreground;
+        drawSymbol(painter, layout, x, false, color, pixelRatio);
+        drawText(painter, layout, x + layout.symbolSide + kSymbolGap, figures.memoryText(), color);
+    }
+}
+
+void drawGraph(QPainter& painter, const SystemMenuFigures& figures, const Parts& widths, QColor foreground)
+{
+    double x = 0;
+    if (figures.showsCPU) {
+        const auto& history = figures.cpuHistory;
+        const std::size_t count = SystemMenuFigures::kHistoryLength;
+        const std::size_t padding = history.size() < count ? count - history.size() : 0;
+        const std::size_t skip = history.size() > count ? history.size() - count : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = i < padding ? 0 : history[skip + i - padding];
+            const double h = barHeight(value);
+            drawRounded(painter, QRectF(kBarStep * double(i), kHeight - kBarBottom - h, kBarWidth, h), 0.6, foreground);
+        }
+        x = widths.cpu + widths.gap;
+    }
+    if (figures.showsMemory)
+        drawRounded(painter, QRectF(x, kHeight - kBarBottom - kBarMaxHeight, kGraphMemoryWidth, kBarMaxHeight), 2,
+            pressureColor(figures.pressure, foreground));
+}
+
+void drawNumbers(
+    QPainter& painter, const SystemMenuFigures& figures, const Layout& layout, const Parts& widths, QColor foreground)
+{
+    double x = 0;
+    if (figures.showsCPU) {
+        drawText(painter, layout, 0, "CPU " + figures.cpuText(), foreground);
+        x = widths.cpu + widths.gap;
+    }
+    if (figures.showsMemory) {
+        drawText(painter, layout, x, "MEM", foreground);
+        const double dotX = x + layout.textWidth("MEM") + 4;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pressureColor(figures.pressure, foreground));
+        painter.drawEllipse(QRectF(dotX, (kHeight - kDot) / 2, kDot, kDot));
+        drawText(painter, layout, dotX + kDot + 10, figures.swapText(), foreground);
+    }
+}
+
+} // namespace
+
+QColor pressureColor(std::optional<SystemMonitor::PressureLevel> level, QColor foreground)
+{
+    if (!level) {
+        foreground.setAlphaF(0.3f);
+        return foreground;
+    }
+    switch (*level) {
+    case SystemMonitor::PressureLevel::warning:
+        return systemColor(SystemColor::orange);
+    case SystemMonitor::PressureLevel::critical:
+        return systemColor(SystemColor::red);
+    case SystemMonitor::PressureLevel::normal:
+        break;
+    }
+    return systemColor(SystemColor::green);
+}
+
+double width(const SystemMenuFigures& figures)
+{
+    const Layout layout(figures);
+    const auto widths = parts(figures, layout);
+    double total = 0;
+    if (figures.showsCPU)
+        total += widths.cpu;
+    if (figures.showsCPU && figures.showsMemory)
+        total += widths.gap;
+    if (figures.showsMemory)
+        total += widths.memory;
+    return std::ceil(total);
+}
+
+QImage draw(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio)
+{
+    const Layout layout(figures);
+    const auto widths = parts(figures, layout);
+    auto image = MenuBarCanvas::make(QSizeF(width(figures), kHeight), pixelRatio);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(layout.font);
+    switch (figures.style) {
+    case SystemMenuStyle::compact:
+        drawCompact(painter, figures, layout, widths, foreground, pixelRatio);
+        break;
+    case SystemMenuStyle::graph:
+        drawGraph(painter, figures, widths, foreground);
+        break;
+    case SystemMenuStyle::numbers:
+        drawNumbers(painter, figures, layout, widths, foreground);
+        break;
+    }
+    return image;
+}
+
+} // namespace tallyvane::SystemMenuImage

@@ -1,0 +1,52 @@
+#include "Tallyvane/System/Widgets/SystemStatusItem.h"
+
+#include "SystemCore/SystemReadings.h"
+#include "Tallyvane/System/SystemMenuPreferences.h"
+#include "Tallyvane/System/Widgets/SystemDropdownPage.h"
+#include "Tallyvane/System/Widgets/SystemMenuImage.h"
+
+namespace tallyvane {
+
+SystemStatusItem::SystemStatusItem(Services services)
+    : m_services(services)
+{
+}
+
+bool SystemStatusItem::visible() const
+{
+    return m_services.preferences.visible();
+}
+
+SystemMenuFigures SystemStatusItem::figures(const StatusItemContext& context) const
+{
+    return SystemMenuFigures::read(
+        m_services.monitor, m_services.preferences, dateFromUnixSeconds(context.nowUnixSeconds));
+}
+
+std::string SystemStatusItem::renderKey(const StatusItemContext& context) const
+{
+    const auto current = figures(context);
+    auto key = current.signature();
+    key += '|';
+    if (current.swap)
+        key += SystemReadings::gigabytes(*current.swap);
+    return key;
+}
+
+StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const
+{
+    const auto current = figures(context);
+    return { SystemMenuImage::draw(current, context.foreground, context.pixelRatio),
+        QString::fromStdString(current.toolTip()) };
+}
+
+QWidget* SystemStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
+{
+    return new SystemDropdownPage({ .monitor = m_services.monitor,
+                                      .defaults = m_services.defaults,
+                                      .icons = m_services.icons,
+                                      .clock = m_services.clock },
+        hooks);
+}
+
+} // namespace tallyvane

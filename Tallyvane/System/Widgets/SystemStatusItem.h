@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "MeterCore/Clock.h"
+#include "Tallyvane/StatusItems/StatusItem.h"
+#include "Tallyvane/System/SystemMenuFigures.h"
+
+namespace tallyvane {
+
+class DefaultsStore;
+class SystemAppIcons;
+class SystemMenuPreferences;
+class SystemMonitor;
+
+// The system meter in the panel: CPU and memory drawn in the chosen style, the three-line tooltip
+// and the dropdown of tiles, top applications and chips. Both clicks toggle the dropdown; it has
+// no context menu. Hiding it stops no monitoring. Main thread only.
+class SystemStatusItem : public StatusItem {
+public:
+    // The item's accessible name.
+    static constexpr const char* kName = "Pulsewell";
+
+    struct Services {
+        SystemMonitor& monitor;
+        SystemMenuPreferences& preferences;
+        DefaultsStore& defaults;
+        SystemAppIcons& icons;
+        const Clock& clock = Clock::system();
+    };
+
+    explicit SystemStatusItem(Services services);
+
+    std::string id() const override { return "system"; }
+    bool visible() const override;
+    bool hasContextMenu() const override { return false; }
+    // The signature of the figures and the tooltip's swap, whose rounding differs.
+    std::string renderKey(const StatusItemContext& context) const override;
+    StatusItemFace render(const StatusItemContext& context) const override;
+    QWidget* makeDropdown(const StatusDropdownHooks& hooks) override;
+    // The monitors refresh themselves; the item has no refresh of its own.
+    void refresh() override { }
+
+    SystemMenuFigures figures(const StatusItemContext& context) const;
+
+private:
+    Services m_services;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/System/SystemMenuPreferences.h"
+#include "Tallyvane/System/SystemMonitor.h"
+#include "Tallyvane/System/Widgets/tests/FakeMachine.h"
+#include "Tallyvane/System/Widgets/tests/FakeProcessTable.h"
+
+namespace tallyvane {
+
+// A system monitor on a fake machine and process table, its preferences and a manual clock.
+class SystemHarness : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        defaults = std::make_unique<DefaultsStore>(root() / "defaults.json");
+        preferences = std::make_unique<SystemMenuPreferences>(*defaults, events);
+        machine = std::make_shared<FakeMachine>();
+        table = std::make_shared<FakeProcessTable>();
+        table->entries[100] = ProcessEntry { .pid = 100,
+            .ppid = 1,
+            .uid = 1000,
+            .name = "builder",
+            .start = clock.now() - Seconds(3600),
+            .cpuNanos = 0,
+            .childNanos = 0,
+            .resident = 1u << 30,
+            .footprint = 1u << 30,
+            .swapped = 0 };
+    }
+    void TearDown() override
+    {
+        monitor.reset();
+        settle();
+        TemporaryHome::TearDown();
+    }
+    SystemMonitor& makeMonitor()
+    {
+        monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services { .defaults = *defaults,
+            .clock = clock,
+            .workers = workers,
+            .machine = machine,
+            .processTable = table,
+            .processTicks = ticks,
+            .processors = 8 });
+        return *monitor;
+    }
+    // Lets every worker call finish and every loop run up to its next sleep.
+    void settle()
+    {
+        for (int round = 0; round < 6; ++round) {
+            ASSERT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
+            drainEvents();
+        }
+    }
+    // Moves time on in half seconds; process 100 keeps half a core busy.
+    void run(double seconds)
+    {
+        for (double passed = 0; passed < seconds; passed += 0.5) {
+            table->spend(100, 250'000'000);
+            clock.advance(Seconds(0.5));
+            settle();
+        }
+    }
+
+    ManualLoopClock clock;
+    LoopWorkers workers;
+    AppEvents events;
+    std::unique_ptr<DefaultsStore> defaults;
+    std::unique_ptr<SystemMenuPreferences> preferences;
+    std::shared_ptr<FakeMachine> machine;
+    std::shared_ptr<FakeProcessTable> table;
+    // The host's ticks as the process monitor reads them.
+    std::shared_ptr<FakeMachine> ticks = std::make_shared<FakeMachine>();
+    std::unique_ptr<SystemMonitor> monitor;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,376 @@
+// The system item's image, face and dropdown, its application icons and its settings panes, on a
+// system monitor that reads a fake machine and process table under a manual clock.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+#include <atomic>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "BandwidthCore/DesktopApplication.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/StatusItems/MenuBarCanvas.h"
+#include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/Widgets/HelperSettings.h"
+#include "Tallyvane/System/Widgets/SystemAppIcons.h"
+#include "Tallyvane/System/Widgets/SystemDropdownPage.h"
+#include "Tallyvane/System/Widgets/SystemMenuImage.h"
+#include "Tallyvane/System/Widgets/SystemMenuSettings.h"
+#include "Tallyvane/System/Widgets/SystemStatusItem.h"
+#include "Tallyvane/System/Widgets/tests/SystemHarness.h"
+
+namespace tallyvane {
+namespace {
+
+constexpr double kGiB = 1024.0 * 1024 * 1024;
+
+// Answers from a fixed list of running applications, counting the walks.
+class FakeApplications final : public DesktopApplicationSource {
+public:
+    std::optional<DesktopApplication> running(std::int64_t) const override { return std::nullopt; }
+    std::vector<DesktopApplication> running() const override
+    {
+        ++walks;
+        return applications;
+    }
+    std::optional<DesktopApplication> installed(const std::string&) const override { return std::nullopt; }
+
+    std::vector<DesktopApplication> applications;
+    mutable int walks = 0;
+};
+
+std::vector<std::string> texts(const QWidget& root, const char* name)
+{
+    std::vector<std::string> result;
+    for (const auto* label : root.findChildren<QLabel*>(QString::fromUtf8(name)))
+        result.push_back(label->text().toStdString());
+    return result;
+}
+
+std::string text(const QWidget& root, const char* name)
+{
+    const auto* label = root.findChild<QLabel*>(QString::fromUtf8(name));
+    return label ? label->text().toStdString() : "<none>";
+}
+
+// ---- The image --------------------------------------------------------------------------------
+
+SystemMenuFigures figures(SystemMenuStyle style)
+{
+    SystemMenuFigures result;
+    result.style = style;
+    result.cpu = 23;
+    result.memory = 61;
+    result.swap = 1.2 * kGiB;
+    result.pressure = SystemMonitor::PressureLevel::normal;
+    return result;
+}
+
+double textWidth(const std::string& text)
+{
+    const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(12, QFont::Medium));
+    return std::ceil(metrics.horizontalAdvance(QString::fromStdString(text)));
+}
+
+bool painted(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y).alpha() > 0;
+}
+
+TEST(SystemMenuImage, WidthsOfTheThreeStylesAndOfTheirParts)
+{
+    auto compact = figures(SystemMenuStyle::compact);
+    EXPECT_EQ(SystemMenuImage::width(compact), std::ceil(13 + 3 + textWidth("23%") + 8 + 13 + 3 + textWidth("61%")));
+    compact.showsCPU = false;
+    EXPECT_EQ(SystemMenuImage::width(compact), 13 + 3 + textWidth("61%"));
+    compact.showsMemory = false;
+    EXPECT_EQ(SystemMenuImage::width(compact), 0) << "neither figure: an empty image";
+
+    auto graph = figures(SystemMenuStyle::graph);
+    EXPECT_EQ(SystemMenuImage::width(graph), 50);
+    graph.showsCPU = false;
+    EXPECT_EQ(SystemMenuImage::width(graph), 5);
+
+    const auto numbers = figures(SystemMenuStyle::numbers);
+    EXPECT_EQ(SystemMenuImage::width(numbers),
+        std::ceil(textWidth("CPU 23%") + 10 + textWidth("MEM") + 4 + 7 + 10 + textWidth("1.2G swap")));
+}
+
+TEST(SystemMenuImage, GraphBarsFollowTheHistoryAndThePressureColour)
+{
+    auto graph = figures(SystemMenuStyle::graph);
+    graph.cpuHistory = { 250, 0 }; // above 100 is drawn as 100; 0 keeps the 1.5-point stub
+    const auto image = SystemMenuImage::draw(graph, Qt::black, 1);
+    ASSERT_EQ(image.width(), 50);
+    ASSERT_EQ(image.height(), 22);
+    // Bar 14 (x 35) is the 250: 16 points high, from y 3 to 19 in the canvas's downward y.
+    EXPECT_TRUE(painted(image, 35, 4));
+    EXPECT_FALSE(painted(image, 35, 2));
+    // Bar 15 (x 37.5) and the padded bar 0 stand 1.5 points above the bottom margin.
+    EXPECT_TRUE(painted(image, 38, 18));
+    EXPECT_FALSE(painted(image, 38, 16));
+    EXPECT_TRUE(painted(image, 0, 18));
+    EXPECT_FALSE(painted(image, 0, 16));
+    // The memory bar: full height, in the level's colour.
+    const auto green = systemColor(SystemColor::green);
+    EXPECT_EQ(image.pixelColor(47, 10).rgb(), green.rgb());
+    graph.pressure = SystemMonitor::PressureLevel::critical;
+    EXPECT_EQ(SystemMenuImage::draw(graph, Qt::black, 1).pixelColor(47, 10).rgb(), systemColor(SystemColor::red).rgb());
+
+    // Only memory shown: the bar starts at 0.
+    graph.showsCPU = false;
+    EXPECT_TRUE(painted(SystemMenuImage::draw(graph, Qt::black, 1), 2, 10));
+}
+
+TEST(SystemMenuImage, CompactMemoryTurnsToThePressureColourOnlyUnderPressure)
+{
+    auto compact = figures(SystemMenuStyle::compact);
+    const auto countOrange = [](const QImage& image) {
+        const auto orange = systemColor(SystemColor::orange);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const auto pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255 && std::abs(pixel.hue() - orange.hue()) <= 3 && pixel.saturation() > 150)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(countOrange(SystemMenuImage::draw(compact, Qt::black, 2)), 0);
+    compact.pressure = SystemMonitor::PressureLevel::warning;
+    const auto pressured = SystemMenuImage::draw(compact, Qt::black, 2);
+    EXPECT_GT(countOrange(pressured), 20) << "the memory chip and its percent are orange";
+    // The CPU part keeps the panel's colour: its symbol is black.
+    int cpuInk = 0;
+    for (int y = 0; y < pressured.height(); ++y)
+        for (int x = 0; x < 26; ++x)
+            cpuInk += pressured.pixelColor(x, y).alpha() > 200 && pressured.pixelColor(x, y).value() < 40;
+    EXPECT_GT(cpuInk, 20) << "the CPU chip symbol is drawn and tinted";
+}
+
+// ---- The item ---------------------------------------------------------------------------------
+
+class SystemItemTest : public SystemHarness {
+protected:
+    void SetUp() override
+    {
+        SystemHarness::SetUp();
+        applications = std::make_shared<FakeApplications>();
+        icons = std::make_unique<SystemAppIcons>(applications, clock);
+        item = std::make_unique<SystemStatusItem>(SystemStatusItem::Services { .monitor = makeMonitor(),
+            .preferences = *preferences,
+            .defaults = *defaults,
+            .icons = *icons,
+            .clock = clock });
+    }
+    void TearDown() override
+    {
+        item.reset();
+        SystemHarness::TearDown();
+    }
+    StatusItemContext context() const
+    {
+        return { .pixelRatio = 1, .foreground = Qt::black, .nowUnixSeconds = unixSeconds(clock.now()) };
+    }
+
+    std::shared_ptr<FakeApplications> applications;
+    std::unique_ptr<SystemAppIcons> icons;
+    std::unique_ptr<SystemStatusItem> item;
+};
+
+TEST_F(SystemItemTest, ShowsTheMonitorsFiguresAndRedrawsOnlyOnChange)
+{
+    EXPECT_EQ(item->id(), "system");
+    EXPECT_FALSE(item->hasContextMenu());
+    EXPECT_FALSE(item->visible()) << "off on a fresh installation";
+    preferences->setVisible(true);
+    EXPECT_TRUE(item->visible());
+
+    monitor->start(false);
+    settle();
+    run(10.5);
+    const auto face = item->render(context());
+    EXPECT_EQ(face.toolTip.toStdString(),
+        "System\nCPU 25% (30-second average)\nMemory 63% used \u00b7 pressure Normal \u00b7 1.2 GB swap");
+    EXPECT_EQ(face.image.height(), 22);
+
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = clock });
+    tray.add(*item);
+    tray.update();
+    const int drawn = tray.drawCount();
+    run(5.5); // another pass with the same figures
+    tray.update();
+    EXPECT_EQ(tray.drawCount(), drawn) << "an unchanged signature draws nothing";
+    machine->set(500, PressureStall { 15, 0 });
+    run(40); // the 30-s average moves to 50 %; the pressure turns to warning
+    tray.update();
+    EXPECT_EQ(tray.drawCount(), drawn + 1);
+    EXPECT_EQ(tray.trayIcon("system")->toolTip().toStdString(),
+        "System\nCPU 50% (30-second average)\nMemory 63% used \u00b7 pressure Warning \u00b7 1.2 GB swap");
+    EXPECT_EQ(monitor->pressure(), "Warning");
+
+    // Monitoring off: the CPU is missing though the readings are still kept.
+    monitor->setEnabled(false);
+    EXPECT_FALSE(monitor->recentCPU().empty());
+    EXPECT_EQ(item->figures(context()).cpuText(), "\u2014");
+    EXPECT_NE(item->renderKey(context()).find("|-1|"), std::string::npos);
+    tray.tearDown();
+}
+
+// ---- The dropdown -----------------------------------------------------------------------------
+
+TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
+{
+    int resized = 0;
+    StatusDropdownHooks hooks;
+    hooks.contentResized = [&resized] { ++resized; };
+    SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
+    EXPECT_EQ(page.width(), 320);
+    EXPECT_EQ(text(page, "cpuFigure"), "\u2014");
+    EXPECT_EQ(text(page, "cpuCaption"), " ");
+    EXPECT_EQ(text(page, "pressureLevel"), "\u2014");
+    EXPECT_EQ(text(page, "emptyList"), "Reading apps\u2026");
+    auto* footer = page.findChild<MenuFooter*>();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->refreshButton()->text(), "Waiting for a reading");
+
+    monitor->start(false);
+    settle();
+    run(20.5);
+    EXPECT_EQ(text(page, "cpuFigure"), "25%");
+    EXPECT_EQ(text(page, "cpuCaption"), "2.0 of 8 cores");
+    EXPECT_EQ(text(page, "pressureLevel"), "Normal");
+    EXPECT_EQ(text(page, "memoryCaption"), "1.2 GB swap \u00b7 16 GB");
+    std::vector<std::string> chips;
+    for (const auto* chip : page.findChildren<MenuChip*>())
+        chips.push_back(
+            fmt::format("{}{}", chip->text().toStdString(), chip->tone() == ChipTone::warn ? " (warn)" : ""));
+    EXPECT_EQ(chips, std::vector<std::string> { "Disk 20 GB free (warn)" }) << "no battery, no battery chip";
+    // The machine is 2 cores busy, its one readable process half a core: the rest is shown as
+    // the share of processes too short-lived to be read.
+    EXPECT_EQ(texts(page, "appName"), (std::vector<std::string> { "Short-lived processes", "Command-line tools" }));
+    EXPECT_EQ(texts(page, "appLabel"), (std::vector<std::string> { "150%", "50%" }));
+    EXPECT_GT(resized, 0);
+
+    // The memory list: stored at once, labels in gigabytes.
+    auto* picker = page.findChild<MenuSegments*>("topListPicker");
+    ASSERT_NE(picker, nullptr);
+    picker->group()->buttons().at(1)->click();
+    EXPECT_EQ(defaults->text("system.menu.topList"), "memory");
+    EXPECT_FALSE(page.listsByCPU());
+    EXPECT_EQ(texts(page, "appName"), std::vector<std::string> { "Command-line tools" });
+    EXPECT_EQ(texts(page, "appLabel"), std::vector<std::string> { "1.0 GB" });
+    defaults->set("system.menu.topList", { std::string("anything") });
+    EXPECT_FALSE(page.listsByCPU());
+
+    monitor->setEnabled(false);
+    EXPECT_EQ(text(page, "cpuFigure"), "\u2014");
+    EXPECT_EQ(text(page, "cpuCaption"), " ");
+}
+
+// ---- Application icons ------------------------------------------------------------------------
+
+TEST_F(SystemItemTest, AppIconsMatchRunningApplicationsAndCacheForAMinute)
+{
+    EXPECT_TRUE(icons->icon("Command-line tools").name() == "utilities-terminal" || QIcon::themeName().isEmpty()
+        || icons->icon("Command-line tools").isNull());
+    EXPECT_EQ(applications->walks, 0) << "the terminal's icon needs no walk";
+
+    EXPECT_TRUE(icons->icon("Editor").isNull());
+    EXPECT_TRUE(icons->icon("Editor").isNull());
+    EXPECT_EQ(applications->walks, 1) << "a missing icon is a cached answer too";
+
+    applications->applications = { { .id = "org.example.Editor",
+        .path = "/usr/share/applications/org.example.Editor.desktop",
+        .name = "Text Editor",
+        .exec = "/usr/bin/editor --new-window %U",
+        .startupWMClass = "Editor",
+        .icon = "/usr/share/icons/editor.png" } };
+    clock.advance(Seconds(30));
+    EXPECT_TRUE(icons->icon("Editor").isNull()) << "still the cached answer within the minute";
+    EXPECT_EQ(applications->walks, 1);
+    clock.advance(Seconds(31));
+    const auto found = icons->icon("Editor");
+    EXPECT_EQ(applications->walks, 2);
+    EXPECT_FALSE(found.isNull()) << "matched by its window class; the entry names a file";
+    icons->icon("editor"); // the executable's base name
+    icons->icon("Text Editor"); // the entry's Name
+    EXPECT_EQ(applications->walks, 4);
+}
+
+// ---- Settings panes ---------------------------------------------------------------------------
+
+TEST_F(SystemItemTest, MenuSettingsKeepOneFigureAndWriteThePreferences)
+{
+    SystemMenuSettings pane(*preferences);
+    EXPECT_TRUE(pane.cpuSwitch()->isEnabled());
+    pane.memorySwitch()->click();
+    EXPECT_FALSE(preferences->showsMemory());
+    EXPECT_FALSE(pane.cpuSwitch()->isEnabled()) << "the last figure shown cannot be switched off";
+    EXPECT_TRUE(pane.cpuSwitch()->isChecked());
+    pane.memorySwitch()->click();
+    pane.cpuSwitch()->click();
+    EXPECT_FALSE(pane.memorySwitch()->isEnabled());
+    EXPECT_TRUE(pane.memorySwitch()->isChecked());
+
+    EXPECT_EQ(pane.textSize()->minimum(), 10);
+    EXPECT_EQ(pane.textSize()->maximum(), 14);
+    EXPECT_EQ(pane.textSizeLabel()->text(), "12 pt");
+    pane.textSize()->setValue(13);
+    EXPECT_EQ(preferences->fontSize(), 13);
+    EXPECT_EQ(pane.textSizeLabel()->text(), "13 pt");
+
+    std::vector<std::string> titles;
+    for (auto* button : pane.styles()->buttons())
+        titles.push_back(button->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string> { "Compact", "Graph", "Numbers" }));
+    int announced = 0;
+    QObject::connect(&events, &AppEvents::meterPresentationChanged, [&announced] { ++announced; });
+    pane.styles()->buttons().at(1)->click();
+    EXPECT_EQ(preferences->style(), SystemMenuStyle::graph);
+    EXPECT_EQ(defaults->text("system.menu.style"), "graph");
+    EXPECT_EQ(announced, 1) << "the item redraws at once";
+    const auto notes = pane.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+        [](const QLabel* label) { return label->text() == QString::fromUtf8(SystemMenuSettings::kFootnote); }));
+}
+
+TEST_F(SystemItemTest, HelperPaneFollowsTheHelpersSnapshot)
+{
+    // The legacy helper's snapshot, fresh at the manual clock's time, naming version 2.1.
+    std::atomic<bool> helperRuns = true;
+    table->setHelper([this, &helperRuns]() -> std::optional<std::string> {
+        if (!helperRuns)
+            return std::nullopt;
+        return fmt::format(
+            R"({{"version":1,"helperVersion":"2.1","time":{},"processes":[]}})", unixSeconds(clock.now()));
+    });
+    HelperSettings pane(monitor->processes());
+    EXPECT_EQ(pane.status()->text().toStdString(), HelperSettings::kNotRunning);
+    EXPECT_FALSE(pane.mark()->isVisibleTo(&pane));
+
+    monitor->start(false);
+    settle();
+    run(1);
+    ASSERT_EQ(monitor->processes().helperVersion(), "2.1");
+    EXPECT_EQ(pane.status()->text().toStdString(), "Running \u00b7 version 2.1");
+    EXPECT_EQ(pane.status()->palette().color(QPalette::WindowText), MeterChartStyle::green().resolve());
+    EXPECT_TRUE(pane.mark()->isVisibleTo(&pane));
+
+    helperRuns = false;
+    run(10.5);
+    EXPECT_EQ(monitor->processes().helperVersion(), std::nullopt);
+    EXPECT_EQ(pane.status()->text().toStdString(), HelperSettings::kNotRunning);
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,204 @@
+// The monitors on this machine's own /proc, /sys, statvfs and pressure files, driven by a manual
+// clock: every wait ends when the test moves time on, every read is real.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "SystemCore/SystemReadings.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/SystemMonitor.h"
+
+using namespace tallyvane;
+
+namespace {
+
+bool hasFamily(const SystemMonitor::Values& values, std::string_view family)
+{
+    for (const auto& [key, value] : values)
+        if (std::string_view(key).starts_with(family))
+            return true;
+    return false;
+}
+
+bool machineHasBattery()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/power_supply", error)) {
+        const auto type = AppFiles::readBytes(entry.path() / "type", 64);
+        if (type && type->starts_with("Battery"))
+            return true;
+    }
+    return false;
+}
+
+bool machineHasWiFi()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", error))
+        if (std::filesystem::exists(entry.path() / "wireless"))
+            return true;
+    return false;
+}
+
+std::string ownName()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+}
+
+class SystemMonitorMachineTest : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        m_defaults = std::make_unique<DefaultsStore>(root() / "defaults.json");
+    }
+    void TearDown() override
+    {
+        m_monitor.reset();
+        settle();
+        TemporaryHome::TearDown();
+    }
+    // Lets every worker call finish and every loop run up to its next sleep.
+    void settle()
+    {
+        for (int round = 0; round < 8; ++round) {
+            ASSERT_TRUE(pumpUntil([&] { return m_workers.active() == 0; }));
+            drainEvents();
+        }
+    }
+    // Moves time on in half seconds, settling after each step.
+    void run(double seconds)
+    {
+        for (double passed = 0; passed < seconds; passed += 0.5) {
+            m_clock.advance(Seconds(0.5));
+            settle();
+        }
+    }
+    SystemMonitor& makeMonitor()
+    {
+        m_monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services { *m_defaults, m_clock, m_workers });
+        return *m_monitor;
+    }
+    std::filesystem::path cache() const { return root() / "data" / "Skyloam" / "cache"; }
+
+    ManualLoopClock m_clock;
+    LoopWorkers m_workers;
+    // Made in SetUp: the temporary root exists only from then on.
+    std::unique_ptr<DefaultsStore> m_defaults;
+    std::unique_ptr<SystemMonitor> m_monitor;
+};
+
+TEST_F(SystemMonitorMachineTest, ReadsTheMachineAndItsProcessesAndKeepsTheArchivesOverARestart)
+{
+    SystemMonitor& monitor = makeMonitor();
+    monitor.start(true);
+    settle();
+    // The first pass: no CPU yet; memory, load and storage at once.
+    EXPECT_FALSE(monitor.latest().contains("cpu.total"));
+    EXPECT_TRUE(monitor.latest().contains("storage.total"));
+    EXPECT_TRUE(monitor.latest().contains("memory.physical"));
+    EXPECT_TRUE(monitor.latest().contains("load.0"));
+    EXPECT_FALSE(monitor.processes().latest()) << "the first process cycle publishes nothing";
+
+    run(10.5);
+    for (const std::string_view family : { "cpu.", "memory.", "load.", "storage." })
+        EXPECT_TRUE(hasFamily(monitor.latest(), family)) << family;
+    // Without a battery the pass says so and carries no charge: the dropdown shows no chip.
+    EXPECT_EQ(monitor.latest().at("battery.present"), machineHasBattery() ? 1 : 0);
+    EXPECT_EQ(monitor.latest().contains("battery.charge"), machineHasBattery());
+    EXPECT_EQ(hasFamily(monitor.latest(), "wifi."), machineHasWiFi());
+    EXPECT_EQ(monitor.observed().size(), monitor.latest().size());
+    EXPECT_FALSE(monitor.recentCPU().empty());
+    EXPECT_TRUE(SystemReadings::cpuAverage(monitor.enabled(), monitor.recentCPU(), m_clock.now()));
+    EXPECT_TRUE(SystemReadings::memoryUsedPercent(monitor.latest()));
+    EXPECT_NE(monitor.volumeName(), "Startup volume");
+    EXPECT_FALSE(monitor.archive().buckets.empty());
+
+    // The second process cycle lists this very program in its group.
+    ASSERT_TRUE(monitor.processes().latest());
+    const std::string name = ownName();
+    bool listed = false;
+    for (const AppUsage& app : monitor.processes().latest()->apps)
+        for (const ProcessItemUsage& item : app.items)
+            listed = listed || (item.label == name && item.count >= 1);
+    EXPECT_TRUE(listed) << name;
+    EXPECT_FALSE(monitor.processes().helperVersion()) << "the built-in collector has no helper version";
+    EXPECT_EQ(monitor.processes().live().size(), 1U);
+
+    // Stopping clears the figures and the pressure word and saves both archives.
+    monitor.stop();
+    EXPECT_TRUE(monitor.latest().empty());
+    EXPECT_TRUE(monitor.observed().empty());
+    EXPECT_EQ(monitor.pressure(), "Awaiting a pressure event");
+    EXPECT_FALSE(monitor.running());
+    EXPECT_FALSE(monitor.processes().running());
+    monitor.flushWrites();
+    EXPECT_TRUE(std::filesystem::exists(cache() / "system-gauges.json"));
+    EXPECT_TRUE(std::filesystem::exists(cache() / "process-usage.json"));
+    const GaugeArchive gauges = monitor.archive();
+    const ProcessUsageArchive processes = monitor.processes().archive();
+    ASSERT_FALSE(processes.buckets.empty());
+
+    m_monitor.reset();
+    SystemMonitor& again = makeMonitor();
+    EXPECT_EQ(again.archive(), gauges);
+    EXPECT_EQ(again.processes().archive(), processes);
+}
+
+TEST_F(SystemMonitorMachineTest, MonitoringOffKeepsOnlyWiFiFiguresAndOnBringsThemBackAtTheNextPass)
+{
+    SystemMonitor& monitor = makeMonitor();
+    monitor.start(true);
+    run(5.5);
+    ASSERT_TRUE(monitor.latest().contains("cpu.total"));
+    ASSERT_TRUE(monitor.processes().running());
+
+    monitor.setEnabled(false);
+    EXPECT_EQ(m_defaults->boolean("system.enabled"), false);
+    EXPECT_FALSE(monitor.processes().running());
+    for (const auto& [key, value] : monitor.latest())
+        EXPECT_TRUE(key.starts_with("wifi.")) << key;
+    EXPECT_EQ(monitor.observed().size(), monitor.latest().size());
+    run(5.5);
+    for (const auto& [key, value] : monitor.latest())
+        EXPECT_TRUE(key.starts_with("wifi.")) << key;
+    EXPECT_FALSE(SystemReadings::cpuAverage(monitor.enabled(), monitor.recentCPU(), m_clock.now()));
+
+    monitor.setEnabled(true);
+    EXPECT_TRUE(monitor.processes().running());
+    run(5.5);
+    EXPECT_TRUE(monitor.latest().contains("cpu.total"));
+    EXPECT_TRUE(monitor.latest().contains("memory.physical"));
+    EXPECT_TRUE(monitor.latest().contains("load.0"));
+}
+
+TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSampler)
+{
+    SystemMonitor& monitor = makeMonitor();
+    monitor.start(false);
+    run(5.5);
+    ASSERT_TRUE(monitor.latest().contains("cpu.total"));
+    monitor.start(true); // ignored: one loop, same flag
+    EXPECT_EQ(m_clock.pendingTimers(), 2U) << "the sampling pause and the process monitor's wait";
+
+    monitor.restart(false);
+    settle();
+    // A fresh sampler has no CPU counters: the first pass after the restart holds no CPU figure.
+    EXPECT_FALSE(monitor.latest().contains("cpu.total"));
+    EXPECT_TRUE(monitor.latest().contains("memory.physical"));
+    monitor.flushWrites();
+    EXPECT_TRUE(std::filesystem::exists(cache() / "system-gauges.json")) << "every stop saves the archive";
+}
+
+} // namespace

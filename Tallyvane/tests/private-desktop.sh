@@ -1,0 +1,40 @@
+# Sourced by the program's desktop tests and measurements (after wait-for.sh). Each function
+# starts daemons of its own, appends their pids to the caller's `pids` array and exports what the
+# program needs to find them. `work` is the caller's private folder.
+
+# private_buses [system]: a session bus without service activation (an activated desktop portal
+# would stall Qt's start); with "system", a second daemon standing in for the system bus and a
+# logind stand-in (python3-dbusmock) on it, logging its calls to $work/logind.log.
+private_buses() {
+  local bus buses=(session)
+  [[ ${1:-} == system ]] && buses+=(system)
+  for bus in "${buses[@]}"; do
+    cat >"$work/$bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/$bus.bus</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+    dbus-daemon --nofork --config-file="$work/$bus.conf" >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for 10 test -S "$work/$bus.bus" || return 1
+  done
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus"
+  [[ ${1:-} == system ]] || return 0
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system.bus"
+  /usr/bin/python3 -m dbusmock --system --template logind -l "$work/logind.log" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for 10 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1
+}
+
+# private_display: Xvfb at 1280 x 800 with openbox.
+private_display() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for 10 test -s "$work/display" || return 1
+  export DISPLAY=:$(head -n1 "$work/display")
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for 10 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The system status item on a real X server (Xvfb + openbox) with a private session bus, a
+# StatusNotifier watcher that reads the items back (and keeps their pixmaps as PNG files) and a
+# logind stand-in (python3-dbusmock) on a private system bus:
+#  - no item without "system.menu.visible"; with it, the item with its three-line tooltip;
+#  - its image in the compact, graph and numbers styles (system-<style>.png);
+#  - no context menu: Activate and ContextMenu (left and right click) both toggle the 320-px
+#    dropdown; opening it closes the weather dropdown;
+#  - PrepareForSleep(true) clears the figures and saves the gauge archive, (false) brings them back.
+# The program runs in a network namespace of its own, so nothing leaves the machine.
+#
+#   system-item-desktop-test.sh <tallyvane binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+mkdir -p "$artefacts"
+work=$(mktemp -d /tmp/tallyvane-system-item-XXXXXX)
+pids=()
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "system item desktop test: $*" >&2
+  for log in "$work"/app*.log; do [[ -f $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done
+  [[ -f $work/items.json ]] && sed 's/^/  watcher: /' "$work/items.json" >&2
+  exit 1
+}
+
+if ! unshare -n true 2>/dev/null; then
+  echo "system item desktop test: skipped, no network namespace can be made here"
+  exit 0
+fi
+
+mkdir -m 0700 "$work/runtime" "$work/home" "$work/pictures"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+unset SESSION_MANAGER
+
+private_buses system || fail "no private buses with a logind stand-in"
+private_display || fail "no X server with a window manager"
+
+/usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
+pids+=($!)
+watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
+wait_for 10 watcher_up || fail "the watcher did not start"
+
+# defaults <system visible> <style>: the weather item shown (no place, so it fetches nothing).
+defaults() {
+  local settings='{"version":1,"weather":{"collect":true,"visible":true},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
+  mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
+  printf '{"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":%s},"system.menu.style":{"text":"%s"}}' \
+    "$(printf '%s' "$settings" | base64 -w0)" "$1" "$2" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+}
+
+app=
+start_program() {
+  rm -f "$work/items.json"
+  unshare -n -- "$program" >"$work/$1.log" 2>&1 &
+  app=$!
+  pids+=($app)
+}
+stop_program() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  ((status == 0)) || fail "SIGTERM ended the program with status $status"
+}
+
+# field <item: system|weather> <field>: the field of the newest item whose tooltip starts so.
+field() {
+  /usr/bin/python3 - "$work/items.json" "$1" "$2" <<'PY'
+import json, sys
+items = [i for i in json.load(open(sys.argv[1])).values()
+         if i.get("ToolTipTitle", "").startswith("System" if sys.argv[2] == "system" else "Cloudwick")]
+if not items:
+    sys.exit(1)
+print(items[-1][sys.argv[3]])
+PY
+}
+tooltip() { field system ToolTipTitle; }
+has_item() { field "$1" bus; }
+# A tooltip of three lines with both figures read.
+tooltip_with_figures() { tooltip | tr '\n' '|' | grep -Eq '^System\|CPU [0-9]+% \(30-second average\)\|Memory [0-9]+% used · pressure (Normal|Warning|Critical) · [0-9.]+ GB swap\|$'; }
+tooltip_cleared() { tooltip | grep -q '^Memory — · pressure — ·'; }
+dropdown() { xdotool search --onlyvisible --name "^Tallyvane $1\$" | head -n1 | grep .; }
+no_dropdown() { ! dropdown "$1"; }
+call_item() { gdbus call --session --dest "$(field "$1" bus)" --object-path "$(field "$1" path)" \
+  --method "org.kde.StatusNotifierItem.$2" -- 1100 30 >/dev/null; }
+shot() { import -window root "$artefacts/$1.png"; }
+
+# --- Hidden unless "system.menu.visible" ------------------------------------------------------
+defaults false compact
+start_program app-hidden
+wait_for 30 has_item weather || fail "the weather item did not register"
+sleep 3
+has_item system && fail "a system item registered while system.menu.visible is false"
+echo "hidden: only the weather item registered"
+stop_program
+
+# --- The three styles -------------------------------------------------------------------------
+for style in graph numbers compact; do
+  defaults true "$style"
+  start_program "app-$style"
+  wait_for 40 tooltip_with_figures || fail "$style: no three-line tooltip with figures: $(tooltip || true)"
+  sleep 1
+  cp "$(field system png)" "$artefacts/system-$style.png"
+  echo "$style: pixmaps $(field system IconPixmap)"
+  [[ $style == compact ]] || stop_program
+done
+echo "tooltip: $(tooltip | paste -sd'/')"
+
+# No context menu: the item offers no dbusmenu entries.
+menu=$(field system Menu)
+if [[ -n $menu && $menu != /NO_DBUSMENU ]]; then
+  layout=$(gdbus call --session --dest "$(field system bus)" --object-path "$menu" \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>/dev/null || true)
+  grep -q "'label'" <<<"$layout" && fail "the system item has a context menu: $layout"
+fi
+
+# Opening the system dropdown closes the weather dropdown.
+xdotool mousemove 1100 30
+call_item weather Activate
+wait_for 10 dropdown weather || fail "Activate did not open the weather dropdown"
+call_item system Activate
+wait_for 10 dropdown system || fail "Activate did not open the system dropdown"
+wait_for 10 no_dropdown weather || fail "opening the system dropdown left the weather dropdown open"
+width=$(xwininfo -id "$(dropdown system)" | awk '/Width:/ {print $2}')
+((width == 320)) || fail "the system dropdown is $width px wide"
+sleep 12 # the open dropdown follows the monitors: by now the process monitor has listed the apps
+shot system-dropdown
+
+# Both clicks toggle: a right click (ContextMenu) closes it and opens it again.
+call_item system ContextMenu
+wait_for 10 no_dropdown system || fail "a right click did not close the dropdown"
+sleep 0.5 # past the guard that keeps a closing click from reopening
+call_item system ContextMenu
+wait_for 10 dropdown system || fail "a right click did not open the dropdown"
+call_item system Activate
+wait_for 10 no_dropdown system || fail "a left click did not close the dropdown"
+
+# Sleep clears the figures and saves the archive; waking brings them back.
+gauges=$XDG_DATA_HOME/Skyloam/cache/system-gauges.json
+rm -f "$gauges"
+emit() { gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
+  --method org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b "[<$1>]" >/dev/null; }
+emit true
+wait_for 15 tooltip_cleared || fail "PrepareForSleep(true) did not clear the figures: $(tooltip)"
+wait_for 10 test -s "$gauges" || fail "PrepareForSleep(true) did not save the gauge archive"
+echo "asleep: $(tooltip | paste -sd'/'); archive $(stat -c %s "$gauges") bytes"
+emit false
+wait_for 20 tooltip_with_figures || fail "PrepareForSleep(false) did not bring the figures back: $(tooltip)"
+echo "awake: $(tooltip | paste -sd'/')"
+stop_program
+echo "system item desktop test passed; pictures in $artefacts"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The program's CPU at rest with the system meter shown: the 5-s machine passes, the 10-s process
+# cycles with the young-process watch between them and the 2-s panel updates. Runs the program on
+# Xvfb with a private session bus and a StatusNotifier watcher, in a network namespace of its own,
+# lets it settle, then reads its user and system time from /proc/<pid>/stat over the idle period.
+#
+#   system-rest-cpu.sh <tallyvane binary> [idle seconds, default 600]
+set -euo pipefail
+
+program=$1
+idle=${2:-600}
+here=$(cd "$(dirname "$0")/../Tallyvane/tests" && pwd)
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+work=$(mktemp -d /tmp/tallyvane-rest-XXXXXX)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -m 0700 "$work/runtime" "$work/home"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+unset SESSION_MANAGER
+private_buses
+private_display
+/usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" 2>/dev/null &
+pids+=($!)
+
+settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
+printf '{"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":true}}' "$(printf '%s' "$settings" | base64 -w0)" \
+  >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+
+unshare -n -- "$program" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+sleep 30 # launch, first passes, first process cycles, archives loaded
+ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+hz=$(getconf CLK_TCK)
+before=$(ticks)
+start=$(date +%s.%N)
+sleep "$idle"
+after=$(ticks)
+end=$(date +%s.%N)
+processes=$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)
+awk -v b="$before" -v a="$after" -v s="$start" -v e="$end" -v hz="$hz" -v n="$processes" 'BEGIN {
+  cpu = (a - b) / hz; wall = e - s
+  printf "%.2f s of CPU in %.0f s at rest: %.4f %% of one core (%d processes on the machine)\n", cpu, wall, 100 * cpu / wall, n }'
