@@ -163,7 +163,13 @@ WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
             break;
         }
     });
-    connect(&m_services.store, &WeatherStore::changed, this, [this] { redraw(); });
+    // The store re-announces every change of the central model, the window's own flags included;
+    // only a change of the units it holds redraws the page.
+    connect(&m_services.store, &WeatherStore::changed, this, [this] {
+        const auto settings = m_services.store.settings();
+        if (std::pair(settings.temperatureUnit, settings.windSpeedUnit) != m_units)
+            redraw();
+    });
     prepare();
 }
 
@@ -274,6 +280,7 @@ void WeatherWorkspace::redraw()
 
     const auto& state = m_services.model.state();
     const WeatherContext ctx = context();
+    m_units = { ctx.temperatureUnit, ctx.windUnit };
     if (!state.settings.weather.collect)
         column->addWidget(new AnalysisState(
             QStringLiteral("Automatic updates paused \u00b7 saved forecast"), true, [this] { openWeatherSettings(); },
@@ -296,7 +303,12 @@ void WeatherWorkspace::redraw()
     column->addStretch();
     setWidget(page);
     verticalScrollBar()->setValue(scroll);
-    emit actionsChanged();
+    const auto offered = actions();
+    const std::pair flags(offered.windowCanRefresh(), offered.windowCanExport());
+    if (flags != m_offered) {
+        m_offered = flags;
+        emit actionsChanged();
+    }
 }
 
 void WeatherWorkspace::addHeader(QVBoxLayout* column, const WeatherContext& ctx)
@@ -358,8 +370,10 @@ void WeatherWorkspace::addAlerts(QVBoxLayout* column, const WeatherContext& ctx)
         auto* lines = new QVBoxLayout;
         lines->setSpacing(3);
         lines->addWidget(label(alert.title, nullptr, TextStyle::body, Tone::primary, QFont::DemiBold));
+        // At most three lines of the summary, from its start.
         auto* summary = label(alert.summary, nullptr, TextStyle::callout, Tone::secondary);
         summary->setWordWrap(true);
+        summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 3);
         lines->addWidget(summary);
         lines->addWidget(label(WeatherPageFrame::alertUntil(alert, ctx), nullptr, TextStyle::caption, Tone::secondary));
@@ -376,8 +390,13 @@ void WeatherWorkspace::addOutlookCards(QVBoxLayout* column, const WeatherContext
 {
     QBoxLayout* cards = width >= 760 ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     cards->setSpacing(width >= 760 ? 12 : 10);
-    for (const auto& answer : OutlookCards::cards(m_points, ctx))
-        cards->addWidget(new InsightCard(answer), 1, width >= 760 ? Qt::AlignTop : Qt::Alignment());
+    for (const auto& answer : OutlookCards::cards(m_points, ctx)) {
+        // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
+        auto* card = new InsightCard(answer);
+        card->detailLabel()->setWordWrap(false);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        cards->addWidget(card, 1);
+    }
     column->addLayout(cards);
 }
 

@@ -55,7 +55,7 @@ public:
     Date now() const { return m_now; }
     WeatherContext context() const;
     ForecastLanesView* lanesView() const { return m_lanes; }
-    // Emitted after each redraw; the frame reads the page's actions again.
+    // Emitted when a redraw changes what the page's commands may do; the frame reads them again.
     Q_SIGNAL void actionsChanged();
 
 protected:
@@ -90,6 +90,8 @@ private:
     ForecastLanesView* m_lanes = nullptr;
     int m_builtWidthClass = -1;
     bool m_shownBefore = false;
+    std::pair<TemperatureUnit, WindSpeedUnit> m_units {};
+    std::optional<std::pair<bool, bool>> m_offered;
 };
 
 } // namespace tallyvane

@@ -125,6 +125,39 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     EXPECT_EQ(defaults->text("window.weather.compareVariable"), "gust");
 }
 
+// The frame writes the page's command flags into the central model, which the store announces
+// again; that must not rebuild the page, or page and frame would call each other for ever.
+TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page();
+    int announced = 0;
+    QObject::connect(workspace.get(), &WeatherWorkspace::actionsChanged, [&] {
+        ++announced;
+        model->setWindowCanRefresh(workspace->actions().windowCanRefresh());
+        model->setWindowCanExport(workspace->actions().windowCanExport());
+    });
+    // Let the model's own start (its weather task fails at once, offline) settle first.
+    for (int turn = 0; turn < 20; ++turn)
+        QApplication::processEvents();
+    workspace->redraw();
+    // A mark on the current content: a rebuilt page has a new content widget without it.
+    workspace->widget()->setObjectName(QStringLiteral("before"));
+    announced = 0;
+    model->setWindowCanRefresh(false);
+    model->setWindowCanExport(true);
+    QApplication::processEvents();
+    EXPECT_EQ(workspace->widget()->objectName(), QStringLiteral("before"));
+    workspace->redraw();
+    EXPECT_EQ(announced, 0); // the flags did not change
+    workspace->widget()->setObjectName(QStringLiteral("before"));
+    m_store->updateSettings([](WeatherSettings& settings) { settings.windSpeedUnit = WindSpeedUnit::milesPerHour; });
+    EXPECT_TRUE(workspace->widget()->objectName().isEmpty()); // new units: drawn again
+}
+
 TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)
 {
     const auto nws = washingtonNWS();
