@@ -103,6 +103,33 @@ void BM_LanesChart240WithHover(benchmark::State& state)
 }
 BENCHMARK(BM_LanesChart240WithHover)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above: the content builder alone, and one paint of built content.
+void BM_LanesContent240(benchmark::State& state)
+{
+    const auto chart = lanes();
+    SolarMemo memo;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ForecastLanesContent::content(chart, memo));
+}
+BENCHMARK(BM_LanesContent240)->Unit(benchmark::kMillisecond);
+
+void BM_LanesPaint240(benchmark::State& state)
+{
+    const auto chart = lanes();
+    SolarMemo memo;
+    ChartView view;
+    view.setCalendar(chart.context.calendar);
+    view.resize(1080, 400);
+    view.setContent(ForecastLanesContent::content(chart, memo));
+    QImage target(1080, 400, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    for (auto _ : state) {
+        view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_LanesPaint240)->Unit(benchmark::kMillisecond);
+
 // A real page over a central model holding the three forecasts, in a temporary home.
 struct Page {
     Page()

@@ -308,8 +308,9 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
             ? spacing / (m_xRange.second - m_xRange.first) * plot.width()
             : plot.width() / 8;
         const double barWidth = std::max(1.0, slot * 0.8);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
+        // Bars are upright rectangles: filled on whole pixels, without antialiasing, they take the
+        // raster engine's span fill, several times cheaper than an antialiased path each.
+        const auto pixel = [](double value) { return int(std::lround(std::clamp(value, -1e6, 1e6))); };
         for (const auto& point : series.points) {
             if (!std::isfinite(point.y))
                 continue;
@@ -317,7 +318,10 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
             const double right = std::isfinite(point.x1) ? mapX(point.x1, plot) : left + barWidth;
             const double top = mapY(point.y, plot);
             const double bottom = mapY(std::isfinite(point.y0) ? point.y0 : 0, plot);
-            painter.drawRect(QRectF(QPointF(left, std::min(top, bottom)), QPointF(right, std::max(top, bottom))));
+            const int x0 = pixel(left);
+            const int y0 = pixel(std::min(top, bottom));
+            painter.fillRect(
+                QRect(x0, y0, std::max(1, pixel(right) - x0), std::max(1, pixel(std::max(top, bottom)) - y0)), color);
         }
         break;
     }
