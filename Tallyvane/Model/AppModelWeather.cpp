@@ -234,13 +234,9 @@ void AppModel::saveForecast(const Place& place)
     // The copy is the main thread's whole share; encoding and writing happen on the worker.
     auto cache = std::make_shared<const WeatherCache>(
         WeatherCache { place, m_state.forecasts, m_state.airportObservation, m_state.standaloneAirQuality });
-    m_forecastWriter->submit([cache, file = *m_cacheFolder / "forecast.json"] {
-        try {
-            AppFiles::write(*cache, file);
-        } catch (const std::exception&) {
-            // Fail soft: the former file stays and the next result writes again.
-        }
-    });
+    // A failed write is dropped by the writer: the former file stays and the next result writes again.
+    constexpr auto fileName = "forecast.json";
+    m_forecastWriter->submit(fileName, [cache, file = *m_cacheFolder / fileName] { AppFiles::write(*cache, file); });
 }
 
 void AppModel::flushForecastWrites()

@@ -1,50 +1,65 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 
+#include <utility>
+
 namespace tallyvane {
+
+CoalescingWriter::CoalescingWriter()
+    : m_thread([this] { run(); })
+{
+}
 
 CoalescingWriter::~CoalescingWriter()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        m_ending = true;
     }
-    m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_work.notify_one();
+    m_thread.join();
 }
 
-void CoalescingWriter::submit(Job job)
+void CoalescingWriter::submit(const std::string& key, std::function<void()> job)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_pending = std::move(job);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        auto [it, added] = m_pending.try_emplace(key);
+        it->second = std::move(job);
+        if (added)
+            m_order.push_back(key);
     }
-    m_changed.notify_all();
+    m_work.notify_one();
 }
 
 void CoalescingWriter::flush()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_pending && !m_running; });
+    m_idle.wait(lock, [this] { return m_order.empty() && !m_busy; });
 }
 
 void CoalescingWriter::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_pending || m_stopping; });
-        if (!m_pending)
+        m_work.wait(lock, [this] { return m_ending || !m_order.empty(); });
+        if (m_order.empty())
             return;
-        auto job = std::move(*m_pending);
-        m_pending.reset();
-        m_running = true;
+        const auto key = std::move(m_order.front());
+        m_order.pop_front();
+        auto job = std::move(m_pending.at(key));
+        m_pending.erase(key);
+        m_busy = true;
         lock.unlock();
-        job();
+        try {
+            job();
+        } catch (...) {
+            // The former file stays; the next save writes again.
+        }
+        job = nullptr;
         lock.lock();
-        m_running = false;
-        m_changed.notify_all();
+        m_busy = false;
+        if (m_order.empty())
+            m_idle.notify_all();
     }
 }
 

@@ -1,37 +1,42 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace tallyvane {
 
-// Runs file writes on one worker thread, one after another. A write handed in while an earlier
-// one still waits replaces it, so writes in a row coalesce and the newest state lands last; the
-// main thread only hands over a copy. The destructor finishes what is pending.
+// One worker thread that runs file writes in the order they were asked for. A write asked for
+// while an earlier one under the same key still waits replaces it in its place, so a burst of
+// saves costs one write per file and the newest copy lands last. Jobs capture the copies they
+// encode, never their owner. Thread-safe.
 class CoalescingWriter {
 public:
-    using Job = std::function<void()>;
-
-    CoalescingWriter() = default;
+    CoalescingWriter();
+    // Runs the jobs still waiting, then ends the thread.
     ~CoalescingWriter();
     CoalescingWriter(const CoalescingWriter&) = delete;
     CoalescingWriter& operator=(const CoalescingWriter&) = delete;
 
-    void submit(Job job);
-    // Waits until nothing is pending or running.
+    // A job that throws is dropped; the writer goes on with the next.
+    void submit(const std::string& key, std::function<void()> job);
+    // Returns once every job submitted before the call has run.
     void flush();
 
 private:
     void run();
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::optional<Job> m_pending;
-    bool m_running = false;
-    bool m_stopping = false;
+    std::condition_variable m_work;
+    std::condition_variable m_idle;
+    std::deque<std::string> m_order;
+    std::unordered_map<std::string, std::function<void()>> m_pending;
+    bool m_busy = false;
+    bool m_ending = false;
     std::thread m_thread;
 };
 

@@ -8,4 +8,11 @@ namespace tallyvane::MainThread {
 // thread. Nothing runs once the application object is gone.
 void post(std::function<void()> call);
 
+// The caller runs on the application's thread (false while there is no application object).
+bool isCurrent();
+
+// Runs `call` at once when the caller runs on the application's thread and `defer` is false;
+// otherwise posts it.
+void runOrPost(bool defer, std::function<void()> call);
+
 } // namespace tallyvane::MainThread

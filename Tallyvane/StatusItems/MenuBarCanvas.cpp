@@ -22,8 +22,10 @@ QImage make(QSizeF size, qreal pixelRatio)
 {
     QImage image(std::max(1, int(std::ceil(size.width() * pixelRatio))),
         std::max(1, int(std::ceil(size.height() * pixelRatio))), QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(int(std::lround(kPointsPerMetre * pixelRatio)));
-    image.setDotsPerMeterY(int(std::lround(kPointsPerMetre * pixelRatio)));
+    // The painter already scales by the pixel ratio: a resolution scaled by it too would draw text
+    // twice as large as the metrics measure it.
+    image.setDotsPerMeterX(int(std::lround(kPointsPerMetre)));
+    image.setDotsPerMeterY(int(std::lround(kPointsPerMetre)));
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
     return image;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -11,11 +12,16 @@ class QWidget;
 
 namespace tallyvane {
 
-// What an item draws from: the screen it is drawn for and the moment of the update.
+// What an item draws from: the screen it is drawn for, the moment of the update and the room the
+// panel gives it.
 struct StatusItemContext {
     qreal pixelRatio = 1;
     QColor foreground; // the panel's text colour: trays have no template images
     double nowUnixSeconds = 0;
+    // The panel's room for the image, in points: the icon's place where the tray tells it, else a
+    // square of the usual panel height. A tray scales any image into a square, so a wider one
+    // shrinks until its text is unreadable.
+    QSizeF slot { 22, 22 };
 };
 
 // One drawing of an item: the image (icon and text in one, device pixel ratio set on it) and the

@@ -74,10 +74,15 @@ void StatusItemTray::update()
     }
 }
 
-void StatusItemTray::draw(Entry& entry, const StatusItemContext& context)
+void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
 {
+    StatusItemContext context = panel;
+    // Known once the tray has embedded the icon (XEmbed); a StatusNotifier host never tells.
+    if (const QRect geometry = entry.icon->geometry(); geometry.isValid() && !geometry.isEmpty())
+        context.slot = geometry.size();
     auto key = entry.item->renderKey(context);
-    fmt::format_to(std::back_inserter(key), "|{}|{:x}", context.pixelRatio, context.foreground.rgba());
+    fmt::format_to(std::back_inserter(key), "|{}|{:x}|{}x{}", context.pixelRatio, context.foreground.rgba(),
+        context.slot.width(), context.slot.height());
     if (key == entry.key)
         return;
     entry.key = std::move(key);

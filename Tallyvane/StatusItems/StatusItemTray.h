@@ -75,7 +75,8 @@ private:
     StatusItemContext context() const;
     void show(Entry& entry);
     void hide(Entry& entry);
-    void draw(Entry& entry, const StatusItemContext& context);
+    // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
+    void draw(Entry& entry, const StatusItemContext& panel);
     void openPopup(Entry& entry);
     Entry* find(const std::string& id);
     const Entry* find(const std::string& id) const;

@@ -106,9 +106,9 @@ std::string updatedText(Date date, Date now)
 
 std::string menuBarText(const std::optional<ConsensusForecast>& forecast, const WeatherSettings& settings)
 {
+    auto text = menuBarTemperature(forecast, settings.temperatureUnit);
     if (!forecast || !forecast->current)
-        return "Weather --\u00b0";
-    auto text = temperature(forecast->current->temperatureC, settings.temperatureUnit);
+        return "Weather " + text;
     if (settings.showConditionInMenuBar)
         fmt::format_to(std::back_inserter(text), " {}", title(forecast->current->condition));
     if (settings.showConfidenceInMenuBar) {
@@ -117,6 +117,13 @@ std::string menuBarText(const std::optional<ConsensusForecast>& forecast, const 
         text += percentOf(forecast->confidence);
     }
     return text;
+}
+
+std::string menuBarTemperature(const std::optional<ConsensusForecast>& forecast, TemperatureUnit unit)
+{
+    if (!forecast || !forecast->current)
+        return "--\u00b0";
+    return temperature(forecast->current->temperatureC, unit);
 }
 
 std::string_view menuBarAgreement(const CombinedPoint& point)

@@ -37,6 +37,8 @@ std::string updatedText(Date date, Date now);
 std::string relativeAgo(Seconds age);
 // The weather item's title: "21° Partly Cloudy 82%", or "Weather --°" without a current hour.
 std::string menuBarText(const std::optional<ConsensusForecast>& forecast, const WeatherSettings& settings);
+// The title's temperature alone, for a panel too narrow for the whole title: "21°", or "--°".
+std::string menuBarTemperature(const std::optional<ConsensusForecast>& forecast, TemperatureUnit unit);
 // The weather item's agreement word for the current blended hour: "1 source" below two
 // contributors, else by the spread of the sources' temperatures: "Close" up to 2 °C, "Mixed" up to
 // 5 °C, "Differ" beyond (and for a spread that is not a number).

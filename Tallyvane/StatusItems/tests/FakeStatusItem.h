@@ -24,6 +24,7 @@ public:
     std::string renderKey(const StatusItemContext&) const override { return m_text; }
     StatusItemFace render(const StatusItemContext& context) const override
     {
+        lastSlot = context.slot;
         QImage image(QSize(30, 22) * context.pixelRatio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(context.pixelRatio);
         image.fill(Qt::transparent);
@@ -48,6 +49,7 @@ public:
     int refreshes = 0;
     int dropdownsMade = 0;
     StatusDropdownHooks lastHooks;
+    mutable QSizeF lastSlot; // of the last drawing
 
 private:
     std::string m_id;

@@ -44,6 +44,7 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.drawCount(), 2);
     EXPECT_FALSE(tray.trayIcon("weather")->icon().isNull());
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n42");
+    EXPECT_EQ(weather.lastSlot, QSizeF(22, 22)); // no tray here tells the icon's place
 
     tray.update();
     tray.update();

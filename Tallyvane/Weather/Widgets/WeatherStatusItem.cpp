@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -25,10 +26,69 @@ constexpr int kBlendHours = 48;
 constexpr double kPanelHeight = 22;
 // Between the icon and the title.
 constexpr double kIconGap = 4;
+// Slots outside these are taken as these, in points.
+constexpr double kSmallestSlot = 16;
+constexpr double kTallestSlot = 64;
+// Font sizes, in points: a title is shrunk down to kSmallestTitleFont before the temperature alone
+// takes its place; that fills at most kLargestFontShare of the slot's height.
+constexpr double kSmallestTitleFont = 9;
+constexpr double kSmallestFont = 7;
+constexpr double kLargestFontShare = 0.7;
+// Left free at each side of a text that fills the slot.
+constexpr double kInset = 1;
 
 bool showsAgreement(const DefaultsStore& defaults)
 {
     return defaults.boolean("weatherShowAgreement").value_or(false);
+}
+
+// The largest font from `largest` down to `smallest`, in half points, at which the ink of `text`
+// is no wider than `width`; none when even the smallest is too wide.
+std::optional<QFont> fitted(const QString& text, double largest, double smallest, double width)
+{
+    for (double size = largest; size >= smallest; size -= 0.5) {
+        auto font = MenuBarCanvas::systemFont(size, QFont::DemiBold);
+        if (MenuBarCanvas::metrics(font).tightBoundingRect(text).width() <= width)
+            return font;
+    }
+    return std::nullopt;
+}
+
+// Text from the baseline point `origin` in the panel's colour, ringed one device pixel wide in its
+// opposite, so it reads on a light and a dark panel alike.
+void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour)
+{
+    QColor ring = colour.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    ring.setAlphaF(0.8);
+    painter.setFont(font);
+    painter.setPen(ring);
+    const double pixel = 1 / painter.device()->devicePixelRatioF();
+    for (const double dx : { -pixel, 0.0, pixel })
+        for (const double dy : { -pixel, 0.0, pixel })
+            if (dx != 0 || dy != 0)
+                painter.drawText(origin + QPointF(dx, dy), text);
+    painter.setPen(colour);
+    painter.drawText(origin, text);
+}
+
+// Text whose ink is centred in `area`.
+void drawCentred(QPainter& painter, const QRectF& area, const QString& text, const QFont& font, const QColor& colour)
+{
+    const QRectF ink = MenuBarCanvas::metrics(font).tightBoundingRect(text);
+    drawLegible(painter, area.center() - ink.center(), text, font, colour);
+}
+
+// Two upright bars: "Paused" where the word does not fit.
+void drawPaused(QPainter& painter, const QRectF& area, const QColor& colour)
+{
+    const double bar = area.height() * 0.16;
+    const double height = area.height() * 0.55;
+    const double top = area.center().y() - height / 2;
+    const double left = area.center().x() - bar * 1.5;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    for (const double x : { left, left + 2 * bar })
+        painter.drawRoundedRect(QRectF(x, top, bar, height), bar / 3, bar / 3);
 }
 
 } // namespace
@@ -90,36 +150,62 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
 {
     const auto settings = m_store.settings();
     const auto consensus = m_store.forecast();
+    const QSizeF slot(std::clamp(context.slot.width(), kSmallestSlot, kMaximumLength),
+        std::clamp(context.slot.height(), kSmallestSlot, kTallestSlot));
     const double side = std::clamp(settings.menuBarIconSize, 12.0, 22.0);
     const double fontSize = std::clamp(settings.menuBarFontSize, 10.0, 16.0);
-
-    const auto sky = WeatherConditionIcon::currentSky(consensus, dateFromUnixSeconds(context.nowUnixSeconds));
-
-    const auto font = MenuBarCanvas::systemFont(fontSize, QFont::Medium);
     const auto text = QString::fromStdString(titleFor(consensus, settings, context.nowUnixSeconds));
+    const auto font = MenuBarCanvas::systemFont(fontSize, QFont::Medium);
     const double textWidth = MenuBarCanvas::metrics(font).horizontalAdvance(text);
-    const double length
-        = std::min(kMaximumLength, std::ceil(std::max(std::max(side + 18, 34.0), textWidth + side + kIconGap)));
+    const double length = std::ceil(std::max(std::max(side + 18, 34.0), textWidth + side + kIconGap));
+    const QString toolTip
+        = consensus ? QString::fromStdString(consensus->nextPrecipitationSummary) : QString::fromUtf8(kName);
 
-    auto image = MenuBarCanvas::make(QSizeF(length, std::max(kPanelHeight, side)), context.pixelRatio);
-    const double height = image.deviceIndependentSize().height();
-    const double left = std::max(0.0, (length - (side + kIconGap + textWidth)) / 2);
-    {
+    if (length <= slot.width()) {
+        // Room for the icon and the whole title.
+        auto image = MenuBarCanvas::make(QSizeF(length, std::max(kPanelHeight, side)), context.pixelRatio);
+        const double height = image.deviceIndependentSize().height();
+        const double left = std::max(0.0, (length - (side + kIconGap + textWidth)) / 2);
+        const auto sky = WeatherConditionIcon::currentSky(consensus, dateFromUnixSeconds(context.nowUnixSeconds));
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF iconArea(left, (height - side) / 2, side, side);
         painter.save();
-        painter.setClipRect(QRectF(left, (height - side) / 2, side, side));
-        WeatherConditionIcon::paint(painter, QRectF(left, (height - side) / 2, side, side), sky.condition,
-            WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
+        painter.setClipRect(iconArea);
+        WeatherConditionIcon::paint(
+            painter, iconArea, sky.condition, WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
         painter.restore();
-        painter.setFont(font);
-        painter.setPen(context.foreground);
         const double textLeft = left + side + kIconGap;
-        painter.drawText(QRectF(textLeft, 0, length - textLeft, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const auto metrics = MenuBarCanvas::metrics(font);
+        drawLegible(painter, QPointF(textLeft, (height + metrics.ascent() - metrics.descent()) / 2), text, font,
+            context.foreground);
+        painter.end();
+        return { std::move(image), toolTip };
     }
-    const QString toolTip
-        = consensus ? QString::fromStdString(consensus->nextPrecipitationSummary) : QString::fromUtf8(kName);
+
+    // A tray's square: the title alone, as large as the slot takes down to a readable size; else
+    // the temperature alone (or the pause sign).
+    auto image = MenuBarCanvas::make(slot, context.pixelRatio);
+    const QRectF area(QPointF(0, 0), slot);
+    // The ring drawn round the text takes one device pixel at each side.
+    const double room = slot.width() - 2 * (kInset + 1 / context.pixelRatio);
+    const double largest = std::max(kSmallestTitleFont, std::floor(slot.height() * kLargestFontShare * 2) / 2);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (const auto whole = fitted(text, largest, kSmallestTitleFont, room)) {
+        drawCentred(painter, area, text, *whole, context.foreground);
+    } else if (!m_model.state().settings.weather.collect) {
+        drawPaused(painter, area, context.foreground);
+    } else {
+        const auto temperature
+            = QString::fromStdString(WeatherFormatting::menuBarTemperature(consensus, settings.temperatureUnit));
+        const auto compact = fitted(temperature, largest, kSmallestFont, room);
+        drawCentred(painter, area, temperature,
+            compact.value_or(MenuBarCanvas::systemFont(kSmallestFont, QFont::DemiBold)), context.foreground);
+    }
+    painter.end();
     return { std::move(image), toolTip };
 }
 

@@ -15,9 +15,10 @@ class DefaultsStore;
 class WeatherStore;
 
 // The weather meter in the panel: the drawn condition icon and the title ("21° 82%", "Paused"),
-// the next-precipitation summary as tooltip, and the weather dropdown. Its render key changes at
-// most once a minute unless a forecast, a display setting or the collection switch changes.
-// Main thread only.
+// the next-precipitation summary as tooltip, and the weather dropdown. Where the panel's slot is
+// too narrow for both (a tray's square), the title alone fills the slot, or the temperature alone
+// when the title does not fit at a readable size. Its render key changes at most once a minute
+// unless a forecast, a display setting or the collection switch changes. Main thread only.
 class WeatherStatusItem : public StatusItem {
 public:
     // Panel name of the meter and the tooltip without a consensus.

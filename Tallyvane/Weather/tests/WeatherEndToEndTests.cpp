@@ -123,9 +123,6 @@ TEST_F(WeatherEndToEnd, PlaceToPublishedForecastsToStoreTextsAndBackFromDisk)
 
     const auto forecasts = model->state().forecasts;
     model->terminate();
-    // The cancelled loop ends at the next turn of the event loop.
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
     model.reset();
     EXPECT_TRUE(std::filesystem::exists(AppFiles::folder("cache") / "forecast.json"));
 

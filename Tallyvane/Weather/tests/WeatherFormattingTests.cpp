@@ -90,6 +90,8 @@ TEST(WeatherFormatting, MenuBarTextAndSummaries)
     forecast.confidence = 0.82;
     EXPECT_EQ(F::menuBarText(forecast, settings()), "21°");
     EXPECT_EQ(F::menuBarText(forecast, settings(true, true)), "21° Partly Cloudy 82%");
+    EXPECT_EQ(F::menuBarTemperature(forecast, TemperatureUnit::fahrenheit), "71°");
+    EXPECT_EQ(F::menuBarTemperature(std::nullopt, TemperatureUnit::celsius), "--°");
 
     forecast.providerCount = 3;
     EXPECT_EQ(F::sourceSummary(forecast), "Live \u2022 3 forecast feeds \u2022 82% agreement");

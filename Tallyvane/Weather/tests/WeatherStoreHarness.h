@@ -10,7 +10,6 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
-#include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 
@@ -27,13 +26,8 @@ protected:
     }
     void TearDown() override
     {
-        if (model) {
+        if (model)
             model->terminate();
-            // A cancelled loop ends at a later turn of the event loop, once its wait or its
-            // worker's answer comes back.
-            for (int turn = 0; turn < 4; ++turn)
-                QCoreApplication::processEvents();
-        }
         m_store.reset();
         model.reset();
         TemporaryHome::TearDown();

@@ -31,9 +31,10 @@ protected:
         item = std::make_unique<WeatherStatusItem>(*model, *store, *defaults);
     }
 
-    StatusItemContext context(double now = kNoon) const
+    // A panel with room for the icon and the whole title, unless a slot is given.
+    StatusItemContext context(double now = kNoon, QSizeF slot = { WeatherStatusItem::kMaximumLength, 22 }) const
     {
-        return { .pixelRatio = 2, .foreground = QColor(Qt::white), .nowUnixSeconds = now };
+        return { .pixelRatio = 2, .foreground = QColor(Qt::white), .nowUnixSeconds = now, .slot = slot };
     }
     // Sources agreeing within `spread` degrees on the current hour.
     void publish(std::vector<std::pair<WeatherSource, double>> temperatures, const std::string& condition = "Rain")
@@ -144,6 +145,55 @@ TEST_F(WeatherStatusItemTest, SizesAreClampedAndTheLengthCapped)
                             .horizontalAdvance(QStringLiteral("25\u00b0"));
     // Icon 12 (from 4), font 10 (from 4): the length is at least 34.
     EXPECT_EQ(item->render(context()).image.deviceIndependentSize().width(), std::ceil(std::max(34.0, text + 16)));
+}
+
+// The part of an image drawn on, in pixels.
+QRect inked(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A tray gives a square (or a little taller): the face is exactly that slot, and the temperature
+// fills it at a readable size instead of a wide image shrunk to fit. A title too long for the slot
+// gives way to the temperature alone; "Paused" to the pause sign.
+TEST_F(WeatherStatusItemTest, InATraysSquareTheTemperatureAloneFillsTheSlot)
+{
+    publish({ { WeatherSource::metNorway, 21.4 } });
+    struct Slot {
+        QSizeF size;
+        qreal pixelRatio;
+    };
+    for (const auto& [size, ratio] : std::vector<Slot> {
+             { { 22, 22 }, 1 }, { { 22, 26 }, 1 }, { { 24, 24 }, 2 }, { { 16, 16 }, 1 }, { { 32, 32 }, 1 } }) {
+        SCOPED_TRACE(QString("%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio).toStdString());
+        auto square = context(kNoon, size);
+        square.pixelRatio = ratio;
+        defaults->set("weatherMenuCondition", { false });
+        const auto face = item->render(square);
+        EXPECT_EQ(face.image.size(), (size * ratio).toSize());
+        EXPECT_EQ(face.image.devicePixelRatio(), ratio);
+        // "21°" reads across most of the slot at a third of its height or more, not clipped.
+        const QRect ink = inked(face.image);
+        EXPECT_GE(ink.width(), 0.6 * size.width() * ratio);
+        EXPECT_GE(ink.height(), 0.3 * size.height() * ratio);
+        EXPECT_LE(ink.width(), face.image.width() - 2); // a clipped text would fill the width
+
+        defaults->set("weatherMenuCondition", { true }); // "21° Rain" does not fit
+        EXPECT_EQ(item->render(square).image, face.image);
+    }
+
+    setCollect(false);
+    const auto paused = item->render(context(kNoon, { 22, 22 })).image;
+    EXPECT_GE(inked(paused).height(), 0.5 * 22 * 2);
+    EXPECT_LT(inked(paused).width(), 0.6 * 22 * 2);
+    // Wide enough, the word itself with the icon.
+    EXPECT_EQ(item->render(context()).image.deviceIndependentSize().height(), 22);
+    EXPECT_GT(item->render(context()).image.deviceIndependentSize().width(), 34);
 }
 
 TEST_F(WeatherStatusItemTest, InTheTrayDrawnOnceAMinuteAndHiddenWithItsModule)
