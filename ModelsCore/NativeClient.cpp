@@ -36,14 +36,8 @@ std::string percentEncoded(std::string_view text)
 std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields)
 {
     std::string text;
-    // Appended piece by piece: GCC 12 at -O3 misreads a temporary built with operator+ here.
-    for (const auto& [name, value] : fields) {
-        if (!text.empty())
-            text += '&';
-        text += percentEncoded(name);
-        text += '=';
-        text += percentEncoded(value);
-    }
+    for (const auto& [name, value] : fields)
+        text += (text.empty() ? "" : "&") + percentEncoded(name) + "=" + percentEncoded(value);
     return text;
 }
 

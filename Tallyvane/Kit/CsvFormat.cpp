@@ -36,10 +36,7 @@ std::string spreadsheetSafe(std::string_view field)
     static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?)");
     if (std::regex_match(field.begin(), field.end(), number))
         return std::string(field);
-    // Built by appending: GCC 12 at -O3 misreads a literal plus a temporary string here.
-    std::string guarded = "'";
-    guarded.append(field);
-    return guarded;
+    return "'" + std::string(field);
 }
 
 std::string safeFileName(std::string_view name)

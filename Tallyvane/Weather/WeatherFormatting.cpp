@@ -111,11 +111,8 @@ std::string menuBarText(const std::optional<ConsensusForecast>& forecast, const 
         return "Weather " + text;
     if (settings.showConditionInMenuBar)
         fmt::format_to(std::back_inserter(text), " {}", title(forecast->current->condition));
-    if (settings.showConfidenceInMenuBar) {
-        // Appended in two steps: GCC 12 at -O3 misreads a literal plus a temporary string here.
-        text += ' ';
-        text += percentOf(forecast->confidence);
-    }
+    if (settings.showConfidenceInMenuBar)
+        text += " " + percentOf(forecast->confidence);
     return text;
 }
 

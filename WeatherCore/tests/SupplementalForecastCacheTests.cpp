@@ -377,9 +377,9 @@ TEST_F(SupplementalCacheTest, AJoinerAsksAgainWhenTheCallerThatRanTheLoadIsCance
         return goodForecast();
     };
     std::stop_source superseded;
-    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlin, superseded.get_token()); });
+    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace, superseded.get_token()); });
     started.get_future().wait();
-    auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlin); });
+    auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the new task joins the running load
     superseded.request_stop();
 
