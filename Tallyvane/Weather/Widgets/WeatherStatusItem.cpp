@@ -43,14 +43,19 @@ bool showsAgreement(const DefaultsStore& defaults)
 }
 
 // The largest font from `largest` down to `smallest`, in half points, at which the ink of `text`
-// is no wider than `width`; none when even the smallest is too wide.
+// is no wider than `width`; none when even the smallest is too wide. Ink grows about in step with
+// the size, so the search starts from the size the largest one's width points to.
 std::optional<QFont> fitted(const QString& text, double largest, double smallest, double width)
 {
-    for (double size = largest; size >= smallest; size -= 0.5) {
-        auto font = MenuBarCanvas::systemFont(size, QFont::DemiBold);
-        if (MenuBarCanvas::metrics(font).tightBoundingRect(text).width() <= width)
-            return font;
-    }
+    const auto inkWidth = [&](double size) {
+        return MenuBarCanvas::metrics(MenuBarCanvas::systemFont(size, QFont::DemiBold)).tightBoundingRect(text).width();
+    };
+    const double widest = inkWidth(largest);
+    if (widest <= width)
+        return MenuBarCanvas::systemFont(largest, QFont::DemiBold);
+    for (double size = std::floor(largest * width / widest * 2) / 2; size >= smallest; size -= 0.5)
+        if (inkWidth(size) <= width)
+            return MenuBarCanvas::systemFont(size, QFont::DemiBold);
     return std::nullopt;
 }
 
