@@ -38,6 +38,27 @@ struct ChartSeries {
     std::vector<ChartPoint> points;
     double lineWidth = 1.5;
     bool dashed = false;
+    // Radius of a point mark's dot.
+    double symbolRadius = 2.5;
+};
+
+// A text set at a data position: centred above or below it, or starting at it.
+struct ChartNote {
+    enum class Placement { above, below, trailing };
+
+    double x = 0;
+    double y = 0;
+    std::string text;
+    std::string colorKey; // empty: the secondary label colour
+    Placement placement = Placement::above;
+    bool bold = false;
+};
+
+// What the hover read-out shows for the point nearest the pointer.
+struct ChartReadout {
+    double x = 0;
+    std::string title; // the time or value of x
+    std::vector<std::string> lines; // "name: value" per series with a point there
 };
 
 // What a chart shows: the content builder of every page fills one of these.
@@ -50,6 +71,11 @@ struct ChartContent {
     std::string yAxisLabel;
     // Text of a value in the hover read-out and on the vertical axis.
     std::function<std::string(double)> valueText;
+    // Labelled vertical-axis marks in place of the automatic ones (labels only, no grid lines).
+    std::optional<std::vector<std::pair<double, std::string>>> yTicks;
+    std::vector<ChartNote> notes;
+    // The read-out for the data x under the pointer, in place of the per-series one.
+    std::function<std::optional<ChartReadout>(double x)> readout;
 };
 
 } // namespace tallyvane

@@ -125,8 +125,8 @@ QRectF ChartView::plotRect() const
 {
     const QFontMetricsF axisMetrics(TextStyles::font(TextStyle::caption2));
     qreal left = 0;
-    for (double tick : ChartScale::valueTicks(m_yRange.first, m_yRange.second, kValueMarks))
-        left = std::max(left, axisMetrics.horizontalAdvance(QString::fromStdString(valueText(tick))));
+    for (const auto& [tick, text] : yTickLabels())
+        left = std::max(left, axisMetrics.horizontalAdvance(QString::fromStdString(text)));
     left += 8;
     if (!m_content.yAxisLabel.empty())
         left += QFontMetricsF(TextStyles::font(TextStyle::caption)).height() + 4;
@@ -144,6 +144,16 @@ double ChartView::mapX(double x, const QRectF& plot) const
 double ChartView::mapY(double y, const QRectF& plot) const
 {
     return plot.bottom() - (y - m_yRange.first) / (m_yRange.second - m_yRange.first) * plot.height();
+}
+
+std::vector<std::pair<double, std::string>> ChartView::yTickLabels() const
+{
+    if (m_content.yTicks)
+        return *m_content.yTicks;
+    std::vector<std::pair<double, std::string>> ticks;
+    for (double tick : ChartScale::valueTicks(m_yRange.first, m_yRange.second, kValueMarks))
+        ticks.emplace_back(tick, valueText(tick));
+    return ticks;
 }
 
 std::vector<double> ChartView::xTicks() const
@@ -173,6 +183,8 @@ std::optional<ChartReadout> ChartView::readoutAt(double position) const
     if (position < plot.left() || position > plot.right())
         return std::nullopt;
     const double x = m_xRange.first + (position - plot.left()) / plot.width() * (m_xRange.second - m_xRange.first);
+    if (m_content.readout)
+        return m_content.readout(x);
     std::optional<ChartReadout> readout;
     for (const auto& series : m_content.series) {
         if (series.mark == ChartMark::rule)
@@ -206,6 +218,7 @@ void ChartView::paintEvent(QPaintEvent*)
     for (const auto& series : m_content.series)
         paintSeries(painter, plot, series);
     painter.restore();
+    paintNotes(painter, plot);
     if (const auto readout = currentReadout())
         paintReadout(painter, plot, *readout);
 }
@@ -218,12 +231,14 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
     const QFontMetricsF metrics(axisFont);
     painter.setFont(axisFont);
 
-    for (double tick : ChartScale::valueTicks(m_yRange.first, m_yRange.second, kValueMarks)) {
+    for (const auto& [tick, tickText] : yTickLabels()) {
         const double y = mapY(tick, plot);
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        if (!m_content.yTicks) {
+            painter.setPen(QPen(grid, 1));
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
         painter.setPen(label);
-        const QString text = QString::fromStdString(valueText(tick));
+        const QString text = QString::fromStdString(tickText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
             Qt::AlignRight | Qt::AlignVCenter, text);
     }
@@ -293,8 +308,9 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
             ? spacing / (m_xRange.second - m_xRange.first) * plot.width()
             : plot.width() / 8;
         const double barWidth = std::max(1.0, slot * 0.8);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
+        // Bars are upright rectangles: filled on whole pixels, without antialiasing, they take the
+        // raster engine's span fill, several times cheaper than an antialiased path each.
+        const auto pixel = [](double value) { return int(std::lround(std::clamp(value, -1e6, 1e6))); };
         for (const auto& point : series.points) {
             if (!std::isfinite(point.y))
                 continue;
@@ -302,7 +318,10 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
             const double right = std::isfinite(point.x1) ? mapX(point.x1, plot) : left + barWidth;
             const double top = mapY(point.y, plot);
             const double bottom = mapY(std::isfinite(point.y0) ? point.y0 : 0, plot);
-            painter.drawRect(QRectF(QPointF(left, std::min(top, bottom)), QPointF(right, std::max(top, bottom))));
+            const int x0 = pixel(left);
+            const int y0 = pixel(std::min(top, bottom));
+            painter.fillRect(
+                QRect(x0, y0, std::max(1, pixel(right) - x0), std::max(1, pixel(std::max(top, bottom)) - y0)), color);
         }
         break;
     }
@@ -334,8 +353,41 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
         painter.setBrush(color);
         for (const auto& point : series.points)
             if (std::isfinite(point.y))
-                painter.drawEllipse(QPointF(mapX(point.x, plot), mapY(point.y, plot)), 2.5, 2.5);
+                painter.drawEllipse(
+                    QPointF(mapX(point.x, plot), mapY(point.y, plot)), series.symbolRadius, series.symbolRadius);
         break;
+    }
+}
+
+void ChartView::paintNotes(QPainter& painter, const QRectF& plot) const
+{
+    for (const auto& note : m_content.notes) {
+        QFont font = TextStyles::font(TextStyle::caption2);
+        font.setBold(note.bold);
+        painter.setFont(font);
+        const NamedColor* named = note.colorKey.empty() ? nullptr : MeterChartStyle::byKey(note.colorKey);
+        painter.setPen(named ? named->resolve() : systemColor(SystemColor::secondaryLabel));
+        const QFontMetricsF metrics(font);
+        const QString text = QString::fromStdString(note.text);
+        const double width = metrics.horizontalAdvance(text) + 2;
+        const double x = mapX(note.x, plot);
+        const double y = mapY(note.y, plot);
+        QRectF box;
+        switch (note.placement) {
+        case ChartNote::Placement::above:
+            box = QRectF(x - width / 2, y - metrics.height() - 2, width, metrics.height());
+            break;
+        case ChartNote::Placement::below:
+            box = QRectF(x - width / 2, y + 2, width, metrics.height());
+            break;
+        case ChartNote::Placement::trailing:
+            box = QRectF(x + 3, y - metrics.height() / 2, width, metrics.height());
+            break;
+        }
+        // A note near an edge moves inside the plot rather than being cut.
+        box.moveLeft(std::clamp(box.left(), plot.left(), std::max(plot.left(), plot.right() - box.width())));
+        box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - box.height())));
+        painter.drawText(box, Qt::AlignCenter, text);
     }
 }
 
@@ -371,12 +423,14 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
 {
     m_hoverPosition = event->position().x();
     update();
+    emit readoutChanged();
 }
 
 void ChartView::leaveEvent(QEvent*)
 {
     m_hoverPosition.reset();
     update();
+    emit readoutChanged();
 }
 
 void ChartView::changeEvent(QEvent* event)

@@ -12,13 +12,6 @@
 
 namespace tallyvane {
 
-// What the hover read-out shows for the point nearest the pointer.
-struct ChartReadout {
-    double x = 0;
-    std::string title; // the time or value of x
-    std::vector<std::string> lines; // "name: value" per series with a point there
-};
-
 // The one chart widget of the program: marks, axes and a hover read-out painted with QPainter.
 // Colours are resolved from the palette at every paint, so light and dark follow the desktop.
 class ChartView : public QWidget {
@@ -45,6 +38,10 @@ public:
 
     QSize sizeHint() const override { return { 560, 220 }; }
 
+signals:
+    // The pointer moved over the chart or left it: currentReadout() has changed.
+    void readoutChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -59,6 +56,8 @@ private:
     std::string xText(double x) const;
     void paintAxes(QPainter& painter, const QRectF& plot) const;
     void paintSeries(QPainter& painter, const QRectF& plot, const ChartSeries& series) const;
+    void paintNotes(QPainter& painter, const QRectF& plot) const;
+    std::vector<std::pair<double, std::string>> yTickLabels() const;
     void paintReadout(QPainter& painter, const QRectF& plot, const ChartReadout& readout) const;
 
     ChartContent m_content;

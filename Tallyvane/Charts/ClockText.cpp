@@ -22,6 +22,12 @@ std::string monthDay(const LocalDateTime& local)
     return fmt::format("{} {}", months[std::size_t(month - 1)], local.day);
 }
 
+std::string weekday(const LocalDateTime& local)
+{
+    static constexpr std::array<const char*, 7> days { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    return days[std::size_t(local.weekday >= 1 && local.weekday <= 7 ? local.weekday - 1 : 0)];
+}
+
 std::string hourMinute(const LocalDateTime& local, HourCycle cycle)
 {
     if (cycle == HourCycle::twentyFourHour)

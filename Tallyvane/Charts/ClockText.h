@@ -15,6 +15,8 @@ HourCycle localeHourCycle();
 
 // "Dec 11".
 std::string monthDay(const LocalDateTime& local);
+// "Tue".
+std::string weekday(const LocalDateTime& local);
 // "3:05 PM" on a 12-hour clock, "15:05" on a 24-hour clock.
 std::string hourMinute(const LocalDateTime& local, HourCycle cycle);
 

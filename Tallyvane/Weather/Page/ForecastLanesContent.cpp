@@ -1,0 +1,347 @@
+#include "Tallyvane/Weather/Page/ForecastLanesContent.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "MeterCore/WholeNumbers.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Weather/Page/PageText.h"
+#include "Tallyvane/Weather/SolarMemo.h"
+
+namespace tallyvane::ForecastLanesContent {
+
+namespace {
+
+using Chart = WeatherForecastChart;
+
+double seconds(Date date)
+{
+    return unixSeconds(date);
+}
+
+ChartSeries series(std::string name, ChartMark mark, std::string colorKey)
+{
+    ChartSeries s;
+    s.name = std::move(name);
+    s.mark = mark;
+    s.colorKey = std::move(colorKey);
+    return s;
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QColor secondary(double opacity)
+{
+    return withOpacity(QColor(128, 128, 128), opacity);
+}
+
+ChartPoint rectangle(double x0, double x1, double y0, double y1)
+{
+    return ChartPoint { x0, y1, y0, x1 };
+}
+
+} // namespace
+
+QColor uvColor(double uv)
+{
+    if (uv < 0.5)
+        return secondary(0.15);
+    if (uv < 3)
+        return QColor::fromRgbF(0.49f, 0.77f, 0.49f);
+    if (uv < 6)
+        return QColor::fromRgbF(0.91f, 0.76f, 0.23f);
+    if (uv < 8)
+        return QColor::fromRgbF(0.94f, 0.54f, 0.18f);
+    if (uv < 11)
+        return QColor::fromRgbF(0.85f, 0.29f, 0.29f);
+    return QColor::fromRgbF(0.56f, 0.23f, 0.85f); // 11 and above, and NaN
+}
+
+std::vector<std::pair<double, std::string>> yTicks(const Chart& chart)
+{
+    const auto [low, high] = chart.temperatureDomain();
+    const auto& c = chart.context;
+    return {
+        { Chart::tempLane.first, c.temperatureText(low) },
+        { (Chart::tempLane.first + Chart::tempLane.second) / 2, c.temperatureText((low + high) / 2) },
+        { Chart::tempLane.second, c.temperatureText(high) },
+        { Chart::rainLane.second, "Rain 100%" },
+        { Chart::rainLane.first + 1, "0%" },
+        { Chart::windLane.second,
+            fmt::format("Wind {} {}", PageText::whole(c.windSpeed(chart.windScaleTop())), c.windUnitLabel()) },
+        { Chart::windLane.first + 1, "0" },
+        { 2, "UV" },
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> readoutPairs(const Chart& chart, const CombinedPoint& p)
+{
+    const auto& c = chart.context;
+    std::string rain = p.rainChance ? PageText::whole(*p.rainChance) + "%" : "\u2014";
+    if (p.rainMm)
+        rain += fmt::format(" \u00b7 {:.1f} mm", *p.rainMm);
+    std::string wind = c.windText(p.windKph);
+    if (p.gustKph)
+        wind += " \u00b7 gust " + c.windText(p.gustKph);
+    return {
+        { "Temp",
+            c.temperatureText(p.temperature) + " (" + c.temperatureText(p.low) + "\u2013" + c.temperatureText(p.high)
+                + ")" },
+        { "Feels", p.apparentTemperature ? c.temperatureText(*p.apparentTemperature) : "\u2014" },
+        { "Rain", rain },
+        { "Wind", wind },
+        { "UV", p.clearSkyUV ? PageText::whole(*p.clearSkyUV) : "\u2014" },
+        { "Cloud", p.cloudPercent ? PageText::whole(*p.cloudPercent) + "%" : "\u2014" },
+        { "Sources", fmt::format("{}", p.contributors) },
+    };
+}
+
+std::string readoutLine(const Chart& chart)
+{
+    const auto point = chart.selectedPoint();
+    if (!point)
+        return " ";
+    std::string line = chart.context.dayTimeLabel(point->time);
+    for (const auto& [label, value] : readoutPairs(chart, *point))
+        line += "   " + label + " " + value;
+    return line;
+}
+
+std::vector<LegendItem> legend(const Chart& chart)
+{
+    std::vector<LegendItem> items {
+        { "Temperature", "orange", {}, 1, false },
+        { "Source range", "orange", {}, 0.3, false },
+        { "Feels like", "yellow", {}, 1, false },
+    };
+    if (chart.observation)
+        items.push_back({ "Observed", "orange", {}, 1, true });
+    items.push_back({ "Rain chance", "blue", {}, 1, false });
+    items.push_back({ "Wind", "teal", {}, 1, false });
+    items.push_back({ "Gust", "teal", {}, 1, true });
+    items.push_back({ "UV", "", uvColor(9), 1, false });
+    return items;
+}
+
+double rainBarHalfWidth(std::size_t points)
+{
+    return points <= 120 ? 1440 : 1620;
+}
+
+std::vector<std::size_t> arrowIndices(const Chart& chart)
+{
+    const std::size_t stride = chart.points.size() > 120 ? 12 : 3;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < chart.points.size(); i += stride)
+        if (chart.points[i].windDirection)
+            indices.push_back(i);
+    return indices;
+}
+
+std::optional<Date> gustEnd(const Chart& chart)
+{
+    const auto last = std::find_if(
+        chart.points.rbegin(), chart.points.rend(), [](const CombinedPoint& p) { return p.gustKph.has_value(); });
+    if (last == chart.points.rend() || !(last->time < chart.timeDomain().second - Seconds(10800)))
+        return std::nullopt;
+    return last->time;
+}
+
+std::optional<Date> fewerSources(const Chart& chart)
+{
+    const auto first = std::find_if(
+        chart.points.begin(), chart.points.end(), [](const CombinedPoint& p) { return p.contributors < 3; });
+    if (first == chart.points.end() || !(first->time > chart.timeDomain().first))
+        return std::nullopt;
+    return first->time;
+}
+
+std::optional<std::pair<Date, double>> observationDot(const Chart& chart)
+{
+    if (!chart.observation)
+        return std::nullopt;
+    const auto [start, end] = chart.timeDomain();
+    const Date at = std::max(start, chart.observation->observedAt);
+    if (at > end)
+        return std::nullopt;
+    return std::pair(
+        at, Chart::lanePosition(chart.observation->temperatureC, chart.temperatureDomain(), Chart::tempLane));
+}
+
+ChartContent content(const Chart& chart, SolarMemo& memo)
+{
+    ChartContent content;
+    const auto [start, end] = chart.timeDomain();
+    const auto temperatures = chart.temperatureDomain();
+    const Chart::Range rainChance { 0, 100 };
+    const Chart::Range rainAmount { 0, chart.rainScaleTop() };
+    const Chart::Range wind { 0, chart.windScaleTop() };
+    const auto temp = [&](double v) { return Chart::lanePosition(v, temperatures, Chart::tempLane); };
+    content.xDomain = { seconds(start), seconds(end) };
+    content.yDomain = { 0, 100 };
+    content.yTicks = yTicks(chart);
+
+    // Background: nights, lane separators, the end of gust data and the fewer-sources rule.
+    auto nights = series("Night", ChartMark::bar, "");
+    nights.fixedColor = secondary(0.08);
+    for (const auto& [from, to] : chart.context.nightSpans(start, end, memo))
+        nights.points.push_back(rectangle(seconds(from), seconds(to), 0, 100));
+    content.series.push_back(std::move(nights));
+    auto separators = series("Lane", ChartMark::rule, "");
+    separators.fixedColor = secondary(0.25);
+    separators.lineWidth = 0.5;
+    separators.points
+        = { { kChartGap, Chart::rainLane.first, 0, kChartGap }, { kChartGap, Chart::windLane.first, 0, kChartGap } };
+    content.series.push_back(std::move(separators));
+    if (const auto gusts = gustEnd(chart))
+        content.notes.push_back(
+            { seconds(*gusts), Chart::windLane.second, "gusts end", "", ChartNote::Placement::trailing });
+    if (const auto fewer = fewerSources(chart)) {
+        auto rule = series("Fewer sources", ChartMark::rule, "");
+        rule.fixedColor = secondary(0.5);
+        rule.lineWidth = 1;
+        rule.dashed = true;
+        rule.points = { { seconds(*fewer), kChartGap, 0, kChartGap } };
+        content.series.push_back(std::move(rule));
+        content.notes.push_back({ seconds(*fewer), 98, "fewer sources", "", ChartNote::Placement::trailing });
+    }
+
+    // Temperature lane.
+    for (const auto& run : chart.bandRuns()) {
+        auto band = series(run.id, ChartMark::area, "");
+        band.fixedColor = withOpacity(MeterChartStyle::orange(), 0.16 / 0.18);
+        band.lineWidth = 0.5;
+        for (const auto& [time, value] : run.points) {
+            const auto point = std::find_if(
+                chart.points.begin(), chart.points.end(), [&](const CombinedPoint& p) { return p.time == time; });
+            if (point != chart.points.end())
+                band.points.push_back({ seconds(time), temp(point->high), temp(point->low), kChartGap });
+        }
+        content.series.push_back(std::move(band));
+    }
+    for (const auto& run : chart.feelsRuns()) {
+        auto feels = series(run.id, ChartMark::line, "yellow");
+        feels.lineWidth = 1.3;
+        feels.dashed = true;
+        for (const auto& [time, value] : run.points)
+            feels.points.push_back({ seconds(time), temp(value), 0, kChartGap });
+        content.series.push_back(std::move(feels));
+    }
+    for (const auto& run : chart.temperatureRuns()) {
+        auto line = series(run.id, ChartMark::line, "orange");
+        line.lineWidth = 2.6;
+        for (const auto& [time, value] : run.points)
+            line.points.push_back({ seconds(time), temp(value), 0, kChartGap });
+        content.series.push_back(std::move(line));
+    }
+    if (const auto dot = observationDot(chart)) {
+        auto observed = series("Observed", ChartMark::point, "orange");
+        observed.symbolRadius = 4.2; // symbol size 55 (area in square points)
+        observed.points = { { seconds(dot->first), dot->second, 0, kChartGap } };
+        content.series.push_back(std::move(observed));
+    }
+    if (!chart.points.empty()) {
+        const auto [coldest, warmest] = std::minmax_element(chart.points.begin(), chart.points.end(),
+            [](const CombinedPoint& a, const CombinedPoint& b) { return a.temperature < b.temperature; });
+        // minmax_element gives the last of equal maxima; the first warmest hour is wanted.
+        const auto first = std::find_if(chart.points.begin(), chart.points.end(),
+            [&](const CombinedPoint& p) { return p.temperature == warmest->temperature; });
+        content.notes.push_back({ seconds(first->time), temp(first->temperature),
+            chart.context.temperatureText(first->temperature), "orange", ChartNote::Placement::above, true });
+        content.notes.push_back({ seconds(coldest->time), temp(coldest->temperature),
+            chart.context.temperatureText(coldest->temperature), "orange", ChartNote::Placement::below, true });
+    }
+
+    // Rain lane.
+    const double half = rainBarHalfWidth(chart.points.size());
+    auto amounts = series("Rain amount", ChartMark::bar, "");
+    amounts.fixedColor = withOpacity(MeterChartStyle::blue(), 0.45);
+    for (const auto& p : chart.points)
+        if (p.rainMm && *p.rainMm > 0)
+            amounts.points.push_back(rectangle(seconds(p.time) - half, seconds(p.time) + half, Chart::rainLane.first,
+                Chart::lanePosition(*p.rainMm, rainAmount, Chart::rainLane)));
+    content.series.push_back(std::move(amounts));
+    for (const auto& run : chart.rainChanceRuns()) {
+        auto line = series(run.id, ChartMark::line, "blue");
+        line.lineWidth = 1.8;
+        for (const auto& [time, value] : run.points)
+            line.points.push_back(
+                { seconds(time), Chart::lanePosition(value, rainChance, Chart::rainLane), 0, kChartGap });
+        content.series.push_back(std::move(line));
+    }
+
+    // Wind lane.
+    for (const auto& run : chart.windRuns()) {
+        auto line = series(run.id, ChartMark::line, "teal");
+        line.lineWidth = 2;
+        for (const auto& [time, value] : run.points)
+            line.points.push_back({ seconds(time), Chart::lanePosition(value, wind, Chart::windLane), 0, kChartGap });
+        content.series.push_back(std::move(line));
+    }
+    auto gusts = series("Gust", ChartMark::point, "");
+    gusts.fixedColor = withOpacity(MeterChartStyle::teal(), 0.75);
+    gusts.symbolRadius = 2.1;
+    for (const auto& p : chart.points)
+        if (p.gustKph)
+            gusts.points.push_back(
+                { seconds(p.time), Chart::lanePosition(*p.gustKph, wind, Chart::windLane), 0, kChartGap });
+    content.series.push_back(std::move(gusts));
+    for (std::size_t index : arrowIndices(chart)) {
+        const auto& p = chart.points[index];
+        // The arrow points where the wind blows towards: its source direction plus 180°.
+        static constexpr std::array<const char*, 8> arrows { "\u2191", "\u2197", "\u2192", "\u2198", "\u2193", "\u2199",
+            "\u2190", "\u2196" };
+        const double towards = std::fmod(*p.windDirection + 180 + 22.5, 360);
+        const auto sector = truncatedTowardZero((towards < 0 ? towards + 360 : towards) / 45);
+        content.notes.push_back({ seconds(p.time), Chart::windLane.first - 3,
+            arrows[std::size_t(sector ? std::clamp<std::int64_t>(*sector, 0, 7) : 0)], "", ChartNote::Placement::below,
+            true });
+    }
+
+    // UV strip: one series per colour band, so each keeps its own fill.
+    std::vector<ChartSeries> uv;
+    for (const auto& p : chart.points) {
+        if (!p.clearSkyUV)
+            continue;
+        const QColor color = uvColor(*p.clearSkyUV);
+        auto band = std::find_if(uv.begin(), uv.end(), [&](const ChartSeries& s) { return s.fixedColor == color; });
+        if (band == uv.end()) {
+            uv.push_back(series("UV", ChartMark::bar, ""));
+            band = std::prev(uv.end());
+            band->fixedColor = color;
+        }
+        band->points.push_back(
+            rectangle(seconds(p.time) - 1800, seconds(p.time) + 1800, Chart::uvLane.first, Chart::uvLane.second));
+    }
+    for (auto& band : uv)
+        content.series.push_back(std::move(band));
+
+    if (const auto point = chart.selectedPoint()) {
+        auto rule = series("Selected", ChartMark::rule, "");
+        rule.fixedColor = secondary(0.6);
+        rule.points = { { seconds(point->time), kChartGap, 0, kChartGap } };
+        content.series.push_back(std::move(rule));
+    }
+
+    content.readout = [chart](double x) -> std::optional<ChartReadout> {
+        Chart selected = chart;
+        selected.selection = dateFromUnixSeconds(x);
+        const auto point = selected.selectedPoint();
+        if (!point)
+            return std::nullopt;
+        ChartReadout readout { seconds(point->time), selected.context.dayTimeLabel(point->time), {} };
+        for (const auto& [label, value] : readoutPairs(selected, *point))
+            readout.lines.push_back(label + ": " + value);
+        return readout;
+    };
+    return content;
+}
+
+} // namespace tallyvane::ForecastLanesContent

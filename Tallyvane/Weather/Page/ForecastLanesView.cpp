@@ -1,0 +1,91 @@
+#include "Tallyvane/Weather/Page/ForecastLanesView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Weather/Page/ForecastLanesContent.h"
+
+namespace tallyvane {
+
+namespace {
+
+// A legend swatch: a short line, or a dot, in the item's colour.
+class LegendSwatch : public QWidget {
+public:
+    explicit LegendSwatch(ForecastLanesContent::LegendItem item, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_item(std::move(item))
+    {
+        setFixedSize(m_item.dot ? 7 : 14, 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const NamedColor* named = m_item.colorKey.empty() ? nullptr : MeterChartStyle::byKey(m_item.colorKey);
+        QColor color = named ? named->resolve() : m_item.color;
+        color.setAlphaF(float(color.alphaF() * m_item.opacity));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        if (m_item.dot)
+            painter.drawEllipse(QRectF(0, 1.5, 7, 7));
+        else
+            painter.drawRoundedRect(QRectF(0, 3.5, 14, 3), 1.5, 1.5);
+    }
+
+private:
+    ForecastLanesContent::LegendItem m_item;
+};
+
+} // namespace
+
+ForecastLanesView::ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo, QWidget* parent)
+    : QWidget(parent)
+    , m_chart(std::move(chart))
+    , m_chartView(new ChartView(this))
+    , m_readout(new QLabel(QStringLiteral(" "), this))
+{
+    m_chartView->setCalendar(m_chart.context.calendar);
+    m_chartView->setHourCycle(m_chart.context.hourCycle);
+    m_chartView->setFixedHeight(400);
+    m_chartView->setContent(ForecastLanesContent::content(m_chart, memo));
+    m_chartView->setAccessibleName(QStringLiteral("Forecast lanes for temperature, rain, wind and UV"));
+    TextStyles::apply(*m_readout, TextStyle::caption);
+
+    auto* legend = new QHBoxLayout;
+    legend->setSpacing(14);
+    for (const auto& item : ForecastLanesContent::legend(m_chart)) {
+        auto* entry = new QHBoxLayout;
+        entry->setSpacing(5);
+        entry->addWidget(new LegendSwatch(item, this));
+        auto* text = new QLabel(QString::fromStdString(item.text), this);
+        TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
+        entry->addWidget(text);
+        legend->addLayout(entry);
+    }
+    legend->addStretch();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(m_chartView);
+    column->addWidget(m_readout);
+    column->addLayout(legend);
+    connect(m_chartView, &ChartView::readoutChanged, this, &ForecastLanesView::followPointer);
+}
+
+void ForecastLanesView::followPointer()
+{
+    const auto readout = m_chartView->currentReadout();
+    m_chart.selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
+    m_readout->setText(QString::fromStdString(ForecastLanesContent::readoutLine(m_chart)));
+}
+
+} // namespace tallyvane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MeterCore/Date.h"
+#include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "WeatherCore/SourceForecast.h"
+
+namespace tallyvane {
+
+// The source comparison: every source's own values of one variable over the next three days.
+namespace WeatherCompareChart {
+
+enum class Variable { temperature, rainChance, wind, gust, humidity, cloud, pressure };
+inline constexpr std::array<Variable, 7> kAllVariables { Variable::temperature, Variable::rainChance, Variable::wind,
+    Variable::gust, Variable::humidity, Variable::cloud, Variable::pressure };
+
+std::string_view rawValue(Variable variable);
+std::optional<Variable> variableFromRawValue(std::string_view text); // exact
+std::string_view title(Variable variable);
+// The point's value for the variable in display units; none when the point lacks it.
+std::optional<double> value(Variable variable, const ForecastPoint& point, const WeatherContext& context);
+std::string unitText(Variable variable, const WeatherContext& context);
+
+// One plotted value; `run` keys the line, so a gap of more than 6.5 hours breaks it.
+struct Item {
+    std::string id;
+    std::string source; // display name
+    std::string run;
+    Date time;
+    double value = 0;
+    bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> items(
+    const std::vector<SourceForecast>& forecasts, Variable variable, const WeatherContext& context, Date now);
+// The forecasts that have at least one item, in their order.
+std::vector<SourceForecast> plotted(const std::vector<SourceForecast>& forecasts, const std::vector<Item>& items);
+std::string summary(const std::vector<Item>& items, const std::vector<SourceForecast>& plotted, Variable variable,
+    const WeatherContext& context, Date now, std::optional<Date> selection);
+// "3.5 days · hourly, then 6-hourly · updated 14:05 · station 12 km"
+std::string sourceCaption(const SourceForecast& forecast, const WeatherContext& context, Date now);
+// "Temp, Rain %, Wind"
+std::string fieldList(const SourceForecast& forecast);
+// A palette key, or "pink" for Open-Meteo (the desktop's pink).
+QColor sourceColor(WeatherSource source);
+
+ChartContent content(
+    const std::vector<Item>& items, const std::vector<SourceForecast>& plotted, Variable variable, Date now);
+
+} // namespace WeatherCompareChart
+} // namespace tallyvane

@@ -1,0 +1,804 @@
+#include "Tallyvane/Weather/Page/WeatherWorkspace.h"
+
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Weather/Page/ForecastCsv.h"
+#include "Tallyvane/Weather/Page/ForecastLanesView.h"
+#include "Tallyvane/Weather/Page/ObservedSection.h"
+#include "Tallyvane/Weather/Page/WeatherCompareChart.h"
+#include "Tallyvane/Weather/Page/WeatherDailyOutlook.h"
+#include "Tallyvane/Weather/Page/WeatherPageFrame.h"
+#include "Tallyvane/Weather/Page/WeatherPageSections.h"
+#include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "WeatherCore/WeatherBlend.h"
+#include "WeatherCore/WeatherCondition.h"
+
+namespace tallyvane {
+
+namespace {
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextStyle::body, Tone tone = Tone::primary,
+    QFont::Weight weight = QFont::Normal)
+{
+    auto* l = TextStyles::plainLabel(q(text), parent);
+    TextStyles::apply(*l, style, tone, weight);
+    return l;
+}
+
+// A capsule bar: a faint track over the whole width and, on it, a filled stretch.
+class CapsuleBar : public QWidget {
+public:
+    using Fill = std::function<void(QPainter&, const QRectF& track)>;
+    CapsuleBar(Fill fill, int minimumWidth, QWidget* parent)
+        : QWidget(parent)
+        , m_fill(std::move(fill))
+    {
+        setMinimumWidth(minimumWidth);
+        setFixedHeight(6);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor track = TextStyles::color(Tone::secondary);
+        track.setAlphaF(0.12f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(track);
+        const QRectF bounds = rect();
+        painter.drawRoundedRect(bounds, 3, 3);
+        m_fill(painter, bounds);
+    }
+
+private:
+    Fill m_fill;
+};
+
+// A segmented picker: one checkable button per choice.
+QWidget* segmented(const std::vector<std::pair<std::string, std::string>>& choices, const std::string& chosen,
+    std::function<void(const std::string&)> pick, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new QButtonGroup(box);
+    for (const auto& [tag, title] : choices) {
+        auto* button = new QPushButton(q(title), box);
+        button->setCheckable(true);
+        button->setChecked(tag == chosen);
+        TextStyles::apply(*button, TextStyle::caption);
+        group->addButton(button);
+        row->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, box, [pick, tag = tag] { pick(tag); });
+    }
+    return box;
+}
+
+QWidget* linkButton(const std::string& text, const std::optional<std::string>& url, QWidget* parent)
+{
+    auto* button = new QPushButton(TextStyles::plainButtonText(q(text)), parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    TextStyles::apply(*button, TextStyle::caption);
+    TextStyles::applyColor(*button, systemColor(SystemColor::blue));
+    const auto safe = WeatherPageFrame::safeLink(url);
+    button->setEnabled(safe.has_value());
+    if (safe)
+        QObject::connect(button, &QPushButton::clicked, button,
+            [link = *safe] { QDesktopServices::openUrl(QUrl(QString::fromStdString(link), QUrl::StrictMode)); });
+    return button;
+}
+
+QWidget* wrap(QLayout* layout, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    widget->setLayout(layout);
+    return widget;
+}
+
+} // namespace
+
+WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
+    : QScrollArea(parent)
+    , m_services(services)
+    , m_minute(new QTimer(this))
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_minute->setInterval(60'000);
+    m_minute->setTimerType(Qt::PreciseTimer);
+    connect(m_minute, &QTimer::timeout, this, [this] {
+        reloadPoints();
+        redraw();
+    });
+    connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
+        switch (field) {
+        case AppModelField::forecasts:
+            reloadPoints();
+            redraw();
+            break;
+        case AppModelField::settings:
+        case AppModelField::airportObservation:
+        case AppModelField::standaloneAirQuality:
+        case AppModelField::weatherBusy:
+        case AppModelField::weatherMessage:
+            redraw();
+            break;
+        default:
+            break;
+        }
+    });
+    // The store re-announces every change of the central model, the window's own flags included;
+    // only a change of the units it holds redraws the page.
+    connect(&m_services.store, &WeatherStore::changed, this, [this] {
+        const auto settings = m_services.store.settings();
+        if (std::pair(settings.temperatureUnit, settings.windSpeedUnit) != m_units)
+            redraw();
+    });
+    prepare();
+}
+
+void WeatherWorkspace::prepare()
+{
+    auto& defaults = m_services.defaults;
+    const int chart = WeatherPageFrame::chartHours(defaults.number(WeatherPageFrame::kChartHoursKey));
+    if (defaults.number(WeatherPageFrame::kChartHoursKey) != double(chart))
+        storeNumber(WeatherPageFrame::kChartHoursKey, chart);
+    const int window = WeatherPageFrame::windowHours(defaults.number(WeatherPageFrame::kWindowHoursKey));
+    if (defaults.number(WeatherPageFrame::kWindowHoursKey) != double(window))
+        storeNumber(WeatherPageFrame::kWindowHoursKey, window);
+    reloadPoints();
+    redraw();
+}
+
+void WeatherWorkspace::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    // Coming back to the page brings its present and its blend up to date at once.
+    if (m_shownBefore) {
+        reloadPoints();
+        redraw();
+    }
+    m_shownBefore = true;
+    m_minute->start();
+}
+
+void WeatherWorkspace::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    m_minute->stop();
+}
+
+void WeatherWorkspace::storeNumber(const char* key, double value)
+{
+    m_services.defaults.set(key, { value });
+}
+
+void WeatherWorkspace::reloadPoints()
+{
+    m_now = m_services.clock.now();
+    m_points = WeatherBlend::combine(m_services.model.state().forecasts, m_now, WeatherBlend::kMaximumHours);
+}
+
+WeatherContext WeatherWorkspace::context() const
+{
+    const auto settings = m_services.store.settings();
+    WeatherContext context;
+    context.temperatureUnit = settings.temperatureUnit;
+    context.windUnit = settings.windSpeedUnit;
+    context.place = m_services.model.state().settings.place;
+    if (m_services.calendar)
+        context.calendar = *m_services.calendar;
+    if (m_services.hourCycle)
+        context.hourCycle = *m_services.hourCycle;
+    context.now = m_now;
+    return context;
+}
+
+MeterPageActions WeatherWorkspace::actions()
+{
+    const auto& state = m_services.model.state();
+    return { [this] { m_services.model.refreshWeather(); }, !state.weatherBusy && state.settings.weather.collect,
+        [this] { exportCSV(); }, !m_points.empty() };
+}
+
+void WeatherWorkspace::exportCSV()
+{
+    AnalysisExport::saveCSV(ForecastCsv::kFileName, ForecastCsv::rows(m_points), AnalysisExport::desktopPanels(this));
+}
+
+void WeatherWorkspace::openWeatherSettings()
+{
+    m_services.model.openSettings("weather");
+}
+
+int WeatherWorkspace::layoutWidth() const
+{
+    return viewport()->width();
+}
+
+void WeatherWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    const int width = layoutWidth();
+    const int widthClass = int(width >= 760) + int(width >= 820) + int(width >= 900);
+    if (widthClass != m_builtWidthClass)
+        redraw();
+}
+
+void WeatherWorkspace::redraw()
+{
+    const int width = layoutWidth();
+    m_builtWidthClass = int(width >= 760) + int(width >= 820) + int(width >= 900);
+    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+    auto* page = new QWidget;
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(24, 20, 24, 20);
+    auto* columnWidget = new QWidget(page);
+    columnWidget->setMaximumWidth(1180);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    outer->addWidget(columnWidget, 1);
+    outer->addStretch(0);
+    m_lanes = nullptr;
+
+    const auto& state = m_services.model.state();
+    const WeatherContext ctx = context();
+    m_units = { ctx.temperatureUnit, ctx.windUnit };
+    if (!state.settings.weather.collect)
+        column->addWidget(new AnalysisState(
+            QStringLiteral("Automatic updates paused \u00b7 saved forecast"), true, [this] { openWeatherSettings(); },
+            columnWidget));
+    if (m_points.empty()) {
+        column->addWidget(new AnalysisState(
+            state.weatherBusy ? QStringLiteral("Gathering forecast\u2026") : q(state.weatherMessage),
+            !state.weatherBusy, [this] { openWeatherSettings(); }, columnWidget));
+    } else {
+        addHeader(column, ctx);
+        addAlerts(column, ctx);
+        addOutlookCards(column, ctx, width);
+        addForecast(column, ctx);
+        addGoodTimes(column, ctx);
+        addObservedAndAirQuality(column, ctx, width);
+        addCompare(column, ctx, width);
+        addDailyOutlook(column, ctx);
+        addHourly(column, ctx);
+    }
+    column->addStretch();
+    setWidget(page);
+    verticalScrollBar()->setValue(scroll);
+    const auto offered = actions();
+    const std::pair flags(offered.windowCanRefresh(), offered.windowCanExport());
+    if (flags != m_offered) {
+        m_offered = flags;
+        emit actionsChanged();
+    }
+}
+
+void WeatherWorkspace::addHeader(QVBoxLayout* column, const WeatherContext& ctx)
+{
+    const auto& state = m_services.model.state();
+    auto* header = new QVBoxLayout;
+    header->setSpacing(10);
+    auto* caption
+        = label(WeatherPageFrame::caption(state.forecasts, ctx), nullptr, TextStyle::caption, Tone::secondary);
+    caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(state.forecasts, m_now))));
+    header->addWidget(caption);
+
+    const CombinedPoint& point = m_points.front();
+    const auto condition = weatherConditionFromText(point.condition);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(18);
+    auto* icon = new QLabel;
+    icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
+        condition, 44, WeatherConditionIconStyle::rich(), ctx.isDaylight(m_now), devicePixelRatioF())));
+    row->addWidget(icon);
+    auto* temperature = label(ctx.temperatureText(point.temperature), nullptr);
+    QFont big = TextStyles::font(TextStyle::body, QFont::Light);
+    big.setPointSizeF(33); // 44 points
+    temperature->setFont(big);
+    row->addWidget(temperature);
+    auto* details = new QVBoxLayout;
+    details->setSpacing(3);
+    details->addWidget(label(std::string(title(condition)), nullptr, TextStyle::title3));
+    details->addWidget(
+        label(WeatherPageFrame::currentDetails(point, ctx), nullptr, TextStyle::callout, Tone::secondary));
+    row->addLayout(details);
+    if (const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now)) {
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::VLine);
+        divider->setFixedHeight(40);
+        row->addWidget(divider);
+        const auto badge = ObservedSection::badge(*observation, ctx);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(3);
+        lines->addWidget(label(badge[0], nullptr, TextStyle::title3));
+        lines->addWidget(label(badge[1], nullptr, TextStyle::callout, Tone::secondary));
+        row->addLayout(lines);
+    }
+    row->addStretch();
+    header->addLayout(row);
+    column->addLayout(header);
+}
+
+void WeatherWorkspace::addAlerts(QVBoxLayout* column, const WeatherContext& ctx)
+{
+    for (const auto& alert : WeatherPageFrame::activeAlerts(m_services.model.state().forecasts, m_now)) {
+        QColor fill = systemColor(SystemColor::orange);
+        fill.setAlphaF(0.10f);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* mark = label("\u26a0", nullptr, TextStyle::headline);
+        TextStyles::applyColor(*mark, systemColor(SystemColor::orange));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(3);
+        lines->addWidget(label(alert.title, nullptr, TextStyle::body, Tone::primary, QFont::DemiBold));
+        // At most three lines of the summary, from its start.
+        auto* summary = label(alert.summary, nullptr, TextStyle::callout, Tone::secondary);
+        summary->setWordWrap(true);
+        summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 3);
+        lines->addWidget(summary);
+        lines->addWidget(label(WeatherPageFrame::alertUntil(alert, ctx), nullptr, TextStyle::caption, Tone::secondary));
+        row->addLayout(lines, 1);
+        auto* panel
+            = new RoundedPanel({ .radius = 10, .fill = [fill] { return fill; }, .border = {}, .borderWidth = 0 });
+        row->setContentsMargins(12, 12, 12, 12);
+        panel->setLayout(row);
+        column->addWidget(panel);
+    }
+}
+
+void WeatherWorkspace::addOutlookCards(QVBoxLayout* column, const WeatherContext& ctx, int width)
+{
+    QBoxLayout* cards = width >= 760 ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    cards->setSpacing(width >= 760 ? 12 : 10);
+    for (const auto& answer : OutlookCards::cards(m_points, ctx)) {
+        // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
+        auto* card = new InsightCard(answer);
+        card->detailLabel()->setWordWrap(false);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        cards->addWidget(card, 1);
+    }
+    column->addLayout(cards);
+}
+
+void WeatherWorkspace::addForecast(QVBoxLayout* column, const WeatherContext& ctx)
+{
+    const int hours = WeatherPageFrame::chartHours(m_services.defaults.number(WeatherPageFrame::kChartHoursKey));
+    WeatherForecastChart chart { WeatherPageFrame::chartPoints(m_points, m_now, hours), ctx,
+        WeatherPageFrame::recentObservation(m_services.model.state().airportObservation, m_now), std::nullopt };
+    m_lanes = new ForecastLanesView(std::move(chart), m_solar);
+    auto* picker = segmented(
+        { { "48", "48 hours" }, { "72", "3 days" }, { "240", "10 days" } }, std::to_string(hours),
+        [this](const std::string& tag) {
+            storeNumber(WeatherPageFrame::kChartHoursKey, std::stod(tag));
+            QTimer::singleShot(0, this, [this] { redraw(); });
+        },
+        nullptr);
+    picker->setFixedWidth(260);
+    picker->setAccessibleName(QStringLiteral("Forecast range"));
+    column->addWidget(new InsightSection(q(WeatherPageFrame::chartTitle(hours)), std::nullopt,
+        QString(WeatherPageFrame::kForecastInfo), m_lanes, picker));
+}
+
+void WeatherWorkspace::addGoodTimes(QVBoxLayout* column, const WeatherContext& ctx)
+{
+    const int hours = WeatherPageFrame::windowHours(m_services.defaults.number(WeatherPageFrame::kWindowHoursKey));
+    const auto windows = GoodTimeSection::windows(m_points, ctx, hours, m_criteria);
+    const auto best = GoodTimeSection::best(windows);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(14);
+    std::vector<std::pair<std::string, std::string>> durations;
+    for (int h = 1; h <= 4; ++h)
+        durations.emplace_back(std::to_string(h), GoodTimeSection::durationTitle(h));
+    auto* duration = segmented(
+        durations, std::to_string(hours),
+        [this](const std::string& tag) {
+            storeNumber(WeatherPageFrame::kWindowHoursKey, std::stod(tag));
+            QTimer::singleShot(0, this, [this] { redraw(); });
+        },
+        content);
+    duration->setFixedWidth(300);
+    controls->addWidget(duration);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    const std::array<std::pair<std::string, bool WeatherInsights::Criteria::*>, 5> criteria { {
+        { "Daylight", &WeatherInsights::Criteria::daylight },
+        { "Dry", &WeatherInsights::Criteria::dry },
+        { "Light wind", &WeatherInsights::Criteria::lightWind },
+        { GoodTimeSection::comfortTitle(ctx), &WeatherInsights::Criteria::comfortable },
+        { "Low UV", &WeatherInsights::Criteria::lowUV },
+    } };
+    for (const auto& [title, member] : criteria) {
+        const bool on = m_criteria.*member;
+        auto* chip = new QPushButton(q((on ? "\u2713 " : "") + title), content);
+        chip->setCheckable(true);
+        chip->setChecked(on);
+        TextStyles::apply(*chip, TextStyle::callout);
+        connect(chip, &QPushButton::clicked, this, [this, member = member] {
+            m_criteria.*member = !(m_criteria.*member);
+            QTimer::singleShot(0, this, [this] { redraw(); });
+        });
+        chips->addWidget(chip);
+    }
+    controls->addLayout(chips);
+    controls->addStretch();
+    layout->addLayout(controls);
+
+    if (windows.empty()) {
+        auto* none = label(GoodTimeSection::kNoMatch, content, TextStyle::body, Tone::secondary);
+        none->setContentsMargins(0, 6, 0, 6);
+        layout->addWidget(none);
+    }
+    for (const auto& window : windows) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        row->setContentsMargins(0, 8, 0, 8);
+        auto* range
+            = label(GoodTimeSection::timeRange(window, ctx), content, TextStyle::body, Tone::primary, QFont::DemiBold);
+        range->setFixedWidth(200);
+        row->addWidget(range);
+        row->addWidget(label(GoodTimeSection::summary(window, ctx), content, TextStyle::body, Tone::secondary));
+        row->addStretch();
+        if (best && best->start() == window.start()) {
+            auto* badge = label("Best", content, TextStyle::caption, Tone::primary, QFont::DemiBold);
+            TextStyles::applyColor(*badge, MeterChartStyle::green());
+            badge->setContentsMargins(8, 2, 8, 2);
+            row->addWidget(badge);
+        }
+        layout->addLayout(row);
+        if (window.start() != windows.back().start()) {
+            auto* divider = new QFrame(content);
+            divider->setFrameShape(QFrame::HLine);
+            layout->addWidget(divider);
+        }
+    }
+    column->addWidget(new InsightSection(QStringLiteral("Find a good time"), QStringLiteral("Next 3 days"),
+        q(GoodTimeSection::explanation(ctx)), content));
+}
+
+QWidget* WeatherWorkspace::observedSection(const WeatherContext& ctx)
+{
+    const auto& state = m_services.model.state();
+    const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
+    const auto point = observation ? ObservedSection::matchingPoint(m_points, observation->observedAt) : std::nullopt;
+    auto* content = new QWidget;
+    if (!observation || !point) {
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        const bool enabled = m_services.model.airportEnabled();
+        row->addWidget(label(ObservedSection::emptyText(enabled), content, TextStyle::body, Tone::secondary));
+        if (!enabled) {
+            auto* turnOn = new QPushButton(QStringLiteral("Turn on"), content);
+            turnOn->setFlat(true);
+            connect(turnOn, &QPushButton::clicked, this, [this] { openWeatherSettings(); });
+            row->addWidget(turnOn);
+        }
+        row->addStretch();
+    } else {
+        auto* grid = new QGridLayout(content);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(7);
+        const std::array<const char*, 3> headers { "Observed", "Forecast", "Difference" };
+        for (int c = 0; c < 3; ++c)
+            grid->addWidget(label(headers[std::size_t(c)], content, TextStyle::caption, Tone::secondary), 0, c + 1);
+        int r = 1;
+        for (const auto& cells : ObservedSection::table(*observation, *point, ctx)) {
+            grid->addWidget(label(cells[0], content), r, 0);
+            grid->addWidget(label(cells[1], content, TextStyle::body, Tone::primary, QFont::DemiBold), r, 1);
+            grid->addWidget(label(cells[2], content), r, 2);
+            grid->addWidget(label(cells[3], content, TextStyle::body, Tone::secondary), r, 3);
+            ++r;
+        }
+        grid->setColumnStretch(4, 1);
+    }
+    return new InsightSection(QStringLiteral("Observed vs forecast"),
+        observation ? std::optional(q(ObservedSection::subtitle(*observation, ctx))) : std::nullopt,
+        QString(ObservedSection::kInfo), content);
+}
+
+QWidget* WeatherWorkspace::airQualitySection(const WeatherContext& ctx)
+{
+    const auto reading = m_services.model.airQuality();
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!reading || !reading->reportedUSAirQuality) {
+        layout->addWidget(label(AirQualitySection::kUnavailable, content, TextStyle::body, Tone::secondary));
+    } else {
+        const auto& index = *reading->reportedUSAirQuality;
+        auto* headline = new QHBoxLayout;
+        headline->setSpacing(14);
+        auto* number = label(std::to_string(index.value), content);
+        QFont big = TextStyles::font(TextStyle::body, QFont::Light);
+        big.setPointSizeF(30); // 40 points
+        number->setFont(big);
+        static const std::array<QColor, 4> bands { MeterChartStyle::green(), MeterChartStyle::yellow(),
+            systemColor(SystemColor::orange), systemColor(SystemColor::red) };
+        TextStyles::applyColor(*number, bands[std::size_t(AirQualitySection::band(index.value))]);
+        headline->addWidget(number);
+        headline->addWidget(
+            label(std::string(index.category()), content, TextStyle::body, Tone::primary, QFont::DemiBold));
+        headline->addStretch();
+        layout->addLayout(headline);
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(7);
+        int r = 0;
+        for (const auto& pollutant : AirQualitySection::pollutants(*reading)) {
+            auto* name = label(pollutant.name, content, TextStyle::caption);
+            name->setFixedWidth(52);
+            grid->addWidget(name, r, 0);
+            const QColor fill = pollutant.over ? systemColor(SystemColor::orange) : QColor(MeterChartStyle::green());
+            grid->addWidget(new CapsuleBar(
+                                [fill, share = pollutant.fill](QPainter& painter, const QRectF& track) {
+                                    painter.setBrush(fill);
+                                    painter.drawRoundedRect(QRectF(track.left(), track.top(),
+                                                                std::max(2.0, track.width() * share), track.height()),
+                                        3, 3);
+                                },
+                                40, content),
+                r, 1);
+            auto* amount = label(pollutant.text, content, TextStyle::caption, Tone::secondary);
+            amount->setFixedWidth(84);
+            amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(amount, r, 2);
+            ++r;
+        }
+        layout->addLayout(grid);
+        layout->addWidget(linkButton("Air quality data by " + AirQualitySection::providerLabel(index),
+                              std::string(index.providerURL()), content),
+            0, Qt::AlignLeft);
+    }
+    const auto subtitle = AirQualitySection::subtitle(reading, ctx);
+    return new InsightSection(QStringLiteral("Air quality"), subtitle ? std::optional(q(*subtitle)) : std::nullopt,
+        QString(AirQualitySection::kInfo), content);
+}
+
+void WeatherWorkspace::addObservedAndAirQuality(QVBoxLayout* column, const WeatherContext& ctx, int width)
+{
+    if (width >= 820) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        row->addWidget(observedSection(ctx), 1, Qt::AlignTop);
+        row->addWidget(airQualitySection(ctx), 1, Qt::AlignTop);
+        column->addLayout(row);
+    } else {
+        column->addWidget(observedSection(ctx));
+        column->addWidget(airQualitySection(ctx));
+    }
+}
+
+void WeatherWorkspace::addCompare(QVBoxLayout* column, const WeatherContext& ctx, int width)
+{
+    using namespace WeatherCompareChart;
+    const auto stored = m_services.defaults.text(WeatherPageFrame::kCompareVariableKey).value_or("temperature");
+    const Variable variable = variableFromRawValue(stored).value_or(Variable::temperature);
+    const auto forecasts = WeatherPageFrame::currentForecasts(m_services.model.state().forecasts, m_now);
+    const auto plotted = items(forecasts, variable, ctx, m_now);
+    const auto shown = WeatherCompareChart::plotted(forecasts, plotted);
+
+    auto* chartColumn = new QVBoxLayout;
+    chartColumn->setSpacing(6);
+    auto* chart = new ChartView;
+    chart->setCalendar(ctx.calendar);
+    chart->setHourCycle(ctx.hourCycle);
+    chart->setFixedHeight(230);
+    chart->setContent(content(plotted, shown, variable, m_now));
+    chartColumn->addWidget(chart);
+    auto* summaryLabel = label(
+        summary(plotted, shown, variable, ctx, m_now, std::nullopt), nullptr, TextStyle::caption, Tone::secondary);
+    chartColumn->addWidget(summaryLabel);
+    connect(chart, &ChartView::readoutChanged, summaryLabel, [=, this] {
+        const auto readout = chart->currentReadout();
+        const auto selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
+        summaryLabel->setText(q(summary(plotted, shown, variable, context(), m_now, selection)));
+    });
+
+    auto* list = new QVBoxLayout;
+    list->setSpacing(0);
+    for (const auto& forecast : forecasts) {
+        auto* entry = new QHBoxLayout;
+        entry->setSpacing(8);
+        entry->setContentsMargins(0, 6, 0, 6);
+        auto* dot = new QLabel;
+        QPixmap circle(8, 8);
+        circle.fill(Qt::transparent);
+        {
+            QPainter painter(&circle);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(sourceColor(forecast.source));
+            painter.drawEllipse(QRectF(0, 0, 8, 8));
+        }
+        dot->setPixmap(circle);
+        dot->setContentsMargins(0, 4, 0, 0);
+        entry->addWidget(dot, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        lines->addWidget(label(
+            std::string(displayName(forecast.source)), nullptr, TextStyle::callout, Tone::primary, QFont::DemiBold));
+        lines->addWidget(label(sourceCaption(forecast, ctx, m_now), nullptr, TextStyle::caption, Tone::secondary));
+        auto* fields = label(fieldList(forecast), nullptr, TextStyle::caption, Tone::secondary);
+        fields->setWordWrap(true);
+        lines->addWidget(fields);
+        entry->addLayout(lines, 1);
+        list->addLayout(entry);
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        list->addWidget(divider);
+    }
+    QBoxLayout* body = width >= 900 ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    body->setSpacing(width >= 900 ? 20 : 14);
+    body->addLayout(chartColumn, 1);
+    auto* listWidget = wrap(list, nullptr);
+    if (width >= 900)
+        listWidget->setFixedWidth(260);
+    body->addWidget(listWidget, 0, Qt::AlignTop);
+
+    std::vector<std::pair<std::string, std::string>> choices;
+    for (Variable v : kAllVariables)
+        choices.emplace_back(std::string(rawValue(v)), std::string(title(v)));
+    auto* picker = segmented(
+        choices, stored,
+        [this](const std::string& raw) {
+            m_services.defaults.set(WeatherPageFrame::kCompareVariableKey, { raw });
+            QTimer::singleShot(0, this, [this] { redraw(); });
+        },
+        nullptr);
+    picker->setMaximumWidth(560);
+    column->addWidget(new InsightSection(QStringLiteral("Compare sources"), std::nullopt,
+        QString(WeatherPageFrame::kCompareInfo), wrap(body, nullptr), picker));
+}
+
+void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, const WeatherContext& ctx)
+{
+    const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
+    const auto scale = WeatherDailyOutlook::scale(days);
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(0);
+    const std::array<const char*, 9> headers { "Day", "", "Low", "", "High", "Rain peak", "Gusts", "UV", "Sources" };
+    const auto rightAligned = [](int c) { return c == 2 || c >= 5; };
+    for (int c = 0; c < 9; ++c) {
+        auto* h = label(headers[std::size_t(c)], content, TextStyle::caption, Tone::secondary);
+        h->setContentsMargins(0, 0, 0, 6);
+        grid->addWidget(h, 0, c, rightAligned(c) ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    int r = 1;
+    for (const auto& day : days) {
+        auto* divider = new QFrame(content);
+        divider->setFrameShape(QFrame::HLine);
+        grid->addWidget(divider, r++, 0, 1, 9);
+        const auto row = WeatherDailyOutlook::row(day, ctx);
+        const auto cell = [&](const std::string& text, int c) {
+            auto* l = label(text, content);
+            l->setContentsMargins(0, 6, 0, 6);
+            grid->addWidget(l, r, c, rightAligned(c) ? Qt::AlignRight : Qt::AlignLeft);
+        };
+        cell(row.day, 0);
+        auto* icon = new QLabel(content);
+        icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(row.condition), 20,
+            WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
+        grid->addWidget(icon, r, 1);
+        cell(row.low, 2);
+        grid->addWidget(new CapsuleBar(
+                            [day, scale](QPainter& painter, const QRectF& track) {
+                                const auto bar = WeatherDailyOutlook::rangeBar(day, scale, track.width());
+                                QLinearGradient gradient(
+                                    track.left() + bar.offset, 0, track.left() + bar.offset + bar.width, 0);
+                                gradient.setColorAt(0, MeterChartStyle::blue());
+                                gradient.setColorAt(1, MeterChartStyle::orange());
+                                painter.setBrush(gradient);
+                                painter.drawRoundedRect(
+                                    QRectF(track.left() + bar.offset, track.top(), bar.width, track.height()), 3, 3);
+                            },
+                            140, content),
+            r, 3);
+        cell(row.high, 4);
+        cell(row.rain, 5);
+        cell(row.gusts, 6);
+        cell(row.uv, 7);
+        auto* badge = label(
+            std::to_string(row.sources), content, TextStyle::caption, row.fewSources ? Tone::primary : Tone::secondary);
+        if (row.fewSources)
+            TextStyles::applyColor(*badge, systemColor(SystemColor::orange));
+        badge->setContentsMargins(7, 1, 7, 1);
+        grid->addWidget(badge, r, 8, Qt::AlignRight);
+        ++r;
+    }
+    grid->setColumnStretch(3, 1);
+    column->addWidget(new InsightSection(
+        QStringLiteral("10-day outlook"), std::nullopt, QString(WeatherDailyOutlook::kInfo), content));
+}
+
+void WeatherWorkspace::addHourly(QVBoxLayout* column, const WeatherContext& ctx)
+{
+    auto* disclosure = new QToolButton;
+    disclosure->setText(QStringLiteral("Hourly data"));
+    disclosure->setCheckable(true);
+    disclosure->setChecked(m_hourlyExpanded);
+    disclosure->setArrowType(m_hourlyExpanded ? Qt::DownArrow : Qt::RightArrow);
+    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure->setAutoRaise(true);
+    TextStyles::apply(*disclosure, TextStyle::callout);
+    connect(disclosure, &QToolButton::clicked, this, [this] {
+        m_hourlyExpanded = !m_hourlyExpanded;
+        QTimer::singleShot(0, this, [this] { redraw(); });
+    });
+    column->addWidget(disclosure);
+    if (!m_hourlyExpanded)
+        return;
+    const std::size_t count = std::min<std::size_t>(m_points.size(), 72);
+    auto* table = new QTableWidget(int(count), 10);
+    table->setFixedHeight(360);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->verticalHeader()->hide();
+    QStringList headers;
+    for (const char* header : WeatherHourlyTable::kHeaders)
+        headers << QString::fromUtf8(header);
+    table->setHorizontalHeaderLabels(headers);
+    QFont font = TextStyles::font(TextStyle::body);
+    font.setPointSizeF(9);
+    font.setStyleHint(QFont::Monospace);
+    table->setFont(font);
+    const std::array<int, 10> widths { 130, 100, 50, 50, 55, 60, 65, 65, 65, 40 };
+    for (int c = 0; c < 10; ++c)
+        table->setColumnWidth(c, widths[std::size_t(c)]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto cells = WeatherHourlyTable::row(m_points[i], ctx);
+        for (int c = 0; c < 10; ++c)
+            table->setItem(int(i), c, new QTableWidgetItem(q(cells[std::size_t(c)])));
+    }
+    table->setContentsMargins(0, 8, 0, 0);
+    column->addWidget(table);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Weather/Page/ForecastLanesView.h"
+#include "Tallyvane/Weather/Page/WeatherWorkspace.h"
+#include "Tallyvane/Weather/Page/tests/PageFixtures.h"
+#include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
+
+namespace tallyvane {
+namespace weather_workspace_tests {
+
+using namespace pagefixtures;
+
+class WeatherWorkspaceTest : public WeatherStoreHarness {
+protected:
+    std::unique_ptr<WeatherWorkspace> page(int width = 1100)
+    {
+        auto workspace = std::make_unique<WeatherWorkspace>(WeatherWorkspace::Services { .model = *model,
+            .store = *m_store,
+            .defaults = *defaults,
+            .clock = clock,
+            .calendar = *Calendar::named("America/New_York"),
+            .hourCycle = ClockText::HourCycle::twentyFourHour });
+        workspace->resize(width, 900);
+        workspace->show();
+        QApplication::processEvents();
+        return workspace;
+    }
+    std::vector<QString> sectionTitles(QWidget& root)
+    {
+        std::vector<QString> titles;
+        for (auto* section : root.findChildren<InsightSection*>())
+            for (auto* label : section->findChildren<QLabel*>())
+                if (!label->text().isEmpty()) {
+                    titles.push_back(label->text());
+                    break;
+                }
+        return titles;
+    }
+};
+
+TEST_F(WeatherWorkspaceTest, EmptyStateOffersNoExportAndRepairsStoredSettings)
+{
+    defaults->set("window.weather.chartHours", { 24.0 });
+    defaults->set("window.weather.windowHours", { 7.0 });
+    build(kWashington);
+    auto workspace = page();
+    EXPECT_TRUE(workspace->points().empty());
+    EXPECT_FALSE(workspace->actions().windowCanExport());
+    EXPECT_EQ(defaults->number("window.weather.chartHours"), 48.0);
+    EXPECT_EQ(defaults->number("window.weather.windowHours"), 2.0);
+    EXPECT_TRUE(workspace->findChildren<InsightSection*>().empty());
+}
+
+TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    AirportObservation observation;
+    observation.stationID = "KDCA";
+    observation.stationName = "Washington/Reagan National Arpt, VA";
+    observation.distanceMetres = 5200;
+    observation.observedAt = clock.now() - Seconds(600);
+    observation.temperatureC = 4.4;
+    model->applyWeatherResult(
+        { .forecasts = { nws }, .airportObservation = observation, .airportAttempted = true }, kWashington);
+    auto workspace = page();
+    ASSERT_GT(workspace->points().size(), 100u);
+    EXPECT_TRUE(workspace->actions().windowCanExport());
+
+    const auto titles = sectionTitles(*workspace->widget());
+    for (const char* title : { "Next 48 hours", "Find a good time", "Observed vs forecast", "Air quality",
+             "Compare sources", "10-day outlook" })
+        EXPECT_NE(std::find(titles.begin(), titles.end(), QString(title)), titles.end()) << title;
+    const auto labels = workspace->widget()->findChildren<QLabel*>();
+    const auto shows = [&](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text().contains(text); });
+    };
+    EXPECT_TRUE(shows(QStringLiteral("1 sources \u00b7 NWS alerts")));
+    EXPECT_TRUE(shows(QStringLiteral("Flood Watch")));
+    EXPECT_TRUE(shows(QStringLiteral("observed")));
+    EXPECT_TRUE(shows(QStringLiteral("Washington/Reagan National Airport, 5 km")));
+
+    // Hovering the lanes chart reads out the hour under the pointer.
+    auto* lanes = workspace->lanesView();
+    ASSERT_TRUE(lanes);
+    auto* chart = lanes->chartView();
+    const QRectF plot = chart->plotRect();
+    const QPointF at(plot.left() + plot.width() / 2, plot.center().y());
+    QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    const auto readout = chart->currentReadout();
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(readout->lines.size(), 7u);
+    EXPECT_TRUE(lanes->readoutLabel()->text().contains(QStringLiteral("Sources 1")));
+    EXPECT_TRUE(lanes->readoutLabel()->text().contains(QString::fromStdString(readout->title)));
+
+    // The hourly table opens with the first 72 hours.
+    auto buttons = workspace->widget()->findChildren<QToolButton*>();
+    const auto disclosure = std::find_if(
+        buttons.begin(), buttons.end(), [](QToolButton* b) { return b->text() == QStringLiteral("Hourly data"); });
+    ASSERT_NE(disclosure, buttons.end());
+    (*disclosure)->click();
+    QApplication::processEvents();
+    const auto tables = workspace->widget()->findChildren<QTableWidget*>();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0]->rowCount(), 72);
+
+    // Choosing "Gusts" stores its raw value.
+    auto pushes = workspace->widget()->findChildren<QPushButton*>();
+    const auto gusts = std::find_if(
+        pushes.begin(), pushes.end(), [](QPushButton* b) { return b->text() == QStringLiteral("Gusts"); });
+    ASSERT_NE(gusts, pushes.end());
+    (*gusts)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(defaults->text("window.weather.compareVariable"), "gust");
+}
+
+// The frame writes the page's command flags into the central model, which the store announces
+// again; that must not rebuild the page, or page and frame would call each other for ever.
+TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page();
+    int announced = 0;
+    QObject::connect(workspace.get(), &WeatherWorkspace::actionsChanged, [&] {
+        ++announced;
+        model->setWindowCanRefresh(workspace->actions().windowCanRefresh());
+        model->setWindowCanExport(workspace->actions().windowCanExport());
+    });
+    // Let the model's own start (its weather task fails at once, offline) settle first.
+    for (int turn = 0; turn < 20; ++turn)
+        QApplication::processEvents();
+    workspace->redraw();
+    // A mark on the current content: a rebuilt page has a new content widget without it.
+    workspace->widget()->setObjectName(QStringLiteral("before"));
+    announced = 0;
+    model->setWindowCanRefresh(false);
+    model->setWindowCanExport(true);
+    QApplication::processEvents();
+    EXPECT_EQ(workspace->widget()->objectName(), QStringLiteral("before"));
+    workspace->redraw();
+    EXPECT_EQ(announced, 0); // the flags did not change
+    workspace->widget()->setObjectName(QStringLiteral("before"));
+    m_store->updateSettings([](WeatherSettings& settings) { settings.windSpeedUnit = WindSpeedUnit::milesPerHour; });
+    EXPECT_TRUE(workspace->widget()->objectName().isEmpty()); // new units: drawn again
+}
+
+TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page(700);
+    const auto first = workspace->points().front().time;
+    clock.set(clock.now() + Seconds(3600));
+    workspace->reloadPoints();
+    EXPECT_EQ(workspace->now(), clock.now());
+    EXPECT_EQ(workspace->points().front().time, first + Seconds(3600));
+}
+
+} // namespace weather_workspace_tests
+} // namespace tallyvane

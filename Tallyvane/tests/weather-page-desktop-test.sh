@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The main window's weather page on a real X server (Xvfb + openbox) with a private session bus,
+# drawn from a stored forecast.json made of real service answers (tools/weather_page_forecast.py):
+# every section is shown (the window is as tall as the screen allows, then the page is scrolled),
+# the pointer over the lanes chart shows its read-out. The program runs in a network namespace of
+# its own with nothing but a loopback that is down, so its weather task fails at once and the
+# stored forecast stays. Screenshots stay in the artefact folder.
+#
+#   weather-page-desktop-test.sh <tallyvane binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+repository=$(cd "$here/../.." && pwd)
+mkdir -p "$artefacts"
+work=$(mktemp -d /tmp/tallyvane-weather-page-XXXXXX)
+pids=()
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "weather page desktop test: $*" >&2
+  [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
+  exit 1
+}
+
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+if ! unshare -n true 2>/dev/null; then
+  echo "weather page desktop test: skipped, no network namespace can be made here"
+  exit 0
+fi
+
+mkdir -m 0700 "$work/runtime" "$work/home"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+unset SESSION_MANAGER
+
+cat >"$work/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/session.bus</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+dbus-daemon --nofork --config-file="$work/session.conf" >/dev/null 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus"
+wait_for 10 test -S "$work/session.bus" || fail "no private session bus"
+
+Xvfb -displayfd 3 -screen 0 1440x2400x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for 10 window_manager_ready || fail "openbox did not start"
+
+# Washington, weather collected and shown, in Celsius; the stored forecast of real answers.
+place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
+settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":false},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
+printf '{"settings.v1":{"data":"%s"},"weatherWindKph":{"bool":true}}' \
+  "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+/usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache/forecast.json"
+
+TZ=America/New_York unshare -n -- "$program" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
+wait_for 30 main_window || fail "the main window did not appear"
+window=$(main_window)
+xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
+sleep 0.5
+# The sidebar's Weather row (the second row).
+xdotool windowactivate --sync "$window" mousemove 60 74 click 1
+sleep 1.5
+shot() { import -window root "$artefacts/$1.png"; }
+# A page with content has many colours; a blank or an empty page a handful.
+colours() { convert "$artefacts/$1.png" -format '%k' info:; }
+shot weather-page
+(($(colours weather-page) > 400)) || fail "the weather page looks empty ($(colours weather-page) colours)"
+
+# The pointer over the lanes chart: the read-out box and line follow it.
+chart_x=700 chart_y=900
+xdotool mousemove "$chart_x" "$chart_y"
+sleep 0.2
+xdotool mousemove $((chart_x + 40)) "$chart_y"
+sleep 0.5
+shot weather-page-lanes-hover
+cmp -s "$artefacts/weather-page.png" "$artefacts/weather-page-lanes-hover.png" && fail "hovering the chart changed nothing"
+
+# The hourly data opened: its disclosure is the lowest text of the page, in the column of the
+# sections' leading edge; then the page is scrolled to its end.
+lowest=$(convert "$artefacts/weather-page.png" -crop 70x1030+255+1300 +repage -colorspace gray -threshold 50% \
+  -negate -trim -format '%h' info:)
+xdotool mousemove 283 $((1300 + lowest - 7)) click 1
+sleep 0.5
+xdotool mousemove 900 1200 click --repeat 30 --delay 20 5
+sleep 0.5
+shot weather-page-hourly
+(($(convert "$artefacts/weather-page-hourly.png" -crop 1100x40+240+2250 -format '%k' info:) > 20)) ||
+  fail "the hourly table did not open at the end of the page"
+
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+((status == 0)) || fail "SIGTERM ended the program with status $status"
+echo "weather page desktop test passed; screenshots in $artefacts"
