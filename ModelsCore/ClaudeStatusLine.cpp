@@ -190,7 +190,12 @@ void install()
 void remove()
 {
     const auto file = settingsFile();
-    auto settings = readSettings(file);
+    json settings;
+    try {
+        settings = readSettings(file);
+    } catch (const MeterError&) {
+        return; // settings that cannot be read do not name the script: nothing is installed
+    }
     std::optional<fs::path> folder;
     try {
         folder = statusFolder();

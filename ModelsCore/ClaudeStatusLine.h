@@ -27,7 +27,8 @@ bool isInstalled();
 // a JSON object is left as it is and refused. Throws MeterError; steps already done stay done.
 void install();
 // Puts the earlier command back, or removes "statusLine" when there was none; nothing when the
-// status line is not installed. Throws MeterError when the settings cannot be read or written.
+// status line is not installed (also when the settings cannot be read as a JSON object). Throws
+// MeterError when the settings cannot be written.
 void remove();
 
 } // namespace tallyvane::ClaudeStatusLine

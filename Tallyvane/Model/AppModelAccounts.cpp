@@ -66,7 +66,7 @@ QCoro::Task<> runClaudeSignIn(LoopGuard<AppModel> guard)
             model->setModelBusy("claude", false);
             model->setModelMessage("claude", "Signed in.");
             model->detectAccounts(false);
-            model->cancelModelTask("claude");
+            // Replaces this sign-in in the kind's slot; nothing follows here.
             model->startModelTask("claude", false, "signIn");
             co_return;
         }
@@ -89,10 +89,8 @@ QCoro::Task<> runClaudeSignOut(LoopGuard<AppModel> guard)
             co_return;
     }
     model->detectAccounts(false);
-    if (model->state().connected.contains("claude")) {
-        model->cancelModelTask("claude");
+    if (model->state().connected.contains("claude"))
         model->startModelTask("claude", false, "settings");
-    }
 }
 
 QCoro::Task<> runClaudeAccountSignIn(LoopGuard<AppModel> guard, std::string kind, std::filesystem::path folder)
@@ -110,7 +108,6 @@ QCoro::Task<> runClaudeAccountSignIn(LoopGuard<AppModel> guard, std::string kind
     }
     model->receiveClaudeLoginURL(kind, {});
     model->discoverClaudeAccounts();
-    model->cancelModelTask(kind);
     model->startModelTask(kind, false, "signIn");
 }
 
@@ -443,6 +440,9 @@ void AppModel::openSignInPage(const std::string& kind)
 
 void AppModel::receiveClaudeLoginURL(const std::string& kind, const std::string& url)
 {
+    // The client hands on only Claude's sign-in pages; a page on any other host is not even kept.
+    if (!url.empty() && !SignInPages::allowed(url, SignInHosts::claude()))
+        return;
     if (kind == "claude") {
         if (m_claudeLoginURL == url)
             return;
@@ -467,7 +467,7 @@ void AppModel::receiveClaudeLoginURL(const std::string& kind, const std::string&
 
 void AppModel::openPage(const std::string& url)
 {
-    // The client hands on only Claude's sign-in pages; checked again where the browser is reached.
+    // Checked again where the browser is reached.
     if (!SignInPages::allowed(url, SignInHosts::claude()))
         return;
     if (m_services.models.openPage)

@@ -8,6 +8,7 @@
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "ModelsCore/CodexUsage.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ModelErrors.h"
 #include "Tallyvane/Model/ModelReader.h"
 #include "Tallyvane/Model/RefreshIntervals.h"
@@ -57,6 +58,8 @@ void dumpClaudeQuotaShape(const AppModel& model)
 
 QCoro::Task<> runModelRefresh(LoopGuard<AppModel> guard, std::string kind, bool delayFirst, std::string origin)
 {
+    // The caller may replace this loop before it runs (detection, then a manual refresh).
+    co_await MainThread::nextTurn();
     if (delayFirst) {
         AppModel* model = guard.live();
         if (!model)
