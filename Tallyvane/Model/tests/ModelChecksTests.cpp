@@ -114,19 +114,8 @@ TEST_F(ModelChecksTest, TheGeminiWriteBackIsNeverLeftHalfWay)
 {
     auto gated = std::make_shared<GatedKeyring>();
     keyring = gated;
-    server.get("/usage", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"({"cfb2h": "b", "FdrFJe":"-1", "SNlM0e":"AB"})", "text/html");
-    });
-    server.post("/_/BardChatUi/data/batchexecute", [](const httplib::Request&, httplib::Response& response) {
-        const json payload = json::array({ nullptr,
-            json::array({ json::array({ nullptr, 0.25, 1, json::array({ json::array({ 1'700'100'000 }) }) }),
-                json::array({ nullptr, 0.5, 2, json::array({ json::array({ 1'700'500'000 }) }) }) }) });
-        response.set_header("Set-Cookie", "__Secure-1PSIDTS=one; Domain=.google.com; Path=/; Secure");
-        response.set_header("Set-Cookie", "__Secure-1PSID=two; Domain=.google.com; Path=/; Secure");
-        response.set_content(
-            ")]}'\n\n1\n" + json::array({ json::array({ "wrb.fr", "jSf9Qc", payload.dump(), nullptr }) }).dump() + "\n",
-            "application/json");
-    });
+    serveGemini({ "__Secure-1PSIDTS=one; Domain=.google.com; Path=/; Secure",
+        "__Secure-1PSID=two; Domain=.google.com; Path=/; Secure" });
     GeminiSessionStore(keyring).replaceAll({ { "__Secure-1PSID", "sid", ".google.com", "/", true, std::nullopt } });
     defaults->set("provider.gemini.enabled", { true });
     defaults->set("connectedAccounts", { DefaultsValue::Array { { std::string("gemini") } } });

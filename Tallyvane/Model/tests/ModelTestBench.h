@@ -186,6 +186,27 @@ protected:
         });
     }
 
+    // The Gemini usage page and batch call: 25 % of five hours, 50 % of the week; each answer
+    // sets the given cookies.
+    void serveGemini(std::vector<std::string> setCookies)
+    {
+        server.get("/usage", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"(<script>{"cfb2h": "b", "FdrFJe":"-1", "SNlM0e":"AB"};</script>)", "text/html");
+        });
+        server.post(
+            "/_/BardChatUi/data/batchexecute", [setCookies](const httplib::Request&, httplib::Response& response) {
+                using nlohmann::json;
+                const json payload = json::array({ nullptr,
+                    json::array({ json::array({ nullptr, 0.25, 1, json::array({ json::array({ 1'700'100'000 }) }) }),
+                        json::array({ nullptr, 0.5, 2, json::array({ json::array({ 1'700'500'000 }) }) }) }) });
+                for (const auto& cookie : setCookies)
+                    response.set_header("Set-Cookie", cookie);
+                response.set_content(")]}'\n\n1\n"
+                        + json::array({ json::array({ "wrb.fr", "jSf9Qc", payload.dump(), nullptr }) }).dump() + "\n",
+                    "application/json");
+            });
+    }
+
     AppModel& build()
     {
         startServer();
