@@ -28,8 +28,8 @@ namespace tallyvane {
 
 namespace {
 
-using Clock = ProcessLifetime::Clock;
-using TimePoint = Clock::time_point;
+using LifetimeClock = ProcessLifetime::Clock;
+using TimePoint = LifetimeClock::time_point;
 
 // How long output that the tool wrote just before it ended may still arrive.
 constexpr auto drainGrace = std::chrono::milliseconds(100);
@@ -137,7 +137,7 @@ void AsyncChild::write(std::string_view bytes)
 {
     State& state = *m_state;
     std::lock_guard lock(state.inputMutex);
-    const auto giveUp = Clock::now() + writeStall;
+    const auto giveUp = LifetimeClock::now() + writeStall;
     while (!bytes.empty()) {
         if (state.input.get() < 0)
             throw std::system_error(EPIPE, std::generic_category(), "tool input closed");
@@ -150,7 +150,7 @@ void AsyncChild::write(std::string_view bytes)
             continue;
         if (written < 0 && errno != EAGAIN)
             throw std::system_error(errno, std::generic_category(), "write to tool");
-        const auto now = Clock::now();
+        const auto now = LifetimeClock::now();
         if (now >= giveUp)
             throw std::system_error(ETIMEDOUT, std::generic_category(), "write to tool");
         pollfd writable { state.input.get(), POLLOUT, 0 };
@@ -193,7 +193,7 @@ void AsyncChild::readUntilReaped(State& state)
             ChildReaper::adopt(std::move(state.lifetime));
             return;
         }
-        const auto now = Clock::now();
+        const auto now = LifetimeClock::now();
         if (state.terminateRequested && !lifetime.cancelled())
             lifetime.cancel(now);
         lifetime.killWhenDue(now);
@@ -223,7 +223,7 @@ void AsyncChild::readUntilReaped(State& state)
             readInto(state.errors, state.handlers.errors);
         if (watched[2].revents != 0) {
             state.ended = true;
-            drainUntil = Clock::now() + drainGrace;
+            drainUntil = LifetimeClock::now() + drainGrace;
         }
         if (watched[3].revents != 0) {
             std::uint64_t count = 0;

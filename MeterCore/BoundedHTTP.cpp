@@ -15,7 +15,7 @@ namespace tallyvane {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -283,7 +283,7 @@ private:
     CURLcode perform(const std::stop_token& stop)
     {
         auto lastMark = progressMark();
-        auto lastData = Clock::now();
+        auto lastData = SteadyClock::now();
         for (;;) {
             if (stop.stop_requested())
                 throw Cancelled();
@@ -292,7 +292,7 @@ private:
                 throw TransportError(TransportError::Kind::other, curl_multi_strerror(code));
             if (running == 0)
                 break;
-            const auto now = Clock::now();
+            const auto now = SteadyClock::now();
             if (const auto mark = progressMark(); mark != lastMark) {
                 lastMark = mark;
                 lastData = now;

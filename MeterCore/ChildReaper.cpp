@@ -17,7 +17,7 @@ namespace tallyvane::ChildReaper {
 
 namespace {
 
-using Clock = ProcessLifetime::Clock;
+using LifetimeClock = ProcessLifetime::Clock;
 
 // How often group members that outlive their leader are looked for, and how soon a newly adopted
 // child is first looked at.
@@ -67,8 +67,8 @@ private:
     {
         std::unique_lock lock(m_mutex);
         while (!m_children.empty()) {
-            const auto now = Clock::now();
-            std::optional<Clock::time_point> due = now + checkInterval;
+            const auto now = LifetimeClock::now();
+            std::optional<LifetimeClock::time_point> due = now + checkInterval;
             std::vector<pollfd> watched;
             std::erase_if(m_children, [&](const std::unique_ptr<ProcessLifetime>& child) {
                 child->killWhenDue(now);
@@ -112,7 +112,7 @@ void adopt(std::unique_ptr<ProcessLifetime> child)
 {
     if (!child)
         return;
-    child->cancel(Clock::now());
+    child->cancel(LifetimeClock::now());
     Reaper::instance().adopt(std::move(child));
 }
 

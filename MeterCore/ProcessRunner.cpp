@@ -29,8 +29,8 @@ namespace tallyvane::ProcessRunner {
 
 namespace {
 
-using Clock = ProcessLifetime::Clock;
-using TimePoint = Clock::time_point;
+using LifetimeClock = ProcessLifetime::Clock;
+using TimePoint = LifetimeClock::time_point;
 
 // Time-outs beyond a year (and infinity) are taken as a year.
 constexpr double longestTimeout = 365.0 * 24 * 3600;
@@ -41,11 +41,11 @@ MeterError launchFailure()
     return MeterError::unavailable("Could not start the bundled component.");
 }
 
-Clock::duration timeoutDuration(double seconds)
+LifetimeClock::duration timeoutDuration(double seconds)
 {
     // NaN and negative time-outs end the run at once.
     const double bounded = seconds > 0 ? std::min(seconds, longestTimeout) : 0.0;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
+    return std::chrono::duration_cast<LifetimeClock::duration>(std::chrono::duration<double>(bounded));
 }
 
 // Reads what waits in a non-blocking pipe and returns the byte count. End of file and read errors
@@ -90,7 +90,7 @@ public:
     void collect(TimePoint deadline, const std::stop_token& stop)
     {
         while (!m_lifetime.cancelled() && !drained()) {
-            const auto now = Clock::now();
+            const auto now = LifetimeClock::now();
             if (stop.stop_requested() || now >= deadline)
                 m_lifetime.cancel(now);
             else
@@ -147,7 +147,7 @@ private:
         }
         m_overflowed = true;
         m_collected = {};
-        m_lifetime.cancel(Clock::now());
+        m_lifetime.cancel(LifetimeClock::now());
     }
 
     ProcessLifetime& m_lifetime;
@@ -181,7 +181,7 @@ Completed runToEnd(const std::filesystem::path& executable, const std::vector<st
         ChildSpawn::spawn(executable, arguments, environment, cwd, nullptr, output, errors));
     if (lifetime->exitDescriptor() < 0)
         throw launchFailure();
-    const auto deadline = Clock::now() + timeoutDuration(timeoutSeconds);
+    const auto deadline = LifetimeClock::now() + timeoutDuration(timeoutSeconds);
     output.writing.reset();
     errors.writing.reset();
     Collection collection(*lifetime, output, errors, wake, limit);

@@ -9,8 +9,8 @@ namespace tallyvane {
 using namespace json_fields;
 
 namespace {
-using Member = OptionalNumberMember<AirQualityReading>;
-constexpr std::array<Member, 6> kConcentrations { {
+using ReadingMember = OptionalNumberMember<AirQualityReading>;
+constexpr std::array<ReadingMember, 6> kConcentrations { {
     { "pm25", &AirQualityReading::pm25 },
     { "pm10", &AirQualityReading::pm10 },
     { "co", &AirQualityReading::co },

@@ -7,8 +7,8 @@ namespace tallyvane {
 using namespace json_fields;
 
 namespace {
-using Member = OptionalNumberMember<AirportObservation>;
-constexpr std::array<Member, 7> kOptionalNumbers { {
+using ObservationMember = OptionalNumberMember<AirportObservation>;
+constexpr std::array<ObservationMember, 7> kObservationNumbers { {
     { "elevationMetres", &AirportObservation::elevationMetres },
     { "dewPointC", &AirportObservation::dewPointC },
     { "windKph", &AirportObservation::windKph },
@@ -27,7 +27,7 @@ void to_json(nlohmann::json& j, const AirportObservation& observation)
         { "fetchedAt", observation.fetchedAt }, { "temperatureC", observation.temperatureC },
         { "variableWind", observation.variableWind },
         { "visibilityIsLowerBound", observation.visibilityIsLowerBound } };
-    putOptionalNumbers(j, observation, kOptionalNumbers);
+    putOptionalNumbers(j, observation, kObservationNumbers);
     putOptional(j, "clouds", observation.clouds);
     putOptional(j, "weather", observation.weather);
     putOptional(j, "rawReport", observation.rawReport);
@@ -51,7 +51,7 @@ void from_json(const nlohmann::json& j, AirportObservation& observation)
     observation.temperatureC = required<double>(j, "temperatureC");
     observation.variableWind = required<bool>(j, "variableWind");
     observation.visibilityIsLowerBound = required<bool>(j, "visibilityIsLowerBound");
-    readOptionalNumbers(j, observation, kOptionalNumbers);
+    readOptionalNumbers(j, observation, kObservationNumbers);
     observation.clouds = optional<std::string>(j, "clouds");
     observation.weather = optional<std::string>(j, "weather");
     observation.rawReport = optional<std::string>(j, "rawReport");

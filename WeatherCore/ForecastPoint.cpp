@@ -7,8 +7,8 @@ namespace tallyvane {
 using namespace json_fields;
 
 namespace {
-using Member = OptionalNumberMember<ForecastPoint>;
-constexpr std::array<Member, 11> kOptionalNumbers { {
+using PointMember = OptionalNumberMember<ForecastPoint>;
+constexpr std::array<PointMember, 11> kOptionalNumbers { {
     { "windKph", &ForecastPoint::windKph },
     { "rainChance", &ForecastPoint::rainChance },
     { "rainMm", &ForecastPoint::rainMm },

@@ -20,6 +20,10 @@ namespace {
 constexpr Seconds kRetryPause { 1800 };
 constexpr auto kJoinPoll = std::chrono::milliseconds(20);
 
+// What callers that joined a load see when the caller that ran it was cancelled: the load says
+// nothing about the source, so they ask again.
+struct AbandonedLoad { };
+
 std::string gapSentence(std::string_view name, double interval)
 {
     const double hours = std::floor(interval / 3600);
@@ -165,27 +169,44 @@ SourceForecast SupplementalForecastCache::forecast(const Place& place, std::stop
     if (!Place::isValidCoordinate(place.latitude, place.longitude))
         throw MeterError::invalid("location");
     const std::string key = placeKey(place);
-    std::promise<SourceForecast> promise;
-    {
-        std::unique_lock lock(m_mutex);
-        const Date now = m_clock.now();
-        if (auto fresh = freshEntry(key, now))
-            return std::move(*fresh);
-        if (m_state.retryAfter && *m_state.retryAfter > now)
-            throw MeterError::unavailable(
-                "This optional weather source will retry automatically. Other forecasts remain available.");
-        if (const auto running = m_inFlight.find(key); running != m_inFlight.end()) {
-            const Load load = running->second;
-            lock.unlock();
-            return join(load, stop);
+    for (;;) {
+        std::optional<Load> running;
+        std::promise<SourceForecast> promise;
+        Call call;
+        {
+            std::lock_guard lock(m_mutex);
+            const Date now = m_clock.now();
+            if (auto fresh = freshEntry(key, now))
+                return std::move(*fresh);
+            if (m_state.retryAfter && *m_state.retryAfter > now)
+                throw MeterError::unavailable(
+                    "This optional weather source will retry automatically. Other forecasts remain available.");
+            if (const auto found = m_inFlight.find(key); found != m_inFlight.end()) {
+                running = found->second;
+            } else {
+                admitCall(now);
+                call = { now, m_state.lastCall };
+                m_state.lastCall = now;
+                m_state.calls = m_state.calls.value_or(0) + 1;
+                save();
+                m_inFlight[key] = promise.get_future().share();
+            }
         }
-        admitCall(now);
-        m_state.lastCall = now;
-        m_state.calls = m_state.calls.value_or(0) + 1;
-        save();
-        m_inFlight[key] = promise.get_future().share();
+        if (!running)
+            return runLoad(place, key, stop, std::move(promise), call);
+        try {
+            return join(*running, stop);
+        } catch (const AbandonedLoad&) {
+            // The caller that ran it was cancelled, not this one: ask again.
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
     }
+}
 
+SourceForecast SupplementalForecastCache::runLoad(
+    const Place& place, const std::string& key, std::stop_token stop, std::promise<SourceForecast> promise, Call call)
+{
     // The caller's cancellation reaches the loader; joining callers see what the loader ends with.
     std::stop_source loadStop;
     std::stop_callback forward(stop, [&loadStop] { loadStop.request_stop(); });
@@ -193,15 +214,25 @@ SourceForecast SupplementalForecastCache::forecast(const Place& place, std::stop
     std::optional<SourceForecast> loaded;
     try {
         loaded = m_loader(place, loadStop.get_token());
-        promise.set_value(*loaded);
     } catch (...) {
         failure = std::current_exception();
-        promise.set_exception(failure);
     }
 
     std::lock_guard lock(m_mutex);
+    // Out of the table before joiners wake, so one that asks again starts a load of its own.
     m_inFlight.erase(key);
     const bool cancelled = stop.stop_requested();
+    if (loaded) {
+        promise.set_value(*loaded);
+    } else if (cancelled) {
+        // The call still counts against the month, but it gave nothing: a joiner asking again
+        // must not be held off by the gap it would otherwise start.
+        if (m_state.lastCall == call.at)
+            m_state.lastCall = call.previous;
+        promise.set_exception(std::make_exception_ptr(AbandonedLoad {}));
+    } else {
+        promise.set_exception(failure);
+    }
     if (loaded && !cancelled) {
         if (isAcceptable(*loaded)) {
             store(key, *loaded);
@@ -211,6 +242,7 @@ SourceForecast SupplementalForecastCache::forecast(const Place& place, std::stop
         failure = std::make_exception_ptr(MeterError::invalid("optional forecast"));
     }
     if (cancelled) {
+        save();
         if (!failure)
             failure = std::make_exception_ptr(Cancelled());
     } else {

@@ -77,6 +77,11 @@ public:
 
 private:
     using Load = std::shared_future<SourceForecast>;
+    // A call let through: when, and the last call before it.
+    struct Call {
+        Date at {};
+        std::optional<Date> previous {};
+    };
 
     std::optional<SourceForecast> freshEntry(const std::string& key, Date now) const;
     void admitCall(Date now);
@@ -84,6 +89,9 @@ private:
     void store(const std::string& key, const SourceForecast& forecast);
     void save() const;
     SourceForecast join(Load load, const std::stop_token& stop) const;
+    // Runs the loader for a call registered under `key` and settles the load its joiners wait on.
+    SourceForecast runLoad(const Place& place, const std::string& key, std::stop_token stop,
+        std::promise<SourceForecast> promise, Call call);
 
     const WeatherSource m_source;
     const std::optional<std::filesystem::path> m_file;

@@ -1,16 +1,25 @@
-# tallyvane_core_library(NAME DEPS...): a Qt-free library built from every .cpp in its folder.
-function(tallyvane_core_library name)
+include(${CMAKE_CURRENT_LIST_DIR}/BuildSpeed.cmake)
+
+# tallyvane_library(NAME PCH_GROUP DEPS...): a library built from every .cpp in its folder, with the
+# precompiled headers of PCH_GROUP (cmake/BuildSpeed.cmake).
+function(tallyvane_library name group)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARGN})
   tallyvane_warnings(${name})
+  tallyvane_precompiled_headers(${name} ${group})
 endfunction()
 
-# tallyvane_test_program(LIBRARY MAIN DEPS...): one GoogleTest program from tests/*.cpp with the given
-# main library, registered with CTest. Test data lives in tests/data; the program finds it through
-# TALLYVANE_TEST_DATA.
-function(tallyvane_test_program library main)
+# tallyvane_core_library(NAME DEPS...): a Qt-free library built from every .cpp in its folder.
+function(tallyvane_core_library name)
+  tallyvane_library(${name} core ${ARGN})
+endfunction()
+
+# tallyvane_test_program(LIBRARY PCH_GROUP MAIN DEPS...): one GoogleTest program from tests/*.cpp
+# with the given main library and precompiled headers, registered with CTest. Test data lives in
+# tests/data; the program finds it through TALLYVANE_TEST_DATA.
+function(tallyvane_test_program library group main)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
@@ -21,18 +30,19 @@ function(tallyvane_test_program library main)
   target_compile_definitions(${target} PRIVATE
     TALLYVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   tallyvane_warnings(${target})
+  tallyvane_precompiled_headers(${target} ${group})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${library})
 endfunction()
 
 # tallyvane_core_tests(LIBRARY DEPS...): the tests of a Qt-free library.
 function(tallyvane_core_tests library)
-  tallyvane_test_program(${library} GTest::gtest_main ${ARGN})
+  tallyvane_test_program(${library} core-tests GTest::gtest_main ${ARGN})
 endfunction()
 
 # tallyvane_qt_tests(LIBRARY DEPS...): the tests of a Qt library, run under a QCoreApplication
 # made by Platform/Qt's QtTestMain.
 function(tallyvane_qt_tests library)
-  tallyvane_test_program(${library} QtTestMain ${ARGN})
+  tallyvane_test_program(${library} qtcore-tests QtTestMain ${ARGN})
   if(TARGET ${library}Tests)
     set_target_properties(${library}Tests PROPERTIES AUTOMOC ON)
   endif()

@@ -16,6 +16,6 @@ TEXT
 fi
 
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --target tallyvane -j "$(nproc)"
 exec build/release/Tallyvane/App/tallyvane "$@"

@@ -16,7 +16,7 @@ full=1
 ((jobs >= 4)) || full=0
 
 if ((full)); then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build build/release -j "$jobs"
   ctest --test-dir build/release -j "$jobs" --timeout 300
 fi

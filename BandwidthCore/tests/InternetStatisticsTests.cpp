@@ -10,15 +10,15 @@ using namespace tallyvane;
 
 namespace {
 
-const Date t0 = dateFromUnixSeconds(1'700'000'000.0);
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+const Date kStatisticsStart = dateFromUnixSeconds(1'700'000'000.0);
+constexpr double kStatisticsNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 std::vector<InternetCheck> checksEvery(double seconds, const std::vector<double>& milliseconds)
 {
     std::vector<InternetCheck> checks;
     for (std::size_t i = 0; i < milliseconds.size(); ++i)
-        checks.push_back({ t0 + Seconds(seconds * double(i)), milliseconds[i], true });
+        checks.push_back({ kStatisticsStart + Seconds(seconds * double(i)), milliseconds[i], true });
     return checks;
 }
 
@@ -33,7 +33,7 @@ TEST(InternetStatistics, Percentile)
     };
     const Case cases[] = {
         { {}, 0.5, std::nullopt },
-        { { -1, infinity, -infinity, notANumber }, 0.5, std::nullopt },
+        { { -1, infinity, -infinity, kStatisticsNaN }, 0.5, std::nullopt },
         { { 10, 20, 30, 40 }, 0.5, 25 },
         { { 10, 20, 30, 40 }, 0.95, 40 },
         { { 10, 20, 30, 40 }, 0.25, 10 },
@@ -43,7 +43,7 @@ TEST(InternetStatistics, Percentile)
         { { 5, -3 }, 0.5, 5 },
         { { 10, 20, 30, 40 }, 1.7, 40 },
         { { 10, 20, 30, 40 }, -1, 10 },
-        { { 10, 20, 30, 40 }, notANumber, 10 },
+        { { 10, 20, 30, 40 }, kStatisticsNaN, 10 },
         { { 10, 20, 30, 40 }, 0.5000001, 30 },
         { { 10, 20, 30, 40 }, 0, 10 },
         { { -0.0, 7 }, 0, 0 },
@@ -72,10 +72,11 @@ TEST(InternetStatistics, Jitter)
 
 TEST(InternetCheck, StoredForm)
 {
-    const InternetCheck check { t0 + Seconds(0.5), 123.25, true };
+    const InternetCheck check { kStatisticsStart + Seconds(0.5), 123.25, true };
     const nlohmann::json encoded = check;
     EXPECT_EQ(encoded,
-        (nlohmann::json { { "time", referenceSeconds(t0) + 0.5 }, { "milliseconds", 123.25 }, { "success", true } }));
+        (nlohmann::json {
+            { "time", referenceSeconds(kStatisticsStart) + 0.5 }, { "milliseconds", 123.25 }, { "success", true } }));
     EXPECT_EQ(encoded.get<InternetCheck>(), check);
     auto wrong = encoded;
     wrong["success"] = 1;

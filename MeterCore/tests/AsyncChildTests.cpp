@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include <signal.h>
 
@@ -114,8 +113,9 @@ TEST(AsyncChild, OutputWrittenJustBeforeTheEndArrivesBeforeTheExit)
 TEST(AsyncChild, WritingToAToolThatClosedItsInputFailsWithoutSigpipe)
 {
     Received received;
-    AsyncChild child("/bin/sh", script("exec 0<&-; sleep 5"), std::nullopt, std::nullopt, received.handlers());
-    std::this_thread::sleep_for(100ms);
+    AsyncChild child(
+        "/bin/sh", script("exec 0<&-; echo closed; sleep 5"), std::nullopt, std::nullopt, received.handlers());
+    ASSERT_TRUE(received.waitForOutput("closed"));
     // Enough bytes that no pipe buffer can take them all while nobody reads.
     EXPECT_THROW(child.write(std::string(1 << 20, 'x')), std::system_error);
 }

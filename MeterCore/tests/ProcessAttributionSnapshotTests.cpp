@@ -11,7 +11,7 @@ namespace PA = tallyvane::ProcessAttribution;
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSnapshotNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint64_t second = 1'000'000'000;
 
 const auto editorUnit = userUnit("app.slice/app-gnome-org.example.Editor-10.scope");
@@ -50,7 +50,7 @@ TEST(ProcessAttribution, CPUOfEndedChildren)
         { "0 processors count as 1: 100 % stays", 0, 10 * second, 0, 0, 10, 100 },
         { "1 processor: 110 % is dropped", 0, 11 * second, 0, 1, 10, std::nullopt },
         { "interval 0", 1 * second, 3 * second, 0, 4, 0, std::nullopt },
-        { "NaN interval", 1 * second, 3 * second, 0, 4, notANumber, std::nullopt },
+        { "NaN interval", 1 * second, 3 * second, 0, 4, kSnapshotNaN, std::nullopt },
     };
     for (const auto& c : cases) {
         auto parent = process(10, 1, "/usr/bin/make");
@@ -89,7 +89,7 @@ TEST(ProcessAttribution, CPUPercentOfEachReading)
         { "new process: all its time counts", std::nullopt, 1 * second, std::nullopt, 0, 0.5, 5, 20 },
         { "first seen but not new", std::nullopt, 1 * second, std::nullopt, 0, 10, 5, 0 },
         { "interval 0", std::nullopt, 3 * second, 1 * second, 0, 100, 0, 0 },
-        { "NaN from the source", notANumber, std::nullopt, std::nullopt, 0, 100, 5, 0 },
+        { "NaN from the source", kSnapshotNaN, std::nullopt, std::nullopt, 0, 100, 5, 0 },
         { "no counter", std::nullopt, std::nullopt, std::nullopt, 0, 100, 5, 0 },
     };
     for (const auto& c : cases) {
@@ -129,7 +129,7 @@ TEST(ProcessAttribution, UnattributedCPUIsNeverNegative)
     auto busy = process(10, 1, "/opt/editor/editor", editorUnit);
     busy.cpuPercent = 80;
     for (const auto total :
-        { std::optional<double>(50.0), std::optional<double>(), std::optional<double>(notANumber) }) {
+        { std::optional<double>(50.0), std::optional<double>(), std::optional<double>(kSnapshotNaN) }) {
         const auto snapshot = PA::snapshot({ busy }, {}, {}, std::nullopt, total, at(0), {}, 5);
         EXPECT_EQ(snapshot.unattributedCPU, 0);
     }

@@ -15,12 +15,12 @@ TEST(ByteSearch, AgreesWithFindAtEveryEdge)
         std::string needle;
         std::size_t from;
     };
-    const std::string json = R"({"type":"assistant","message":{"usage":{"input_tokens":1}}})";
-    const std::vector<Case> cases { { json, R"("usage")", 0 }, { json, R"("usage")", 31 }, { json, R"("usage")", 32 },
-        { json, R"("assistant")", 0 }, { json, "}}}", 0 }, { json, "xyz", 0 }, { json, "ab", 0 }, { json, "", 3 },
-        { "", "abc", 0 }, { "abc", "abc", 0 }, { "abc", "abcd", 0 }, { json, "1}}}", 0 }, { json, "{\"", 0 },
+    const std::string line = R"({"type":"assistant","message":{"usage":{"input_tokens":1}}})";
+    const std::vector<Case> cases { { line, R"("usage")", 0 }, { line, R"("usage")", 31 }, { line, R"("usage")", 32 },
+        { line, R"("assistant")", 0 }, { line, "}}}", 0 }, { line, "xyz", 0 }, { line, "ab", 0 }, { line, "", 3 },
+        { "", "abc", 0 }, { "abc", "abc", 0 }, { "abc", "abcd", 0 }, { line, "1}}}", 0 }, { line, "{\"", 0 },
         { std::string(40, 'a') + "abc", "abc", 0 }, { std::string(15, 'x') + "\"usage\"", "\"usage\"", 0 },
-        { json, "\"usage\"", json.size() + 1 } };
+        { line, "\"usage\"", line.size() + 1 } };
     for (const auto& c : cases)
         EXPECT_EQ(findBytes(c.haystack, c.needle, c.from), std::string_view(c.haystack).find(c.needle, c.from))
             << c.haystack << " / " << c.needle << " / " << c.from;

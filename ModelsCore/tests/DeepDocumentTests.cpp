@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Date kNow = dateFromUnixSeconds(1'772'368'200);
+const Date kDeepNow = dateFromUnixSeconds(1'772'368'200);
 
 // Refused means one of the area's own failures, never a value read out of the document.
 template <class Failure> bool failsWith(const std::function<void()>& read)
@@ -64,7 +64,7 @@ TEST(ModelsDeepDocuments, AreRefusedWithBoundedMemory)
     const auto log = home / "codex/sessions/2026/03/01/rollout-1.jsonl";
     write(log, tokenCount + "\n");
     // A minute old, well inside the logs' eight days.
-    const auto modified = time_t(unixSeconds(kNow) - 60);
+    const auto modified = time_t(unixSeconds(kDeepNow) - 60);
     const utimbuf times { modified, modified };
     ASSERT_EQ(::utime(log.c_str(), &times), 0);
     // The line parser reads up to kLinePadding bytes past a line, as the log reader leaves them.
@@ -80,18 +80,20 @@ TEST(ModelsDeepDocuments, AreRefusedWithBoundedMemory)
             [&] { return failsWith<ProbeError>([&] { GeminiParser::parse(")]}'\n" + deep + "\n"); }); } },
         { "Codex rate limits", [&] { return failsWith<CodexFailure>([&] { QuotaParser::parse(deep); }); } },
         { "Codex account activity",
-            [&] { return failsWith<MeterError>([&] { AccountAnalysisParser::codexActivity(deep, kNow); }); } },
+            [&] { return failsWith<MeterError>([&] { AccountAnalysisParser::codexActivity(deep, kDeepNow); }); } },
         { "Codex allowance details",
-            [&] { return failsWith<MeterError>([&] { AccountAnalysisParser::codexAllowanceDetails(deep, kNow); }); } },
+            [&] {
+                return failsWith<MeterError>([&] { AccountAnalysisParser::codexAllowanceDetails(deep, kDeepNow); });
+            } },
         { "ChatGPT usage",
-            [&] { return failsWith<CodexUsage::Failure>([&] { CodexUsage::parseUsage(deep, kNow); }); } },
+            [&] { return failsWith<CodexUsage::Failure>([&] { CodexUsage::parseUsage(deep, kDeepNow); }); } },
         { "Claude usage", [&] { return failsWith<ClaudeUsage::Failure>([&] { ClaudeUsage::parseUsage(deep); }); } },
         { "Claude sign-in file",
             [&] { return failsWith<ClaudeUsage::Failure>([&] { ClaudeUsage::loadToken(home); }); } },
         { "Codex sign-in file",
             [&] { return failsWith<CodexUsage::Failure>([&] { CodexUsage::credentials(home / "codex"); }); } },
         { "Claude accounts", [&] { return ClaudeAccounts::discover(home).empty(); } },
-        { "Codex session log", [&] { return !CodexUsage::sessionLogReading(home / "codex", kNow); } },
+        { "Codex session log", [&] { return !CodexUsage::sessionLogReading(home / "codex", kDeepNow); } },
         { "usage log line",
             [&] {
                 LocalUsageLineParser parser;

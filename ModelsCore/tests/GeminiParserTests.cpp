@@ -35,7 +35,7 @@ std::string outcome(const std::string& body)
 
 const std::string kWindows = "Website response changed or unrecognized (Gemini windows).";
 const std::string kMissing = "Website response changed or unrecognized (Gemini windows missing).";
-const std::string kSignIn = "Sign-in is missing, expired or rejected.";
+const std::string kParserSignIn = "Sign-in is missing, expired or rejected.";
 
 } // namespace
 
@@ -62,7 +62,7 @@ TEST(GeminiParser, CasesOfTheAnswer)
         { "[" + entry(kBoth) + "]", "fiveHour" },
         { json { { "x", json::parse(entry(kBoth)) } }.dump(), kMissing },
         { R"([["wrb.fr","jSf9Qc"]])", kMissing },
-        { entry(kBoth, json::array({ 7 })), kSignIn },
+        { entry(kBoth, json::array({ 7 })), kParserSignIn },
         { entry(kBoth, json::array({ "7" })), "fiveHour" },
         { entry(kBoth, json::array({ true })), "fiveHour" },
         { entry(json::array({ item(1.01, 1), item(0, 2) })), kWindows },

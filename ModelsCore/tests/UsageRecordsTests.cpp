@@ -9,7 +9,7 @@ using namespace tallyvane;
 using nlohmann::json;
 
 namespace {
-const Date kNow = dateFromUnixSeconds(1'750'000'000);
+const Date kRecordsNow = dateFromUnixSeconds(1'750'000'000);
 
 json storedEntry()
 {
@@ -19,7 +19,7 @@ json storedEntry()
 
 RateLimitWindow window(double used, std::int64_t minutes, double resetInSeconds)
 {
-    return { used, minutes, kNow + Seconds(resetInSeconds) };
+    return { used, minutes, kRecordsNow + Seconds(resetInSeconds) };
 }
 } // namespace
 
@@ -87,20 +87,20 @@ TEST(UsageHistoryEntry, StoredFormRoundTripsAndIsStrict)
 TEST(RateLimitWindow, PaceTest)
 {
     // Five hours resetting in 150 minutes: half elapsed, margin 52.
-    EXPECT_FALSE(window(52, 300, 9'000).isAheadOfPace(kNow));
-    EXPECT_TRUE(window(52.1, 300, 9'000).isAheadOfPace(kNow));
-    EXPECT_DOUBLE_EQ(window(52, 300, 9'000).elapsedFraction(kNow), 0.5);
+    EXPECT_FALSE(window(52, 300, 9'000).isAheadOfPace(kRecordsNow));
+    EXPECT_TRUE(window(52.1, 300, 9'000).isAheadOfPace(kRecordsNow));
+    EXPECT_DOUBLE_EQ(window(52, 300, 9'000).elapsedFraction(kRecordsNow), 0.5);
     // A zero-length window compares with 2 and has elapsed nothing.
-    EXPECT_DOUBLE_EQ(window(5, 0, 0).elapsedFraction(kNow), 0);
-    EXPECT_TRUE(window(2.5, 0, 0).isAheadOfPace(kNow));
-    EXPECT_FALSE(window(2, 0, 0).isAheadOfPace(kNow));
+    EXPECT_DOUBLE_EQ(window(5, 0, 0).elapsedFraction(kRecordsNow), 0);
+    EXPECT_TRUE(window(2.5, 0, 0).isAheadOfPace(kRecordsNow));
+    EXPECT_FALSE(window(2, 0, 0).isAheadOfPace(kRecordsNow));
     // A reset in the past: elapsed share 1, margin 102.
-    EXPECT_FALSE(window(102, 300, -60).isAheadOfPace(kNow));
-    EXPECT_TRUE(window(102.5, 300, -60).isAheadOfPace(kNow));
-    EXPECT_DOUBLE_EQ(window(10, 300, -60).elapsedPercent(kNow), 100);
+    EXPECT_FALSE(window(102, 300, -60).isAheadOfPace(kRecordsNow));
+    EXPECT_TRUE(window(102.5, 300, -60).isAheadOfPace(kRecordsNow));
+    EXPECT_DOUBLE_EQ(window(10, 300, -60).elapsedPercent(kRecordsNow), 100);
     // A reset a whole window or more ahead: margin 2.
-    EXPECT_TRUE(window(3, 300, 18'000).isAheadOfPace(kNow));
-    EXPECT_TRUE(window(3, 300, 40'000).isAheadOfPace(kNow));
+    EXPECT_TRUE(window(3, 300, 18'000).isAheadOfPace(kRecordsNow));
+    EXPECT_TRUE(window(3, 300, 40'000).isAheadOfPace(kRecordsNow));
 }
 
 TEST(RateLimitWindow, FiguresAndLabels)
@@ -138,7 +138,7 @@ TEST(ProviderReadingQuality, TextsPerCase)
     EXPECT_EQ(lastGood.detailText(shortTime), "Last good");
     EXPECT_EQ(lastGood.badgeText(), "Last good");
     EXPECT_FALSE(lastGood.hasReading());
-    EXPECT_EQ(ProviderReadingQuality::lastGood(kNow).detailText(shortTime), "Last good: 3:41 PM");
+    EXPECT_EQ(ProviderReadingQuality::lastGood(kRecordsNow).detailText(shortTime), "Last good: 3:41 PM");
     EXPECT_EQ(ProviderReadingQuality::unavailable().badgeText(), "Not refreshed");
     EXPECT_EQ(ProviderReadingQuality::notConfigured().detailText(shortTime), "Not configured");
     EXPECT_EQ(ProviderReadingQuality::notConfigured().badgeText(), "Not connected");

@@ -142,6 +142,18 @@ private:
     std::vector<char> m_entries = std::vector<char>(32 * 1024); // one listing buffer for the scan
 };
 
+// A found socket that is still wanted becomes pid's; reading goes on while any is left.
+auto claimWanted(SocketOwnerMap& map, std::unordered_set<std::uint64_t>& wanted, std::int64_t pid)
+{
+    return [&map, &wanted, pid](std::uint64_t inode, int fd) {
+        if (wanted.erase(inode) != 0) {
+            map.ownerOfInode.emplace(inode, pid);
+            map.descriptorOfInode.emplace(inode, fd);
+        }
+        return !wanted.empty();
+    };
+}
+
 } // namespace
 
 SocketOwnerMap SocketOwnerMap::scan(
@@ -201,13 +213,7 @@ SocketOwnerMap SocketOwnerMap::find(std::unordered_set<std::uint64_t> wanted, co
             map.livePids.insert(pid);
             reader.read(
                 pid, [&](int fd) { return (knownHere != known.end() && knownHere->second.contains(fd)) == knownOnes; },
-                [&map, &wanted, pid](std::uint64_t inode, int fd) {
-                    if (wanted.erase(inode) != 0) {
-                        map.ownerOfInode.emplace(inode, pid);
-                        map.descriptorOfInode.emplace(inode, fd);
-                    }
-                    return !wanted.empty();
-                });
+                claimWanted(map, wanted, pid));
         }
     }
     map.descriptorsRead = reader.looked();
@@ -233,13 +239,7 @@ SocketOwnerMap SocketOwnerMap::probe(std::unordered_set<std::uint64_t>& wanted, 
         if (stop.stop_requested())
             throw Cancelled();
         map.livePids.insert(pid);
-        reader.readNumbers(pid, candidates.at(pid), [&map, &wanted, pid](std::uint64_t inode, int fd) {
-            if (wanted.erase(inode) != 0) {
-                map.ownerOfInode.emplace(inode, pid);
-                map.descriptorOfInode.emplace(inode, fd);
-            }
-            return !wanted.empty();
-        });
+        reader.readNumbers(pid, candidates.at(pid), claimWanted(map, wanted, pid));
     }
     map.descriptorsRead = reader.looked();
     return map;

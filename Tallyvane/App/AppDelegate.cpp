@@ -10,6 +10,7 @@
 #include "Platform/Qt/SystemJournal.h"
 #include "Tallyvane/App/MainMenu.h"
 #include "Tallyvane/App/MainWindow.h"
+#include "Tallyvane/App/MeterPresentation.h"
 
 namespace tallyvane {
 
@@ -36,7 +37,8 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
     , m_journal(journalFolder(), Clock::system(), logReliability)
-    , m_model(AppModelServices { .defaults = defaults, .journal = m_journal, .events = m_events, .sleep = &m_sleep })
+    , m_model(AppModelServices {
+          .defaults = defaults, .journal = m_journal, .events = m_events, .sleep = &m_sleep, .keys = m_weatherKeys })
     , m_notifications(defaults, m_desktopNotifications)
 {
 }
@@ -61,9 +63,6 @@ void AppDelegate::launch()
             self->checkForUpdates();
     };
 
-    // The status-item presentation: today its allowance alert; the meter stores join it.
-    m_model.setPresentation(&m_notifications);
-
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field != AppModelField::modelReadings)
             return;
@@ -72,12 +71,35 @@ void AppDelegate::launch()
             m_notifications.notifyIfNeeded(codex->second);
     });
 
+    m_presentation = std::make_unique<MeterPresentation>(MeterPresentation::Services { .model = m_model,
+        .defaults = m_defaults,
+        .events = m_events,
+        .openSettings =
+            [self = QPointer(this)](Module module) {
+                if (!self)
+                    return;
+                self->m_model.openSettings(std::string(rawValue(module)));
+                self->showMainWindow();
+            },
+        .quit = [] { QApplication::quit(); } });
+    // The frame shows its meters once the presentation, which owns their stores, exists.
+    m_model.setPresentation(m_presentation.get());
+    connect(
+        &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
+    m_statusTimer.setInterval(2000);
+    connect(&m_statusTimer, &QTimer::timeout, m_presentation.get(), &MeterPresentation::updateStatusItems);
+
     m_model.start();
+    m_presentation->updateStatusItems();
+    m_statusTimer.start();
     showMainWindow();
 }
 
 void AppDelegate::terminate()
 {
+    m_statusTimer.stop();
+    if (m_presentation)
+        m_presentation->tearDown();
     m_model.terminate();
     if (m_window && m_window->isVisible())
         m_window->saveFrame();

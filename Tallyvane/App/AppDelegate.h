@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <QObject>
+#include <QTimer>
 
+#include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/Qt/LogindSleepWatcher.h"
 #include "Platform/Qt/TerminationSignals.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -19,6 +21,7 @@ namespace tallyvane {
 class DefaultsStore;
 class MainMenu;
 class MainWindow;
+class MeterPresentation;
 class SingleInstance;
 
 // The interactive program: owns the central model and everything that lives for the whole run,
@@ -42,6 +45,8 @@ private:
     AppEvents m_events;
     RuntimeJournal m_journal;
     LogindSleepWatcher m_sleep;
+    // The user's weather keys; read by the model on a worker.
+    std::shared_ptr<SecretServiceStore> m_weatherKeys = std::make_shared<SecretServiceStore>();
     AppModel m_model;
     DesktopNotifications m_desktopNotifications;
     // The allowance alert, asked with every change of the stored readings.
@@ -49,6 +54,9 @@ private:
     TerminationSignals m_termination;
     std::unique_ptr<MainWindow> m_window;
     MainMenu* m_menu = nullptr;
+    std::unique_ptr<MeterPresentation> m_presentation;
+    // Redraws the status items whose face changed.
+    QTimer m_statusTimer;
 };
 
 } // namespace tallyvane

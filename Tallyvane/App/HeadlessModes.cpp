@@ -13,8 +13,8 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ModelDataQualification.h"
+#include "Tallyvane/Model/NextTurn.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/SelfCheck.h"
 #include "Tallyvane/Model/WriteAll.h"
@@ -36,7 +36,7 @@ std::optional<std::filesystem::path> cacheFolder()
 
 QCoro::Task<> runThenQuit(AppModel& model, const Body& body)
 {
-    co_await MainThread::nextTurn(); // so the quit below always finds the event loop running
+    co_await NextTurn(); // so the quit below always finds the event loop running
     co_await body(model);
     QCoreApplication::quit();
 }

@@ -41,6 +41,10 @@ SystemColorPair systemPair(SystemColor color)
         return { QColor(255, 59, 48), QColor(255, 69, 58) };
     case SystemColor::yellow:
         return { QColor(255, 204, 0), QColor(255, 214, 10) };
+    case SystemColor::cyan:
+        return { QColor(50, 173, 230), QColor(100, 210, 255) };
+    case SystemColor::gray:
+        return { QColor(142, 142, 147), QColor(152, 152, 157) };
     case SystemColor::secondaryLabel:
         return { QColor(0, 0, 0, 128), QColor(255, 255, 255, 140) };
     }

@@ -12,7 +12,7 @@ namespace tallyvane {
 enum class Appearance { light, dark };
 
 // The desktop's named colours that the palette and the views refer to, in both appearances.
-enum class SystemColor { blue, teal, green, orange, purple, red, yellow, secondaryLabel };
+enum class SystemColor { blue, teal, green, orange, purple, red, yellow, cyan, gray, secondaryLabel };
 QColor systemColor(SystemColor color, Appearance appearance);
 
 // Light or dark, judged from the application palette's window colour (Qt 6.4 has no colour-scheme

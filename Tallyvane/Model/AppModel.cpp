@@ -85,7 +85,9 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_state.history = TrafficHistory(m_services.clock.now());
     m_state.settings = AppSettings::load(defaults.data("settings.v1"));
     m_cacheFolder = makeCacheFolder();
-    m_weatherClient = makeAppWeatherClient(m_cacheFolder, m_services.clock, keyring(m_services));
+    m_weatherClient = m_services.weatherClient ? m_services.weatherClient
+                                               : makeAppWeatherClient(m_cacheFolder, m_services.clock, m_services.keys);
+    m_forecastWriter = std::make_unique<CoalescingWriter>();
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
     discoverClaudeAccounts();
@@ -225,12 +227,12 @@ void AppModel::settingsDidChange(const AppSettings& previous)
 void AppModel::applySettings(const std::optional<AppSettings>& previous)
 {
     const auto& now = m_state.settings;
-    // The weather loop starts with the weather task's issue; until then a restart is the
-    // generation, the busy flag and the status line.
+    // The baseline of the source reconcile, once the keyring has answered.
+    if (m_deployedSources)
+        m_previousWeatherSources = enabledWeatherSources();
     if (!previous || previous->weather.collect != now.weather.collect || placeChanged(previous->place, now.place)
         || previous->weatherIntervalSeconds != now.weatherIntervalSeconds) {
-        m_weatherEpoch.advance();
-        publish(AppModelField::weatherBusy, m_state.weatherBusy, false);
+        restartWeatherTask();
         if (!now.weather.collect)
             publish(
                 AppModelField::weatherMessage, m_state.weatherMessage, std::string("Weather collection is paused."));
@@ -270,6 +272,7 @@ void AppModel::start()
         return;
     m_started = true;
     m_services.journal.record({ .event = "launch" });
+    readDeployedSources();
     applySettings(std::nullopt);
     if (auto* notifier = m_services.sleep) {
         m_observers.push_back(connect(notifier, &SleepNotifier::didWake, this, &AppModel::wake));
@@ -418,6 +421,8 @@ void AppModel::terminate()
     for (const auto& observer : m_observers)
         QObject::disconnect(observer);
     m_observers.clear();
+    // The program ends next: the last forecast must be on disk.
+    flushForecastWrites();
 }
 
 void AppModel::saveTrafficHistory()
@@ -438,14 +443,6 @@ void AppModel::setAccountAnalysis(ModelAccountAnalysis analysis)
     publish(AppModelField::accountAnalysis, m_state.accountAnalysis, std::move(analysis));
     if (m_cacheFolder)
         CacheFiles::writeIgnoringFailure(m_state.accountAnalysis, *m_cacheFolder / ModelAccountAnalysis::kFileName);
-}
-
-void AppModel::saveForecast(const Place& place)
-{
-    if (!m_cacheFolder)
-        return;
-    const WeatherCache cache { place, m_state.forecasts, m_state.airportObservation, m_state.standaloneAirQuality };
-    CacheFiles::writeIgnoringFailure(cache, *m_cacheFolder / "forecast.json");
 }
 
 } // namespace tallyvane

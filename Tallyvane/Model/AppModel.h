@@ -25,14 +25,18 @@
 #include "ModelsCore/NativeClient.h"
 #include "ModelsCore/RPCTransport.h"
 #include "Tallyvane/Model/AppModelState.h"
+#include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/GenerationTable.h"
 #include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ModelServices.h"
 #include "Tallyvane/Model/TaskTable.h"
 #include "Tallyvane/Model/WorkResult.h"
 #include "WeatherCore/WeatherClient.h"
+#include "WeatherCore/WeatherResult.h"
+#include "WeatherCore/WeatherSource.h"
 
 namespace tallyvane {
 
@@ -60,6 +64,8 @@ struct AppModelServices {
     // The user's weather keys and the Gemini session; none uses the Secret Service.
     std::shared_ptr<SecretStore> keys = {};
     ModelServices models = {};
+    // The weather client; none: the application's, on the cache folder through BoundedHTTP.
+    std::shared_ptr<WeatherClient> weatherClient = {};
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the
@@ -109,15 +115,43 @@ public:
     // Brings every collector down and saves the traffic history; journals the reason. Cancelled
     // loops end by themselves; their late results are dropped by the generations.
     void stop(std::string_view reason);
-    // stop("terminate"), then stops following sleep and wake.
+    // stop("terminate"), then stops following sleep and wake and waits for the forecast writer.
     void terminate();
 
     // "traffic.json": the history. A failed write is ignored; the save time is noted all the same.
     void saveTrafficHistory();
     // "models.json": every kind's latest reading. A failed write leaves the former file.
     void saveModelReadings();
-    // "forecast.json": the published forecasts, observation and air quality for the place.
+    // "forecast.json": the published forecasts, observation and air quality for the place. The
+    // copy is taken now; it is encoded and written on the forecast writer's worker, writes in a
+    // row coalescing. A failed write is ignored and leaves the former file.
     void saveForecast(const Place& place);
+    // Waits until the forecast writer is idle (tests, shutdown).
+    void flushForecastWrites();
+
+    // Weather. Restarts the weather task now when weather collection is on and a place is set.
+    void refreshWeather();
+    // "weather.source.<raw value>"; on unless stored false.
+    bool isWeatherSourceEnabled(WeatherSource source) const;
+    void setWeatherSourceEnabled(WeatherSource source, bool enabled);
+    // "weather.airport.enabled"; on unless stored false.
+    bool airportEnabled() const;
+    void setAirportEnabled(bool enabled);
+    // The air-quality reading the views show: usable now and from the service this build uses.
+    std::optional<AirQualityReading> airQuality() const;
+    // The deployed sources whose switch is on. The keyring is read on a worker, once and again
+    // after weatherKeysChanged; until its answer arrives, no keyed source counts as deployed.
+    std::set<WeatherSource> enabledWeatherSources() const;
+    bool deployedSourcesKnown() const { return m_deployedSources.has_value(); }
+    // A weather key was saved or removed: the keyring is read again.
+    void weatherKeysChanged();
+    // Merges one result (final or intermediate) of a fetch for `place` into the published state
+    // and saves "forecast.json".
+    void applyWeatherResult(const WeatherResult& result, const Place& place);
+    // Reconciles the switches: each model kind whose switch changed since the last look is
+    // cancelled and, where it may run, restarted; forecasts of sources switched off are dropped
+    // and the weather is refreshed when the enabled source set changed.
+    void applyPreferences();
     // Publishes the provider-reported account activity and saves "model-analysis.json" at once;
     // a failed write is ignored and the next change saves again.
     void setAccountAnalysis(ModelAccountAnalysis analysis);
@@ -156,8 +190,6 @@ public:
 
     // ---- Provider switches and accounts
     void setProviderEnabled(const std::string& kind, bool enabled);
-    // Cancels, and where it may run restarts, each kind whose switch changed since the last look.
-    void applyPreferences();
     // Looks for a Codex sign-in and a Claude source and keeps `connected` up to date.
     void detectAccounts(bool startNew);
     void saveConnectedAccounts();
@@ -247,6 +279,15 @@ private:
     void sleep();
     void wake();
     void openPage(const std::string& url);
+    void applyProviderPreferences();
+    // Supersedes the running weather task and, with collection on and a place set, starts one.
+    void restartWeatherTask();
+    // One pass after another: fetch the place, publish what comes, sleep until the next pass.
+    static QCoro::Task<> runWeatherLoop(LoopGuard<AppModel> guard);
+    // The sources this build deploys with the keys the keyring holds; blocking, any thread.
+    static std::set<WeatherSource> readDeployed(const std::shared_ptr<SecretStore>& keys);
+    void readDeployedSources();
+    void deployedSourcesRead(std::set<WeatherSource> sources);
 
     AppModelServices m_services;
     AppModelState m_state;
@@ -282,6 +323,12 @@ private:
     LoopTask m_signOutTask;
     TaskTable m_modelTasks;
     GenerationTable m_modelEpoch;
+    // Declared after the state it copies from, so it is finished before that goes.
+    std::unique_ptr<CoalescingWriter> m_forecastWriter;
+    std::optional<std::set<WeatherSource>> m_deployedSources;
+    Generation m_keyringReads;
+    // The enabled weather sources the published forecasts were fetched under; none until known.
+    std::optional<std::set<WeatherSource>> m_previousWeatherSources;
 };
 
 } // namespace tallyvane

@@ -200,10 +200,8 @@ void AppModel::setProviderEnabled(const std::string& kind, bool enabled)
     emit m_services.events.meterPresentationChanged();
 }
 
-void AppModel::applyPreferences()
+void AppModel::applyProviderPreferences()
 {
-    if (!m_started)
-        return;
     for (const auto& kind : ModelKind::all()) {
         const auto& text = kind.rawValue;
         const bool enabled = isProviderEnabled(text);

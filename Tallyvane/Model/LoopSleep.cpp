@@ -1,5 +1,7 @@
 #include "Tallyvane/Model/LoopSleep.h"
 
+#include <atomic>
+
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/MainThread.h"
 
@@ -11,6 +13,8 @@ struct LoopSleep::State {
     enum class Outcome { waiting, elapsed, stopped };
     std::coroutine_handle<> handle;
     Outcome outcome = Outcome::waiting;
+    // Set while await_suspend runs: a stop seen then must not resume the loop inside it.
+    std::atomic<bool> suspending = false;
 
     void finish(Outcome result)
     {
@@ -23,7 +27,7 @@ struct LoopSleep::State {
 
 void LoopSleep::Waker::operator()() const
 {
-    MainThread::post([state = state] { state->finish(State::Outcome::stopped); });
+    MainThread::runOrPost(state->suspending, [state = state] { state->finish(State::Outcome::stopped); });
 }
 
 LoopSleep::LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop)
@@ -41,7 +45,9 @@ void LoopSleep::await_suspend(std::coroutine_handle<> handle)
     m_state->handle = handle;
     if (!m_stop.stop_requested())
         m_timer = m_clock.after(m_delay, [state = m_state] { state->finish(State::Outcome::elapsed); });
+    m_state->suspending = true;
     m_onStop = std::make_unique<std::stop_callback<Waker>>(m_stop, Waker { m_state });
+    m_state->suspending = false;
 }
 
 bool LoopSleep::await_resume() const

@@ -12,9 +12,11 @@ class LoopClock;
 class LoopTimer;
 
 // The awaitable of LoopClock::sleep: resumes the loop on the main thread with true once the delay
-// has passed, or with false at the next turn of the event loop after its stop_token fired, also
-// when it fired before the wait began: a loop that missed its stop never spins without yielding.
-// Main thread only.
+// has passed, or with false when its stop_token fires. A stop requested on the main thread during
+// the wait resumes the loop at once, inside request_stop, so a cancelled loop ends (and its frame
+// is freed) without another turn of the event loop. A stop requested before the wait began, or on
+// another thread, resumes it at the next turn: a loop that missed its stop never spins without
+// yielding. Main thread only.
 class LoopSleep {
 public:
     LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop);
@@ -29,7 +31,7 @@ public:
 
 private:
     struct State;
-    // Queues the stopped outcome: the stop may be requested in the middle of the owner's work.
+    // Delivers the stopped outcome (see above).
     struct Waker {
         std::shared_ptr<State> state;
         void operator()() const;

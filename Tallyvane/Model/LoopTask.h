@@ -10,8 +10,10 @@ namespace tallyvane {
 
 // The handle of one main-thread loop: a QCoro coroutine and the stop_source of the token it was
 // given. Starting a task cancels the one it replaces, so a slot never runs two. Cancelling
-// requests the stop and lets go of the coroutine, which ends by itself at its next check; nobody
-// waits for it. Dropping the handle cancels. Main thread only.
+// requests the stop and lets go of the coroutine; nobody waits for it. A loop suspended in a
+// LoopSleep or LoopWorkers wait resumes inside the request, finds itself cancelled at its check and
+// ends, so its frame is freed before cancel() returns, whatever its worker still does. Dropping
+// the handle cancels. Main thread only.
 class LoopTask {
 public:
     LoopTask() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -19,10 +20,12 @@ namespace tallyvane {
 // The threads a main-thread loop hands its blocking core calls to (a weather fetch, a provider
 // client's request, a traffic sample). `co_await workers.run(stop, call)` runs call(stop) on a pool
 // thread and resumes the loop on the main thread with a WorkResult: the call's value or exception
-// once it returns, or "cancelled" at the next turn of the event loop after `stop` fired, without
-// waiting for the call, which goes on alone until it notices the stop. So the call must own what it
-// uses (capture values and shared_ptrs, never the loop's owner), and it must honour `stop`.
-// Neither thread ever blocks on the other. The destructor waits for the calls still running.
+// once it returns, or "cancelled" once `stop` fires, without waiting for the call, which goes on
+// alone until it notices the stop. A stop requested on the main thread during the wait resumes the
+// loop at once, inside request_stop, so a cancelled loop ends without another turn of the event
+// loop; one requested before the wait, or on another thread, at the next turn. So the call must
+// own what it uses (capture values and shared_ptrs, never the loop's owner), and it must honour
+// `stop`. Neither thread ever blocks on the other. The destructor waits for the calls still running.
 class LoopWorkers {
 public:
     static constexpr int kThreads = 16; // provider requests may block for minutes each
@@ -73,7 +76,9 @@ public:
         m_state->handle = handle;
         if (!m_stop.stop_requested())
             submit();
+        m_state->suspending = true;
         m_onStop = std::make_unique<std::stop_callback<Waker>>(m_stop, Waker { m_state });
+        m_state->suspending = false;
     }
 
     WorkResult<Value> await_resume()
@@ -110,6 +115,8 @@ private:
         std::optional<WorkResult<Value>> result; // written by the pool thread
         bool finished = false;
         bool returned = false;
+        // Set while await_suspend runs: a stop seen then must not resume the loop inside it.
+        std::atomic<bool> suspending = false;
 
         void finish(bool stopped)
         {
@@ -124,7 +131,7 @@ private:
         std::shared_ptr<State> state;
         void operator()() const
         {
-            MainThread::post([state = state] { state->finish(true); });
+            MainThread::runOrPost(state->suspending, [state = state] { state->finish(true); });
         }
     };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <coroutine>
 #include <functional>
 
 namespace tallyvane::MainThread {
@@ -9,19 +8,11 @@ namespace tallyvane::MainThread {
 // thread. Nothing runs once the application object is gone.
 void post(std::function<void()> call);
 
-// Awaitable in a main-thread coroutine: resumes it at a later turn of the event loop, so what the
-// caller does right after starting it (cancelling it, say) comes first.
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        post([handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept { }
-};
-inline NextTurn nextTurn()
-{
-    return {};
-}
+// The caller runs on the application's thread (false while there is no application object).
+bool isCurrent();
+
+// Runs `call` at once when the caller runs on the application's thread and `defer` is false;
+// otherwise posts it.
+void runOrPost(bool defer, std::function<void()> call);
 
 } // namespace tallyvane::MainThread

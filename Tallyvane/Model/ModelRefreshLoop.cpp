@@ -8,9 +8,9 @@
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "ModelsCore/CodexUsage.h"
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ModelErrors.h"
 #include "Tallyvane/Model/ModelReader.h"
+#include "Tallyvane/Model/NextTurn.h"
 #include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "WeatherCore/CacheFiles.h"
@@ -59,7 +59,9 @@ void dumpClaudeQuotaShape(const AppModel& model)
 QCoro::Task<> runModelRefresh(LoopGuard<AppModel> guard, std::string kind, bool delayFirst, std::string origin)
 {
     // The caller may replace this loop before it runs (detection, then a manual refresh).
-    co_await MainThread::nextTurn();
+    const bool turned = co_await NextTurn(guard.stop());
+    if (!turned)
+        co_return;
     if (delayFirst) {
         AppModel* model = guard.live();
         if (!model)

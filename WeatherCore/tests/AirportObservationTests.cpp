@@ -3,9 +3,9 @@
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/AirportObservationParser.h"
 #include "WeatherCore/WeatherParserReading.h"
-#include "WeatherCore/tests/DataFile.h"
 #include "WeatherCore/tests/ExpectSentence.h"
 #include "WeatherCore/tests/FakeTransport.h"
+#include "WeatherCore/tests/TestData.h"
 
 using namespace tallyvane;
 using nlohmann::json;
@@ -13,21 +13,21 @@ using nlohmann::json;
 namespace {
 
 const std::string kHost = "aviationweather.gov";
-const Date kNow = dateFromUnixSeconds(1'785'333'600); // 2026-07-29 14:00 UTC
+const Date kObservedNow = dateFromUnixSeconds(1'785'333'600); // 2026-07-29 14:00 UTC
 const Place kNearJFK { "Queens", 40.70, -73.80 };
 
-// A usable row of station KJFK 30 minutes before kNow, at the airport's own position.
+// A usable row of station KJFK 30 minutes before kObservedNow, at the airport's own position.
 json row(json changes = json::object())
 {
     json result = { { "icaoId", "KJFK" }, { "lat", 40.6392 }, { "lon", -73.7639 }, { "temp", 23.9 },
-        { "obsTime", unixSeconds(kNow) - 1800 } };
+        { "obsTime", unixSeconds(kObservedNow) - 1800 } };
     result.update(changes);
     return result;
 }
 
 std::optional<AirportObservation> read(const json& value, const Place& place = kNearJFK)
 {
-    return AirportObservationParser::observation(value, place, kNow - Seconds(10), kNow);
+    return AirportObservationParser::observation(value, place, kObservedNow - Seconds(10), kObservedNow);
 }
 
 const std::string kInvalidLocation = "Response changed or could not be read (airport location).";
@@ -62,13 +62,13 @@ TEST(AirportObservationParser, RequestBoxesAndTheirSplitAtTheDateLine)
 
 TEST(AirportObservationParser, ReadsTheNearestStationOfARealAnswer)
 {
-    const auto observation = AirportObservationParser::parse(
-        testData("metar_KLAX_KJFK_KORD.json"), kNearJFK, kNow - Seconds(5), dateFromUnixSeconds(1'785'333'060 + 600));
+    const auto observation = AirportObservationParser::parse(testData("metar_KLAX_KJFK_KORD.json"), kNearJFK,
+        kObservedNow - Seconds(5), dateFromUnixSeconds(1'785'333'060 + 600));
     ASSERT_TRUE(observation);
     EXPECT_EQ(observation->stationID, "KJFK");
     EXPECT_EQ(observation->stationName, "New York/JF Kennedy Intl, NY, US");
     EXPECT_EQ(observation->observedAt, dateFromUnixSeconds(1'785'333'060));
-    EXPECT_EQ(observation->fetchedAt, kNow - Seconds(5));
+    EXPECT_EQ(observation->fetchedAt, kObservedNow - Seconds(5));
     EXPECT_DOUBLE_EQ(observation->temperatureC, 23.9);
     EXPECT_EQ(observation->dewPointC, 19.4);
     EXPECT_DOUBLE_EQ(*observation->windKph, 7 * 1.852);
@@ -99,8 +99,8 @@ TEST(AirportObservationParser, RequiredFieldsDropTheRow)
             }() },
         { "temperature as hexadecimal text", row({ { "temp", "0x10" } }) },
         { "temperature with leading blank", row({ { "temp", " 12" } }) },
-        { "301 s in the future", row({ { "obsTime", unixSeconds(kNow) + 301 } }) },
-        { "5401 s old", row({ { "obsTime", unixSeconds(kNow) - 5401 } }) },
+        { "301 s in the future", row({ { "obsTime", unixSeconds(kObservedNow) + 301 } }) },
+        { "5401 s old", row({ { "obsTime", unixSeconds(kObservedNow) - 5401 } }) },
         { "latitude out of range", row({ { "lat", 91 } }) },
         { "station 60 km away", row({ { "lat", kNearJFK.latitude + 0.54 }, { "lon", kNearJFK.longitude } }) },
     };
@@ -109,8 +109,8 @@ TEST(AirportObservationParser, RequiredFieldsDropTheRow)
 
     EXPECT_TRUE(read(row({ { "temp", "12.5" } })));
     EXPECT_EQ(read(row({ { "temp", "12.5" } }))->temperatureC, 12.5);
-    EXPECT_TRUE(read(row({ { "obsTime", unixSeconds(kNow) - 5400 } })));
-    EXPECT_TRUE(read(row({ { "obsTime", unixSeconds(kNow) + 300 } })));
+    EXPECT_TRUE(read(row({ { "obsTime", unixSeconds(kObservedNow) - 5400 } })));
+    EXPECT_TRUE(read(row({ { "obsTime", unixSeconds(kObservedNow) + 300 } })));
 }
 
 TEST(AirportObservationParser, StationExactlyFiftyKilometresAwayIsUsed)
@@ -179,15 +179,21 @@ TEST(AirportObservationParser, BodyShapeAndNewestReportPerStation)
     expectSentence([&] { AirportObservationParser::validate("{}"); }, kInvalidRows);
     expectSentence([&] { AirportObservationParser::validate("[1]"); }, kInvalidRows);
     EXPECT_THROW(AirportObservationParser::validate("not json"), json::parse_error);
-    expectSentence([&] { AirportObservationParser::parse("[]", Place { "", 95, 0 }, kNow, kNow); }, kInvalidLocation);
-    EXPECT_FALSE(AirportObservationParser::parse("[]", kNearJFK, kNow, kNow));
+    expectSentence(
+        [&] {
+            AirportObservationParser::parse("[]", Place { "", 95, 0 }, kObservedNow, kObservedNow);
+        },
+        kInvalidLocation);
+    EXPECT_FALSE(AirportObservationParser::parse("[]", kNearJFK, kObservedNow, kObservedNow));
 
-    const json early = row({ { "obsTime", unixSeconds(kNow) - 3600 }, { "temp", 10 } });
-    const json late = row({ { "obsTime", unixSeconds(kNow) - 1800 }, { "temp", 20 } });
+    const json early = row({ { "obsTime", unixSeconds(kObservedNow) - 3600 }, { "temp", 10 } });
+    const json late = row({ { "obsTime", unixSeconds(kObservedNow) - 1800 }, { "temp", 20 } });
     const json nearer = row({ { "icaoId", "KLGA" }, { "lat", 40.71 }, { "lon", -73.81 }, { "temp", 30 } });
     for (const auto& order : { json::array({ early, late }), json::array({ late, early }) })
-        EXPECT_EQ(AirportObservationParser::parse(order.dump(), kNearJFK, kNow, kNow)->temperatureC, 20);
-    const auto chosen = AirportObservationParser::parse(json::array({ late, nearer }).dump(), kNearJFK, kNow, kNow);
+        EXPECT_EQ(
+            AirportObservationParser::parse(order.dump(), kNearJFK, kObservedNow, kObservedNow)->temperatureC, 20);
+    const auto chosen
+        = AirportObservationParser::parse(json::array({ late, nearer }).dump(), kNearJFK, kObservedNow, kObservedNow);
     EXPECT_EQ(chosen->stationID, "KLGA");
 }
 
@@ -208,7 +214,7 @@ TEST(WeatherParserLenientNumber, ReadsNumbersAndWholeDecimalTexts)
 
 TEST(WeatherClientAirport, AsksEveryBoxAndPrefersTheEarlierOnEqualDistance)
 {
-    ManualClock clock(kNow);
+    ManualClock clock(kObservedNow);
     FakeTransport transport;
     WeatherClient client(std::nullopt, clock, transport.transport());
     // Each box answers with a station at exactly the same distance: the first box's station wins.
@@ -217,7 +223,7 @@ TEST(WeatherClientAirport, AsksEveryBoxAndPrefersTheEarlierOnEqualDistance)
     const json east = row({ { "icaoId", "NFNA" }, { "lat", -16.5 }, { "lon", 179.9 } });
     transport.reply(200, json::array({ west }).dump());
     transport.reply(200, json::array({ east }).dump());
-    const auto observation = client.airportObservation(place, kNow);
+    const auto observation = client.airportObservation(place, kObservedNow);
     ASSERT_EQ(transport.requests.size(), 2U);
     EXPECT_NE(transport.requests[0].url.find("bbox=-16.970,179.310"), std::string::npos);
     ASSERT_TRUE(observation);
@@ -225,10 +231,10 @@ TEST(WeatherClientAirport, AsksEveryBoxAndPrefersTheEarlierOnEqualDistance)
 
     // A 204 reads as no rows: no observation, no error.
     transport.reply(204, "");
-    EXPECT_FALSE(client.airportObservation(kNearJFK, kNow));
+    EXPECT_FALSE(client.airportObservation(kNearJFK, kObservedNow));
     // An unreadable answer fails the step and is not stored.
     transport.reply(200, "{}");
-    expectSentence([&] { client.airportObservation(Place { "", 10, 10 }, kNow); }, kInvalidRows);
+    expectSentence([&] { client.airportObservation(Place { "", 10, 10 }, kObservedNow); }, kInvalidRows);
     EXPECT_EQ(client.cache().size(), 3U);
 }
 
@@ -242,8 +248,8 @@ TEST(AirportObservation, FreshWhileRecentAndNear)
     for (const auto& c : std::vector<Case> { { 0, 0, true }, { -300, 10, true }, { -301, 10, false },
              { 5400, 50'000, true }, { 5401, 10, false }, { 60, 50'000.1, false } }) {
         AirportObservation observation;
-        observation.observedAt = kNow - Seconds(c.ageSeconds);
+        observation.observedAt = kObservedNow - Seconds(c.ageSeconds);
         observation.distanceMetres = c.distance;
-        EXPECT_EQ(observation.isFresh(kNow), c.fresh) << c.ageSeconds << " s, " << c.distance << " m";
+        EXPECT_EQ(observation.isFresh(kObservedNow), c.fresh) << c.ageSeconds << " s, " << c.distance << " m";
     }
 }

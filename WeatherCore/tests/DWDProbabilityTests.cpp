@@ -3,8 +3,8 @@
 #include "MeterCore/MeterError.h"
 #include "WeatherCore/DWDProbabilityParser.h"
 #include "WeatherCore/XmlEvents.h"
-#include "WeatherCore/tests/DataFile.h"
 #include "WeatherCore/tests/ExpectSentence.h"
+#include "WeatherCore/tests/TestData.h"
 #include "WeatherCore/tests/TestDates.h"
 
 using namespace tallyvane;

@@ -24,8 +24,8 @@ using namespace tallyvane;
 
 namespace {
 
-const Place kBerlin { "Berlin", 52.52, 13.405 };
-const Date kNow = dateFromUnixSeconds(1'772'368'200);
+const Place kDeepBerlin { "Berlin", 52.52, 13.405 };
+const Date kDeepNow = dateFromUnixSeconds(1'772'368'200);
 
 // Refused means a failure the caller reports, never a value read out of the document.
 bool throws(const std::function<void()>& read)
@@ -52,35 +52,41 @@ TEST(WeatherDeepDocuments, AreRefusedWithBoundedMemory)
         std::function<bool(std::string_view)> refuses;
     };
     const EntryPoint entryPoints[] = {
-        { "MET Norway", [](auto body) { return throws([&] { WeatherParser::metNorway(body, kNow); }); } },
-        { "Bright Sky", [](auto body) { return throws([&] { WeatherParser::brightSky(body, kNow); }); } },
-        { "NWS forecast", [](auto body) { return throws([&] { WeatherParser::nws(body, kNow); }); } },
+        { "MET Norway", [](auto body) { return throws([&] { WeatherParser::metNorway(body, kDeepNow); }); } },
+        { "Bright Sky", [](auto body) { return throws([&] { WeatherParser::brightSky(body, kDeepNow); }); } },
+        { "NWS forecast", [](auto body) { return throws([&] { WeatherParser::nws(body, kDeepNow); }); } },
         { "NWS alerts",
-            [](auto body) { return throws([&] { WeatherParser::nwsAlerts(body, kNow, "api.weather.gov"); }); } },
+            [](auto body) { return throws([&] { WeatherParser::nwsAlerts(body, kDeepNow, "api.weather.gov"); }); } },
         { "NWS points", [](auto body) { return throws([&] { WeatherRequests::nwsHourlyURL(body); }); } },
         { "Open-Meteo forecast",
-            [](auto body) { return throws([&] { OpenMeteo::parseForecast(body, kNow, kNow); }); } },
+            [](auto body) { return throws([&] { OpenMeteo::parseForecast(body, kDeepNow, kDeepNow); }); } },
         { "Open-Meteo air quality",
-            [](auto body) { return throws([&] { OpenMeteo::parseAirQuality(body, kBerlin, kNow); }); } },
-        { "Pirate Weather", [](auto body) { return throws([&] { PirateWeatherParser::parse(body, kNow, kNow); }); } },
-        { "Visual Crossing", [](auto body) { return throws([&] { VisualCrossingParser::parse(body, kNow, kNow); }); } },
-        { "WeatherAPI", [](auto body) { return throws([&] { WeatherAPIParser::parse(body, kNow, kNow); }); } },
+            [](auto body) { return throws([&] { OpenMeteo::parseAirQuality(body, kDeepBerlin, kDeepNow); }); } },
+        { "Pirate Weather",
+            [](auto body) { return throws([&] { PirateWeatherParser::parse(body, kDeepNow, kDeepNow); }); } },
+        { "Visual Crossing",
+            [](auto body) { return throws([&] { VisualCrossingParser::parse(body, kDeepNow, kDeepNow); }); } },
+        { "WeatherAPI", [](auto body) { return throws([&] { WeatherAPIParser::parse(body, kDeepNow, kDeepNow); }); } },
         { "WeatherAPI connector",
-            [](auto body) { return throws([&] { WeatherAPIConnector::parseEnvelope(body, kNow); }); } },
+            [](auto body) { return throws([&] { WeatherAPIConnector::parseEnvelope(body, kDeepNow); }); } },
         { "OpenWeather air quality",
-            [](auto body) { return throws([&] { OpenWeatherAirQualityParser::parse(body, kNow); }); } },
+            [](auto body) { return throws([&] { OpenWeatherAirQualityParser::parse(body, kDeepNow); }); } },
         { "CAMS air quality",
-            [](auto body) { return throws([&] { CAMSAirQualityParser::parse(body, kBerlin, kNow); }); } },
+            [](auto body) { return throws([&] { CAMSAirQualityParser::parse(body, kDeepBerlin, kDeepNow); }); } },
         { "WeatherMetro air quality",
-            [](auto body) { return throws([&] { WeatherMetroAirQualityParser::parse(body, kBerlin, kNow); }); } },
+            [](auto body) {
+                return throws([&] { WeatherMetroAirQualityParser::parse(body, kDeepBerlin, kDeepNow); });
+            } },
         { "US air quality history",
-            [](auto body) { return throws([&] { USAirQualityCalculator::estimate(body, kBerlin, kNow); }); } },
+            [](auto body) { return throws([&] { USAirQualityCalculator::estimate(body, kDeepBerlin, kDeepNow); }); } },
         { "GDPS field",
             [](auto body) {
-                return throws([&] { GDPSParser::value(body, GDPSField::temperature, kNow, kNow, 52.5, 13.4); });
+                return throws([&] { GDPSParser::value(body, GDPSField::temperature, kDeepNow, kDeepNow, 52.5, 13.4); });
             } },
         { "airport observations",
-            [](auto body) { return throws([&] { AirportObservationParser::parse(body, kBerlin, kNow, kNow); }); } },
+            [](auto body) {
+                return throws([&] { AirportObservationParser::parse(body, kDeepBerlin, kDeepNow, kDeepNow); });
+            } },
         { "cache file", [&](auto) { return !CacheFiles::loadJson(file, 9'000'000); } },
     };
     for (const std::string& body : { std::string(8 << 20, '['), deepArrays(100'000) }) {

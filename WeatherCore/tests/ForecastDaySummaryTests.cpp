@@ -8,7 +8,7 @@ using namespace tallyvane;
 
 namespace {
 
-const Calendar kBerlin = *Calendar::named("Europe/Berlin");
+const Calendar kBerlinCalendar = *Calendar::named("Europe/Berlin");
 
 std::vector<CombinedPoint> withRain(
     std::vector<CombinedPoint> series, const std::vector<std::optional<double>>& chances)
@@ -22,7 +22,7 @@ std::vector<CombinedPoint> withRain(
 
 TEST(ForecastDaySummary, EmptySeriesHasNoDays)
 {
-    EXPECT_TRUE(ForecastDaySummary::days({}, kBerlin).empty());
+    EXPECT_TRUE(ForecastDaySummary::days({}, kBerlinCalendar).empty());
     EXPECT_FALSE(ForecastDaySummary::summarize(utc(2026, 5, 1), {}));
 }
 
@@ -30,13 +30,13 @@ TEST(ForecastDaySummary, SplitsAtLocalMidnight)
 {
     // 20:00Z to 23:00Z on 1 May is 22:00 to 01:00 in Berlin (UTC+2): two local days.
     const auto series = fixtures::hourly(utc(2026, 5, 1, 20), { 14, 12, 9, 11 });
-    const auto days = ForecastDaySummary::days(series, kBerlin);
+    const auto days = ForecastDaySummary::days(series, kBerlinCalendar);
     ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days[0].date, kBerlin.instant(2026, 5, 1));
+    EXPECT_EQ(days[0].date, kBerlinCalendar.instant(2026, 5, 1));
     EXPECT_EQ(days[0].availableHours, 2);
     EXPECT_EQ(days[0].low, 12);
     EXPECT_EQ(days[0].high, 14);
-    EXPECT_EQ(days[1].date, kBerlin.instant(2026, 5, 2));
+    EXPECT_EQ(days[1].date, kBerlinCalendar.instant(2026, 5, 2));
     EXPECT_EQ(days[1].low, 9);
     EXPECT_EQ(days[1].high, 11);
     // The same hours in UTC all fall on one day.

@@ -17,20 +17,20 @@ using namespace GribFixtures;
 // The values expected here are those ecCodes prints into the .values.txt files beside the subsets.
 namespace {
 
-const Date kRun = utc(2024, 5, 1, 6);
+const Date kGFSRun = utc(2024, 5, 1, 6);
 const Date kValid = utc(2024, 5, 1, 9);
 const Place kBerlin { "Berlin", 52.52, 13.40 };
 
 ForecastPoint decode(const std::string& body, const Place& place = kBerlin)
 {
-    return GFSParser::decode(body, kRun, kValid, place);
+    return GFSParser::decode(body, kGFSRun, kValid, place);
 }
 
 } // namespace
 
 TEST(GFSParser, RequestURLNamesRunHourAndBox)
 {
-    EXPECT_EQ(GFSParser::requestURL(kRun, kValid, kBerlin, "nomads.ncep.noaa.gov"),
+    EXPECT_EQ(GFSParser::requestURL(kGFSRun, kValid, kBerlin, "nomads.ncep.noaa.gov"),
         "https://nomads.ncep.noaa.gov/cgi-bin/filter_gfs_0p25.pl?bottomlat=52.5&dir=/gfs.20240501/06/atmos"
         "&file=gfs.t06z.pgrb2.0p25.f003&leftlon=13.25&lev_10_m_above_ground=on&lev_2_m_above_ground=on"
         "&lev_entire_atmosphere=on&lev_mean_sea_level=on&rightlon=13.5&subregion=&toplat=52.75&var_DPT=on"
@@ -46,7 +46,7 @@ TEST(GFSParser, RequestURLNamesRunHourAndBox)
              { 90, 179.9, "bottomlat=89.75&*leftlon=179.75&*rightlon=180.0&*toplat=90.0&" },
              { -90, 0, "bottomlat=-90.0&*leftlon=0.0&*rightlon=0.25&*toplat=-89.75&" } }) {
         const std::string url
-            = GFSParser::requestURL(kRun, kRun + Seconds(48 * 3600), Place { "", c.latitude, c.longitude }, "h");
+            = GFSParser::requestURL(kGFSRun, kGFSRun + Seconds(48 * 3600), Place { "", c.latitude, c.longitude }, "h");
         EXPECT_NE(url.find("f048&"), std::string::npos);
         // Each fragment between the stars appears in order.
         std::size_t from = 0;
@@ -144,8 +144,8 @@ void expectEcCodesValues(const std::string& name, Date run, Date validTime)
 TEST(GFSParser, ComplexPackingDecodesAsEcCodesDoes)
 {
     // Seven products of 16 x 16 points whose values vary from point to point (groups of every width).
-    expectEcCodesValues("varied16_complex2_2024050106_f003", kRun, kValid);
-    expectEcCodesValues("varied16_complex1_2024050106_f003", kRun, kValid);
+    expectEcCodesValues("varied16_complex2_2024050106_f003", kGFSRun, kValid);
+    expectEcCodesValues("varied16_complex1_2024050106_f003", kGFSRun, kValid);
     // NOAA's own 2 m temperature around Berlin, packed with NOAA's reference value and scale factors.
     const Date noaaRun = utc(2025, 12, 1, 0);
     expectEcCodesValues("noaa_tmp2m_2025120100_f000", noaaRun, noaaRun);
@@ -284,7 +284,7 @@ TEST(GFSParser, RefusesWhatTheFilterDoesNotDeliver)
         global[16 + offset] = static_cast<char>(value);
     expectSentence([&] { decode(global); }, invalidSentence("GFS grid dimensions/scanning"));
     expectSentence(
-        [&] { GFSParser::decode(body, kRun, kValid + Seconds(3600), kBerlin); }, invalidSentence("GFS valid time"));
+        [&] { GFSParser::decode(body, kGFSRun, kValid + Seconds(3600), kBerlin); }, invalidSentence("GFS valid time"));
 }
 
 TEST(GFSParser, LargestSubsetDecodes)

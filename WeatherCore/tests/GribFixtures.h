@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "WeatherCore/tests/DataFile.h"
+#include "WeatherCore/tests/TestData.h"
 
 // The GRIB2 subsets in data/gfs, made by tools/make_gfs_fixtures.sh with ecCodes (run 2024-05-01
 // 06 UTC, forecast hour 3), and byte-level edits of them for the cases ecCodes will not write.

@@ -175,8 +175,13 @@ TEST(KeyedWeather, TransportErrorsNeverQuoteTheKey)
     for (const WeatherSource source : KeyedWeather::sources()) {
         const std::string url = urlOf(source);
         ASSERT_NE(url.find("abcDEF012345%2D%5Fxy"), std::string::npos) << url;
+        // Appended rather than concatenated: GCC 12 takes the moved temporary of a concatenation
+        // for an out-of-bounds copy when this file shares a unity batch (a false alarm).
+        std::string paddedKey = " ";
+        paddedKey += kKey;
+        paddedKey += '\n';
         try {
-            KeyedWeather::testKey(source, std::string(" ") + kKey + "\n", kSydney, session, now);
+            KeyedWeather::testKey(source, paddedKey, kSydney, session, now);
             ADD_FAILURE() << "no failure for " << rawValue(source);
         } catch (const TransportError& error) {
             const std::string text = error.what();

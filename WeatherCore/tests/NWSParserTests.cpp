@@ -13,7 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-const Date kFetched = utc(2026, 2, 6, 21);
+const Date kNWSFetched = utc(2026, 2, 6, 21);
 const std::string kHost = "api.weather.gov";
 
 json period(json values)
@@ -31,7 +31,7 @@ json feature(json properties, json id = "https://api.weather.gov/alerts/1")
     return { { "id", std::move(id) }, { "properties", std::move(p) } };
 }
 
-std::vector<PublicWeatherAlert> alerts(std::vector<json> features, Date now = kFetched)
+std::vector<PublicWeatherAlert> alerts(std::vector<json> features, Date now = kNWSFetched)
 {
     return WeatherParser::nwsAlerts(json { { "features", std::move(features) } }.dump(), now);
 }
@@ -40,7 +40,7 @@ std::vector<PublicWeatherAlert> alerts(std::vector<json> features, Date now = kF
 
 TEST(NWSParser, RealHourlyAnswers)
 {
-    const auto forecast = WeatherParser::nws(testData("nws_hourly_washington.json"), kFetched);
+    const auto forecast = WeatherParser::nws(testData("nws_hourly_washington.json"), kNWSFetched);
     EXPECT_EQ(forecast.source, WeatherSource::nws);
     EXPECT_FALSE(forecast.issuedAt);
     ASSERT_EQ(forecast.points.size(), 156U);
@@ -52,7 +52,7 @@ TEST(NWSParser, RealHourlyAnswers)
     EXPECT_EQ(first.condition, "Light Snow Likely");
     EXPECT_FALSE(first.humidity); // NWS hours carry no other fields
 
-    const auto us = WeatherParser::nws(testData("nws_hourly_us_units.json"), kFetched);
+    const auto us = WeatherParser::nws(testData("nws_hourly_us_units.json"), kNWSFetched);
     EXPECT_EQ(us.issuedAt, utc(2019, 10, 14, 23, 16, 24));
     ASSERT_EQ(us.points.size(), 2U);
     EXPECT_NEAR(us.points[0].temperature, (78 - 32) * 5.0 / 9, 1e-9);
@@ -102,8 +102,8 @@ TEST(NWSParser, HourlyErrors)
     };
     for (const auto& [text, detail] : cases)
         expectSentence(
-            [&] { WeatherParser::nws(text, kFetched); }, "Response changed or could not be read (" + detail + ").");
-    expectSentence([] { WeatherParser::nwsAlerts(R"({"features":{}})", kFetched); },
+            [&] { WeatherParser::nws(text, kNWSFetched); }, "Response changed or could not be read (" + detail + ").");
+    expectSentence([] { WeatherParser::nwsAlerts(R"({"features":{}})", kNWSFetched); },
         "Response changed or could not be read (NWS alerts).");
 }
 
@@ -119,7 +119,7 @@ TEST(NWSParser, RealAlerts)
     EXPECT_TRUE(canonicalUUID(read[0].id));
 
     EXPECT_TRUE(WeatherParser::nwsAlerts(testData("nws_alerts_2features.json"), utc(2019, 12, 21, 13, 30)).empty());
-    EXPECT_TRUE(WeatherParser::nwsAlerts(testData("nws_alerts_empty.json"), kFetched).empty());
+    EXPECT_TRUE(WeatherParser::nwsAlerts(testData("nws_alerts_empty.json"), kNWSFetched).empty());
 }
 
 TEST(NWSParser, AlertRules)

@@ -5,9 +5,9 @@
 #include "WeatherCore/GFSParser.h"
 #include "WeatherCore/GlobalForecastClient.h"
 #include "WeatherCore/WeatherClient.h"
-#include "WeatherCore/tests/DataFile.h"
 #include "WeatherCore/tests/ExpectSentence.h"
 #include "WeatherCore/tests/GribFixtures.h"
+#include "WeatherCore/tests/TestData.h"
 #include "WeatherCore/tests/TestDates.h"
 
 using namespace tallyvane;

@@ -9,7 +9,7 @@ using namespace tallyvane;
 
 namespace {
 
-const Date kNow = utc(2026, 5, 1, 12, 10);
+const Date kFreshnessNow = utc(2026, 5, 1, 12, 10);
 
 SourceForecast forecast(WeatherSource source, Date fetchedAt, std::optional<Date> issuedAt = std::nullopt)
 {
@@ -47,45 +47,46 @@ TEST(SourceFreshness, AgeBoundsOfAnOrdinarySource)
         bool current;
     };
     for (const auto c : { Case { 10'799, true }, Case { 10'800, false }, Case { -300, true }, Case { -301, false } }) {
-        const auto f = forecast(WeatherSource::metNorway, kNow - Seconds(c.age));
-        EXPECT_EQ(f.isCurrent(kNow), c.current) << c.age;
+        const auto f = forecast(WeatherSource::metNorway, kFreshnessNow - Seconds(c.age));
+        EXPECT_EQ(f.isCurrent(kFreshnessNow), c.current) << c.age;
     }
 }
 
 TEST(SourceFreshness, GlobalModelCountsFromItsIssueTime)
 {
-    const Date fetched = kNow - Seconds(5 * 3600);
-    EXPECT_TRUE(forecast(WeatherSource::gfs, fetched, kNow - Seconds(11 * 3600)).isCurrent(kNow));
-    EXPECT_FALSE(forecast(WeatherSource::gfs, kNow, kNow - Seconds(12 * 3600)).isCurrent(kNow));
+    const Date fetched = kFreshnessNow - Seconds(5 * 3600);
+    EXPECT_TRUE(forecast(WeatherSource::gfs, fetched, kFreshnessNow - Seconds(11 * 3600)).isCurrent(kFreshnessNow));
+    EXPECT_FALSE(
+        forecast(WeatherSource::gfs, kFreshnessNow, kFreshnessNow - Seconds(12 * 3600)).isCurrent(kFreshnessNow));
     const auto unissued = forecast(WeatherSource::gfs, fetched);
-    EXPECT_FALSE(unissued.isCurrent(kNow));
+    EXPECT_FALSE(unissued.isCurrent(kFreshnessNow));
     EXPECT_LT(unissued.expiresAt(), utc(1900, 1, 1));
     EXPECT_EQ(forecast(WeatherSource::gfs, fetched, fetched - Seconds(3600)).expiresAt(), fetched + Seconds(39'600));
 }
 
 TEST(SourceFreshness, ValidUntilAndTheParkedSource)
 {
-    auto withdrawn = forecast(WeatherSource::apple, kNow - Seconds(60));
-    withdrawn.validUntil = kNow - Seconds(1);
-    EXPECT_FALSE(withdrawn.isCurrent(kNow));
+    auto withdrawn = forecast(WeatherSource::apple, kFreshnessNow - Seconds(60));
+    withdrawn.validUntil = kFreshnessNow - Seconds(1);
+    EXPECT_FALSE(withdrawn.isCurrent(kFreshnessNow));
     EXPECT_EQ(withdrawn.expiresAt(), *withdrawn.validUntil);
-    withdrawn.validUntil = kNow;
-    EXPECT_FALSE(withdrawn.isCurrent(kNow));
+    withdrawn.validUntil = kFreshnessNow;
+    EXPECT_FALSE(withdrawn.isCurrent(kFreshnessNow));
 
-    const auto parked = forecast(WeatherSource::gdps, kNow);
-    EXPECT_FALSE(parked.isCurrent(kNow));
-    EXPECT_EQ(parked.expiresAt(), kNow + Seconds(86'400));
+    const auto parked = forecast(WeatherSource::gdps, kFreshnessNow);
+    EXPECT_FALSE(parked.isCurrent(kFreshnessNow));
+    EXPECT_EQ(parked.expiresAt(), kFreshnessNow + Seconds(86'400));
 }
 
 TEST(ForecastSelection, NewestPerSourceInDeclarationOrder)
 {
-    const auto older = forecast(WeatherSource::openMeteo, kNow - Seconds(3600));
-    auto newer = forecast(WeatherSource::openMeteo, kNow - Seconds(600));
+    const auto older = forecast(WeatherSource::openMeteo, kFreshnessNow - Seconds(3600));
+    auto newer = forecast(WeatherSource::openMeteo, kFreshnessNow - Seconds(600));
     newer.station = "newer";
     auto tie = newer;
     tie.station = "tie";
-    const auto met = forecast(WeatherSource::metNorway, kNow - Seconds(60));
-    const auto selected = ForecastSelection::latestPerSource({ older, newer, tie, met }, kNow);
+    const auto met = forecast(WeatherSource::metNorway, kFreshnessNow - Seconds(60));
+    const auto selected = ForecastSelection::latestPerSource({ older, newer, tie, met }, kFreshnessNow);
     ASSERT_EQ(selected.size(), 2U);
     EXPECT_EQ(selected[0].source, WeatherSource::metNorway);
     EXPECT_EQ(selected[1].station, "newer");
@@ -93,22 +94,22 @@ TEST(ForecastSelection, NewestPerSourceInDeclarationOrder)
 
 TEST(ForecastSelection, PointMustCoverTheCurrentHourWithAFiniteTemperature)
 {
-    auto f = forecast(WeatherSource::metNorway, kNow);
+    auto f = forecast(WeatherSource::metNorway, kFreshnessNow);
     f.points = { ForecastPoint { utc(2026, 5, 1, 12, 30, 1), 10 } };
-    EXPECT_TRUE(ForecastSelection::latestPerSource({ f }, kNow).empty());
+    EXPECT_TRUE(ForecastSelection::latestPerSource({ f }, kFreshnessNow).empty());
     f.points = { ForecastPoint { utc(2026, 5, 1, 11, 30), 10 } };
-    EXPECT_EQ(ForecastSelection::latestPerSource({ f }, kNow).size(), 1U);
+    EXPECT_EQ(ForecastSelection::latestPerSource({ f }, kFreshnessNow).size(), 1U);
     f.points = { ForecastPoint { utc(2026, 5, 1, 12), std::nan("") } };
-    EXPECT_TRUE(ForecastSelection::latestPerSource({ f }, kNow).empty());
+    EXPECT_TRUE(ForecastSelection::latestPerSource({ f }, kFreshnessNow).empty());
 }
 
 TEST(ForecastSelection, NextExpiryIsTheLatestOfTheCurrentForecasts)
 {
-    EXPECT_FALSE(ForecastSelection::nextExpiry({}, kNow));
-    EXPECT_FALSE(ForecastSelection::nextExpiry({ forecast(WeatherSource::gdps, kNow) }, kNow));
-    const auto met = forecast(WeatherSource::metNorway, kNow - Seconds(3600));
-    const auto apple = forecast(WeatherSource::apple, kNow - Seconds(7200));
-    EXPECT_EQ(ForecastSelection::nextExpiry({ apple, met }, kNow), met.expiresAt());
+    EXPECT_FALSE(ForecastSelection::nextExpiry({}, kFreshnessNow));
+    EXPECT_FALSE(ForecastSelection::nextExpiry({ forecast(WeatherSource::gdps, kFreshnessNow) }, kFreshnessNow));
+    const auto met = forecast(WeatherSource::metNorway, kFreshnessNow - Seconds(3600));
+    const auto apple = forecast(WeatherSource::apple, kFreshnessNow - Seconds(7200));
+    EXPECT_EQ(ForecastSelection::nextExpiry({ apple, met }, kFreshnessNow), met.expiresAt());
 }
 
 TEST(ForecastSelection, CurrentHourRoundsDown)

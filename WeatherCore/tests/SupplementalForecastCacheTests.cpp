@@ -16,7 +16,7 @@ using State = SupplementalForecastCache::State;
 
 namespace {
 
-const Place kBerlin { "Berlin", 52.52, 13.405 };
+const Place kBerlinPlace { "Berlin", 52.52, 13.405 };
 const Place kNairobi { "Nairobi", -1.2921, 36.8219 };
 
 class SupplementalCacheTest : public TemporaryHome {
@@ -64,7 +64,7 @@ constexpr const char* kLimitSentence = "Apple Weather has reached this computer'
 TEST_F(SupplementalCacheTest, FirstCallRecordsItselfInTheStateFile)
 {
     auto cache = makeCache();
-    EXPECT_EQ(cache->forecast(kBerlin), goodForecast());
+    EXPECT_EQ(cache->forecast(kBerlinPlace), goodForecast());
     const auto stored = storedState();
     EXPECT_EQ(stored["calls"], 1);
     EXPECT_EQ(stored["month"], "2026-5");
@@ -75,17 +75,17 @@ TEST_F(SupplementalCacheTest, FirstCallRecordsItselfInTheStateFile)
 
     // A restart serves the stored entry without a call.
     auto restarted = makeCache();
-    EXPECT_EQ(restarted->forecast(kBerlin), goodForecast());
+    EXPECT_EQ(restarted->forecast(kBerlinPlace), goodForecast());
     EXPECT_EQ(loads, 1);
 }
 
 TEST_F(SupplementalCacheTest, FreshEntryIsServedWhateverBlocksACall)
 {
     auto cache = makeCache(1);
-    cache->forecast(kBerlin);
+    cache->forecast(kBerlinPlace);
     gateOpen = false;
     clock.advance(Seconds(600));
-    EXPECT_NO_THROW(cache->forecast(kBerlin));
+    EXPECT_NO_THROW(cache->forecast(kBerlinPlace));
     EXPECT_EQ(loads, 1);
     expectSentence(
         [&] { cache->forecast(kNairobi); }, "Apple Weather is paused for now. Other forecasts remain available.");
@@ -98,12 +98,12 @@ TEST_F(SupplementalCacheTest, MonthlyBudgetTurnsOverWithTheUTCMonth)
     full.calls = 300;
     AppFiles::write(full, stateFile());
     auto cache = makeCache();
-    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    expectSentence([&] { cache->forecast(kBerlinPlace); }, kLimitSentence);
     clock.set(utc(2026, 5, 31, 23, 59, 59));
-    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    expectSentence([&] { cache->forecast(kBerlinPlace); }, kLimitSentence);
     EXPECT_EQ(loads, 0);
     clock.set(utc(2026, 6, 1));
-    EXPECT_NO_THROW(cache->forecast(kBerlin));
+    EXPECT_NO_THROW(cache->forecast(kBerlinPlace));
     EXPECT_EQ(cache->state().month, "2026-6");
     EXPECT_EQ(cache->state().calls, 1);
 }
@@ -111,7 +111,7 @@ TEST_F(SupplementalCacheTest, MonthlyBudgetTurnsOverWithTheUTCMonth)
 TEST_F(SupplementalCacheTest, ZeroLimitRefusesEveryCall)
 {
     auto cache = makeCache(0);
-    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    expectSentence([&] { cache->forecast(kBerlinPlace); }, kLimitSentence);
     EXPECT_EQ(loads, 0);
     EXPECT_FALSE(cache->state().lastCall);
 }
@@ -120,14 +120,14 @@ TEST_F(SupplementalCacheTest, MinimumGapAppliesAcrossPlaces)
 {
     auto cache = makeCache(9000, 3600, true, WeatherSource::pirateWeather);
     loader = [this](std::stop_token) { return goodForecast(WeatherSource::pirateWeather); };
-    cache->forecast(kBerlin);
+    cache->forecast(kBerlinPlace);
     clock.advance(Seconds(600));
     expectSentence([&] { cache->forecast(kNairobi); },
         "Pirate Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
 
     auto halfHourly = makeCache(100'000, 1800, false, WeatherSource::weatherAPI);
     loader = [this](std::stop_token) { return goodForecast(WeatherSource::weatherAPI); };
-    halfHourly->forecast(kBerlin);
+    halfHourly->forecast(kBerlinPlace);
     expectSentence([&] { halfHourly->forecast(kNairobi); },
         "WeatherAPI.com refreshes every 30 minutes to stay within its free allowance. Other forecasts remain "
         "available.");
@@ -163,7 +163,7 @@ TEST_F(SupplementalCacheTest, UnusableForecastsCountAndPause)
         loader = [&makeForecast = make](std::stop_token) { return makeForecast(); };
         auto cache = makeCache();
         try {
-            cache->forecast(kBerlin);
+            cache->forecast(kBerlinPlace);
             ADD_FAILURE() << name;
         } catch (const MeterError& error) {
             EXPECT_EQ(error.sentence(), "Response changed or could not be read (optional forecast).") << name;
@@ -181,15 +181,15 @@ TEST_F(SupplementalCacheTest, LoaderFailureStartsAHalfHourPause)
     loader = [](std::stop_token) -> SourceForecast {
         throw MeterError::unavailable("Apple returned no current forecast.");
     };
-    expectSentence([&] { cache->forecast(kBerlin); }, "Apple returned no current forecast.");
+    expectSentence([&] { cache->forecast(kBerlinPlace); }, "Apple returned no current forecast.");
     clock.advance(Seconds(1799));
-    expectSentence([&] { cache->forecast(kBerlin); }, kRetrySentence);
+    expectSentence([&] { cache->forecast(kBerlinPlace); }, kRetrySentence);
     clock.advance(Seconds(1));
-    expectSentence([&] { cache->forecast(kBerlin); },
+    expectSentence([&] { cache->forecast(kBerlinPlace); },
         "Apple Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
     clock.advance(Seconds(1800));
     loader = [this](std::stop_token) { return goodForecast(); };
-    EXPECT_NO_THROW(cache->forecast(kBerlin));
+    EXPECT_NO_THROW(cache->forecast(kBerlinPlace));
     EXPECT_FALSE(cache->state().retryAfter);
     EXPECT_EQ(loads, 2);
 }
@@ -197,12 +197,12 @@ TEST_F(SupplementalCacheTest, LoaderFailureStartsAHalfHourPause)
 TEST_F(SupplementalCacheTest, EntryIsServedUntilTheIntervalOrCurrencyEnds)
 {
     auto cache = makeCache(std::nullopt, 3600);
-    cache->forecast(kBerlin);
+    cache->forecast(kBerlinPlace);
     clock.advance(Seconds(3599));
-    cache->forecast(kBerlin);
+    cache->forecast(kBerlinPlace);
     EXPECT_EQ(loads, 1);
     clock.advance(Seconds(1));
-    cache->forecast(kBerlin);
+    cache->forecast(kBerlinPlace);
     EXPECT_EQ(loads, 2);
 
     // Stored but never served: fetched longer ago than the interval.
@@ -212,10 +212,10 @@ TEST_F(SupplementalCacheTest, EntryIsServedUntilTheIntervalOrCurrencyEnds)
         f.fetchedAt -= Seconds(3700);
         return f;
     };
-    old->forecast(kBerlin);
+    old->forecast(kBerlinPlace);
     EXPECT_EQ(old->state().entries.size(), 1U);
     clock.advance(Seconds(3600));
-    old->forecast(kBerlin);
+    old->forecast(kBerlinPlace);
     EXPECT_EQ(loads, 4);
 }
 
@@ -272,7 +272,7 @@ TEST_F(SupplementalCacheTest, UndecodableEntryKeepsTheMonthsCount)
     EXPECT_EQ(loaded.lastCall, recorded.lastCall);
     EXPECT_EQ(loaded.entries, recorded.entries);
 
-    expectSentence([&] { cache->forecast(kBerlin); }, kLimitSentence);
+    expectSentence([&] { cache->forecast(kBerlinPlace); }, kLimitSentence);
     EXPECT_EQ(loads, 0);
 
     AppFiles::writeBytes(R"({"entries":{},"month":7,"calls":"many","lastCall":12})", stateFile());
@@ -304,7 +304,7 @@ TEST_F(SupplementalCacheTest, CancelledCallerSetsNoPauseAndStoresNothing)
         stop.request_stop(); // the caller goes away while the load runs
         return goodForecast();
     };
-    EXPECT_THROW(cache->forecast(kBerlin, stop.get_token()), Cancelled);
+    EXPECT_THROW(cache->forecast(kBerlinPlace, stop.get_token()), Cancelled);
     const auto state = cache->state();
     EXPECT_TRUE(state.entries.empty());
     EXPECT_FALSE(state.retryAfter);
@@ -318,7 +318,7 @@ TEST_F(SupplementalCacheTest, CancelledCallerSetsNoPauseAndStoresNothing)
         EXPECT_TRUE(loadStop.stop_requested());
         throw MeterError::timeout();
     };
-    EXPECT_THROW(second->forecast(kBerlin, stop2.get_token()), MeterError);
+    EXPECT_THROW(second->forecast(kBerlinPlace, stop2.get_token()), MeterError);
     EXPECT_FALSE(second->state().retryAfter);
 }
 
@@ -333,9 +333,9 @@ TEST_F(SupplementalCacheTest, SecondCallForThePlaceJoinsTheRunningLoad)
         releaseFuture.wait();
         return goodForecast();
     };
-    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlin); });
+    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace); });
     started.get_future().wait();
-    auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlin); });
+    auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace); });
     // A different key meanwhile is refused by the gap, since the first call counted.
     expectSentence([&] { cache->forecast(kNairobi); },
         "Apple Weather refreshes every 3 hours to stay within its free allowance. Other forecasts remain available.");
@@ -355,8 +355,39 @@ TEST_F(SupplementalCacheTest, AForecastWithAnUnusableHourStillReachesTheFile)
         return forecast;
     };
     auto cache = makeCache();
-    cache->forecast(kBerlin);
+    cache->forecast(kBerlinPlace);
     const auto stored = storedState();
     EXPECT_EQ(stored["calls"], 1);
     EXPECT_EQ(stored["entries"]["52.520,13.405"]["forecast"]["points"].size(), 23U);
+}
+
+TEST_F(SupplementalCacheTest, AJoinerAsksAgainWhenTheCallerThatRanTheLoadIsCancelled)
+{
+    auto cache = makeCache();
+    std::promise<void> started;
+    loader = [&](std::stop_token stop) -> SourceForecast {
+        if (loads == 1) {
+            started.set_value();
+            // The weather task that made the call is superseded while the request runs.
+            std::promise<void> stopped;
+            const std::stop_callback onStop(stop, [&] { stopped.set_value(); });
+            stopped.get_future().wait();
+            throw Cancelled();
+        }
+        return goodForecast();
+    };
+    std::stop_source superseded;
+    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace, superseded.get_token()); });
+    started.get_future().wait();
+    auto joined = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the new task joins the running load
+    superseded.request_stop();
+
+    EXPECT_THROW(first.get(), Cancelled);
+    EXPECT_EQ(joined.get(), goodForecast());
+    EXPECT_EQ(loads, 2);
+    const auto state = cache->state();
+    EXPECT_EQ(state.calls, 2);
+    EXPECT_FALSE(state.retryAfter);
+    EXPECT_EQ(state.entries.size(), 1u);
 }

@@ -10,7 +10,7 @@ using nlohmann::json;
 
 namespace {
 
-const Date kNow = utc(2021, 8, 27, 23, 10);
+const Date kConnectorNow = utc(2021, 8, 27, 23, 10);
 constexpr const char* kEnvelope = "Response changed or could not be read (WeatherAPI connector envelope).";
 
 std::string envelope(json upstream, json data = json::parse(testData("weatherapi_1day_aqi.json")))
@@ -32,20 +32,22 @@ TEST(WeatherAPIConnector, EndpointMustBeAPlainHTTPSAddress)
 
 TEST(WeatherAPIConnector, EnvelopeTimeBecomesTheFetchTime)
 {
-    const auto forecast = WeatherAPIConnector::parseEnvelope(envelope("2021-08-27T23:14:59Z"), kNow);
-    EXPECT_EQ(forecast.fetchedAt, kNow + Seconds(299));
+    const auto forecast = WeatherAPIConnector::parseEnvelope(envelope("2021-08-27T23:14:59Z"), kConnectorNow);
+    EXPECT_EQ(forecast.fetchedAt, kConnectorNow + Seconds(299));
     EXPECT_EQ(forecast.points.size(), 24U);
-    EXPECT_EQ(forecast.airQuality->fetchedAt, kNow + Seconds(299));
-    EXPECT_NO_THROW(WeatherAPIConnector::validateEnvelope(envelope("2021-08-27T20:10:01.000Z"), kNow));
+    EXPECT_EQ(forecast.airQuality->fetchedAt, kConnectorNow + Seconds(299));
+    EXPECT_NO_THROW(WeatherAPIConnector::validateEnvelope(envelope("2021-08-27T20:10:01.000Z"), kConnectorNow));
 
     for (const json& upstream : { json("2021-08-27T23:15:01Z"), json("2021-08-27T20:10:00Z"), json("yesterday"),
              json(1630105200), json(nullptr) })
-        expectSentence([&] { WeatherAPIConnector::parseEnvelope(envelope(upstream), kNow); }, kEnvelope);
+        expectSentence([&] { WeatherAPIConnector::parseEnvelope(envelope(upstream), kConnectorNow); }, kEnvelope);
     for (const json& data : { json(nullptr), json("text"), json(3) })
         expectSentence(
-            [&] { WeatherAPIConnector::parseEnvelope(envelope("2021-08-27T23:00:00Z", data), kNow); }, kEnvelope);
-    expectSentence([&] { WeatherAPIConnector::parseEnvelope(envelope("2021-08-27T23:00:00Z", json::array()), kNow); },
+            [&] { WeatherAPIConnector::parseEnvelope(envelope("2021-08-27T23:00:00Z", data), kConnectorNow); },
+            kEnvelope);
+    expectSentence(
+        [&] { WeatherAPIConnector::parseEnvelope(envelope("2021-08-27T23:00:00Z", json::array()), kConnectorNow); },
         "Response changed or could not be read (WeatherAPI free forecast).");
-    expectSentence([&] { WeatherAPIConnector::parseEnvelope("[]", kNow); }, kEnvelope);
-    EXPECT_THROW(WeatherAPIConnector::parseEnvelope("<html>", kNow), json::parse_error);
+    expectSentence([&] { WeatherAPIConnector::parseEnvelope("[]", kConnectorNow); }, kEnvelope);
+    EXPECT_THROW(WeatherAPIConnector::parseEnvelope("<html>", kConnectorNow), json::parse_error);
 }

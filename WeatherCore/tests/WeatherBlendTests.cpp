@@ -14,9 +14,9 @@ using fixtures::point;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const Date kNow = utc(2026, 5, 1, 10, 25);
+const Date kBlendNow = utc(2026, 5, 1, 10, 25);
 const Date kTen = utc(2026, 5, 1, 10);
-const Date kFetched = utc(2026, 5, 1, 10, 0);
+const Date kBlendFetched = utc(2026, 5, 1, 10, 0);
 
 Date hour(int h, int minute = 0, double second = 0)
 {
@@ -24,7 +24,7 @@ Date hour(int h, int minute = 0, double second = 0)
 }
 
 // A forecast of `count` hourly points from ten o'clock at a fixed temperature.
-SourceForecast flat(WeatherSource source, double temperature, int count = 6, Date fetchedAt = kFetched)
+SourceForecast flat(WeatherSource source, double temperature, int count = 6, Date fetchedAt = kBlendFetched)
 {
     std::vector<ForecastPoint> points;
     for (int i = 0; i < count; ++i)
@@ -81,12 +81,12 @@ TEST(WeatherBlendStatistics, MeanDirection)
 
 TEST(WeatherBlendCombine, HoursAreClampedAndStartAtTheCurrentHour)
 {
-    EXPECT_TRUE(WeatherBlend::combine({}, kNow, 48).empty());
+    EXPECT_TRUE(WeatherBlend::combine({}, kBlendNow, 48).empty());
     const std::vector<SourceForecast> forecasts { flat(WeatherSource::nws, 10, 300) };
-    EXPECT_EQ(WeatherBlend::combine(forecasts, kNow, 0).size(), 1u);
-    EXPECT_EQ(WeatherBlend::combine(forecasts, kNow, -3).size(), 1u);
-    EXPECT_EQ(WeatherBlend::combine(forecasts, kNow, 500).size(), 240u);
-    const auto series = WeatherBlend::combine(forecasts, kNow, 3);
+    EXPECT_EQ(WeatherBlend::combine(forecasts, kBlendNow, 0).size(), 1u);
+    EXPECT_EQ(WeatherBlend::combine(forecasts, kBlendNow, -3).size(), 1u);
+    EXPECT_EQ(WeatherBlend::combine(forecasts, kBlendNow, 500).size(), 240u);
+    const auto series = WeatherBlend::combine(forecasts, kBlendNow, 3);
     ASSERT_EQ(series.size(), 3u);
     EXPECT_EQ(series[0].time, kTen);
     EXPECT_EQ(series[2].time, hour(12));
@@ -94,24 +94,24 @@ TEST(WeatherBlendCombine, HoursAreClampedAndStartAtTheCurrentHour)
 
 TEST(WeatherBlendCombine, OnlyTheNewestCurrentForecastOfASourceCounts)
 {
-    const auto older = flat(WeatherSource::nws, 10, 6, kFetched - Seconds(600));
-    const auto newer = flat(WeatherSource::nws, 20, 6, kFetched);
-    EXPECT_EQ(WeatherBlend::combine({ older, newer }, kNow, 1).at(0).temperature, 20);
-    EXPECT_EQ(WeatherBlend::combine({ newer, older }, kNow, 1).at(0).temperature, 20);
-    const auto twin = flat(WeatherSource::nws, 30, 6, kFetched);
-    EXPECT_EQ(WeatherBlend::combine({ twin, newer }, kNow, 1).at(0).temperature, 30);
-    EXPECT_EQ(WeatherBlend::combine({ twin, newer }, kNow, 1).at(0).contributors, 1);
+    const auto older = flat(WeatherSource::nws, 10, 6, kBlendFetched - Seconds(600));
+    const auto newer = flat(WeatherSource::nws, 20, 6, kBlendFetched);
+    EXPECT_EQ(WeatherBlend::combine({ older, newer }, kBlendNow, 1).at(0).temperature, 20);
+    EXPECT_EQ(WeatherBlend::combine({ newer, older }, kBlendNow, 1).at(0).temperature, 20);
+    const auto twin = flat(WeatherSource::nws, 30, 6, kBlendFetched);
+    EXPECT_EQ(WeatherBlend::combine({ twin, newer }, kBlendNow, 1).at(0).temperature, 30);
+    EXPECT_EQ(WeatherBlend::combine({ twin, newer }, kBlendNow, 1).at(0).contributors, 1);
     // A parked source never enters the blend.
-    EXPECT_TRUE(WeatherBlend::combine({ flat(WeatherSource::gdps, 10) }, kNow, 6).empty());
+    EXPECT_TRUE(WeatherBlend::combine({ flat(WeatherSource::gdps, 10) }, kBlendNow, 6).empty());
 }
 
 TEST(WeatherBlendAlign, ClosestPointWinsEachHour)
 {
     // The table points into the forecasts, so they live as long as it does.
-    const std::vector<SourceForecast> forecasts { forecast(WeatherSource::nws, kFetched,
+    const std::vector<SourceForecast> forecasts { forecast(WeatherSource::nws, kBlendFetched,
         { point(hour(10, 20), 1), point(hour(10, 40), 2), point(hour(13, 10), 3), point(hour(12, 50), 4),
             point(hour(15, 30), 5) }) };
-    const auto table = WeatherBlend::alignHours(WeatherSource::nws, forecasts, kNow);
+    const auto table = WeatherBlend::alignHours(WeatherSource::nws, forecasts, kBlendNow);
     ASSERT_TRUE(table);
     const auto at = [&](Date h) -> std::optional<double> {
         const auto it = table->points.find(static_cast<std::int64_t>(unixSeconds(h)));
@@ -125,20 +125,20 @@ TEST(WeatherBlendAlign, ClosestPointWinsEachHour)
     EXPECT_EQ(at(hour(15)), 5); // half past is a candidate for both hours
     EXPECT_EQ(at(hour(16)), 5);
     EXPECT_EQ(at(hour(12)), std::nullopt);
-    EXPECT_FALSE(WeatherBlend::alignHours(WeatherSource::brightSky, {}, kNow));
+    EXPECT_FALSE(WeatherBlend::alignHours(WeatherSource::brightSky, {}, kBlendNow));
 }
 
 TEST(WeatherBlendAlign, PointsAtTheEdgeOfTimeBelongToNoHour)
 {
     // The hour after this time no longer fits a 64-bit key; a stored forecast may hold anything.
     const Date lastKey = dateFromUnixSeconds(9'223'372'036'854'773'760.0);
-    const std::vector<SourceForecast> forecasts { forecast(WeatherSource::nws, kFetched,
+    const std::vector<SourceForecast> forecasts { forecast(WeatherSource::nws, kBlendFetched,
         { point(lastKey, 7), point(dateFromUnixSeconds(1e300), 8), point(hour(10), 9) }) };
-    const auto table = WeatherBlend::alignHours(WeatherSource::nws, forecasts, kNow);
+    const auto table = WeatherBlend::alignHours(WeatherSource::nws, forecasts, kBlendNow);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->points.size(), 2U);
     EXPECT_EQ(table->points.at(static_cast<std::int64_t>(unixSeconds(hour(10))))->temperature, 9);
-    EXPECT_EQ(WeatherBlend::combine(forecasts, kNow, 1).at(0).temperature, 9);
+    EXPECT_EQ(WeatherBlend::combine(forecasts, kBlendNow, 1).at(0).temperature, 9);
 }
 
 TEST(WeatherBlendCombine, MetNorwayAndBrightSkyShareOneVote)
@@ -158,7 +158,7 @@ TEST(WeatherBlendCombine, MetNorwayAndBrightSkyShareOneVote)
         { { nws, openMeteo }, 15.5 },
     };
     for (const auto& c : cases) {
-        const auto series = WeatherBlend::combine(c.forecasts, kNow, 1);
+        const auto series = WeatherBlend::combine(c.forecasts, kBlendNow, 1);
         ASSERT_EQ(series.size(), 1u);
         EXPECT_EQ(series[0].temperature, c.temperature);
         EXPECT_EQ(series[0].contributors, int(c.forecasts.size()));
@@ -168,12 +168,12 @@ TEST(WeatherBlendCombine, MetNorwayAndBrightSkyShareOneVote)
 TEST(WeatherBlendCombine, NonFiniteTemperatures)
 {
     const auto nan = flat(WeatherSource::nws, kNaN);
-    EXPECT_TRUE(WeatherBlend::combine({ nan }, kNow, 3).empty());
+    EXPECT_TRUE(WeatherBlend::combine({ nan }, kBlendNow, 3).empty());
     // With a NaN among the sources, low and high come from the finite ones in either order.
     const auto a = flat(WeatherSource::metNorway, 11);
     const auto b = flat(WeatherSource::openMeteo, 17);
     for (const auto& forecasts : { std::vector { nan, a, b }, std::vector { a, b, nan } }) {
-        const auto point = WeatherBlend::combine(forecasts, kNow, 1).at(0);
+        const auto point = WeatherBlend::combine(forecasts, kBlendNow, 1).at(0);
         EXPECT_EQ(point.low, 11);
         EXPECT_EQ(point.high, 17);
         EXPECT_EQ(point.temperature, 14);
@@ -195,10 +195,10 @@ TEST(WeatherBlendCombine, OptionalFieldsAreMediansOfWhatIsPresent)
     auto third = point(kTen, 14, "Cloudy");
     third.windKph = 60;
     third.humidity = 0.7;
-    const auto combined = WeatherBlend::combine(
-        { forecast(WeatherSource::nws, kFetched, { first }), forecast(WeatherSource::apple, kFetched, { second }),
-            forecast(WeatherSource::gfs, kFetched, { third }) },
-        kNow, 1);
+    const auto combined = WeatherBlend::combine({ forecast(WeatherSource::nws, kBlendFetched, { first }),
+                                                    forecast(WeatherSource::apple, kBlendFetched, { second }),
+                                                    forecast(WeatherSource::gfs, kBlendFetched, { third }) },
+        kBlendNow, 1);
     // gfs without an issue time is not current: two contributors remain.
     ASSERT_EQ(combined.size(), 1u);
     EXPECT_EQ(combined[0].contributors, 2);
@@ -213,9 +213,9 @@ TEST(WeatherBlendCombine, OptionalFieldsAreMediansOfWhatIsPresent)
 
 TEST(WeatherBlendCombine, GapsStayGaps)
 {
-    const auto series = WeatherBlend::combine(
-        { forecast(WeatherSource::nws, kFetched, { point(hour(10), 10), point(hour(12), 12), point(hour(9), 9) }) },
-        kNow, 4);
+    const auto series = WeatherBlend::combine({ forecast(WeatherSource::nws, kBlendFetched,
+                                                  { point(hour(10), 10), point(hour(12), 12), point(hour(9), 9) }) },
+        kBlendNow, 4);
     ASSERT_EQ(series.size(), 2u);
     EXPECT_EQ(series[0].time, hour(10));
     EXPECT_EQ(series[1].time, hour(12));
@@ -224,26 +224,27 @@ TEST(WeatherBlendCombine, GapsStayGaps)
 TEST(WeatherBlendSelection, LatestPerSourceNeedsThePresentHour)
 {
     const auto covers = flat(WeatherSource::nws, 10);
-    const auto late = forecast(WeatherSource::apple, kFetched, { point(hour(10, 31), 10), point(hour(11), 11) });
-    const auto nanNow = forecast(WeatherSource::openMeteo, kFetched, { point(hour(10), kNaN), point(hour(11), 11) });
-    const auto edge = forecast(WeatherSource::metNorway, kFetched, { point(hour(9, 30), 9) });
-    const auto kept = WeatherBlend::currentForecasts({ nanNow, late, covers, edge }, kNow);
+    const auto late = forecast(WeatherSource::apple, kBlendFetched, { point(hour(10, 31), 10), point(hour(11), 11) });
+    const auto nanNow
+        = forecast(WeatherSource::openMeteo, kBlendFetched, { point(hour(10), kNaN), point(hour(11), 11) });
+    const auto edge = forecast(WeatherSource::metNorway, kBlendFetched, { point(hour(9, 30), 9) });
+    const auto kept = WeatherBlend::currentForecasts({ nanNow, late, covers, edge }, kBlendNow);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].source, WeatherSource::metNorway); // source order, 30 minutes inclusive
     EXPECT_EQ(kept[1].source, WeatherSource::nws);
-    EXPECT_EQ(WeatherBlend::latestPerSource({ nanNow, late, covers, edge }, kNow), kept);
+    EXPECT_EQ(WeatherBlend::latestPerSource({ nanNow, late, covers, edge }, kBlendNow), kept);
 }
 
 TEST(WeatherBlendCombine, ForecastsThatAreNotCurrentStayOut)
 {
-    auto ahead = flat(WeatherSource::nws, 10, 6, kNow + Seconds(301));
-    auto old = flat(WeatherSource::nws, 10, 6, kNow - Seconds(10'800));
+    auto ahead = flat(WeatherSource::nws, 10, 6, kBlendNow + Seconds(301));
+    auto old = flat(WeatherSource::nws, 10, 6, kBlendNow - Seconds(10'800));
     auto withdrawn = flat(WeatherSource::nws, 10);
-    withdrawn.validUntil = kNow;
+    withdrawn.validUntil = kBlendNow;
     auto globalModel = flat(WeatherSource::gfs, 10);
-    globalModel.issuedAt = kNow - Seconds(43'200);
+    globalModel.issuedAt = kBlendNow - Seconds(43'200);
     for (const auto& stale : { ahead, old, withdrawn, globalModel, flat(WeatherSource::gdps, 10) })
-        EXPECT_TRUE(WeatherBlend::combine({ stale }, kNow, 6).empty()) << rawValue(stale.source);
-    globalModel.issuedAt = kNow - Seconds(43'199);
-    EXPECT_EQ(WeatherBlend::combine({ globalModel }, kNow, 6).size(), 6u);
+        EXPECT_TRUE(WeatherBlend::combine({ stale }, kBlendNow, 6).empty()) << rawValue(stale.source);
+    globalModel.issuedAt = kBlendNow - Seconds(43'199);
+    EXPECT_EQ(WeatherBlend::combine({ globalModel }, kBlendNow, 6).size(), 6u);
 }

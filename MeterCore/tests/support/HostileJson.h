@@ -72,12 +72,18 @@ inline ForkedOutcome runForked(const std::function<bool()>& work)
 
 // The growth of peak memory a refused document of `textBytes` may cost: three copies of the text (a
 // reader of a file holds one while its buffer grows into the next, and a sanitizer keeps freed ones
-// a while) and 4 MiB for the work around the read (a sanitizer adds to that). A reader that builds
-// 100,000 levels before judging them takes several
-// megabytes more; one that builds 8 MiB of "[" takes hundreds.
+// a while) and 4 MiB for the work around the read. A reader that builds 100,000 levels before
+// judging them takes several megabytes more; one that builds 8 MiB of "[" takes hundreds.
+// AddressSanitizer adds shadow pages for every page touched and for the instrumented code the
+// child faults in first, so its builds get 8 MiB more: they still catch the hundreds.
 inline long refusalMemoryKiB(std::size_t textBytes)
 {
-    return 3 * long(textBytes / 1024) + 4096;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long sanitizerKiB = 8192;
+#else
+    constexpr long sanitizerKiB = 0;
+#endif
+    return 3 * long(textBytes / 1024) + 4096 + sanitizerKiB;
 }
 
 // Runs `refuses` in a forked child and expects it to return true without a crash and within the

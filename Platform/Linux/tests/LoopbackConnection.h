@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>

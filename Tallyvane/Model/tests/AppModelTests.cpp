@@ -24,6 +24,7 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/WeatherCache.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "WeatherCore/KeyedWeather.h"
 
 using namespace tallyvane;
@@ -74,8 +75,9 @@ protected:
     {
         m_defaults->set("settings.v1", { DefaultsData { json(settings).dump() } });
     }
-    // Builds the journal on the same cache folder the model uses, then the model.
-    AppModel& build()
+    // Builds the journal on the same cache folder the model uses, then the model; its weather
+    // client refuses every request unless the application's own is asked for.
+    AppModel& build(bool applicationWeatherClient = false)
     {
         fs::create_directories(cache());
         m_journal = std::make_unique<RuntimeJournal>(cache(), m_clock, SystemLog {});
@@ -86,7 +88,8 @@ protected:
             .loopClock = m_loops,
             .sleep = &m_sleep,
             .processTraffic = m_processTraffic,
-            .keys = m_keys });
+            .keys = m_keys,
+            .weatherClient = applicationWeatherClient ? nullptr : offlineWeatherClient(m_clock) });
         QObject::connect(&m_events, &AppEvents::meterPresentationChanged, [this] { ++m_presentationChanges; });
         return *m_model;
     }
@@ -454,6 +457,7 @@ TEST_F(AppModelTest, ModelReadingsAndTheForecastRoundTripThroughTheirFiles)
         fs::remove(cache() / "models.json");
         model.saveForecast(kOslo);
         model.saveModelReadings();
+        model.flushForecastWrites(); // the forecast is written on its own worker
     }
     auto& reloaded = build();
     EXPECT_EQ(reloaded.state().forecasts, stored.forecasts);
@@ -539,7 +543,7 @@ TEST_F(AppModelTest, CancellingAKindMovesItsGenerationOnForLoopsOutsideTheTable)
 
 TEST_F(AppModelTest, TheWeatherClientHasTheDeployedConnectorsAndAKeyedCachePerSource)
 {
-    auto& model = build();
+    auto& model = build(true);
     const auto& client = *model.weatherClient();
     EXPECT_FALSE(client.appleCache());
     EXPECT_FALSE(client.weatherAPIConnector());

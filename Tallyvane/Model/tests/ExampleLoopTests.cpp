@@ -186,8 +186,8 @@ TEST_F(ExampleLoopTest, ReadsAppliesAndSleepsBetweenPasses)
     EXPECT_TRUE(m_task.running());
 }
 
-// Cancelled at each of its waits, the loop ends at the next turn of the event loop and applies
-// nothing more: no reading, no message (a cancelled read is no failure), no progress, no pass.
+// Cancelled at each of its waits, the loop ends at once and applies nothing more: no reading, no message (a cancelled
+// read is no failure), no progress, no pass.
 TEST_F(ExampleLoopTest, CancellationAtEveryWaitAppliesNothing)
 {
     enum class Wait { read, sleep };
@@ -207,7 +207,7 @@ TEST_F(ExampleLoopTest, CancellationAtEveryWaitAppliesNothing)
         const Applied before = *owner.applied;
 
         stop.request_stop();
-        ASSERT_TRUE(pumpUntil([&] { return loop.isReady(); }));
+        ASSERT_TRUE(loop.isReady());
         m_clock.advance(Seconds(3600));
         ASSERT_TRUE(pumpUntil([&] { return m_workers.active() == 0; }));
         drainEvents();
@@ -235,7 +235,7 @@ TEST_F(ExampleLoopTest, CancelledLoopEndsWithoutWaitingForItsCall)
     };
     auto task = loop(LoopGuard<FakeOwner>(stop.get_token(), &owner), gate, ended);
     stop.request_stop();
-    ASSERT_TRUE(pumpUntil([&] { return ended; }));
+    ASSERT_TRUE(ended);
     EXPECT_EQ(m_workers.active(), 1);
     gate->count_down();
     ASSERT_TRUE(pumpUntil([&] { return m_workers.active() == 0; }));

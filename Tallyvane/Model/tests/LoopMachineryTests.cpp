@@ -1,4 +1,5 @@
 #include <chrono>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <stop_token>
@@ -14,6 +15,7 @@
 #include "Tallyvane/Model/GenerationTable.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopSleep.h"
+#include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/TaskTable.h"
@@ -107,8 +109,8 @@ TEST(ManualLoopClockTest, SpreadStaysWithinItsRange)
     EXPECT_EQ(system.spread(7, 3), 7);
 }
 
-// The program's clock: a stop ends an hour's wait at the next turn of the event loop, and a wait
-// of nothing (or of NaN) ends at the next turn as well.
+// The program's clock: a stop ends an hour's wait at once, and a wait of nothing (or of NaN) ends
+// at the next turn of the event loop.
 TEST(SystemLoopClockTest, StopEndsAWaitAtOnceAndAnEmptyWaitPasses)
 {
     auto& clock = LoopClock::system();
@@ -124,9 +126,8 @@ TEST(SystemLoopClockTest, StopEndsAWaitAtOnceAndAnEmptyWaitPasses)
     EXPECT_EQ(nan, true);
     EXPECT_FALSE(hour.has_value());
     stop.request_stop();
-    EXPECT_FALSE(hour.has_value()); // queued, never resumed inside request_stop
-    ASSERT_TRUE(pumpUntil([&] { return hour.has_value(); }));
-    EXPECT_EQ(hour, false);
+    EXPECT_EQ(hour, false); // resumed inside request_stop
+    EXPECT_TRUE(waiting.isReady());
 
     // A stop requested before the wait also ends it at the next turn, never inside the call.
     std::optional<bool> stopped;
@@ -235,6 +236,72 @@ TEST(TaskTableTest, OneLoopPerKeyAndReplaceAdvancesTheGeneration)
     } // dropping the table cancels its loops
     ASSERT_TRUE(pumpUntil([&] { return log.size() == 5; }));
     EXPECT_EQ(log.back(), "fourth stopped");
+}
+
+// Counts the coroutine frames alive: each loop below holds one while its frame exists.
+struct FrameCount {
+    int& frames;
+    explicit FrameCount(int& count)
+        : frames(count)
+    {
+        ++frames;
+    }
+    ~FrameCount() { --frames; }
+    FrameCount(const FrameCount&) = delete;
+    FrameCount& operator=(const FrameCount&) = delete;
+};
+
+QCoro::Task<> sleepCounted(LoopClock& clock, std::stop_token stop, int& frames)
+{
+    const FrameCount alive(frames);
+    co_await clock.sleep(kHour, stop);
+}
+
+QCoro::Task<> callCounted(LoopWorkers& workers, std::stop_token stop, std::shared_ptr<std::latch> gate, int& frames)
+{
+    const FrameCount alive(frames);
+    auto deafCall = [gate](std::stop_token) { gate->wait(); };
+    co_await workers.run(std::move(stop), deafCall);
+}
+
+// A loop cancelled in a wait ends, and its frame is freed, before the cancelling call returns:
+// no turn of the event loop is needed, so nothing is left behind when none comes (at exit). The
+// worker's late answer then finds no loop to resume.
+TEST(LoopTaskTest, CancelFreesTheFrameOfALoopInAWaitWithoutATurnOfTheEventLoop)
+{
+    ManualLoopClock clock;
+    LoopWorkers workers;
+    auto gate = std::make_shared<std::latch>(1);
+    int frames = 0;
+    {
+        LoopTask sleeping;
+        LoopTask calling;
+        TaskTable table;
+        LoopTask dropped;
+        sleeping.start([&](std::stop_token stop) { return sleepCounted(clock, stop, frames); });
+        calling.start([&](std::stop_token stop) { return callCounted(workers, stop, gate, frames); });
+        table.start("a", [&](std::stop_token stop) { return sleepCounted(clock, stop, frames); });
+        dropped.start([&](std::stop_token stop) { return sleepCounted(clock, stop, frames); });
+        ASSERT_EQ(frames, 4);
+        ASSERT_TRUE(pumpUntil([&] { return workers.active() == 1; }));
+
+        sleeping.cancel();
+        EXPECT_EQ(frames, 3);
+        calling.cancel();
+        EXPECT_EQ(frames, 2);
+        EXPECT_EQ(workers.active(), 1); // the call goes on alone
+        table.start("a", [&](std::stop_token stop) { return sleepCounted(clock, stop, frames); });
+        EXPECT_EQ(frames, 2); // the replaced loop is gone, its successor waits
+        table.cancelAll();
+        EXPECT_EQ(frames, 1);
+    } // dropping the handle cancels too
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(clock.pendingTimers(), 0U);
+
+    gate->count_down();
+    ASSERT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
+    drainEvents();
+    EXPECT_EQ(frames, 0);
 }
 
 TEST(GenerationTableTest, MissingCountsAsZeroAndAdvancingMakesTheEntry)

@@ -1,0 +1,102 @@
+// The weather task: one pass after another for the configured place.
+#include <algorithm>
+
+#include "MeterCore/MeterError.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RemoteSwitches.h"
+#include "WeatherCore/WeatherIssueSentence.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr double kRetrySeconds = 90;
+constexpr std::int64_t kRetrySpreadSeconds = 30;
+constexpr std::int64_t kIntervalSpreadSeconds = 60;
+
+std::string failureSentence(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MeterError& failure) {
+        return failure.what();
+    } catch (...) {
+        return WeatherIssueSentence::of(error);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
+{
+    for (;;) {
+        AppModel* model = guard.live();
+        if (!model)
+            co_return;
+        const auto place = model->m_state.settings.place;
+        if (!place)
+            co_return;
+        model->publish(AppModelField::weatherBusy, model->m_state.weatherBusy, true);
+
+        // The remote switch, at most once a day; a build without a document fetches nothing.
+        if (const auto url = RemoteSwitches::configURL();
+            url && RemoteSwitches::isDue(model->m_services.defaults, model->m_services.loopClock.now())) {
+            auto check = [url = *url](std::stop_token stop) {
+                BoundedHTTP::Options options;
+                options.requestTimeout = RemoteSwitches::kTimeout;
+                options.resourceTimeout = RemoteSwitches::kTimeout;
+                BoundedHTTP http(options);
+                return RemoteSwitches::fetch(http, url, stop);
+            };
+            auto checked = co_await model->m_workers.run(guard.stop(), check);
+            model = guard.live();
+            if (!model)
+                co_return;
+            if (checked.ok())
+                RemoteSwitches::record(model->m_services.defaults, checked.value(), model->m_services.loopClock.now());
+        }
+
+        // The first pass waits for the keyring's answer, so a keyed source is asked from the start.
+        if (!model->m_deployedSources) {
+            std::shared_ptr<SecretStore> keys = model->m_services.keys;
+            auto read = [keys](std::stop_token) { return readDeployed(keys); };
+            auto deployed = co_await model->m_workers.run(guard.stop(), read);
+            model = guard.live();
+            if (!model)
+                co_return;
+            if (!model->m_deployedSources && deployed.ok())
+                model->deployedSourcesRead(std::move(deployed.value()));
+        }
+
+        auto progress = guard.relay<WeatherResult>(
+            [place = *place](AppModel& live, WeatherResult report) { live.applyWeatherResult(report, place); });
+        auto fetch = [client = model->m_weatherClient, place = *place, sources = model->enabledWeatherSources(),
+                         airport = model->airportEnabled(), progress](
+                         std::stop_token stop) { return client->fetch(place, sources, airport, progress, stop); };
+        auto result = co_await model->m_workers.run(guard.stop(), fetch);
+        model = guard.live();
+        if (!model)
+            co_return;
+        if (result.ok()) {
+            model->applyWeatherResult(result.value(), *place);
+        } else {
+            model->publish(
+                AppModelField::weatherMessage, model->m_state.weatherMessage, failureSentence(result.error()));
+        }
+        model->publish(AppModelField::weatherBusy, model->m_state.weatherBusy, false);
+
+        auto& clock = model->m_services.loopClock;
+        const Date now = clock.now();
+        const auto& forecasts = model->m_state.forecasts;
+        const bool anyCurrent = std::any_of(
+            forecasts.begin(), forecasts.end(), [&](const SourceForecast& f) { return f.isCurrent(now); });
+        const Seconds wait = anyCurrent ? Seconds(double(model->m_state.settings.weatherIntervalSeconds)
+                                 + double(clock.spread(0, kIntervalSpreadSeconds)))
+                                        : Seconds(kRetrySeconds + double(clock.spread(0, kRetrySpreadSeconds)));
+        const bool elapsed = co_await clock.sleep(wait, guard.stop());
+        (void)elapsed; // a cut-short sleep ends at the next pass's check
+    }
+}
+
+} // namespace tallyvane

@@ -1,0 +1,66 @@
+#include "Tallyvane/Model/CoalescingWriter.h"
+
+#include <utility>
+
+namespace tallyvane {
+
+CoalescingWriter::CoalescingWriter()
+    : m_thread([this] { run(); })
+{
+}
+
+CoalescingWriter::~CoalescingWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_work.notify_one();
+    m_thread.join();
+}
+
+void CoalescingWriter::submit(const std::string& key, std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto [it, added] = m_pending.try_emplace(key);
+        it->second = std::move(job);
+        if (added)
+            m_order.push_back(key);
+    }
+    m_work.notify_one();
+}
+
+void CoalescingWriter::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_order.empty() && !m_busy; });
+}
+
+void CoalescingWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [this] { return m_ending || !m_order.empty(); });
+        if (m_order.empty())
+            return;
+        const auto key = std::move(m_order.front());
+        m_order.pop_front();
+        auto job = std::move(m_pending.at(key));
+        m_pending.erase(key);
+        m_busy = true;
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            // The former file stays; the next save writes again.
+        }
+        job = nullptr;
+        lock.lock();
+        m_busy = false;
+        if (m_order.empty())
+            m_idle.notify_all();
+    }
+}
+
+} // namespace tallyvane

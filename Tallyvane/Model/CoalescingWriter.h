@@ -1,0 +1,43 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace tallyvane {
+
+// One worker thread that runs file writes in the order they were asked for. A write asked for
+// while an earlier one under the same key still waits replaces it in its place, so a burst of
+// saves costs one write per file and the newest copy lands last. Jobs capture the copies they
+// encode, never their owner. Thread-safe.
+class CoalescingWriter {
+public:
+    CoalescingWriter();
+    // Runs the jobs still waiting, then ends the thread.
+    ~CoalescingWriter();
+    CoalescingWriter(const CoalescingWriter&) = delete;
+    CoalescingWriter& operator=(const CoalescingWriter&) = delete;
+
+    // A job that throws is dropped; the writer goes on with the next.
+    void submit(const std::string& key, std::function<void()> job);
+    // Returns once every job submitted before the call has run.
+    void flush();
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_idle;
+    std::deque<std::string> m_order;
+    std::unordered_map<std::string, std::function<void()>> m_pending;
+    bool m_busy = false;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <memory>
+
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
+
+namespace tallyvane {
+namespace {
+
+const Place kOslo { "Oslo", 59.9139, 10.7522 };
+
+class WeatherLoopTest : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
+        AppSettings settings;
+        settings.place = kOslo;
+        defaults->set("settings.v1", { DefaultsData { nlohmann::json(settings).dump() } });
+        journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
+        model = std::make_unique<AppModel>(AppModelServices { .defaults = *defaults,
+            .journal = *journal,
+            .events = events,
+            .clock = clock,
+            .loopClock = clock,
+            .weatherClient = offlineWeatherClient(clock, requests) });
+    }
+    void TearDown() override
+    {
+        model->terminate();
+        drainEvents();
+        model.reset();
+        TemporaryHome::TearDown();
+    }
+    // Passes begun so far: each sets the busy flag.
+    void countPasses()
+    {
+        QObject::connect(model.get(), &AppModel::changed, [this](AppModelField field) {
+            if (field == AppModelField::weatherBusy && model->state().weatherBusy)
+                ++passes;
+        });
+    }
+    bool passEnded(int passesBefore) const { return passes > passesBefore && !model->state().weatherBusy; }
+
+    int passes = 0;
+
+    ManualLoopClock clock;
+    AppEvents events;
+    std::shared_ptr<std::atomic<int>> requests = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<DefaultsStore> defaults;
+    std::unique_ptr<RuntimeJournal> journal;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(WeatherLoopTest, NothingCurrentRetriesAfterNinetyToOneHundredTwentySeconds)
+{
+    clock.setSpread(30);
+    countPasses();
+    model->start();
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(0); }));
+    EXPECT_GT(*requests, 0);
+    EXPECT_EQ(model->state().weatherMessage, "Could not update. Any saved forecast is shown with its age.");
+    EXPECT_FALSE(model->state().weatherIssues.empty());
+
+    clock.advance(Seconds(119));
+    drainEvents();
+    EXPECT_EQ(passes, 1); // 90 s + the spread of 30 s
+    clock.advance(Seconds(1));
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(1); }));
+}
+
+TEST_F(WeatherLoopTest, RefreshSupersedesThePassAndNothingOfItIsPublished)
+{
+    countPasses();
+    model->start();
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(0); }));
+    const auto generation = model->weatherEpoch();
+    model->refreshWeather();
+    EXPECT_NE(model->weatherEpoch(), generation);
+    EXPECT_TRUE(model->state().weatherBusy); // the new pass has begun
+
+    // Collection off: the task ends, the busy flag is cleared and a manual refresh does nothing.
+    auto settings = model->state().settings;
+    settings.weather.collect = false;
+    model->setSettings(settings);
+    EXPECT_FALSE(model->state().weatherBusy);
+    EXPECT_EQ(model->state().weatherMessage, "Weather collection is paused.");
+    const auto paused = model->weatherEpoch();
+    model->refreshWeather();
+    EXPECT_EQ(model->weatherEpoch(), paused);
+    drainEvents();
+    clock.advance(Seconds(3600));
+    drainEvents();
+    EXPECT_EQ(model->state().weatherMessage, "Weather collection is paused.");
+}
+
+TEST_F(WeatherLoopTest, MergeKeepsCurrentForecastsOfEnabledSourcesAndCountsOnlyNewOnes)
+{
+    countPasses();
+    model->start();
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(0) && model->deployedSourcesKnown(); }));
+    SourceForecast met;
+    met.source = WeatherSource::metNorway;
+    met.fetchedAt = clock.now();
+    SourceForecast openMeteo = met;
+    openMeteo.source = WeatherSource::openMeteo;
+    model->applyWeatherResult({ .forecasts = { met, openMeteo } }, kOslo);
+    EXPECT_EQ(model->state().weatherMessage, "Updated from 2 weather sources.");
+
+    auto brightSky = met;
+    brightSky.source = WeatherSource::brightSky;
+    model->setWeatherSourceEnabled(WeatherSource::openMeteo, false);
+    model->applyWeatherResult({ .forecasts = { brightSky } }, kOslo);
+    EXPECT_EQ(model->state().weatherMessage, "Updated from 1 weather source.");
+    ASSERT_EQ(model->state().forecasts.size(), 2u);
+    EXPECT_EQ(model->state().forecasts[0].source, WeatherSource::brightSky);
+    EXPECT_EQ(model->state().forecasts[1].source, WeatherSource::metNorway);
+
+    model->flushForecastWrites();
+    EXPECT_TRUE(std::filesystem::exists(root() / "data" / "Skyloam" / "cache" / "forecast.json"));
+}
+
+} // namespace
+} // namespace tallyvane

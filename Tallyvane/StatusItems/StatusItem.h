@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace tallyvane {
+
+// What an item draws from: the screen it is drawn for and the moment of the update.
+struct StatusItemContext {
+    qreal pixelRatio = 1;
+    QColor foreground; // the panel's text colour: trays have no template images
+    double nowUnixSeconds = 0;
+};
+
+// One drawing of an item: the image (icon and text in one, device pixel ratio set on it) and the
+// tooltip, which also tells the items apart since every item carries the application's title.
+struct StatusItemFace {
+    QImage image;
+    QString toolTip;
+};
+
+// What a dropdown's content may ask of the frame that shows it.
+struct StatusDropdownHooks {
+    std::function<void()> close; // closes this dropdown
+    std::function<void()> contentResized; // the content's height changed: fit the popup again
+    std::function<void()> openWindow; // closes the dropdown and shows the meter's page
+};
+
+// One meter's face in the panel, as the status-item frame (StatusItemTray) drives it. The frame
+// asks renderKey on every 2-s update and draws only when the key changed, so renderKey must be
+// cheap and name everything the face depends on. Main thread only.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+
+    // Stable raw name ("weather", "bandwidth", "models", "system"); also the settings section.
+    virtual std::string id() const = 0;
+    // Whether the item is in the panel now; read on every update.
+    virtual bool visible() const = 0;
+    // Everything the face depends on besides the context's pixel ratio and colour.
+    virtual std::string renderKey(const StatusItemContext& context) const = 0;
+    virtual StatusItemFace render(const StatusItemContext& context) const = 0;
+    // A new dropdown content widget, owned by the caller; built at the first opening after the
+    // dropdown last closed.
+    virtual QWidget* makeDropdown(const StatusDropdownHooks& hooks) = 0;
+    // The context menu's "Refresh".
+    virtual void refresh() = 0;
+};
+
+} // namespace tallyvane

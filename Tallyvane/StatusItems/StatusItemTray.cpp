@@ -1,0 +1,251 @@
+#include "Tallyvane/StatusItems/StatusItemTray.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <fmt/format.h>
+
+#include "Tallyvane/StatusItems/StatusDropdown.h"
+
+namespace tallyvane {
+
+namespace {
+
+// A click on the item that closed its open dropdown (the popup sees the press first) must not
+// open it again.
+constexpr qint64 kReopenGuardMilliseconds = 300;
+
+} // namespace
+
+StatusItemTray::StatusItemTray(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+StatusItemTray::~StatusItemTray()
+{
+    tearDown();
+}
+
+void StatusItemTray::add(StatusItem& item)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->item = &item;
+    m_entries.push_back(std::move(entry));
+}
+
+void StatusItemTray::remove(const std::string& id)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if ((*it)->item->id() == id) {
+            hide(**it);
+            m_entries.erase(it);
+            return;
+        }
+    }
+}
+
+StatusItemContext StatusItemTray::context() const
+{
+    const auto* screen = QGuiApplication::primaryScreen();
+    return { .pixelRatio = screen ? screen->devicePixelRatio() : 2.0,
+        .foreground = QApplication::palette().color(QPalette::WindowText),
+        .nowUnixSeconds = unixSeconds(m_services.clock.now()) };
+}
+
+void StatusItemTray::update()
+{
+    const auto current = context();
+    for (auto& entry : m_entries) {
+        if (!entry->item->visible()) {
+            hide(*entry);
+            continue;
+        }
+        if (!entry->icon)
+            show(*entry);
+        draw(*entry, current);
+    }
+}
+
+void StatusItemTray::draw(Entry& entry, const StatusItemContext& context)
+{
+    auto key = entry.item->renderKey(context);
+    fmt::format_to(std::back_inserter(key), "|{}|{:x}", context.pixelRatio, context.foreground.rgba());
+    if (key == entry.key)
+        return;
+    entry.key = std::move(key);
+    const auto face = entry.item->render(context);
+    ++m_draws;
+    entry.icon->setIcon(QIcon(QPixmap::fromImage(face.image)));
+    entry.icon->setToolTip(face.toolTip);
+}
+
+void StatusItemTray::show(Entry& entry)
+{
+    const auto id = entry.item->id();
+    entry.menu = std::make_unique<QMenu>();
+    entry.menu->addAction(QStringLiteral("Refresh"), this, [item = entry.item] { item->refresh(); });
+    entry.menu->addAction(QStringLiteral("Settings\u2026"), this, [this, id] {
+        if (auto* open = popup(id))
+            open->close();
+        if (m_services.openSettings)
+            m_services.openSettings(id);
+    });
+    entry.menu->addSeparator();
+    auto* quit = entry.menu->addAction(QStringLiteral("Quit Tallyvane"), this, [this] {
+        if (m_services.quit)
+            m_services.quit();
+    });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    entry.icon = std::make_unique<QSystemTrayIcon>();
+    entry.icon->setContextMenu(entry.menu.get());
+    connect(entry.icon.get(), &QSystemTrayIcon::activated, this, [this, id](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            togglePopup(id);
+        } else if (reason == QSystemTrayIcon::Context) {
+            if (auto* open = popup(id))
+                open->close();
+        }
+    });
+    entry.key.clear();
+    // An icon must be set before the item shows, or the tray warns and shows an empty slot.
+    draw(entry, context());
+    entry.icon->show();
+}
+
+void StatusItemTray::hide(Entry& entry)
+{
+    if (entry.popup) {
+        entry.popup->close();
+        delete entry.popup.data();
+    }
+    if (entry.icon)
+        entry.icon->hide();
+    entry.icon.reset();
+    entry.menu.reset();
+    entry.key.clear();
+}
+
+void StatusItemTray::togglePopup(const std::string& id)
+{
+    auto* entry = find(id);
+    if (!entry || !entry->icon)
+        return;
+    if (entry->popup && entry->popup->isVisible()) {
+        entry->popup->close();
+        return;
+    }
+    if (entry->closedAt.isValid() && entry->closedAt.elapsed() < kReopenGuardMilliseconds) {
+        entry->closedAt.invalidate();
+        return;
+    }
+    closePopups();
+    openPopup(*entry);
+}
+
+void StatusItemTray::openPopup(Entry& entry)
+{
+    const auto id = entry.item->id();
+    if (!entry.popup) {
+        auto* dropdown = new StatusDropdown();
+        dropdown->setObjectName(QString::fromStdString("dropdown." + id));
+        // Never shown (the popup has no frame); names the window for the window list and tests.
+        dropdown->setWindowTitle(QString::fromStdString("Tallyvane " + id));
+        const QPointer<StatusDropdown> weak(dropdown);
+        StatusDropdownHooks hooks;
+        hooks.close = [weak] {
+            if (weak)
+                weak->close();
+        };
+        hooks.contentResized = [weak] {
+            QTimer::singleShot(0, weak, [weak] {
+                if (weak && weak->isVisible())
+                    weak->refit();
+            });
+        };
+        hooks.openWindow = [this, weak, id] {
+            if (weak)
+                weak->close();
+            if (m_services.openWindow)
+                m_services.openWindow(id);
+        };
+        dropdown->setContent(entry.item->makeDropdown(hooks));
+        connect(dropdown, &StatusDropdown::settingsRequested, this, [this, weak, id] {
+            if (weak)
+                weak->close();
+            if (m_services.openSettings)
+                m_services.openSettings(id);
+        });
+        // The next opening builds a fresh dropdown, once this one has really gone.
+        connect(dropdown, &StatusDropdown::closed, this, [this, weak, id] {
+            if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak)
+                closedEntry->closedAt.start();
+            QTimer::singleShot(0, this, [this, weak, id] {
+                auto* later = find(id);
+                if (weak && !weak->isVisible() && later && later->popup == weak) {
+                    later->popup = nullptr;
+                    weak->deleteLater();
+                }
+            });
+        });
+        entry.popup = dropdown;
+    }
+    const QRect geometry = entry.icon->geometry();
+    entry.popup->place(
+        geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt, QCursor::pos());
+    entry.popup->show();
+    entry.popup->activateWindow();
+    entry.closedAt.invalidate();
+    emit popupShown(QString::fromStdString(id));
+}
+
+void StatusItemTray::closePopups()
+{
+    for (auto& entry : m_entries)
+        if (entry->popup && entry->popup->isVisible())
+            entry->popup->close();
+}
+
+void StatusItemTray::tearDown()
+{
+    for (auto& entry : m_entries)
+        hide(*entry);
+}
+
+QSystemTrayIcon* StatusItemTray::trayIcon(const std::string& id) const
+{
+    const auto* entry = find(id);
+    return entry ? entry->icon.get() : nullptr;
+}
+
+StatusDropdown* StatusItemTray::popup(const std::string& id) const
+{
+    const auto* entry = find(id);
+    return entry ? entry->popup.data() : nullptr;
+}
+
+StatusItemTray::Entry* StatusItemTray::find(const std::string& id)
+{
+    for (auto& entry : m_entries)
+        if (entry->item->id() == id)
+            return entry.get();
+    return nullptr;
+}
+
+const StatusItemTray::Entry* StatusItemTray::find(const std::string& id) const
+{
+    for (const auto& entry : m_entries)
+        if (entry->item->id() == id)
+            return entry.get();
+    return nullptr;
+}
+
+} // namespace tallyvane

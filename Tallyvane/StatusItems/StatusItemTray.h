@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MeterCore/Clock.h"
+#include "Tallyvane/StatusItems/StatusItem.h"
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace tallyvane {
+
+class StatusDropdown;
+
+// The panel face of the meters: one QSystemTrayIcon per visible item, redrawn only when its render
+// key changed, a dropdown on a left click (opening one closes any other) and the context menu
+// Refresh / Settings… / Quit Tallyvane on a right click. Main thread only.
+class StatusItemTray : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        // Opens the settings page of the item with this id.
+        std::function<void(const std::string& id)> openSettings;
+        // Shows the main window at the item's page.
+        std::function<void(const std::string& id)> openWindow;
+        // Ends the program ("Quit Tallyvane").
+        std::function<void()> quit;
+        const Clock& clock = Clock::system();
+    };
+
+    explicit StatusItemTray(Services services, QObject* parent = nullptr);
+    ~StatusItemTray() override;
+
+    // Items take their panel places in the order they are added; each must outlive the tray or
+    // be taken out with remove().
+    void add(StatusItem& item);
+    void remove(const std::string& id);
+
+    // Adds and removes tray icons by visibility and redraws those whose face changed; the 2-s
+    // timer and every presentation change call it.
+    void update();
+    // Opens the item's dropdown, or closes it when it is open.
+    void togglePopup(const std::string& id);
+    void closePopups();
+    // Closes every dropdown and takes every icon out of the panel.
+    void tearDown();
+
+    QSystemTrayIcon* trayIcon(const std::string& id) const;
+    // The item's dropdown while it is open or closing; none otherwise.
+    StatusDropdown* popup(const std::string& id) const;
+    // Faces drawn since construction: how a test sees that an unchanged key drew nothing.
+    int drawCount() const { return m_draws; }
+
+signals:
+    void popupShown(const QString& id);
+
+private:
+    struct Entry {
+        StatusItem* item = nullptr;
+        std::unique_ptr<QSystemTrayIcon> icon;
+        std::unique_ptr<QMenu> menu;
+        std::string key;
+        QPointer<StatusDropdown> popup;
+        QElapsedTimer closedAt;
+    };
+
+    StatusItemContext context() const;
+    void show(Entry& entry);
+    void hide(Entry& entry);
+    void draw(Entry& entry, const StatusItemContext& context);
+    void openPopup(Entry& entry);
+    Entry* find(const std::string& id);
+    const Entry* find(const std::string& id) const;
+
+    Services m_services;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    int m_draws = 0;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLabel>
+#include <QPainter>
+
+#include <string>
+
+#include "Tallyvane/StatusItems/StatusItem.h"
+
+namespace tallyvane {
+
+// The smallest item a meter can be: a square in the foreground colour and a label. Shows the
+// other meters how an item plugs into the frame, and lets the tests see what the frame does.
+class FakeStatusItem : public StatusItem {
+public:
+    explicit FakeStatusItem(std::string id, std::string text = "42")
+        : m_id(std::move(id))
+        , m_text(std::move(text))
+    {
+    }
+
+    std::string id() const override { return m_id; }
+    bool visible() const override { return shown; }
+    std::string renderKey(const StatusItemContext&) const override { return m_text; }
+    StatusItemFace render(const StatusItemContext& context) const override
+    {
+        QImage image(QSize(30, 22) * context.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(context.pixelRatio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(QRectF(2, 4, 14, 14), context.foreground);
+        return { image, QString::fromStdString(m_id + "\n" + m_text) };
+    }
+    QWidget* makeDropdown(const StatusDropdownHooks& hooks) override
+    {
+        lastHooks = hooks;
+        ++dropdownsMade;
+        auto* label = new QLabel(QString::fromStdString(m_text));
+        label->setMinimumHeight(contentHeight);
+        return label;
+    }
+    void refresh() override { ++refreshes; }
+
+    void setText(std::string text) { m_text = std::move(text); }
+
+    bool shown = true;
+    int contentHeight = 200;
+    int refreshes = 0;
+    int dropdownsMade = 0;
+    StatusDropdownHooks lastHooks;
+
+private:
+    std::string m_id;
+    std::string m_text;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+#include "MeterCore/Calendar.h"
+#include "WeatherCore/SolarCycle.h"
+
+namespace tallyvane {
+
+// Sunrise and sunset per forecast day and place, remembered because the consensus is rebuilt on
+// every read and the sun-time search is its one costly step. Holds at most 129 entries: an
+// insertion that finds more than 128 empties it first.
+class SolarMemo {
+public:
+    static constexpr std::size_t kLimit = 128;
+
+    // The day's times from the memo, or computed (and remembered, absent ones too).
+    SolarCycle::SunTimes times(Date day, double latitude, double longitude, const Calendar& calendar);
+
+    // The key: day seconds since 1970, latitude and longitude, each the shortest text that reads
+    // back to the same double (a whole number with ".0"), joined by colons.
+    static std::string key(Date day, double latitude, double longitude);
+
+    std::size_t size() const { return m_times.size(); }
+    // Sun-time searches run so far.
+    std::size_t computations() const { return m_computations; }
+
+private:
+    std::unordered_map<std::string, SolarCycle::SunTimes> m_times;
+    std::size_t m_computations = 0;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,119 @@
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+
+namespace tallyvane {
+namespace {
+
+namespace Icon = WeatherConditionIcon;
+
+const QColor kTint(20, 40, 200);
+
+QImage flat(WeatherCondition condition, bool day, qreal side = 32)
+{
+    return Icon::image(condition, side, WeatherConditionIconStyle::flatIn(kTint), day, 1);
+}
+
+QImage rich(WeatherCondition condition, bool day, qreal side = 32)
+{
+    return Icon::image(condition, side, WeatherConditionIconStyle::rich(), day, 1);
+}
+
+int opaquePixels(const QImage& image, QRect area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 32 ? 1 : 0;
+    return count;
+}
+
+TEST(WeatherConditionIcon, FlatStyleDrawsEveryConditionInTheOneColourOnly)
+{
+    for (const auto condition : kAllWeatherConditions) {
+        for (const bool day : { true, false }) {
+            const auto image = flat(condition, day).convertToFormat(QImage::Format_ARGB32);
+            int drawn = 0;
+            int foreign = 0;
+            // Opaque pixels are the tint, give or take the rounding of overlapping edges.
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) == 255) {
+                        ++drawn;
+                        foreign += std::abs(qRed(pixel) - kTint.red()) > 1
+                            || std::abs(qGreen(pixel) - kTint.green()) > 1 || std::abs(qBlue(pixel) - kTint.blue()) > 1;
+                    }
+            EXPECT_GT(drawn, 20) << rawValue(condition);
+            EXPECT_EQ(foreign, 0) << rawValue(condition) << " day " << day;
+        }
+    }
+}
+
+TEST(WeatherConditionIcon, RichStyleHasGradientsAndShadows)
+{
+    const auto image = rich(WeatherCondition::partlyCloudy, true, 64).convertToFormat(QImage::Format_ARGB32);
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 50u);
+}
+
+TEST(WeatherConditionIcon, DayAndNightChangeOnlyTheSky)
+{
+    EXPECT_EQ(rich(WeatherCondition::mostlyClear, true), rich(WeatherCondition::clear, true));
+    EXPECT_EQ(flat(WeatherCondition::mostlyClear, true), flat(WeatherCondition::clear, true));
+    // At night a small cloud sits at the lower right of the moon.
+    const auto night = flat(WeatherCondition::mostlyClear, false, 40);
+    const auto moon = flat(WeatherCondition::clear, false, 40);
+    EXPECT_GT(opaquePixels(night, QRect(28, 28, 12, 12)), opaquePixels(moon, QRect(28, 28, 12, 12)) + 10);
+    EXPECT_NE(rich(WeatherCondition::clear, true), rich(WeatherCondition::clear, false));
+    EXPECT_NE(rich(WeatherCondition::partlyCloudy, true), rich(WeatherCondition::partlyCloudy, false));
+
+    for (const auto condition : { WeatherCondition::cloudy, WeatherCondition::fog, WeatherCondition::drizzle,
+             WeatherCondition::rain, WeatherCondition::heavyRain, WeatherCondition::thunderstorm,
+             WeatherCondition::snow, WeatherCondition::sleet, WeatherCondition::windy, WeatherCondition::unknown })
+        EXPECT_EQ(rich(condition, true), rich(condition, false)) << rawValue(condition);
+    EXPECT_EQ(rich(WeatherCondition::sleet, true), rich(WeatherCondition::snow, true));
+    EXPECT_NE(flat(WeatherCondition::rain, true), flat(WeatherCondition::heavyRain, true));
+    EXPECT_NE(flat(WeatherCondition::drizzle, true), flat(WeatherCondition::rain, true));
+}
+
+TEST(WeatherConditionIcon, TheBoltReachesBelowTheSquareUnclipped)
+{
+    const qreal side = 40;
+    QImage canvas(80, 120, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        Icon::paint(painter, QRectF(20, 20, side, side), WeatherCondition::thunderstorm,
+            WeatherConditionIconStyle::flatIn(kTint), true);
+    }
+    // The bolt's lowest point is 1.27 s below the square's top: 0.27 s past its bottom.
+    EXPECT_GT(opaquePixels(canvas, QRect(30, 61, 20, int(0.27 * side) - 3)), 10);
+    EXPECT_EQ(opaquePixels(canvas, QRect(0, 20 + int(1.27 * side) + 2, 80, 10)), 0);
+}
+
+TEST(WeatherConditionIcon, ShadowsAreBlurredOncePerElementSizeAndPalette)
+{
+    const int before = Icon::shadowsBlurred();
+    rich(WeatherCondition::partlyCloudy, true, 48);
+    EXPECT_EQ(Icon::shadowsBlurred(), before + 2); // the sun and the cloud
+    rich(WeatherCondition::partlyCloudy, true, 48);
+    rich(WeatherCondition::cloudy, true, 48);
+    rich(WeatherCondition::clear, true, 48);
+    EXPECT_EQ(Icon::shadowsBlurred(), before + 2);
+    rich(WeatherCondition::clear, false, 48); // the moon's shadow has its own colour
+    rich(WeatherCondition::cloudy, true, 49);
+    EXPECT_EQ(Icon::shadowsBlurred(), before + 4);
+    flat(WeatherCondition::partlyCloudy, true, 50); // flat icons have no shadow
+    EXPECT_EQ(Icon::shadowsBlurred(), before + 4);
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,204 @@
+// The weather meter's main-thread costs: the consensus the store builds on every read, the 2-s
+// status update with and without a redraw, and the main thread's part of saving "forecast.json".
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
+#include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
+#include "bench/QtBenchmarkMain.h"
+
+namespace {
+
+using namespace tallyvane;
+
+const Place kOslo { "Oslo", 59.9139, 10.7522 };
+constexpr int kHours = 240;
+
+// A started model in a private home holding every source's forecast for the next 240 hours.
+struct Weather {
+    QTemporaryDir home;
+    ManualLoopClock clock { dateFromUnixSeconds(1'718'971'230) };
+    AppEvents events;
+    std::unique_ptr<DefaultsStore> defaults;
+    std::unique_ptr<RuntimeJournal> journal;
+    std::unique_ptr<AppModel> model;
+
+    Weather()
+    {
+        ::setenv("XDG_DATA_HOME", home.filePath("data").toUtf8().constData(), 1);
+        defaults = std::make_unique<DefaultsStore>(home.filePath("defaults.json").toStdString());
+        AppSettings settings;
+        settings.place = kOslo;
+        defaults->set("settings.v1", { DefaultsData { nlohmann::json(settings).dump() } });
+        journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
+        model = std::make_unique<AppModel>(AppModelServices { .defaults = *defaults,
+            .journal = *journal,
+            .events = events,
+            .clock = clock,
+            .loopClock = clock,
+            .weatherClient = offlineWeatherClient(clock) });
+        model->start();
+        model->applyWeatherResult({ .forecasts = forecasts() }, kOslo);
+        model->flushForecastWrites();
+    }
+    ~Weather() { model->terminate(); }
+
+    std::vector<SourceForecast> forecasts() const
+    {
+        std::vector<SourceForecast> all;
+        const Date hour = dateFromUnixSeconds(std::floor(unixSeconds(clock.now()) / 3600) * 3600);
+        int n = 0;
+        for (const auto source : kAllWeatherSources) {
+            SourceForecast forecast;
+            forecast.source = source;
+            forecast.fetchedAt = clock.now();
+            forecast.issuedAt = clock.now();
+            for (int h = 0; h < kHours; ++h) {
+                ForecastPoint point;
+                point.time = hour + Seconds(3600.0 * h);
+                point.temperature = 12 + n * 0.3 + std::sin(h / 4.0) * 5;
+                point.condition = h % 5 == 0 ? "Rain" : "Partly Cloudy";
+                point.rainChance = (h * 7 + n) % 100;
+                point.windKph = 10 + h % 7;
+                point.cloudPercent = 40;
+                point.humidity = 0.6;
+                forecast.points.push_back(point);
+            }
+            all.push_back(std::move(forecast));
+            ++n;
+        }
+        return all;
+    }
+    std::unique_ptr<WeatherStore> makeStore()
+    {
+        return std::make_unique<WeatherStore>(WeatherStore::Services {
+            .model = *model, .defaults = *defaults, .events = events, .clock = clock, .calendar = Calendar::utc() });
+    }
+};
+
+void BM_WeatherStoreForecastWarmMemo(benchmark::State& state)
+{
+    Weather weather;
+    auto store = weather.makeStore();
+    store->forecast();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->forecast());
+}
+BENCHMARK(BM_WeatherStoreForecastWarmMemo)->Unit(benchmark::kMicrosecond);
+
+void BM_WeatherStoreForecastCold(benchmark::State& state)
+{
+    Weather weather;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = weather.makeStore();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->forecast());
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WeatherStoreForecastCold)->Unit(benchmark::kMicrosecond);
+
+// The weather item in the tray over the model, drawn once.
+struct Panel {
+    explicit Panel(Weather& weather)
+        : store(weather.makeStore())
+        , item(*weather.model, *store, *weather.defaults)
+        , tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = weather.clock })
+    {
+        tray.add(item);
+        tray.update();
+    }
+    std::unique_ptr<WeatherStore> store;
+    WeatherStatusItem item;
+    StatusItemTray tray;
+};
+
+// The 2-s timer when nothing changed: the render key is made and compared, nothing is drawn.
+void BM_StatusUpdateUnchanged(benchmark::State& state)
+{
+    Weather weather;
+    Panel panel(weather);
+    auto& tray = panel.tray;
+    const int draws = tray.drawCount();
+    for (auto _ : state)
+        tray.update();
+    if (tray.drawCount() != draws)
+        state.SkipWithError("the unchanged update drew");
+}
+BENCHMARK(BM_StatusUpdateUnchanged)->Unit(benchmark::kMicrosecond);
+
+// The update after a display setting changed: the consensus, the title and the icon drawn, the
+// tray icon set. (Moving the clock on instead would age the forecasts out within hours.)
+void BM_StatusUpdateRedraw(benchmark::State& state)
+{
+    Weather weather;
+    Panel panel(weather);
+    auto& tray = panel.tray;
+    const int draws = tray.drawCount();
+    double fontSize = 12;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fontSize = fontSize == 12 ? 13 : 12;
+        weather.defaults->set("weatherMenuFontSize", { fontSize });
+        state.ResumeTiming();
+        tray.update();
+    }
+    if (tray.drawCount() - draws != int(state.iterations()) || !panel.store->forecast())
+        state.SkipWithError("an update did not draw, or drew without a consensus");
+}
+BENCHMARK(BM_StatusUpdateRedraw)->Unit(benchmark::kMicrosecond);
+
+// The main thread's part of "forecast.json" for one fetch: up to five saves (four intermediate
+// reports and the final result), each a copy handed to the writer.
+void BM_ForecastFileMainThreadPerFetch(benchmark::State& state)
+{
+    Weather weather;
+    for (auto _ : state) {
+        for (int report = 0; report < 5; ++report)
+            weather.model->saveForecast(kOslo);
+        state.PauseTiming();
+        weather.model->flushForecastWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ForecastFileMainThreadPerFetch)->Unit(benchmark::kMicrosecond);
+
+// The same five saves, each measured alone: the writer's encoding of the previous one does not
+// share the machine with the copy.
+void BM_ForecastFileMainThreadPerFetchIdleWriter(benchmark::State& state)
+{
+    Weather weather;
+    for (auto _ : state) {
+        for (int report = 0; report < 5; ++report) {
+            weather.model->saveForecast(kOslo);
+            state.PauseTiming();
+            weather.model->flushForecastWrites();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_ForecastFileMainThreadPerFetchIdleWriter)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
