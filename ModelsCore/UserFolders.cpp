@@ -21,6 +21,17 @@ std::filesystem::path home()
     return "/";
 }
 
+std::optional<std::string> loginName()
+{
+    // getpwuid_r: the models' workers may ask at the same time.
+    passwd entry {};
+    passwd* found = nullptr;
+    std::array<char, 4096> buffer {};
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return std::nullopt;
+    return std::string(found->pw_name);
+}
+
 std::filesystem::path temporary()
 {
     if (const char* value = std::getenv("TMPDIR"); value && *value)

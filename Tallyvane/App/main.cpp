@@ -18,6 +18,7 @@
 #include "Platform/Qt/StartupTermination.h"
 #include "Platform/Qt/TerminationSignals.h"
 #include "Tallyvane/App/AppDelegate.h"
+#include "Tallyvane/App/HeadlessModes.h"
 #include "Tallyvane/Model/ContainerMigration.h"
 #include "Tallyvane/Model/ProbeReport.h"
 #include "Tallyvane/Model/RunMode.h"
@@ -32,7 +33,7 @@ void tell(const std::string& message)
     [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-// The qualification modes arrive with the qualification delegates.
+// The WeatherKit qualification has no counterpart in this build.
 int unavailableMode(const char* name)
 {
     tell(fmt::format("{} is not available in this build.", name));
@@ -60,6 +61,13 @@ int handOver(int argc, char** argv, const SingleInstance& instance)
     return 1;
 }
 
+// The headless runs read and write the running instance's files, so they wait for it to end.
+int busyInstance(const SingleInstance& instance)
+{
+    tell(fmt::format("Another instance holds {}; quit it first.", instance.lockFile().string()));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,7 +87,8 @@ int main(int argc, char** argv)
     const auto claim = instance.claim();
     if (claim == SingleInstance::Claim::unavailable)
         return 1;
-    if (claim == SingleInstance::Claim::later && mode == RunMode::interactive)
+    const bool selfCheck = mode == RunMode::interactive && hasFlag(arguments, Flags::selfCheck);
+    if (claim == SingleInstance::Claim::later && mode == RunMode::interactive && !selfCheck)
         return handOver(argc, argv, instance);
 
     // Only the lock's holder runs the migration; the running instance has run it already.
@@ -93,11 +102,18 @@ int main(int argc, char** argv)
     case RunMode::probeProcessAccess:
         return ProbeReport::write(ProcessAccessProbe::run(), STDOUT_FILENO) ? 0 : 1;
     case RunMode::qualifyModelAnalysis:
-        return unavailableMode("the model-analysis qualification");
+        if (!defaults)
+            return busyInstance(instance);
+        return HeadlessModes::qualifyModelAnalysis(argc, argv, *defaults);
     case RunMode::weatherKitQualification:
         return unavailableMode("the WeatherKit qualification");
     case RunMode::interactive:
         break;
+    }
+    if (selfCheck) {
+        if (!defaults)
+            return busyInstance(instance);
+        return HeadlessModes::selfCheck(argc, argv, *defaults);
     }
 
     QApplication application(argc, argv);

@@ -17,8 +17,11 @@
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppWeatherClient.h"
+#include "Tallyvane/Model/GeminiSessionStore.h"
 #include "Tallyvane/Model/MachineCollector.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ModelKind.h"
+#include "Tallyvane/Model/ModelRefreshLoop.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/TrafficLoops.h"
 #include "Tallyvane/Model/WeatherCache.h"
@@ -48,9 +51,20 @@ std::shared_ptr<const InterfaceCounterSource> interfaceCounters(AppModelServices
     return services.interfaceCounters;
 }
 
-std::shared_ptr<SecretStore> weatherKeys(const AppModelServices& services)
+std::shared_ptr<SecretStore> keyring(AppModelServices& services)
 {
-    return services.keys ? services.keys : std::make_shared<SecretServiceStore>();
+    if (!services.keys)
+        services.keys = std::make_shared<SecretServiceStore>();
+    return services.keys;
+}
+
+std::shared_ptr<NativeClient> geminiClient(const AppModelServices& services)
+{
+    NativeClient::Options options;
+    options.http = services.models.http;
+    options.services = services.models.hosts;
+    options.clock = &services.clock;
+    return std::make_shared<NativeClient>(options);
 }
 
 // The shortest text that reads back as the same double, always with a decimal point ("0.0").
@@ -77,8 +91,14 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_lastHistorySave(kDistantPast)
     , m_interface(interfaceCounters(m_services), m_services.clock)
     , m_autostart(m_services.autostart ? *m_services.autostart : AutostartEntry())
+    , m_codex(std::make_shared<RPCTransport>(m_services.models.codex))
+    , m_claude(std::make_shared<ClaudeClient>(std::nullopt, m_services.models.claude))
+    , m_gemini(geminiClient(m_services))
+    , m_geminiSession(std::make_shared<GeminiSessionStore>(keyring(m_services)))
+    , m_claudeHTTP(std::make_shared<BoundedHTTP>(m_services.models.http))
+    , m_chatGPTHTTP(std::make_shared<BoundedHTTP>(m_services.models.http))
+    , m_claudeLiveNotBefore(kDistantPast)
 {
-    m_services.keys = weatherKeys(m_services);
     auto& defaults = m_services.defaults;
     m_bandwidthSettings = std::make_unique<BandwidthSettingsStore>(defaults);
     m_state.settingsSection = defaults.text("window.settingsSection").value_or("general");
@@ -91,11 +111,31 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_forecastWriter = std::make_unique<CoalescingWriter>();
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
+    discoverClaudeAccounts();
     loadCaches();
     m_state.loginAtLaunch = m_autostart.enabled();
+    // Both are called on the tools' reader threads; the model is reached on the main thread.
+    QPointer<AppModel> self(this);
+    m_claude->onLoginURL = [self](const std::string& url) {
+        MainThread::post([self, url] {
+            if (self)
+                self->receiveClaudeLoginURL("claude", url);
+        });
+    };
+    m_codex->onNotification = [self](const std::string& method, const std::string& params) {
+        MainThread::post([self, method, params] {
+            if (self)
+                self->handleCodexNotification(method, params);
+        });
+    };
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // The tools' callbacks hold only a QPointer, but no reader thread may call into a half-gone model.
+    m_claude->onLoginURL = nullptr;
+    m_codex->onNotification = nullptr;
+}
 
 const std::shared_ptr<NetTopSampler>& AppModel::nettop()
 {
@@ -108,7 +148,7 @@ const std::shared_ptr<NetTopSampler>& AppModel::nettop()
 
 void AppModel::setPresentation(QObject* presentation)
 {
-    disconnect(m_presentationGone);
+    QObject::disconnect(m_presentationGone);
     m_presentation = presentation;
     if (presentation)
         m_presentationGone = connect(presentation, &QObject::destroyed, this,
@@ -254,6 +294,20 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
                 return TrafficLoops::runAppTrafficLoop(LoopGuard<AppModel>(stop, this));
             });
     }
+
+    m_previousProviderPreferences.clear();
+    for (const auto& kind : ModelKind::all())
+        m_previousProviderPreferences[kind.rawValue] = isProviderEnabled(kind.rawValue);
+    if (!previous || previous->models.collect != now.models.collect
+        || previous->modelIntervalSeconds != now.modelIntervalSeconds) {
+        detectAccounts(false);
+        const std::string origin = previous ? "settings" : m_refreshOrigin;
+        for (const auto& kind : ModelKind::all()) {
+            cancelModelTask(kind.rawValue);
+            if (now.models.collect && isProviderEnabled(kind.rawValue) && m_state.connected.contains(kind.rawValue))
+                startModelTask(kind.rawValue, false, origin);
+        }
+    }
 }
 
 void AppModel::start()
@@ -315,23 +369,111 @@ void AppModel::cancelModelTask(const std::string& kind)
     if (kind == "codex") {
         m_activityTask.cancel();
         m_codex->stop();
+        m_codexLoginURL.reset();
     } else if (kind == "claude") {
         m_claude->cancel();
+        m_claudeLoginURL.reset();
+    } else if (kind.starts_with("claude.")) {
+        if (const auto client = m_claudeAccountClients.find(kind); client != m_claudeAccountClients.end())
+            client->second->cancel();
+        if (m_state.claudeAccountLoginURLs.contains(kind)) {
+            auto urls = m_state.claudeAccountLoginURLs;
+            urls.erase(kind);
+            publish(AppModelField::claudeAccountLoginURLs, m_state.claudeAccountLoginURLs, std::move(urls));
+        }
     } else if (kind == "gemini" && onStopGeminiSignIn) {
         onStopGeminiSignIn();
     }
-    if (m_state.modelBusy.contains(kind)) {
-        auto busy = m_state.modelBusy;
-        busy.erase(kind);
-        publish(AppModelField::modelBusy, m_state.modelBusy, std::move(busy));
+    setModelBusy(kind, false);
+}
+
+void AppModel::startModelTask(const std::string& kind, bool delayFirst, std::string origin)
+{
+    const Generation generation = m_modelEpoch.claim(kind);
+    m_modelTasks.start(kind, [&](std::stop_token stop) {
+        LoopGuard<AppModel> guard(std::move(stop), this, generation,
+            [kind](const AppModel& model) { return model.modelEpoch().current(kind); });
+        return runModelRefresh(std::move(guard), kind, delayFirst, std::move(origin));
+    });
+}
+
+void AppModel::refreshModel(const std::string& kind)
+{
+    if (!m_state.connected.contains(kind) || !m_state.settings.models.collect || !isProviderEnabled(kind))
+        return;
+    cancelModelTask(kind);
+    startModelTask(kind, false, "manual");
+}
+
+void AppModel::refreshCodexActivityIfDue(Generation generation)
+{
+    constexpr double kSpacingSeconds = 1'800;
+    const Date now = m_services.clock.now();
+    if (m_activityTask.running())
+        return;
+    if (m_activityAttempt && (now - *m_activityAttempt).count() < kSpacingSeconds)
+        return;
+    const auto& activity = m_state.accountAnalysis.codexActivity;
+    if (activity && (now - activity->fetchedAt).count() < kSpacingSeconds)
+        return;
+    m_activityAttempt = now;
+    m_activityTask.start([&](std::stop_token stop) {
+        return runCodexActivity(LoopGuard<AppModel>(std::move(stop), this, generation,
+            [](const AppModel& model) { return model.modelEpoch().current("codex"); }));
+    });
+}
+
+void AppModel::resetAccountAnalysis(const std::string& kind)
+{
+    auto analysis = m_state.accountAnalysis;
+    if (kind == "codex") {
+        analysis.codexActivity.reset();
+        analysis.codexDetails.reset();
+        analysis.codexMessage.reset();
+        m_activityAttempt.reset();
+    } else if (kind == "claude") {
+        analysis.claudeProducts.reset();
+        analysis.claudeMessage.reset();
     }
+    setAccountAnalysis(std::move(analysis));
+}
+
+void AppModel::publishReading(const std::string& kind, ModelReading reading)
+{
+    auto readings = m_state.modelReadings;
+    readings[kind] = std::move(reading);
+    publish(AppModelField::modelReadings, m_state.modelReadings, std::move(readings));
+}
+
+void AppModel::setModelMessage(const std::string& kind, std::string message)
+{
+    auto messages = m_state.modelMessages;
+    messages[kind] = std::move(message);
+    publish(AppModelField::modelMessages, m_state.modelMessages, std::move(messages));
+}
+
+void AppModel::setModelBusy(const std::string& kind, bool busy)
+{
+    publishMember(AppModelField::modelBusy, m_state.modelBusy, kind, busy);
+}
+
+void AppModel::publishMember(AppModelField field, std::set<std::string>& members, const std::string& key, bool member)
+{
+    if (members.contains(key) == member)
+        return;
+    auto changed = members;
+    if (member)
+        changed.insert(key);
+    else
+        changed.erase(key);
+    publish(field, members, std::move(changed));
 }
 
 void AppModel::terminate()
 {
     stop("terminate");
     for (const auto& observer : m_observers)
-        disconnect(observer);
+        QObject::disconnect(observer);
     m_observers.clear();
     // The program ends next: the last forecast must be on disk.
     flushForecastWrites();

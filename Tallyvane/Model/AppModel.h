@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -32,7 +34,9 @@
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/ModelServices.h"
 #include "Tallyvane/Model/TaskTable.h"
+#include "Tallyvane/Model/WorkResult.h"
 #include "WeatherCore/WeatherClient.h"
 #include "WeatherCore/WeatherResult.h"
 #include "WeatherCore/WeatherSource.h"
@@ -40,8 +44,10 @@
 namespace tallyvane {
 
 class AppEvents;
-class MachineCollector;
+class BoundedHTTP;
 class DefaultsStore;
+class GeminiSessionStore;
+class MachineCollector;
 class RuntimeJournal;
 class SleepNotifier;
 
@@ -59,10 +65,11 @@ struct AppModelServices {
     std::shared_ptr<const InterfaceCounterSource> interfaceCounters = {};
     // The per-process socket traffic; none reads the kernel's, made when first asked for.
     std::shared_ptr<ProcessTrafficSource> processTraffic = {};
-    // The user's weather keys; none uses the Secret Service.
+    // The user's weather keys and the Gemini session; none uses the Secret Service.
     std::shared_ptr<SecretStore> keys = {};
     // The login item; none: $XDG_CONFIG_HOME/autostart/tallyvane.desktop starting this executable.
     std::optional<AutostartEntry> autostart = {};
+    ModelServices models = {};
     // The weather client; none: the application's, on the cache folder through BoundedHTTP.
     std::shared_ptr<WeatherClient> weatherClient = {};
     // The whole-machine monitor; none: no machine figures are collected.
@@ -182,8 +189,9 @@ public:
     // Merges one result (final or intermediate) of a fetch for `place` into the published state
     // and saves "forecast.json".
     void applyWeatherResult(const WeatherResult& result, const Place& place);
-    // Reconciles the switches: forecasts of sources switched off are dropped and the weather is
-    // refreshed when the enabled source set changed.
+    // Reconciles the switches: each model kind whose switch changed since the last look is
+    // cancelled and, where it may run, restarted; forecasts of sources switched off are dropped
+    // and the weather is refreshed when the enabled source set changed.
     void applyPreferences();
     // Publishes the provider-reported account activity and saves "model-analysis.json" at once;
     // a failed write is ignored and the next change saves again.
@@ -192,6 +200,61 @@ public:
     // Ends the kind's loop and what the kind has in flight (the Codex server and activity fetch,
     // the Claude tool, a Gemini sign-in) and advances its generation.
     void cancelModelTask(const std::string& kind);
+
+    // ---- Model refresh (one loop per connected, switched-on kind while models collection is on)
+    // Starts the kind's refresh loop with the kind's current generation; callers cancel first.
+    void startModelTask(const std::string& kind, bool delayFirst, std::string origin);
+    // Restarts a connected kind's loop with the trigger "manual" while it may collect.
+    void refreshModel(const std::string& kind);
+    // Starts the Codex daily-activity fetch unless one runs or one was tried, or the retained
+    // activity was fetched, within 30 minutes.
+    void refreshCodexActivityIfDue(Generation generation);
+    // Clears the provider's reported activity ("codex", "claude") and saves the record.
+    void resetAccountAnalysis(const std::string& kind);
+    // Publishes a kind's reading / message / busy flag (the loops and the sign-in flows).
+    void publishReading(const std::string& kind, ModelReading reading);
+    void setModelMessage(const std::string& kind, std::string message);
+    void setModelBusy(const std::string& kind, bool busy);
+    // The user default "claude.liveCheck" and the earliest next live check.
+    Date claudeLiveNotBefore() const { return m_claudeLiveNotBefore; }
+    void setClaudeLiveNotBefore(Date date) { m_claudeLiveNotBefore = date; }
+    bool claudeLiveCheck() const;
+    // Stores the switch, clears the live check's postponement, detects and restarts Claude.
+    void setClaudeLiveCheck(bool on);
+    // "claude.ownSession": the program's own Claude Code session is signed in.
+    bool claudeOwnSession() const;
+    void setClaudeOwnSession(bool on);
+    // Installs or removes the Claude Code status line and tells the outcome in Claude's message.
+    void setClaudeStatusLine(bool on);
+    void setClaudeAccountNeedsSignIn(const std::string& kind, bool needs);
+    void setConnected(const std::string& kind, bool connected);
+
+    // ---- Provider switches and accounts
+    void setProviderEnabled(const std::string& kind, bool enabled);
+    // Looks for a Codex sign-in and a Claude source and keeps `connected` up to date.
+    void detectAccounts(bool startNew);
+    void saveConnectedAccounts();
+    void connectProvider(const std::string& kind);
+    void discoverClaudeAccounts();
+
+    // ---- Sign-in and sign-out
+    void handleCodexNotification(const std::string& method, const std::string& params);
+    void completeCodexSignIn();
+    void signInClaude();
+    void signOutClaude();
+    void connectClaudeAccount(const ClaudeAccount& account);
+    void signInClaudeAccount(const std::string& kind);
+    std::shared_ptr<ClaudeClient> claudeAccountClient(const std::string& kind);
+    // Reads Gemini once through the stored session; on success Gemini is connected with that
+    // reading and its loop starts one interval later. Cancelled when superseded.
+    QCoro::Task<WorkResult<std::monostate>> completeGeminiSignIn();
+    // Named after the settings' button; QObject's own disconnect stays reachable as
+    // QObject::disconnect.
+    void disconnect(const std::string& kind);
+    void cancelSignIn(const std::string& kind);
+    void openSignInPage(const std::string& kind);
+    void receiveClaudeLoginURL(const std::string& kind, const std::string& url);
+    const std::optional<std::string>& claudeLoginURL() const { return m_claudeLoginURL; }
 
     // The status-item presentation, which owns the meter stores; held weakly. Publishes
     // `presentationReady`, which follows it, so the frame shows "Loading meters…" until it exists.
@@ -210,6 +273,14 @@ public:
     const std::shared_ptr<RPCTransport>& codex() const { return m_codex; }
     const std::shared_ptr<ClaudeClient>& claude() const { return m_claude; }
     const std::shared_ptr<NativeClient>& gemini() const { return m_gemini; }
+    const std::shared_ptr<GeminiSessionStore>& geminiSession() const { return m_geminiSession; }
+    // The usage endpoints' own clients: each request may reach exactly its own host.
+    const std::shared_ptr<BoundedHTTP>& claudeHTTP() const { return m_claudeHTTP; }
+    const std::shared_ptr<BoundedHTTP>& chatGPTHTTP() const { return m_chatGPTHTTP; }
+    const ModelServices& modelServices() const { return m_services.models; }
+    const Clock& clock() const { return m_services.clock; }
+    RuntimeJournal& journal() const { return m_services.journal; }
+    DefaultsStore& defaults() const { return m_services.defaults; }
     // The per-app sampler, made on first use: its socket source joins kernel groups.
     const std::shared_ptr<NetTopSampler>& nettop();
     // The sampler if it was made; resetting it needs none to be made.
@@ -245,11 +316,15 @@ private:
         member = std::move(value);
         emit changed(field);
     }
+    // Adds the key to, or removes it from, a published set; nothing is announced when it is already so.
+    void publishMember(AppModelField field, std::set<std::string>& members, const std::string& key, bool member);
     void loadCaches();
     void applySettings(const std::optional<AppSettings>& previous);
     void settingsDidChange(const AppSettings& previous);
     void sleep();
     void wake();
+    void openPage(const std::string& url);
+    void applyProviderPreferences();
     // Supersedes the running weather task and, with collection on and a place set, starts one.
     void restartWeatherTask();
     // One pass after another: fetch the place, publish what comes, sleep until the next pass.
@@ -272,9 +347,18 @@ private:
     std::shared_ptr<NetTopSampler> m_nettop;
     std::unique_ptr<BandwidthSettingsStore> m_bandwidthSettings;
     std::shared_ptr<WeatherClient> m_weatherClient;
-    std::shared_ptr<RPCTransport> m_codex = std::make_shared<RPCTransport>();
-    std::shared_ptr<ClaudeClient> m_claude = std::make_shared<ClaudeClient>();
-    std::shared_ptr<NativeClient> m_gemini = std::make_shared<NativeClient>();
+    std::shared_ptr<RPCTransport> m_codex;
+    std::shared_ptr<ClaudeClient> m_claude;
+    std::shared_ptr<NativeClient> m_gemini;
+    std::shared_ptr<GeminiSessionStore> m_geminiSession;
+    std::shared_ptr<BoundedHTTP> m_claudeHTTP;
+    std::shared_ptr<BoundedHTTP> m_chatGPTHTTP;
+    std::map<std::string, std::shared_ptr<ClaudeClient>> m_claudeAccountClients;
+    std::map<std::string, bool> m_previousProviderPreferences;
+    std::optional<std::string> m_claudeLoginURL;
+    std::optional<std::string> m_codexLoginURL;
+    std::optional<Date> m_activityAttempt;
+    Date m_claudeLiveNotBefore;
     QPointer<QObject> m_presentation;
     QMetaObject::Connection m_presentationGone;
     std::vector<QMetaObject::Connection> m_observers;
@@ -286,6 +370,7 @@ private:
     LoopTask m_trafficTask;
     LoopTask m_processTask;
     LoopTask m_activityTask;
+    LoopTask m_signOutTask;
     TaskTable m_modelTasks;
     GenerationTable m_modelEpoch;
     // Declared after the state it copies from, so it is finished before that goes.

@@ -10,6 +10,7 @@
 #include "BandwidthCore/TrafficHistory.h"
 #include "BandwidthCore/TrafficSample.h"
 #include "MeterCore/AppSettings.h"
+#include "ModelsCore/ClaudeAccounts.h"
 #include "ModelsCore/ModelAccountAnalysis.h"
 #include "Tallyvane/Model/ModelReading.h"
 #include "WeatherCore/AirQualityReading.h"
@@ -51,6 +52,9 @@ enum class AppModelField {
     loginAtLaunch,
     generalMessage,
     presentationReady,
+    claudeAccountsFound,
+    claudeAccountsNeedingSignIn,
+    claudeAccountLoginURLs,
 };
 
 // Everything of the central model that views read, with its value before anything is loaded.
@@ -87,6 +91,9 @@ struct AppModelState {
     bool loginAtLaunch = false;
     std::string generalMessage;
     bool presentationReady = false; // the presentation with the meter stores exists
+    std::vector<ClaudeAccount> claudeAccountsFound; // further Claude Code folders on this computer
+    std::set<std::string> claudeAccountsNeedingSignIn; // connected accounts found signed out
+    std::map<std::string, std::string> claudeAccountLoginURLs; // pending sign-in page per account kind
 };
 
 } // namespace tallyvane

@@ -162,7 +162,10 @@ void AppModel::deployedSourcesRead(std::set<WeatherSource> sources)
 
 void AppModel::applyPreferences()
 {
-    if (!m_started || !m_deployedSources)
+    if (!m_started)
+        return;
+    applyProviderPreferences();
+    if (!m_deployedSources)
         return;
     auto enabled = enabledWeatherSources();
     if (m_previousWeatherSources == enabled)

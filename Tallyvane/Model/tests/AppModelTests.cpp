@@ -551,6 +551,9 @@ TEST_F(AppModelTest, StopCancelsEveryLoopAndAdvancesEveryKindsGeneration)
     model.modelTasks().start("codex", hold("codex"));
     model.modelTasks().start("gemini", hold("gemini"));
     const Generation weather = model.weatherEpoch();
+    std::map<std::string, std::uint64_t> before; // the start's settings already cancelled each kind once
+    for (const auto& kind : ModelKind::all())
+        before[kind.rawValue] = std::as_const(model).modelEpoch().current(kind.rawValue).value;
     ASSERT_EQ(m_loops.pendingTimers(), 6U);
 
     model.stop("willSleep");
@@ -564,7 +567,8 @@ TEST_F(AppModelTest, StopCancelsEveryLoopAndAdvancesEveryKindsGeneration)
     EXPECT_FALSE(model.weatherTask().held());
     EXPECT_NE(model.weatherEpoch(), weather);
     for (const auto& kind : ModelKind::all())
-        EXPECT_EQ(std::as_const(model).modelEpoch().current(kind.rawValue).value, 1U) << kind.rawValue;
+        EXPECT_EQ(std::as_const(model).modelEpoch().current(kind.rawValue).value, before[kind.rawValue] + 1)
+            << kind.rawValue;
     EXPECT_EQ(geminiSignInsClosed, 1);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tallyvane {
+
+class DefaultsStore;
+
+// The runs without a window, status item or any other GUI object: a QCoreApplication, the central
+// model and one task. Each returns the process's exit status.
+namespace HeadlessModes {
+
+// "--self-check": starts the model, writes "self-check.json" (0600) into the cache folder, ends.
+int selfCheck(int argc, char** argv, DefaultsStore& defaults);
+// "--qualify-model-analysis": the record on standard output, pretty-printed with sorted keys and
+// one line feed; nothing at all when it cannot be serialised. The model is not started.
+int qualifyModelAnalysis(int argc, char** argv, DefaultsStore& defaults);
+
+} // namespace HeadlessModes
+
+} // namespace tallyvane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "MeterCore/BoundedHTTP.h"
+#include "ModelsCore/ClaudeClient.h"
+#include "ModelsCore/ModelsServiceConfiguration.h"
+#include "ModelsCore/RPCTransport.h"
+
+namespace tallyvane {
+
+// How the central model reaches the AI providers; tests point the hosts at the loopback server
+// and shorten the tools' time limits.
+struct ModelServices {
+    ModelsServiceConfiguration hosts = ModelsServiceConfiguration::standard();
+    BoundedHTTP::Options http = {};
+    ClaudeClient::Options claude = {};
+    RPCTransport::Options codex = {};
+    // Opens a sign-in page in the user's browser; only allow-listed https pages reach it. None
+    // hands the page to xdg-open.
+    std::function<void(const std::string& url)> openPage = {};
+};
+
+} // namespace tallyvane
