@@ -9,6 +9,13 @@ namespace tallyvane::ClaudeParser {
 
 namespace {
 
+bool looksLikeWindow(const nlohmann::json& value)
+{
+    return value.is_object() && (value.contains("utilization") || value.contains("resets_at"));
+}
+
+} // namespace
+
 bool isShapeName(const std::string& name)
 {
     if (name.empty() || name.size() > 60)
@@ -18,13 +25,6 @@ bool isShapeName(const std::string& name)
             return false;
     return true;
 }
-
-bool looksLikeWindow(const nlohmann::json& value)
-{
-    return value.is_object() && (value.contains("utilization") || value.contains("resets_at"));
-}
-
-} // namespace
 
 const std::set<std::string>& knownWindows()
 {

@@ -11,6 +11,9 @@
 
 namespace tallyvane::ClaudeParser {
 
+// A member name kept as it is in a shape report: [A-Za-z_]{1,60}; anything else could carry data.
+bool isShapeName(const std::string& name);
+
 // The window names Claude Code is known to report.
 const std::set<std::string>& knownWindows();
 

@@ -24,6 +24,8 @@ void CoalescingWriter::submit(const std::string& key, std::function<void()> job)
     {
         std::lock_guard lock(m_mutex);
         auto [it, added] = m_pending.try_emplace(key);
+        if (!added)
+            m_superseded.push_back(std::move(it->second));
         it->second = std::move(job);
         if (added)
             m_order.push_back(key);
@@ -41,7 +43,14 @@ void CoalescingWriter::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [this] { return m_ending || !m_order.empty(); });
+        m_work.wait(lock, [this] { return m_ending || !m_order.empty() || !m_superseded.empty(); });
+        if (!m_superseded.empty()) {
+            auto superseded = std::exchange(m_superseded, {});
+            lock.unlock();
+            superseded.clear();
+            lock.lock();
+            continue;
+        }
         if (m_order.empty())
             return;
         const auto key = std::move(m_order.front());

@@ -7,13 +7,15 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace tallyvane {
 
 // One worker thread that runs file writes in the order they were asked for. A write asked for
 // while an earlier one under the same key still waits replaces it in its place, so a burst of
 // saves costs one write per file and the newest copy lands last. Jobs capture the copies they
-// encode, never their owner. Thread-safe.
+// encode, never their owner; a replaced job is freed on the worker too, as its copy can be large
+// and the thread that saves is the main thread. Thread-safe.
 class CoalescingWriter {
 public:
     CoalescingWriter();
@@ -35,6 +37,7 @@ private:
     std::condition_variable m_idle;
     std::deque<std::string> m_order;
     std::unordered_map<std::string, std::function<void()>> m_pending;
+    std::vector<std::function<void()>> m_superseded;
     bool m_busy = false;
     bool m_ending = false;
     std::thread m_thread;

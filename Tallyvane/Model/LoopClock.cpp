@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -12,31 +13,40 @@ namespace tallyvane {
 
 namespace {
 
-// A single-shot QTimer; the callback holds only what it calls, so a timer dropped from inside its
-// own callback is safe: the QTimer is deleted at a later turn of the event loop.
+// A single-shot QTimer; the callback holds only what it calls. A timer dropped from inside its own
+// callback is deleted at a later turn of the event loop, any other at once: at exit no turn comes.
 class QtLoopTimer final : public LoopTimer {
 public:
     QtLoopTimer(Seconds delay, std::function<void()> fire)
         : m_timer(new QTimer)
+        , m_firing(std::make_shared<bool>(false))
     {
         // QTimer counts in int milliseconds; loop waits are far below the 24 days that allows.
         constexpr double kLongest = 2'000'000'000.0;
         const double milliseconds = std::isfinite(delay.count()) ? std::clamp(delay.count() * 1000, 0.0, kLongest) : 0;
         m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
+        QObject::connect(m_timer, &QTimer::timeout, [fire = std::move(fire), firing = m_firing] {
+            *firing = true;
+            fire();
+            *firing = false;
+        });
         m_timer->start(static_cast<int>(std::ceil(milliseconds)));
     }
     ~QtLoopTimer() override
     {
         m_timer->stop();
-        m_timer->deleteLater();
+        if (*m_firing)
+            m_timer->deleteLater();
+        else
+            delete m_timer;
     }
     QtLoopTimer(const QtLoopTimer&) = delete;
     QtLoopTimer& operator=(const QtLoopTimer&) = delete;
 
 private:
     QTimer* m_timer;
+    std::shared_ptr<bool> m_firing;
 };
 
 class SystemLoopClock final : public LoopClock {

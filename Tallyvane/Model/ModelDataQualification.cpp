@@ -8,6 +8,7 @@
 #include "MeterCore/JsonGuard.h"
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "ModelsCore/ClaudeClient.h"
+#include "ModelsCore/ClaudeParser.h"
 #include "ModelsCore/RPCTransport.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ModelErrors.h"
@@ -23,16 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNotConnected = "Not connected in this app";
 constexpr const char* kUnreadable = "The reply could not be read as JSON.";
-
-bool keptName(const std::string& name)
-{
-    if (name.empty() || name.size() > 60)
-        return false;
-    for (const char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'))
-            return false;
-    return true;
-}
 
 // A reply's text through the depth guard: a flood of brackets is refused before it is built.
 json parsed(const std::string& text)
@@ -116,7 +107,7 @@ json describePayloadShape(const json& value, int depth)
     if (value.is_object()) {
         json shape = json::object();
         for (const auto& [name, member] : value.items())
-            if (keptName(name))
+            if (ClaudeParser::isShapeName(name))
                 shape[name] = describePayloadShape(member, depth + 1);
         return shape;
     }

@@ -1,7 +1,10 @@
+#include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,34 @@ TEST(CoalescingWriter, WritesInOrderAndAWaitingWriteIsReplacedInItsPlace)
         writer.submit("d", note("d"));
     }
     EXPECT_EQ(written.back(), "d");
+}
+
+// The copy a replaced job holds is freed on the writer's thread, not on the thread that saves.
+TEST(CoalescingWriter, AReplacedJobIsFreedOnTheWorker)
+{
+    struct FreedOn {
+        std::promise<std::thread::id>* freed = nullptr;
+        ~FreedOn()
+        {
+            if (freed)
+                freed->set_value(std::this_thread::get_id());
+        }
+    };
+    std::promise<std::thread::id> freed;
+    auto freedOn = freed.get_future();
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    CoalescingWriter writer;
+    writer.submit("gate", [gate] { gate.wait(); });
+    auto copy = std::make_shared<FreedOn>();
+    copy->freed = &freed;
+    writer.submit("forecast", [copy] {});
+    copy.reset();
+    writer.submit("forecast", [] {});
+    release.set_value();
+    writer.flush();
+    ASSERT_EQ(freedOn.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(freedOn.get(), std::this_thread::get_id());
 }
 
 } // namespace
