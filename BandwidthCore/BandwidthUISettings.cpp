@@ -33,25 +33,25 @@ std::array<Enum, Count> casesOf(const std::array<ChoiceRow<Enum, Raw>, Count>& r
     return cases;
 }
 
-using Text = std::string_view;
+using StoredName = std::string_view;
 
-constexpr std::array<ChoiceRow<MenuMetric, Text>, 4> kMetrics { {
+constexpr std::array<ChoiceRow<MenuMetric, StoredName>, 4> kMetrics { {
     { MenuMetric::both, "both", "Download and Upload" },
     { MenuMetric::download, "download", "Download Only" },
     { MenuMetric::upload, "upload", "Upload Only" },
     { MenuMetric::total, "total", "Total" },
 } };
-constexpr std::array<ChoiceRow<UnitPreference, Text>, 2> kUnits { {
+constexpr std::array<ChoiceRow<UnitPreference, StoredName>, 2> kUnits { {
     { UnitPreference::bytes, "bytes", "Bytes/s" },
     { UnitPreference::bits, "bits", "Bits/s" },
 } };
-constexpr std::array<ChoiceRow<UnitScale, Text>, 4> kScales { {
+constexpr std::array<ChoiceRow<UnitScale, StoredName>, 4> kScales { {
     { UnitScale::automatic, "automatic", "Auto" },
     { UnitScale::kilo, "kilo", "Kilo" },
     { UnitScale::mega, "mega", "Mega" },
     { UnitScale::giga, "giga", "Giga" },
 } };
-constexpr std::array<ChoiceRow<MenuLayout, Text>, 2> kLayouts { {
+constexpr std::array<ChoiceRow<MenuLayout, StoredName>, 2> kLayouts { {
     { MenuLayout::inline_, "inline", "Next to Each Other" },
     { MenuLayout::stacked, "stacked", "Stacked" },
 } };
