@@ -89,7 +89,9 @@ void AppDelegate::launch()
             },
         .quit = [] { QApplication::quit(); },
         .system = &m_system,
-        .systemMenu = &m_systemMenu });
+        .systemMenu = &m_systemMenu,
+        .sleep = &m_sleep,
+        .notifications = &m_desktopNotifications });
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());
     connect(

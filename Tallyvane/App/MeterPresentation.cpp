@@ -5,14 +5,30 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/SystemMonitor.h"
 
 namespace tallyvane {
+
+namespace {
+
+BandwidthModelServices bandwidthServices(const MeterPresentation::Services& services)
+{
+    BandwidthModelServices bandwidth { .sleep = services.sleep, .notifications = services.notifications };
+    // The system meter keeps the connectivity checks for its response history.
+    if (auto* system = services.system)
+        bandwidth.recordInternetCheck
+            = [system](bool success, double milliseconds) { system->recordInternetCheck(success, milliseconds); };
+    return bandwidth;
+}
+
+} // namespace
 
 MeterPresentation::MeterPresentation(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_weather({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
     , m_weatherItem(m_services.model, m_weather, m_services.defaults)
+    , m_bandwidth(m_services.model, bandwidthServices(m_services))
     , m_appIcons(std::make_shared<DesktopApplications>())
     , m_tray({ .openSettings =
                    [this](const std::string& id) {

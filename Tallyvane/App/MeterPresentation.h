@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MeterCore/AppSettings.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -18,6 +19,8 @@ namespace tallyvane {
 class AppEvents;
 class AppModel;
 class DefaultsStore;
+class DesktopNotifications;
+class SleepNotifier;
 class SystemMenuPreferences;
 class SystemMonitor;
 
@@ -39,12 +42,16 @@ public:
         // The system meter's store and item choices; none: no system item.
         SystemMonitor* system = nullptr;
         SystemMenuPreferences* systemMenu = nullptr;
+        // The bandwidth store logs sleep and wake and says "Internet is back" through these.
+        SleepNotifier* sleep = nullptr;
+        DesktopNotifications* notifications = nullptr;
     };
 
     explicit MeterPresentation(Services services, QObject* parent = nullptr);
     ~MeterPresentation() override;
 
     WeatherStore& weather() { return m_weather; }
+    BandwidthModel& bandwidth() { return m_bandwidth; }
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
@@ -58,6 +65,7 @@ private:
     Services m_services;
     WeatherStore m_weather;
     WeatherStatusItem m_weatherItem;
+    BandwidthModel m_bandwidth;
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
