@@ -1,7 +1,8 @@
 // The local usage scanner over a synthetic corpus made by bench/make_local_usage_corpus.py.
 // TALLYVANE_USAGE_CORPUS names the corpus folder (default /tmp/usage-corpus-100m); its "claude"
 // and "codex" sub-folders hold the two tools' logs. Cold scans start from a new ledger (the files
-// are in the page cache after the first run); rescans find every file unchanged.
+// are in the page cache after the first run) on the number of threads given as the argument;
+// rescans find every file unchanged.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -52,7 +53,7 @@ void coldScan(benchmark::State& state, LocalUsageTool tool)
     std::int64_t tokens = 0;
     for (auto _ : state) {
         LocalUsageLedger ledger(tool);
-        LocalUsageScanner::scan(tool, toolFolder(tool), ledger, kNow);
+        LocalUsageScanner::scan(tool, toolFolder(tool), ledger, kNow, unsigned(state.range(0)));
         tokens = ledger.totalTokens(dateFromUnixSeconds(0));
         benchmark::DoNotOptimize(tokens);
     }
@@ -117,10 +118,18 @@ void BM_ClaudeUsageLine_NlohmannParseOnly(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(line.size()) * state.iterations());
 }
 
+// One to eight reading threads, timed on the wall clock.
+void threadCounts(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int threads : { 1, 2, 4, 8 })
+        benchmark->Arg(threads);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(coldScan, claude, LocalUsageTool::claude)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(coldScan, codex, LocalUsageTool::codex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(coldScan, claude, LocalUsageTool::claude)->Apply(threadCounts);
+BENCHMARK_CAPTURE(coldScan, codex, LocalUsageTool::codex)->Apply(threadCounts);
 BENCHMARK_CAPTURE(rescan, claude, LocalUsageTool::claude)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(rescan, codex, LocalUsageTool::codex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClaudeUsageLine_Simdjson);
