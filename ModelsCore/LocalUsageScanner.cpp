@@ -73,8 +73,26 @@ void readInOrder(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsag
     }
 }
 
-// Threads take the files largest first, so no thread is left alone with a large file at the end;
-// each file's entries wait until the files before it are counted.
+// Takes over the message keys a file counted; false, with nothing taken, when one of them was
+// counted before (a resumed session repeating earlier messages).
+bool takeMessages(LocalUsageLedger& file, LocalUsageLedger& ledger)
+{
+    std::vector<const std::string*> taken;
+    while (!file.seenMessages.empty()) {
+        auto placed = ledger.seenMessages.insert(file.seenMessages.extract(file.seenMessages.begin()));
+        if (!placed.inserted) {
+            for (const auto* key : taken)
+                ledger.seenMessages.erase(ledger.seenMessages.find(*key));
+            return false;
+        }
+        taken.push_back(&placed.position->first);
+    }
+    return true;
+}
+
+// Threads take the files largest first, so no thread is left alone with a large file at the end,
+// and count each file into a ledger of its own; these are added in path order. A Claude Code file
+// that repeats a message counted in an earlier file is counted again line by line instead.
 void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger, unsigned threads,
     std::stop_token stop)
 {
@@ -83,24 +101,32 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
     std::stable_sort(bySize.begin(), bySize.end(), [&](auto a, auto b) { return files[a].size > files[b].size; });
 
     struct Read {
-        std::vector<LocalUsageEntry> entries;
+        explicit Read(LocalUsageTool forTool)
+            : counted(forTool)
+        {
+        }
+        LocalUsageLedger counted;
+        std::vector<LocalUsageEntry> entries; // Claude Code only, for a recount
         std::exception_ptr error;
     };
-    std::vector<Read> reads(files.size());
+    std::vector<Read> reads(files.size(), Read(tool));
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
         FileReading reading(tool);
         for (std::size_t taken; (taken = next.fetch_add(1)) < bySize.size();) {
-            const std::size_t index = bySize[taken];
+            Read& read = reads[bySize[taken]];
             if (stop.stop_requested()) {
-                reads[index].error = std::make_exception_ptr(Cancelled());
+                read.error = std::make_exception_ptr(Cancelled());
                 continue;
             }
             try {
-                reading.read(
-                    files[index], [&](LocalUsageEntry&& entry) { reads[index].entries.push_back(std::move(entry)); });
+                reading.read(files[bySize[taken]], [&](LocalUsageEntry&& entry) {
+                    if (tool == LocalUsageTool::claude)
+                        read.entries.push_back(entry);
+                    applyEntry(std::move(entry), read.counted);
+                });
             } catch (...) {
-                reads[index].error = std::current_exception();
+                read.error = std::current_exception();
             }
         }
     };
@@ -111,11 +137,16 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
         work();
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (reads[i].error)
-            std::rethrow_exception(reads[i].error);
-        for (auto& entry : reads[i].entries)
-            applyEntry(std::move(entry), ledger);
-        std::vector<LocalUsageEntry>().swap(reads[i].entries);
+        Read& read = reads[i];
+        if (read.error)
+            std::rethrow_exception(read.error);
+        if (takeMessages(read.counted, ledger)) {
+            ledger.absorbCounts(std::move(read.counted));
+        } else {
+            for (auto& entry : read.entries)
+                applyEntry(std::move(entry), ledger);
+        }
+        read = Read(tool);
         ledger.files.insert_or_assign(*files[i].path, std::move(files[i].cursor));
     }
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -32,6 +34,15 @@ std::filesystem::path toolFolder(LocalUsageTool tool)
     return corpus() / (tool == LocalUsageTool::codex ? "codex" : "claude");
 }
 
+// CPU seconds of the whole process (every thread), user and system.
+double processCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::uint64_t corpusBytes(LocalUsageTool tool, std::size_t& files)
 {
     std::uint64_t bytes = 0;
@@ -51,6 +62,7 @@ void coldScan(benchmark::State& state, LocalUsageTool tool)
         return;
     }
     std::int64_t tokens = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         LocalUsageLedger ledger(tool);
         LocalUsageScanner::scan(tool, toolFolder(tool), ledger, kNow, unsigned(state.range(0)));
@@ -60,6 +72,8 @@ void coldScan(benchmark::State& state, LocalUsageTool tool)
     state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
     state.counters["files"] = double(files);
     state.counters["tokens"] = double(tokens);
+    // Milliseconds of CPU per scan over all threads, beside the wall time.
+    state.counters["allThreadsCpuMs"] = (processCpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
 }
 
 void rescan(benchmark::State& state, LocalUsageTool tool)
