@@ -138,7 +138,8 @@ TEST_F(ProviderStatusPolling, ASuspensionDropsThePassInFlightAndAResumeStartsANe
     statuses.refresh();
     statuses.refresh();
     ASSERT_TRUE(pages.server.waitForRequests(2, std::chrono::seconds(5)));
-    EXPECT_EQ(pages.served, 2) << "two quick refreshes start one pass";
+    EXPECT_FALSE(pages.server.waitForRequests(3, std::chrono::milliseconds(300)))
+        << "two quick refreshes start one pass";
 
     statuses.suspend();
     EXPECT_FALSE(statuses.passRunning());
