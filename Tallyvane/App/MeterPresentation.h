@@ -52,6 +52,7 @@ public:
 
     WeatherStore& weather() { return m_weather; }
     BandwidthModel& bandwidth() { return m_bandwidth; }
+    SystemMonitor* system() const { return m_services.system; }
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();

@@ -1,0 +1,195 @@
+#include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "BandwidthCore/AppGrouper.h"
+
+namespace tallyvane::AppActivityRows {
+
+namespace {
+
+// FNV-1a: the ids are short, so a plain byte loop beats the library's general hash here.
+struct IdHash {
+    std::size_t operator()(std::string_view text) const
+    {
+        std::uint64_t hash = 14'695'981'039'346'656'037ull;
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1'099'511'628'211ull;
+        }
+        return static_cast<std::size_t>(hash);
+    }
+};
+
+bool inRange(Date time, Date start, Date end)
+{
+    return time >= start && time < end;
+}
+
+bool rowsBefore(
+    const QCollator& collator, const AppBandwidth& a, const AppBandwidth& b, std::string_view order, bool ascending)
+{
+    int compared = 0;
+    if (order == "name") {
+        compared = collator.compare(QString::fromStdString(a.displayName), QString::fromStdString(b.displayName));
+    } else {
+        const auto key = [order](const AppBandwidth& row) {
+            return order == "download" ? row.download24h : order == "upload" ? row.upload24h : total(row);
+        };
+        compared = key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0;
+    }
+    if (compared != 0)
+        return ascending ? compared < 0 : compared > 0;
+    return a.id < b.id;
+}
+
+} // namespace
+
+Span span(const std::vector<ActivityBucket>& buckets, Date start, Date end)
+{
+    Span result { buckets.data(), buckets.data() + buckets.size(), true };
+    result.sorted = std::is_sorted(buckets.begin(), buckets.end(),
+        [](const ActivityBucket& a, const ActivityBucket& b) { return a.minute < b.minute; });
+    if (!result.sorted)
+        return result;
+    const auto byMinute = [](const ActivityBucket& bucket, Date time) { return bucket.minute < time; };
+    const auto first = std::lower_bound(buckets.begin(), buckets.end(), start, byMinute);
+    const auto last = std::lower_bound(first, buckets.end(), std::max(start, end), byMinute);
+    result.begin = buckets.data() + (first - buckets.begin());
+    result.end = buckets.data() + (last - buckets.begin());
+    return result;
+}
+
+std::vector<AppBandwidth> build(
+    const std::vector<ActivityBucket>& buckets, Date start, Date end, bool groupApps, bool hideSystemServices)
+{
+    std::vector<AppBandwidth> rows;
+    std::unordered_map<std::string_view, std::size_t, IdHash> index;
+    index.reserve(512);
+    const Span range = span(buckets, start, end);
+    for (const ActivityBucket* bucket = range.begin; bucket != range.end; ++bucket) {
+        if (!range.sorted && !inRange(bucket->minute, start, end))
+            continue;
+        const auto [at, added] = index.try_emplace(bucket->id, rows.size());
+        if (added) {
+            AppBandwidth row;
+            row.id = bucket->id;
+            row.processName = bucket->name;
+            row.pid = bucket->pid;
+            rows.push_back(std::move(row));
+        }
+        auto& row = rows[at->second];
+        row.download24h += bucket->download;
+        row.upload24h += bucket->upload;
+    }
+    for (auto& row : rows)
+        row.displayName = AppGrouper::displayName(row.processName);
+    if (groupApps)
+        rows = AppGrouper::group(rows);
+    if (hideSystemServices)
+        std::erase_if(rows, [](const AppBandwidth& row) { return row.displayName == kSystemServices; });
+    return rows;
+}
+
+std::int64_t total(const AppBandwidth& row)
+{
+    return row.download24h + row.upload24h;
+}
+
+std::vector<AppBandwidth> displayed(
+    const std::vector<AppBandwidth>& rows, const QString& search, std::string_view order, bool ascending)
+{
+    std::vector<AppBandwidth> shown;
+    shown.reserve(rows.size());
+    for (const auto& row : rows)
+        if (search.isEmpty() || QString::fromStdString(row.displayName).contains(search, Qt::CaseInsensitive)
+            || QString::fromStdString(row.processName).contains(search, Qt::CaseInsensitive))
+            shown.push_back(row);
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(shown.begin(), shown.end(),
+        [&](const AppBandwidth& a, const AppBandwidth& b) { return rowsBefore(collator, a, b, order, ascending); });
+    return shown;
+}
+
+std::int64_t displayedTotal(const std::vector<AppBandwidth>& rows)
+{
+    std::int64_t sum = 0;
+    for (const auto& row : rows)
+        sum += total(row);
+    return sum;
+}
+
+std::string share(const AppBandwidth& row, std::int64_t displayedTotal)
+{
+    if (displayedTotal <= 0)
+        return "\u2014";
+    return fmt::format("{:.1f}%", double(total(row)) / double(displayedTotal) * 100);
+}
+
+Membership::Membership(const AppBandwidth& row, bool groupApps)
+    : m_id(row.id)
+    , m_grouped(groupApps)
+{
+    if (groupApps) {
+        std::string_view rest = row.processName;
+        while (true) {
+            const auto at = rest.find(", ");
+            m_names.emplace_back(rest.substr(0, at));
+            if (at == std::string_view::npos)
+                break;
+            rest.remove_prefix(at + 2);
+        }
+    }
+}
+
+bool Membership::contains(const ActivityBucket& bucket) const
+{
+    if (!m_grouped)
+        return bucket.id == m_id;
+    return std::find(m_names.begin(), m_names.end(), bucket.name) != m_names.end();
+}
+
+std::vector<ActivityBucket> rowBuckets(
+    const std::vector<ActivityBucket>& buckets, const AppBandwidth& row, bool groupApps, Date start, Date end)
+{
+    const Membership member(row, groupApps);
+    std::vector<ActivityBucket> kept;
+    const Span range = span(buckets, start, end);
+    for (const ActivityBucket* bucket = range.begin; bucket != range.end; ++bucket)
+        if (inRange(bucket->minute, start, end) && member.contains(*bucket))
+            kept.push_back(*bucket);
+    return kept;
+}
+
+std::vector<BucketPoint> bucketPoints(
+    const std::vector<ActivityBucket>& buckets, const AppBandwidth& row, bool groupApps, Date start, Date end)
+{
+    std::vector<BucketPoint> points;
+    for (const auto& bucket : rowBuckets(buckets, row, groupApps, start, end)) {
+        const auto at = std::lower_bound(points.begin(), points.end(), bucket.minute,
+            [](const BucketPoint& point, Date time) { return point.time < time; });
+        if (at != points.end() && at->time == bucket.minute) {
+            at->download += bucket.download;
+            at->upload += bucket.upload;
+        } else {
+            points.insert(at, { bucket.minute, bucket.download, bucket.upload });
+        }
+    }
+    return points;
+}
+
+SortChoice clickColumn(std::string_view column, std::string_view currentOrder, bool currentAscending)
+{
+    if (column == currentOrder)
+        return { std::string(column), !currentAscending };
+    return { std::string(column), column == "name" };
+}
+
+} // namespace tallyvane::AppActivityRows
