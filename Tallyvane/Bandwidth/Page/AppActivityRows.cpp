@@ -1,13 +1,12 @@
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 
-#include <QCollator>
-
 #include <algorithm>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "BandwidthCore/AppGrouper.h"
+#include "BandwidthCore/NetworkIdentity.h"
 
 namespace tallyvane::AppActivityRows {
 
@@ -31,12 +30,14 @@ bool inRange(Date time, Date start, Date end)
     return time >= start && time < end;
 }
 
-bool rowsBefore(
-    const QCollator& collator, const AppBandwidth& a, const AppBandwidth& b, std::string_view order, bool ascending)
+bool rowsBefore(const AppBandwidth& a, const AppBandwidth& b, std::string_view order, bool ascending)
 {
     int compared = 0;
     if (order == "name") {
-        compared = collator.compare(QString::fromStdString(a.displayName), QString::fromStdString(b.displayName));
+        // Qt's collator ignores its numeric mode without ICU: our own natural order, ignoring case.
+        compared = NetworkIdentity::naturalLess(a.displayName, b.displayName) ? -1
+            : NetworkIdentity::naturalLess(b.displayName, a.displayName)      ? 1
+                                                                              : 0;
     } else {
         const auto key = [order](const AppBandwidth& row) {
             return order == "download" ? row.download24h : order == "upload" ? row.upload24h : total(row);
@@ -110,11 +111,8 @@ std::vector<AppBandwidth> displayed(
         if (search.isEmpty() || QString::fromStdString(row.displayName).contains(search, Qt::CaseInsensitive)
             || QString::fromStdString(row.processName).contains(search, Qt::CaseInsensitive))
             shown.push_back(row);
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(shown.begin(), shown.end(),
-        [&](const AppBandwidth& a, const AppBandwidth& b) { return rowsBefore(collator, a, b, order, ascending); });
+        [&](const AppBandwidth& a, const AppBandwidth& b) { return rowsBefore(a, b, order, ascending); });
     return shown;
 }
 

@@ -35,7 +35,7 @@ std::vector<AppBandwidth> build(
 std::int64_t total(const AppBandwidth& row);
 
 // The rows whose display name, or else process name, contains `search` (ignoring case), ordered by
-// "name" (natural, ignoring case), "download", "upload" or else the total, ties by id ascending.
+// "name" (digit runs by value, letters ignoring case), "download", "upload" or else the total, ties by id ascending.
 std::vector<AppBandwidth> displayed(
     const std::vector<AppBandwidth>& rows, const QString& search, std::string_view order, bool ascending);
 

@@ -35,14 +35,22 @@ std::vector<QWidget*> applicationWindows()
     return windows;
 }
 
-} // namespace
-
-void scheduleFocus(int attempts, WindowList windows)
+void runLater(const Later& later, int milliseconds, std::function<void()> job)
 {
-    QTimer::singleShot(40, qApp, [attempts, windows = std::move(windows)] { focus(attempts, windows); });
+    if (later)
+        later(milliseconds, std::move(job));
+    else
+        QTimer::singleShot(milliseconds, qApp, std::move(job));
 }
 
-QWidget* focus(int attempts, WindowList windows)
+} // namespace
+
+void scheduleFocus(int attempts, WindowList windows, Later later)
+{
+    runLater(later, 40, [attempts, windows, later] { focus(attempts, windows, later); });
+}
+
+QWidget* focus(int attempts, WindowList windows, Later later)
 {
     const auto list = windows ? windows() : applicationWindows();
     for (QWidget* window : list) {
@@ -55,7 +63,7 @@ QWidget* focus(int attempts, WindowList windows)
         return window;
     }
     if (attempts >= 1)
-        QTimer::singleShot(80, qApp, [attempts, windows = std::move(windows)] { focus(attempts - 1, windows); });
+        runLater(later, 80, [attempts, windows, later] { focus(attempts - 1, windows, later); });
     return nullptr;
 }
 

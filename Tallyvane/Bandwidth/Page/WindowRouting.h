@@ -24,11 +24,14 @@ namespace SettingsWindowFocus {
 // The windows in the order the application lists them; tests give their own.
 using WindowList = std::function<std::vector<QWidget*>()>;
 
+// Runs the job once after the delay on the main thread; tests run it themselves.
+using Later = std::function<void(int milliseconds, std::function<void()> job)>;
+
 // After 40 ms, focus(attempts).
-void scheduleFocus(int attempts, WindowList windows = {});
+void scheduleFocus(int attempts, WindowList windows = {}, Later later = {});
 // Raises the first matching window and returns it; without one, tries again 80 ms later while
 // attempts are left (attempts - 1 then), and returns nothing.
-QWidget* focus(int attempts, WindowList windows = {});
+QWidget* focus(int attempts, WindowList windows = {}, Later later = {});
 
 } // namespace SettingsWindowFocus
 
