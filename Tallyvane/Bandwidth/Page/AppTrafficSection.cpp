@@ -75,9 +75,7 @@ AppTrafficSection::AppTrafficSection(BandwidthAnalysisView& view, QWidget* paren
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setFixedHeight(270);
-    QFont font = m_table->font();
-    font.setPointSize(12);
-    m_table->setFont(font);
+    m_table->setFont(TextStyles::font(TextStyle::callout));
     m_table->setColumnWidth(0, 180);
     for (int c = 1; c < 4; ++c)
         m_table->setColumnWidth(c, 95);

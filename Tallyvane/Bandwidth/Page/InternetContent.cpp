@@ -71,6 +71,9 @@ ChartContent chart(const std::vector<InternetCheck>& rangeChecks)
         else
             failures.points.push_back({ unixSeconds(check.time), kChartGap });
     }
+    // With failures alone there is no response time to scale by: a plain 0 to 100 ms axis.
+    if (points.points.empty())
+        content.yDomain = std::pair(0.0, 100.0);
     content.series.push_back(std::move(points));
     content.series.push_back(std::move(failures));
     return content;

@@ -29,7 +29,8 @@ std::vector<Metric> metrics(const std::vector<InternetCheck>& rangeChecks);
 // "Selected range · N recorded checks. Last result: <time or none>".
 std::string summary(const std::vector<InternetCheck>& rangeChecks, const PageClock& clock);
 
-// Blue points for successes, dashed orange rules for failures; the domain follows the data.
+// Blue points for successes, dashed orange rules for failures; the domain follows the data (0 to
+// 100 ms while there is no success to follow).
 ChartContent chart(const std::vector<InternetCheck>& rangeChecks);
 // The first check at exactly `inspection`: its time and "42 ms" or "Failed check".
 std::optional<std::string> inspectionLine(

@@ -68,7 +68,10 @@ QWidget* NetworkPage::eventsView()
     for (const auto& connection : store.networkConnections()) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(current);
-        icon->setPixmap(Symbols::icon(connection.symbolName).pixmap(16, 16));
+        icon->setPixmap(QIcon::fromTheme(
+            connection.symbolName == "wifi" ? QStringLiteral("network-wireless") : QStringLiteral("network-wired"),
+            Symbols::icon("arrow.up.arrow.down"))
+                            .pixmap(16, 16));
         row->addWidget(icon);
         row->addWidget(PageWidgets::label(connection.type, TextStyle::callout, Tone::primary, current));
         row->addWidget(PageWidgets::label(
@@ -99,7 +102,6 @@ QWidget* NetworkPage::eventsView()
         rows.push_back({ m_view.services().clock.dateStandardTime(event.time), event.kind, event.detail });
     auto* table = PageWidgets::table({ "Time", "Event", "Detail" }, rows, 270, 165, observed);
     table->setObjectName(QStringLiteral("eventsTable"));
-    table->setColumnWidth(1, 100);
     observedColumn->addWidget(table);
     observedColumn->addWidget(PageWidgets::label(
         "Events start when this version records them. Sleep is a monitoring gap, not an internet outage.",

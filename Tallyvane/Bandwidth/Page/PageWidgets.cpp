@@ -6,6 +6,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tallyvane::PageWidgets {
 
 QLabel* label(const std::string& text, TextStyle style, Tone tone, QWidget* parent)
@@ -36,13 +38,12 @@ QTableWidget* table(const std::vector<std::string>& titles, const std::vector<st
     shown->setEditTriggers(QAbstractItemView::NoEditTriggers);
     shown->setSelectionMode(QAbstractItemView::NoSelection);
     shown->setFixedHeight(height);
-    QFont font = shown->font();
-    font.setPointSize(12);
-    shown->setFont(font);
+    shown->setFont(TextStyles::font(TextStyle::callout));
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size() && c < titles.size(); ++c)
             shown->setItem(int(r), int(c), new QTableWidgetItem(QString::fromStdString(rows[r][c])));
-    shown->setColumnWidth(0, firstWidth);
+    shown->resizeColumnsToContents();
+    shown->setColumnWidth(0, std::max(firstWidth, shown->columnWidth(0)));
     shown->horizontalHeader()->setStretchLastSection(true);
     return shown;
 }
@@ -57,7 +58,8 @@ QWidget* metricGrid(const std::vector<QWidget*>& tiles, QWidget* parent)
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         tiles[i]->setParent(grid);
         tiles[i]->setMinimumWidth(120);
-        layout->addWidget(tiles[i], 0, int(i), Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(tiles[i], 0, int(i), Qt::AlignTop);
+        layout->setColumnStretch(int(i), 1);
     }
     return grid;
 }

@@ -18,8 +18,8 @@ namespace tallyvane::PageWidgets {
 QLabel* label(const std::string& text, TextStyle style, Tone tone, QWidget* parent);
 // A column with no margins and the given spacing.
 QVBoxLayout* column(QWidget* owner, int spacing);
-// A read-only table without selection: the titles, then one row of cells per line; a first
-// column at least `firstWidth` wide, every cell plain text in the system font at size 12.
+// A read-only table without selection: the titles, then one row of cells per line, every cell
+// plain text in the callout font; columns fit their cells, the first at least `firstWidth` wide.
 QTableWidget* table(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows,
     int height, int firstWidth, QWidget* parent);
 // Metric tiles side by side, at least 120 wide, 12 apart.

@@ -19,7 +19,7 @@ SegmentedPicker::SegmentedPicker(const QString& accessibleLabel, const Choices& 
     row->setSpacing(0);
     m_group->setExclusive(true);
     for (std::size_t i = 0; i < m_choices.size(); ++i) {
-        auto* button = new QPushButton(QString::fromStdString(m_choices[i].second), this);
+        auto* button = new QPushButton(TextStyles::plainButtonText(QString::fromStdString(m_choices[i].second)), this);
         button->setCheckable(true);
         TextStyles::apply(*button, TextStyle::callout);
         m_group->addButton(button, int(i));

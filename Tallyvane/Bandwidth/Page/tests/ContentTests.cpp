@@ -175,6 +175,8 @@ TEST(InternetPageContent, RangeChartInspectionAndExport)
     ASSERT_EQ(chart.series[1].points.size(), 1u);
     EXPECT_EQ(chart.series[1].mark, ChartMark::rule);
     EXPECT_TRUE(chart.series[1].dashed);
+    EXPECT_FALSE(chart.yDomain); // follows the data
+    EXPECT_TRUE(InternetContent::chart({ check(60, 250, false) }).yDomain);
     EXPECT_FALSE(InternetContent::inspectionLine(inRange, std::nullopt, utcClock()));
     EXPECT_FALSE(InternetContent::inspectionLine(inRange, kStart + Seconds(1), utcClock()));
     EXPECT_EQ(InternetContent::inspectionLine(inRange, kStart + Seconds(60), utcClock()),
