@@ -1,7 +1,6 @@
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -12,17 +11,72 @@ namespace tallyvane::AppActivityRows {
 
 namespace {
 
-// FNV-1a: the ids are short, so a plain byte loop beats the library's general hash here.
-struct IdHash {
-    std::size_t operator()(std::string_view text) const
+// The rows of one rebuild by bucket id: open addressing over the ids' hashes, with each row's id
+// kept beside it, so a bucket costs one hash of its id and, nearly always, one comparison with a
+// row's id in the same small table.
+class RowIndex {
+public:
+    explicit RowIndex(std::vector<AppBandwidth>& rows)
+        : m_rows(rows)
+        , m_slots(1024)
+    {
+    }
+
+    AppBandwidth& row(const ActivityBucket& bucket)
+    {
+        const std::uint64_t hash = hashOf(bucket.id);
+        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[at];
+            if (slot.row == kEmpty) {
+                slot = { hash, m_rows.size() };
+                AppBandwidth added;
+                added.id = bucket.id;
+                added.processName = bucket.name;
+                added.pid = bucket.pid;
+                m_rows.push_back(std::move(added));
+                if (m_rows.size() * 2 > m_slots.size())
+                    grow();
+                return m_rows.back();
+            }
+            if (slot.hash == hash && m_rows[slot.row].id == bucket.id)
+                return m_rows[slot.row];
+        }
+    }
+
+private:
+    static constexpr std::size_t kEmpty = std::size_t(-1);
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t row = kEmpty;
+    };
+
+    // FNV-1a: the ids are short, so a plain byte loop beats the library's general hash here.
+    static std::uint64_t hashOf(std::string_view text)
     {
         std::uint64_t hash = 14'695'981'039'346'656'037ull;
         for (const char c : text) {
             hash ^= static_cast<unsigned char>(c);
             hash *= 1'099'511'628'211ull;
         }
-        return static_cast<std::size_t>(hash);
+        return hash;
     }
+
+    void grow()
+    {
+        std::vector<Slot> wider(m_slots.size() * 2);
+        for (const Slot& slot : m_slots) {
+            if (slot.row == kEmpty)
+                continue;
+            std::size_t at = slot.hash & (wider.size() - 1);
+            while (wider[at].row != kEmpty)
+                at = (at + 1) & (wider.size() - 1);
+            wider[at] = slot;
+        }
+        m_slots = std::move(wider);
+    }
+
+    std::vector<AppBandwidth>& m_rows;
+    std::vector<Slot> m_slots;
 };
 
 bool inRange(Date time, Date start, Date end)
@@ -51,11 +105,9 @@ bool rowsBefore(const AppBandwidth& a, const AppBandwidth& b, std::string_view o
 
 } // namespace
 
-Span span(const std::vector<ActivityBucket>& buckets, Date start, Date end)
+Span span(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end)
 {
-    Span result { buckets.data(), buckets.data() + buckets.size(), true };
-    result.sorted = std::is_sorted(buckets.begin(), buckets.end(),
-        [](const ActivityBucket& a, const ActivityBucket& b) { return a.minute < b.minute; });
+    Span result { buckets.data(), buckets.data() + buckets.size(), inTimeOrder };
     if (!result.sorted)
         return result;
     const auto byMinute = [](const ActivityBucket& bucket, Date time) { return bucket.minute < time; };
@@ -66,25 +118,16 @@ Span span(const std::vector<ActivityBucket>& buckets, Date start, Date end)
     return result;
 }
 
-std::vector<AppBandwidth> build(
-    const std::vector<ActivityBucket>& buckets, Date start, Date end, bool groupApps, bool hideSystemServices)
+std::vector<AppBandwidth> build(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end,
+    bool groupApps, bool hideSystemServices)
 {
     std::vector<AppBandwidth> rows;
-    std::unordered_map<std::string_view, std::size_t, IdHash> index;
-    index.reserve(512);
-    const Span range = span(buckets, start, end);
+    RowIndex index(rows);
+    const Span range = span(buckets, inTimeOrder, start, end);
     for (const ActivityBucket* bucket = range.begin; bucket != range.end; ++bucket) {
         if (!range.sorted && !inRange(bucket->minute, start, end))
             continue;
-        const auto [at, added] = index.try_emplace(bucket->id, rows.size());
-        if (added) {
-            AppBandwidth row;
-            row.id = bucket->id;
-            row.processName = bucket->name;
-            row.pid = bucket->pid;
-            rows.push_back(std::move(row));
-        }
-        auto& row = rows[at->second];
+        auto& row = index.row(*bucket);
         row.download24h += bucket->download;
         row.upload24h += bucket->upload;
     }
@@ -154,23 +197,23 @@ bool Membership::contains(const ActivityBucket& bucket) const
     return std::find(m_names.begin(), m_names.end(), bucket.name) != m_names.end();
 }
 
-std::vector<ActivityBucket> rowBuckets(
-    const std::vector<ActivityBucket>& buckets, const AppBandwidth& row, bool groupApps, Date start, Date end)
+std::vector<ActivityBucket> rowBuckets(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+    const AppBandwidth& row, bool groupApps, Date start, Date end)
 {
     const Membership member(row, groupApps);
     std::vector<ActivityBucket> kept;
-    const Span range = span(buckets, start, end);
+    const Span range = span(buckets, inTimeOrder, start, end);
     for (const ActivityBucket* bucket = range.begin; bucket != range.end; ++bucket)
         if (inRange(bucket->minute, start, end) && member.contains(*bucket))
             kept.push_back(*bucket);
     return kept;
 }
 
-std::vector<BucketPoint> bucketPoints(
-    const std::vector<ActivityBucket>& buckets, const AppBandwidth& row, bool groupApps, Date start, Date end)
+std::vector<BucketPoint> bucketPoints(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+    const AppBandwidth& row, bool groupApps, Date start, Date end)
 {
     std::vector<BucketPoint> points;
-    for (const auto& bucket : rowBuckets(buckets, row, groupApps, start, end)) {
+    for (const auto& bucket : rowBuckets(buckets, inTimeOrder, row, groupApps, start, end)) {
         const auto at = std::lower_bound(points.begin(), points.end(), bucket.minute,
             [](const BucketPoint& point, Date time) { return point.time < time; });
         if (at != points.end() && at->time == bucket.minute) {

@@ -19,18 +19,18 @@ namespace tallyvane::AppActivityRows {
 inline constexpr std::string_view kSystemServices = "System Services";
 
 // The buckets of [start, end) in the store's order: from the first at or after `start` when the
-// list is in time order (it always is once compacted), else every bucket is looked at.
+// list is known to be in time order (it always is once compacted), else every bucket is looked at.
 struct Span {
     const ActivityBucket* begin = nullptr;
     const ActivityBucket* end = nullptr;
     bool sorted = true;
 };
-Span span(const std::vector<ActivityBucket>& buckets, Date start, Date end);
+Span span(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end);
 
 // One row per bucket id with the bytes of the range (rates and sampled bytes 0, active), folded
 // into application families when `groupApps`, without "System Services" when `hideSystemServices`.
-std::vector<AppBandwidth> build(
-    const std::vector<ActivityBucket>& buckets, Date start, Date end, bool groupApps, bool hideSystemServices);
+std::vector<AppBandwidth> build(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end,
+    bool groupApps, bool hideSystemServices);
 
 std::int64_t total(const AppBandwidth& row);
 
@@ -57,8 +57,8 @@ private:
 };
 
 // The row's buckets of the range in the store's order.
-std::vector<ActivityBucket> rowBuckets(
-    const std::vector<ActivityBucket>& buckets, const AppBandwidth& row, bool groupApps, Date start, Date end);
+std::vector<ActivityBucket> rowBuckets(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+    const AppBandwidth& row, bool groupApps, Date start, Date end);
 
 // One bar pair of the inspection chart: a minute's bytes summed over the row's buckets.
 struct BucketPoint {
@@ -68,8 +68,8 @@ struct BucketPoint {
     bool operator==(const BucketPoint&) const = default;
 };
 // The row's buckets of the range summed per minute, in time order.
-std::vector<BucketPoint> bucketPoints(
-    const std::vector<ActivityBucket>& buckets, const AppBandwidth& row, bool groupApps, Date start, Date end);
+std::vector<BucketPoint> bucketPoints(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+    const AppBandwidth& row, bool groupApps, Date start, Date end);
 
 // What a click on a column header stores: the column's own direction on a first click ("name"
 // ascending, the figures descending), the reverse on a further click.

@@ -167,8 +167,8 @@ void AppTrafficSection::rebuildPanel()
     chart->setCalendar(m_view.services().clock.calendar);
     chart->setHourCycle(m_view.services().clock.hourCycle);
     const auto& store = m_view.services().store;
-    chart->setContent(TrafficPage::appChart(AppActivityRows::bucketPoints(
-        store.buckets(), row, store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd())));
+    chart->setContent(TrafficPage::appChart(AppActivityRows::bucketPoints(store.buckets(), store.bucketsInTimeOrder(),
+        row, store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd())));
     chart->setFixedHeight(150);
     column->addWidget(chart);
     auto* inspect = new QPushButton(QStringLiteral("Inspect app identity"), m_panel);

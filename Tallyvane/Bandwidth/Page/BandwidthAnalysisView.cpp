@@ -237,8 +237,8 @@ void BandwidthAnalysisView::setSelected(std::optional<std::string> id)
 void BandwidthAnalysisView::refreshActivityRows()
 {
     const auto settings = m_services.store.settings();
-    m_activityRows = AppActivityRows::build(
-        m_services.store.buckets(), rangeStart(), rangeEnd(), settings.groupApps, settings.hideSystemServices);
+    m_activityRows = AppActivityRows::build(m_services.store.buckets(), m_services.store.bucketsInTimeOrder(),
+        rangeStart(), rangeEnd(), settings.groupApps, settings.hideSystemServices);
 }
 
 std::vector<AppBandwidth> BandwidthAnalysisView::displayedAppRows() const
@@ -259,8 +259,9 @@ void BandwidthAnalysisView::exportCSV()
     if (const auto* row = TrafficCsv::selectedRow({ m_state.page, m_selected, &m_activityRows })) {
         const bool grouped = m_services.store.settings().groupApps;
         file = { TrafficCsv::kAppFile,
-            TrafficCsv::appRows(
-                *row, AppActivityRows::rowBuckets(m_services.store.buckets(), *row, grouped, start, end)) };
+            TrafficCsv::appRows(*row,
+                AppActivityRows::rowBuckets(
+                    m_services.store.buckets(), m_services.store.bucketsInTimeOrder(), *row, grouped, start, end)) };
     } else {
         file = { TrafficCsv::kAggregateFile,
             TrafficCsv::aggregateRows(m_services.store.archive().bucketsInRange(start, end)) };

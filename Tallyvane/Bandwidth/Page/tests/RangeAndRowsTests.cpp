@@ -153,7 +153,7 @@ TEST_P(RowsOfARange, SumTheBucketsOfTheRangeByRow)
 {
     const auto& c = GetParam();
     const Date now = at(2026, 3, 30, 12); // the bucket at exactly now lies outside every range
-    const auto rows = AppActivityRows::build(edgeBuckets(), BandwidthRange::start(c.range, 0, 0, now, berlin()),
+    const auto rows = AppActivityRows::build(edgeBuckets(), true, BandwidthRange::start(c.range, 0, 0, now, berlin()),
         BandwidthRange::end(c.range, 0, 0, now, berlin()), c.groupApps, c.hideSystemServices);
     std::map<std::string, std::int64_t> found;
     for (const auto& row : rows) {
@@ -179,14 +179,14 @@ TEST(AppRows, SystemServicesAreHiddenOnRequestAndUnsortedListsAreReadWhole)
     buckets.push_back(bucket(at(2026, 3, 30, 11), "4:systemd-resolve", "systemd-resolve", 3));
     const Date start = at(2026, 3, 30);
     const Date end = at(2026, 3, 30, 12, 1);
-    auto rows = AppActivityRows::build(buckets, start, end, false, false);
+    auto rows = AppActivityRows::build(buckets, true, start, end, false, false);
     ASSERT_EQ(rows.size(), 2u);
-    rows = AppActivityRows::build(buckets, start, end, false, true);
+    rows = AppActivityRows::build(buckets, true, start, end, false, true);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, "1:curl");
     // Out of time order (as loaded, before the first compaction): the same rows.
     std::swap(buckets.front(), buckets.back());
-    const auto unsorted = AppActivityRows::build(buckets, start, end, false, false);
+    const auto unsorted = AppActivityRows::build(buckets, false, start, end, false, false);
     std::map<std::string, std::int64_t> sums;
     for (const auto& row : unsorted)
         sums[row.id] = row.download24h;
@@ -262,13 +262,13 @@ TEST(AppRows, ChartPointsSumAFamilyMinuteByMinuteOrOneIdAlone)
         bucket(minute, "9:Safari", "Safari", 5, 0) };
     const auto family = appRow("Safari", "Safari", "Safari, Safari Networking", 0, 0);
     using Point = AppActivityRows::BucketPoint;
-    EXPECT_EQ(AppActivityRows::bucketPoints(buckets, family, true, minute, minute + Seconds(120)),
+    EXPECT_EQ(AppActivityRows::bucketPoints(buckets, true, family, true, minute, minute + Seconds(120)),
         (std::vector<Point> { { minute, 35, 3 }, { minute + Seconds(60), 40, 4 } }));
     const auto single = appRow("2:Safari", "Safari", "Safari", 0, 0);
-    EXPECT_EQ(AppActivityRows::bucketPoints(buckets, single, false, minute, minute + Seconds(120)),
+    EXPECT_EQ(AppActivityRows::bucketPoints(buckets, true, single, false, minute, minute + Seconds(120)),
         (std::vector<Point> { { minute, 10, 1 } }));
-    EXPECT_TRUE(
-        AppActivityRows::bucketPoints(buckets, family, true, minute + Seconds(120), minute + Seconds(180)).empty());
+    EXPECT_TRUE(AppActivityRows::bucketPoints(buckets, true, family, true, minute + Seconds(120), minute + Seconds(180))
+                    .empty());
 }
 
 } // namespace
