@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "BandwidthCore/ByteFormat.h"
@@ -94,7 +95,9 @@ AppTrafficSection::AppTrafficSection(BandwidthAnalysisView& view, QWidget* paren
         const auto items = m_table->selectedItems();
         if (items.isEmpty())
             return;
-        m_view.setSelected(m_table->item(items.front()->row(), 0)->data(Qt::UserRole).toString().toStdString());
+        // The table is refilled for the new selection once its own signal has returned.
+        const auto id = m_table->item(items.front()->row(), 0)->data(Qt::UserRole).toString().toStdString();
+        QTimer::singleShot(0, this, [this, id] { m_view.setSelected(id); });
     });
     column->addWidget(m_table);
 

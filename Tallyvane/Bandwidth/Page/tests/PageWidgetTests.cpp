@@ -75,6 +75,11 @@ TEST_F(BandwidthPage, TheTableListsTheRangesRowsSortsByHeaderAndSearches)
     table->horizontalHeader()->sectionClicked(0);
     EXPECT_EQ(tableColumn(table, 0), (std::vector<std::string> { "Safari", "curl" }));
 
+    table->selectRow(0); // the user's pick reaches the page once the table's signal returned
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view().selected(), "4:Safari");
+    ASSERT_NE(apps->inspectionPanel(), nullptr);
+
     apps->searchField()->setText("saf");
     EXPECT_EQ(tableColumn(table, 0), (std::vector<std::string> { "Safari" }));
     EXPECT_EQ(tableColumn(table, 4), (std::vector<std::string> { "100.0%" }));
