@@ -149,7 +149,8 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets)
 {
     ChartContent content;
     content.yAxisLabel = "MB per interval";
-    content.valueText = [](double value) { return fmt::format("{:.2f} MB", value); };
+    // Significant digits, so a quiet day's axis does not read 0.00 on every mark.
+    content.valueText = [](double value) { return fmt::format("{:.3g} MB", value); };
     ChartSeries download = series("Download", ChartMark::bar, "blue");
     ChartSeries upload = series("Upload", ChartMark::bar, "teal");
     download.points.reserve(buckets.size());
