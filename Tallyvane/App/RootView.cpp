@@ -7,6 +7,7 @@
 #include "Tallyvane/App/MeterPresentation.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
 #include "Tallyvane/Window/RootView.h"
 
@@ -14,26 +15,36 @@ namespace tallyvane {
 
 namespace {
 
+// Hands a page's commands to the frame it sits in, now and whenever they change.
+template <typename Page> Page* withActions(FramePage framePage, Page* page)
+{
+    const auto publish = [framePage, page] {
+        for (QWidget* ancestor = page->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+            if (auto* view = qobject_cast<RootView*>(ancestor)) {
+                view->setPageActions(framePage, page->actions());
+                return;
+            }
+    };
+    QObject::connect(page, &Page::actionsChanged, page, publish);
+    QTimer::singleShot(0, page, publish);
+    return page;
+}
+
 // The meters' pages; the frame builds each once, after the presentation exists. A page hands its
 // commands to the frame it sits in, so it is asked again whenever they change.
 RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults)
 {
     return [&model, &defaults](FramePage page) -> QWidget* {
         auto* presentation = qobject_cast<MeterPresentation*>(model.presentation());
-        if (page != FramePage::weather || !presentation)
+        if (!presentation)
             return nullptr;
-        auto* weather
-            = new WeatherWorkspace({ .model = model, .store = presentation->weather(), .defaults = defaults });
-        const auto publish = [weather] {
-            for (QWidget* ancestor = weather->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
-                if (auto* view = qobject_cast<RootView*>(ancestor)) {
-                    view->setPageActions(FramePage::weather, weather->actions());
-                    return;
-                }
-        };
-        QObject::connect(weather, &WeatherWorkspace::actionsChanged, weather, publish);
-        QTimer::singleShot(0, weather, publish);
-        return weather;
+        if (page == FramePage::weather)
+            return withActions(
+                page, new WeatherWorkspace({ .model = model, .store = presentation->weather(), .defaults = defaults }));
+        if (page == FramePage::system && presentation->system())
+            return withActions(page,
+                new SystemWorkspace({ .model = model, .monitor = *presentation->system(), .defaults = defaults }));
+        return nullptr;
     };
 }
 

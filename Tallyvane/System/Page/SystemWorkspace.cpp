@@ -1,0 +1,365 @@
+#include "Tallyvane/System/Page/SystemWorkspace.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/Page/BatteryStorage.h"
+#include "Tallyvane/System/Page/MemoryInsights.h"
+#include "Tallyvane/System/Page/SystemHistoryContent.h"
+#include "Tallyvane/System/Page/SystemPageBlocks.h"
+#include "Tallyvane/System/Page/SystemPageFrame.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/SystemMonitor.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr int kWideWidth = 760;
+
+using SystemPageBlocks::label;
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A grid of label and value rows: labels secondary, values semibold in the first row.
+QWidget* rowsGrid(const BatteryStorage::Rows& rows, bool firstBold)
+{
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    int r = 0;
+    for (const auto& [name, value] : rows) {
+        grid->addWidget(label(name, content, TextStyle::body, Tone::secondary), r, 0);
+        grid->addWidget(label(value, content, TextStyle::body, Tone::primary,
+                            r == 0 && firstBold ? QFont::DemiBold : QFont::Normal),
+            r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(2, 1);
+    return content;
+}
+
+} // namespace
+
+SystemWorkspace::SystemWorkspace(Services services, QWidget* parent)
+    : QScrollArea(parent)
+    , m_services(std::move(services))
+    , m_calendar(m_services.calendar.value_or(Calendar::current()))
+    , m_hourCycle(m_services.hourCycle.value_or(ClockText::localeHourCycle()))
+    , m_processors(m_services.processors > 0 ? m_services.processors : SystemPageFrame::activeProcessors())
+    , m_machineMemory(m_services.machineMemory > 0 ? m_services.machineMemory : SystemPageFrame::machineMemory())
+    , m_now(m_services.clock.now())
+    , m_minute(new QTimer(this))
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_minute->setInterval(30'000);
+    m_minute->setTimerType(Qt::PreciseTimer);
+    connect(m_minute, &QTimer::timeout, this, &SystemWorkspace::tick);
+    connect(&m_services.monitor, &SystemMonitor::changed, this, &SystemWorkspace::scheduleRedraw);
+    connect(&m_services.monitor.processes(), &ProcessMonitor::changed, this, &SystemWorkspace::scheduleRedraw);
+    settleRanges();
+    redraw();
+}
+
+void SystemWorkspace::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    settleRanges();
+    m_minute->start();
+}
+
+void SystemWorkspace::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    m_minute->stop();
+}
+
+void SystemWorkspace::settleRanges()
+{
+    auto& defaults = m_services.defaults;
+    for (const char* key : { SystemPeriods::kMemoryRangeKey, SystemPeriods::kCPURangeKey }) {
+        const auto stored = defaults.text(key);
+        if (!stored || !SystemPeriods::isRawValue(*stored))
+            defaults.set(key, { std::string("now") });
+    }
+}
+
+SystemPeriod SystemWorkspace::memoryPeriod() const
+{
+    return SystemPeriods::fromRawValue(m_services.defaults.text(SystemPeriods::kMemoryRangeKey));
+}
+
+SystemPeriod SystemWorkspace::cpuPeriod() const
+{
+    return SystemPeriods::fromRawValue(m_services.defaults.text(SystemPeriods::kCPURangeKey));
+}
+
+void SystemWorkspace::setMemoryPeriod(SystemPeriod period)
+{
+    m_services.defaults.set(SystemPeriods::kMemoryRangeKey, { std::string(SystemPeriods::rawValue(period)) });
+    scheduleRedraw();
+}
+
+void SystemWorkspace::setCPUPeriod(SystemPeriod period)
+{
+    m_services.defaults.set(SystemPeriods::kCPURangeKey, { std::string(SystemPeriods::rawValue(period)) });
+    scheduleRedraw();
+}
+
+void SystemWorkspace::toggleExpanded(const std::string& name)
+{
+    if (!m_expanded.erase(name))
+        m_expanded.insert(name);
+    scheduleRedraw();
+}
+
+void SystemWorkspace::tick()
+{
+    m_now = m_services.clock.now();
+    redraw();
+}
+
+void SystemWorkspace::scheduleRedraw()
+{
+    // The monitors publish one after the other; one redraw answers them all.
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_redrawPending)
+            redraw();
+    });
+}
+
+MeterPageActions SystemWorkspace::actions() const
+{
+    MeterPageActions offered;
+    offered.canRefresh = true;
+    if (m_services.exportMeasurements) {
+        offered.exportCSV = m_services.exportMeasurements;
+        offered.canExport = !m_services.monitor.archive().buckets.empty();
+    }
+    return offered;
+}
+
+std::string SystemWorkspace::displayName(const std::string& name) const
+{
+    return m_services.displayName ? m_services.displayName(name) : name;
+}
+
+QColor SystemWorkspace::appColor(const std::string& name) const
+{
+    static const std::array<std::function<QColor()>, 8> palette {
+        [] { return QColor(MeterChartStyle::orange()); },
+        [] { return QColor(MeterChartStyle::blue()); },
+        [] { return QColor(MeterChartStyle::purple()); },
+        [] { return QColor(MeterChartStyle::teal()); },
+        [] { return QColor(MeterChartStyle::red()); },
+        [] { return QColor(MeterChartStyle::yellow()); },
+        [] { return QColor(MeterChartStyle::green()); },
+        [] { return currentAppearance() == Appearance::dark ? QColor(255, 55, 95) : QColor(255, 45, 85); },
+    };
+    const auto index = m_colors ? m_colors->paletteIndex(name) : std::nullopt;
+    return index ? palette[*index]() : systemColor(SystemColor::gray);
+}
+
+int SystemWorkspace::layoutWidth() const
+{
+    return viewport()->width();
+}
+
+void SystemWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (int(width() >= kWideWidth) != m_builtWide)
+        redraw();
+}
+
+void SystemWorkspace::redraw()
+{
+    m_redrawPending = false;
+    // The full page width, margins included, decides between rows and columns.
+    const int width = this->width();
+    m_builtWide = int(width >= kWideWidth);
+    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+    const auto& monitor = m_services.monitor;
+    const auto& processes = monitor.processes();
+    const Frame frame { monitor.latest(), processes.latest(),
+        SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory) };
+    m_colors.emplace(processes.latest());
+    PeriodSummaries summaries(processes.archive(), m_now, m_calendar);
+
+    auto* page = new QWidget;
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(24, 20, 24, 20);
+    auto* columnWidget = new QWidget(page);
+    columnWidget->setMaximumWidth(1180);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    outer->addWidget(columnWidget, 1);
+    outer->addStretch(0);
+
+    if (!monitor.enabled())
+        column->addWidget(new AnalysisState(
+            text("System monitoring paused \u00b7 retained history"), true,
+            [this] { m_services.model.openSettings("system"); }, columnWidget));
+    column->addWidget(
+        label(SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle),
+            columnWidget, TextStyle::caption, Tone::secondary));
+    addCards(column, frame, width);
+    column->addWidget(memorySection(frame, summaries));
+    column->addWidget(cpuSection(frame, summaries));
+    column->addWidget(historySection(frame));
+    QBoxLayout* pair = width >= kWideWidth ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    pair->setSpacing(14);
+    pair->addWidget(batterySection(frame), 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    pair->addWidget(storageSection(frame), 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    column->addLayout(pair);
+    column->addStretch();
+    m_summariesComputed = summaries.computed();
+
+    setWidget(page);
+    verticalScrollBar()->setValue(scroll);
+    const bool canExport = actions().windowCanExport();
+    if (canExport != m_offeredExport) {
+        m_offeredExport = canExport;
+        emit actionsChanged();
+    }
+}
+
+void SystemWorkspace::addCards(QVBoxLayout* column, const Frame& frame, int width)
+{
+    const bool wide = width >= kWideWidth;
+    QBoxLayout* cards = wide ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    cards->setSpacing(wide ? 12 : 10);
+    for (auto answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
+        auto* card = new InsightCard(answer);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        cards->addWidget(card, 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
+    }
+    column->addLayout(cards);
+}
+
+QWidget* SystemWorkspace::historySection(const Frame&)
+{
+    const auto recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
+    auto blocks = SystemHistoryContent::blocks(recent, m_now);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    auto* readout = label(" ", content, TextStyle::caption);
+    m_historyCharts.clear();
+    std::vector<ChartContent> bases;
+    for (auto& block : blocks) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(2);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(10);
+        header->addWidget(label(block.title, content, TextStyle::caption, Tone::primary, QFont::DemiBold));
+        if (block.legend.size() >= 2)
+            for (const auto& series : block.content.series) {
+                header->addWidget(
+                    SystemPageBlocks::swatch(MeterChartStyle::byKey(series.colorKey)->resolve(), content));
+                header->addWidget(label(series.name, content, TextStyle::caption2, Tone::secondary));
+            }
+        header->addStretch(1);
+        box->addLayout(header);
+        auto* chart = new ChartView(content);
+        chart->setCalendar(m_calendar);
+        chart->setHourCycle(m_hourCycle);
+        chart->setFixedHeight(block.height);
+        block.content.readout
+            = [recent, calendar = m_calendar, cycle = m_hourCycle](double x) -> std::optional<ChartReadout> {
+            const auto* bucket = SystemHistoryContent::nearest(recent, dateFromUnixSeconds(x));
+            if (!bucket)
+                return std::nullopt;
+            const auto local = calendar.local(bucket->start);
+            return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {} };
+        };
+        bases.push_back(block.content);
+        chart->setContent(std::move(block.content));
+        box->addWidget(chart);
+        stack->addLayout(box);
+        m_historyCharts.push_back(chart);
+    }
+    stack->addWidget(readout);
+    // One selection for the three charts: the pointer over one marks its time in the others and
+    // writes the read-out of the nearest bucket under them.
+    for (std::size_t i = 0; i < m_historyCharts.size(); ++i) {
+        auto* chart = m_historyCharts[i];
+        connect(chart, &ChartView::readoutChanged, readout,
+            [this, i, chart, readout, bases, recent, charts = m_historyCharts] {
+                const auto current = chart->currentReadout();
+                const auto* bucket
+                    = current ? SystemHistoryContent::nearest(recent, dateFromUnixSeconds(current->x)) : nullptr;
+                readout->setText(bucket
+                        ? QString::fromStdString(SystemHistoryContent::readout(*bucket, m_calendar, m_hourCycle))
+                        : QStringLiteral(" "));
+                for (std::size_t other = 0; other < charts.size(); ++other) {
+                    if (other == i)
+                        continue;
+                    auto marked = bases[other];
+                    if (current) {
+                        ChartSeries rule;
+                        rule.name = "Selected";
+                        rule.mark = ChartMark::rule;
+                        rule.colorKey = "";
+                        rule.fixedColor = systemColor(SystemColor::secondaryLabel);
+                        rule.fixedColor.setAlphaF(0.6f);
+                        rule.lineWidth = 1;
+                        rule.points.push_back({ current->x, kChartGap });
+                        marked.series.push_back(std::move(rule));
+                    }
+                    charts[other]->setContent(std::move(marked));
+                }
+            });
+    }
+    return new InsightSection(text("Last 2 days"), text("Whole computer"),
+        text("The app\u2019s own records: CPU (hourly or minute average, with the busiest minute), compressed memory "
+             "and swap, and battery. Gaps are hours when the computer was asleep or monitoring was off."),
+        content);
+}
+
+QWidget* SystemWorkspace::batterySection(const Frame& frame)
+{
+    const auto& monitor = m_services.monitor;
+    QWidget* content = BatteryStorage::hasNoBattery(frame.latest)
+        ? static_cast<QWidget*>(label(BatteryStorage::kNoBattery, nullptr, TextStyle::body, Tone::secondary))
+        : rowsGrid(
+            BatteryStorage::batteryRows(frame.latest, monitor.batteryState(), monitor.archive().buckets, m_now), true);
+    return new InsightSection(text("Battery"), std::nullopt,
+        text("Charge and power source every minute. Drain is the average charge used per hour while on battery, from "
+             "the app\u2019s records. Battery health and cycle count aren\u2019t collected yet."),
+        content);
+}
+
+QWidget* SystemWorkspace::storageSection(const Frame& frame)
+{
+    return new InsightSection(text("Storage"), std::nullopt,
+        text("Free space available for important use on the startup disk, every 5 minutes. Swap files live on this "
+             "disk too."),
+        rowsGrid(
+            BatteryStorage::storageRows(frame.latest, m_services.monitor.archive().buckets, m_now, m_calendar), true));
+}
+
+} // namespace tallyvane

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "MeterCore/Calendar.h"
+#include "MeterCore/Clock.h"
+#include "MeterCore/ProcessUsageSnapshot.h"
+#include "SystemCore/SystemReadings.h"
+#include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/System/Page/MemoryRows.h"
+#include "Tallyvane/System/Page/PeriodSummaries.h"
+#include "Tallyvane/System/Page/SystemPageFrame.h"
+#include "Tallyvane/System/Page/SystemPeriod.h"
+#include "Tallyvane/Window/MeterPageActions.h"
+
+class QTimer;
+class QVBoxLayout;
+
+namespace tallyvane {
+
+class AppModel;
+class ChartView;
+class DefaultsStore;
+class SystemMonitor;
+
+// The system page of the main window: the insight cards, memory and CPU by application, the
+// 48-hour history, battery and storage, in one scrolling column. It only reads the monitors; it
+// redraws on each of their changes and advances its clock every 30 s. Main thread only.
+class SystemWorkspace : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Services {
+        AppModel& model;
+        SystemMonitor& monitor;
+        DefaultsStore& defaults;
+        const Clock& clock = Clock::system();
+        std::optional<Calendar> calendar = {};
+        std::optional<ClockText::HourCycle> hourCycle = {};
+        // The name an application is shown under; none: its group name as it stands.
+        std::function<std::string(const std::string&)> displayName = {};
+        // Saves the gauge archive as CSV; none: the page offers no export.
+        std::function<void()> exportMeasurements = {};
+        // 0: this machine's processors and memory, from sysconf.
+        int processors = 0;
+        double machineMemory = 0;
+    };
+
+    explicit SystemWorkspace(Services services, QWidget* parent = nullptr);
+
+    // Export while the gauge archive holds a bucket; no refresh.
+    MeterPageActions actions() const;
+
+    // Steps of the page's life, public for tests and benchmarks.
+    void tick(); // the clock's 30-second step
+    void redraw();
+
+    Date now() const { return m_now; }
+    SystemPeriod memoryPeriod() const;
+    SystemPeriod cpuPeriod() const;
+    void setMemoryPeriod(SystemPeriod period);
+    void setCPUPeriod(SystemPeriod period);
+    // Opens or closes an application's row of the memory table.
+    void toggleExpanded(const std::string& name);
+    const std::set<std::string>& expanded() const { return m_expanded; }
+    // How many archive summaries the last redraw computed.
+    int summariesComputed() const { return m_summariesComputed; }
+    ChartView* cpuChart() const { return m_cpuChart; }
+    const std::vector<ChartView*>& historyCharts() const { return m_historyCharts; }
+
+    Q_SIGNAL void actionsChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // What one redraw reads of the monitors.
+    struct Frame {
+        const SystemReadings::Values& latest;
+        const std::optional<ProcessUsageSnapshot>& snapshot;
+        double physical;
+    };
+    void settleRanges();
+    void scheduleRedraw();
+    QColor appColor(const std::string& name) const;
+    std::string displayName(const std::string& name) const;
+    void addCards(QVBoxLayout* column, const Frame& frame, int width);
+    QWidget* memorySection(const Frame& frame, PeriodSummaries& summaries);
+    QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
+    QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
+    QWidget* historySection(const Frame& frame);
+    QWidget* batterySection(const Frame& frame);
+    QWidget* storageSection(const Frame& frame);
+    int layoutWidth() const;
+
+    Services m_services;
+    Calendar m_calendar;
+    ClockText::HourCycle m_hourCycle;
+    int m_processors;
+    double m_machineMemory;
+    Date m_now;
+    std::set<std::string> m_expanded;
+    std::optional<SystemPageFrame::AppColorOrder> m_colors;
+    QTimer* m_minute;
+    bool m_redrawPending = false;
+    int m_builtWide = -1;
+    int m_summariesComputed = 0;
+    ChartView* m_cpuChart = nullptr;
+    std::vector<ChartView*> m_historyCharts;
+    std::optional<bool> m_offeredExport;
+};
+
+} // namespace tallyvane
