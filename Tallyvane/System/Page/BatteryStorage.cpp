@@ -38,7 +38,9 @@ bool onBattery(const GaugeBucket& bucket)
 std::optional<double> batteryDrain(const std::vector<GaugeBucket>& buckets, Date since)
 {
     const std::string charge(MetricKeys::batteryCharge);
-    double hours = 0;
+    // Seconds are summed and divided once: thirty minute steps of 1/60 h would add up to just
+    // under the half hour.
+    double seconds = 0;
     double drop = 0;
     const GaugeBucket* previous = nullptr;
     for (const auto& bucket : buckets) {
@@ -49,12 +51,13 @@ std::optional<double> batteryDrain(const std::vector<GaugeBucket>& buckets, Date
             const auto after = bucket.average(charge);
             const double gap = (bucket.start - previous->start).count();
             if (before && after && *after <= *before && gap > 0 && gap <= 3700) {
-                hours += gap / 3600;
+                seconds += gap;
                 drop += *before - *after;
             }
         }
         previous = &bucket;
     }
+    const double hours = seconds / 3600;
     if (hours >= 0.5)
         return drop / hours;
     return std::nullopt;
@@ -92,7 +95,7 @@ Rows batteryRows(const SystemReadings::Values& latest, const std::string& batter
     if (const auto drain = batteryDrain(buckets, now - Seconds(kWeekSeconds)))
         rows.emplace_back("On battery", drainText(*drain));
     if (const auto minutes = latestValue(latest, MetricKeys::batteryMinutes))
-        rows.emplace_back("System estimate", minutesLeftText(*minutes));
+        rows.emplace_back("system estimate", minutesLeftText(*minutes));
     return rows;
 }
 
