@@ -43,7 +43,9 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults)
                 page, new WeatherWorkspace({ .model = model, .store = presentation->weather(), .defaults = defaults }));
         if (page == FramePage::system && presentation->system())
             return withActions(page,
-                new SystemWorkspace({ .model = model, .monitor = *presentation->system(), .defaults = defaults }));
+                new SystemWorkspace({ .monitor = *presentation->system(),
+                    .defaults = defaults,
+                    .openSettings = [&model] { model.openSettings("system"); } }));
         return nullptr;
     };
 }

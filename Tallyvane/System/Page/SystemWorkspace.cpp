@@ -13,7 +13,6 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
-#include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/System/Page/BatteryStorage.h"
 #include "Tallyvane/System/Page/MemoryInsights.h"
 #include "Tallyvane/System/Page/SystemHistoryContent.h"
@@ -220,8 +219,7 @@ void SystemWorkspace::redraw()
 
     if (!monitor.enabled())
         column->addWidget(new AnalysisState(
-            text("System monitoring paused \u00b7 retained history"), true,
-            [this] { m_services.model.openSettings("system"); }, columnWidget));
+            text("System monitoring paused \u00b7 retained history"), true, m_services.openSettings, columnWidget));
     column->addWidget(
         label(SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle),
             columnWidget, TextStyle::caption, Tone::secondary));
@@ -231,8 +229,12 @@ void SystemWorkspace::redraw()
     column->addWidget(historySection(frame));
     QBoxLayout* pair = width >= kWideWidth ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     pair->setSpacing(14);
-    pair->addWidget(batterySection(frame), 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
-    pair->addWidget(storageSection(frame), 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    auto* battery = batterySection(frame);
+    battery->setObjectName(QStringLiteral("battery"));
+    auto* storage = storageSection(frame);
+    storage->setObjectName(QStringLiteral("storage"));
+    pair->addWidget(battery, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    pair->addWidget(storage, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
     column->addLayout(pair);
     column->addStretch();
     m_summariesComputed = summaries.computed();
@@ -246,6 +248,13 @@ void SystemWorkspace::redraw()
     }
 }
 
+std::vector<InsightAnswer> SystemWorkspace::insights() const
+{
+    const auto& monitor = m_services.monitor;
+    return MemoryInsights::answers(monitor.latest(), SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory),
+        monitor.processes().latest(), m_processors);
+}
+
 void SystemWorkspace::addCards(QVBoxLayout* column, const Frame& frame, int width)
 {
     const bool wide = width >= kWideWidth;
@@ -253,6 +262,7 @@ void SystemWorkspace::addCards(QVBoxLayout* column, const Frame& frame, int widt
     cards->setSpacing(wide ? 12 : 10);
     for (auto answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
         auto* card = new InsightCard(answer);
+        card->setObjectName(QStringLiteral("insight"));
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         cards->addWidget(card, 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
     }

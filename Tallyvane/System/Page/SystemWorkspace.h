@@ -12,6 +12,7 @@
 #include "MeterCore/ProcessUsageSnapshot.h"
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/System/Page/MemoryRows.h"
 #include "Tallyvane/System/Page/PeriodSummaries.h"
 #include "Tallyvane/System/Page/SystemPageFrame.h"
@@ -23,7 +24,6 @@ class QVBoxLayout;
 
 namespace tallyvane {
 
-class AppModel;
 class ChartView;
 class DefaultsStore;
 class SystemMonitor;
@@ -35,7 +35,6 @@ class SystemWorkspace : public QScrollArea {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
         SystemMonitor& monitor;
         DefaultsStore& defaults;
         const Clock& clock = Clock::system();
@@ -43,6 +42,8 @@ public:
         std::optional<ClockText::HourCycle> hourCycle = {};
         // The name an application is shown under; none: its group name as it stands.
         std::function<std::string(const std::string&)> displayName = {};
+        // Opens the settings page at the system category.
+        std::function<void()> openSettings = {};
         // Saves the gauge archive as CSV; none: the page offers no export.
         std::function<void()> exportMeasurements = {};
         // 0: this machine's processors and memory, from sysconf.
@@ -71,6 +72,8 @@ public:
     int summariesComputed() const { return m_summariesComputed; }
     ChartView* cpuChart() const { return m_cpuChart; }
     const std::vector<ChartView*>& historyCharts() const { return m_historyCharts; }
+    // The answers the insight cards show.
+    std::vector<InsightAnswer> insights() const;
 
     Q_SIGNAL void actionsChanged();
 
