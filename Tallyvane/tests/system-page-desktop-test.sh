@@ -77,30 +77,60 @@ printf '{"settings.v1":{"data":"%s"},"window.system.memoryRange":{"text":"month"
   "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 /usr/bin/python3 "$here/tools/system_page_archives.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache"
 
-unshare -n -- "$program" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
-wait_for 30 main_window || fail "the main window did not appear"
-window=$(main_window)
-xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
-# The monitors read the machine: a gauge pass every 5 s, a process reading every 10 s; the live
-# CPU chart needs two readings.
-sleep 25
-
 shot() { import -window root "$artefacts/$1.png"; }
 colours() { convert "$artefacts/$1.png" -format '%k' info:; }
-# The sidebar's System row (the fifth row).
-xdotool windowactivate --sync "$window" mousemove 60 "${SYSTEM_ROW_Y:-170}" click 1
-sleep 1.5
+stored() { grep -q "\"$1\":{\"text\":\"$2\"}" "$XDG_CONFIG_HOME/Tallyvane/defaults.json"; }
+
+# start <memory period> <cpu period>: the program with both periods stored, its window on the
+# left, the monitors given time to read the machine (a gauge pass every 5 s, a process reading
+# every 10 s: the live CPU chart needs two), then the sidebar's System row (the fifth) chosen.
+start() {
+  sed -i -E "s/\"window.system.memoryRange\":\{\"text\":\"[a-z]*\"\}/\"window.system.memoryRange\":{\"text\":\"$1\"}/; s/\"window.system.cpuRange\":\{\"text\":\"[a-z]*\"\}/\"window.system.cpuRange\":{\"text\":\"$2\"}/" \
+    "$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+  unshare -n -- "$program" >"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  wait_for 30 main_window || fail "the main window did not appear"
+  window=$(main_window)
+  xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
+  sleep 22
+  xdotool windowactivate --sync "$window" mousemove --window "$window" 60 126 click 1
+  sleep 1.5
+}
+
+stop() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  ((status == 0)) || fail "SIGTERM ended the program with status $status"
+}
+
+# --- Live: a stored period other than the three reads "now" -----------------------------------
+start month now
 shot system-page-live
 (($(colours system-page-live) > 300)) || fail "the system page looks empty ($(colours system-page-live) colours)"
-grep -q '"window.system.memoryRange":{"text":"now"}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
-  fail "a stored period other than the three was not set back to now"
+stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"
 
-# The period pickers sit at the right end of the memory and CPU sections' headers; their centres
-# are found from the screenshot: "Today" is the middle segment, "7 days" the last.
-pick() { # <section row y> <segment 1..3>
-  xdotool mousemove $((PICKER_X:-1160 + ($2 - 2) * 73)) "$1" click 1
-  sleep 1
-}
+# The pointer over the live CPU chart and then over the history's CPU chart: read-outs appear.
+xdotool mousemove --window "$window" 700 540 sleep 0.2 mousemove --window "$window" 740 540
+sleep 0.5
+shot system-page-live-cpu-hover
+cmp -s "$artefacts/system-page-live.png" "$artefacts/system-page-live-cpu-hover.png" && fail "hovering the CPU chart changed nothing"
+
+# The memory section's "7 days" segment (its picker's last segment, at the header's right end).
+xdotool mousemove --window "$window" 1301 215 click 1
+sleep 1
+stored window.system.memoryRange week || fail "the memory period picker did not store week"
+shot system-page-memory-week
+stop
+
+# --- Today and 7 days in both sections -------------------------------------------------------
+for period in today week; do
+  start "$period" "$period"
+  shot "system-page-$period"
+  (($(colours "system-page-$period") > 300)) || fail "the $period page looks empty"
+  stop
+done
+cmp -s "$artefacts/system-page-today.png" "$artefacts/system-page-week.png" && fail "today and 7 days look the same"
+echo "system page desktop test passed; screenshots in $artefacts"

@@ -6,6 +6,7 @@
 
 #include "MeterCore/WholeNumbers.h"
 #include "SystemCore/MetricKeys.h"
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 
 namespace tallyvane::SystemHistoryContent {
@@ -174,6 +175,10 @@ std::vector<Block> blocks(const std::vector<const GaugeBucket*>& recent, Date no
         block.content.xDomain = std::pair(unixSeconds(from), unixSeconds(to));
         block.content.yDomain = std::pair(0.0, spec.unit == "GB" ? memoryTop(all) : 100.0);
         block.content.valueText = [unit = spec.unit](double value) { return axisLabel(value, unit); };
+        // Three marks: the charts are 80 and 110 points high.
+        block.content.yTicks.emplace();
+        for (const double tick : ChartScale::valueTicks(0, block.content.yDomain->second, 3))
+            block.content.yTicks->emplace_back(tick, axisLabel(tick, spec.unit));
         result.push_back(std::move(block));
     }
     return result;

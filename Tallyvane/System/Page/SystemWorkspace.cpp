@@ -263,7 +263,10 @@ void SystemWorkspace::addCards(QVBoxLayout* column, const Frame& frame, int widt
     for (auto answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
         auto* card = new InsightCard(answer);
         card->setObjectName(QStringLiteral("insight"));
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
+        card->headlineLabel()->setWordWrap(false);
+        card->detailLabel()->setWordWrap(false);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         cards->addWidget(card, 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
     }
     column->addLayout(cards);
