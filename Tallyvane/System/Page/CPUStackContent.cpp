@@ -89,28 +89,42 @@ ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color)
         index.emplace(order[i], i);
         ChartSeries band;
         band.name = order[i];
-        band.mark = ChartMark::area;
-        band.fillOpacity = 0.85;
-        band.lineWidth = 0.5;
+        // Step edges: each time step's stack stands until the next one. Filled on whole pixels, a
+        // week of steps paints in a fraction of what antialiased polygons of the same bands take.
+        band.mark = ChartMark::bar;
         band.fixedColor = order[i] == CPURows::kOther ? systemColor(SystemColor::gray) : color(order[i]);
         if (order[i] == CPURows::kOther)
             band.fixedColor.setAlphaF(0.45f);
         chart.series.push_back(std::move(band));
     }
-    // The points come one time step after the other; each step is stacked in band order.
+    std::vector<double> times;
+    for (const auto& point : series)
+        if (times.empty() || times.back() != unixSeconds(point.time))
+            times.push_back(unixSeconds(point.time));
+    // The usual distance between steps; a longer one (sleep, monitoring off) stays empty.
+    double step = INFINITY;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        if (times[i] > times[i - 1])
+            step = std::min(step, times[i] - times[i - 1]);
+    if (!std::isfinite(step))
+        step = 600;
     std::vector<double> values(order.size(), 0.0);
-    const auto flush = [&](Date time) {
+    std::size_t stepIndex = 0;
+    const auto flush = [&](double time) {
+        const bool last = stepIndex + 1 >= times.size();
+        const double end = !last && times[stepIndex + 1] - time <= 2 * step ? times[stepIndex + 1] : time + step;
         double base = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            chart.series[i].points.push_back({ unixSeconds(time), base + values[i], base });
+            chart.series[i].points.push_back({ time, base + values[i], base, end });
             base += values[i];
             values[i] = 0;
         }
+        ++stepIndex;
     };
     for (std::size_t p = 0; p < series.size(); ++p) {
         values[index.at(series[p].name)] += series[p].cores;
         if (p + 1 == series.size() || series[p + 1].time != series[p].time)
-            flush(series[p].time);
+            flush(unixSeconds(series[p].time));
     }
     chart.yAxisLabel = "Cores";
     chart.valueText = [](double value) { return fmt::format("{:.0f}", value); };

@@ -29,7 +29,8 @@ std::string readout(const std::vector<CPUPoint>& series, std::optional<Date> sel
     const Calendar& calendar, ClockText::HourCycle cycle);
 
 using ColorOf = std::function<QColor(const std::string& name)>;
-// Stacked areas in band order, each band on the ones before it; "Other" gray at 45 % opacity.
+// Stacked bands in band order, each on the ones before it, each step standing until the next one;
+// "Other" gray at 45 % opacity.
 ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color);
 
 } // namespace tallyvane::CPUStackContent

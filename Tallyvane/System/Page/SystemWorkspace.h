@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace tallyvane {
 
 class ChartView;
+class CPUStackView;
 class DefaultsStore;
 class SystemMonitor;
 
@@ -70,7 +71,7 @@ public:
     const std::set<std::string>& expanded() const { return m_expanded; }
     // How many archive summaries the last redraw computed.
     int summariesComputed() const { return m_summariesComputed; }
-    ChartView* cpuChart() const { return m_cpuChart; }
+    CPUStackView* cpuChart() const { return m_cpuChart; }
     const std::vector<ChartView*>& historyCharts() const { return m_historyCharts; }
     // The answers the insight cards show.
     std::vector<InsightAnswer> insights() const;
@@ -114,7 +115,7 @@ private:
     bool m_redrawPending = false;
     int m_builtWide = -1;
     int m_summariesComputed = 0;
-    ChartView* m_cpuChart = nullptr;
+    CPUStackView* m_cpuChart = nullptr;
     std::vector<ChartView*> m_historyCharts;
     std::optional<bool> m_offeredExport;
 };

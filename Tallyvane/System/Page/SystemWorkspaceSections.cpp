@@ -13,6 +13,7 @@
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/System/Page/CPURows.h"
 #include "Tallyvane/System/Page/CPUStackContent.h"
+#include "Tallyvane/System/Page/CPUStackView.h"
 #include "Tallyvane/System/Page/MemoryBarViews.h"
 #include "Tallyvane/System/Page/MemoryInsights.h"
 #include "Tallyvane/System/Page/MemoryRows.h"
@@ -270,7 +271,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
             = CPUStackContent::content(series, [this](const std::string& name) { return appColor(name); });
         for (auto& band : chartContent.series)
             band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);
-        auto* chart = new ChartView(content);
+        auto* chart = new CPUStackView(content);
         chart->setCalendar(m_calendar);
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(210);
@@ -281,7 +282,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         auto legendNames = std::vector<std::pair<std::string, QColor>>();
         for (const auto& band : chartContent.series)
             legendNames.emplace_back(band.name, band.fixedColor);
-        chart->setContent(std::move(chartContent));
+        chart->setBands(std::move(chartContent));
         m_cpuChart = chart;
         chartColumn->addWidget(chart);
         auto* legend = new QHBoxLayout;

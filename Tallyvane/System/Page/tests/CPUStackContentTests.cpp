@@ -22,7 +22,18 @@ TEST(CPUStackContent, BandsRunFromTheLargestTotalWithOtherLast)
     EXPECT_EQ(CPUStackContent::bandOrder({ stackPoint(0, "Other", 0) }), (std::vector<std::string> { "Other" }));
 }
 
-TEST(CPUStackContent, StackedAreasSitOnTheBandsBeforeThem)
+TEST(CPUStackContent, AStepBeyondTwiceTheUsualDistanceLeavesAGap)
+{
+    const std::vector<CPUPoint> series { stackPoint(0, "Other", 1), stackPoint(600, "Other", 1),
+        stackPoint(86'400, "Other", 1) };
+    const auto content = CPUStackContent::content(series, [](const std::string&) { return QColor(); });
+    const auto& points = content.series[0].points;
+    EXPECT_EQ(points[0].x1, 600);
+    EXPECT_EQ(points[1].x1, 1200);
+    EXPECT_EQ(points[2].x1, 87'000);
+}
+
+TEST(CPUStackContent, StackedBandsSitOnTheBandsBeforeThem)
 {
     const std::vector<CPUPoint> series { stackPoint(0, "a", 1), stackPoint(0, "Other", 0.5), stackPoint(10, "a", 2),
         stackPoint(10, "Other", 0) };
@@ -32,6 +43,9 @@ TEST(CPUStackContent, StackedAreasSitOnTheBandsBeforeThem)
     EXPECT_EQ(content.series[1].points[0].y0, 1);
     EXPECT_EQ(content.series[1].points[0].y, 1.5);
     EXPECT_EQ(content.series[1].points[1].y0, 2);
+    // Each step reaches the next; the last one stands for one usual step.
+    EXPECT_EQ(content.series[0].points[0].x1, 10);
+    EXPECT_EQ(content.series[0].points[1].x1, 20);
     EXPECT_NEAR(content.series[1].fixedColor.alphaF(), 0.45, 0.01);
     EXPECT_EQ(content.series[0].fixedColor, QColor(Qt::red));
 }

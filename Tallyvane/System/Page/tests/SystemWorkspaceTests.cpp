@@ -12,6 +12,7 @@
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/System/Page/CPUStackView.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
@@ -109,7 +110,7 @@ TEST_F(SystemWorkspaceTest, WeekChartHasABandPerNamedAppAndOtherForEveryBucket)
     setPeriods("week", "week");
     auto& shown = makePage();
     ASSERT_NE(shown.cpuChart(), nullptr);
-    const auto& series = shown.cpuChart()->content().series;
+    const auto& series = shown.cpuChart()->bands();
     ASSERT_EQ(series.size(), 3u); // the build jobs, the system and "Other"
     EXPECT_EQ(series.back().name, "Other");
     for (const auto& band : series)
