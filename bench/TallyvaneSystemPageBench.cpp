@@ -16,6 +16,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/System/Page/BatteryStorage.h"
 #include "Tallyvane/System/Page/CPURows.h"
 #include "Tallyvane/System/Page/CPUStackContent.h"
 #include "Tallyvane/System/Page/CPUStackView.h"
@@ -65,11 +66,11 @@ GaugeArchive monthOfGauges()
         GaugeBucket bucket;
         bucket.start = start;
         bucket.seconds = seconds;
-        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, double>> {
-                 { "cpu.total", 30 + 20 * std::sin(phase) }, { "memory.compressed", 2e9 + 1e9 * std::sin(phase) },
-                 { "memory.swap", 1e9 }, { "battery.charge", 50 + 40 * std::sin(phase / 7) },
-                 { "battery.external", phase > 0 ? 1.0 : 0.0 }, { "storage.important", 1e11 - phase * 1e6 },
-                 { "memory.physical", 17'179'869'184.0 } }) {
+        for (const auto& [key, value] :
+            std::initializer_list<std::pair<const char*, double>> { { "cpu.total", 30 + 20 * std::sin(phase) },
+                { "memory.compressed", 2e9 + 1e9 * std::sin(phase) }, { "memory.swap", 1e9 },
+                { "battery.charge", 50 + 40 * std::sin(phase / 7) }, { "battery.external", phase > 0 ? 1.0 : 0.0 },
+                { "storage.important", 1e11 - phase * 1e6 }, { "memory.physical", 17'179'869'184.0 } }) {
             bucket.sums[key] = value * 12;
             bucket.counts[key] = 12;
         }
@@ -136,15 +137,45 @@ struct WeekPage {
     }
 };
 
+// The whole page, then what each monitor's publication rebuilds.
 void BM_PageRedrawWeek200Apps(benchmark::State& state)
 {
     WeekPage week;
-    for (auto _ : state)
-        week.page->redraw();
+    const auto parts = unsigned(state.range(0));
+    for (auto _ : state) {
+        if (parts == 0)
+            week.page->redraw();
+        else
+            week.page->refresh(parts);
+    }
     state.counters["summaries"] = week.page->summariesComputed();
-    state.counters["bands"] = double(week.page->cpuChart()->content().series.size());
+    state.counters["bands"] = double(week.page->cpuChart()->bands().size());
 }
-BENCHMARK(BM_PageRedrawWeek200Apps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRedrawWeek200Apps)
+    ->Arg(0)
+    ->Arg(SystemWorkspace::kProcessParts)
+    ->Arg(SystemWorkspace::kGaugeParts)
+    ->Unit(benchmark::kMillisecond);
+
+// The redraw's computations alone, without the widgets.
+void BM_WeekContent200Apps(benchmark::State& state)
+{
+    const auto archive = weekArchive();
+    const auto gauges = monthOfGauges();
+    for (auto _ : state) {
+        PeriodSummaries summaries(archive, kNow, Calendar::utc());
+        const auto memory = MemoryRows::fromSummaries(summaries.of(SystemPeriod::week));
+        const auto rows = CPURows::fromSummaries(summaries.of(SystemPeriod::week));
+        const auto series = CPURows::archiveSeries(archive, kNow - Seconds(604'800), CPURows::namedApps(rows));
+        const auto chart = CPUStackContent::content(series, [](const std::string&) { return QColor(Qt::blue); });
+        const auto blocks
+            = SystemHistoryContent::blocks(SystemHistoryContent::recentBuckets(gauges.buckets, kNow), kNow);
+        const auto battery = BatteryStorage::batteryRows({}, "On battery", gauges.buckets, kNow);
+        const auto storage = BatteryStorage::storageRows({}, gauges.buckets, kNow, Calendar::utc());
+        benchmark::DoNotOptimize(memory.size() + chart.series.size() + blocks.size() + battery.size() + storage.size());
+    }
+}
+BENCHMARK(BM_WeekContent200Apps)->Unit(benchmark::kMillisecond);
 
 // What a live redraw computes: rows with their peaks over 90 readings, the series, the memory
 // rows, the cards and the colour order.
@@ -208,8 +239,7 @@ void BM_HistoryChartPaintGapRuns(benchmark::State& state)
     const auto recent = SystemHistoryContent::recentBuckets(buckets, kNow);
     auto blocks = SystemHistoryContent::blocks(recent, kNow);
     const auto block = std::size_t(state.range(0));
-    state.counters["runs"] = double(
-        SystemHistoryContent::points(recent, "cpu.total", "Average", 1).back().run + 1);
+    state.counters["runs"] = double(SystemHistoryContent::points(recent, "cpu.total", "Average", 1).back().run + 1);
     paint(state, std::move(blocks[block].content), blocks[block].height);
 }
 BENCHMARK(BM_HistoryChartPaintGapRuns)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

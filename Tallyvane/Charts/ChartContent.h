@@ -37,8 +37,6 @@ struct ChartSeries {
     // Points in ascending x (the hover look-up relies on it).
     std::vector<ChartPoint> points;
     double lineWidth = 1.5;
-    // Opacity of an area's fill, times the colour's own.
-    double fillOpacity = 0.18;
     bool dashed = false;
     // Radius of a point mark's dot.
     double symbolRadius = 2.5;

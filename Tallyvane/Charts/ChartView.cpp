@@ -279,7 +279,7 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
         const auto points = ChartSampling::decimated(series.points, m_xRange.first, m_xRange.second, columns);
         const bool dense = points.size() > std::size_t(columns);
         QColor fill = color;
-        fill.setAlphaF(float(series.fillOpacity * color.alphaF()));
+        fill.setAlphaF(0.18f);
         QPolygonF run;
         QPolygonF base;
         const auto flush = [&] {

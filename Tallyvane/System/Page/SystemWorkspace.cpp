@@ -72,8 +72,9 @@ SystemWorkspace::SystemWorkspace(Services services, QWidget* parent)
     m_minute->setInterval(30'000);
     m_minute->setTimerType(Qt::PreciseTimer);
     connect(m_minute, &QTimer::timeout, this, &SystemWorkspace::tick);
-    connect(&m_services.monitor, &SystemMonitor::changed, this, &SystemWorkspace::scheduleRedraw);
-    connect(&m_services.monitor.processes(), &ProcessMonitor::changed, this, &SystemWorkspace::scheduleRedraw);
+    connect(&m_services.monitor, &SystemMonitor::changed, this, [this] { scheduleRefresh(kGaugeParts); });
+    connect(
+        &m_services.monitor.processes(), &ProcessMonitor::changed, this, [this] { scheduleRefresh(kProcessParts); });
     settleRanges();
     redraw();
 }
@@ -138,13 +139,19 @@ void SystemWorkspace::tick()
 
 void SystemWorkspace::scheduleRedraw()
 {
-    // The monitors publish one after the other; one redraw answers them all.
+    scheduleRefresh(kGaugeParts | kProcessParts);
+}
+
+void SystemWorkspace::scheduleRefresh(unsigned parts)
+{
+    // The monitors publish one after the other; one refresh answers them all.
+    m_dirty |= parts;
     if (m_redrawPending)
         return;
     m_redrawPending = true;
     QTimer::singleShot(0, this, [this] {
         if (m_redrawPending)
-            redraw();
+            refresh(m_dirty);
     });
 }
 
@@ -195,16 +202,14 @@ void SystemWorkspace::resizeEvent(QResizeEvent* event)
 void SystemWorkspace::redraw()
 {
     m_redrawPending = false;
+    m_dirty = 0;
     // The full page width, margins included, decides between rows and columns.
     const int width = this->width();
     m_builtWide = int(width >= kWideWidth);
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     const auto& monitor = m_services.monitor;
-    const auto& processes = monitor.processes();
-    const Frame frame { monitor.latest(), processes.latest(),
-        SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory) };
-    m_colors.emplace(processes.latest());
-    PeriodSummaries summaries(processes.archive(), m_now, m_calendar);
+    const Frame frame = currentFrame();
+    PeriodSummaries summaries(monitor.processes().archive(), m_now, m_calendar);
 
     auto* page = new QWidget;
     auto* outer = new QHBoxLayout(page);
@@ -217,35 +222,92 @@ void SystemWorkspace::redraw()
     outer->addWidget(columnWidget, 1);
     outer->addStretch(0);
 
-    if (!monitor.enabled())
+    m_builtEnabled = monitor.enabled();
+    if (!m_builtEnabled)
         column->addWidget(new AnalysisState(
             text("System monitoring paused \u00b7 retained history"), true, m_services.openSettings, columnWidget));
-    column->addWidget(
-        label(SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle),
-            columnWidget, TextStyle::caption, Tone::secondary));
-    addCards(column, frame, width);
-    column->addWidget(memorySection(frame, summaries));
-    column->addWidget(cpuSection(frame, summaries));
-    column->addWidget(historySection(frame));
+    m_parts.summary = summaryLine(frame);
+    column->addWidget(m_parts.summary);
+    m_parts.cards = cards(frame, width);
+    column->addWidget(m_parts.cards);
+    m_parts.memory = memorySection(frame, summaries);
+    column->addWidget(m_parts.memory);
+    m_parts.cpu = cpuSection(frame, summaries);
+    column->addWidget(m_parts.cpu);
+    m_parts.history = historySection(frame);
+    column->addWidget(m_parts.history);
     QBoxLayout* pair = width >= kWideWidth ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     pair->setSpacing(14);
-    auto* battery = batterySection(frame);
-    battery->setObjectName(QStringLiteral("battery"));
-    auto* storage = storageSection(frame);
-    storage->setObjectName(QStringLiteral("storage"));
-    pair->addWidget(battery, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
-    pair->addWidget(storage, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    m_parts.battery = batterySection(frame);
+    m_parts.storage = storageSection(frame);
+    pair->addWidget(m_parts.battery, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    pair->addWidget(m_parts.storage, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
     column->addLayout(pair);
     column->addStretch();
     m_summariesComputed = summaries.computed();
 
     setWidget(page);
     verticalScrollBar()->setValue(scroll);
+    offerActions();
+}
+
+void SystemWorkspace::refresh(unsigned parts)
+{
+    m_redrawPending = false;
+    m_dirty = 0;
+    // The paused line comes and goes with the whole page.
+    if (!m_parts.summary || m_services.monitor.enabled() != m_builtEnabled) {
+        redraw();
+        return;
+    }
+    const double physicalBefore = m_builtPhysical;
+    const Frame frame = currentFrame();
+    PeriodSummaries summaries(m_services.monitor.processes().archive(), m_now, m_calendar);
+    const auto replace = [this](QWidget*& part, QWidget* fresh) {
+        widget()->layout()->itemAt(0)->widget()->layout()->replaceWidget(part, fresh);
+        delete part;
+        part = fresh;
+    };
+    const int width = this->width();
+    // Both monitors feed the summary line and the cards; the whole-machine gauges the memory
+    // placement bar, the history, battery and storage; the readings the memory and CPU sections.
+    replace(m_parts.summary, summaryLine(frame));
+    replace(m_parts.cards, cards(frame, width));
+    const bool gauges = parts & kGaugeParts;
+    if (parts & kProcessParts || (gauges && memoryPeriod() == SystemPeriod::now) || frame.physical != physicalBefore)
+        replace(m_parts.memory, memorySection(frame, summaries));
+    if (parts & kProcessParts)
+        replace(m_parts.cpu, cpuSection(frame, summaries));
+    if (gauges) {
+        replace(m_parts.history, historySection(frame));
+        replace(m_parts.battery, batterySection(frame));
+        replace(m_parts.storage, storageSection(frame));
+    }
+    m_summariesComputed = summaries.computed();
+    offerActions();
+}
+
+SystemWorkspace::Frame SystemWorkspace::currentFrame()
+{
+    const auto& monitor = m_services.monitor;
+    m_colors.emplace(monitor.processes().latest());
+    m_builtPhysical = SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory);
+    return { monitor.latest(), monitor.processes().latest(), m_builtPhysical };
+}
+
+void SystemWorkspace::offerActions()
+{
     const bool canExport = actions().windowCanExport();
     if (canExport != m_offeredExport) {
         m_offeredExport = canExport;
         emit actionsChanged();
     }
+}
+
+QWidget* SystemWorkspace::summaryLine(const Frame& frame) const
+{
+    return label(SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle),
+        nullptr, TextStyle::caption, Tone::secondary);
 }
 
 std::vector<InsightAnswer> SystemWorkspace::insights() const
@@ -255,21 +317,23 @@ std::vector<InsightAnswer> SystemWorkspace::insights() const
         monitor.processes().latest(), m_processors);
 }
 
-void SystemWorkspace::addCards(QVBoxLayout* column, const Frame& frame, int width)
+QWidget* SystemWorkspace::cards(const Frame& frame, int width) const
 {
     const bool wide = width >= kWideWidth;
-    QBoxLayout* cards = wide ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
-    cards->setSpacing(wide ? 12 : 10);
-    for (auto answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
-        auto* card = new InsightCard(answer);
+    auto* box = new QWidget;
+    QBoxLayout* row = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(wide ? 12 : 10);
+    for (const auto& answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
+        auto* card = new InsightCard(answer, box);
         card->setObjectName(QStringLiteral("insight"));
         // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
         card->headlineLabel()->setWordWrap(false);
         card->detailLabel()->setWordWrap(false);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        cards->addWidget(card, 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
+        row->addWidget(card, 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
     }
-    column->addLayout(cards);
+    return box;
 }
 
 QWidget* SystemWorkspace::historySection(const Frame&)
@@ -360,19 +424,23 @@ QWidget* SystemWorkspace::batterySection(const Frame& frame)
         ? static_cast<QWidget*>(label(BatteryStorage::kNoBattery, nullptr, TextStyle::body, Tone::secondary))
         : rowsGrid(
             BatteryStorage::batteryRows(frame.latest, monitor.batteryState(), monitor.archive().buckets, m_now), true);
-    return new InsightSection(text("Battery"), std::nullopt,
+    auto* section = new InsightSection(text("Battery"), std::nullopt,
         text("Charge and power source every minute. Drain is the average charge used per hour while on battery, from "
              "the app\u2019s records. Battery health and cycle count aren\u2019t collected yet."),
         content);
+    section->setObjectName(QStringLiteral("battery"));
+    return section;
 }
 
 QWidget* SystemWorkspace::storageSection(const Frame& frame)
 {
-    return new InsightSection(text("Storage"), std::nullopt,
+    auto* section = new InsightSection(text("Storage"), std::nullopt,
         text("Free space available for important use on the startup disk, every 5 minutes. Swap files live on this "
              "disk too."),
         rowsGrid(
             BatteryStorage::storageRows(frame.latest, m_services.monitor.archive().buckets, m_now, m_calendar), true));
+    section->setObjectName(QStringLiteral("storage"));
+    return section;
 }
 
 } // namespace tallyvane

@@ -59,7 +59,12 @@ public:
 
     // Steps of the page's life, public for tests and benchmarks.
     void tick(); // the clock's 30-second step
-    void redraw();
+    void redraw(); // the whole page
+    // What each monitor's publication changes: the whole-machine gauges, the per-app readings.
+    static constexpr unsigned kGaugeParts = 1;
+    static constexpr unsigned kProcessParts = 2;
+    // Rebuilds the sections that read the changed parts.
+    void refresh(unsigned parts);
 
     Date now() const { return m_now; }
     SystemPeriod memoryPeriod() const;
@@ -92,9 +97,13 @@ private:
     };
     void settleRanges();
     void scheduleRedraw();
+    void scheduleRefresh(unsigned parts);
+    Frame currentFrame();
+    void offerActions();
+    QWidget* summaryLine(const Frame& frame) const;
+    QWidget* cards(const Frame& frame, int width) const;
     QColor appColor(const std::string& name) const;
     std::string displayName(const std::string& name) const;
-    void addCards(QVBoxLayout* column, const Frame& frame, int width);
     QWidget* memorySection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
     QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
@@ -113,6 +122,19 @@ private:
     std::optional<SystemPageFrame::AppColorOrder> m_colors;
     QTimer* m_minute;
     bool m_redrawPending = false;
+    unsigned m_dirty = 0;
+    // The sections as built, replaced one by one by a refresh.
+    struct Parts {
+        QWidget* summary = nullptr;
+        QWidget* cards = nullptr;
+        QWidget* memory = nullptr;
+        QWidget* cpu = nullptr;
+        QWidget* history = nullptr;
+        QWidget* battery = nullptr;
+        QWidget* storage = nullptr;
+    } m_parts;
+    bool m_builtEnabled = true;
+    double m_builtPhysical = 0;
     int m_builtWide = -1;
     int m_summariesComputed = 0;
     CPUStackView* m_cpuChart = nullptr;
