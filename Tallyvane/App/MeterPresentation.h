@@ -54,6 +54,7 @@ public:
     WeatherStore& weather() { return m_weather; }
     BandwidthModel& bandwidth() { return m_bandwidth; }
     ModelsUsageStores& modelsUsage() { return m_modelsUsage; }
+    // The system meter's store; none when the presentation was built without it.
     SystemMonitor* system() const { return m_services.system; }
     StatusItemTray& tray() { return m_tray; }
 

@@ -8,6 +8,7 @@
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
 #include "Tallyvane/Window/RootView.h"
 
@@ -46,6 +47,13 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
                 .events = &events });
             publishActions(bandwidth, page);
             return bandwidth;
+        }
+        if (page == FramePage::system && presentation->system()) {
+            auto* system = new SystemWorkspace({ .monitor = *presentation->system(),
+                .defaults = defaults,
+                .openSettings = [&model] { model.openSettings("system"); } });
+            publishActions(system, page);
+            return system;
         }
         if (page != FramePage::weather)
             return nullptr;

@@ -1,0 +1,131 @@
+#include "Tallyvane/System/Page/BatteryStorage.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "MeterCore/WholeNumbers.h"
+#include "SystemCore/MetricKeys.h"
+#include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/System/Page/SystemFormat.h"
+
+namespace tallyvane::BatteryStorage {
+
+namespace {
+
+constexpr double kWeekSeconds = 604'800;
+
+std::optional<double> latestValue(const SystemReadings::Values& latest, std::string_view key)
+{
+    const auto found = latest.find(key);
+    return found != latest.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::string wholeText(std::optional<double> value)
+{
+    const auto whole = value ? roundedHalfAwayFromZero(*value) : std::nullopt;
+    return whole ? std::to_string(*whole) : std::string(SystemFormat::kMissing);
+}
+
+bool onBattery(const GaugeBucket& bucket)
+{
+    const auto external = bucket.average(std::string(MetricKeys::batteryExternal));
+    return external && *external < 0.5;
+}
+
+} // namespace
+
+std::optional<double> batteryDrain(const std::vector<GaugeBucket>& buckets, Date since)
+{
+    const std::string charge(MetricKeys::batteryCharge);
+    // Seconds are summed and divided once: thirty minute steps of 1/60 h would add up to just
+    // under the half hour.
+    double seconds = 0;
+    double drop = 0;
+    const GaugeBucket* previous = nullptr;
+    for (const auto& bucket : buckets) {
+        if (bucket.start < since)
+            continue;
+        if (previous && onBattery(*previous) && onBattery(bucket)) {
+            const auto before = previous->average(charge);
+            const auto after = bucket.average(charge);
+            const double gap = (bucket.start - previous->start).count();
+            if (before && after && *after <= *before && gap > 0 && gap <= 3700) {
+                seconds += gap;
+                drop += *before - *after;
+            }
+        }
+        previous = &bucket;
+    }
+    const double hours = seconds / 3600;
+    if (hours >= 0.5)
+        return drop / hours;
+    return std::nullopt;
+}
+
+std::string drainText(double drain)
+{
+    // Full-charge hours use the drain as measured: rounding 0.4 %/h to 1 would claim 100 h for 250.
+    const std::string hours = drain > 0 ? wholeText(100 / drain) : std::string(SystemFormat::kMissing);
+    return wholeText(drain) + "% an hour \u00b7 ~" + hours + " h from full";
+}
+
+std::string minutesLeftText(double minutes)
+{
+    const auto whole = truncatedTowardZero(minutes);
+    if (!whole)
+        return SystemFormat::kMissing;
+    return fmt::format("{} h {} min left", *whole / 60, *whole % 60);
+}
+
+bool hasNoBattery(const SystemReadings::Values& latest)
+{
+    const auto present = latestValue(latest, MetricKeys::batteryPresent);
+    return present && *present == 0;
+}
+
+Rows batteryRows(const SystemReadings::Values& latest, const std::string& batteryState,
+    const std::vector<GaugeBucket>& buckets, Date now)
+{
+    if (hasNoBattery(latest))
+        return {};
+    const auto charge = latestValue(latest, MetricKeys::batteryCharge);
+    Rows rows { { "Now",
+        (charge ? wholeText(charge) + "%" : std::string(SystemFormat::kMissing)) + " \u00b7 " + batteryState } };
+    if (const auto drain = batteryDrain(buckets, now - Seconds(kWeekSeconds)))
+        rows.emplace_back("On battery", drainText(*drain));
+    if (const auto minutes = latestValue(latest, MetricKeys::batteryMinutes))
+        rows.emplace_back("system estimate", minutesLeftText(*minutes));
+    return rows;
+}
+
+std::vector<std::pair<Date, double>> storagePoints(const std::vector<GaugeBucket>& buckets, Date now)
+{
+    const std::string key(MetricKeys::storageImportant);
+    const Date since = now - Seconds(kWeekSeconds);
+    std::vector<std::pair<Date, double>> points;
+    for (const auto& bucket : buckets)
+        if (bucket.start > since)
+            if (const auto value = bucket.average(key))
+                points.emplace_back(bucket.start, *value);
+    return points;
+}
+
+Rows storageRows(
+    const SystemReadings::Values& latest, const std::vector<GaugeBucket>& buckets, Date now, const Calendar& calendar)
+{
+    Rows rows { { "Free",
+        SystemFormat::storage(latestValue(latest, MetricKeys::storageImportant)) + " of "
+            + SystemFormat::storage(latestValue(latest, MetricKeys::storageTotal)) } };
+    const auto points = storagePoints(buckets, now);
+    if (points.size() >= 2) {
+        const double change = points.back().second - points.front().second;
+        rows.emplace_back("Trend",
+            std::string(change >= 0 ? "+" : "\u2212") + SystemFormat::storage(std::abs(change)) + " since "
+                + ClockText::weekday(calendar.local(points.front().first)));
+    }
+    rows.emplace_back("Swap on disk", SystemFormat::bytes(SystemReadings::swapBytes(latest)));
+    return rows;
+}
+
+} // namespace tallyvane::BatteryStorage

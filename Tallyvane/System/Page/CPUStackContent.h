@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MeterCore/Calendar.h"
+#include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/System/Page/CPURows.h"
+
+// The per-app CPU chart: stacked bands in cores, the largest total at the bottom and "Other"
+// last, and the caption line of a selected moment. Pure apart from the colours handed in.
+namespace tallyvane::CPUStackContent {
+
+inline constexpr const char* kCollecting = "Collecting\u2026 the chart fills in over the next few minutes.";
+inline constexpr const char* kNoHistory = "No per-app history for this period yet.";
+
+double totalCores(const std::vector<CPUPoint>& series, const std::string& name);
+// The band names: larger totals first, "Other" always last.
+std::vector<std::string> bandOrder(const std::vector<CPUPoint>& series);
+
+// "14:05 · 3.3 cores busy · Firefox 126% · …" for the time step nearest the selection (the
+// earlier of two equally near), its four largest bands; a single space without a selection.
+std::string readout(const std::vector<CPUPoint>& series, std::optional<Date> selection, bool live,
+    const Calendar& calendar, ClockText::HourCycle cycle);
+
+using ColorOf = std::function<QColor(const std::string& name)>;
+// Stacked bands in band order, each on the ones before it, each step standing until the next one;
+// "Other" gray at 45 % opacity.
+ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color);
+
+} // namespace tallyvane::CPUStackContent

@@ -1,0 +1,75 @@
+#include "Tallyvane/System/Page/CPUStackView.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Tallyvane/Charts/ChartScale.h"
+
+namespace tallyvane {
+
+CPUStackView::CPUStackView(QWidget* parent)
+    : ChartView(parent)
+{
+}
+
+void CPUStackView::setBands(ChartContent content)
+{
+    m_bands = std::move(content.series);
+    double low = INFINITY, high = -INFINITY, top = 0;
+    for (const auto& band : m_bands)
+        for (const auto& point : band.points) {
+            low = std::min(low, point.x);
+            high = std::max(high, std::isfinite(point.x1) ? point.x1 : point.x);
+            if (std::isfinite(point.y))
+                top = std::max(top, point.y);
+        }
+    if (low < high)
+        content.xDomain = std::pair(low, high);
+    content.yDomain = ChartScale::paddedRange(0, top, true);
+    ChartView::setContent(std::move(content));
+}
+
+void CPUStackView::paintEvent(QPaintEvent* event)
+{
+    const QRectF plot = plotRect();
+    const double ratio = devicePixelRatioF();
+    QImage image(int(std::ceil(plot.width() * ratio)), int(std::ceil(plot.height() * ratio)),
+        QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto [xLow, xHigh] = xRange();
+    const auto [yLow, yHigh] = yRange();
+    const double xScale = image.width() / (xHigh - xLow);
+    const double yScale = image.height() / (yHigh - yLow);
+    const auto column = [&](double x) { return std::clamp(int(std::lround((x - xLow) * xScale)), 0, image.width()); };
+    const auto row = [&](double y) {
+        return std::clamp(int(std::lround(image.height() - (y - yLow) * yScale)), 0, image.height());
+    };
+    for (const auto& band : m_bands) {
+        const QRgb pixel = (band.fixedColor.isValid() ? band.fixedColor : QColor(Qt::gray)).rgba();
+        const QRgb premultiplied = qPremultiply(pixel);
+        for (const auto& point : band.points) {
+            if (!std::isfinite(point.y) || !std::isfinite(point.y0) || !std::isfinite(point.x1))
+                continue;
+            const int left = column(point.x);
+            const int right = std::max(left + 1, column(point.x1));
+            const int upper = row(point.y);
+            const int lower = row(point.y0);
+            for (int y = upper; y < lower; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                std::fill(line + left, line + std::min(right, image.width()), premultiplied);
+            }
+        }
+    }
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(this);
+        painter.drawImage(plot.topLeft(), image);
+    }
+    // Axes, grid and the read-out over the bands.
+    ChartView::paintEvent(event);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "Tallyvane/Charts/ChartView.h"
+
+namespace tallyvane {
+
+// The per-app CPU chart: the chart widget's axes and read-out over stacked bands that it fills
+// pixel by pixel into one image. A week of steps in eight bands is thousands of thin bars, and
+// the raster engine's cost per bar (far more than its pixels) would make every paint slow.
+class CPUStackView : public ChartView {
+    Q_OBJECT
+public:
+    explicit CPUStackView(QWidget* parent = nullptr);
+
+    // Bands of bar points (x to x1, y0 to y), stacked without overlap.
+    void setBands(ChartContent content);
+    const std::vector<ChartSeries>& bands() const { return m_bands; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<ChartSeries> m_bands;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SystemCore/SystemReadings.h"
+
+namespace tallyvane {
+
+// The applications' memory side by side against the installed memory, with a marker and a label
+// at the installed amount; 54 points high. Each block's tooltip names it.
+class MemoryStackBar : public QWidget {
+    Q_OBJECT
+public:
+    using ColorOf = std::function<QColor(const std::string& name)>;
+    using NameOf = std::function<std::string(const std::string& name)>;
+
+    MemoryStackBar(std::vector<std::pair<std::string, double>> rows, double physical, ColorOf color, NameOf displayName,
+        QWidget* parent = nullptr);
+    QSize sizeHint() const override { return { 400, 54 }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    std::vector<std::pair<std::string, double>> m_rows;
+    double m_physical;
+    ColorOf m_color;
+    NameOf m_displayName;
+};
+
+// The five places of the memory now (in RAM, compressed, wired, free, swapped) as a thin bar with
+// a legend that always lists all five.
+class MemoryPlacementBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit MemoryPlacementBar(const SystemReadings::Values& latest, QWidget* parent = nullptr);
+};
+
+} // namespace tallyvane

@@ -1,0 +1,91 @@
+#include "Tallyvane/System/Page/SystemPageBlocks.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTabBar>
+
+#include <algorithm>
+#include <array>
+
+namespace tallyvane::SystemPageBlocks {
+
+QLabel* label(const std::string& text, QWidget* parent, TextStyle style, Tone tone, QFont::Weight weight)
+{
+    auto* result = TextStyles::plainLabel(QString::fromStdString(text), parent);
+    TextStyles::apply(*result, style, tone, weight);
+    return result;
+}
+
+QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidget* parent, TextStyle style, Tone tone,
+    QFont::Weight weight)
+{
+    auto* result = label(text, parent, style, tone, weight);
+    result->setFixedWidth(width);
+    result->setAlignment(alignment | Qt::AlignVCenter);
+    return result;
+}
+
+QWidget* swatch(const QColor& color, QWidget* parent)
+{
+    auto* box = new QLabel(parent);
+    QPixmap pixmap(18, 18);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(0, 0, 9, 9), 2, 2);
+    painter.end();
+    box->setPixmap(pixmap);
+    box->setFixedSize(9, 9);
+    return box;
+}
+
+QWidget* tag(const std::string& text, const QColor& color, const QColor& outline, QWidget* parent)
+{
+    auto* result = label(text, parent, TextStyle::caption2);
+    TextStyles::applyColor(*result, color);
+    result->setContentsMargins(6, 1, 6, 1);
+    const int radius = (result->sizeHint().height() + 1) / 2;
+    result->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: %2px; }")
+                              .arg(outline.name(QColor::HexArgb))
+                              .arg(radius));
+    return result;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    QColor faint = TextStyles::color(Tone::secondary);
+    faint.setAlphaF(0.25f);
+    palette.setColor(QPalette::WindowText, faint);
+    line->setPalette(palette);
+    return line;
+}
+
+QWidget* periodPicker(SystemPeriod chosen, std::function<void(SystemPeriod)> pick, QWidget* parent)
+{
+    static constexpr std::array kPeriods { SystemPeriod::now, SystemPeriod::today, SystemPeriod::week };
+    auto* bar = new QTabBar(parent);
+    bar->setAccessibleName(QStringLiteral("Period"));
+    bar->setDrawBase(false);
+    bar->setExpanding(true);
+    TextStyles::apply(*bar, TextStyle::caption);
+    for (const auto period : kPeriods)
+        bar->addTab(QString::fromUtf8(SystemPeriods::title(period).data()));
+    bar->setCurrentIndex(int(std::find(kPeriods.begin(), kPeriods.end(), chosen) - kPeriods.begin()));
+    bar->setFixedWidth(220);
+    QObject::connect(bar, &QTabBar::tabBarClicked, bar, [pick = std::move(pick)](int index) {
+        if (index >= 0 && index < int(kPeriods.size()))
+            pick(kPeriods[std::size_t(index)]);
+    });
+    return bar;
+}
+
+} // namespace tallyvane::SystemPageBlocks

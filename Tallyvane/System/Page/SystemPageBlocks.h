@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/System/Page/SystemPeriod.h"
+
+class QLabel;
+class QWidget;
+
+// Small pieces the system page's sections share.
+namespace tallyvane::SystemPageBlocks {
+
+// A plain-text label in a text style and tone, optionally of a fixed width and alignment.
+QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextStyle::body, Tone tone = Tone::primary,
+    QFont::Weight weight = QFont::Normal);
+QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidget* parent,
+    TextStyle style = TextStyle::body, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
+// A 9 × 9 point rounded square of the colour.
+QWidget* swatch(const QColor& color, QWidget* parent);
+// A capsule-outlined tag in the caption-2 font.
+QWidget* tag(const std::string& text, const QColor& color, const QColor& outline, QWidget* parent);
+// A horizontal divider.
+QWidget* divider(QWidget* parent);
+// The "Now / Today / 7 days" picker, 220 points wide; `pick` gets the chosen period.
+QWidget* periodPicker(SystemPeriod chosen, std::function<void(SystemPeriod)> pick, QWidget* parent);
+
+} // namespace tallyvane::SystemPageBlocks

@@ -1,0 +1,446 @@
+#include "Tallyvane/System/Page/SystemWorkspace.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/System/Page/BatteryStorage.h"
+#include "Tallyvane/System/Page/MemoryInsights.h"
+#include "Tallyvane/System/Page/SystemHistoryContent.h"
+#include "Tallyvane/System/Page/SystemPageBlocks.h"
+#include "Tallyvane/System/Page/SystemPageFrame.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/SystemMonitor.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr int kWideWidth = 760;
+
+using SystemPageBlocks::label;
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A grid of label and value rows: labels secondary, values semibold in the first row.
+QWidget* rowsGrid(const BatteryStorage::Rows& rows, bool firstBold)
+{
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    int r = 0;
+    for (const auto& [name, value] : rows) {
+        grid->addWidget(label(name, content, TextStyle::body, Tone::secondary), r, 0);
+        grid->addWidget(label(value, content, TextStyle::body, Tone::primary,
+                            r == 0 && firstBold ? QFont::DemiBold : QFont::Normal),
+            r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(2, 1);
+    return content;
+}
+
+} // namespace
+
+SystemWorkspace::SystemWorkspace(Services services, QWidget* parent)
+    : QScrollArea(parent)
+    , m_services(std::move(services))
+    , m_calendar(m_services.calendar.value_or(Calendar::current()))
+    , m_hourCycle(m_services.hourCycle.value_or(ClockText::localeHourCycle()))
+    , m_processors(m_services.processors > 0 ? m_services.processors : SystemPageFrame::activeProcessors())
+    , m_machineMemory(m_services.machineMemory > 0 ? m_services.machineMemory : SystemPageFrame::machineMemory())
+    , m_now(m_services.clock.now())
+    , m_minute(new QTimer(this))
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_minute->setInterval(30'000);
+    m_minute->setTimerType(Qt::PreciseTimer);
+    connect(m_minute, &QTimer::timeout, this, &SystemWorkspace::tick);
+    connect(&m_services.monitor, &SystemMonitor::changed, this, [this] { scheduleRefresh(kGaugeParts); });
+    connect(
+        &m_services.monitor.processes(), &ProcessMonitor::changed, this, [this] { scheduleRefresh(kProcessParts); });
+    settleRanges();
+    redraw();
+}
+
+void SystemWorkspace::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    settleRanges();
+    m_minute->start();
+}
+
+void SystemWorkspace::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    m_minute->stop();
+}
+
+void SystemWorkspace::settleRanges()
+{
+    auto& defaults = m_services.defaults;
+    for (const char* key : { SystemPeriods::kMemoryRangeKey, SystemPeriods::kCPURangeKey }) {
+        const auto stored = defaults.text(key);
+        if (!stored || !SystemPeriods::isRawValue(*stored))
+            defaults.set(key, { std::string("now") });
+    }
+}
+
+SystemPeriod SystemWorkspace::memoryPeriod() const
+{
+    return SystemPeriods::fromRawValue(m_services.defaults.text(SystemPeriods::kMemoryRangeKey));
+}
+
+SystemPeriod SystemWorkspace::cpuPeriod() const
+{
+    return SystemPeriods::fromRawValue(m_services.defaults.text(SystemPeriods::kCPURangeKey));
+}
+
+void SystemWorkspace::setMemoryPeriod(SystemPeriod period)
+{
+    m_services.defaults.set(SystemPeriods::kMemoryRangeKey, { std::string(SystemPeriods::rawValue(period)) });
+    scheduleRedraw();
+}
+
+void SystemWorkspace::setCPUPeriod(SystemPeriod period)
+{
+    m_services.defaults.set(SystemPeriods::kCPURangeKey, { std::string(SystemPeriods::rawValue(period)) });
+    scheduleRedraw();
+}
+
+void SystemWorkspace::toggleExpanded(const std::string& name)
+{
+    if (!m_expanded.erase(name))
+        m_expanded.insert(name);
+    scheduleRedraw();
+}
+
+void SystemWorkspace::tick()
+{
+    m_now = m_services.clock.now();
+    redraw();
+}
+
+void SystemWorkspace::scheduleRedraw()
+{
+    scheduleRefresh(kGaugeParts | kProcessParts);
+}
+
+void SystemWorkspace::scheduleRefresh(unsigned parts)
+{
+    // The monitors publish one after the other; one refresh answers them all.
+    m_dirty |= parts;
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_redrawPending)
+            refresh(m_dirty);
+    });
+}
+
+MeterPageActions SystemWorkspace::actions() const
+{
+    MeterPageActions offered;
+    offered.canRefresh = true;
+    if (m_services.exportMeasurements) {
+        offered.exportCSV = m_services.exportMeasurements;
+        offered.canExport = !m_services.monitor.archive().buckets.empty();
+    }
+    return offered;
+}
+
+std::string SystemWorkspace::displayName(const std::string& name) const
+{
+    return m_services.displayName ? m_services.displayName(name) : name;
+}
+
+QColor SystemWorkspace::appColor(const std::string& name) const
+{
+    static const std::array<std::function<QColor()>, 8> palette {
+        [] { return QColor(MeterChartStyle::orange()); },
+        [] { return QColor(MeterChartStyle::blue()); },
+        [] { return QColor(MeterChartStyle::purple()); },
+        [] { return QColor(MeterChartStyle::teal()); },
+        [] { return QColor(MeterChartStyle::red()); },
+        [] { return QColor(MeterChartStyle::yellow()); },
+        [] { return QColor(MeterChartStyle::green()); },
+        [] { return currentAppearance() == Appearance::dark ? QColor(255, 55, 95) : QColor(255, 45, 85); },
+    };
+    const auto index = m_colors ? m_colors->paletteIndex(name) : std::nullopt;
+    return index ? palette[*index]() : systemColor(SystemColor::gray);
+}
+
+int SystemWorkspace::layoutWidth() const
+{
+    return viewport()->width();
+}
+
+void SystemWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (int(width() >= kWideWidth) != m_builtWide)
+        redraw();
+}
+
+void SystemWorkspace::redraw()
+{
+    m_redrawPending = false;
+    m_dirty = 0;
+    // The full page width, margins included, decides between rows and columns.
+    const int width = this->width();
+    m_builtWide = int(width >= kWideWidth);
+    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+    const auto& monitor = m_services.monitor;
+    const Frame frame = currentFrame();
+    PeriodSummaries summaries(monitor.processes().archive(), m_now, m_calendar);
+
+    auto* page = new QWidget;
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(24, 20, 24, 20);
+    auto* columnWidget = new QWidget(page);
+    columnWidget->setMaximumWidth(1180);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    outer->addWidget(columnWidget, 1);
+    outer->addStretch(0);
+
+    m_builtEnabled = monitor.enabled();
+    if (!m_builtEnabled)
+        column->addWidget(new AnalysisState(
+            text("System monitoring paused \u00b7 retained history"), true, m_services.openSettings, columnWidget));
+    m_parts.summary = summaryLine(frame);
+    column->addWidget(m_parts.summary);
+    m_parts.cards = cards(frame, width);
+    column->addWidget(m_parts.cards);
+    m_parts.memory = memorySection(frame, summaries);
+    column->addWidget(m_parts.memory);
+    m_parts.cpu = cpuSection(frame, summaries);
+    column->addWidget(m_parts.cpu);
+    m_parts.history = historySection(frame);
+    column->addWidget(m_parts.history);
+    QBoxLayout* pair = width >= kWideWidth ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    pair->setSpacing(14);
+    m_parts.battery = batterySection(frame);
+    m_parts.storage = storageSection(frame);
+    pair->addWidget(m_parts.battery, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    pair->addWidget(m_parts.storage, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
+    column->addLayout(pair);
+    column->addStretch();
+    m_summariesComputed = summaries.computed();
+
+    setWidget(page);
+    verticalScrollBar()->setValue(scroll);
+    offerActions();
+}
+
+void SystemWorkspace::refresh(unsigned parts)
+{
+    m_redrawPending = false;
+    m_dirty = 0;
+    // The paused line comes and goes with the whole page.
+    if (!m_parts.summary || m_services.monitor.enabled() != m_builtEnabled) {
+        redraw();
+        return;
+    }
+    const double physicalBefore = m_builtPhysical;
+    const Frame frame = currentFrame();
+    PeriodSummaries summaries(m_services.monitor.processes().archive(), m_now, m_calendar);
+    const auto replace = [this](QWidget*& part, QWidget* fresh) {
+        widget()->layout()->itemAt(0)->widget()->layout()->replaceWidget(part, fresh);
+        delete part;
+        part = fresh;
+    };
+    const int width = this->width();
+    // Both monitors feed the summary line and the cards; the whole-machine gauges the memory
+    // placement bar, the history, battery and storage; the readings the memory and CPU sections.
+    replace(m_parts.summary, summaryLine(frame));
+    replace(m_parts.cards, cards(frame, width));
+    const bool gauges = parts & kGaugeParts;
+    if (parts & kProcessParts || (gauges && memoryPeriod() == SystemPeriod::now) || frame.physical != physicalBefore)
+        replace(m_parts.memory, memorySection(frame, summaries));
+    if (parts & kProcessParts)
+        replace(m_parts.cpu, cpuSection(frame, summaries));
+    if (gauges) {
+        replace(m_parts.history, historySection(frame));
+        replace(m_parts.battery, batterySection(frame));
+        replace(m_parts.storage, storageSection(frame));
+    }
+    m_summariesComputed = summaries.computed();
+    offerActions();
+}
+
+SystemWorkspace::Frame SystemWorkspace::currentFrame()
+{
+    const auto& monitor = m_services.monitor;
+    m_colors.emplace(monitor.processes().latest());
+    m_builtPhysical = SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory);
+    return { monitor.latest(), monitor.processes().latest(), m_builtPhysical };
+}
+
+void SystemWorkspace::offerActions()
+{
+    const bool canExport = actions().windowCanExport();
+    if (canExport != m_offeredExport) {
+        m_offeredExport = canExport;
+        emit actionsChanged();
+    }
+}
+
+QWidget* SystemWorkspace::summaryLine(const Frame& frame) const
+{
+    return label(SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle),
+        nullptr, TextStyle::caption, Tone::secondary);
+}
+
+std::vector<InsightAnswer> SystemWorkspace::insights() const
+{
+    const auto& monitor = m_services.monitor;
+    return MemoryInsights::answers(monitor.latest(), SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory),
+        monitor.processes().latest(), m_processors);
+}
+
+QWidget* SystemWorkspace::cards(const Frame& frame, int width) const
+{
+    const bool wide = width >= kWideWidth;
+    auto* box = new QWidget;
+    QBoxLayout* row = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(wide ? 12 : 10);
+    for (const auto& answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
+        auto* card = new InsightCard(answer, box);
+        card->setObjectName(QStringLiteral("insight"));
+        // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
+        card->headlineLabel()->setWordWrap(false);
+        card->detailLabel()->setWordWrap(false);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        row->addWidget(card, 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
+    }
+    return box;
+}
+
+QWidget* SystemWorkspace::historySection(const Frame&)
+{
+    const auto recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
+    auto blocks = SystemHistoryContent::blocks(recent, m_now);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    auto* readout = label(" ", content, TextStyle::caption);
+    m_historyCharts.clear();
+    std::vector<ChartContent> bases;
+    for (auto& block : blocks) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(2);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(10);
+        header->addWidget(label(block.title, content, TextStyle::caption, Tone::primary, QFont::DemiBold));
+        if (block.legend.size() >= 2)
+            for (const auto& series : block.content.series) {
+                header->addWidget(
+                    SystemPageBlocks::swatch(MeterChartStyle::byKey(series.colorKey)->resolve(), content));
+                header->addWidget(label(series.name, content, TextStyle::caption2, Tone::secondary));
+            }
+        header->addStretch(1);
+        box->addLayout(header);
+        auto* chart = new ChartView(content);
+        chart->setCalendar(m_calendar);
+        chart->setHourCycle(m_hourCycle);
+        chart->setFixedHeight(block.height);
+        block.content.readout
+            = [recent, calendar = m_calendar, cycle = m_hourCycle](double x) -> std::optional<ChartReadout> {
+            const auto* bucket = SystemHistoryContent::nearest(recent, dateFromUnixSeconds(x));
+            if (!bucket)
+                return std::nullopt;
+            const auto local = calendar.local(bucket->start);
+            return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {} };
+        };
+        bases.push_back(block.content);
+        chart->setContent(std::move(block.content));
+        box->addWidget(chart);
+        stack->addLayout(box);
+        m_historyCharts.push_back(chart);
+    }
+    stack->addWidget(readout);
+    // One selection for the three charts: the pointer over one marks its time in the others and
+    // writes the read-out of the nearest bucket under them.
+    for (std::size_t i = 0; i < m_historyCharts.size(); ++i) {
+        auto* chart = m_historyCharts[i];
+        connect(chart, &ChartView::readoutChanged, readout,
+            [this, i, chart, readout, bases, recent, charts = m_historyCharts] {
+                const auto current = chart->currentReadout();
+                const auto* bucket
+                    = current ? SystemHistoryContent::nearest(recent, dateFromUnixSeconds(current->x)) : nullptr;
+                readout->setText(bucket
+                        ? QString::fromStdString(SystemHistoryContent::readout(*bucket, m_calendar, m_hourCycle))
+                        : QStringLiteral(" "));
+                for (std::size_t other = 0; other < charts.size(); ++other) {
+                    if (other == i)
+                        continue;
+                    auto marked = bases[other];
+                    if (current) {
+                        ChartSeries rule;
+                        rule.name = "Selected";
+                        rule.mark = ChartMark::rule;
+                        rule.colorKey = "";
+                        rule.fixedColor = systemColor(SystemColor::secondaryLabel);
+                        rule.fixedColor.setAlphaF(0.6f);
+                        rule.lineWidth = 1;
+                        rule.points.push_back({ current->x, kChartGap });
+                        marked.series.push_back(std::move(rule));
+                    }
+                    charts[other]->setContent(std::move(marked));
+                }
+            });
+    }
+    return new InsightSection(text("Last 2 days"), text("Whole computer"),
+        text("The app\u2019s own records: CPU (hourly or minute average, with the busiest minute), compressed memory "
+             "and swap, and battery. Gaps are hours when the computer was asleep or monitoring was off."),
+        content);
+}
+
+QWidget* SystemWorkspace::batterySection(const Frame& frame)
+{
+    const auto& monitor = m_services.monitor;
+    QWidget* content = BatteryStorage::hasNoBattery(frame.latest)
+        ? static_cast<QWidget*>(label(BatteryStorage::kNoBattery, nullptr, TextStyle::body, Tone::secondary))
+        : rowsGrid(
+            BatteryStorage::batteryRows(frame.latest, monitor.batteryState(), monitor.archive().buckets, m_now), true);
+    auto* section = new InsightSection(text("Battery"), std::nullopt,
+        text("Charge and power source every minute. Drain is the average charge used per hour while on battery, from "
+             "the app\u2019s records. Battery health and cycle count aren\u2019t collected yet."),
+        content);
+    section->setObjectName(QStringLiteral("battery"));
+    return section;
+}
+
+QWidget* SystemWorkspace::storageSection(const Frame& frame)
+{
+    auto* section = new InsightSection(text("Storage"), std::nullopt,
+        text("Free space available for important use on the startup disk, every 5 minutes. Swap files live on this "
+             "disk too."),
+        rowsGrid(
+            BatteryStorage::storageRows(frame.latest, m_services.monitor.archive().buckets, m_now, m_calendar), true));
+    section->setObjectName(QStringLiteral("storage"));
+    return section;
+}
+
+} // namespace tallyvane

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "MeterCore/Calendar.h"
+#include "MeterCore/Clock.h"
+#include "MeterCore/ProcessUsageSnapshot.h"
+#include "SystemCore/SystemReadings.h"
+#include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/System/Page/MemoryRows.h"
+#include "Tallyvane/System/Page/PeriodSummaries.h"
+#include "Tallyvane/System/Page/SystemPageFrame.h"
+#include "Tallyvane/System/Page/SystemPeriod.h"
+#include "Tallyvane/Window/MeterPageActions.h"
+
+class QTimer;
+class QVBoxLayout;
+
+namespace tallyvane {
+
+class ChartView;
+class CPUStackView;
+class DefaultsStore;
+class SystemMonitor;
+
+// The system page of the main window: the insight cards, memory and CPU by application, the
+// 48-hour history, battery and storage, in one scrolling column. It only reads the monitors; it
+// redraws on each of their changes and advances its clock every 30 s. Main thread only.
+class SystemWorkspace : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Services {
+        SystemMonitor& monitor;
+        DefaultsStore& defaults;
+        const Clock& clock = Clock::system();
+        std::optional<Calendar> calendar = {};
+        std::optional<ClockText::HourCycle> hourCycle = {};
+        // The name an application is shown under; none: its group name as it stands.
+        std::function<std::string(const std::string&)> displayName = {};
+        // Opens the settings page at the system category.
+        std::function<void()> openSettings = {};
+        // Saves the gauge archive as CSV; none: the page offers no export.
+        std::function<void()> exportMeasurements = {};
+        // 0: this machine's processors and memory, from sysconf.
+        int processors = 0;
+        double machineMemory = 0;
+    };
+
+    explicit SystemWorkspace(Services services, QWidget* parent = nullptr);
+
+    // Export while the gauge archive holds a bucket; no refresh.
+    MeterPageActions actions() const;
+
+    // Steps of the page's life, public for tests and benchmarks.
+    void tick(); // the clock's 30-second step
+    void redraw(); // the whole page
+    // What each monitor's publication changes: the whole-machine gauges, the per-app readings.
+    static constexpr unsigned kGaugeParts = 1;
+    static constexpr unsigned kProcessParts = 2;
+    // Rebuilds the sections that read the changed parts.
+    void refresh(unsigned parts);
+
+    Date now() const { return m_now; }
+    SystemPeriod memoryPeriod() const;
+    SystemPeriod cpuPeriod() const;
+    void setMemoryPeriod(SystemPeriod period);
+    void setCPUPeriod(SystemPeriod period);
+    // Opens or closes an application's row of the memory table.
+    void toggleExpanded(const std::string& name);
+    const std::set<std::string>& expanded() const { return m_expanded; }
+    // How many archive summaries the last redraw computed.
+    int summariesComputed() const { return m_summariesComputed; }
+    CPUStackView* cpuChart() const { return m_cpuChart; }
+    const std::vector<ChartView*>& historyCharts() const { return m_historyCharts; }
+    // The answers the insight cards show.
+    std::vector<InsightAnswer> insights() const;
+
+    Q_SIGNAL void actionsChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // What one redraw reads of the monitors.
+    struct Frame {
+        const SystemReadings::Values& latest;
+        const std::optional<ProcessUsageSnapshot>& snapshot;
+        double physical;
+    };
+    void settleRanges();
+    void scheduleRedraw();
+    void scheduleRefresh(unsigned parts);
+    Frame currentFrame();
+    void offerActions();
+    QWidget* summaryLine(const Frame& frame) const;
+    QWidget* cards(const Frame& frame, int width) const;
+    QColor appColor(const std::string& name) const;
+    std::string displayName(const std::string& name) const;
+    QWidget* memorySection(const Frame& frame, PeriodSummaries& summaries);
+    QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
+    QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
+    QWidget* historySection(const Frame& frame);
+    QWidget* batterySection(const Frame& frame);
+    QWidget* storageSection(const Frame& frame);
+    int layoutWidth() const;
+
+    Services m_services;
+    Calendar m_calendar;
+    ClockText::HourCycle m_hourCycle;
+    int m_processors;
+    double m_machineMemory;
+    Date m_now;
+    std::set<std::string> m_expanded;
+    std::optional<SystemPageFrame::AppColorOrder> m_colors;
+    QTimer* m_minute;
+    bool m_redrawPending = false;
+    unsigned m_dirty = 0;
+    // The sections as built, replaced one by one by a refresh.
+    struct Parts {
+        QWidget* summary = nullptr;
+        QWidget* cards = nullptr;
+        QWidget* memory = nullptr;
+        QWidget* cpu = nullptr;
+        QWidget* history = nullptr;
+        QWidget* battery = nullptr;
+        QWidget* storage = nullptr;
+    } m_parts;
+    bool m_builtEnabled = true;
+    double m_builtPhysical = 0;
+    int m_builtWide = -1;
+    int m_summariesComputed = 0;
+    CPUStackView* m_cpuChart = nullptr;
+    std::vector<ChartView*> m_historyCharts;
+    std::optional<bool> m_offeredExport;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "Tallyvane/System/Page/MemoryBarsLayout.h"
+#include "Tallyvane/System/Page/SystemFormat.h"
+
+namespace tallyvane {
+namespace {
+
+TEST(MemoryBarsLayout, StackScalesToTheLargerOfInstalledAndHeld)
+{
+    // Rows short of the installed memory: the bar ends early and the marker sits at the right end.
+    auto stack = MemoryBarsLayout::stack({ { "a", 50 }, { "b", 9 }, { "c", 5 }, { "d", 0.5 } }, 100, 1000);
+    ASSERT_EQ(stack.segments.size(), 3u); // 0.5 % is left out
+    EXPECT_DOUBLE_EQ(stack.segments[0].width, 499);
+    EXPECT_TRUE(stack.segments[0].named);
+    EXPECT_DOUBLE_EQ(stack.segments[1].x, 500);
+    EXPECT_TRUE(stack.segments[1].named); // 9 %
+    EXPECT_FALSE(stack.segments[2].named); // 5 %
+    EXPECT_DOUBLE_EQ(stack.markerX, 999);
+    EXPECT_DOUBLE_EQ(stack.labelX, 890); // kept 110 points from the right edge
+
+    // Rows beyond it: the marker stands inside the bar.
+    stack = MemoryBarsLayout::stack({ { "a", 150 }, { "b", 50 } }, 100, 1000);
+    EXPECT_DOUBLE_EQ(stack.markerX, 499);
+    EXPECT_DOUBLE_EQ(stack.labelX, 450);
+    stack = MemoryBarsLayout::stack({ { "a", 10'000 } }, 100, 1000);
+    EXPECT_DOUBLE_EQ(stack.labelX, 0);
+    EXPECT_EQ(MemoryBarsLayout::stack({}, 24.5 * SystemFormat::kGiB, 500).label, "25 GB installed");
+}
+
+TEST(MemoryBarsLayout, PlacementsNeverGoNegativeAndTheWholeHoldsTheSwap)
+{
+    const SystemReadings::Values latest { { "memory.physical", 100 }, { "memory.wired", 50 },
+        { "memory.compressed", 40 }, { "memory.free", 30 }, { "memory.swap", 100 } };
+    const auto places = MemoryBarsLayout::placements(latest);
+    ASSERT_EQ(places.size(), 5u);
+    EXPECT_EQ(places[0].label, "In RAM");
+    EXPECT_EQ(places[0].bytes, 0);
+    EXPECT_EQ(places[2].label, "System (wired)");
+    EXPECT_EQ(MemoryBarsLayout::placementWhole(latest), 200);
+    EXPECT_EQ(MemoryBarsLayout::placementWidths(places, 200, 400), (std::vector<double> { 0, 79, 99, 59, 199 }));
+    const auto empty = MemoryBarsLayout::placements({});
+    EXPECT_EQ(MemoryBarsLayout::placementWhole({}), 1);
+    for (const auto& place : empty)
+        EXPECT_EQ(place.bytes, 0);
+}
+
+} // namespace
+} // namespace tallyvane

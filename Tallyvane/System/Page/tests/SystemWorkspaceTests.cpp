@@ -1,0 +1,201 @@
+// The system page offscreen over the archives of this machine's readings (data/PROVENANCE.md),
+// loaded by a system monitor that is not started.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/System/Page/CPUStackView.h"
+#include "Tallyvane/System/Page/SystemWorkspace.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/SystemMonitor.h"
+
+namespace tallyvane {
+namespace {
+
+class SystemWorkspaceTest : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        defaults = std::make_unique<DefaultsStore>(root() / "defaults.json");
+        cache = root() / "cache";
+        std::filesystem::create_directories(cache);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        monitor.reset();
+        TemporaryHome::TearDown();
+    }
+    // The monitor over the stored archives (none when `withArchives` is false) and the page, its
+    // clock a minute after the last gauge bucket.
+    SystemWorkspace& makePage(bool withArchives = true)
+    {
+        if (withArchives)
+            for (const char* name : { "process-usage.json", "system-gauges.json" })
+                std::filesystem::copy_file(std::filesystem::path(TALLYVANE_TEST_DATA) / name, cache / name);
+        monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services {
+            .defaults = *defaults, .clock = loopClock, .workers = workers, .cacheFolder = cache });
+        if (withArchives)
+            pageClock.set(monitor->archive().buckets.back().start + Seconds(60));
+        page = std::make_unique<SystemWorkspace>(SystemWorkspace::Services { .monitor = *monitor,
+            .defaults = *defaults,
+            .clock = pageClock,
+            .calendar = Calendar::utc(),
+            .hourCycle = ClockText::HourCycle::twentyFourHour,
+            .displayName = {},
+            .openSettings = [this] { ++settingsOpened; },
+            .exportMeasurements = [this] { ++exports; },
+            .processors = 8,
+            .machineMemory = 16 * 1'073'741'824.0 });
+        return *page;
+    }
+    void setPeriods(const std::string& memory, const std::string& cpu)
+    {
+        defaults->set("window.system.memoryRange", { memory });
+        defaults->set("window.system.cpuRange", { cpu });
+    }
+    QWidget* child(const char* name) const { return page->widget()->findChild<QWidget*>(QString::fromUtf8(name)); }
+
+    ManualLoopClock loopClock;
+    ManualClock pageClock;
+    LoopWorkers workers;
+    std::filesystem::path cache;
+    std::unique_ptr<DefaultsStore> defaults;
+    std::unique_ptr<SystemMonitor> monitor;
+    std::unique_ptr<SystemWorkspace> page;
+    int settingsOpened = 0;
+    int exports = 0;
+};
+
+TEST_F(SystemWorkspaceTest, StoredPeriodsOutsideTheThreeReadNowWhenThePageComesOnScreen)
+{
+    setPeriods("month", "today");
+    auto& shown = makePage();
+    EXPECT_EQ(defaults->text("window.system.memoryRange"), "now");
+    EXPECT_EQ(defaults->text("window.system.cpuRange"), "today");
+    EXPECT_EQ(shown.memoryPeriod(), SystemPeriod::now);
+    EXPECT_EQ(shown.cpuPeriod(), SystemPeriod::today);
+}
+
+TEST_F(SystemWorkspaceTest, ArchiveSummariesAreComputedOncePerRedrawForBothSections)
+{
+    const std::pair<std::pair<const char*, const char*>, int> cases[] {
+        { { "week", "week" }, 1 },
+        { { "today", "week" }, 2 },
+        { { "now", "today" }, 1 },
+        { { "now", "now" }, 0 },
+    };
+    auto& shown = makePage();
+    for (const auto& [periods, computed] : cases) {
+        setPeriods(periods.first, periods.second);
+        shown.redraw();
+        EXPECT_EQ(shown.summariesComputed(), computed) << periods.first << " " << periods.second;
+    }
+}
+
+TEST_F(SystemWorkspaceTest, WeekChartHasABandPerNamedAppAndOtherForEveryBucket)
+{
+    setPeriods("week", "week");
+    auto& shown = makePage();
+    ASSERT_NE(shown.cpuChart(), nullptr);
+    const auto& series = shown.cpuChart()->bands();
+    ASSERT_EQ(series.size(), 3u); // the build jobs, the system and "Other"
+    EXPECT_EQ(series.back().name, "Other");
+    for (const auto& band : series)
+        EXPECT_EQ(band.points.size(), monitor->processes().archive().buckets.size());
+    // No archive: the chart makes way for its empty text.
+    setPeriods("now", "now");
+    shown.redraw();
+    EXPECT_EQ(shown.cpuChart(), nullptr);
+}
+
+TEST_F(SystemWorkspaceTest, CardsAndBatteryStandInRowsFrom760PointsOn)
+{
+    auto& shown = makePage();
+    for (const int width : { 759, 760 }) {
+        shown.resize(width, 1600);
+        shown.show();
+        QApplication::processEvents();
+        QWidget* battery = child("battery");
+        QWidget* storage = child("storage");
+        ASSERT_TRUE(battery && storage);
+        const auto cards = shown.widget()->findChildren<QWidget*>(QStringLiteral("insight"));
+        ASSERT_GE(cards.size(), 1);
+        const bool wide = width >= 760;
+        EXPECT_EQ(battery->mapTo(shown.widget(), QPoint()).y() == storage->mapTo(shown.widget(), QPoint()).y(), wide)
+            << width;
+        EXPECT_EQ(storage->mapTo(shown.widget(), QPoint()).x() > battery->mapTo(shown.widget(), QPoint()).x(), wide);
+    }
+}
+
+TEST_F(SystemWorkspaceTest, ExportOnlyWithGaugeBucketsAndNoRefresh)
+{
+    const auto offered = makePage().actions();
+    EXPECT_FALSE(offered.windowCanRefresh());
+    EXPECT_TRUE(offered.windowCanExport());
+    EXPECT_TRUE(offered.handle(MeterWindowCommand::exportSelection));
+    EXPECT_EQ(exports, 1);
+    page.reset();
+    monitor.reset();
+    std::filesystem::remove_all(cache);
+    std::filesystem::create_directories(cache);
+    EXPECT_FALSE(makePage(false).actions().windowCanExport());
+}
+
+TEST_F(SystemWorkspaceTest, PausedMonitoringSaysSoAndOffersTheSettings)
+{
+    auto& shown = makePage();
+    EXPECT_EQ(shown.widget()->findChild<AnalysisState*>(), nullptr);
+    monitor->setEnabled(false);
+    shown.redraw();
+    auto* state = shown.widget()->findChild<AnalysisState*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->textLabel()->text(), QString::fromUtf8("System monitoring paused \u00b7 retained history"));
+    ASSERT_NE(state->settingsButton(), nullptr);
+    state->settingsButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(SystemWorkspaceTest, PointingAtOneHistoryChartMarksTheTimeInTheOthers)
+{
+    auto& shown = makePage();
+    shown.resize(1100, 1600);
+    shown.show();
+    QApplication::processEvents();
+    const auto& charts = shown.historyCharts();
+    ASSERT_EQ(charts.size(), 3u);
+    const QPointF at(charts[0]->plotRect().right() - 2, charts[0]->plotRect().center().y());
+    QMouseEvent move(QEvent::MouseMove, at, charts[0]->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(charts[0], &move);
+    ASSERT_FALSE(charts[1]->content().series.empty());
+    EXPECT_EQ(charts[1]->content().series.back().mark, ChartMark::rule);
+    EXPECT_EQ(charts[2]->content().series.back().mark, ChartMark::rule);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(charts[0], &leave);
+    for (const auto& series : charts[2]->content().series)
+        EXPECT_NE(series.mark, ChartMark::rule);
+}
+
+TEST_F(SystemWorkspaceTest, TheClockAdvancesEveryTick)
+{
+    auto& shown = makePage();
+    const Date before = shown.now();
+    pageClock.advance(Seconds(30));
+    shown.tick();
+    EXPECT_EQ(shown.now(), before + Seconds(30));
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The main window's system page on a real X server (Xvfb + openbox) with a private session bus,
+# after the monitors have read this machine for a while: the live period, then "Today" and
+# "7 days" in both sections over archives of this machine's own readings moved to now
+# (tools/system_page_archives.py), and the pointer over the CPU and history charts. The program
+# runs in a network namespace of its own with nothing but a loopback that is down. Screenshots stay
+# in the artefact folder.
+#
+#   system-page-desktop-test.sh <tallyvane binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+repository=$(cd "$here/../.." && pwd)
+mkdir -p "$artefacts"
+work=$(mktemp -d /tmp/tallyvane-system-page-XXXXXX)
+pids=()
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "system page desktop test: $*" >&2
+  [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
+  exit 1
+}
+
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+if ! unshare -n true 2>/dev/null; then
+  echo "system page desktop test: skipped, no network namespace can be made here"
+  exit 0
+fi
+
+mkdir -m 0700 "$work/runtime" "$work/home"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+unset SESSION_MANAGER
+
+cat >"$work/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/session.bus</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+dbus-daemon --nofork --config-file="$work/session.conf" >/dev/null 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus"
+wait_for 10 test -S "$work/session.bus" || fail "no private session bus"
+
+Xvfb -displayfd 3 -screen 0 1440x2400x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for 10 window_manager_ready || fail "openbox did not start"
+
+# Every meter but the system one off; both periods stored as "now".
+settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
+printf '{"settings.v1":{"data":"%s"},"window.system.memoryRange":{"text":"month"},"window.system.cpuRange":{"text":"now"}}' \
+  "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+/usr/bin/python3 "$here/tools/system_page_archives.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache"
+
+main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
+shot() { import -window root "$artefacts/$1.png"; }
+colours() { convert "$artefacts/$1.png" -format '%k' info:; }
+stored() { grep -q "\"$1\":{\"text\":\"$2\"}" "$XDG_CONFIG_HOME/Tallyvane/defaults.json"; }
+
+# start <memory period> <cpu period>: the program with both periods stored, its window on the
+# left, the monitors given time to read the machine (a gauge pass every 5 s, a process reading
+# every 10 s: the live CPU chart needs two), then the sidebar's System row (the fifth) chosen.
+start() {
+  sed -i -E "s/\"window.system.memoryRange\":\{\"text\":\"[a-z]*\"\}/\"window.system.memoryRange\":{\"text\":\"$1\"}/; s/\"window.system.cpuRange\":\{\"text\":\"[a-z]*\"\}/\"window.system.cpuRange\":{\"text\":\"$2\"}/" \
+    "$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+  unshare -n -- "$program" >"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  wait_for 30 main_window || fail "the main window did not appear"
+  window=$(main_window)
+  xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
+  sleep 22
+  xdotool windowactivate --sync "$window" mousemove --window "$window" 60 126 click 1
+  sleep 1.5
+}
+
+stop() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  ((status == 0)) || fail "SIGTERM ended the program with status $status"
+}
+
+# --- Live: a stored period other than the three reads "now" -----------------------------------
+start month now
+shot system-page-live
+(($(colours system-page-live) > 300)) || fail "the system page looks empty ($(colours system-page-live) colours)"
+stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"
+
+# The pointer over the live CPU chart and then over the history's CPU chart: read-outs appear.
+xdotool mousemove --window "$window" 700 540 sleep 0.2 mousemove --window "$window" 740 540
+sleep 0.5
+shot system-page-live-cpu-hover
+cmp -s "$artefacts/system-page-live.png" "$artefacts/system-page-live-cpu-hover.png" && fail "hovering the CPU chart changed nothing"
+
+# The memory section's "7 days" segment (its picker's last segment, at the header's right end).
+xdotool mousemove --window "$window" 1301 215 click 1
+sleep 1
+stored window.system.memoryRange week || fail "the memory period picker did not store week"
+shot system-page-memory-week
+stop
+
+# --- Today and 7 days in both sections -------------------------------------------------------
+for period in today week; do
+  start "$period" "$period"
+  shot "system-page-$period"
+  (($(colours "system-page-$period") > 300)) || fail "the $period page looks empty"
+  stop
+done
+cmp -s "$artefacts/system-page-today.png" "$artefacts/system-page-week.png" && fail "today and 7 days look the same"
+echo "system page desktop test passed; screenshots in $artefacts"
