@@ -1,5 +1,6 @@
 // The weather meter's main-thread costs: the consensus the store builds on every read, the 2-s
-// status update with and without a redraw, and the main thread's part of saving "forecast.json".
+// status update with and without a redraw, the main thread's part of saving "forecast.json", and
+// opening the dropdown (its snapshot alone, and snapshot, layout and first paint together).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,8 @@
 #include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
+#include "Tallyvane/Weather/Widgets/WeatherMenuSnapshot.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 #include "bench/QtBenchmarkMain.h"
 
@@ -196,6 +199,50 @@ void BM_ForecastFileMainThreadPerFetchIdleWriter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ForecastFileMainThreadPerFetchIdleWriter)->Unit(benchmark::kMicrosecond)->Iterations(40);
+
+// The dropdown's snapshot over every source's 240 hours: the blend, the day summaries, the alert
+// filter and the fetch time.
+void BM_DropdownSnapshot(benchmark::State& state)
+{
+    Weather weather;
+    auto store = weather.makeStore();
+    const auto settings = store->settings();
+    const auto& model = *weather.model;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WeatherMenuSnapshot::make({ .forecasts = model.state().forecasts,
+            .settings = settings,
+            .place = model.state().settings.place,
+            .airQuality = model.airQuality(),
+            .now = weather.clock.now(),
+            .calendar = Calendar::utc() }));
+}
+BENCHMARK(BM_DropdownSnapshot)->Unit(benchmark::kMicrosecond);
+
+// Opening the dropdown: the page built and shown (its first snapshot and the sections' layout), then
+// painted once into an image at the size the popup gives it.
+void BM_DropdownOpen(benchmark::State& state)
+{
+    Weather weather;
+    auto store = weather.makeStore();
+    std::size_t hours = 0;
+    for (auto _ : state) {
+        auto page = std::make_unique<WeatherDropdownPage>(*weather.model, *store, StatusDropdownHooks {},
+            WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
+        page->show();
+        page->adjustSize();
+        QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+        page->render(&image);
+        hours = page->snapshot() ? page->snapshot()->points.size() : 0;
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    if (hours != kHours)
+        state.SkipWithError("the dropdown did not blend the forecasts");
+}
+BENCHMARK(BM_DropdownOpen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

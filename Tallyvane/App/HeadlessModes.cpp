@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QTimer>
 
 #include "MeterCore/AppFiles.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -17,6 +18,7 @@
 #include "Tallyvane/Model/NextTurn.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/SelfCheck.h"
+#include "Tallyvane/Model/WeatherKitQualification.h"
 #include "Tallyvane/Model/WriteAll.h"
 
 namespace tallyvane::HeadlessModes {
@@ -87,6 +89,17 @@ int selfCheck(int argc, char** argv, DefaultsStore& defaults)
 int qualifyModelAnalysis(int argc, char** argv, DefaultsStore& defaults)
 {
     return runModel(argc, argv, defaults, false, qualifyAndPrint);
+}
+
+int weatherKitQualification(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tallyvane"));
+    WeatherKitQualification qualification({ .quit = [] { QCoreApplication::quit(); } });
+    // Launched from the running event loop, so a run that ends at once still finds it to quit.
+    QTimer::singleShot(0, &qualification, [&qualification] { qualification.launch(); });
+    QCoreApplication::exec();
+    return 0;
 }
 
 } // namespace tallyvane::HeadlessModes

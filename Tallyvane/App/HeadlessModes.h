@@ -14,6 +14,10 @@ int selfCheck(int argc, char** argv, DefaultsStore& defaults);
 // one line feed; nothing at all when it cannot be serialised. The model is not started.
 int qualifyModelAnalysis(int argc, char** argv, DefaultsStore& defaults);
 
+// "--weatherkit-qualification": writes "qualification/weatherkit-result.json" in the data folder
+// and ends with status 0 whatever the outcome; neither the model nor any GUI object is made.
+int weatherKitQualification(int argc, char** argv);
+
 } // namespace HeadlessModes
 
 } // namespace tallyvane

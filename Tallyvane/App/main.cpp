@@ -33,13 +33,6 @@ void tell(const std::string& message)
     [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-// The WeatherKit qualification has no counterpart in this build.
-int unavailableMode(const char* name)
-{
-    tell(fmt::format("{} is not available in this build.", name));
-    return 2;
-}
-
 std::optional<std::filesystem::path> dataFolder()
 {
     try {
@@ -106,7 +99,7 @@ int main(int argc, char** argv)
             return busyInstance(instance);
         return HeadlessModes::qualifyModelAnalysis(argc, argv, *defaults);
     case RunMode::weatherKitQualification:
-        return unavailableMode("the WeatherKit qualification");
+        return HeadlessModes::weatherKitQualification(argc, argv);
     case RunMode::interactive:
         break;
     }

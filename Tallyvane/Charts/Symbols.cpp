@@ -24,7 +24,7 @@ struct Symbol {
 constexpr const char* kStroke
     = R"(fill="none" stroke="black" stroke-width="2" stroke-linecap="round" stroke-linejoin="round")";
 
-constexpr std::array<Symbol, 20> kSymbols { {
+constexpr std::array<Symbol, 21> kSymbols { {
     { "gauge.with.dots.needle.bottom.50percent", nullptr,
         R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17V8" S/><circle cx="12" cy="17" r="2"/>)" },
     { "gauge.with.dots.needle.50percent", nullptr,
@@ -45,6 +45,8 @@ constexpr std::array<Symbol, 20> kSymbols { {
     { "square.and.arrow.up", "document-export", R"(<path d="M8 9H5v12h14V9h-3M12 15V3M8 7l4-4 4 4" S/>)" },
     { "chevron.left", "go-previous", R"(<path d="M15 4l-8 8 8 8" S/>)" },
     { "chevron.right", "go-next", R"(<path d="M9 4l8 8-8 8" S/>)" },
+    { "doc.on.clipboard", "edit-paste",
+        R"(<rect x="5" y="4" width="14" height="17" rx="2" S/><rect x="9" y="2" width="6" height="4" rx="1"/>)" },
     { "location.fill", nullptr, R"(<path d="M21 3L3 11l8 2 2 8z"/>)" },
     { "square.grid.2x2.fill", nullptr,
         R"(<rect x="3" y="3" width="8" height="8" rx="2"/><rect x="13" y="3" width="8" height="8" rx="2"/><rect x="3" y="13" width="8" height="8" rx="2"/><rect x="13" y="13" width="8" height="8" rx="2"/>)" },

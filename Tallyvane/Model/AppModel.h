@@ -279,6 +279,8 @@ public:
     const std::shared_ptr<BoundedHTTP>& chatGPTHTTP() const { return m_chatGPTHTTP; }
     const ModelServices& modelServices() const { return m_services.models; }
     const Clock& clock() const { return m_services.clock; }
+    // The keyring holding the user's weather keys; call it off the main thread.
+    const std::shared_ptr<SecretStore>& weatherKeys() const { return m_services.keys; }
     RuntimeJournal& journal() const { return m_services.journal; }
     DefaultsStore& defaults() const { return m_services.defaults; }
     // The per-app sampler, made on first use: its socket source joins kernel groups.

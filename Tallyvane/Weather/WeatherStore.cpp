@@ -42,6 +42,7 @@ WeatherStore::WeatherStore(Services services, QObject* parent)
     , m_calendar(services.calendar.value_or(Calendar::current()))
     , m_fallbackLocationID(newUUID())
     , m_locations(storedLocations(services.defaults))
+    , m_keyTests(services.model)
 {
     const auto& place = m_services.model.state().settings.place;
     if (place && std::none_of(m_locations.begin(), m_locations.end(), [&](const auto& l) { return near(l, *place); }))

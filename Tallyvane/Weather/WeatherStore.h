@@ -11,6 +11,7 @@
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Weather/SolarMemo.h"
+#include "Tallyvane/Weather/WeatherKeyTests.h"
 #include "Tallyvane/Weather/WeatherSourceDetail.h"
 #include "WeatherCore/ConsensusForecast.h"
 #include "WeatherCore/WeatherSettings.h"
@@ -60,6 +61,8 @@ public:
     std::optional<WeatherLocation> selectedLocation() const;
     const std::string& fallbackLocationID() const { return m_fallbackLocationID; }
     const SolarMemo& solarMemo() const { return m_solar; }
+    // The key tests of the keys page, which outlive the page.
+    WeatherKeyTests& keyTests() { return m_keyTests; }
 
 signals:
     void changed();
@@ -70,6 +73,7 @@ private:
     std::string m_fallbackLocationID;
     std::vector<WeatherLocation> m_locations;
     SolarMemo m_solar;
+    WeatherKeyTests m_keyTests;
 };
 
 } // namespace tallyvane

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The two headless runs without any display: "--qualify-model-analysis" against the fake Codex app
+# The headless runs without any display: "--qualify-model-analysis" against the fake Codex app
 # server prints one JSON object and one line feed, describing shapes only (a secret planted in the
 # server's answers never appears); "--self-check" writes a 0600 report, and runs "codex --version"
-# with the tool's own folder first on PATH, so an npm-style launcher finds the interpreter beside it.
+# with the tool's own folder first on PATH, so an npm-style launcher finds the interpreter beside it;
+# "--weatherkit-qualification" writes its result file.
 #
 #   headless-modes-test.sh <tallyvane binary> <fake tools folder>
 set -euo pipefail
@@ -83,3 +84,17 @@ assert report["weatherSources"] == [] and report["perAppRows"] == 0
 print("self-check report:", sorted(report))
 PY
 [[ $(stat -c %a "$XDG_DATA_HOME/Skyloam/models/codex/config.toml") == 600 ]] || fail "config.toml is not 0600"
+
+# The WeatherKit qualification: no display, no model; WeatherKit is unavailable on Linux, so the
+# result says so, and the run still ends normally and leaves its cache state file.
+"$program" --weatherkit-qualification 2> "$work/weatherkit.err" ||
+  fail "the WeatherKit qualification ended with $?: $(cat "$work/weatherkit.err")"
+qualification=$XDG_DATA_HOME/Skyloam/qualification
+[[ $(stat -c %a "$qualification/weatherkit-result.json") == 600 ]] || fail "the WeatherKit result is not 0600"
+python3 - "$qualification/weatherkit-result.json" <<'PY' || fail "WeatherKit result: $(cat "$qualification/weatherkit-result.json")"
+import json, sys
+result = json.load(open(sys.argv[1]))
+assert result == {"ok": False, "restartUsedCache": False,
+                  "error": "Apple returned no current forecast. Other sources remain available."}, result
+print("WeatherKit qualification:", result)
+PY

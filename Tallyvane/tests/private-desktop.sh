@@ -28,9 +28,9 @@ CONF
   wait_for 10 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1
 }
 
-# private_display: Xvfb at 1280 x 800 with openbox.
+# private_display [WIDTHxHEIGHT]: Xvfb at that size (1280 x 800 unless given) with openbox.
 private_display() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   wait_for 10 test -s "$work/display" || return 1
   export DISPLAY=:$(head -n1 "$work/display")

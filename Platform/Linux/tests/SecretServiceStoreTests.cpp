@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <libsecret/secret.h>
 
@@ -20,9 +22,9 @@ std::string_view keyringMode()
     return mode ? mode : "";
 }
 
-// How many items the keyring holds for the service and account, searched independently of the
-// store under test.
-int itemCount(const char* service, const char* account)
+// The D-Bus object paths of the keyring's items for the service and account, searched
+// independently of the store under test.
+std::vector<std::string> itemPaths(const char* service, const char* account)
 {
     static const SecretSchema kAnyName { "any", SECRET_SCHEMA_DONT_MATCH_NAME,
         { { "service", SECRET_SCHEMA_ATTRIBUTE_STRING }, { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
@@ -33,11 +35,18 @@ int itemCount(const char* service, const char* account)
         &kAnyName, SECRET_SEARCH_ALL, nullptr, &error, "service", service, "account", account, nullptr);
     if (error) {
         g_error_free(error);
-        return -1;
+        return { "<search failed>" };
     }
-    const int count = static_cast<int>(g_list_length(items));
+    std::vector<std::string> paths;
+    for (GList* item = items; item; item = item->next)
+        paths.emplace_back(G_IS_DBUS_PROXY(item->data) ? g_dbus_proxy_get_object_path(G_DBUS_PROXY(item->data)) : "?");
     g_list_free_full(items, g_object_unref);
-    return count;
+    return paths;
+}
+
+int itemCount(const char* service, const char* account)
+{
+    return static_cast<int>(itemPaths(service, account).size());
 }
 } // namespace
 
@@ -79,6 +88,22 @@ TEST(SecretServiceStoreKeyring, ReplacingLeavesOneItem)
     store.remove("Tallyvane test", "one");
     EXPECT_EQ(itemCount("Tallyvane test", "one"), 0);
     EXPECT_EQ(store.read("Tallyvane test", "two"), "other");
+}
+
+// A save replaces the secret of the same item in one call: deleting first and adding again would
+// leave one item too, but a new one, and a refused add would lose the key in between.
+TEST(SecretServiceStoreKeyring, ReplacingKeepsTheItemInPlace)
+{
+    if (keyringMode() != "running")
+        GTEST_SKIP() << "needs the private keyring of run-with-keyring.sh";
+    SecretServiceStore store;
+    WeatherKeys::save(store, "first-key-0123456789", WeatherSource::visualCrossing);
+    const auto before = itemPaths("Tallyvane weather key", "visualCrossing");
+    ASSERT_EQ(before.size(), 1U);
+    WeatherKeys::save(store, "second-key-0123456789", WeatherSource::visualCrossing);
+    EXPECT_EQ(itemPaths("Tallyvane weather key", "visualCrossing"), before);
+    EXPECT_EQ(WeatherKeys::key(store, WeatherSource::visualCrossing), "second-key-0123456789");
+    WeatherKeys::remove(store, WeatherSource::visualCrossing);
 }
 
 TEST(SecretServiceStoreNoKeyring, ReadsFailSoftAndSavingSaysWhy)

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs the keyring tests of the given test program twice: against a fresh gnome-keyring on a
 # private session bus (unlocked with a test password), and on a private bus with no Secret
-# Service at all. Nothing touches the user's own keyring or bus.
+# Service at all. Nothing touches the user's own keyring or bus. The two test filters default to
+# the secret store's own tests.
+#
+#   run-with-keyring.sh <test program> [filter with a keyring] [filter without one]
 set -euo pipefail
 tests=$1
+with_filter=${2:-SecretServiceStoreKeyring.*}
+without_filter=${3:-SecretServiceStoreNoKeyring.*}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/runtime"
@@ -14,8 +19,8 @@ export HOME="$scratch" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/c
 dbus-run-session -- bash -c '
   set -euo pipefail
   printf "test-password" | gnome-keyring-daemon --unlock --components=secrets > /dev/null
-  TALLYVANE_TEST_KEYRING=running "$1" --gtest_filter="SecretServiceStoreKeyring.*"
-' keyring "$tests" | tee "$scratch/with.log"
+  TALLYVANE_TEST_KEYRING=running "$1" --gtest_filter="$2"
+' keyring "$tests" "$with_filter" | tee "$scratch/with.log"
 
 # A bus that starts no services on demand, so no keyring can be activated on it.
 cat > "$scratch/bus.conf" <<CONF
@@ -26,7 +31,7 @@ cat > "$scratch/bus.conf" <<CONF
 </busconfig>
 CONF
 dbus-run-session --config-file="$scratch/bus.conf" -- env TALLYVANE_TEST_KEYRING=absent "$tests" \
-  --gtest_filter="SecretServiceStoreNoKeyring.*" | tee "$scratch/without.log"
+  --gtest_filter="$without_filter" | tee "$scratch/without.log"
 
 # Every test must have run in its environment, none skipped.
 if grep -q SKIPPED "$scratch/with.log" "$scratch/without.log"; then

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "WeatherCore/AirQualityReading.h"
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CombinedPoint.h"

@@ -10,7 +10,7 @@
 
 #include "MeterCore/Date.h"
 #include "Tallyvane/Charts/ChartContent.h"
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "WeatherCore/SourceForecast.h"
 
 namespace tallyvane {

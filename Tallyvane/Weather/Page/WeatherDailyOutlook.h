@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MeterCore/Calendar.h"
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "WeatherCore/CombinedPoint.h"
 
 namespace tallyvane {

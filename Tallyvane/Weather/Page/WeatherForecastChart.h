@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MeterCore/Date.h"
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CombinedPoint.h"
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "MeterCore/WholeNumbers.h"
-#include "WeatherCore/URLParts.h"
 #include "WeatherCore/WeatherBlend.h"
 
 namespace tallyvane::WeatherPageFrame {
@@ -101,17 +100,6 @@ std::string currentDetails(const CombinedPoint& point, const WeatherContext& con
 std::string alertUntil(const PublicWeatherAlert& alert, const WeatherContext& context)
 {
     return "Until " + context.dayTimeLabel(alert.expires);
-}
-
-std::optional<std::string> safeLink(const std::optional<std::string>& url)
-{
-    // libcurl reads "https:///x" as the host "x", so the text itself must name the host.
-    if (!url || !url->starts_with("https://") || url->starts_with("https:///"))
-        return std::nullopt;
-    const auto parts = URLParts::parse(*url);
-    if (!parts || parts->scheme != "https" || parts->host.empty())
-        return std::nullopt;
-    return url;
 }
 
 } // namespace tallyvane::WeatherPageFrame

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "WeatherCore/AirportObservation.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/PublicWeatherAlert.h"
@@ -52,8 +52,6 @@ std::string captionTooltip(const std::vector<SourceForecast>& forecasts, Date no
 std::string currentDetails(const CombinedPoint& point, const WeatherContext& context);
 // "Until Tue 18:00"
 std::string alertUntil(const PublicWeatherAlert& alert, const WeatherContext& context);
-// An alert's or a panel's link, only when it is https with a host; otherwise none.
-std::optional<std::string> safeLink(const std::optional<std::string>& url);
 
 } // namespace WeatherPageFrame
 } // namespace tallyvane

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Tallyvane/Kit/InsightBlocks.h"
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/GoodTimes.h"
 

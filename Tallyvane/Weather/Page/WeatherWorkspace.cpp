@@ -1,7 +1,6 @@
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
 
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,6 +34,7 @@
 #include "Tallyvane/Weather/Page/WeatherPageSections.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/WebLink.h"
 #include "WeatherCore/WeatherBlend.h"
 #include "WeatherCore/WeatherCondition.h"
 
@@ -114,11 +114,10 @@ QWidget* linkButton(const std::string& text, const std::optional<std::string>& u
     button->setCursor(Qt::PointingHandCursor);
     TextStyles::apply(*button, TextStyle::caption);
     TextStyles::applyColor(*button, systemColor(SystemColor::blue));
-    const auto safe = WeatherPageFrame::safeLink(url);
+    const auto safe = WebLink::safe(url);
     button->setEnabled(safe.has_value());
     if (safe)
-        QObject::connect(button, &QPushButton::clicked, button,
-            [link = *safe] { QDesktopServices::openUrl(QUrl(QString::fromStdString(link), QUrl::StrictMode)); });
+        QObject::connect(button, &QPushButton::clicked, button, [link = safe] { WebLink::open(link); });
     return button;
 }
 

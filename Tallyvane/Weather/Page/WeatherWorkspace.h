@@ -8,7 +8,7 @@
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "Tallyvane/Weather/SolarMemo.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 #include "WeatherCore/CombinedPoint.h"

@@ -1,41 +1,78 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 
+#include <optional>
+#include <vector>
+
+#include "MeterCore/Calendar.h"
+#include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
-
-class QLabel;
+#include "Tallyvane/Weather/Widgets/WeatherMenuSnapshot.h"
 
 namespace tallyvane {
 
 class AppModel;
-class MenuFooter;
 class WeatherStore;
 
-// The weather dropdown as far as it goes yet: the place, the current condition drawn large with
-// the title text, the store's status line and the footer (age of the newest forecast as a refresh
-// button, "Open Tallyvane"). Follows every change of the store. Main thread only.
+// The user's calendar and clock style unless a test names them.
+struct WeatherDropdownOptions {
+    std::optional<Calendar> calendar = {};
+    std::optional<ClockText::HourCycle> hourCycle = {};
+};
+
+// The weather item's dropdown: the alerts in force, the current hour (header, chips, tiles), the
+// agreement of the sources and the next 24 hours, the day list and the footer. Every section
+// reads one snapshot, made when the page is first shown, every 30 s, and when the forecasts'
+// fetch times change; the dropdown blends the central model's forecasts itself and asks the store
+// only for the weather settings and its error line. Main thread only.
 class WeatherDropdownPage : public MenuDropdownPage {
     Q_OBJECT
 public:
-    WeatherDropdownPage(AppModel& model, WeatherStore& store, StatusDropdownHooks hooks, QWidget* parent = nullptr);
+    static constexpr int kTickMilliseconds = 30'000;
 
-    QString placeText() const;
-    QString conditionText() const;
-    QString statusText() const;
+    using Options = WeatherDropdownOptions;
+
+    WeatherDropdownPage(AppModel& model, WeatherStore& store, StatusDropdownHooks hooks, Options options = {},
+        QWidget* parent = nullptr);
+
+    const std::optional<WeatherMenuSnapshot>& snapshot() const { return m_snap; }
+    bool showsAllDays() const { return m_showAllDays; }
+    const std::optional<Date>& openDay() const { return m_openDay; }
+
+    // Builds a new snapshot, lays the sections out again and asks the host to re-fit.
+    void refreshSnapshot();
+    // The day list's "Show all" button and a click on a day.
+    void toggleAllDays();
+    void toggleDay(Date day);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void reload();
+    void rebuild();
+    void resized();
+    void addEmptyState();
+    void addAlerts();
+    void addHeader();
+    void addChips();
+    void addTiles();
+    void addNextHours();
+    void addDays();
+    void addFooter();
+    std::vector<Date> fetchTimes() const;
 
     AppModel& m_model;
     WeatherStore& m_store;
     StatusDropdownHooks m_hooks;
-    QLabel* m_place;
-    QLabel* m_icon;
-    QLabel* m_condition;
-    QLabel* m_status;
-    QPointer<MenuFooter> m_footer;
+    Options m_options;
+    std::optional<WeatherMenuSnapshot> m_snap;
+    bool m_showAllDays = false;
+    std::optional<Date> m_openDay;
+    std::vector<Date> m_seenFetchTimes;
+    QTimer m_tick;
 };
 
 } // namespace tallyvane

@@ -42,6 +42,7 @@ protected:
             .journal = *journal,
             .events = events,
             .clock = clock,
+            .keys = keys,
             .weatherClient = offlineWeatherClient(clock) });
         model->start();
         m_store = std::make_unique<WeatherStore>(WeatherStore::Services {
@@ -51,6 +52,8 @@ protected:
 
     ManualClock clock;
     AppEvents events;
+    // The weather keys' keyring; none: the Secret Service.
+    std::shared_ptr<SecretStore> keys;
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<RuntimeJournal> journal;
     std::unique_ptr<AppModel> model;

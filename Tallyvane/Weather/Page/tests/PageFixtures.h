@@ -9,7 +9,7 @@
 
 #include "MeterCore/AppSettings.h"
 #include "MeterCore/Calendar.h"
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "WeatherCore/SourceForecast.h"
 #include "WeatherCore/WeatherParser.h"
 

@@ -310,14 +310,5 @@ TEST(WeatherPageFrame, WashingtonCaptionAlertsAndDetails)
     EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels \u2014 \u00b7 Wind 14 km/h");
 }
 
-TEST(WeatherPageFrame, LinksOpenOnlyAsHttpsWithAHost)
-{
-    for (auto [url, safe] : { std::pair("https://api.weather.gov/alerts/1", true), { "http://api.weather.gov/", false },
-             { "https:///etc/passwd", false }, { "javascript:alert(1)", false }, { "file:///etc/passwd", false },
-             { "HTTPS://example.org", false }, { "https://", false } })
-        EXPECT_EQ(WeatherPageFrame::safeLink(std::string(url)).has_value(), safe) << url;
-    EXPECT_FALSE(WeatherPageFrame::safeLink(std::nullopt));
-}
-
 } // namespace page_sections_tests
 } // namespace tallyvane

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
 #include "Tallyvane/Weather/SolarMemo.h"
 

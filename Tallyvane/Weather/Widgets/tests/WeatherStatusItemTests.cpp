@@ -9,7 +9,6 @@
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "Tallyvane/Weather/WeatherStore.h"
-#include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 #include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
 #include "WeatherCore/tests/ForecastFixtures.h"
@@ -219,27 +218,6 @@ TEST_F(WeatherStatusItemTest, InTheTrayDrawnOnceAMinuteAndHiddenWithItsModule)
     model->setSettings(settings);
     tray.update();
     EXPECT_EQ(tray.trayIcon("weather"), nullptr);
-    tray.tearDown();
-}
-
-TEST_F(WeatherStatusItemTest, DropdownShowsTheConditionAndTheStatusLineAndFollowsTheStore)
-{
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = clock });
-    tray.add(*item);
-    tray.update();
-    tray.togglePopup("weather");
-    ASSERT_NE(tray.popup("weather"), nullptr);
-    EXPECT_EQ(tray.popup("weather")->width(), 320);
-    auto* page = qobject_cast<WeatherDropdownPage*>(tray.popup("weather")->content());
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->placeText(), "Oslo");
-    EXPECT_EQ(page->conditionText(), "Weather --\u00b0");
-    EXPECT_EQ(page->statusText().toStdString(), model->state().weatherMessage);
-
-    publish({ { WeatherSource::metNorway, 21.4 } });
-    EXPECT_EQ(page->conditionText(), "21\u00b0 Rain");
-    EXPECT_EQ(page->statusText().toStdString(), WeatherFormatting::sourceSummary(*store->forecast()));
-    EXPECT_TRUE(page->statusText().contains("1 forecast feed"));
     tray.tearDown();
 }
 

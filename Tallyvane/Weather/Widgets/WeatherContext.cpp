@@ -1,4 +1,4 @@
-#include "Tallyvane/Weather/Page/WeatherContext.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 
 #include "Tallyvane/Weather/SolarMemo.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"

@@ -1,0 +1,233 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/StatusItems/StatusDropdown.h"
+#include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
+#include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
+#include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
+#include "WeatherCore/tests/ForecastFixtures.h"
+
+namespace tallyvane {
+namespace weather_dropdown_tests {
+
+const Place kOslo { "Oslo, Norway", 59.9139, 10.7522 };
+// 2024-06-21 12:00:30 UTC: midsummer noon in Oslo.
+constexpr double kNoon = 1718971230;
+
+class WeatherDropdownTest : public WeatherStoreHarness {
+protected:
+    void SetUp() override
+    {
+        WeatherStoreHarness::SetUp();
+        clock.set(dateFromUnixSeconds(kNoon));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        WeatherStoreHarness::TearDown();
+    }
+    WeatherDropdownPage& open(std::optional<Place> place = kOslo)
+    {
+        if (!m_store)
+            build(place);
+        page = std::make_unique<WeatherDropdownPage>(*model, *m_store,
+            StatusDropdownHooks {
+                .close = {}, .contentResized = [this] { ++resizes; }, .openWindow = [this] { ++opens; } },
+            WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
+        page->show();
+        return *page;
+    }
+    // Two sources for ten days from this hour, raining now and then, one alert in force.
+    void publish(Date fetchedAt)
+    {
+        const Date hour = dateFromUnixSeconds(std::floor(kNoon / 3600) * 3600);
+        std::vector<SourceForecast> forecasts;
+        for (const auto& [source, offset] :
+            { std::pair(WeatherSource::metNorway, 0.0), { WeatherSource::openMeteo, 3.0 } }) {
+            std::vector<ForecastPoint> points;
+            for (int h = 0; h < 240; ++h) {
+                auto point = fixtures::point(hour + Seconds(3600.0 * h), 12 + offset + (h % 24) / 3.0, "Rain");
+                point.rainChance = double((h * 13) % 100);
+                point.windKph = 18;
+                point.windDirection = 225;
+                point.gustKph = 40;
+                point.clearSkyUV = (h % 24) / 3.0;
+                points.push_back(point);
+            }
+            forecasts.push_back(fixtures::forecast(source, fetchedAt, std::move(points)));
+        }
+        forecasts[0].alerts = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(), "Yellow wind warning",
+            "Strong gusts along the coast.", "moderate", clock.now(), clock.now() + Seconds(7200),
+            "https://api.met.no/weatherapi/metalerts/2.0/current.rss" } };
+        model->applyWeatherResult({ .forecasts = forecasts }, *model->state().settings.place);
+    }
+    // The labels of that name in the sections now laid out (a rebuild leaves the old ones hidden
+    // until the event loop deletes them).
+    std::vector<QWidget*> shown(const char* name) const
+    {
+        std::vector<QWidget*> found;
+        for (auto* widget : page->findChildren<QWidget*>(QString::fromUtf8(name)))
+            if (widget->isVisibleTo(page.get()))
+                found.push_back(widget);
+        return found;
+    }
+    std::string text(const char* name) const
+    {
+        const auto found = shown(name);
+        auto* label = found.empty() ? nullptr : qobject_cast<QLabel*>(found.front());
+        return label ? label->text().toStdString() : std::string("<none>");
+    }
+
+    std::unique_ptr<WeatherDropdownPage> page;
+    int resizes = 0;
+    int opens = 0;
+};
+
+TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
+{
+    open(std::nullopt);
+    EXPECT_EQ(text("emptyTitle"), "No place chosen");
+    EXPECT_EQ(text("emptyLine"), *m_store->errorMessage());
+    page.reset();
+
+    auto settings = model->state().settings;
+    settings.place = kOslo;
+    model->setSettings(settings);
+    ASSERT_TRUE(model->state().weatherBusy); // the fetch started with the place
+    resizes = 0;
+    open();
+    EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
+    EXPECT_EQ(resizes, 1); // the first snapshot, when shown
+    ASSERT_TRUE(page->snapshot());
+    EXPECT_TRUE(page->snapshot()->points.empty());
+
+    settings.weather.collect = false;
+    model->setSettings(settings);
+    page->refreshSnapshot();
+    EXPECT_EQ(text("emptyTitle"), "No forecast yet");
+    EXPECT_EQ(text("emptyLine"), "Collection paused");
+    // Forecasts that are all out of date give the empty state and no update time.
+    publish(clock.now() - Seconds(86400 * 3));
+    page->refreshSnapshot();
+    EXPECT_EQ(text("emptyTitle"), "No forecast yet");
+    EXPECT_EQ(text("emptyLine"), "Collection paused");
+    EXPECT_EQ(page->snapshot()->fetched, std::nullopt);
+    ASSERT_EQ(shown("footer").size(), 1U);
+    EXPECT_NE(shown("footer")[0]->findChild<QToolButton*>(), nullptr);
+}
+
+TEST_F(WeatherDropdownTest, EverySectionIsFilledFromTheSnapshot)
+{
+    build(kOslo);
+    publish(clock.now() - Seconds(120));
+    open();
+    ASSERT_TRUE(page->snapshot());
+    EXPECT_EQ(shown("alertRow").size(), 1U);
+    EXPECT_EQ(text("alertTitle"), "Yellow wind warning");
+    EXPECT_EQ(text("alertUntil"), "Until 14:00");
+    // At 12:00 the sources say 12 and 15 °C, dry; today runs to 23:00, at most 3.67 UV.
+    EXPECT_EQ(text("currentTemperature"), "14\u00b0"); // the median 13.5, halves away from zero
+    EXPECT_EQ(text("placeName"), "Oslo");
+    EXPECT_EQ(text("conditionTitle"), "Cloudy"); // no rain in the hour outvotes the word "Rain"
+    EXPECT_EQ(text("highLow"), "H 17\u00b0  L 14\u00b0");
+    const auto chips = shown("chipRow").front()->findChildren<MenuChip*>();
+    ASSERT_EQ(chips.size(), 3U); // UV, rain and the sun; no air-quality reading
+    EXPECT_EQ(chips[0]->text().toStdString(), "UV 4 peak \u00b7 moderate");
+    EXPECT_EQ(chips[1]->text().toStdString(), "Rain 16 \u00b7 52%");
+    EXPECT_EQ(chips[2]->text().toStdString(), "Sunset 20:43");
+    // The store's wind unit is miles per hour unless "weatherWindKph" says otherwise.
+    EXPECT_EQ(text("feelsLike"), "14\u00b0");
+    EXPECT_EQ(text("rainTile"), "0%");
+    EXPECT_EQ(text("windSpeed"), "11");
+    EXPECT_EQ(text("windUnit"), "mph SW");
+    EXPECT_EQ(text("gusts"), "gusts 25");
+    EXPECT_EQ(text("agreementText"), "2 sources \u00b7 \u00b13.0\u00b0");
+    auto* info = page->findChild<InsightInfoButton*>("agreementInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->toolTip().toStdString(),
+        "2 forecast feeds for this hour (MET Norway, Open-Meteo). They span 12\u00b0\u201315\u00b0; mixed agreement.");
+    EXPECT_EQ(shown("hourCell").size(), 24U);
+    EXPECT_EQ(text("hourLabel"), "Now");
+    EXPECT_EQ(shown("dayRow").size(), 5U);
+    EXPECT_EQ(text("dayLabel"), "Today");
+    EXPECT_EQ(shown("dayRange").size(), 5U);
+    auto* more = qobject_cast<QPushButton*>(shown("showAllDays").front());
+    EXPECT_EQ(more->text(), "Show all 10 days");
+    EXPECT_EQ(shown("emptyTitle").size(), 0U);
+
+    auto* openButton = shown("footer").front()->findChild<QPushButton*>();
+    ASSERT_NE(openButton, nullptr);
+    openButton->click();
+    EXPECT_EQ(opens, 1);
+}
+
+TEST_F(WeatherDropdownTest, DayListExpandsOneDayAndShowsAllAndAsksToRefit)
+{
+    build(kOslo);
+    publish(clock.now());
+    open();
+    const int before = resizes;
+    qobject_cast<QPushButton*>(shown("showAllDays").front())->click();
+    EXPECT_TRUE(page->showsAllDays());
+    EXPECT_EQ(shown("dayRow").size(), 10U);
+    EXPECT_EQ(qobject_cast<QPushButton*>(shown("showAllDays").front())->text(), "Show 5 days");
+    const auto& days = page->snapshot()->days;
+    page->toggleDay(days[2].date);
+    EXPECT_EQ(shown("dayDetails").size(), 1U);
+    page->toggleDay(days[3].date);
+    EXPECT_EQ(page->openDay(), days[3].date);
+    EXPECT_EQ(shown("dayDetails").size(), 1U);
+    page->toggleDay(days[3].date);
+    EXPECT_EQ(page->openDay(), std::nullopt);
+    EXPECT_EQ(shown("dayDetails").size(), 0U);
+    EXPECT_EQ(resizes - before, 4);
+    // A rebuild keeps the expanded day and the whole list.
+    page->toggleDay(days[1].date);
+    page->refreshSnapshot();
+    EXPECT_EQ(shown("dayDetails").size(), 1U);
+    EXPECT_EQ(shown("dayRow").size(), 10U);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(WeatherDropdownTest, ANewFetchIsPickedUpWithoutWaitingForTheTick)
+{
+    build(kOslo);
+    publish(clock.now() - Seconds(600));
+    open();
+    EXPECT_EQ(page->snapshot()->fetched, clock.now() - Seconds(600));
+    const int before = resizes;
+    publish(clock.now());
+    EXPECT_EQ(page->snapshot()->fetched, clock.now());
+    EXPECT_GT(resizes, before);
+}
+
+TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
+{
+    build(kOslo);
+    publish(clock.now());
+    WeatherStatusItem item(*model, *m_store, *defaults);
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = clock });
+    tray.add(item);
+    tray.update();
+    tray.togglePopup("weather");
+    ASSERT_NE(tray.popup("weather"), nullptr);
+    EXPECT_EQ(tray.popup("weather")->width(), 320);
+    auto* dropdown = qobject_cast<WeatherDropdownPage*>(tray.popup("weather")->content());
+    ASSERT_NE(dropdown, nullptr);
+    ASSERT_TRUE(dropdown->snapshot());
+    EXPECT_EQ(dropdown->snapshot()->points.size(), 240U);
+    EXPECT_FALSE(dropdown->findChildren<QWidget*>("hourCell").isEmpty());
+    tray.tearDown();
+}
+
+} // namespace weather_dropdown_tests
+} // namespace tallyvane
