@@ -8,6 +8,8 @@
 
 #include "MeterCore/AppSettings.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -19,6 +21,7 @@ namespace tallyvane {
 class AppEvents;
 class AppModel;
 class DefaultsStore;
+class DesktopApplications;
 class DesktopNotifications;
 class SleepNotifier;
 class SystemMenuPreferences;
@@ -66,6 +69,9 @@ private:
     WeatherStore m_weather;
     WeatherStatusItem m_weatherItem;
     BandwidthModel m_bandwidth;
+    std::shared_ptr<DesktopApplications> m_applications;
+    BandwidthAppDirectory m_bandwidthApps;
+    BandwidthStatusItem m_bandwidthItem;
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
