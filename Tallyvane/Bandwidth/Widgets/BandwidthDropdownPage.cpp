@@ -9,11 +9,12 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "BandwidthCore/ByteFormat.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
-#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuStatus.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
@@ -115,11 +116,12 @@ BandwidthDropdownPage::BandwidthDropdownPage(Services services, StatusDropdownHo
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
+    TextStyles::applyColor(*divider, secondaryAt(0.25f));
 
-    for (auto* slot : { &m_status, &m_tiles }) {
-        *slot = new QWidget(this);
-        addBlock(*slot);
-    }
+    m_status = new QWidget(this);
+    addBlock(m_status);
+    m_tiles = makeTiles();
+    addBlock(m_tiles);
     addBlock(new MenuSectionHeader(QStringLiteral("Traffic"), rangePicker, this));
     addBlock(m_chart);
     addBlock(new MenuSectionHeader(QStringLiteral("Apps"), appsPicker, this));
@@ -174,27 +176,42 @@ void BandwidthDropdownPage::refresh()
 
 void BandwidthDropdownPage::redraw()
 {
-    setUpdatesEnabled(false);
-    replace(m_status, makeStatusRow());
-    replace(m_tiles, makeTiles());
-    updateChart();
-    replace(m_list, makeList());
-    replace(m_speedTest, makeSpeedTestRow());
-    replace(m_footer, makeFooter());
-    setUpdatesEnabled(true);
-}
-
-QWidget* BandwidthDropdownPage::makeStatusRow()
-{
+    const auto& bandwidth = m_services.bandwidth;
     std::optional<double> rssi;
     static const std::vector<InternetCheck> kNoChecks;
     const auto* system = m_services.system;
     if (system)
         if (const auto found = system->latest().find("wifi.rssi"); found != system->latest().end())
             rssi = found->second;
-    const auto content = BandwidthMenu::statusRow(m_services.bandwidth.networkConnections(),
-        m_services.bandwidth.internetAvailable(), rssi, system ? system->internetChecks() : kNoChecks);
+    auto status = BandwidthMenu::statusRow(bandwidth.networkConnections(), bandwidth.internetAvailable(), rssi,
+        system ? system->internetChecks() : kNoChecks);
+    auto speedTest = BandwidthMenu::speedTestState(
+        bandwidth.isRunningSpeedTest(), bandwidth.speedTests(), bandwidth.speedTestMessage(), m_services.clock.now());
+    const auto footer = MenuKitRules::footerStatus(
+        bandwidth.latestSampleDate(), m_services.clock.now(), m_services.calendar, m_services.cycle);
 
+    setUpdatesEnabled(false);
+    if (status != m_shownStatus) {
+        replace(m_status, makeStatusRow(status));
+        m_shownStatus = std::move(status);
+    }
+    updateTiles();
+    updateChart();
+    if (auto* list = makeList())
+        replace(m_list, list);
+    if (speedTest != m_shownSpeedTest) {
+        replace(m_speedTest, makeSpeedTestRow(speedTest));
+        m_shownSpeedTest = std::move(speedTest);
+    }
+    if (footer != m_shownFooter) {
+        replace(m_footer, makeFooter());
+        m_shownFooter = footer;
+    }
+    setUpdatesEnabled(true);
+}
+
+QWidget* BandwidthDropdownPage::makeStatusRow(const BandwidthMenu::StatusRow& content)
+{
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("statusRow"));
     auto* layout = rowLayout(row);
@@ -221,44 +238,56 @@ QWidget* BandwidthDropdownPage::makeStatusRow()
 
 QWidget* BandwidthDropdownPage::makeTiles()
 {
-    const auto& bandwidth = m_services.bandwidth;
-    const auto& samples = bandwidth.model().state().history.samples();
-    const auto settings = bandwidth.settings();
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("rateTiles"));
     auto* layout = rowLayout(row);
-    const auto tile = [&](bool download) {
+    for (const bool download : { true, false }) {
+        auto& parts = m_tileParts[download ? 0 : 1];
         const auto colour = (download ? MeterChartStyle::blue() : MeterChartStyle::teal()).resolve();
-        const double rate = download ? bandwidth.currentDownloadRate() : bandwidth.currentUploadRate();
-        const auto parts = ByteFormat::speedParts(settings.units, settings.unitScale, false, rate);
         auto* body = new QWidget(row);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         auto* figureRow = new QWidget(body);
         auto* figureLayout = rowLayout(figureRow, 3);
-        auto* number = textLabel(parts.number, TextStyle::body, Tone::primary, download ? "downloadRate" : "uploadRate",
-            figureRow, QFont::DemiBold);
-        auto font = number->font();
+        parts.number = textLabel(
+            {}, TextStyle::body, Tone::primary, download ? "downloadRate" : "uploadRate", figureRow, QFont::DemiBold);
+        auto font = parts.number->font();
         font.setPointSizeF(24);
-        number->setFont(font);
-        figureLayout->addWidget(number, 0, Qt::AlignBaseline);
-        figureLayout->addWidget(
-            textLabel(parts.unit, TextStyle::caption, Tone::secondary, "rateUnit", figureRow), 0, Qt::AlignBaseline);
+        parts.number->setFont(font);
+        figureLayout->addWidget(parts.number, 0, Qt::AlignBaseline);
+        parts.unit = textLabel({}, TextStyle::caption, Tone::secondary, "rateUnit", figureRow);
+        figureLayout->addWidget(parts.unit, 0, Qt::AlignBaseline);
         figureLayout->addStretch(1);
         column->addWidget(figureRow);
-        auto* sparkline = new MenuSparkline(BandwidthMenu::sparkline(samples, download), colour, std::nullopt, body);
-        sparkline->setFixedHeight(22);
-        column->addWidget(sparkline);
-        const auto total = download ? bandwidth.downloadedLast24Hours() : bandwidth.uploadedLast24Hours();
-        column->addWidget(textLabel(ByteFormat::total(total, true) + " in 24 h", TextStyle::caption2, Tone::secondary,
-            download ? "downloadTotal" : "uploadTotal", body));
-        return new MenuTile(
-            download ? QStringLiteral("\u2193 Download") : QStringLiteral("\u2191 Upload"), body, colour, row);
-    };
-    layout->addWidget(tile(true), 1);
-    layout->addWidget(tile(false), 1);
+        parts.sparkline = new MenuSparkline({}, colour, std::nullopt, body);
+        parts.sparkline->setFixedHeight(22);
+        column->addWidget(parts.sparkline);
+        parts.total
+            = textLabel({}, TextStyle::caption2, Tone::secondary, download ? "downloadTotal" : "uploadTotal", body);
+        column->addWidget(parts.total);
+        layout->addWidget(new MenuTile(download ? QStringLiteral("\u2193 Download") : QStringLiteral("\u2191 Upload"),
+                              body, colour, row),
+            1);
+    }
     return row;
+}
+
+void BandwidthDropdownPage::updateTiles()
+{
+    const auto& bandwidth = m_services.bandwidth;
+    const auto& samples = bandwidth.model().state().history.samples();
+    const auto settings = bandwidth.settings();
+    for (const bool download : { true, false }) {
+        auto& parts = m_tileParts[download ? 0 : 1];
+        const double rate = download ? bandwidth.currentDownloadRate() : bandwidth.currentUploadRate();
+        const auto figure = ByteFormat::speedParts(settings.units, settings.unitScale, false, rate);
+        parts.number->setText(QString::fromStdString(figure.number));
+        parts.unit->setText(QString::fromStdString(figure.unit));
+        parts.sparkline->setValues(BandwidthMenu::sparkline(samples, download));
+        const auto total = download ? bandwidth.downloadedLast24Hours() : bandwidth.uploadedLast24Hours();
+        parts.total->setText(QString::fromStdString(ByteFormat::total(total, true) + " in 24 h"));
+    }
 }
 
 void BandwidthDropdownPage::updateChart()
@@ -313,19 +342,33 @@ QWidget* BandwidthDropdownPage::makeList()
     const auto source
         = live ? bandwidth.apps() : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
     m_rows = BandwidthMenu::rows(source, live, m_services.applications.matcher());
+    const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
+    const bool perApp = bandwidth.model().state().settings.perAppBandwidth;
+    const auto settings = bandwidth.settings();
+    // What the list would show; an unchanged list is not built again.
+    const double scale = BandwidthMenu::barScale(m_rows);
+    auto signature = fmt::format("{}|{}|{}|{}|", live, m_moreApps, m_rows.size() > BandwidthMenu::kFewRows,
+        shown == 0 ? BandwidthMenu::emptySentence(live, perApp) : std::string());
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& row = m_rows[i];
+        const auto [down, up] = BandwidthMenu::barWidths(row, scale);
+        fmt::format_to(std::back_inserter(signature), "{}\x1f{}\x1f{}\x1f{}\x1f{:.1f}\x1f{:.1f}\x1e", row.name,
+            row.icon, BandwidthMenu::figure(row.down, live, settings.units, settings.unitScale),
+            BandwidthMenu::figure(row.up, live, settings.units, settings.unitScale), down, up);
+    }
+    if (m_list && signature == m_shownList)
+        return nullptr;
+    m_shownList = std::move(signature);
     auto* list = new QWidget(this);
     list->setObjectName(QStringLiteral("appList"));
     auto* layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
     if (shown == 0) {
-        const bool perApp = bandwidth.model().state().settings.perAppBandwidth;
         layout->addWidget(textLabel(
             BandwidthMenu::emptySentence(live, perApp), TextStyle::caption, Tone::secondary, "emptyList", list));
         return list;
     }
-    const double scale = BandwidthMenu::barScale(m_rows);
     for (std::size_t i = 0; i < shown; ++i)
         layout->addWidget(makeRow(m_rows[i], scale, live, list));
     if (m_rows.size() > BandwidthMenu::kFewRows) {
@@ -336,7 +379,8 @@ QWidget* BandwidthDropdownPage::makeList()
         TextStyles::apply(*more, TextStyle::caption, Tone::secondary);
         connect(more, &QPushButton::clicked, this, [this] {
             m_moreApps = !m_moreApps;
-            replace(m_list, makeList());
+            if (auto* fresh = makeList())
+                replace(m_list, fresh);
             if (m_hooks.contentResized)
                 m_hooks.contentResized();
         });
@@ -345,11 +389,8 @@ QWidget* BandwidthDropdownPage::makeList()
     return list;
 }
 
-QWidget* BandwidthDropdownPage::makeSpeedTestRow()
+QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestState& state)
 {
-    const auto& bandwidth = m_services.bandwidth;
-    const auto state = BandwidthMenu::speedTestState(
-        bandwidth.isRunningSpeedTest(), bandwidth.speedTests(), bandwidth.speedTestMessage(), m_services.clock.now());
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("speedTestRow"));
     auto* layout = rowLayout(row);

@@ -2,7 +2,9 @@
 
 #include <QPointer>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,12 @@
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuRows.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuStatus.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
+class QLabel;
 class QPushButton;
 
 namespace tallyvane {
@@ -21,6 +25,7 @@ namespace tallyvane {
 class BandwidthAppDirectory;
 class BandwidthModel;
 class BandwidthRateChart;
+class MenuSparkline;
 class DefaultsStore;
 class SystemMonitor;
 
@@ -61,10 +66,19 @@ public:
     BandwidthRateChart* chart() const { return m_chart; }
 
 private:
-    QWidget* makeStatusRow();
+    // One rate tile's changing parts, updated in place on every redraw.
+    struct TileParts {
+        QLabel* number = nullptr;
+        QLabel* unit = nullptr;
+        MenuSparkline* sparkline = nullptr;
+        QLabel* total = nullptr;
+    };
+
+    QWidget* makeStatusRow(const BandwidthMenu::StatusRow& content);
     QWidget* makeTiles();
+    void updateTiles();
     QWidget* makeList();
-    QWidget* makeSpeedTestRow();
+    QWidget* makeSpeedTestRow(const BandwidthMenu::SpeedTestState& state);
     QWidget* makeFooter();
     QWidget* makeRow(const BandwidthMenu::Row& row, double scale, bool live, QWidget* parent);
     void updateChart();
@@ -76,6 +90,12 @@ private:
     StatusDropdownHooks m_hooks;
     bool m_moreApps = false;
     std::vector<BandwidthMenu::Row> m_rows;
+    // What the sections show now; a section whose content is unchanged is left as it is.
+    std::optional<BandwidthMenu::StatusRow> m_shownStatus;
+    std::optional<BandwidthMenu::SpeedTestState> m_shownSpeedTest;
+    std::string m_shownList;
+    std::string m_shownFooter;
+    std::array<TileParts, 2> m_tileParts;
     QPointer<QWidget> m_status;
     QPointer<QWidget> m_tiles;
     BandwidthRateChart* m_chart = nullptr;

@@ -30,23 +30,33 @@ std::vector<Point> tenMinutes(const std::deque<TrafficSample>& samples, Date cut
 
 std::vector<Point> quarterHours(const std::deque<TrafficSample>& samples, Date cutOff)
 {
-    // Samples come in time order, so walking back each one lands in the bucket visited last; the
-    // search from the back finds it at once and still places a straggler correctly.
+    // Walking back from the newest, samples in time order stay in the bucket visited last; its
+    // span is checked first, and only a sample outside it computes its bucket number and looks
+    // for it, so a straggler from a set-back clock still lands in its own bucket.
     std::vector<Bucket> buckets;
+    Bucket* current = nullptr;
+    double start = 0;
+    double end = 0;
     for (auto it = samples.rbegin(); it != samples.rend() && !(it->time < cutOff); ++it) {
-        const auto number = std::floor(unixSeconds(it->time) / kBucketSeconds);
-        if (!std::isfinite(number))
-            continue;
-        const auto key = std::int64_t(number);
-        auto bucket
-            = std::find_if(buckets.rbegin(), buckets.rend(), [key](const Bucket& b) { return b.number == key; });
-        if (bucket == buckets.rend()) {
-            buckets.push_back({ key, 0, 0, 0 });
-            bucket = buckets.rbegin();
+        const double seconds = unixSeconds(it->time);
+        if (!current || !(seconds >= start && seconds < end)) {
+            const auto number = std::floor(seconds / kBucketSeconds);
+            if (!std::isfinite(number))
+                continue;
+            const auto key = std::int64_t(number);
+            auto found
+                = std::find_if(buckets.begin(), buckets.end(), [key](const Bucket& b) { return b.number == key; });
+            if (found == buckets.end()) {
+                buckets.push_back({ key, 0, 0, 0 });
+                found = buckets.end() - 1;
+            }
+            current = &*found;
+            start = number * kBucketSeconds;
+            end = start + kBucketSeconds;
         }
-        bucket->down += it->download;
-        bucket->up += it->upload;
-        ++bucket->count;
+        current->down += it->download;
+        current->up += it->upload;
+        ++current->count;
     }
     std::sort(buckets.begin(), buckets.end(), [](const Bucket& a, const Bucket& b) { return a.number < b.number; });
     std::vector<Point> result;
