@@ -180,6 +180,15 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     rows[2]->click();
     EXPECT_EQ(m_opened, std::vector<std::string> { "launchd" });
 
+    // Every publish reaches the tiles, the list and the status row.
+    interfaceSecond(7000, 1000);
+    store().setNetworkConnections(
+        { { .id = "wlan0", .type = "Wi-Fi", .name = "Café <i>", .localIP = {}, .signal = {}, .symbolName = "wifi" } });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "7.00" });
+    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "10 KB in 24 h" });
+    EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "Café <i>" });
+
     // Outside text stays plain text.
     publishApps({ { "<b>evil</b>", 9000 } });
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
