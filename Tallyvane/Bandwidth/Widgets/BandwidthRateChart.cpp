@@ -148,7 +148,11 @@ void BandwidthRateChart::paintEvent(QPaintEvent*)
 
 void BandwidthRateChart::mouseMoveEvent(QMouseEvent* event)
 {
-    const auto index = BandwidthMenu::inspectedIndex(event->position().x(), width(), m_points.size());
+    // The caption under the chart is not part of it.
+    const auto position = event->position();
+    const auto index = position.y() <= BandwidthMenu::kChartHeight
+        ? BandwidthMenu::inspectedIndex(position.x(), width(), m_points.size())
+        : std::nullopt;
     if (index != m_inspected) {
         m_inspected = index;
         update();

@@ -253,13 +253,26 @@ TEST_F(BandwidthItemTest, ChartCaptionNamesThePeakOrTheInspectedPoint)
     EXPECT_EQ(caption.left, "Peak ↓ 8.00 KB/s at " + peakClock);
 
     page->chart()->resize(300, page->chart()->height());
-    QMouseEvent move(QEvent::MouseMove, QPointF(299, 10), QPointF(299, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(page->chart(), &move);
+    const auto moveTo = [&](QPointF point) {
+        QMouseEvent move(QEvent::MouseMove, point, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page->chart(), &move);
+    };
+    moveTo({ 299, 10 });
     EXPECT_EQ(page->chart()->inspected(), 2u);
     const auto inspected = page->chart()->caption();
     EXPECT_EQ(inspected.down, "↓ 8.00 KB/s");
     EXPECT_EQ(inspected.up, "↑ 0 B/s");
     EXPECT_EQ(inspected.left.size(), 8u); // hh:mm:ss in the 10-minute range
+
+    // Over the caption, or after leaving, nothing is inspected and the peak is named again.
+    moveTo({ 150, BandwidthMenu::kChartHeight + 3 });
+    EXPECT_EQ(page->chart()->inspected(), std::nullopt);
+    moveTo({ 150, 10 });
+    EXPECT_EQ(page->chart()->inspected(), 1u);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(page->chart(), &leave);
+    EXPECT_EQ(page->chart()->inspected(), std::nullopt);
+    EXPECT_EQ(page->chart()->caption(), caption);
 }
 
 } // namespace
