@@ -164,7 +164,20 @@ shot bandwidth-dropdown-idle
 ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 25 http://10.79.0.2:8080/file &
 download=$!
 pids+=($download)
-sleep 8 # several passes of the per-app loop; the open dropdown follows each publish
+# rows_shown: the blue of an application row's share bar, right of the names in the list's band
+# of the open dropdown (the chart above it has the same blue).
+rows_shown() {
+  import -window "$(dropdown)" "$work/dropdown.png"
+  local height
+  height=$(identify -format %h "$work/dropdown.png")
+  local blue
+  blue=$(convert "$work/dropdown.png" -crop "110x$((height * 19 / 100))+150+$((height * 66 / 100))" +repage \
+    -fuzz 15% -fill '#FF00FF' -opaque '#006AC3' -fuzz 0 -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -format '%[fx:round(mean*w*h)]' info:)
+  ((blue > 20))
+}
+# The open dropdown follows each publish of the per-app loop.
+wait_for 30 rows_shown || { shot bandwidth-dropdown-download; fail "the dropdown lists no application row"; }
 shot bandwidth-dropdown-download
 wait "$download" || true
 stop_program
