@@ -30,7 +30,13 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     , m_weatherItem(m_services.model, m_weather, m_services.defaults)
     , m_bandwidth(m_services.model, bandwidthServices(m_services))
     , m_modelsUsage(m_services.model, m_services.sleep)
-    , m_appIcons(std::make_shared<DesktopApplications>())
+    , m_applications(std::make_shared<DesktopApplications>())
+    , m_bandwidthApps([applications = m_applications] { return applications->catalogue(); })
+    , m_bandwidthItem({ .bandwidth = m_bandwidth,
+          .defaults = m_services.defaults,
+          .applications = m_bandwidthApps,
+          .system = m_services.system })
+    , m_appIcons(m_applications)
     , m_tray({ .openSettings =
                    [this](const std::string& id) {
                        // The system item's choices live in the panel category, with that meter chosen.
@@ -61,10 +67,12 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
         m_tray.add(*m_systemItem);
     }
     m_tray.add(m_weatherItem);
+    m_tray.add(m_bandwidthItem);
     // The items themselves are redrawn by the delegate's own observer of the same notification.
     connect(&m_services.events, &AppEvents::meterPresentationChanged, this, [this] {
         m_services.model.applyPreferences();
         emit m_weather.changed();
+        emit m_bandwidth.changed();
     });
 }
 

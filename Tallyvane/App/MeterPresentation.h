@@ -9,6 +9,8 @@
 #include "MeterCore/AppSettings.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -20,6 +22,7 @@ namespace tallyvane {
 class AppEvents;
 class AppModel;
 class DefaultsStore;
+class DesktopApplications;
 class DesktopNotifications;
 class SleepNotifier;
 class SystemMenuPreferences;
@@ -71,6 +74,9 @@ private:
     WeatherStatusItem m_weatherItem;
     BandwidthModel m_bandwidth;
     ModelsUsageStores m_modelsUsage;
+    std::shared_ptr<DesktopApplications> m_applications;
+    BandwidthAppDirectory m_bandwidthApps;
+    BandwidthStatusItem m_bandwidthItem;
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;

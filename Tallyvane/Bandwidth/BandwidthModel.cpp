@@ -415,9 +415,11 @@ namespace {
 
 std::int64_t lastDaySum(const TrafficHistory& history, const Clock& clock, double TrafficSample::*bytes)
 {
+    // "now" once: a clock read per sample made this a visible part of every dropdown redraw.
+    const double now = unixSeconds(clock.now());
     double sum = 0;
     for (const auto& sample : history.samples())
-        if (unixSeconds(clock.now()) - unixSeconds(sample.time) < kDaySeconds)
+        if (now - unixSeconds(sample.time) < kDaySeconds)
             sum += sample.*bytes;
     constexpr double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
     if (!(sum > 0))

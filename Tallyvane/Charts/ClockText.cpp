@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 namespace tallyvane::ClockText {
@@ -28,12 +29,27 @@ std::string weekday(const LocalDateTime& local)
     return days[std::size_t(local.weekday >= 1 && local.weekday <= 7 ? local.weekday - 1 : 0)];
 }
 
+namespace {
+
+std::string clockTime(const LocalDateTime& local, HourCycle cycle, bool withSeconds)
+{
+    const auto seconds = withSeconds ? fmt::format(":{:02}", std::clamp(int(local.second), 0, 59)) : std::string();
+    if (cycle == HourCycle::twentyFourHour)
+        return fmt::format("{:02}:{:02}{}", local.hour, local.minute, seconds);
+    const int hour12 = local.hour % 12 == 0 ? 12 : local.hour % 12;
+    return fmt::format("{}:{:02}{} {}", hour12, local.minute, seconds, local.hour < 12 ? "AM" : "PM");
+}
+
+} // namespace
+
 std::string hourMinute(const LocalDateTime& local, HourCycle cycle)
 {
-    if (cycle == HourCycle::twentyFourHour)
-        return fmt::format("{:02}:{:02}", local.hour, local.minute);
-    const int hour12 = local.hour % 12 == 0 ? 12 : local.hour % 12;
-    return fmt::format("{}:{:02} {}", hour12, local.minute, local.hour < 12 ? "AM" : "PM");
+    return clockTime(local, cycle, false);
+}
+
+std::string hourMinuteSecond(const LocalDateTime& local, HourCycle cycle)
+{
+    return clockTime(local, cycle, true);
 }
 
 } // namespace tallyvane::ClockText

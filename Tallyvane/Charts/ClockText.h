@@ -19,5 +19,7 @@ std::string monthDay(const LocalDateTime& local);
 std::string weekday(const LocalDateTime& local);
 // "3:05 PM" on a 12-hour clock, "15:05" on a 24-hour clock.
 std::string hourMinute(const LocalDateTime& local, HourCycle cycle);
+// "3:05:09 PM" on a 12-hour clock, "15:05:09" on a 24-hour clock.
+std::string hourMinuteSecond(const LocalDateTime& local, HourCycle cycle);
 
 } // namespace tallyvane::ClockText

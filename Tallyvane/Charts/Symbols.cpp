@@ -24,7 +24,8 @@ struct Symbol {
 constexpr const char* kStroke
     = R"(fill="none" stroke="black" stroke-width="2" stroke-linecap="round" stroke-linejoin="round")";
 
-constexpr std::array<Symbol, 21> kSymbols { {
+// Sized by its entries, so a symbol added in two places at once cannot leave an empty slot.
+constexpr auto kSymbols = std::to_array<Symbol>({
     { "gauge.with.dots.needle.bottom.50percent", nullptr,
         R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17V8" S/><circle cx="12" cy="17" r="2"/>)" },
     { "gauge.with.dots.needle.50percent", nullptr,
@@ -59,7 +60,13 @@ constexpr std::array<Symbol, 21> kSymbols { {
         R"(<path d="M6 12a6 6 0 1 0 12 0a6 6 0 1 0-12 0zM9.5 12a2.5 2.5 0 1 0 5 0a2.5 2.5 0 1 0-5 0z" fill-rule="evenodd"/><path d="M12 2v4M12 18v4M2 12h4M18 12h4M5 5l3 3M16 16l3 3M5 19l3-3M16 8l3-3" stroke="black" stroke-width="3" stroke-linecap="round"/>)" },
     { "calendar", "x-office-calendar",
         R"(<rect x="3" y="5" width="18" height="16" rx="2" S/><path d="M3 10h18M8 3v4M16 3v4" S/>)" },
-} };
+    { "wifi", nullptr,
+        R"(<path d="M2 9a14 14 0 0 1 20 0M5.5 12.5a9 9 0 0 1 13 0M9 16a4 4 0 0 1 6 0" S/><circle cx="12" cy="19.5" r="1.5"/>)" },
+    { "network", nullptr,
+        R"(<rect x="9" y="2" width="6" height="5" rx="1" S/><rect x="2" y="17" width="6" height="5" rx="1" S/><rect x="16" y="17" width="6" height="5" rx="1" S/><path d="M12 7v5M5 17v-5h14v5" S/>)" },
+    { "network.slash", nullptr,
+        R"(<path d="M2 9a14 14 0 0 1 20 0M5.5 12.5a9 9 0 0 1 13 0M9 16a4 4 0 0 1 6 0" S/><path d="M3 3l18 18" S/>)" },
+});
 
 const Symbol* find(std::string_view name)
 {

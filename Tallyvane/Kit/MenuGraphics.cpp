@@ -50,6 +50,12 @@ MenuSparkline::MenuSparkline(std::vector<double> values, QColor color, std::opti
 {
 }
 
+void MenuSparkline::setValues(std::vector<double> values)
+{
+    m_values = std::move(values);
+    update();
+}
+
 void MenuSparkline::paintEvent(QPaintEvent*)
 {
     const auto points = MenuKitRules::sparklinePoints(m_values, width(), height(), m_ceiling);

@@ -37,6 +37,7 @@ public:
     MenuSparkline(std::vector<double> values, QColor color, std::optional<double> ceiling = std::nullopt,
         QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 120, 28 }; }
+    void setValues(std::vector<double> values);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

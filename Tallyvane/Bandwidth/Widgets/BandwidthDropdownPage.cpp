@@ -1,0 +1,433 @@
+#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "BandwidthCore/ByteFormat.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/SystemMonitor.h"
+
+namespace tallyvane {
+
+namespace {
+
+QLabel* textLabel(const std::string& text, TextStyle style, Tone tone, const char* name, QWidget* parent,
+    QFont::Weight weight = QFont::Normal)
+{
+    auto* result = TextStyles::plainLabel(QString::fromStdString(text), parent);
+    TextStyles::apply(*result, style, tone, weight);
+    result->setObjectName(QString::fromUtf8(name));
+    return result;
+}
+
+QHBoxLayout* rowLayout(QWidget* row, int spacing = 8)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// The 50 x 5 share bar: blue download, then teal upload, on a faint capsule.
+class ShareBar : public QWidget {
+public:
+    ShareBar(std::pair<double, double> widths, QWidget* parent)
+        : QWidget(parent)
+        , m_widths(widths)
+    {
+        setFixedSize(int(BandwidthMenu::kBarWidth), 5);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(rect()), 2.5, 2.5);
+        auto track = TextStyles::color(Tone::primary);
+        track.setAlphaF(0.1f);
+        painter.fillPath(capsule, track);
+        painter.setClipPath(capsule);
+        painter.fillRect(QRectF(0, 0, m_widths.first, 5), MeterChartStyle::blue().resolve());
+        painter.fillRect(QRectF(m_widths.first, 0, m_widths.second, 5), MeterChartStyle::teal().resolve());
+    }
+
+private:
+    std::pair<double, double> m_widths;
+};
+
+// A plain button whose whole row is the click target; its children only draw.
+class RowButton : public QPushButton {
+public:
+    explicit RowButton(QWidget* parent)
+        : QPushButton(parent)
+    {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
+BandwidthDropdownPage::BandwidthDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent)
+    : MenuDropdownPage(parent)
+    , m_services(std::move(services))
+    , m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("bandwidthDropdown"));
+    auto* rangePicker = new MenuSegments({ { "10m", "10 min" }, { "24h", "24 h" } },
+        BandwidthMenu::isTenMinutes(range()) ? "10m" : "24h", [this](std::string value) {
+            m_services.defaults.set(kRangeKey, { std::move(value) });
+            updateChart();
+        });
+    rangePicker->setObjectName(QStringLiteral("rangePicker"));
+    auto* appsPicker = new MenuSegments({ { "live", "Live" }, { "24h", "24 h" } },
+        BandwidthMenu::isLiveApps(appRange()) ? "live" : "24h", [this](std::string value) {
+            m_services.defaults.set(kAppsKey, { std::move(value) });
+            redraw();
+            if (m_hooks.contentResized)
+                m_hooks.contentResized();
+        });
+    appsPicker->setObjectName(QStringLiteral("appsPicker"));
+    m_chart = new BandwidthRateChart(m_services.calendar, m_services.cycle, this);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    TextStyles::applyColor(*divider, secondaryAt(0.25f));
+
+    m_status = new QWidget(this);
+    addBlock(m_status);
+    m_tiles = makeTiles();
+    addBlock(m_tiles);
+    addBlock(new MenuSectionHeader(QStringLiteral("Traffic"), rangePicker, this));
+    addBlock(m_chart);
+    addBlock(new MenuSectionHeader(QStringLiteral("Apps"), appsPicker, this));
+    m_list = new QWidget(this);
+    addBlock(m_list);
+    addBlock(divider);
+    for (auto* slot : { &m_speedTest, &m_footer }) {
+        *slot = new QWidget(this);
+        addBlock(*slot);
+    }
+    connect(&m_services.bandwidth, &BandwidthModel::changed, this, &BandwidthDropdownPage::refresh);
+    redraw();
+}
+
+std::string BandwidthDropdownPage::range() const
+{
+    return m_services.defaults.text(kRangeKey).value_or("10m");
+}
+
+std::string BandwidthDropdownPage::appRange() const
+{
+    return m_services.defaults.text(kAppsKey).value_or("live");
+}
+
+std::string BandwidthDropdownPage::rateText(double bytesPerSecond) const
+{
+    const auto settings = m_services.bandwidth.settings();
+    return ByteFormat::rate(settings.units, settings.unitScale, false, bytesPerSecond);
+}
+
+void BandwidthDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
+{
+    // The old section may hold the button whose click led here (refresh, run, expand), so it is
+    // deleted once that click has returned.
+    const int index = blocks()->indexOf(slot);
+    blocks()->insertWidget(index, fresh);
+    if (QWidget* old = slot.data()) {
+        blocks()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    slot = fresh;
+}
+
+void BandwidthDropdownPage::refresh()
+{
+    const int before = sizeHint().height();
+    redraw();
+    if (sizeHint().height() != before && m_hooks.contentResized)
+        m_hooks.contentResized();
+}
+
+void BandwidthDropdownPage::redraw()
+{
+    const auto& bandwidth = m_services.bandwidth;
+    std::optional<double> rssi;
+    static const std::vector<InternetCheck> kNoChecks;
+    const auto* system = m_services.system;
+    if (system)
+        if (const auto found = system->latest().find("wifi.rssi"); found != system->latest().end())
+            rssi = found->second;
+    auto status = BandwidthMenu::statusRow(bandwidth.networkConnections(), bandwidth.internetAvailable(), rssi,
+        system ? system->internetChecks() : kNoChecks);
+    auto speedTest = BandwidthMenu::speedTestState(
+        bandwidth.isRunningSpeedTest(), bandwidth.speedTests(), bandwidth.speedTestMessage(), m_services.clock.now());
+    const auto footer = MenuKitRules::footerStatus(
+        bandwidth.latestSampleDate(), m_services.clock.now(), m_services.calendar, m_services.cycle);
+
+    setUpdatesEnabled(false);
+    if (status != m_shownStatus) {
+        replace(m_status, makeStatusRow(status));
+        m_shownStatus = std::move(status);
+    }
+    updateTiles();
+    updateChart();
+    if (auto* list = makeList())
+        replace(m_list, list);
+    if (speedTest != m_shownSpeedTest) {
+        replace(m_speedTest, makeSpeedTestRow(speedTest));
+        m_shownSpeedTest = std::move(speedTest);
+    }
+    if (footer != m_shownFooter) {
+        replace(m_footer, makeFooter());
+        m_shownFooter = footer;
+    }
+    setUpdatesEnabled(true);
+}
+
+QWidget* BandwidthDropdownPage::makeStatusRow(const BandwidthMenu::StatusRow& content)
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("statusRow"));
+    auto* layout = rowLayout(row);
+    const int side = int(std::ceil(TextStyles::font(TextStyle::callout).pointSizeF() * 1.3));
+    auto* symbol = new QLabel(row);
+    symbol->setObjectName(QStringLiteral("connectionSymbol"));
+    symbol->setProperty("symbolName", QString::fromStdString(content.symbol));
+    symbol->setPixmap(QPixmap::fromImage(
+        Symbols::tinted(content.symbol, QSizeF(side, side), devicePixelRatioF(), TextStyles::color(Tone::primary))));
+    layout->addWidget(symbol);
+    auto* label = textLabel(content.label, TextStyle::callout, Tone::primary, "connectionLabel", row, QFont::DemiBold);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(label, 1);
+    layout->addSpacing(4);
+    for (const auto& chip : content.chips) {
+        auto* widget = new MenuChip(QString::fromStdString(chip.text), chip.tone, row);
+        widget->setObjectName(QStringLiteral("statusChip"));
+        if (!chip.toolTip.empty())
+            widget->setToolTip(TextStyles::plainToolTip(QString::fromStdString(chip.toolTip)));
+        layout->addWidget(widget);
+    }
+    return row;
+}
+
+QWidget* BandwidthDropdownPage::makeTiles()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("rateTiles"));
+    auto* layout = rowLayout(row);
+    for (const bool download : { true, false }) {
+        auto& parts = m_tileParts[download ? 0 : 1];
+        const auto colour = (download ? MeterChartStyle::blue() : MeterChartStyle::teal()).resolve();
+        auto* body = new QWidget(row);
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto* figureRow = new QWidget(body);
+        auto* figureLayout = rowLayout(figureRow, 3);
+        parts.number = textLabel(
+            {}, TextStyle::body, Tone::primary, download ? "downloadRate" : "uploadRate", figureRow, QFont::DemiBold);
+        auto font = parts.number->font();
+        font.setPointSizeF(24);
+        parts.number->setFont(font);
+        figureLayout->addWidget(parts.number, 0, Qt::AlignBaseline);
+        parts.unit = textLabel({}, TextStyle::caption, Tone::secondary, "rateUnit", figureRow);
+        figureLayout->addWidget(parts.unit, 0, Qt::AlignBaseline);
+        figureLayout->addStretch(1);
+        column->addWidget(figureRow);
+        parts.sparkline = new MenuSparkline({}, colour, std::nullopt, body);
+        parts.sparkline->setFixedHeight(22);
+        column->addWidget(parts.sparkline);
+        parts.total
+            = textLabel({}, TextStyle::caption2, Tone::secondary, download ? "downloadTotal" : "uploadTotal", body);
+        column->addWidget(parts.total);
+        layout->addWidget(new MenuTile(download ? QStringLiteral("\u2193 Download") : QStringLiteral("\u2191 Upload"),
+                              body, colour, row),
+            1);
+    }
+    return row;
+}
+
+void BandwidthDropdownPage::updateTiles()
+{
+    const auto& bandwidth = m_services.bandwidth;
+    const auto& samples = bandwidth.model().state().history.samples();
+    const auto settings = bandwidth.settings();
+    for (const bool download : { true, false }) {
+        auto& parts = m_tileParts[download ? 0 : 1];
+        const double rate = download ? bandwidth.currentDownloadRate() : bandwidth.currentUploadRate();
+        const auto figure = ByteFormat::speedParts(settings.units, settings.unitScale, false, rate);
+        parts.number->setText(QString::fromStdString(figure.number));
+        parts.unit->setText(QString::fromStdString(figure.unit));
+        parts.sparkline->setValues(BandwidthMenu::sparkline(samples, download));
+        const auto total = download ? bandwidth.downloadedLast24Hours() : bandwidth.uploadedLast24Hours();
+        parts.total->setText(QString::fromStdString(ByteFormat::total(total, true) + " in 24 h"));
+    }
+}
+
+void BandwidthDropdownPage::updateChart()
+{
+    const auto chosen = range();
+    m_chart->setContent(
+        BandwidthMenu::points(m_services.bandwidth.model().state().history.samples(), chosen, m_services.clock.now()),
+        BandwidthMenu::isTenMinutes(chosen), [this](double rate) { return rateText(rate); });
+}
+
+QWidget* BandwidthDropdownPage::makeRow(const BandwidthMenu::Row& row, double scale, bool live, QWidget* parent)
+{
+    const auto settings = m_services.bandwidth.settings();
+    auto* button = new RowButton(parent);
+    button->setObjectName(QStringLiteral("appRow"));
+    button->setAccessibleName(QString::fromStdString(row.id));
+    auto* layout = rowLayout(button);
+    const auto& applications = m_services.applications;
+    auto lookup = [&applications](const QString& owner) { return applications.icon(owner.toStdString()); };
+    auto* icon = new MenuAppIcon(QString::fromStdString(row.icon), lookup, systemColor(SystemColor::gray), button);
+    layout->addWidget(icon);
+    auto* name = textLabel(row.name, TextStyle::callout, Tone::primary, "appName", button);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(name, 1);
+    layout->addSpacing(6);
+    layout->addWidget(new ShareBar(BandwidthMenu::barWidths(row, scale), button));
+    auto* figures = new QWidget(button);
+    figures->setFixedWidth(70);
+    auto* column = new QVBoxLayout(figures);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* down = textLabel(BandwidthMenu::figure(row.down, live, settings.units, settings.unitScale),
+        TextStyle::callout, Tone::primary, "appDown", figures);
+    auto* up = textLabel("\u2191 " + BandwidthMenu::figure(row.up, live, settings.units, settings.unitScale),
+        TextStyle::caption2, Tone::secondary, "appUp", figures);
+    for (auto* figure : { down, up }) {
+        figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        column->addWidget(figure);
+    }
+    layout->addWidget(figures);
+    for (auto* child : button->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (row.app && m_services.openAppDetail)
+        connect(button, &QPushButton::clicked, this, [open = m_services.openAppDetail, app = *row.app] { open(app); });
+    return button;
+}
+
+QWidget* BandwidthDropdownPage::makeList()
+{
+    const bool live = BandwidthMenu::isLiveApps(appRange());
+    const auto& bandwidth = m_services.bandwidth;
+    const auto source
+        = live ? bandwidth.apps() : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
+    m_rows = BandwidthMenu::rows(source, live, m_services.applications.matcher());
+    const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
+    const bool perApp = bandwidth.model().state().settings.perAppBandwidth;
+    const auto settings = bandwidth.settings();
+    // What the list would show; an unchanged list is not built again.
+    const double scale = BandwidthMenu::barScale(m_rows);
+    auto signature = fmt::format("{}|{}|{}|{}|", live, m_moreApps, m_rows.size() > BandwidthMenu::kFewRows,
+        shown == 0 ? BandwidthMenu::emptySentence(live, perApp) : std::string());
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& row = m_rows[i];
+        const auto [down, up] = BandwidthMenu::barWidths(row, scale);
+        fmt::format_to(std::back_inserter(signature), "{}\x1f{}\x1f{}\x1f{}\x1f{:.1f}\x1f{:.1f}\x1e", row.name,
+            row.icon, BandwidthMenu::figure(row.down, live, settings.units, settings.unitScale),
+            BandwidthMenu::figure(row.up, live, settings.units, settings.unitScale), down, up);
+    }
+    if (m_list && signature == m_shownList)
+        return nullptr;
+    m_shownList = std::move(signature);
+    auto* list = new QWidget(this);
+    list->setObjectName(QStringLiteral("appList"));
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (shown == 0) {
+        layout->addWidget(textLabel(
+            BandwidthMenu::emptySentence(live, perApp), TextStyle::caption, Tone::secondary, "emptyList", list));
+        return list;
+    }
+    for (std::size_t i = 0; i < shown; ++i)
+        layout->addWidget(makeRow(m_rows[i], scale, live, list));
+    if (m_rows.size() > BandwidthMenu::kFewRows) {
+        auto* more
+            = new QPushButton(m_moreApps ? QStringLiteral("Show fewer") : QStringLiteral("Show more apps"), list);
+        more->setObjectName(QStringLiteral("moreApps"));
+        more->setFlat(true);
+        TextStyles::apply(*more, TextStyle::caption, Tone::secondary);
+        connect(more, &QPushButton::clicked, this, [this] {
+            m_moreApps = !m_moreApps;
+            if (auto* fresh = makeList())
+                replace(m_list, fresh);
+            if (m_hooks.contentResized)
+                m_hooks.contentResized();
+        });
+        layout->addWidget(more, 0, Qt::AlignLeft);
+    }
+    return list;
+}
+
+QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestState& state)
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("speedTestRow"));
+    auto* layout = rowLayout(row);
+    layout->addWidget(textLabel("Speed test", TextStyle::callout, Tone::secondary, "speedTestTitle", row));
+    if (state.running) {
+        auto* progress = new QProgressBar(row);
+        progress->setRange(0, 0);
+        progress->setFixedSize(16, 6);
+        progress->setTextVisible(false);
+        layout->addWidget(progress);
+        layout->addWidget(textLabel(state.detail, TextStyle::callout, Tone::primary, "speedTestState", row));
+    } else {
+        if (!state.figures.empty())
+            layout->addWidget(
+                textLabel(state.figures, TextStyle::callout, Tone::primary, "speedTestFigures", row, QFont::DemiBold));
+        auto* detail = textLabel(state.detail, TextStyle::caption, Tone::secondary, "speedTestState", row);
+        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(detail, 1);
+    }
+    layout->addStretch(0);
+    layout->addSpacing(4);
+    auto* run = new QPushButton(QStringLiteral("Run"), row);
+    run->setObjectName(QStringLiteral("runSpeedTest"));
+    run->setEnabled(!state.running);
+    TextStyles::apply(*run, TextStyle::caption);
+    connect(run, &QPushButton::clicked, this, [this] { m_services.bandwidth.runSpeedTest(); });
+    layout->addWidget(run);
+    return row;
+}
+
+QWidget* BandwidthDropdownPage::makeFooter()
+{
+    return new MenuFooter({ .updated = m_services.bandwidth.latestSampleDate(),
+                              .refresh = [this] { m_services.bandwidth.refresh(); },
+                              .openTitle = QStringLiteral("Bandwidth"),
+                              .open = m_hooks.openWindow },
+        m_services.clock, m_services.calendar, m_services.cycle);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tallyvane::BandwidthMenu {
+
+// A name as the application list shows it, and the application whose icon stands beside it.
+struct FriendlyName {
+    std::string name;
+    std::string iconOwner;
+    bool operator==(const FriendlyName&) const = default;
+};
+
+// Icon owners that are the desktop's own roles rather than applications.
+inline constexpr std::string_view fileManagerOwner = "File manager";
+inline constexpr std::string_view webBrowserOwner = "Web browser";
+
+// Whether an installed desktop application answers to a name.
+using DesktopEntryMatch = std::function<bool(std::string_view name)>;
+
+// The display name and icon owner of the name traffic was recorded under: web page content, the
+// AI assistants, the system's daemons (a lower-case single word ending in "d" counts as one only
+// when no desktop application answers to it, so "thunderbird" stays itself), else the name up to
+// its first " Helper".
+FriendlyName friendlyName(std::string_view name, const DesktopEntryMatch& hasDesktopEntry = {});
+
+// "excellent" from -55 dBm, "good" from -67, "fair" from -75, else (not a number too) "weak".
+std::string signalQuality(double rssi);
+
+} // namespace tallyvane::BandwidthMenu

@@ -1,0 +1,279 @@
+// The bandwidth status item and its dropdown over a real central model and bandwidth store, fed
+// with interface counters and per-process rows on a manual clock, drawn offscreen.
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "BandwidthCore/InterfaceCounterSource.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
+#include "Tallyvane/Bandwidth/tests/StoreFixture.h"
+#include "Tallyvane/Kit/MenuFooter.h"
+
+namespace tallyvane {
+namespace {
+
+// One physical interface whose counters the test moves.
+class MovingCounters final : public InterfaceCounterSource {
+public:
+    std::optional<std::vector<InterfaceCounters>> read() const override
+    {
+        return std::vector<InterfaceCounters> { { "eth0", true, false, true, received, sent } };
+    }
+    mutable std::uint64_t received = 0;
+    mutable std::uint64_t sent = 0;
+};
+
+QStringList texts(const QWidget& root, const char* name)
+{
+    QStringList result;
+    for (const auto* label : root.findChildren<QLabel*>(QString::fromUtf8(name)))
+        if (!label->isHidden())
+            result << label->text();
+    return result;
+}
+
+class BandwidthItemTest : public BandwidthModelTest {
+protected:
+    void SetUp() override
+    {
+        BandwidthModelTest::SetUp();
+        m_interfaceCounters = m_counters;
+        m_defaults->set("rateSmoothingSeconds", { 1.0 });
+    }
+    void TearDown() override
+    {
+        m_item.reset();
+        BandwidthModelTest::TearDown();
+    }
+    BandwidthStatusItem& item()
+    {
+        if (!m_item)
+            m_item = std::make_unique<BandwidthStatusItem>(BandwidthStatusItem::Services {
+                .bandwidth = store(), .defaults = *m_defaults, .applications = m_directory, .clock = m_clock });
+        return *m_item;
+    }
+    // A second of traffic on the interface: `down` and `up` bytes.
+    void interfaceSecond(std::uint64_t down, std::uint64_t up)
+    {
+        m_counters->received += down;
+        m_counters->sent += up;
+        m_clock.advance(Seconds(1));
+        model().trafficPass();
+    }
+    // Per-process rows as the sampler hands them on: rates and the interval's bytes.
+    void publishApps(const std::vector<std::pair<std::string, double>>& rates)
+    {
+        std::vector<ProcessTraffic> rows;
+        std::int64_t pid = 100;
+        for (const auto& [name, rate] : rates) {
+            ProcessTraffic row { name, pid++ };
+            row.download = rate;
+            row.upload = rate / 4;
+            row.receivedInInterval = std::uint64_t(rate);
+            row.sentInInterval = std::uint64_t(rate / 4);
+            rows.push_back(row);
+        }
+        store().updateApps(rows);
+    }
+    std::unique_ptr<BandwidthDropdownPage> dropdown(StatusDropdownHooks hooks = {})
+    {
+        auto page = std::make_unique<BandwidthDropdownPage>(
+            BandwidthDropdownPage::Services { .bandwidth = store(),
+                .defaults = *m_defaults,
+                .applications = m_directory,
+                .openAppDetail = [this](const AppBandwidth& app) { m_opened.push_back(app.displayName); },
+                .clock = m_clock,
+                .calendar = Calendar::utc(),
+                .cycle = ClockText::HourCycle::twentyFourHour },
+            std::move(hooks));
+        page->resize(page->sizeHint());
+        return page;
+    }
+
+    std::shared_ptr<MovingCounters> m_counters = std::make_shared<MovingCounters>();
+    BandwidthAppDirectory m_directory { [] {
+        return std::vector<DesktopApplication> { { .id = "org.mozilla.Thunderbird",
+            .path = {},
+            .name = "Thunderbird Mail",
+            .exec = "thunderbird %u",
+            .startupWMClass = std::nullopt,
+            .icon = "thunderbird" } };
+    } };
+    std::unique_ptr<BandwidthStatusItem> m_item;
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(BandwidthItemTest, FaceShowsTheRatesOrThePauseSignWithAThreeLineTooltip)
+{
+    interfaceSecond(0, 0);
+    interfaceSecond(2'000'000, 500'000);
+    const StatusItemContext context {
+        .pixelRatio = 2, .foreground = Qt::black, .nowUnixSeconds = 0, .slot = { 22, 22 }
+    };
+    const auto live = item().render(context);
+    EXPECT_EQ(live.toolTip.toStdString(), "Trafficor\n↓ 2.00 MB/s\n↑ 500 KB/s");
+    ASSERT_FALSE(live.image.isNull());
+    EXPECT_GT(live.image.deviceIndependentSize().width(), 22); // the rates need more than a square
+    EXPECT_EQ(live.image.devicePixelRatio(), 2);
+    const auto liveKey = item().renderKey(context);
+
+    auto settings = model().state().settings;
+    settings.bandwidth.collect = false;
+    model().setSettings(settings);
+    const auto paused = item().render(context);
+    EXPECT_NE(item().renderKey(context), liveKey);
+    EXPECT_EQ(paused.toolTip.toStdString(), "Trafficor\n↓ 0 B/s\n↑ 0 B/s");
+    EXPECT_EQ(paused.image.deviceIndependentSize(), QSizeF(22, 22));
+    // "Ⅱ": ink in the middle column, none at the edges.
+    const auto image = paused.image;
+    int middle = 0, edge = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        middle += qAlpha(image.pixel(image.width() / 2 - 3, y)) + qAlpha(image.pixel(image.width() / 2 + 3, y));
+        edge += qAlpha(image.pixel(0, y)) + qAlpha(image.pixel(image.width() - 1, y));
+    }
+    EXPECT_GT(middle, 0);
+    EXPECT_EQ(edge, 0);
+}
+
+TEST_F(BandwidthItemTest, KeyFollowsTheRatesAndTheDisplaySettings)
+{
+    interfaceSecond(0, 0);
+    interfaceSecond(1000, 1000);
+    const StatusItemContext context;
+    const auto first = item().renderKey(context);
+    EXPECT_EQ(item().renderKey(context), first);
+    interfaceSecond(5000, 1000);
+    const auto second = item().renderKey(context);
+    EXPECT_NE(second, first);
+    auto settings = store().settings();
+    settings.showIcon = !settings.showIcon;
+    store().setSettings(settings);
+    EXPECT_NE(item().renderKey(context), second);
+}
+
+TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
+{
+    interfaceSecond(0, 0);
+    interfaceSecond(3000, 1000);
+    publishApps({ { "curl", 4000 }, { "launchd", 100 }, { "thunderbird", 2000 }, { "configd", 300 } });
+    auto page = dropdown();
+    ASSERT_EQ(page->rows().size(), 3u);
+    EXPECT_EQ(texts(*page, "appName"), (QStringList { "curl", "thunderbird", "System" }));
+    EXPECT_EQ(texts(*page, "appDown").front(), "4.00 KB/s");
+    EXPECT_EQ(texts(*page, "appUp").front(), "↑ 1.00 KB/s");
+    EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "3.00" });
+    EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "No connection" });
+    EXPECT_EQ(texts(*page, "speedTestState"), QStringList { "Not run yet" });
+
+    // A click opens the first record of the row.
+    auto rows = page->findChildren<QPushButton*>(QStringLiteral("appRow"));
+    ASSERT_EQ(rows.size(), 3);
+    rows[2]->click();
+    EXPECT_EQ(m_opened, std::vector<std::string> { "launchd" });
+
+    // Every publish reaches the tiles, the list and the status row.
+    interfaceSecond(7000, 1000);
+    store().setNetworkConnections(
+        { { .id = "wlan0", .type = "Wi-Fi", .name = "Café <i>", .localIP = {}, .signal = {}, .symbolName = "wifi" } });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "7.00" });
+    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "10 KB in 24 h" });
+    EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "Café <i>" });
+
+    // Outside text stays plain text.
+    publishApps({ { "<b>evil</b>", 9000 } });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto names = page->findChildren<QLabel*>(QStringLiteral("appName"));
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(names[0]->text(), "<b>evil</b>");
+}
+
+TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
+{
+    publishApps({ { "a1", 60 }, { "a2", 50 }, { "a3", 40 }, { "a4", 30 }, { "a5", 20 }, { "a6", 10 } });
+    int resized = 0;
+    auto page = dropdown({ .close = {}, .contentResized = [&] { ++resized; }, .openWindow = {} });
+    EXPECT_EQ(texts(*page, "appName").size(), 5);
+    auto* more = page->findChild<QPushButton*>(QStringLiteral("moreApps"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->text(), "Show more apps");
+    more->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(texts(*page, "appName").size(), 6);
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("moreApps"))->text(), "Show fewer");
+    EXPECT_EQ(resized, 1);
+
+    // The chart's range does not refit; the list's range does, once.
+    auto segments = [&](const char* name) { return page->findChild<MenuSegments*>(QString::fromUtf8(name)); };
+    segments("rangePicker")->group()->buttons().at(1)->click();
+    EXPECT_EQ(m_defaults->text(BandwidthDropdownPage::kRangeKey), "24h");
+    EXPECT_EQ(resized, 1);
+    segments("appsPicker")->group()->buttons().at(1)->click();
+    EXPECT_EQ(m_defaults->text(BandwidthDropdownPage::kAppsKey), "24h");
+    EXPECT_EQ(resized, 2);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page->moreApps()); // switching the range keeps the expansion
+    EXPECT_EQ(page->rows().size(), 6u); // the day's buckets hold the same six
+}
+
+TEST_F(BandwidthItemTest, EmptyListsSayWhy)
+{
+    m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("live") });
+    auto page = dropdown();
+    EXPECT_EQ(texts(*page, "emptyList"), QStringList { "No app traffic right now" });
+    m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("anything") });
+    page->refresh();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(texts(*page, "emptyList"), QStringList { "No app traffic in the last 24 h" });
+}
+
+TEST_F(BandwidthItemTest, ChartCaptionNamesThePeakOrTheInspectedPoint)
+{
+    auto page = dropdown();
+    EXPECT_EQ(page->chart()->caption().left, "Waiting for traffic readings");
+    interfaceSecond(0, 0);
+    interfaceSecond(1000, 0);
+    interfaceSecond(8000, 2000);
+    interfaceSecond(8000, 0);
+    const auto caption = page->chart()->caption();
+    EXPECT_EQ(caption.right, "last 10 min");
+    ASSERT_EQ(page->chart()->points().size(), 3u);
+    const auto peakTime = page->chart()->points()[1].time;
+    const auto peakClock = ClockText::hourMinute(Calendar::utc().local(peakTime), ClockText::HourCycle::twentyFourHour);
+    EXPECT_EQ(caption.left, "Peak ↓ 8.00 KB/s at " + peakClock);
+
+    page->chart()->resize(300, page->chart()->height());
+    const auto moveTo = [&](QPointF point) {
+        QMouseEvent move(QEvent::MouseMove, point, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page->chart(), &move);
+    };
+    moveTo({ 299, 10 });
+    EXPECT_EQ(page->chart()->inspected(), 2u);
+    const auto inspected = page->chart()->caption();
+    EXPECT_EQ(inspected.down, "↓ 8.00 KB/s");
+    EXPECT_EQ(inspected.up, "↑ 0 B/s");
+    EXPECT_EQ(inspected.left.size(), 8u); // hh:mm:ss in the 10-minute range
+
+    // Over the caption, or after leaving, nothing is inspected and the peak is named again.
+    moveTo({ 150, BandwidthMenu::kChartHeight + 3 });
+    EXPECT_EQ(page->chart()->inspected(), std::nullopt);
+    moveTo({ 150, 10 });
+    EXPECT_EQ(page->chart()->inspected(), 1u);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(page->chart(), &leave);
+    EXPECT_EQ(page->chart()->inspected(), std::nullopt);
+    EXPECT_EQ(page->chart()->caption(), caption);
+}
+
+} // namespace
+} // namespace tallyvane

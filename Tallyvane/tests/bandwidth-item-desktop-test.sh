@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The bandwidth status item on a real X server (Xvfb + openbox) with a private session bus and a
+# StatusNotifier watcher that reads the items back (and keeps their pixmaps as PNG files):
+#  - the item with its three-line tooltip ("Trafficor", "↓ …", "↑ …") and its drawn rates;
+#  - with bandwidth collection off, the pause sign "Ⅱ" on a square face;
+#  - a left click (Activate) opens the 320-px dropdown, which lists the live per-app traffic of a
+#    download made while it is open, and the per-app accounting keeps that download under curl.
+# The program and the download run in network namespaces of the test's own joined by a veth pair
+# (10.79.0.1 and 10.79.0.2, addresses that exist only inside them), so nothing leaves the machine.
+#
+#   bandwidth-item-desktop-test.sh <tallyvane binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+mkdir -p "$artefacts"
+work=$(mktemp -d /tmp/tallyvane-bandwidth-item-XXXXXX)
+pids=()
+client=tallyvane-bw-client-$$
+server=tallyvane-bw-server-$$
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  ip netns del "$client" 2>/dev/null || true
+  ip netns del "$server" 2>/dev/null || true
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "bandwidth item desktop test: $*" >&2
+  for log in "$work"/app*.log "$work"/server.log; do [[ -f $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done
+  [[ -f $work/items.json ]] && sed 's/^/  watcher: /' "$work/items.json" >&2
+  exit 1
+}
+
+if ((EUID != 0)) || ! command -v ip >/dev/null || ! ip netns add "$client" 2>/dev/null; then
+  echo "bandwidth item desktop test: skipped, network namespaces need root and the ip tool"
+  exit 0
+fi
+ip netns add "$server" || fail "cannot make the server namespace"
+ip link add tvbw-c$$ netns "$client" type veth peer name tvbw-s$$ netns "$server" || fail "cannot make a veth pair"
+ip -n "$client" addr add 10.79.0.1/30 dev tvbw-c$$
+ip -n "$server" addr add 10.79.0.2/30 dev tvbw-s$$
+for ns in "$client" "$server"; do ip -n "$ns" link set lo up; done
+ip -n "$client" link set tvbw-c$$ up
+ip -n "$server" link set tvbw-s$$ up
+
+mkdir -m 0700 "$work/runtime" "$work/home" "$work/pictures" "$work/served"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+unset SESSION_MANAGER
+
+# 200 MB served from the server namespace; the client fetches it at a limited rate.
+head -c 200000000 /dev/zero >"$work/served/file"
+ip netns exec "$server" /usr/bin/python3 -m http.server --bind 10.79.0.2 8080 --directory "$work/served" \
+  >"$work/server.log" 2>&1 &
+pids+=($!)
+served() { ip netns exec "$client" curl -s -o /dev/null -r 0-9 http://10.79.0.2:8080/file; }
+wait_for 10 served || fail "the download server did not start"
+
+private_buses || fail "no private session bus"
+private_display || fail "no X server with a window manager"
+
+/usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
+pids+=($!)
+watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
+wait_for 10 watcher_up || fail "the watcher did not start"
+
+# defaults <collect>: only the bandwidth item shown, per-app traffic on.
+defaults() {
+  local settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":'$1',"visible":true},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":true,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
+  mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
+  printf '{"settings.v1":{"data":"%s"}}' \
+    "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+}
+
+app=
+start_program() {
+  rm -f "$work/items.json"
+  ip netns exec "$client" "$program" >"$work/$1.log" 2>&1 &
+  app=$!
+  pids+=($app)
+}
+stop_program() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  ((status == 0)) || fail "SIGTERM ended the program with status $status"
+}
+
+# field <name>: the field of the newest bandwidth item.
+field() {
+  /usr/bin/python3 - "$work/items.json" "$1" <<'PY'
+import json, sys
+items = [i for i in json.load(open(sys.argv[1])).values() if i.get("ToolTipTitle", "").startswith("Trafficor")]
+if not items:
+    sys.exit(1)
+print(items[-1][sys.argv[2]])
+PY
+}
+tooltip() { field ToolTipTitle; }
+three_lines() { tooltip | tr '\n' '|' | grep -Eq '^Trafficor\|↓ [0-9.]+ [KMG]?B/s\|↑ [0-9.]+ [KMG]?B/s\|$'; }
+# picture <png>: "width height inked-pixels" of a pixmap the watcher kept.
+picture() {
+  /usr/bin/python3 - "$1" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b"IHDR":
+        width, height = struct.unpack(">II", body[:8])
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + length
+raw = zlib.decompress(idat)
+stride = width * 4 + 1
+inked = sum(1 for y in range(height) for x in range(width) if raw[y * stride + 1 + x * 4 + 3] > 0)
+print(width, height, inked)
+PY
+}
+dropdown() { xdotool search --onlyvisible --name '^Tallyvane bandwidth$' | head -n1 | grep .; }
+call_item() { gdbus call --session --dest "$(field bus)" --object-path "$(field path)" \
+  --method "org.kde.StatusNotifierItem.$1" -- 1100 30 >/dev/null; }
+shot() { import -window root "$artefacts/$1.png"; }
+
+# --- Collection off: the pause sign ---------------------------------------------------------------
+defaults false
+start_program app-paused
+wait_for 40 three_lines || fail "paused: no three-line tooltip: $(tooltip || true)"
+sleep 1
+cp "$(field png)" "$artefacts/bandwidth-paused.png"
+read -r width height inked < <(picture "$artefacts/bandwidth-paused.png")
+((width == height && inked > 0)) || fail "paused: the face is ${width}x$height with $inked inked pixels"
+echo "paused: ${width}x$height face, $inked inked pixels; tooltip $(tooltip | paste -sd'/')"
+stop_program
+
+# --- Collecting: rates, the dropdown and a download ------------------------------------------------
+defaults true
+start_program app-live
+wait_for 40 three_lines || fail "live: no three-line tooltip: $(tooltip || true)"
+sleep 1
+cp "$(field png)" "$artefacts/bandwidth-item.png"
+read -r width height inked < <(picture "$artefacts/bandwidth-item.png")
+# Trays take square pixmaps: the rates are drawn into the square, unlike the pause sign.
+((width == height && inked > 0)) || fail "live: the face is ${width}x$height with $inked inked pixels"
+cmp -s "$artefacts/bandwidth-item.png" "$artefacts/bandwidth-paused.png" && fail "live: the face shows the pause sign"
+echo "live: ${width}x$height face, $inked inked pixels; tooltip $(tooltip | paste -sd'/')"
+
+xdotool mousemove 1100 30
+call_item Activate
+wait_for 10 dropdown || fail "Activate did not open the bandwidth dropdown"
+dropdown_width=$(xwininfo -id "$(dropdown)" | awk '/Width:/ {print $2}')
+((dropdown_width == 320)) || fail "the bandwidth dropdown is $dropdown_width px wide"
+shot bandwidth-dropdown-idle
+
+# A download of about 2 MB/s for the next seconds, made in the program's own namespace.
+ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 25 http://10.79.0.2:8080/file &
+download=$!
+pids+=($download)
+# rows_shown: the blue of an application row's share bar, right of the names in the list's band
+# of the open dropdown (the chart above it has the same blue).
+rows_shown() {
+  import -window "$(dropdown)" "$work/dropdown.png"
+  local height
+  height=$(identify -format %h "$work/dropdown.png")
+  local blue
+  blue=$(convert "$work/dropdown.png" -crop "110x$((height * 19 / 100))+150+$((height * 66 / 100))" +repage \
+    -fuzz 15% -fill '#FF00FF' -opaque '#006AC3' -fuzz 0 -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -format '%[fx:round(mean*w*h)]' info:)
+  ((blue > 20))
+}
+# The open dropdown follows each publish of the per-app loop.
+wait_for 30 rows_shown || { shot bandwidth-dropdown-download; fail "the dropdown lists no application row"; }
+shot bandwidth-dropdown-download
+wait "$download" || true
+stop_program
+
+# The per-app accounting saw the download under its process.
+buckets=$XDG_DATA_HOME/Skyloam/cache/app-ui-history.json
+test -s "$buckets" || fail "no per-app buckets were saved"
+curl_bytes=$(/usr/bin/python3 - "$buckets" <<'PY'
+import json, sys
+document = json.load(open(sys.argv[1]))
+buckets = document if isinstance(document, list) else document.get("buckets", [])
+print(sum(b.get("download", 0) for b in buckets if b.get("name") == "curl"))
+PY
+)
+((curl_bytes > 5000000)) || fail "the buckets hold $curl_bytes bytes for curl"
+echo "download: $curl_bytes bytes under curl"
+echo "bandwidth item desktop test passed; pictures in $artefacts"

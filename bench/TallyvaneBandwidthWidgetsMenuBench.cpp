@@ -1,0 +1,193 @@
+// The bandwidth dropdown's work per publish: the 24-hour chart's bucketing of a full history
+// (60,000 samples), and the whole dropdown redrawn over a central model holding that history and
+// a store with 30 applications, after a publish that brings a new sample and new per-app rates,
+// without painting it, and painted at device pixel ratios 1 and 2.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "BandwidthCore/InterfaceCounterSource.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuChart.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "bench/QtBenchmarkMain.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const Date kNow = dateFromUnixSeconds(1'765'000'000);
+constexpr std::size_t kSamples = 60'000;
+
+// A day of samples, one every 1.44 s, newest at kNow.
+TrafficHistory fullDay()
+{
+    TrafficHistory history(kNow - Seconds(86'400));
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const double age = 86'400.0 * double(kSamples - 1 - i) / double(kSamples);
+        history.append({ .time = kNow - Seconds(age),
+            .download = 1e6 + double(i % 977) * 1e3,
+            .upload = 2e5 + double(i % 313) * 1e2,
+            .downloadedBytes = 0,
+            .uploadedBytes = 0 });
+    }
+    return history;
+}
+
+void dayBuckets(benchmark::State& state)
+{
+    const auto history = fullDay();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BandwidthMenu::points(history.samples(), "24h", kNow));
+    state.counters["points"] = double(BandwidthMenu::points(history.samples(), "24h", kNow).size());
+}
+BENCHMARK(dayBuckets)->Unit(benchmark::kMicrosecond);
+
+// A central model that loads a full day of history, and its store with 30 applications.
+class MenuFixture {
+public:
+    MenuFixture()
+        : m_folder(makeTemporaryFolder("bandwidth-menu-bench-"))
+        , m_clock(kNow)
+    {
+        ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
+        ::setenv("HOME", m_folder.c_str(), 1);
+        m_defaults = std::make_unique<DefaultsStore>(m_folder / "defaults.json");
+        m_defaults->set(BandwidthDropdownPage::kRangeKey, { std::string("24h") });
+        const auto cache = m_folder / "data" / "Skyloam" / "cache";
+        fs::create_directories(cache);
+        std::ofstream(cache / "traffic.json") << nlohmann::json(fullDay()).dump();
+        m_journal = std::make_unique<RuntimeJournal>(cache, m_clock, SystemLog {});
+        m_model = std::make_unique<AppModel>(AppModelServices { .defaults = *m_defaults,
+            .journal = *m_journal,
+            .events = m_events,
+            .clock = m_clock,
+            .loopClock = m_clock,
+            .interfaceCounters = m_counters });
+        m_store = std::make_unique<BandwidthModel>(*m_model,
+            BandwidthModelServices {
+                .clock = m_clock, .readConnections = [] { return std::vector<NetworkIdentity::Connection> {}; } });
+        publish(0);
+        m_store->flushWrites();
+    }
+    // Rates of 30 applications that differ with every pass, and one interface sample.
+    void publish(int pass)
+    {
+        std::vector<ProcessTraffic> rows;
+        for (int p = 0; p < 30; ++p) {
+            ProcessTraffic row { fmt::format("application-{}", p), 1'000 + p };
+            // Every shown figure changes from one pass to the next.
+            const double swing = 1 + 0.1 * (pass % 5);
+            row.download = 1e5 * (p + 1) * swing;
+            row.upload = 1e4 * (p + 1) * swing;
+            row.receivedInInterval = std::uint64_t(row.download);
+            row.sentInInterval = std::uint64_t(row.upload);
+            rows.push_back(row);
+        }
+        m_store->updateApps(rows);
+        m_counters->received += 1'000'000 + std::uint64_t(pass % 7) * 100'000;
+        m_counters->sent += 200'000;
+        m_clock.advance(Seconds(1));
+        m_model->trafficPass();
+    }
+    ~MenuFixture()
+    {
+        m_store.reset();
+        m_model.reset();
+        fs::remove_all(m_folder);
+    }
+    std::unique_ptr<BandwidthDropdownPage> page()
+    {
+        auto result = std::make_unique<BandwidthDropdownPage>(
+            BandwidthDropdownPage::Services {
+                .bandwidth = *m_store, .defaults = *m_defaults, .applications = m_directory, .clock = m_clock },
+            StatusDropdownHooks {});
+        result->resize(result->sizeHint());
+        return result;
+    }
+    std::size_t samples() const { return m_model->state().history.samples().size(); }
+
+private:
+    // One physical interface whose counters each publish moves.
+    class Counters final : public InterfaceCounterSource {
+    public:
+        std::optional<std::vector<InterfaceCounters>> read() const override
+        {
+            return std::vector<InterfaceCounters> { { "eth0", true, false, true, received, sent } };
+        }
+        std::uint64_t received = 0;
+        std::uint64_t sent = 0;
+    };
+
+    fs::path m_folder;
+    ManualLoopClock m_clock;
+    std::shared_ptr<Counters> m_counters = std::make_shared<Counters>();
+    AppEvents m_events;
+    std::unique_ptr<DefaultsStore> m_defaults;
+    std::unique_ptr<RuntimeJournal> m_journal;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<BandwidthModel> m_store;
+    BandwidthAppDirectory m_directory { [] { return std::vector<DesktopApplication> {}; } };
+};
+
+void dropdownRedraw(benchmark::State& state)
+{
+    MenuFixture fixture;
+    auto page = fixture.page();
+    // 0: no painting; else the page painted at this device pixel ratio.
+    const int ratio = int(state.range(0));
+    const bool paint = ratio > 0;
+    QImage image(page->size() * std::max(ratio, 1), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(std::max(ratio, 1));
+    int pass = 0;
+    int rebuiltLists = 0;
+    for (auto _ : state) {
+        // A publish as the running program makes one: a new interface sample and new per-app
+        // rates, so every section that follows the traffic has something new to show.
+        state.PauseTiming();
+        fixture.publish(++pass);
+        const auto* before = page->findChild<QWidget*>(QStringLiteral("appList"));
+        state.ResumeTiming();
+        page->refresh();
+        // What the event loop's next turn does: polish, lay out, delete the replaced sections.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (paint) {
+            QPainter painter(&image);
+            page->render(&painter);
+        }
+        state.PauseTiming();
+        rebuiltLists += page->findChild<QWidget*>(QStringLiteral("appList")) != before ? 1 : 0;
+        state.ResumeTiming();
+    }
+    state.counters["samples"] = double(fixture.samples());
+    state.counters["rows"] = double(page->rows().size());
+    // Share of the redraws that built the application list anew (its figures change every pass).
+    state.counters["listRebuilt"] = double(rebuiltLists) / double(std::max(pass, 1));
+}
+BENCHMARK(dropdownRedraw)->Arg(0)->Arg(1)->Arg(2)->ArgName("paintRatio")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
