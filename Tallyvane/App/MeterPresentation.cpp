@@ -3,6 +3,7 @@
 #include "Platform/Linux/DesktopApplications.h"
 
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Bandwidth/Page/AppDetailView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/System/SystemMonitor.h"
@@ -35,7 +36,8 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     , m_bandwidthItem({ .bandwidth = m_bandwidth,
           .defaults = m_services.defaults,
           .applications = m_bandwidthApps,
-          .system = m_services.system })
+          .system = m_services.system,
+          .openAppDetail = [this](const AppBandwidth& row) { AppDetailWindow::open(m_bandwidth, row); } })
     , m_appIcons(m_applications)
     , m_tray({ .openSettings =
                    [this](const std::string& id) {
