@@ -73,7 +73,10 @@ public:
         const auto parsed = stored ? choiceFromRawValue<Choice>(*stored) : std::nullopt;
         return parsed.value_or(row.fallback);
     }
-    template <class Choice> void setChoice(Choice value) { storeText(PreferenceChoice<Choice>::key, rawValue(value)); }
+    template <class Choice> void setChoice(Choice value)
+    {
+        storeText(std::get<PreferenceChoice<Choice>>(kPreferenceChoices).key, rawValue(value));
+    }
 
     // "modelMenu.<kind>": whether the kind's figure is in the panel text; on unless stored false.
     bool menuShows(const ModelKind& kind) const;
