@@ -29,6 +29,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     , m_weather({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
     , m_weatherItem(m_services.model, m_weather, m_services.defaults)
     , m_bandwidth(m_services.model, bandwidthServices(m_services))
+    , m_usage({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
     , m_appIcons(std::make_shared<DesktopApplications>())
     , m_tray({ .openSettings =
                    [this](const std::string& id) {
@@ -64,6 +65,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     connect(&m_services.events, &AppEvents::meterPresentationChanged, this, [this] {
         m_services.model.applyPreferences();
         emit m_weather.changed();
+        emit m_usage.changed();
     });
 }
 

@@ -18,17 +18,14 @@ bool sampledEarlier(const AllowanceSample& a, const AllowanceSample& b)
 
 } // namespace
 
-void ModelSampleCache::update(const std::vector<QuotaObservation>& rows, std::uint64_t version)
+void ModelSampleCache::add(const QuotaObservation& row)
 {
-    if (version == m_version)
-        return;
-    m_version = version;
-    m_entries.clear();
-    m_observed.clear();
-    for (const auto& row : rows) {
-        if (row.confirmed && row.reset && isWeeklyLabel(row.window))
-            m_observed[row.provider].push_back({ row.time(), row.used, *row.reset });
-    }
+    if (row.confirmed && row.reset && isWeeklyLabel(row.window))
+        m_observed[row.provider].push_back({ row.time(), row.used, *row.reset });
+}
+
+void ModelSampleCache::sortObserved()
+{
     for (auto& [provider, samples] : m_observed)
         std::stable_sort(samples.begin(), samples.end(), sampledEarlier);
 }

@@ -26,13 +26,27 @@ public:
         std::vector<AllowanceCycleSummary> cycles;
     };
 
-    // Starts over when the version differs from the one the cache was built for.
-    void update(const std::vector<QuotaObservation>& rows, std::uint64_t version);
+    // Starts over from the rows (any sequence of QuotaObservation) when the version differs from
+    // the one the cache was built for.
+    template <class Rows> void update(const Rows& rows, std::uint64_t version)
+    {
+        if (version == m_version)
+            return;
+        m_version = version;
+        m_entries.clear();
+        m_observed.clear();
+        for (const auto& row : rows)
+            add(row);
+        sortObserved();
+    }
     // The provider's samples (its rows' display name) with the ledger's; a ledger is never changed
     // once handed out, so its address names its content while the cache holds it.
     const Weekly& weekly(const std::string& provider, const std::shared_ptr<const LocalUsageLedger>& ledger);
 
 private:
+    void add(const QuotaObservation& row);
+    void sortObserved();
+
     struct Entry {
         std::shared_ptr<const LocalUsageLedger> ledger;
         Weekly weekly;

@@ -30,7 +30,7 @@ bool earlierFetch(const QuotaObservation& a, const QuotaObservation& b)
 }
 
 // The rows of one legacy entry: five-hour, then weekly, each when its percentage is there.
-void appendConverted(const UsageHistoryEntry& entry, UsageRecorder::Rows& rows)
+void appendConverted(const UsageHistoryEntry& entry, UsageRecorder::RowList& rows)
 {
     const auto add = [&](const char* window, const std::optional<double>& used) {
         if (used)
@@ -54,12 +54,14 @@ std::size_t UsageRecorder::KeyHash::operator()(const ObservationKey& key) const
 }
 
 UsageRecorder::UsageRecorder(History history, std::optional<Rows> rows, Date now)
-    : m_history(std::make_shared<History>(std::move(history)))
+    : m_history(
+        std::make_shared<EntryList>(std::make_move_iterator(history.begin()), std::make_move_iterator(history.end())))
 {
     if (rows) {
-        m_rows = std::make_shared<Rows>(QuotaAnalysis::recentRows(*rows, now));
+        auto kept = QuotaAnalysis::recentRows(*rows, now);
+        m_rows = std::make_shared<RowList>(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     } else {
-        m_rows = std::make_shared<Rows>();
+        m_rows = std::make_shared<RowList>();
         for (const auto& entry : *m_history)
             appendConverted(entry, *m_rows);
         m_rowsKept = m_rows->empty();
@@ -101,7 +103,7 @@ UsageRecorder::Outcome UsageRecorder::record(const ModelReadings& readings, cons
         if (!reading->confirmed || !reading->observed || !(*reading->observed > cutoff))
             continue;
         const auto provider = providerKindFromRawValue(kind->displayName());
-        if (!provider || !m_observationKeys.insert({ *provider, unixSeconds(*reading->observed) }).second)
+        if (!provider || !m_observationKeys.try_emplace({ *provider, unixSeconds(*reading->observed) }, 1).second)
             continue;
         const auto pair = WindowPair::of(reading);
         UsageHistoryEntry entry { newID ? newID() : newUUID(), *provider, *reading->observed };
@@ -117,15 +119,37 @@ UsageRecorder::Outcome UsageRecorder::record(const ModelReadings& readings, cons
         writableBuffer(m_history).push_back(std::move(entry));
     }
 
-    const auto old = [&](const UsageHistoryEntry& entry) { return entry.capturedAt < cutoff; };
-    if (std::any_of(m_history->begin(), m_history->end(), old) || m_history->size() > kMaxHistoryEntries) {
-        auto& history = writableBuffer(m_history);
-        history.erase(std::remove_if(history.begin(), history.end(), old), history.end());
-        if (history.size() > kMaxHistoryEntries)
-            history.erase(history.begin(), history.end() - std::ptrdiff_t(kMaxHistoryEntries));
-        rebuildObservationKeys();
-    }
+    pruneHistory(cutoff);
     return outcome;
+}
+
+void UsageRecorder::pruneHistory(Date cutoff)
+{
+    const auto old = [&](const UsageHistoryEntry& entry) { return entry.capturedAt < cutoff; };
+    // Entries are recorded in time order, so the old ones are mostly a prefix.
+    const auto prefix = std::find_if_not(m_history->begin(), m_history->end(), old) - m_history->begin();
+    const bool scattered = std::any_of(m_history->begin() + prefix, m_history->end(), old);
+    const auto beyond = std::ptrdiff_t(m_history->size()) - std::ptrdiff_t(kMaxHistoryEntries);
+    if (prefix == 0 && !scattered && beyond <= 0)
+        return;
+    auto& history = writableBuffer(m_history);
+    const auto forget = [&](const UsageHistoryEntry& entry) {
+        const auto found = m_observationKeys.find({ entry.provider, unixSeconds(entry.capturedAt) });
+        if (found != m_observationKeys.end() && --found->second == 0)
+            m_observationKeys.erase(found);
+    };
+    std::for_each(history.begin(), history.begin() + prefix, forget);
+    history.erase(history.begin(), history.begin() + prefix);
+    if (scattered) {
+        const auto kept = std::stable_partition(history.begin(), history.end(), [&](const auto& e) { return !old(e); });
+        std::for_each(kept, history.end(), forget);
+        history.erase(kept, history.end());
+    }
+    if (history.size() > kMaxHistoryEntries) {
+        const auto excess = history.end() - std::ptrdiff_t(kMaxHistoryEntries);
+        std::for_each(history.begin(), excess, forget);
+        history.erase(history.begin(), excess);
+    }
 }
 
 void UsageRecorder::recordRows(std::vector<std::pair<FetchKey, Rows>> fetches, Date now)
@@ -134,11 +158,12 @@ void UsageRecorder::recordRows(std::vector<std::pair<FetchKey, Rows>> fetches, D
         mergeRows(std::move(fetches), now);
         return;
     }
-    auto& rows = writableBuffer(m_rows);
+    Rows all(m_rows->begin(), m_rows->end());
     for (auto& fetch : fetches)
-        rows.insert(
-            rows.end(), std::make_move_iterator(fetch.second.begin()), std::make_move_iterator(fetch.second.end()));
-    rows = QuotaAnalysis::recentRows(rows, now);
+        all.insert(
+            all.end(), std::make_move_iterator(fetch.second.begin()), std::make_move_iterator(fetch.second.end()));
+    auto kept = QuotaAnalysis::recentRows(all, now);
+    m_rows = std::make_shared<RowList>(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     m_rowsKept = true;
     rebuildFetchKeys();
 }
@@ -177,8 +202,7 @@ void UsageRecorder::mergeRows(std::vector<std::pair<FetchKey, Rows>> fetches, Da
     if (rows.empty() || incoming.empty() || !(incoming.front().fetchedAt < rows.back().fetchedAt)) {
         rows.insert(rows.end(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
     } else {
-        Rows merged;
-        merged.reserve(rows.size() + incoming.size());
+        RowList merged;
         std::merge(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()),
             std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()),
             std::back_inserter(merged), earlierFetch);
@@ -225,7 +249,7 @@ void UsageRecorder::rebuildObservationKeys()
     m_observationKeys.clear();
     m_observationKeys.reserve(m_history->size());
     for (const auto& entry : *m_history)
-        m_observationKeys.insert({ entry.provider, unixSeconds(entry.capturedAt) });
+        ++m_observationKeys[{ entry.provider, unixSeconds(entry.capturedAt) }];
 }
 
 } // namespace tallyvane

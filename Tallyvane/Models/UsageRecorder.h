@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,12 +23,16 @@ namespace tallyvane {
 // observation of Claude, Codex or Gemini, seven days, at most 12,000), with the keys that make a
 // repeated notification cheap. A plain value; main thread only.
 //
-// Both lists live in shared buffers, so a writer on another thread encodes a snapshot without a
-// copy; a buffer still held by a snapshot is copied before it changes.
+// Both lists are deques (rows leave at the front as they age, new ones join at the back, so a
+// change costs what changed, not the whole list) in shared buffers, so a writer on another thread
+// takes a snapshot without a copy on this thread; a buffer still held by a snapshot is copied
+// before it changes.
 class UsageRecorder {
 public:
     using Rows = std::vector<QuotaObservation>;
     using History = std::vector<UsageHistoryEntry>;
+    using RowList = std::deque<QuotaObservation>;
+    using EntryList = std::deque<UsageHistoryEntry>;
 
     static constexpr double kHistorySeconds = 604'800;
     static constexpr std::size_t kMaxHistoryEntries = 12'000;
@@ -45,10 +51,10 @@ public:
     Outcome record(const ModelReadings& readings, const std::vector<ModelKind>& kinds, Date now,
         const std::function<std::string()>& newID = {});
 
-    const Rows& rows() const { return *m_rows; }
-    const History& history() const { return *m_history; }
-    std::shared_ptr<const Rows> rowsSnapshot() const { return m_rows; }
-    std::shared_ptr<const History> historySnapshot() const { return m_history; }
+    const RowList& rows() const { return *m_rows; }
+    const EntryList& history() const { return *m_history; }
+    std::shared_ptr<const RowList> rowsSnapshot() const { return m_rows; }
+    std::shared_ptr<const EntryList> historySnapshot() const { return m_history; }
     // Whether a fetch (display name, read time) has rows among the kept ones.
     bool knowsFetch(const std::string& provider, Date readAt) const;
 
@@ -74,13 +80,16 @@ private:
     bool hasRowsOf(const FetchKey& key) const;
     void rebuildFetchKeys();
     void rebuildObservationKeys();
+    // Drops the entries older than the cutoff and the earliest beyond the count, with their keys.
+    void pruneHistory(Date cutoff);
 
-    std::shared_ptr<Rows> m_rows;
-    std::shared_ptr<History> m_history;
+    std::shared_ptr<RowList> m_rows;
+    std::shared_ptr<EntryList> m_history;
     // False while the rows are the history's conversion, which recentRows has not seen yet.
     bool m_rowsKept = true;
     std::unordered_set<FetchKey, KeyHash> m_fetchKeys;
-    std::unordered_set<ObservationKey, KeyHash> m_observationKeys;
+    // Entries per key: a stored history may repeat one.
+    std::unordered_map<ObservationKey, int, KeyHash> m_observationKeys;
 };
 
 } // namespace tallyvane

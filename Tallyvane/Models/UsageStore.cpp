@@ -10,6 +10,15 @@ namespace tallyvane {
 namespace {
 
 // A file that is there but does not load is set aside first, as every cache written again later.
+// The writer copies a snapshot before it encodes it and lets the snapshot go, so the store may
+// change its lists in place again while the file is being encoded and written.
+template <class Snapshot> void writeCopy(Snapshot& snapshot, const std::filesystem::path& file)
+{
+    const std::vector copy(snapshot->begin(), snapshot->end());
+    snapshot.reset();
+    CacheFiles::writeIgnoringFailure(copy, file);
+}
+
 template <class List>
 std::optional<List> loadList(
     const std::optional<std::filesystem::path>& folder, const char* name, std::size_t maxBytes, Date now)
@@ -59,17 +68,16 @@ void UsageStore::saveRows()
 {
     if (!m_folder)
         return;
-    m_writer.submit(kRowsFile, [rows = m_recorder.rowsSnapshot(), file = *m_folder / kRowsFile] {
-        CacheFiles::writeIgnoringFailure(*rows, file);
-    });
+    m_writer.submit(kRowsFile,
+        [rows = m_recorder.rowsSnapshot(), file = *m_folder / kRowsFile]() mutable { writeCopy(rows, file); });
 }
 
 void UsageStore::saveHistory()
 {
     if (!m_folder)
         return;
-    m_writer.submit(kHistoryFile, [history = m_recorder.historySnapshot(), file = *m_folder / kHistoryFile] {
-        CacheFiles::writeIgnoringFailure(*history, file);
+    m_writer.submit(kHistoryFile, [history = m_recorder.historySnapshot(), file = *m_folder / kHistoryFile]() mutable {
+        writeCopy(history, file);
     });
 }
 

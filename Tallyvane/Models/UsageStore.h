@@ -63,8 +63,8 @@ public:
     ~UsageStore() override;
 
     // ---- Readings and usage files
-    const std::vector<QuotaObservation>& detailed() const { return m_recorder.rows(); }
-    const std::vector<UsageHistoryEntry>& history() const { return m_recorder.history(); }
+    const UsageRecorder::RowList& detailed() const { return m_recorder.rows(); }
+    const UsageRecorder::EntryList& history() const { return m_recorder.history(); }
     // Grows with every change of `detailed`.
     std::uint64_t rowsVersion() const { return m_rowsVersion; }
     // Records a readings dictionary (kind text to reading); the model's readings changes call it.

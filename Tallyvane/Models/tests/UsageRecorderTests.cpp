@@ -60,7 +60,7 @@ TEST(UsageRecorderTest, IncrementalKeepingMatchesThePlainRule)
     UsageRecorder recorder({}, stored, now);
     PlainRows plain { QuotaAnalysis::recentRows(stored, now), {} };
     plain.rebuild();
-    ASSERT_EQ(recorder.rows(), plain.rows);
+    ASSERT_EQ(std::vector(recorder.rows().begin(), recorder.rows().end()), plain.rows);
 
     const std::vector<ModelKind> kinds { ModelKind::codex(), ModelKind::claude(), ModelKind::gemini() };
     std::vector<Date> earlier { now };
@@ -87,7 +87,7 @@ TEST(UsageRecorderTest, IncrementalKeepingMatchesThePlainRule)
         }
         recorder.record(readings, kinds, now);
         plain.record(readings, kinds, now);
-        ASSERT_EQ(recorder.rows(), plain.rows) << "round " << round;
+        ASSERT_EQ(std::vector(recorder.rows().begin(), recorder.rows().end()), plain.rows) << "round " << round;
         capped = capped || recorder.rows().size() == QuotaAnalysis::kMaximumRows;
         for (const auto& readAt : earlier)
             for (const auto& kind : kinds)

@@ -21,6 +21,12 @@ inline UsageWindow window(std::string title, double used, std::optional<Date> re
     return { std::move(title), used, reset, std::nullopt };
 }
 
+// The kept list as a vector, to compare with what a file holds.
+template <class List> auto asVector(const List& list)
+{
+    return std::vector(list.begin(), list.end());
+}
+
 // A central model (not started) and the models store over it in a temporary home, on a manual
 // clock, with texts in US English and UTC.
 class UsageStoreTest : public ModelFixture {

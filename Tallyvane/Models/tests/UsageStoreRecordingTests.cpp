@@ -34,9 +34,9 @@ TEST_F(UsageStoreTest, NewFetchBecomesRowsAndOneHistoryEntryOnce)
     EXPECT_EQ(entry.secondaryRemainingPercent, 30);
     EXPECT_EQ(entry.sourceLabel, "Tallyvane owned session");
     EXPECT_EQ(entry.id.size(), 36u);
-    EXPECT_EQ(readFile(UsageStore::kRowsFile).get<std::vector<QuotaObservation>>(), usage.detailed());
+    EXPECT_EQ(readFile(UsageStore::kRowsFile).get<std::vector<QuotaObservation>>(), asVector(usage.detailed()));
     const auto history = readFile(UsageStore::kHistoryFile);
-    EXPECT_EQ(history.get<std::vector<UsageHistoryEntry>>(), usage.history());
+    EXPECT_EQ(history.get<std::vector<UsageHistoryEntry>>(), asVector(usage.history()));
     EXPECT_EQ(rowChanges, 1);
 
     // The same dictionary again: nothing new, the rows file is left alone, the history rewritten.
@@ -164,19 +164,35 @@ TEST_F(UsageStoreTest, HistoryKeepsSevenDaysAndAtMostTwelveThousandEntries)
     for (int i = 0; i < 12'001; ++i)
         full.push_back({ fmt::format("{:08}-0000-4000-8000-000000000000", i), ProviderKind::codex, ago(500'000 - i),
             1.0, 99.0, std::nullopt, std::nullopt, "Tallyvane owned session" });
-    writeFile(UsageStore::kHistoryFile, full);
-    ASSERT_EQ(store().history().size(), 12'000u);
-    EXPECT_EQ(store().history().front().id, full[1].id);
-    EXPECT_EQ(readFile(UsageStore::kHistoryFile).size(), 12'000u);
 
     // Entries all older than seven days are loaded, then pruned by the first call.
-    m_store.reset();
     std::vector<UsageHistoryEntry> old(full.begin(), full.begin() + 3);
     for (auto& e : old)
         e.capturedAt = ago(8 * 86'400);
     writeFile(UsageStore::kHistoryFile, old);
     EXPECT_TRUE(store().history().empty());
     EXPECT_EQ(readFile(UsageStore::kHistoryFile), Json::array());
+
+    // Old entries among newer ones go too, the others keep their order.
+    m_store.reset();
+    std::vector mixed(full.end() - 3, full.end());
+    mixed[1].capturedAt = ago(8 * 86'400);
+    writeFile(UsageStore::kHistoryFile, mixed);
+    ASSERT_EQ(store().history().size(), 2u);
+    EXPECT_EQ(store().history()[0].id, mixed[0].id);
+    EXPECT_EQ(store().history()[1].id, mixed[2].id);
+
+    // 12,001 recent entries: the first goes.
+    m_store.reset();
+    full[1].capturedAt = full[0].capturedAt; // a stored history may repeat an observation
+    writeFile(UsageStore::kHistoryFile, full);
+    ASSERT_EQ(store().history().size(), 12'000u);
+    EXPECT_EQ(store().history().front().id, full[1].id);
+    EXPECT_EQ(readFile(UsageStore::kHistoryFile).size(), 12'000u);
+    // The observation of the dropped entry is still known through the kept one.
+    publish("codex", { { window("7 days", 1) }, full[0].capturedAt, now(), true });
+    EXPECT_EQ(store().history().size(), 12'000u);
+    EXPECT_EQ(store().history().front().id, full[1].id);
 }
 
 TEST_F(UsageStoreTest, FollowsTheCentralModel)
