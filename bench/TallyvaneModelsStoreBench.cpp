@@ -4,8 +4,6 @@
 // samples derived afresh (a new rows version) and from the cache.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/ModelInsights.h"
 #include "Tallyvane/Models/UsageStore.h"
+#include "bench/QtCoreBenchmarkMain.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
@@ -102,34 +101,24 @@ private:
     std::unique_ptr<UsageStore> m_store;
 };
 
+// Argument 1: the writer is idle, as between refreshes. Argument 0: readings in a burst, the writer
+// still copying the last snapshot, so the lists are copied first.
 void recordNewFetch(benchmark::State& state)
 {
     StoreFixture fixture;
     for (auto _ : state) {
         state.PauseTiming();
         auto readings = fixture.nextReadings();
-        fixture.store().flushWrites();
-        state.ResumeTiming();
-        fixture.store().record(readings);
-    }
-    state.counters["rows"] = double(fixture.store().detailed().size());
-    state.counters["entries"] = double(fixture.store().history().size());
-}
-BENCHMARK(recordNewFetch)->Unit(benchmark::kMillisecond)->Iterations(200);
-
-// Readings in a burst: the writer still holds the last snapshot, so the lists are copied first.
-void recordNewFetchWhileWriting(benchmark::State& state)
-{
-    StoreFixture fixture;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto readings = fixture.nextReadings();
+        if (state.range(0))
+            fixture.store().flushWrites();
         state.ResumeTiming();
         fixture.store().record(readings);
     }
     fixture.store().flushWrites();
+    state.counters["rows"] = double(fixture.store().detailed().size());
+    state.counters["entries"] = double(fixture.store().history().size());
 }
-BENCHMARK(recordNewFetchWhileWriting)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(recordNewFetch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void recordUnchanged(benchmark::State& state)
 {
@@ -219,9 +208,5 @@ BENCHMARK(insightsCachedRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtCoreBenchmarks(argc, argv);
 }
