@@ -4,8 +4,6 @@
 // days of application history.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "bench/QtCoreBenchmarkMain.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
@@ -174,9 +173,5 @@ BENCHMARK(firstCompactionAfterLoad)->Arg(200'000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtCoreBenchmarks(argc, argv);
 }

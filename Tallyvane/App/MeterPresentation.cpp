@@ -38,6 +38,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
           .applications = m_bandwidthApps,
           .system = m_services.system,
           .openAppDetail = [this](const AppBandwidth& row) { AppDetailWindow::open(m_bandwidth, row); } })
+    , m_usage({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
     , m_appIcons(m_applications)
     , m_tray({ .openSettings =
                    [this](const std::string& id) {
@@ -70,11 +71,15 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     }
     m_tray.add(m_weatherItem);
     m_tray.add(m_bandwidthItem);
+    // The usage store shows what the status pages said at their last poll.
+    connect(&m_modelsUsage.statuses(), &ProviderStatusPoller::changed, this,
+        [this] { m_usage.setProviderStatuses(m_modelsUsage.statuses().statuses()); });
     // The items themselves are redrawn by the delegate's own observer of the same notification.
     connect(&m_services.events, &AppEvents::meterPresentationChanged, this, [this] {
         m_services.model.applyPreferences();
         emit m_weather.changed();
         emit m_bandwidth.changed();
+        emit m_usage.changed();
     });
 }
 

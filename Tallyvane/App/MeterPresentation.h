@@ -11,6 +11,7 @@
 #include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
+#include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -59,6 +60,7 @@ public:
     ModelsUsageStores& modelsUsage() { return m_modelsUsage; }
     // The system meter's store; none when the presentation was built without it.
     SystemMonitor* system() const { return m_services.system; }
+    UsageStore& usage() { return m_usage; }
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
@@ -77,6 +79,7 @@ private:
     std::shared_ptr<DesktopApplications> m_applications;
     BandwidthAppDirectory m_bandwidthApps;
     BandwidthStatusItem m_bandwidthItem;
+    UsageStore m_usage;
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;

@@ -7,24 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "MeterCore/InsightAnswer.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 class QFrame;
 
 namespace tallyvane {
-
-// One answered question of a meter; identified by its question.
-struct InsightAnswer {
-    enum class Tone { good, warning, neutral };
-
-    std::string question;
-    std::string headline;
-    std::string detail;
-    Tone tone = Tone::neutral;
-
-    std::string id() const { return question; }
-    bool operator==(const InsightAnswer&) const = default;
-};
 
 // The headline colour of an answer's tone.
 QColor insightHeadlineColor(InsightAnswer::Tone tone);

@@ -1,0 +1,79 @@
+#include "Tallyvane/Models/ModelTimeFormat.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace tallyvane {
+
+namespace {
+
+QDateTime inZone(Date date, const QTimeZone& zone)
+{
+    const auto milliseconds = static_cast<qint64>(std::floor(unixSeconds(date) * 1000));
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, zone);
+}
+
+// The locale's long date without its weekday and with the month abbreviated.
+QString abbreviatedDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("d{4}[,\\s]*")));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
+// The same without the year and the separators beside it.
+QString dayAndMonthFormat(const QLocale& locale)
+{
+    QString format = abbreviatedDateFormat(locale);
+    format.remove(QRegularExpression(QStringLiteral("[,\\s]*y+[\\s.]*")));
+    return format.trimmed();
+}
+
+} // namespace
+
+std::string ModelTimeFormat::shortTime(Date date) const
+{
+    return locale.toString(inZone(date, zone).time(), QLocale::ShortFormat).toStdString();
+}
+
+std::string ModelTimeFormat::abbreviatedDate(Date date) const
+{
+    return locale.toString(inZone(date, zone).date(), abbreviatedDateFormat(locale)).toStdString();
+}
+
+std::string ModelTimeFormat::abbreviatedDateTime(Date date) const
+{
+    return abbreviatedDate(date) + ", " + shortTime(date);
+}
+
+std::string ModelTimeFormat::dayAndMonth(Date date) const
+{
+    return locale.toString(inZone(date, zone).date(), dayAndMonthFormat(locale)).toStdString();
+}
+
+std::string ModelTimeFormat::dayOfMonth(Date date) const
+{
+    return fmt::format("{}", inZone(date, zone).date().day());
+}
+
+std::string ModelTimeFormat::abbreviatedWeekday(Date date) const
+{
+    return locale.dayName(inZone(date, zone).date().dayOfWeek(), QLocale::ShortFormat).toStdString();
+}
+
+std::string ModelTimeFormat::weekdayDateTime(Date date) const
+{
+    return abbreviatedWeekday(date) + ", " + dayAndMonth(date) + ", " + shortTime(date);
+}
+
+long long ModelTimeFormat::daysBetween(Date from, Date to) const
+{
+    return inZone(from, zone).date().daysTo(inZone(to, zone).date());
+}
+
+} // namespace tallyvane

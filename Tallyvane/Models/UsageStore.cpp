@@ -1,0 +1,137 @@
+#include "Tallyvane/Models/UsageStore.h"
+
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/ModelInsights.h"
+#include "WeatherCore/CacheFiles.h"
+
+namespace tallyvane {
+
+namespace {
+
+// A file that is there but does not load is set aside first, as every cache written again later.
+// The writer copies a snapshot before it encodes it and lets the snapshot go, so the store may
+// change its lists in place again while the file is being encoded and written.
+template <class Snapshot> void writeCopy(Snapshot& snapshot, const std::filesystem::path& file)
+{
+    const std::vector copy(snapshot->begin(), snapshot->end());
+    snapshot.reset();
+    CacheFiles::writeIgnoringFailure(copy, file);
+}
+
+template <class List>
+std::optional<List> loadList(
+    const std::optional<std::filesystem::path>& folder, const char* name, std::size_t maxBytes, Date now)
+{
+    if (!folder)
+        return std::nullopt;
+    return CacheFiles::loadKeepingUnreadable<List>(*folder / name, maxBytes, now);
+}
+
+} // namespace
+
+UsageStore::UsageStore(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_folder(m_services.model.cacheFolder())
+    , m_preferences(m_services.defaults, [this] { preferencesChanged(); })
+    , m_recorder(loadList<UsageRecorder::History>(m_folder, kHistoryFile, kMaxHistoryFileBytes, m_services.clock.now())
+                     .value_or(UsageRecorder::History {}),
+          loadList<UsageRecorder::Rows>(m_folder, kRowsFile, kMaxRowsFileBytes, m_services.clock.now()),
+          m_services.clock.now())
+{
+    connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
+        if (field == AppModelField::modelReadings)
+            record(m_services.model.state().modelReadings);
+        else
+            emit changed();
+    });
+    record(m_services.model.state().modelReadings);
+}
+
+UsageStore::~UsageStore() = default;
+
+void UsageStore::record(const ModelReadings& readings)
+{
+    const auto outcome = m_recorder.record(readings, ModelKind::all(), m_services.clock.now());
+    if (outcome.rowsChanged) {
+        ++m_rowsVersion;
+        saveRows();
+    }
+    saveHistory();
+    emit changed();
+    if (outcome.rowsChanged)
+        emit detailedChanged();
+}
+
+void UsageStore::saveRows()
+{
+    if (!m_folder)
+        return;
+    m_writer.submit(kRowsFile,
+        [rows = m_recorder.rowsSnapshot(), file = *m_folder / kRowsFile]() mutable { writeCopy(rows, file); });
+}
+
+void UsageStore::saveHistory()
+{
+    if (!m_folder)
+        return;
+    m_writer.submit(kHistoryFile, [history = m_recorder.historySnapshot(), file = *m_folder / kHistoryFile]() mutable {
+        writeCopy(history, file);
+    });
+}
+
+void UsageStore::setProviderStatuses(ProviderStatusSnapshot statuses)
+{
+    m_statuses = std::move(statuses);
+    emit changed();
+}
+
+void UsageStore::preferencesChanged()
+{
+    emit changed();
+    emit m_services.events.meterPresentationChanged();
+}
+
+void UsageStore::refresh()
+{
+    for (const auto& kind : ModelKind::all())
+        m_services.model.refreshModel(kind.rawValue);
+}
+
+bool UsageStore::isEnabled(const ModelKind& kind) const
+{
+    return m_services.model.isProviderEnabled(kind.rawValue);
+}
+
+const ModelReading* UsageStore::reading(const ModelKind& kind) const
+{
+    const auto& readings = m_services.model.state().modelReadings;
+    const auto found = readings.find(kind.rawValue);
+    return found == readings.end() ? nullptr : &found->second;
+}
+
+WindowPair UsageStore::windowPair(const ModelKind& kind) const
+{
+    return WindowPair::of(reading(kind));
+}
+
+// Confirmed, observed, and younger than twice the models interval.
+bool UsageStore::isFreshReading(const ModelReading* found, Date now) const
+{
+    const auto interval = double(m_services.model.state().settings.modelIntervalSeconds);
+    return found && found->confirmed && found->observed && (now - *found->observed).count() < 2 * interval;
+}
+
+std::optional<ProviderKind> UsageStore::providerOf(const ModelKind& kind)
+{
+    return providerKindFromRawValue(ModelKind { kind.provider() }.displayName());
+}
+
+ModelInsightSources UsageStore::insightSources(const LocalUsageLookup& local) const
+{
+    m_samples.update(detailed(), m_rowsVersion);
+    return { m_services.model.state(), [this](const ModelKind& kind) { return isEnabled(kind); }, m_samples, local };
+}
+
+} // namespace tallyvane

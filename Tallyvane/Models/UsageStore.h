@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MeterCore/Clock.h"
+#include "ModelsCore/ProviderStatus.h"
+#include "ModelsCore/QuotaObservation.h"
+#include "ModelsCore/UsageRecords.h"
+#include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/ModelKind.h"
+#include "Tallyvane/Model/ModelReading.h"
+#include "Tallyvane/Models/ModelSampleCache.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/ModelsPreferences.h"
+#include "Tallyvane/Models/ProviderCardModel.h"
+#include "Tallyvane/Models/UsageRecorder.h"
+#include "Tallyvane/Models/WindowPair.h"
+
+namespace tallyvane {
+
+class AppEvents;
+class AppModel;
+class DefaultsStore;
+struct ModelInsightSources;
+struct LocalUsageLookup;
+
+// The models meter's store over the central model. It records every new provider reading into
+// the allowance rows ("cache/model-observations.json") and the short usage history
+// ("cache/model-ui-history.json"), holds the models preferences, and turns the central model's
+// state into the status item's text, status and warnings and into the provider cards. It
+// re-announces every change of the central model as its own, so the models views follow the store
+// alone. Main thread only; the cache files are encoded and written on one ordered worker from
+// snapshots of the lists.
+class UsageStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kRowsFile = "model-observations.json";
+    static constexpr const char* kHistoryFile = "model-ui-history.json";
+    // 50,000 rows and 12,000 entries take well under these.
+    static constexpr std::size_t kMaxRowsFileBytes = 48'000'000;
+    static constexpr std::size_t kMaxHistoryFileBytes = 16'000'000;
+    // Readings further apart than this are a gap in the usage history.
+    static constexpr double historyGapThreshold = 1'800;
+
+    struct Services {
+        AppModel& model;
+        DefaultsStore& defaults;
+        AppEvents& events;
+        const Clock& clock = Clock::system();
+        // The locale and zone of the texts; the user's unless a test names its own.
+        ModelTimeFormat format = {};
+    };
+
+    // Loads both files and records the model's current readings at once.
+    explicit UsageStore(Services services, QObject* parent = nullptr);
+    // Writes what is still waiting.
+    ~UsageStore() override;
+
+    // ---- Readings and usage files
+    const UsageRecorder::RowList& detailed() const { return m_recorder.rows(); }
+    const UsageRecorder::EntryList& history() const { return m_recorder.history(); }
+    // Grows with every change of `detailed`.
+    std::uint64_t rowsVersion() const { return m_rowsVersion; }
+    // Records a readings dictionary (kind text to reading); the model's readings changes call it.
+    void record(const ModelReadings& readings);
+    // Waits until both files are written as asked so far (tests, the end).
+    void flushWrites() { m_writer.flush(); }
+
+    // ---- Provider status pages
+    const ProviderStatusSnapshot& providerStatuses() const { return m_statuses; }
+    // The status poller publishes each pass here.
+    void setProviderStatuses(ProviderStatusSnapshot statuses);
+
+    // ---- Reading texts and provider cards
+    // "Updated 3:41 PM" for the latest observation of any reading, else "Not refreshed yet".
+    std::string updatedText() const;
+    // Asks the central model to refresh every kind at once (only connected, switched-on kinds
+    // while models collection is on are refreshed).
+    void refresh();
+    WindowPair windowPair(const ModelKind& kind) const;
+    // One card per switched-on kind, in kind order.
+    std::vector<ProviderCardModel> providerCards(Date now) const;
+    ProviderCardModel providerCard(const ModelKind& kind, Date now) const;
+    BalanceDisplay balanceDisplay(const std::optional<UsageWindow>& window, const std::string& title, int minutes,
+        Date now, UsageStatus status, const ModelKind& kind) const;
+
+    // ---- Preferences and the panel reading
+    ModelsPreferences& preferences() { return m_preferences; }
+    const ModelsPreferences& preferences() const { return m_preferences; }
+    // "provider.<kind>.enabled" as the central model reads it.
+    bool isEnabled(const ModelKind& kind) const;
+    // Of Codex, Claude, Gemini: those switched on whose graph switch is not off.
+    std::vector<ProviderKind> graphProviders() const;
+    // The window whose figure the panel shows for the kind.
+    std::optional<UsageWindow> menuBarWindow(const ModelKind& kind) const;
+    // An incident on the provider's status page, or use ahead of pace on a fresh reading.
+    bool showsWarning(const ModelKind& kind) const;
+    UsageStatus menuBarStatus() const;
+    // The item's text: "Cl 42%  C! 91%", "Icon only", "OK" or "QL".
+    std::string menuBarItems() const;
+    // "Cl 42%", "C! 91%", "G —", "Cl:W Ⅱ".
+    std::string menuBarItemText(const ModelKind& kind) const;
+
+    // ---- What the per-provider view model reads
+    ModelInsightSources insightSources(const LocalUsageLookup& local) const;
+
+    // The status-page provider of a kind: Claude for every Claude identity.
+    static std::optional<ProviderKind> providerOf(const ModelKind& kind);
+
+signals:
+    // After any change the models views show: the central model's, a new record, a preference.
+    void changed();
+    // After `detailed` changed.
+    void detailedChanged();
+
+private:
+    const ModelReading* reading(const ModelKind& kind) const;
+    bool isFreshReading(const ModelReading* reading, Date now) const;
+    void preferencesChanged();
+    void saveRows();
+    void saveHistory();
+
+    Services m_services;
+    std::optional<std::filesystem::path> m_folder;
+    ModelsPreferences m_preferences;
+    UsageRecorder m_recorder;
+    std::uint64_t m_rowsVersion = 0;
+    ProviderStatusSnapshot m_statuses;
+    mutable ModelSampleCache m_samples;
+    // Declared last: it is finished, with every write asked for, before the rest goes.
+    CoalescingWriter m_writer;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,147 @@
+// The store's panel reading: the window per kind, the warnings, the overall status and the text.
+#include "Tallyvane/Models/UsageStore.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/ModelTexts.h"
+
+namespace tallyvane {
+
+namespace {
+
+bool isFiveHourMetric(MenuBarMetric metric)
+{
+    return metric == MenuBarMetric::fiveHourUsed || metric == MenuBarMetric::fiveHourAvailable;
+}
+
+// "C", "Cl", "G"; "Cl:" and the account label's first character upper-cased for a further account.
+std::string menuLabel(const ModelKind& kind)
+{
+    if (kind == ModelKind::codex())
+        return "C";
+    if (kind == ModelKind::gemini())
+        return "G";
+    if (!kind.isClaudeAccount())
+        return "Cl";
+    const auto account = kind.claudeAccount();
+    const QString label = account ? QString::fromStdString(account->label) : QString();
+    if (label.isEmpty())
+        return "Cl:";
+    const auto first = label.at(0).isHighSurrogate() && label.size() > 1 ? label.left(2) : label.left(1);
+    return "Cl:" + first.toUpper().toStdString();
+}
+
+} // namespace
+
+std::vector<ProviderKind> UsageStore::graphProviders() const
+{
+    std::vector<ProviderKind> providers;
+    for (const auto provider : { ProviderKind::codex, ProviderKind::claude, ProviderKind::gemini }) {
+        const auto key = QString::fromUtf8(rawValue(provider)).toLower().toStdString();
+        const auto kind = ModelKind::fromText(key);
+        if (kind && isEnabled(*kind) && m_preferences.graphShows(key))
+            providers.push_back(provider);
+    }
+    return providers;
+}
+
+std::optional<UsageWindow> UsageStore::menuBarWindow(const ModelKind& kind) const
+{
+    const auto pair = windowPair(kind);
+    if (isFiveHourMetric(m_preferences.choice<MenuBarMetric>()))
+        return pair.fiveHour;
+    if (pair.sevenDay)
+        return pair.sevenDay;
+    return kind.isClaudeAccount() ? pair.fiveHour : std::nullopt;
+}
+
+bool UsageStore::showsWarning(const ModelKind& kind) const
+{
+    const auto provider = providerOf(kind);
+    if (provider && m_preferences.flag(ModelsFlag::statusWarnings) && m_statuses.status(*provider).isIncident())
+        return true;
+    const auto& settings = m_services.model.state().settings;
+    if (kind == ModelKind::gemini() || !m_preferences.flag(ModelsFlag::paceWarnings) || !settings.models.collect)
+        return false;
+    const Date now = m_services.clock.now();
+    if (!isFreshReading(reading(kind), now))
+        return false;
+    const auto window = menuBarWindow(kind);
+    if (!window || !window->reset)
+        return false;
+    const RateLimitWindow limit { window->used, WindowPair::isFiveHourTitle(window->title) ? 300 : 10'080,
+        *window->reset };
+    return limit.isAheadOfPace(now);
+}
+
+UsageStatus UsageStore::menuBarStatus() const
+{
+    std::optional<double> highest;
+    for (const auto& kind : ModelKind::all()) {
+        if (!isEnabled(kind))
+            continue;
+        if (const auto window = menuBarWindow(kind))
+            highest = highest ? std::max(*highest, window->used) : window->used;
+    }
+    return UsageMath::status(highest ? *highest / 100 : -1);
+}
+
+std::string UsageStore::menuBarItems() const
+{
+    const auto mode = m_preferences.choice<MenuBarDisplayMode>();
+    if (mode == MenuBarDisplayMode::iconOnly)
+        return "Icon only";
+    std::vector<ModelKind> shown;
+    for (const auto& kind : ModelKind::all())
+        if (isEnabled(kind) && m_preferences.menuShows(kind))
+            shown.push_back(kind);
+    if (mode == MenuBarDisplayMode::warningsOnly)
+        std::erase_if(shown, [&](const ModelKind& kind) { return !showsWarning(kind); });
+    if (mode == MenuBarDisplayMode::lowestAvailable) {
+        std::vector<std::pair<ModelKind, double>> figures;
+        for (const auto& kind : shown)
+            if (const auto window = menuBarWindow(kind))
+                figures.emplace_back(kind, window->used);
+        std::stable_sort(
+            figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        shown.clear();
+        if (!figures.empty())
+            shown.push_back(figures.front().first);
+    }
+    std::string text;
+    for (const auto& kind : shown)
+        text += (text.empty() ? "" : "  ") + menuBarItemText(kind);
+    if (text.empty())
+        return mode == MenuBarDisplayMode::warningsOnly ? "OK" : "QL";
+    return text;
+}
+
+std::string UsageStore::menuBarItemText(const ModelKind& kind) const
+{
+    const auto& settings = m_services.model.state().settings;
+    const Date now = m_services.clock.now();
+    const ModelReading* found = reading(kind);
+    const double interval = double(settings.modelIntervalSeconds);
+    const bool stale
+        = !found || !found->confirmed || !found->observed || (now - *found->observed).count() > 2 * interval;
+    const bool warns = stale || showsWarning(kind);
+
+    const auto mode = m_preferences.choice<MenuBarDisplayMode>();
+    const auto metric = m_preferences.choice<MenuBarMetric>();
+    const bool available = mode == MenuBarDisplayMode::lowestAvailable || metric == MenuBarMetric::fiveHourAvailable
+        || metric == MenuBarMetric::sevenDayAvailable;
+    std::string value;
+    if (!settings.models.collect) {
+        value = "\u2161";
+    } else if (const auto window = menuBarWindow(kind)) {
+        value = ModelTexts::percentText(available ? 100 - window->used : window->used);
+    } else {
+        value = ModelTexts::kMissingFigure;
+    }
+    return menuLabel(kind) + (warns ? "!" : "") + " " + value;
+}
+
+} // namespace tallyvane
