@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/System/Analysis/AnalysisTileView.h"
 #include "Tallyvane/System/Analysis/GaugeHistory.h"
 #include "Tallyvane/System/Analysis/TileGrid.h"
 #include "Tallyvane/System/Analysis/WiFiLinkContent.h"
@@ -21,12 +21,6 @@ QLabel* wifiText(const QString& text, TextStyle style, Tone tone, QWidget* paren
     TextStyles::apply(*label, style, tone);
     label->setWordWrap(true);
     return label;
-}
-
-QColor tileColor(const std::string& key)
-{
-    const NamedColor* named = key.empty() ? nullptr : MeterChartStyle::byKey(key);
-    return named ? named->resolve() : QColor();
 }
 
 } // namespace
@@ -101,8 +95,7 @@ void WiFiAnalysisView::sync()
     // The titles and colours are fixed; the tiles are made with the first link seen.
     if (m_tiles.empty())
         for (const auto& tile : content.tiles) {
-            auto* metric = new AnalysisMetric(
-                QString::fromStdString(tile.title), QString(), QString(), tileColor(tile.colorKey));
+            auto* metric = makeTile(tile);
             m_grid->addTile(metric);
             m_tiles.push_back(metric);
         }

@@ -38,10 +38,10 @@ WiFiLinkContent WiFiLinkContent::make(const SystemReadings::Values& latest,
     if (!content.hasLink)
         return content;
     content.tiles = {
-        { "Signal \u00B7 RSSI", wifiReading(latest, wifiRSSI) + " dBm", "blue" },
-        { "Noise", wifiReading(latest, wifiNoise) + " dBm", "" },
-        { "Signal / noise", wifiReading(latest, wifiSNR) + " dB", "" },
-        { "Negotiated link rate", wifiReading(latest, wifiRate) + " Mbps", "teal" },
+        { "Signal \u00B7 RSSI", wifiReading(latest, wifiRSSI) + " dBm", "", "blue", "" },
+        { "Noise", wifiReading(latest, wifiNoise) + " dBm", "", "", "" },
+        { "Signal / noise", wifiReading(latest, wifiSNR) + " dB", "", "", "" },
+        { "Negotiated link rate", wifiReading(latest, wifiRate) + " Mbps", "", "teal", "" },
     };
     content.channel = wifiReading(latest, wifiChannel);
     const auto seen = observed.find(wifiRSSI);

@@ -6,6 +6,7 @@
 
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/System/Analysis/AnalysisTexts.h"
+#include "Tallyvane/System/Analysis/AnalysisTile.h"
 #include "Tallyvane/System/Analysis/GaugeHistoryContent.h"
 
 namespace tallyvane {
@@ -19,15 +20,8 @@ struct WiFiLinkContent {
         = "Link rate is the negotiated Wi-Fi rate, not internet speed. RSSI and noise are raw dBm; SNR is their "
           "difference. No network name or access-point identifier is collected by this new history.";
 
-    struct Tile {
-        std::string title;
-        std::string value;
-        std::string colorKey; // a palette key; empty for the primary text colour
-        bool operator==(const Tile&) const = default;
-    };
-
     bool hasLink = false; // a current "wifi.rssi"; without it only the no-link text stands
-    std::vector<Tile> tiles;
+    std::vector<AnalysisTile> tiles;
     std::string channel;
     std::string observed; // "Observed <time> · every 15 seconds"
 

@@ -28,8 +28,9 @@ TEST(WiFiLinkContent, TilesReadTheLatestFiguresWithoutDecimals)
     const auto content = WiFiLinkContent::make(full, seen, kUTC);
     ASSERT_TRUE(content.hasLink);
     EXPECT_EQ(content.tiles,
-        (std::vector<WiFiLinkContent::Tile> { { "Signal \u00B7 RSSI", "-61 dBm", "blue" }, { "Noise", "-92 dBm", "" },
-            { "Signal / noise", "31 dB", "" }, { "Negotiated link rate", "867 Mbps", "teal" } }));
+        (std::vector<AnalysisTile> { { "Signal \u00B7 RSSI", "-61 dBm", "", "blue", "" },
+            { "Noise", "-92 dBm", "", "", "" }, { "Signal / noise", "31 dB", "", "", "" },
+            { "Negotiated link rate", "867 Mbps", "", "teal", "" } }));
     EXPECT_EQ(content.channel, "44");
     EXPECT_EQ(content.observed, "Observed Dec 11, 2024 at 06:53:20 \u00B7 every 15 seconds");
 

@@ -6,31 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/System/Widgets/SystemMonitoringSettings.h"
-#include "Tallyvane/System/Widgets/tests/SystemHarness.h"
+#include "Tallyvane/System/Widgets/tests/SystemModelHarness.h"
 
 namespace tallyvane {
 namespace {
 
-class MonitoringPane : public SystemHarness {
+class MonitoringPane : public SystemModelHarness {
 protected:
     void SetUp() override
     {
-        SystemHarness::SetUp();
-        journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
-        model = std::make_unique<AppModel>(AppModelServices {
-            .defaults = *defaults, .journal = *journal, .events = events, .clock = clock, .loopClock = clock });
+        SystemModelHarness::SetUp();
         machine->setRadio(RadioReading { -58, -91, 866.7, 44 });
     }
-    void TearDown() override
-    {
-        pane.reset();
-        monitor.reset();
-        model.reset();
-        SystemHarness::TearDown();
-    }
+    void dropViews() override { pane.reset(); }
     void collectBandwidth(bool collect)
     {
         AppSettings settings = model->state().settings;
@@ -39,8 +28,6 @@ protected:
     }
     bool reads(std::string_view key) const { return monitor->latest().contains(key); }
 
-    std::unique_ptr<RuntimeJournal> journal;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<SystemMonitoringSettings> pane;
 };
 
