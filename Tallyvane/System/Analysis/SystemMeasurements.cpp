@@ -51,14 +51,15 @@ std::string utcStamp(Date date)
         unsigned(ymd.day()), time.hours().count(), time.minutes().count(), time.seconds().count());
 }
 
-CsvFormat::Rows rows(const std::vector<GaugeBucket>& buckets)
+std::string text(const std::vector<GaugeBucket>& buckets)
 {
-    CsvFormat::Rows result;
+    // About 80 bytes a line; one reservation spares the copies of a growing string.
     std::size_t lines = 1;
     for (const GaugeBucket& bucket : buckets)
         lines += bucket.sums.size();
-    result.reserve(lines);
-    result.push_back({ "bucket_utc", "bucket_seconds", "metric", "mean", "unit", "sample_count" });
+    std::string out;
+    out.reserve(lines * 88);
+    CsvFormat::appendRow(out, { "bucket_utc", "bucket_seconds", "metric", "mean", "unit", "sample_count" });
     for (const GaugeBucket& bucket : buckets) {
         const std::string start = utcStamp(bucket.start);
         const std::string seconds = fmt::format("{}", bucket.seconds);
@@ -67,16 +68,16 @@ CsvFormat::Rows rows(const std::vector<GaugeBucket>& buckets)
             const auto count = bucket.counts.find(key);
             const std::int64_t samples = count == bucket.counts.end() ? 0 : count->second;
             const double mean = samples >= 1 ? sum / double(samples) : 0.0;
-            result.push_back({ start, seconds, key, DecimalText::shortest(mean), std::string(unit(key)),
-                fmt::format("{}", samples) });
+            CsvFormat::appendRow(
+                out, { start, seconds, key, DecimalText::shortest(mean), unit(key), fmt::format("{}", samples) });
         }
     }
-    return result;
+    return out;
 }
 
 void saveCSV(const std::vector<GaugeBucket>& buckets, const std::string& fileName, const AnalysisExport::Panels& panels)
 {
-    AnalysisExport::saveCSV(fileName, rows(buckets), panels);
+    AnalysisExport::saveCSVText(fileName, text(buckets), panels);
 }
 
 void exportFrom(const SystemMonitor& monitor, const AnalysisExport::Panels& panels)

@@ -24,11 +24,12 @@ std::string_view unit(std::string_view key);
 // "2024-03-14T09:26:00Z": the whole second at or before the instant, in UTC.
 std::string utcStamp(Date date);
 
-// The header row, then per bucket in archive order one row per key of its sums in ascending key
-// order. A key without a count (or a count of 0) has the mean 0.0 and the count 0.
-CsvFormat::Rows rows(const std::vector<GaugeBucket>& buckets);
+// The file's text: the header line, then per bucket in archive order one line per key of its
+// sums in ascending key order. A key without a count (or a count of 0) has the mean 0.0 and the
+// count 0. Built line by line into one string: an archive makes some hundred thousand lines.
+std::string text(const std::vector<GaugeBucket>& buckets);
 
-// Builds the rows and hands them to the CSV saver with the suggested file name.
+// Builds the text and hands it to the CSV saver with the suggested file name.
 void saveCSV(
     const std::vector<GaugeBucket>& buckets, const std::string& fileName, const AnalysisExport::Panels& panels);
 

@@ -83,12 +83,12 @@ TEST(SystemMeasurements, FileEqualsTheIndependentlyWrittenGolden)
 {
     const GaugeArchive archive = GaugeArchive::decode(dataFile("measurements-archive.json"));
     ASSERT_EQ(archive.buckets.size(), 3u);
-    EXPECT_EQ(CsvFormat::text(SystemMeasurements::rows(archive.buckets)), dataFile("measurements-golden.csv"));
+    EXPECT_EQ(SystemMeasurements::text(archive.buckets), dataFile("measurements-golden.csv"));
 }
 
 TEST(SystemMeasurements, EmptyArchiveIsTheHeaderLine)
 {
-    EXPECT_EQ(CsvFormat::text(SystemMeasurements::rows({})),
+    EXPECT_EQ(SystemMeasurements::text({}),
         "\"bucket_utc\",\"bucket_seconds\",\"metric\",\"mean\",\"unit\",\"sample_count\"\n");
 }
 
