@@ -66,6 +66,8 @@ WiFiAnalysisView::WiFiAnalysisView(SystemMonitor& monitor, Date start, Date end,
     column->addWidget(m_linkCard);
     column->addWidget(m_signal);
     column->addWidget(m_rate);
+    // Room to spare goes below the cards, never into them.
+    column->addStretch(1);
 
     connect(&m_monitor, &SystemMonitor::changed, this, &WiFiAnalysisView::sync);
     sync();
