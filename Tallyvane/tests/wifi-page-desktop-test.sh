@@ -18,16 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-wifi-page-XXXXXX)
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
+private_work wifi-page
 
 fail() {
   echo "wifi page desktop test: $*" >&2
