@@ -218,7 +218,6 @@ void SystemAnalysisView::rebuild()
     auto* column = new QVBoxLayout(m_tabContent);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->setAlignment(Qt::AlignHCenter);
     const std::string tab = shownTab();
     if (tab == "summary")
         buildSummary(column);
@@ -312,10 +311,9 @@ void SystemAnalysisView::buildCPU(QVBoxLayout* column)
     column->addWidget(new AnalysisSection(
         QString(), tileGrid([&monitor] { return Content::cpuTiles(monitor.latest(), monitor.processors()); }, true)));
     addHistories(column, 0, 1);
-    auto* load = new QWidget;
-    QLabel* value = boundLabel([&monitor] { return Content::loadAverages(monitor.latest()); }, load);
+    QLabel* value = boundLabel([&monitor] { return Content::loadAverages(monitor.latest()); }, nullptr);
     column->addWidget(new AnalysisSection(QStringLiteral("Load averages"),
-        stack({ labelledRow(QStringLiteral("1 / 5 / 15 minutes"), value, load),
+        stack({ labelledRow(QStringLiteral("1 / 5 / 15 minutes"), value, nullptr),
             pageText(QString::fromUtf8(Content::kLoadNote), TextStyle::caption, Tone::secondary, nullptr) })));
 }
 
