@@ -99,6 +99,43 @@ void LocalUsageLedger::recordRate(const LocalRateSample& sample)
         it->second = sample;
 }
 
+void LocalUsageLedger::absorbCounts(LocalUsageLedger&& later)
+{
+    while (!later.buckets.empty()) {
+        auto node = later.buckets.extract(later.buckets.begin());
+        auto placed = buckets.insert(std::move(node));
+        if (placed.inserted)
+            continue;
+        auto& bucket = placed.position->second;
+        const auto& more = placed.node.mapped();
+        bucket.tokens = saturatingAdd(bucket.tokens, more.tokens);
+        bucket.cached = saturatingAdd(bucket.cached, more.cached);
+        bucket.fresh = saturatingAdd(bucket.fresh, more.fresh);
+        bucket.output = saturatingAdd(bucket.output, more.output);
+        bucket.turns = saturatingAdd(bucket.turns, more.turns);
+    }
+    while (!later.sessions.empty()) {
+        auto node = later.sessions.extract(later.sessions.begin());
+        auto placed = sessions.insert(std::move(node));
+        if (placed.inserted)
+            continue;
+        auto& session = placed.position->second;
+        auto& more = placed.node.mapped();
+        session.start = std::min(session.start, more.start);
+        session.end = std::max(session.end, more.end);
+        session.turns = saturatingAdd(session.turns, more.turns);
+        session.tokens = saturatingAdd(session.tokens, more.tokens);
+        for (const auto& [model, tokens] : more.models) {
+            auto& sum = session.models[model];
+            sum = saturatingAdd(sum, tokens);
+        }
+        if (!session.branch)
+            session.branch = std::move(more.branch);
+    }
+    for (const auto& [key, sample] : later.rates)
+        recordRate(sample);
+}
+
 void LocalUsageLedger::prune(Date now)
 {
     const Date cutoff = now - Seconds(kRetentionSeconds);

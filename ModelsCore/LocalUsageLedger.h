@@ -120,6 +120,10 @@ struct LocalUsageLedger {
 
     // Keeps the sample unless the one already under its key was taken strictly later.
     void recordRate(const LocalRateSample& sample);
+    // Adds the buckets, sessions and allowance samples that a later stretch of lines counted into
+    // its own ledger, as if those lines had been counted here after everything else; sessions keep
+    // the project and branch they were first seen with. Message keys and cursors are not touched.
+    void absorbCounts(LocalUsageLedger&& later);
     // Drops what is older than the retention; cursors are kept.
     void prune(Date now);
 

@@ -88,69 +88,82 @@ std::optional<Date> timestamp(const std::optional<element>& value)
     return raw ? Dates::parse(*raw) : std::nullopt;
 }
 
-struct CountedLine {
-    Date time;
-    std::string project;
-    std::string_view model;
-    std::string_view session;
-    std::int64_t total = 0;
-    std::int64_t cached = 0;
-    std::int64_t fresh = 0;
-    std::int64_t output = 0;
-};
-
-LocalSession& fold(LocalUsageLedger& ledger, const CountedLine& line)
+// The line's tokens as a bucket of one turn.
+LocalUsageBucket lineTokens(Date time, std::string project, std::string_view model, std::string_view session,
+    std::int64_t total, std::int64_t cached, std::int64_t fresh, std::int64_t output)
 {
-    const std::int64_t hour = hourNumber(line.time);
+    return { hourNumber(time), std::move(project), std::string(model), std::string(session), total, cached, fresh,
+        output, 1 };
+}
+
+LocalSession& fold(LocalUsageLedger& ledger, LocalUsageBucket&& line, Date time)
+{
     auto [slot, newBucket]
-        = ledger.buckets.try_emplace(LocalUsageLedger::bucketKey(hour, line.project, line.model, line.session));
+        = ledger.buckets.try_emplace(LocalUsageLedger::bucketKey(line.hour, line.project, line.model, line.session));
     auto& bucket = slot->second;
     if (newBucket) {
-        bucket.hour = hour;
+        bucket.hour = line.hour;
         bucket.project = line.project;
         bucket.model = line.model;
         bucket.session = line.session;
     }
-    bucket.tokens = saturatingAdd(bucket.tokens, line.total);
+    bucket.tokens = saturatingAdd(bucket.tokens, line.tokens);
     bucket.cached = saturatingAdd(bucket.cached, line.cached);
     bucket.fresh = saturatingAdd(bucket.fresh, line.fresh);
     bucket.output = saturatingAdd(bucket.output, line.output);
     bucket.turns = saturatingAdd(bucket.turns, 1);
 
-    auto [it, inserted] = ledger.sessions.try_emplace(std::string(line.session));
+    auto [it, inserted] = ledger.sessions.try_emplace(line.session);
     auto& session = it->second;
     if (inserted) {
-        session.id = line.session;
-        session.project = line.project;
-        session.start = line.time;
-        session.end = line.time;
+        session.id = std::move(line.session);
+        session.project = std::move(line.project);
+        session.start = time;
+        session.end = time;
     }
-    session.start = std::min(session.start, line.time);
-    session.end = std::max(session.end, line.time);
+    session.start = std::min(session.start, time);
+    session.end = std::max(session.end, time);
     session.turns = saturatingAdd(session.turns, 1);
-    session.tokens = saturatingAdd(session.tokens, line.total);
-    auto& modelTokens = session.models[std::string(line.model)];
-    modelTokens = saturatingAdd(modelTokens, line.total);
+    session.tokens = saturatingAdd(session.tokens, line.tokens);
+    auto& modelTokens = session.models[line.model];
+    modelTokens = saturatingAdd(modelTokens, line.tokens);
     return session;
 }
 
-void recordRateSample(LocalUsageLedger& ledger, Date time, const std::optional<element>& primary)
+std::optional<LocalRateSample> rateSample(Date time, const std::optional<element>& primary)
 {
     if (!isObject(primary))
-        return;
+        return std::nullopt;
     const auto used = number(member(primary, "used_percent"));
     const auto reset = number(member(primary, "resets_at"));
     const auto minutes = number(member(primary, "window_minutes"));
     if (!used || !(*used >= 0 && *used <= 100) || !reset || !minutes)
-        return;
+        return std::nullopt;
     // A window length beyond 64 bits is no reading.
     const auto windowMinutes = checkedInteger(std::trunc(*minutes));
     if (!windowMinutes)
-        return;
-    ledger.recordRate({ time, *used, dateFromUnixSeconds(*reset), *windowMinutes });
+        return std::nullopt;
+    return LocalRateSample { time, *used, dateFromUnixSeconds(*reset), *windowMinutes };
 }
 
 } // namespace
+
+void applyEntry(LocalUsageEntry&& entry, LocalUsageLedger& ledger)
+{
+    if (entry.message) {
+        const auto [seen, inserted]
+            = ledger.seenMessages.try_emplace(std::move(entry.message->first), entry.message->second);
+        if (!inserted)
+            return;
+    }
+    if (entry.rate)
+        ledger.recordRate(*entry.rate);
+    if (!entry.tokens)
+        return;
+    auto& session = fold(ledger, std::move(*entry.tokens), entry.time);
+    if (!session.branch && entry.branch)
+        session.branch = std::move(entry.branch);
+}
 
 struct LocalUsageLineParser::State {
     simdjson::dom::parser parser;
@@ -199,14 +212,14 @@ std::string projectName(std::optional<std::string_view> workingFolder)
     return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
 }
 
-void LocalUsageLineParser::codexLine(
-    std::string_view line, std::string_view session, LocalFileCursor& cursor, LocalUsageLedger& ledger)
+std::optional<LocalUsageEntry> LocalUsageLineParser::readCodex(
+    std::string_view line, std::string_view session, LocalFileCursor& cursor)
 {
     const auto document = m_state->parse(line);
     const auto type = text(member(document, "type"));
     const auto payload = member(document, "payload");
     if (!type || !isObject(payload))
-        return;
+        return std::nullopt;
     if (*type == "session_meta" || *type == "turn_context") {
         if (const auto cwd = text(member(payload, "cwd")))
             cursor.cwd = std::string(*cwd);
@@ -214,28 +227,30 @@ void LocalUsageLineParser::codexLine(
             if (const auto model = text(member(payload, "model")); model && !model->empty())
                 cursor.model = std::string(*model);
         }
-        return;
+        return std::nullopt;
     }
     if (*type != "event_msg" || text(member(payload, "type")) != "token_count")
-        return;
+        return std::nullopt;
     const auto time = timestamp(member(document, "timestamp"));
     if (!time)
-        return;
+        return std::nullopt;
 
-    recordRateSample(ledger, *time, member(member(payload, "rate_limits"), "primary"));
+    LocalUsageEntry entry;
+    entry.time = *time;
+    entry.rate = rateSample(*time, member(member(payload, "rate_limits"), "primary"));
 
     const auto info = member(payload, "info");
     const auto totals = member(info, "total_token_usage");
     if (!isObject(info) || !isObject(totals))
-        return;
+        return entry;
     const auto total = tokenCount(member(totals, "total_tokens"));
     if (!total)
-        return;
+        return entry;
     // The log carries running totals of the session; a total below the last one means it restarted.
     const std::int64_t increment = *total >= cursor.previousTotal ? *total - cursor.previousTotal : *total;
     cursor.previousTotal = *total;
     if (increment < 1)
-        return;
+        return entry;
 
     const auto last = member(info, "last_token_usage");
     const auto split = isObject(last) ? last : std::nullopt;
@@ -246,32 +261,32 @@ void LocalUsageLineParser::codexLine(
     const auto cachedShare = std::int64_t(std::round(scale * double(cachedInput)));
     const auto outputShare = std::int64_t(std::round(scale * double(output)));
 
-    fold(ledger,
-        { *time, projectName(cursor.cwd), cursor.model ? std::string_view(*cursor.model) : "Unknown model", session,
-            increment, cachedShare, std::max<std::int64_t>(increment - cachedShare - outputShare, 0), outputShare });
+    entry.tokens = lineTokens(*time, projectName(cursor.cwd),
+        cursor.model ? std::string_view(*cursor.model) : "Unknown model", session, increment, cachedShare,
+        std::max<std::int64_t>(increment - cachedShare - outputShare, 0), outputShare);
+    return entry;
 }
 
-void LocalUsageLineParser::claudeLine(std::string_view line, std::string_view fallbackSession, LocalUsageLedger& ledger)
+std::optional<LocalUsageEntry> LocalUsageLineParser::readClaude(std::string_view line, std::string_view fallbackSession)
 {
     const auto document = m_state->parse(line);
     const auto message = member(document, "message");
     const auto usage = member(message, "usage");
     if (text(member(document, "type")) != "assistant" || !isObject(message) || !isObject(usage))
-        return;
+        return std::nullopt;
     const auto time = timestamp(member(document, "timestamp"));
     if (!time)
-        return;
+        return std::nullopt;
 
+    LocalUsageEntry entry;
+    entry.time = *time;
     // One API message is written as several lines (thinking, text, tool use), each repeating its
     // usage, and resumed sessions copy earlier messages into new files: count each message once.
     std::string key(text(member(message, "id")).value_or(""));
     key += '|';
     key += text(member(document, "requestId")).value_or("");
-    if (key != "|") {
-        const auto [seen, inserted] = ledger.seenMessages.try_emplace(std::move(key), hourNumber(*time));
-        if (!inserted)
-            return;
-    }
+    if (key != "|")
+        entry.message.emplace(std::move(key), hourNumber(*time));
 
     const std::int64_t input = countOrZero(member(usage, "input_tokens"));
     const std::int64_t creation = countOrZero(member(usage, "cache_creation_input_tokens"));
@@ -279,16 +294,28 @@ void LocalUsageLineParser::claudeLine(std::string_view line, std::string_view fa
     const std::int64_t output = countOrZero(member(usage, "output_tokens"));
     const std::int64_t total = input + creation + read + output;
     if (total < 1)
-        return;
+        return entry;
 
     const auto sessionText = text(member(document, "sessionId"));
     const auto model = text(member(message, "model"));
-    auto& session = fold(ledger,
-        { *time, projectName(text(member(document, "cwd"))), model ? *model : "Unknown model",
-            sessionText ? *sessionText : fallbackSession, total, read, input + creation, output });
-    const auto branch = text(member(document, "gitBranch"));
-    if (!session.branch && branch && !branch->empty() && *branch != "HEAD")
-        session.branch = std::string(*branch);
+    entry.tokens = lineTokens(*time, projectName(text(member(document, "cwd"))), model ? *model : "Unknown model",
+        sessionText ? *sessionText : fallbackSession, total, read, input + creation, output);
+    if (const auto branch = text(member(document, "gitBranch")); branch && !branch->empty() && *branch != "HEAD")
+        entry.branch = std::string(*branch);
+    return entry;
+}
+
+void LocalUsageLineParser::codexLine(
+    std::string_view line, std::string_view session, LocalFileCursor& cursor, LocalUsageLedger& ledger)
+{
+    if (auto entry = readCodex(line, session, cursor))
+        applyEntry(std::move(*entry), ledger);
+}
+
+void LocalUsageLineParser::claudeLine(std::string_view line, std::string_view fallbackSession, LocalUsageLedger& ledger)
+{
+    if (auto entry = readClaude(line, fallbackSession))
+        applyEntry(std::move(*entry), ledger);
 }
 
 } // namespace tallyvane

@@ -1,7 +1,13 @@
 #include "ModelsCore/LocalUsageScanner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <numeric>
+#include <thread>
+#include <vector>
 
+#include "MeterCore/MeterError.h"
 #include "ModelsCore/LocalUsageLineParser.h"
 #include "ModelsCore/LocalUsageLogReader.h"
 
@@ -13,43 +19,164 @@ namespace {
 const LogLineFilter kCodexLines { { R"("token_count")", R"("turn_context")", R"("session_meta")" }, {} };
 const LogLineFilter kClaudeLines { { R"("usage")" }, { R"("assistant")" } };
 
+struct PendingFile {
+    const std::string* path;
+    std::uint64_t size;
+    LocalFileCursor cursor;
+};
+
+// Reads one file on from its cursor and hands each usage entry on; the cursor follows.
+class FileReading {
+public:
+    explicit FileReading(LocalUsageTool tool)
+        : m_tool(tool)
+    {
+    }
+
+    template <class Sink> void read(PendingFile& file, Sink&& sink)
+    {
+        const auto onOffset = [&](std::uint64_t offset) { file.cursor.offset = offset; };
+        if (m_tool == LocalUsageTool::codex) {
+            const std::string session = codexSessionId(*file.path);
+            m_reader.read(
+                *file.path, file.cursor.offset, file.size, kCodexLines,
+                [&](std::string_view line) {
+                    if (auto entry = m_parser.readCodex(line, session, file.cursor))
+                        sink(std::move(*entry));
+                },
+                onOffset);
+        } else {
+            m_reader.read(
+                *file.path, file.cursor.offset, file.size, kClaudeLines,
+                [&](std::string_view line) {
+                    if (auto entry = m_parser.readClaude(line, *file.path))
+                        sink(std::move(*entry));
+                },
+                onOffset);
+        }
+    }
+
+private:
+    LocalUsageTool m_tool;
+    LocalUsageLogReader m_reader;
+    LocalUsageLineParser m_parser;
+};
+
+void readInOrder(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger, std::stop_token stop)
+{
+    FileReading reading(tool);
+    for (auto& file : files) {
+        if (stop.stop_requested())
+            throw Cancelled();
+        reading.read(file, [&](LocalUsageEntry&& entry) { applyEntry(std::move(entry), ledger); });
+        ledger.files.insert_or_assign(*file.path, std::move(file.cursor));
+    }
+}
+
+// Takes over the message keys a file counted; false, with nothing taken, when one of them was
+// counted before (a resumed session repeating earlier messages).
+bool takeMessages(LocalUsageLedger& file, LocalUsageLedger& ledger)
+{
+    std::vector<const std::string*> taken;
+    while (!file.seenMessages.empty()) {
+        auto placed = ledger.seenMessages.insert(file.seenMessages.extract(file.seenMessages.begin()));
+        if (!placed.inserted) {
+            for (const auto* key : taken)
+                ledger.seenMessages.erase(ledger.seenMessages.find(*key));
+            return false;
+        }
+        taken.push_back(&placed.position->first);
+    }
+    return true;
+}
+
+// Threads take the files largest first, so no thread is left alone with a large file at the end,
+// and count each file into a ledger of its own; these are added in path order. A Claude Code file
+// that repeats a message counted in an earlier file is counted again line by line instead.
+void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger, unsigned threads,
+    std::stop_token stop)
+{
+    std::vector<std::size_t> bySize(files.size());
+    std::iota(bySize.begin(), bySize.end(), 0);
+    std::stable_sort(bySize.begin(), bySize.end(), [&](auto a, auto b) { return files[a].size > files[b].size; });
+
+    struct Read {
+        explicit Read(LocalUsageTool forTool)
+            : counted(forTool)
+        {
+        }
+        LocalUsageLedger counted;
+        std::vector<LocalUsageEntry> entries; // Claude Code only, for a recount
+        std::exception_ptr error;
+    };
+    std::vector<Read> reads(files.size(), Read(tool));
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        FileReading reading(tool);
+        for (std::size_t taken; (taken = next.fetch_add(1)) < bySize.size();) {
+            Read& read = reads[bySize[taken]];
+            if (stop.stop_requested()) {
+                read.error = std::make_exception_ptr(Cancelled());
+                continue;
+            }
+            try {
+                reading.read(files[bySize[taken]], [&](LocalUsageEntry&& entry) {
+                    if (tool == LocalUsageTool::claude)
+                        read.entries.push_back(entry);
+                    applyEntry(std::move(entry), read.counted);
+                });
+            } catch (...) {
+                read.error = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < std::min<std::size_t>(threads, files.size()); ++i)
+            helpers.emplace_back(work);
+        work();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Read& read = reads[i];
+        if (read.error)
+            std::rethrow_exception(read.error);
+        if (takeMessages(read.counted, ledger)) {
+            ledger.absorbCounts(std::move(read.counted));
+        } else {
+            for (auto& entry : read.entries)
+                applyEntry(std::move(entry), ledger);
+        }
+        read = Read(tool);
+        ledger.files.insert_or_assign(*files[i].path, std::move(files[i].cursor));
+    }
+}
+
 } // namespace
 
-void scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now)
+void scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now,
+    unsigned threads, std::stop_token stop)
 {
-    const auto files = listLogFiles(folder);
+    const auto listed = listLogFiles(folder);
 
-    const bool shrank = std::any_of(files.begin(), files.end(), [&](const auto& file) {
+    const bool shrank = std::any_of(listed.begin(), listed.end(), [&](const auto& file) {
         const auto cursor = ledger.files.find(file.first);
         return cursor != ledger.files.end() && cursor->second.offset > file.second;
     });
     if (shrank)
         ledger = LocalUsageLedger(tool);
 
-    LocalUsageLogReader reader;
-    LocalUsageLineParser parser;
-    for (const auto& file : files) {
-        // Named copies, not structured bindings: lambdas below capture them.
-        const std::string& path = file.first;
-        const std::uint64_t size = file.second;
+    std::vector<PendingFile> pending;
+    for (const auto& [path, size] : listed) {
         LocalFileCursor cursor;
         if (const auto known = ledger.files.find(path); known != ledger.files.end())
             cursor = known->second;
-        if (cursor.offset >= size)
-            continue;
-        const auto onOffset = [&](std::uint64_t offset) { cursor.offset = offset; };
-        if (tool == LocalUsageTool::codex) {
-            const std::string session = codexSessionId(path);
-            reader.read(
-                path, cursor.offset, size, kCodexLines,
-                [&](std::string_view line) { parser.codexLine(line, session, cursor, ledger); }, onOffset);
-        } else {
-            reader.read(
-                path, cursor.offset, size, kClaudeLines,
-                [&](std::string_view line) { parser.claudeLine(line, path, ledger); }, onOffset);
-        }
-        ledger.files.insert_or_assign(path, std::move(cursor));
+        if (cursor.offset < size)
+            pending.push_back({ &path, size, std::move(cursor) });
     }
+    if (threads > 1 && pending.size() > 1)
+        readSideBySide(tool, pending, ledger, threads, stop);
+    else
+        readInOrder(tool, pending, ledger, stop);
 
     ledger.prune(now);
     ledger.scannedAt = now;

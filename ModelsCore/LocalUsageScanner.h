@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 
 #include "ModelsCore/LocalUsageLedger.h"
 
@@ -9,9 +10,12 @@ namespace tallyvane::LocalUsageScanner {
 // Folds what the tool's logs below `folder` say since the ledger's last scan into the ledger:
 // each file is read on from its cursor, only complete lines count, the result is pruned to the
 // retention and stamped with `now`. A file that shrank below its cursor rebuilds the ledger.
-// Throws std::filesystem::filesystem_error when the folder cannot be listed (nothing changed) and
-// std::system_error when a file cannot be read (the ledger then holds part of the scan: callers
-// keep their previous copy).
-void scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now);
+// With more than one thread the files are read side by side (largest first) and counted in path
+// order afterwards, so the ledger is the same as one thread's. `stop` is checked between files.
+// Throws std::filesystem::filesystem_error when the folder cannot be listed (nothing changed),
+// std::system_error when a file cannot be read and Cancelled once `stop` fired (the ledger then
+// holds part of the scan: callers keep their previous copy).
+void scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now,
+    unsigned threads = 1, std::stop_token stop = {});
 
 } // namespace tallyvane::LocalUsageScanner

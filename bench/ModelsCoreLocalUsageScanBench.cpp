@@ -1,10 +1,13 @@
 // The local usage scanner over a synthetic corpus made by bench/make_local_usage_corpus.py.
 // TALLYVANE_USAGE_CORPUS names the corpus folder (default /tmp/usage-corpus-100m); its "claude"
 // and "codex" sub-folders hold the two tools' logs. Cold scans start from a new ledger (the files
-// are in the page cache after the first run); rescans find every file unchanged.
+// are in the page cache after the first run) on the number of threads given as the argument;
+// rescans find every file unchanged.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -31,6 +34,15 @@ std::filesystem::path toolFolder(LocalUsageTool tool)
     return corpus() / (tool == LocalUsageTool::codex ? "codex" : "claude");
 }
 
+// CPU seconds of the whole process (every thread), user and system.
+double processCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::uint64_t corpusBytes(LocalUsageTool tool, std::size_t& files)
 {
     std::uint64_t bytes = 0;
@@ -50,15 +62,18 @@ void coldScan(benchmark::State& state, LocalUsageTool tool)
         return;
     }
     std::int64_t tokens = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         LocalUsageLedger ledger(tool);
-        LocalUsageScanner::scan(tool, toolFolder(tool), ledger, kNow);
+        LocalUsageScanner::scan(tool, toolFolder(tool), ledger, kNow, unsigned(state.range(0)));
         tokens = ledger.totalTokens(dateFromUnixSeconds(0));
         benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
     state.counters["files"] = double(files);
     state.counters["tokens"] = double(tokens);
+    // Milliseconds of CPU per scan over all threads, beside the wall time.
+    state.counters["allThreadsCpuMs"] = (processCpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
 }
 
 void rescan(benchmark::State& state, LocalUsageTool tool)
@@ -117,10 +132,18 @@ void BM_ClaudeUsageLine_NlohmannParseOnly(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(line.size()) * state.iterations());
 }
 
+// One to eight reading threads, timed on the wall clock.
+void threadCounts(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int threads : { 1, 2, 4, 8 })
+        benchmark->Arg(threads);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(coldScan, claude, LocalUsageTool::claude)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(coldScan, codex, LocalUsageTool::codex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(coldScan, claude, LocalUsageTool::claude)->Apply(threadCounts);
+BENCHMARK_CAPTURE(coldScan, codex, LocalUsageTool::codex)->Apply(threadCounts);
 BENCHMARK_CAPTURE(rescan, claude, LocalUsageTool::claude)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(rescan, codex, LocalUsageTool::codex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClaudeUsageLine_Simdjson);

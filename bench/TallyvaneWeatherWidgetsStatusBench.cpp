@@ -166,7 +166,7 @@ void BM_StatusUpdateRedraw(benchmark::State& state)
 BENCHMARK(BM_StatusUpdateRedraw)->Unit(benchmark::kMicrosecond);
 
 // The main thread's part of "forecast.json" for one fetch: up to five saves (four intermediate
-// reports and the final result), each a copy handed to the writer.
+// reports and the final result), each handing the writer the shared list.
 void BM_ForecastFileMainThreadPerFetch(benchmark::State& state)
 {
     Weather weather;
@@ -178,7 +178,8 @@ void BM_ForecastFileMainThreadPerFetch(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ForecastFileMainThreadPerFetch)->Unit(benchmark::kMicrosecond);
+// Fixed iterations: each one waits for the encoding and the write, which the timing leaves out.
+BENCHMARK(BM_ForecastFileMainThreadPerFetch)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // The same five saves, each measured alone: the writer's encoding of the previous one does not
 // share the machine with the copy.
@@ -194,7 +195,7 @@ void BM_ForecastFileMainThreadPerFetchIdleWriter(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_ForecastFileMainThreadPerFetchIdleWriter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForecastFileMainThreadPerFetchIdleWriter)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 } // namespace
 

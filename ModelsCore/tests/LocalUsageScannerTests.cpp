@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/MeterError.h"
 #include "ModelsCore/LocalUsageLineParser.h"
 #include "ModelsCore/LocalUsageLogReader.h"
 #include "ModelsCore/tests/LocalUsageLogFixtures.h"
@@ -363,6 +364,64 @@ TEST(LocalUsageScanner, ForgetsCountedMessagesWithTheDataTheyCounted)
     EXPECT_FALSE(ledger.seenMessages.contains("old|r"));
     EXPECT_TRUE(ledger.seenMessages.contains("new|r"));
     EXPECT_EQ(ledger.files.size(), 2u) << "cursors stay, so the old file is not read again";
+}
+
+// Files read side by side are counted in path order: the copy of a message in the first file
+// counts, a branch comes from the first file that names one, and a Codex session keeps its totals.
+TEST(LocalUsageScanner, SideBySideReadingCountsLikeOneThread)
+{
+    LogFolder folder;
+    auto copied = claudeLine("2026-12-12T10:00:00Z", "m1", "r1", claudeUsage(10, 0, 0, 0), "first");
+    folder.write("claude/a.jsonl", line(copied));
+    copied["sessionId"] = "resumed";
+    copied["gitBranch"] = "feature";
+    std::string resumed = line(copied);
+    // The later file is the largest, so the threads read it first.
+    for (int i = 0; i < 200; ++i)
+        resumed += line(
+            claudeLine("2026-12-12T11:00:00Z", "n" + std::to_string(i), "r", claudeUsage(1, 0, 0, 1), "resumed"));
+    folder.write("claude/b.jsonl", resumed);
+    auto branch = claudeLine("2026-12-12T12:00:00Z", "m9", "r9", claudeUsage(3, 0, 0, 0), "resumed");
+    branch["gitBranch"] = "main";
+    folder.write("claude/c.jsonl", line(branch));
+    for (int file = 0; file < 6; ++file) {
+        std::string log = line(codexTurnContext("gpt-6"));
+        for (long total = 100; total <= 1000; total += 100)
+            log += line(codexTokenCount("2026-12-12T1" + std::to_string(file) + ":00:00.000Z", total * (file + 1)));
+        folder.write("codex/rollout-" + std::to_string(file) + ".jsonl", log);
+    }
+
+    for (const auto tool : kLocalUsageTools) {
+        const auto toolFolder = folder.path() / rawValue(tool);
+        LocalUsageLedger serial(tool);
+        LocalUsageLedger sideBySide(tool);
+        LocalUsageScanner::scan(tool, toolFolder, serial, kNow, 1);
+        LocalUsageScanner::scan(tool, toolFolder, sideBySide, kNow, 4);
+        EXPECT_EQ(sideBySide, serial) << rawValue(tool);
+        EXPECT_FALSE(serial.isEmpty());
+    }
+    LocalUsageLedger claude(LocalUsageTool::claude);
+    LocalUsageScanner::scan(LocalUsageTool::claude, folder.path() / "claude", claude, kNow, 4);
+    EXPECT_EQ(claude.sessions.at("first").tokens, 10) << "the copy in the first file counts";
+    EXPECT_EQ(claude.sessions.at("resumed").branch, "main");
+    EXPECT_EQ(claude.sessions.at("resumed").tokens, 403);
+}
+
+TEST(LocalUsageScanner, StopsBetweenFilesOnceAskedTo)
+{
+    LogFolder folder;
+    for (const char* name : { "p/a.jsonl", "p/b.jsonl", "p/c.jsonl" })
+        folder.write(name, line(claudeLine("2026-12-12T10:00:00Z", name, "r", claudeUsage(1, 0, 0, 0))));
+    for (const unsigned threads : { 1u, 3u }) {
+        std::stop_source stop;
+        stop.request_stop();
+        LocalUsageLedger ledger(LocalUsageTool::claude);
+        EXPECT_THROW(
+            LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow, threads, stop.get_token()),
+            Cancelled)
+            << threads;
+        EXPECT_FALSE(ledger.scannedAt) << threads;
+    }
 }
 
 TEST(LocalUsageLineNames, SessionAndProjectNames)

@@ -29,6 +29,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     , m_weather({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
     , m_weatherItem(m_services.model, m_weather, m_services.defaults)
     , m_bandwidth(m_services.model, bandwidthServices(m_services))
+    , m_modelsUsage(m_services.model, m_services.sleep)
     , m_appIcons(std::make_shared<DesktopApplications>())
     , m_tray({ .openSettings =
                    [this](const std::string& id) {
@@ -89,6 +90,7 @@ void MeterPresentation::closePopovers()
 
 void MeterPresentation::tearDown()
 {
+    m_modelsUsage.stop();
     m_tray.tearDown();
 }
 

@@ -8,6 +8,7 @@
 
 #include "MeterCore/AppSettings.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -52,6 +53,8 @@ public:
 
     WeatherStore& weather() { return m_weather; }
     BandwidthModel& bandwidth() { return m_bandwidth; }
+    ModelsUsageStores& modelsUsage() { return m_modelsUsage; }
+    SystemMonitor* system() const { return m_services.system; }
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
@@ -66,6 +69,7 @@ private:
     WeatherStore m_weather;
     WeatherStatusItem m_weatherItem;
     BandwidthModel m_bandwidth;
+    ModelsUsageStores m_modelsUsage;
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;

@@ -5,6 +5,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/AppFrameHost.h"
 #include "Tallyvane/App/MeterPresentation.h"
+#include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
@@ -14,25 +15,43 @@ namespace tallyvane {
 
 namespace {
 
+// Hands a page's commands to the frame it sits in, now and whenever they change.
+template <class Page> void publishActions(Page* page, FramePage which)
+{
+    const auto publish = [page, which] {
+        for (QWidget* ancestor = page->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+            if (auto* view = qobject_cast<RootView*>(ancestor)) {
+                view->setPageActions(which, page->actions());
+                return;
+            }
+    };
+    if constexpr (requires { &Page::actionsChanged; })
+        QObject::connect(page, &Page::actionsChanged, page, publish);
+    QTimer::singleShot(0, page, publish);
+}
+
 // The meters' pages; the frame builds each once, after the presentation exists. A page hands its
 // commands to the frame it sits in, so it is asked again whenever they change.
-RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults)
+RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppEvents& events)
 {
-    return [&model, &defaults](FramePage page) -> QWidget* {
+    return [&model, &defaults, &events](FramePage page) -> QWidget* {
         auto* presentation = qobject_cast<MeterPresentation*>(model.presentation());
-        if (page != FramePage::weather || !presentation)
+        if (!presentation)
+            return nullptr;
+        if (page == FramePage::bandwidth) {
+            auto* bandwidth = new BandwidthAnalysisView({ .model = model,
+                .store = presentation->bandwidth(),
+                .defaults = defaults,
+                .system = presentation->system(),
+                .events = &events });
+            publishActions(bandwidth, page);
+            return bandwidth;
+        }
+        if (page != FramePage::weather)
             return nullptr;
         auto* weather
             = new WeatherWorkspace({ .model = model, .store = presentation->weather(), .defaults = defaults });
-        const auto publish = [weather] {
-            for (QWidget* ancestor = weather->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
-                if (auto* view = qobject_cast<RootView*>(ancestor)) {
-                    view->setPageActions(FramePage::weather, weather->actions());
-                    return;
-                }
-        };
-        QObject::connect(weather, &WeatherWorkspace::actionsChanged, weather, publish);
-        QTimer::singleShot(0, weather, publish);
+        publishActions(weather, page);
         return weather;
     };
 }
@@ -42,7 +61,7 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults)
 QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events)
 {
     auto* host = new AppFrameHost(model, defaults);
-    auto* view = new RootView(*host, pageFactory(model, defaults));
+    auto* view = new RootView(*host, pageFactory(model, defaults, events));
     host->setParent(view);
     QObject::connect(&model, &AppModel::changed, view, [view](AppModelField field) {
         if (field == AppModelField::selection || field == AppModelField::settingsSection

@@ -29,6 +29,8 @@ public:
     void add(Date minute, const std::string& key, const std::string& name, std::int32_t pid, std::int64_t download,
         std::int64_t upload);
     void compact(int retentionDays, Date now);
+    // Whether the list is known to be in time order (always after a compaction).
+    bool sorted() const { return m_sorted; }
     // The index of the first bucket at or after `since` (0 while the order is unknown).
     std::size_t firstAtOrAfter(Date since) const;
 

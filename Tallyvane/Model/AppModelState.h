@@ -12,6 +12,7 @@
 #include "MeterCore/AppSettings.h"
 #include "ModelsCore/ClaudeAccounts.h"
 #include "ModelsCore/ModelAccountAnalysis.h"
+#include "Tallyvane/Model/ForecastList.h"
 #include "Tallyvane/Model/ModelReading.h"
 #include "WeatherCore/AirQualityReading.h"
 #include "WeatherCore/AirportObservation.h"
@@ -67,7 +68,7 @@ struct AppModelState {
     std::string menuBarMeter = "weather";
     std::string systemDetail = "memory"; // stored under "window.systemDetail"
     AppSettings settings;
-    std::vector<SourceForecast> forecasts;
+    ForecastList forecasts;
     std::optional<AirportObservation> airportObservation;
     std::string airportMessage = "Not refreshed";
     std::optional<AirQualityReading> standaloneAirQuality;

@@ -151,10 +151,10 @@ void AppModel::deployedSourcesRead(std::set<WeatherSource> sources)
     if (!m_previousWeatherSources) {
         // The first answer: the running task fetches with it; only what it rules out goes.
         m_previousWeatherSources = enabledWeatherSources();
-        auto kept = m_state.forecasts;
+        auto kept = m_state.forecasts.list();
         std::erase_if(kept, [this](const SourceForecast& f) { return !m_previousWeatherSources->contains(f.source); });
         if (kept.size() != m_state.forecasts.size())
-            publish(AppModelField::forecasts, m_state.forecasts, std::move(kept));
+            publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(kept)));
         return;
     }
     applyPreferences();
@@ -171,9 +171,9 @@ void AppModel::applyPreferences()
     if (m_previousWeatherSources == enabled)
         return;
     m_previousWeatherSources = enabled;
-    auto kept = m_state.forecasts;
+    auto kept = m_state.forecasts.list();
     std::erase_if(kept, [&](const SourceForecast& forecast) { return !enabled.contains(forecast.source); });
-    publish(AppModelField::forecasts, m_state.forecasts, std::move(kept));
+    publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(kept)));
     refreshWeather();
 }
 
@@ -221,7 +221,7 @@ void AppModel::applyWeatherResult(const WeatherResult& result, const Place& plac
         if (!delivered && enabled.contains(earlier.source) && earlier.isCurrent(now))
             merged.push_back(earlier);
     }
-    publish(AppModelField::forecasts, m_state.forecasts, std::move(merged));
+    publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(merged)));
 
     const auto count = result.forecasts.size();
     publish(AppModelField::weatherMessage, m_state.weatherMessage,
@@ -234,12 +234,14 @@ void AppModel::saveForecast(const Place& place)
 {
     if (!m_cacheFolder)
         return;
-    // The copy is the main thread's whole share; encoding and writing happen on the worker.
-    auto cache = std::make_shared<const WeatherCache>(
-        WeatherCache { place, m_state.forecasts, m_state.airportObservation, m_state.standaloneAirQuality });
+    // The main thread's whole share is taking the pointers; the worker copies, encodes and writes.
     // A failed write is dropped by the writer: the former file stays and the next result writes again.
     constexpr auto fileName = "forecast.json";
-    m_forecastWriter->submit(fileName, [cache, file = *m_cacheFolder / fileName] { AppFiles::write(*cache, file); });
+    m_forecastWriter->submit(fileName,
+        [place, forecasts = m_state.forecasts.shared(), observation = m_state.airportObservation,
+            airQuality = m_state.standaloneAirQuality, file = *m_cacheFolder / fileName] {
+            AppFiles::write(WeatherCache { place, *forecasts, observation, airQuality }, file);
+        });
 }
 
 void AppModel::flushForecastWrites()

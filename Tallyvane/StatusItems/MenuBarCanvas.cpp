@@ -1,6 +1,10 @@
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
 
 #include <cmath>
 
@@ -42,6 +46,42 @@ QFont systemFont(qreal points, QFont::Weight weight)
     font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
+}
+
+std::optional<QFont> fittedFont(const QString& text, double largest, double smallest, double width)
+{
+    const auto inkWidth
+        = [&](double size) { return metrics(systemFont(size, QFont::DemiBold)).tightBoundingRect(text).width(); };
+    const double widest = inkWidth(largest);
+    if (widest <= width)
+        return systemFont(largest, QFont::DemiBold);
+    // Ink grows about in step with the size, so the search starts from the size the largest
+    // one's width points to.
+    for (double size = std::floor(largest * width / widest * 2) / 2; size >= smallest; size -= 0.5)
+        if (inkWidth(size) <= width)
+            return systemFont(size, QFont::DemiBold);
+    return std::nullopt;
+}
+
+void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour)
+{
+    QColor ring = colour.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    ring.setAlphaF(0.8);
+    painter.setFont(font);
+    painter.setPen(ring);
+    const double pixel = 1 / painter.device()->devicePixelRatioF();
+    for (const double dx : { -pixel, 0.0, pixel })
+        for (const double dy : { -pixel, 0.0, pixel })
+            if (dx != 0 || dy != 0)
+                painter.drawText(origin + QPointF(dx, dy), text);
+    painter.setPen(colour);
+    painter.drawText(origin, text);
+}
+
+void drawCentred(QPainter& painter, const QRectF& area, const QString& text, const QFont& font, const QColor& colour)
+{
+    const QRectF ink = metrics(font).tightBoundingRect(text);
+    drawLegible(painter, area.center() - ink.center(), text, font, colour);
 }
 
 } // namespace tallyvane::MenuBarCanvas

@@ -4,6 +4,14 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+class QColor;
+class QPainter;
+class QPointF;
+class QRectF;
 
 namespace tallyvane::MenuBarCanvas {
 
@@ -14,5 +22,13 @@ QImage make(QSizeF size, qreal pixelRatio);
 QFontMetricsF metrics(const QFont& font);
 // The system font at `points` with the given weight.
 QFont systemFont(qreal points, QFont::Weight weight);
+// The largest demi-bold system font from `largest` down to `smallest`, in half points, at which the
+// ink of `text` is no wider than `width`; none when even the smallest is too wide.
+std::optional<QFont> fittedFont(const QString& text, double largest, double smallest, double width);
+// Text from the baseline point `origin` in the panel's colour, ringed one device pixel wide in its
+// opposite, so it reads on a light and a dark panel alike.
+void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour);
+// The same, with the text's ink centred in `area`.
+void drawCentred(QPainter& painter, const QRectF& area, const QString& text, const QFont& font, const QColor& colour);
 
 } // namespace tallyvane::MenuBarCanvas

@@ -72,7 +72,11 @@ window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window 
 wait_for 10 window_manager_ready || fail "openbox did not start"
 
 started=$(now_ms)
-"$program" >"$work/app.log" 2>&1 &
+# In a network namespace of its own where one can be made: the running program reads the
+# providers' status pages, and nothing may leave the machine.
+isolated=()
+unshare -n true 2>/dev/null && isolated=(unshare -n --)
+"${isolated[@]}" "$program" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 wait_for 30 main_window || fail "the main window did not appear"

@@ -35,7 +35,11 @@ launched_once() { [[ -f $journal && $(grep -c '"event":"launch"' "$journal") -eq
 
 mkdir -p "$cache"
 mkfifo "$journal"
-"$program" >"$work/first.log" 2>&1 &
+# In a network namespace of its own where one can be made: the running program reads the
+# providers' status pages, and nothing may leave the machine.
+isolated=()
+unshare -n true 2>/dev/null && isolated=(unshare -n --)
+"${isolated[@]}" "$program" >"$work/first.log" 2>&1 &
 app=$!
 wait_for 30 launched_once || fail "the first instance did not journal its launch"
 compgen -G "$journal.unreadable-*" >/dev/null || fail "the FIFO was not set aside"

@@ -7,10 +7,15 @@
 #include "MeterCore/Clock.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/App/MeterPresentation.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/System/SystemMenuPreferences.h"
+#include "Tallyvane/System/SystemMonitor.h"
 #include "Tallyvane/Window/RootView.h"
 
 namespace tallyvane {
@@ -71,6 +76,34 @@ TEST_F(FrameWithModel, PickedRowsReachTheModelAndTheDefaults)
     EXPECT_EQ(m_model->state().selection, "settings");
     EXPECT_EQ(m_model->state().settingsSection, "privacy");
     EXPECT_EQ(m_view->pageTitle(), "Privacy & Data settings");
+}
+
+// The program's presentation owns the bandwidth store; its connectivity checks become the system
+// meter's response history, the one list both meters show.
+TEST_F(FrameWithModel, TheBandwidthStoresChecksReachTheSystemMonitor)
+{
+    LoopWorkers workers;
+    SystemMonitor system({ .defaults = *m_defaults,
+        .clock = LoopClock::system(),
+        .workers = workers,
+        .cacheFolder = root() / "system-cache" });
+    SystemMenuPreferences menu(*m_defaults, m_events);
+    MeterPresentation presentation({ .model = *m_model,
+        .defaults = *m_defaults,
+        .events = m_events,
+        .openSettings = {},
+        .quit = {},
+        .system = &system,
+        .systemMenu = &menu });
+    system.setKeepResponseHistory(true);
+    presentation.bandwidth().recordInternetCheck({ .success = true, .milliseconds = 42 });
+    presentation.bandwidth().recordInternetCheck({ .success = false, .milliseconds = 5000 });
+    const auto& checks = system.internetChecks();
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_TRUE(checks[0].success);
+    EXPECT_EQ(checks[0].milliseconds, 42);
+    EXPECT_FALSE(checks[1].success);
+    presentation.tearDown();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -176,7 +179,55 @@ void drawNumbers(
     }
 }
 
+// Fonts of the stacked lines, in points: each line takes at most this share of the slot's height.
+constexpr double kStackedLineShare = 0.42;
+constexpr double kStackedSmallestFont = 6;
+
+// The first of `texts` that fits `width` at a size down to the smallest, with that font; else the
+// last at the smallest size.
+std::pair<QString, QFont> fittedLine(std::initializer_list<QString> texts, double largest, double width)
+{
+    for (const auto& text : texts)
+        if (auto font = MenuBarCanvas::fittedFont(text, largest, kStackedSmallestFont, width))
+            return { text, *font };
+    return { *std::prev(texts.end()), MenuBarCanvas::systemFont(kStackedSmallestFont, QFont::DemiBold) };
+}
+
 } // namespace
+
+QImage drawStacked(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot)
+{
+    auto image = MenuBarCanvas::make(slot, pixelRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const int lines = int(figures.showsCPU) + int(figures.showsMemory);
+    if (lines == 0)
+        return image;
+    const double room = slot.width() - 2;
+    const double lineHeight = slot.height() / lines;
+    const double largest = std::max(kStackedSmallestFont, std::floor(slot.height() * kStackedLineShare * 2) / 2);
+    double top = 0;
+    if (figures.showsCPU) {
+        const auto percent = QString::fromStdString(figures.cpuText());
+        const auto [text, font] = fittedLine({ QStringLiteral("CPU ") + percent, percent }, largest, room);
+        MenuBarCanvas::drawCentred(painter, QRectF(0, top, slot.width(), lineHeight), text, font, foreground);
+        top += lineHeight;
+    }
+    if (figures.showsMemory) {
+        const double dot = std::min(kDot, lineHeight * 0.45);
+        const auto swap = QString::fromStdString(figures.swapText());
+        const auto figure = swap.endsWith(QStringLiteral(" swap")) ? swap.chopped(5) : swap;
+        const auto [text, font] = fittedLine({ swap, figure }, largest, room - dot - 2);
+        const double inkWidth = MenuBarCanvas::metrics(font).tightBoundingRect(text).width();
+        const double left = std::max(0.0, (slot.width() - dot - 2 - inkWidth) / 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pressureColor(figures.pressure, foreground));
+        painter.drawEllipse(QRectF(left, top + (lineHeight - dot) / 2, dot, dot));
+        MenuBarCanvas::drawCentred(painter, QRectF(left + dot + 2, top, inkWidth, lineHeight), text, font, foreground);
+    }
+    return image;
+}
 
 QColor pressureColor(std::optional<SystemMonitor::PressureLevel> level, QColor foreground)
 {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSizeF>
 
 #include "Tallyvane/System/SystemMenuFigures.h"
 
@@ -17,6 +18,10 @@ inline constexpr double kHeight = 22;
 // The image's width in points for these figures.
 double width(const SystemMenuFigures& figures);
 QImage draw(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio);
+// The numbers style for a slot narrower than its line (a tray scales every image into its square,
+// which would shrink the line past reading): the CPU figure over the pressure dot and the swap,
+// each as large as the slot takes; a line that does not fit at the smallest size drops its word.
+QImage drawStacked(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot);
 // The colour of a pressure level: green, orange, red, or the foreground faded for none.
 QColor pressureColor(std::optional<SystemMonitor::PressureLevel> level, QColor foreground);
 

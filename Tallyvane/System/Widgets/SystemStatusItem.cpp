@@ -36,7 +36,10 @@ std::string SystemStatusItem::renderKey(const StatusItemContext& context) const
 StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const
 {
     const auto current = figures(context);
-    return { SystemMenuImage::draw(current, context.foreground, context.pixelRatio),
+    const bool stacked
+        = current.style == SystemMenuStyle::numbers && SystemMenuImage::width(current) > context.slot.width();
+    return { stacked ? SystemMenuImage::drawStacked(current, context.foreground, context.pixelRatio, context.slot)
+                     : SystemMenuImage::draw(current, context.foreground, context.pixelRatio),
         QString::fromStdString(current.toolTip()) };
 }
 

@@ -42,47 +42,6 @@ bool showsAgreement(const DefaultsStore& defaults)
     return defaults.boolean("weatherShowAgreement").value_or(false);
 }
 
-// The largest font from `largest` down to `smallest`, in half points, at which the ink of `text`
-// is no wider than `width`; none when even the smallest is too wide. Ink grows about in step with
-// the size, so the search starts from the size the largest one's width points to.
-std::optional<QFont> fitted(const QString& text, double largest, double smallest, double width)
-{
-    const auto inkWidth = [&](double size) {
-        return MenuBarCanvas::metrics(MenuBarCanvas::systemFont(size, QFont::DemiBold)).tightBoundingRect(text).width();
-    };
-    const double widest = inkWidth(largest);
-    if (widest <= width)
-        return MenuBarCanvas::systemFont(largest, QFont::DemiBold);
-    for (double size = std::floor(largest * width / widest * 2) / 2; size >= smallest; size -= 0.5)
-        if (inkWidth(size) <= width)
-            return MenuBarCanvas::systemFont(size, QFont::DemiBold);
-    return std::nullopt;
-}
-
-// Text from the baseline point `origin` in the panel's colour, ringed one device pixel wide in its
-// opposite, so it reads on a light and a dark panel alike.
-void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour)
-{
-    QColor ring = colour.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
-    ring.setAlphaF(0.8);
-    painter.setFont(font);
-    painter.setPen(ring);
-    const double pixel = 1 / painter.device()->devicePixelRatioF();
-    for (const double dx : { -pixel, 0.0, pixel })
-        for (const double dy : { -pixel, 0.0, pixel })
-            if (dx != 0 || dy != 0)
-                painter.drawText(origin + QPointF(dx, dy), text);
-    painter.setPen(colour);
-    painter.drawText(origin, text);
-}
-
-// Text whose ink is centred in `area`.
-void drawCentred(QPainter& painter, const QRectF& area, const QString& text, const QFont& font, const QColor& colour)
-{
-    const QRectF ink = MenuBarCanvas::metrics(font).tightBoundingRect(text);
-    drawLegible(painter, area.center() - ink.center(), text, font, colour);
-}
-
 // Two upright bars: "Paused" where the word does not fit.
 void drawPaused(QPainter& painter, const QRectF& area, const QColor& colour)
 {
@@ -183,8 +142,8 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
         painter.restore();
         const double textLeft = left + side + kIconGap;
         const auto metrics = MenuBarCanvas::metrics(font);
-        drawLegible(painter, QPointF(textLeft, (height + metrics.ascent() - metrics.descent()) / 2), text, font,
-            context.foreground);
+        MenuBarCanvas::drawLegible(painter, QPointF(textLeft, (height + metrics.ascent() - metrics.descent()) / 2),
+            text, font, context.foreground);
         painter.end();
         return { std::move(image), toolTip };
     }
@@ -199,15 +158,15 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (const auto whole = fitted(text, largest, kSmallestTitleFont, room)) {
-        drawCentred(painter, area, text, *whole, context.foreground);
+    if (const auto whole = MenuBarCanvas::fittedFont(text, largest, kSmallestTitleFont, room)) {
+        MenuBarCanvas::drawCentred(painter, area, text, *whole, context.foreground);
     } else if (!m_model.state().settings.weather.collect) {
         drawPaused(painter, area, context.foreground);
     } else {
         const auto temperature
             = QString::fromStdString(WeatherFormatting::menuBarTemperature(consensus, settings.temperatureUnit));
-        const auto compact = fitted(temperature, largest, kSmallestFont, room);
-        drawCentred(painter, area, temperature,
+        const auto compact = MenuBarCanvas::fittedFont(temperature, largest, kSmallestFont, room);
+        MenuBarCanvas::drawCentred(painter, area, temperature,
             compact.value_or(MenuBarCanvas::systemFont(kSmallestFont, QFont::DemiBold)), context.foreground);
     }
     painter.end();

@@ -131,6 +131,37 @@ TEST(SystemMenuImage, GraphBarsFollowTheHistoryAndThePressureColour)
     EXPECT_TRUE(painted(SystemMenuImage::draw(graph, Qt::black, 1), 2, 10));
 }
 
+// Whether any pixel of the rows [top, bottom) is painted; and whether one is in the colour.
+bool paintedRows(const QImage& image, int top, int bottom, std::optional<QRgb> colour = std::nullopt)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (painted(image, x, y) && (!colour || image.pixelColor(x, y).rgb() == *colour))
+                return true;
+    return false;
+}
+
+TEST(SystemMenuImage, NumbersStackInASquareSlot)
+{
+    const auto green = systemColor(SystemColor::green).rgb();
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        auto numbers = figures(SystemMenuStyle::numbers);
+        const auto image = SystemMenuImage::drawStacked(numbers, Qt::black, ratio, QSizeF(22, 22));
+        ASSERT_EQ(image.deviceIndependentSize(), QSizeF(22, 22)) << "the slot itself, never wider";
+        const int half = image.height() / 2;
+        EXPECT_TRUE(paintedRows(image, 0, half)) << "the CPU line above";
+        EXPECT_FALSE(paintedRows(image, 0, half, green)) << ratio;
+        EXPECT_TRUE(paintedRows(image, half, image.height(), green)) << "the pressure dot below";
+
+        numbers.showsCPU = false;
+        const auto memoryOnly = SystemMenuImage::drawStacked(numbers, Qt::black, ratio, QSizeF(22, 22));
+        EXPECT_TRUE(paintedRows(memoryOnly, 0, half, green)) << "one line takes the whole height";
+        numbers.showsMemory = false;
+        EXPECT_FALSE(
+            paintedRows(SystemMenuImage::drawStacked(numbers, Qt::black, ratio, QSizeF(22, 22)), 0, image.height()));
+    }
+}
+
 TEST(SystemMenuImage, CompactMemoryTurnsToThePressureColourOnlyUnderPressure)
 {
     auto compact = figures(SystemMenuStyle::compact);
@@ -224,6 +255,23 @@ TEST_F(SystemItemTest, ShowsTheMonitorsFiguresAndRedrawsOnlyOnChange)
     EXPECT_EQ(item->figures(context()).cpuText(), "\u2014");
     EXPECT_NE(item->renderKey(context()).find("|-1|"), std::string::npos);
     tray.tearDown();
+}
+
+TEST_F(SystemItemTest, NumbersStyleFitsTheSlotThePanelGives)
+{
+    preferences->setStyle(SystemMenuStyle::numbers);
+    monitor->start(false);
+    settle();
+    run(10.5);
+    auto panel = context();
+    panel.slot = QSizeF(400, 22);
+    const double wide = item->render(panel).image.deviceIndependentSize().width();
+    EXPECT_GT(wide, 22) << "a panel with room takes the whole line";
+    EXPECT_EQ(wide, SystemMenuImage::width(item->figures(panel)));
+    panel.slot = QSizeF(24, 24);
+    EXPECT_EQ(item->render(panel).image.deviceIndependentSize(), QSizeF(24, 24)) << "a tray's square: stacked";
+    preferences->setStyle(SystemMenuStyle::graph);
+    EXPECT_EQ(item->render(panel).image.deviceIndependentSize().width(), 50) << "the other styles keep their width";
 }
 
 // ---- The dropdown -----------------------------------------------------------------------------

@@ -1,0 +1,236 @@
+#include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "BandwidthCore/AppGrouper.h"
+#include "BandwidthCore/NetworkIdentity.h"
+
+namespace tallyvane::AppActivityRows {
+
+namespace {
+
+// The rows of one rebuild by bucket id: open addressing over the ids' hashes, with each row's id
+// kept beside it, so a bucket costs one hash of its id and, nearly always, one comparison with a
+// row's id in the same small table.
+class RowIndex {
+public:
+    explicit RowIndex(std::vector<AppBandwidth>& rows)
+        : m_rows(rows)
+        , m_slots(1024)
+    {
+    }
+
+    AppBandwidth& row(const ActivityBucket& bucket)
+    {
+        const std::uint64_t hash = hashOf(bucket.id);
+        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[at];
+            if (slot.row == kEmpty) {
+                slot = { hash, m_rows.size() };
+                AppBandwidth added;
+                added.id = bucket.id;
+                added.processName = bucket.name;
+                added.pid = bucket.pid;
+                m_rows.push_back(std::move(added));
+                if (m_rows.size() * 2 > m_slots.size())
+                    grow();
+                return m_rows.back();
+            }
+            if (slot.hash == hash && m_rows[slot.row].id == bucket.id)
+                return m_rows[slot.row];
+        }
+    }
+
+private:
+    static constexpr std::size_t kEmpty = std::size_t(-1);
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t row = kEmpty;
+    };
+
+    // FNV-1a: the ids are short, so a plain byte loop beats the library's general hash here.
+    static std::uint64_t hashOf(std::string_view text)
+    {
+        std::uint64_t hash = 14'695'981'039'346'656'037ull;
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1'099'511'628'211ull;
+        }
+        return hash;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> wider(m_slots.size() * 2);
+        for (const Slot& slot : m_slots) {
+            if (slot.row == kEmpty)
+                continue;
+            std::size_t at = slot.hash & (wider.size() - 1);
+            while (wider[at].row != kEmpty)
+                at = (at + 1) & (wider.size() - 1);
+            wider[at] = slot;
+        }
+        m_slots = std::move(wider);
+    }
+
+    std::vector<AppBandwidth>& m_rows;
+    std::vector<Slot> m_slots;
+};
+
+bool inRange(Date time, Date start, Date end)
+{
+    return time >= start && time < end;
+}
+
+bool rowsBefore(const AppBandwidth& a, const AppBandwidth& b, std::string_view order, bool ascending)
+{
+    int compared = 0;
+    if (order == "name") {
+        // Qt's collator ignores its numeric mode without ICU: our own natural order, ignoring case.
+        compared = NetworkIdentity::naturalLess(a.displayName, b.displayName) ? -1
+            : NetworkIdentity::naturalLess(b.displayName, a.displayName)      ? 1
+                                                                              : 0;
+    } else {
+        const auto key = [order](const AppBandwidth& row) {
+            return order == "download" ? row.download24h : order == "upload" ? row.upload24h : total(row);
+        };
+        compared = key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0;
+    }
+    if (compared != 0)
+        return ascending ? compared < 0 : compared > 0;
+    return a.id < b.id;
+}
+
+} // namespace
+
+Span span(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end)
+{
+    Span result { buckets.data(), buckets.data() + buckets.size(), inTimeOrder };
+    if (!result.sorted)
+        return result;
+    const auto byMinute = [](const ActivityBucket& bucket, Date time) { return bucket.minute < time; };
+    const auto first = std::lower_bound(buckets.begin(), buckets.end(), start, byMinute);
+    const auto last = std::lower_bound(first, buckets.end(), std::max(start, end), byMinute);
+    result.begin = buckets.data() + (first - buckets.begin());
+    result.end = buckets.data() + (last - buckets.begin());
+    return result;
+}
+
+std::vector<AppBandwidth> build(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end,
+    bool groupApps, bool hideSystemServices)
+{
+    std::vector<AppBandwidth> rows;
+    RowIndex index(rows);
+    const Span range = span(buckets, inTimeOrder, start, end);
+    for (const ActivityBucket* bucket = range.begin; bucket != range.end; ++bucket) {
+        if (!range.sorted && !inRange(bucket->minute, start, end))
+            continue;
+        auto& row = index.row(*bucket);
+        row.download24h += bucket->download;
+        row.upload24h += bucket->upload;
+    }
+    for (auto& row : rows)
+        row.displayName = AppGrouper::displayName(row.processName);
+    if (groupApps)
+        rows = AppGrouper::group(rows);
+    if (hideSystemServices)
+        std::erase_if(rows, [](const AppBandwidth& row) { return row.displayName == kSystemServices; });
+    return rows;
+}
+
+std::int64_t total(const AppBandwidth& row)
+{
+    return row.download24h + row.upload24h;
+}
+
+std::vector<AppBandwidth> displayed(
+    const std::vector<AppBandwidth>& rows, const QString& search, std::string_view order, bool ascending)
+{
+    std::vector<AppBandwidth> shown;
+    shown.reserve(rows.size());
+    for (const auto& row : rows)
+        if (search.isEmpty() || QString::fromStdString(row.displayName).contains(search, Qt::CaseInsensitive)
+            || QString::fromStdString(row.processName).contains(search, Qt::CaseInsensitive))
+            shown.push_back(row);
+    std::sort(shown.begin(), shown.end(),
+        [&](const AppBandwidth& a, const AppBandwidth& b) { return rowsBefore(a, b, order, ascending); });
+    return shown;
+}
+
+std::int64_t displayedTotal(const std::vector<AppBandwidth>& rows)
+{
+    std::int64_t sum = 0;
+    for (const auto& row : rows)
+        sum += total(row);
+    return sum;
+}
+
+std::string share(const AppBandwidth& row, std::int64_t displayedTotal)
+{
+    if (displayedTotal <= 0)
+        return "\u2014";
+    return fmt::format("{:.1f}%", double(total(row)) / double(displayedTotal) * 100);
+}
+
+Membership::Membership(const AppBandwidth& row, bool groupApps)
+    : m_id(row.id)
+    , m_grouped(groupApps)
+{
+    if (groupApps) {
+        std::string_view rest = row.processName;
+        while (true) {
+            const auto at = rest.find(", ");
+            m_names.emplace_back(rest.substr(0, at));
+            if (at == std::string_view::npos)
+                break;
+            rest.remove_prefix(at + 2);
+        }
+    }
+}
+
+bool Membership::contains(const ActivityBucket& bucket) const
+{
+    if (!m_grouped)
+        return bucket.id == m_id;
+    return std::find(m_names.begin(), m_names.end(), bucket.name) != m_names.end();
+}
+
+std::vector<ActivityBucket> rowBuckets(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+    const AppBandwidth& row, bool groupApps, Date start, Date end)
+{
+    const Membership member(row, groupApps);
+    std::vector<ActivityBucket> kept;
+    const Span range = span(buckets, inTimeOrder, start, end);
+    for (const ActivityBucket* bucket = range.begin; bucket != range.end; ++bucket)
+        if (inRange(bucket->minute, start, end) && member.contains(*bucket))
+            kept.push_back(*bucket);
+    return kept;
+}
+
+std::vector<BucketPoint> bucketPoints(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+    const AppBandwidth& row, bool groupApps, Date start, Date end)
+{
+    std::vector<BucketPoint> points;
+    for (const auto& bucket : rowBuckets(buckets, inTimeOrder, row, groupApps, start, end)) {
+        const auto at = std::lower_bound(points.begin(), points.end(), bucket.minute,
+            [](const BucketPoint& point, Date time) { return point.time < time; });
+        if (at != points.end() && at->time == bucket.minute) {
+            at->download += bucket.download;
+            at->upload += bucket.upload;
+        } else {
+            points.insert(at, { bucket.minute, bucket.download, bucket.upload });
+        }
+    }
+    return points;
+}
+
+SortChoice clickColumn(std::string_view column, std::string_view currentOrder, bool currentAscending)
+{
+    if (column == currentOrder)
+        return { std::string(column), !currentAscending };
+    return { std::string(column), column == "name" };
+}
+
+} // namespace tallyvane::AppActivityRows

@@ -1,0 +1,263 @@
+#include "Tallyvane/Bandwidth/Page/AppDetailView.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "BandwidthCore/AppIdentityResolver.h"
+#include "Platform/Linux/DesktopApplications.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Bandwidth/Page/AppDetailContent.h"
+#include "Tallyvane/Bandwidth/Page/FileManagerReveal.h"
+#include "Tallyvane/Bandwidth/Page/PageWidgets.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
+
+namespace tallyvane {
+
+namespace {
+
+QColor paletteColor(const std::string& key)
+{
+    const auto* named = MeterChartStyle::byKey(key);
+    return named ? named->resolve() : QColor();
+}
+
+// Theme icons for the header's symbols, with the kit's own drawings behind them.
+QIcon headerIcon(const std::string& symbol)
+{
+    if (symbol == "gearshape.2")
+        return Symbols::icon("gearshape.fill");
+    if (symbol == "app.badge")
+        return QIcon::fromTheme(QStringLiteral("application-x-executable"), Symbols::icon("square.grid.2x2.fill"));
+    return Symbols::icon("questionmark.circle");
+}
+
+QColor withAlpha(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// A tile of one figure on its colour at low opacity, outlined in the same colour.
+QWidget* detailMetric(const AppDetailContent::Metric& metric, QWidget* parent)
+{
+    const auto key = metric.colorKey;
+    auto* tile = new RoundedPanel({ 6, [key] { return withAlpha(paletteColor(key), 0.16f); },
+                                      [key] { return withAlpha(paletteColor(key), 0.18f); }, 1 },
+        parent);
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->setSpacing(3);
+    column->addWidget(PageWidgets::label(metric.title, TextStyle::caption2, Tone::secondary, tile));
+    auto* value = PageWidgets::label(metric.value, TextStyle::caption, Tone::primary, tile);
+    value->setWordWrap(false);
+    QFont font = value->font();
+    font.setWeight(QFont::DemiBold);
+    value->setFont(font);
+    column->addWidget(value);
+    return tile;
+}
+
+QWidget* card(const std::string& title, QWidget* parent, QVBoxLayout*& column)
+{
+    auto* body = new QWidget;
+    column = PageWidgets::column(body, 8);
+    auto* heading = PageWidgets::label(title, TextStyle::caption, Tone::secondary, body);
+    QFont font = heading->font();
+    font.setWeight(QFont::DemiBold);
+    font.setCapitalization(QFont::AllUppercase);
+    heading->setFont(font);
+    column->addWidget(heading);
+    auto* panel = new RoundedPanel({ 8, [] { return QApplication::palette().color(QPalette::Base); }, {}, 1 }, parent);
+    auto* inset = new QVBoxLayout(panel);
+    inset->setContentsMargins(10, 10, 10, 10);
+    inset->addWidget(body);
+    return panel;
+}
+
+QWidget* infoLine(const std::string& title, const std::string& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* name = PageWidgets::label(title, TextStyle::caption, Tone::secondary, row);
+    name->setFixedWidth(72);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(name);
+    auto* shown = PageWidgets::label(value, TextStyle::caption, Tone::primary, row);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shown->setObjectName(QString::fromStdString(title));
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+std::shared_ptr<const DesktopApplicationSource>& applicationSource()
+{
+    static std::shared_ptr<const DesktopApplicationSource> source;
+    return source;
+}
+
+constexpr const char* kWindowName = "tallyvaneAppDetailWindow";
+
+} // namespace
+
+AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings, Actions actions, QWidget* parent)
+    : QWidget(parent)
+{
+    const auto header = AppDetailContent::header(identity.confidence);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(14, 12, 14, 12);
+    top->setSpacing(10);
+    auto* icon = new QLabel(this);
+    icon->setFixedWidth(24);
+    icon->setPixmap(headerIcon(header.symbol).pixmap(20, 20));
+    icon->setAccessibleName(QString::fromStdString(header.symbol));
+    top->addWidget(icon);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* name = PageWidgets::label(identity.app.displayName, TextStyle::headline, Tone::primary, this);
+    name->setWordWrap(false);
+    name->setObjectName(QStringLiteral("displayName"));
+    names->addWidget(name);
+    names->addWidget(PageWidgets::label(identity.summary, TextStyle::caption, Tone::secondary, this));
+    top->addLayout(names, 1);
+    if (header.offersSearch) {
+        m_search = new QPushButton(QIcon::fromTheme(QStringLiteral("web-browser")), QStringLiteral("Search"), this);
+        m_search->setToolTip(QStringLiteral("Search Google in Safari"));
+        const QUrl url = AppDetailContent::searchURL(identity);
+        connect(m_search, &QPushButton::clicked, this, [url, open = actions.openURL] {
+            if (!url.isValid())
+                return;
+            if (open)
+                open(url);
+            else
+                QDesktopServices::openUrl(url);
+        });
+        top->addWidget(m_search);
+    }
+    outer->addLayout(top);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(divider);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* cards = new QWidget;
+    auto* cardColumn = new QVBoxLayout(cards);
+    cardColumn->setContentsMargins(12, 12, 12, 12);
+    cardColumn->setSpacing(10);
+    QVBoxLayout* body = nullptr;
+
+    cardColumn->addWidget(card("What Is It?", cards, body));
+    body->addWidget(PageWidgets::label(identity.explanation, TextStyle::caption, Tone::primary, cards));
+    if (header.offersSearch)
+        body->addWidget(PageWidgets::label(
+            "Use Search to open a pre-filled Google search in Safari for the process name and app name.",
+            TextStyle::caption2, Tone::secondary, cards));
+
+    cardColumn->addWidget(card("Bandwidth", cards, body));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    const auto metrics = AppDetailContent::metrics(identity, settings);
+    for (std::size_t i = 0; i < metrics.size(); ++i)
+        grid->addWidget(detailMetric(metrics[i], cards), int(i / 2), int(i % 2));
+    body->addLayout(grid);
+
+    cardColumn->addWidget(card("Identity", cards, body));
+    for (const auto& [title, value] : AppDetailContent::identityLines(identity))
+        body->addWidget(infoLine(title, value, cards));
+    if (identity.bundlePath) {
+        m_reveal = new QPushButton(
+            QIcon::fromTheme(QStringLiteral("system-file-manager")), QStringLiteral("Show in File Manager"), cards);
+        m_reveal->setFlat(true);
+        connect(m_reveal, &QPushButton::clicked, this, [path = *identity.bundlePath, reveal = actions.reveal] {
+            if (reveal)
+                reveal(path);
+            else
+                FileManagerReveal::show(path);
+        });
+        body->addWidget(m_reveal, 0, Qt::AlignLeft);
+    }
+
+    cardColumn->addWidget(card("Processes", cards, body));
+    body->addWidget(infoLine("PID", AppDetailContent::pidText(identity.app.pid), cards));
+    for (const auto& process : identity.rawProcesses) {
+        auto* line = PageWidgets::label(process, TextStyle::caption, Tone::secondary, cards);
+        line->setWordWrap(false);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(line->font().pointSizeF());
+        line->setFont(font);
+        body->addWidget(line);
+    }
+    cardColumn->addStretch();
+    scroll->setWidget(cards);
+    outer->addWidget(scroll, 1);
+}
+
+AppDetailWindow::AppDetailWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QString::fromLatin1(kWindowName));
+    setFixedSize(460, 520);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    PageWidgets::column(this, 0);
+}
+
+void AppDetailWindow::show(const AppIdentity& identity, const BandwidthUISettings& settings, AppDetailActions actions)
+{
+    delete m_view;
+    m_view = new AppDetailView(identity, settings, std::move(actions), this);
+    layout()->addWidget(m_view);
+    setWindowTitle(QString::fromStdString(identity.app.displayName + " Details"));
+    QWidget::show();
+    raise();
+    activateWindow();
+}
+
+void AppDetailWindow::setApplicationSource(std::shared_ptr<const DesktopApplicationSource> source)
+{
+    applicationSource() = std::move(source);
+}
+
+AppDetailWindow* AppDetailWindow::existing(BandwidthModel& store)
+{
+    for (auto* child : store.children())
+        if (auto* holder = qobject_cast<QObject*>(child); holder && holder->objectName() == kWindowName)
+            return static_cast<AppDetailWindow*>(holder->property("window").value<QObject*>());
+    return nullptr;
+}
+
+AppDetailWindow& AppDetailWindow::open(BandwidthModel& store, const AppBandwidth& row)
+{
+    AppDetailWindow* window = existing(store);
+    if (!window) {
+        // The window lives as long as the store: a holder among the store's children deletes it.
+        window = new AppDetailWindow;
+        auto* holder = new QObject(&store);
+        holder->setObjectName(QString::fromLatin1(kWindowName));
+        holder->setProperty("window", QVariant::fromValue<QObject*>(window));
+        connect(holder, &QObject::destroyed, window, [window] { delete window; });
+    }
+    if (!applicationSource())
+        applicationSource() = std::make_shared<DesktopApplications>();
+    window->show(AppIdentityResolver::resolve(row, *applicationSource()), store.settings());
+    return *window;
+}
+
+} // namespace tallyvane

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BandwidthCore/AppBandwidth.h"
+#include "Tallyvane/Bandwidth/Page/BandwidthViewState.h"
+#include "Tallyvane/Bandwidth/Page/PageClock.h"
+#include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Window/MeterPageActions.h"
+
+class QLabel;
+class QTimer;
+class QVBoxLayout;
+class QDateEdit;
+
+namespace tallyvane {
+
+class AppEvents;
+class AppModel;
+class AppTrafficSection;
+class BandwidthModel;
+class DefaultsStore;
+class SegmentedPicker;
+class SystemMonitor;
+
+// The bandwidth page of the main window: the stored view state, the time range with its picker,
+// the rates section and the switch between the traffic, network and speed-test pages. The
+// per-application rows of the range are rebuilt only when the page comes on screen, every 5 s,
+// on a presentation change and when the range changes; every draw derives the rest from them.
+// Main thread only.
+class BandwidthAnalysisView : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Services {
+        AppModel& model;
+        BandwidthModel& store;
+        DefaultsStore& defaults;
+        // The internet-check history and the Wi-Fi readings; none: those pages say so.
+        SystemMonitor* system = nullptr;
+        // Its meterPresentationChanged rebuilds the rows; none: no such rebuild.
+        AppEvents* events = nullptr;
+        PageClock clock = {};
+        // The Wi-Fi link page for a range; none: a plain placeholder.
+        std::function<QWidget*(Date start, Date end)> wifiView = {};
+        // The save panels; none: the desktop's.
+        std::optional<AnalysisExport::Panels> panels = {};
+        // Shows the app detail window for a row; none: the store's shared detail window.
+        std::function<void(const AppBandwidth&)> openAppDetail = {};
+    };
+
+    explicit BandwidthAnalysisView(Services services, QWidget* parent = nullptr);
+    ~BandwidthAnalysisView() override;
+
+    // The window's commands: no refresh, an export that is always enabled.
+    MeterPageActions actions();
+    void exportCSV();
+
+    const Services& services() const { return m_services; }
+    const BandwidthViewState& state() const { return m_state; }
+    Date now() const { return m_services.clock.clock.now(); }
+    Date rangeStart() const;
+    Date rangeEnd() const;
+
+    // Stored choices: each is written to the defaults and redraws.
+    void setRange(const std::string& range);
+    void setPage(const std::string& page);
+    void setNetworkPage(const std::string& networkPage);
+    void setCustomDays(double fromTimestamp, double toTimestamp);
+    void setSort(const std::string& order, bool ascending);
+
+    // Page state that is not stored.
+    const std::optional<Date>& inspection() const { return m_inspection; }
+    void setInspection(std::optional<Date> time);
+    const QString& search() const { return m_search; }
+    void setSearch(const QString& search);
+    const std::optional<std::string>& selected() const { return m_selected; }
+    void setSelected(std::optional<std::string> id);
+
+    const std::vector<AppBandwidth>& activityRows() const { return m_activityRows; }
+    void refreshActivityRows();
+    std::vector<AppBandwidth> displayedAppRows() const;
+
+    // Reads the stored state, normalises it and rebuilds the rows (the page coming on screen).
+    void appear();
+    // Draws every section from the current state.
+    void redraw();
+    AppTrafficSection* appSection() const { return m_apps; }
+    SegmentedPicker* rangePicker() const { return m_rangePicker; }
+    SegmentedPicker* pagePicker() const { return m_pagePicker; }
+    QTimer* analysisTimer() const { return m_timer; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void reloadState();
+    void scheduleRedraw();
+    QWidget* buildPage();
+    QWidget* wifiPlaceholder();
+
+    Services m_services;
+    BandwidthViewState m_state;
+    std::optional<Date> m_inspection;
+    QString m_search;
+    std::optional<std::string> m_selected;
+    std::vector<AppBandwidth> m_activityRows;
+    QTimer* m_timer;
+    bool m_redrawQueued = false;
+
+    SegmentedPicker* m_rangePicker;
+    QWidget* m_customRow;
+    QDateEdit* m_from;
+    QDateEdit* m_through;
+    QLabel* m_rangeCaption;
+    QWidget* m_paused;
+    QVBoxLayout* m_ratesHost;
+    SegmentedPicker* m_pagePicker;
+    QVBoxLayout* m_pageHost;
+    AppTrafficSection* m_apps;
+};
+
+} // namespace tallyvane

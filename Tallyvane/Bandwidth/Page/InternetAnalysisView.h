@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "BandwidthCore/InternetCheck.h"
+#include "Tallyvane/Bandwidth/Page/PageClock.h"
+#include "Tallyvane/Kit/AnalysisExport.h"
+
+class QCheckBox;
+
+namespace tallyvane {
+
+class AppModel;
+class SystemMonitor;
+
+// The internet-check history of a range: statistics, the response-time chart with failures
+// marked, an inspector for single checks and the "Internet-Checks.csv" export. It follows the
+// monitor's changes; its only state is the inspected time. Main thread only.
+class InternetAnalysisView : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        AppModel& model;
+        SystemMonitor& monitor;
+        Date start;
+        Date end;
+        PageClock clock = {};
+        std::optional<AnalysisExport::Panels> panels = {};
+    };
+
+    explicit InternetAnalysisView(Services services, QWidget* parent = nullptr);
+
+    void exportCSV();
+    void setInspection(std::optional<Date> time);
+
+private:
+    void redraw();
+    void save(const std::vector<InternetCheck>& checks);
+
+    Services m_services;
+    std::optional<Date> m_inspection;
+    QWidget* m_content = nullptr;
+};
+
+// The settings row "Keep internet response history" with its caption, bound to the monitor.
+class InternetHistorySettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit InternetHistorySettings(SystemMonitor& monitor, QWidget* parent = nullptr);
+    QCheckBox* toggle() const { return m_toggle; }
+
+private:
+    QCheckBox* m_toggle;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,54 @@
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "Tallyvane/Charts/TextStyles.h"
+
+namespace tallyvane {
+
+SegmentedPicker::SegmentedPicker(const QString& accessibleLabel, const Choices& choices, QWidget* parent)
+    : QWidget(parent)
+    , m_choices(choices)
+    , m_group(new QButtonGroup(this))
+{
+    setAccessibleName(accessibleLabel);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_group->setExclusive(true);
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        auto* button = new QPushButton(TextStyles::plainButtonText(QString::fromStdString(m_choices[i].second)), this);
+        button->setCheckable(true);
+        TextStyles::apply(*button, TextStyle::callout);
+        m_group->addButton(button, int(i));
+        row->addWidget(button);
+    }
+    row->addStretch();
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { emit picked(m_choices[std::size_t(id)].first); });
+}
+
+void SegmentedPicker::setCurrent(const std::string& value)
+{
+    m_group->setExclusive(false);
+    for (std::size_t i = 0; i < m_choices.size(); ++i)
+        m_group->button(int(i))->setChecked(m_choices[i].first == value);
+    m_group->setExclusive(true);
+}
+
+std::string SegmentedPicker::current() const
+{
+    const int id = m_group->checkedId();
+    return id >= 0 ? m_choices[std::size_t(id)].first : std::string();
+}
+
+QAbstractButton* SegmentedPicker::button(const std::string& value) const
+{
+    for (std::size_t i = 0; i < m_choices.size(); ++i)
+        if (m_choices[i].first == value)
+            return m_group->button(int(i));
+    return nullptr;
+}
+
+} // namespace tallyvane

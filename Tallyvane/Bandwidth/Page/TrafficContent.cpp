@@ -1,0 +1,206 @@
+#include "Tallyvane/Bandwidth/Page/TrafficContent.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "BandwidthCore/ByteFormat.h"
+
+namespace tallyvane::TrafficContent {
+
+namespace {
+
+constexpr const char* kDash = "\u2014";
+
+std::string rateText(const BandwidthUISettings& settings, double bytesPerSecond)
+{
+    return ByteFormat::rate(settings.units, settings.unitScale, settings.roundScaledMeasurements, bytesPerSecond);
+}
+
+std::string totalText(const BandwidthUISettings& settings, double bytes)
+{
+    return ByteFormat::total(clampedBytes(bytes), settings.roundScaledMeasurements);
+}
+
+std::pair<double, double> xDomain(Date start, Date end)
+{
+    return { unixSeconds(start), std::max(unixSeconds(end), unixSeconds(start) + 60) };
+}
+
+ChartSeries inspectionRule(Date inspection)
+{
+    ChartSeries rule;
+    rule.name = "Inspection";
+    rule.mark = ChartMark::rule;
+    rule.fixedColor = QColor(128, 128, 128);
+    rule.points.push_back({ unixSeconds(inspection), kChartGap });
+    return rule;
+}
+
+void addInspection(ChartContent& content, std::optional<Date> inspection)
+{
+    if (!inspection)
+        return;
+    content.series.push_back(inspectionRule(*inspection));
+}
+
+} // namespace
+
+ChartSeries series(std::string name, ChartMark mark, std::string colorKey)
+{
+    ChartSeries made;
+    made.name = std::move(name);
+    made.mark = mark;
+    made.colorKey = std::move(colorKey);
+    return made;
+}
+
+std::vector<Tile> tiles(
+    const Rates& rates, const std::vector<TrafficBucket>& rangeBuckets, const BandwidthUISettings& settings)
+{
+    const auto rate = [&](bool download) -> std::string {
+        if (!rates.hasReading)
+            return kDash;
+        if (rates.collecting)
+            return rateText(settings, download ? rates.currentDownload : rates.currentUpload);
+        const auto& sample = rates.latest;
+        return rateText(settings, sample ? (download ? sample->download : sample->upload) : 0);
+    };
+    double received = 0;
+    double sent = 0;
+    for (const auto& bucket : rangeBuckets) {
+        received += bucket.download;
+        sent += bucket.upload;
+    }
+    return { { "Download", rate(true), "blue" }, { "Upload", rate(false), "teal" },
+        { "Received", totalText(settings, received), "" }, { "Sent", totalText(settings, sent), "" } };
+}
+
+std::string ratesCaption(const std::vector<TrafficBucket>& rangeBuckets)
+{
+    return rangeBuckets.empty() ? "No retained totals for this range. Rates show the latest reading."
+                                : "Rates: latest reading \u00b7 totals: selected range";
+}
+
+std::string coverageNote(const std::vector<TrafficBucket>& rangeBuckets, const PageClock& clock)
+{
+    if (rangeBuckets.empty())
+        return "No aggregate readings retained for this range. History is recorded only while monitoring runs.";
+    double observed = 0;
+    bool hours = false;
+    for (const auto& bucket : rangeBuckets) {
+        observed += bucket.observedSeconds;
+        hours = hours || bucket.seconds > 60;
+    }
+    return fmt::format("Available from {} \u00b7 {:.1f} measured hours \u00b7 {}. Only buckets starting within this "
+                       "range are totalled; gaps are not zero usage.",
+        clock.dateShortTime(rangeBuckets.front().start), observed / 3'600,
+        hours ? "minute/hour buckets" : "minute buckets");
+}
+
+double gapLimit(const BandwidthUISettings& settings)
+{
+    return settings.samplingIntervalSeconds >= 10 ? 3.0 * settings.samplingIntervalSeconds : 10.0;
+}
+
+std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date start, Date end, double gapLimit)
+{
+    std::vector<PlotPoint> points;
+    for (const auto& sample : history) {
+        if (sample.time < start || sample.time >= end)
+            continue;
+        int run = 0;
+        if (!points.empty())
+            run = points.back().run + ((sample.time - points.back().sample.time).count() > gapLimit ? 1 : 0);
+        points.push_back({ sample, run });
+    }
+    return points;
+}
+
+ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISettings& settings, Date start, Date end,
+    std::optional<Date> inspection)
+{
+    const double factor = settings.units == UnitPreference::bits ? 8 : 1;
+    ChartContent content;
+    content.xDomain = xDomain(start, end);
+    content.yAxisLabel = settings.units == UnitPreference::bits ? "Mbps" : "MB/s";
+    content.valueText = [](double value) { return fmt::format("{:.2f}", value); };
+    for (const auto& point : points) {
+        const auto runSeries = [&](const char* prefix, const char* color, bool dashed) -> ChartSeries& {
+            const std::string name = fmt::format("{}{}", prefix, point.run);
+            for (auto& existing : content.series)
+                if (existing.name == name)
+                    return existing;
+            ChartSeries added = series(name, ChartMark::line, color);
+            added.dashed = dashed;
+            added.lineWidth = dashed ? 1 : 1.5;
+            content.series.push_back(std::move(added));
+            return content.series.back();
+        };
+        const double x = unixSeconds(point.sample.time);
+        runSeries("down", "blue", false).points.push_back({ x, point.sample.download * factor / 1e6 });
+        runSeries("up", "teal", true).points.push_back({ x, point.sample.upload * factor / 1e6 });
+    }
+    addInspection(content, inspection);
+    return content;
+}
+
+ChartContent directionBars(const std::vector<TrafficBucket>& buckets)
+{
+    ChartContent content;
+    content.yAxisLabel = "MB per interval";
+    // Significant digits, so a quiet day's axis does not read 0.00 on every mark.
+    content.valueText = [](double value) { return fmt::format("{:.3g} MB", value); };
+    ChartSeries download = series("Download", ChartMark::bar, "blue");
+    ChartSeries upload = series("Upload", ChartMark::bar, "teal");
+    download.points.reserve(buckets.size());
+    upload.points.reserve(buckets.size());
+    for (const auto& bucket : buckets) {
+        // Side by side inside the bucket's own interval, download on the left.
+        const double x = unixSeconds(bucket.start);
+        const double half = double(bucket.seconds) / 2;
+        download.points.push_back({ x, bucket.download / 1e6, 0, x + half * 0.9 });
+        upload.points.push_back({ x + half, bucket.upload / 1e6, 0, x + half * 1.9 });
+    }
+    content.series.push_back(std::move(download));
+    content.series.push_back(std::move(upload));
+    return content;
+}
+
+ChartContent volumeChart(
+    const std::vector<TrafficBucket>& rangeBuckets, Date start, Date end, std::optional<Date> inspection)
+{
+    ChartContent content = directionBars(rangeBuckets);
+    content.xDomain = xDomain(start, end);
+    addInspection(content, inspection);
+    return content;
+}
+
+std::optional<std::string> sampleReadout(const std::deque<TrafficSample>& history, Date inspection, double gapLimit,
+    bool hasReading, const BandwidthUISettings& settings, const PageClock& clock)
+{
+    const TrafficSample* best = nullptr;
+    for (const auto& sample : history)
+        if (!best || std::abs((sample.time - inspection).count()) < std::abs((best->time - inspection).count()))
+            best = &sample;
+    if (!best || !(std::abs((best->time - inspection).count()) < gapLimit))
+        return std::nullopt;
+    return fmt::format("{} \u00b7 \u2193 {} \u00b7 \u2191 {}", clock.dateStandardTime(best->time),
+        hasReading ? rateText(settings, best->download) : kDash, hasReading ? rateText(settings, best->upload) : kDash);
+}
+
+std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& rangeBuckets, Date inspection,
+    const BandwidthUISettings& settings, const PageClock& clock)
+{
+    const TrafficBucket* best = nullptr;
+    for (const auto& bucket : rangeBuckets)
+        if (!best || std::abs((bucket.start - inspection).count()) < std::abs((best->start - inspection).count()))
+            best = &bucket;
+    if (!best || !(std::abs((best->start - inspection).count()) < double(best->seconds)))
+        return std::nullopt;
+    return fmt::format("{} \u00b7 \u2193 {} \u00b7 \u2191 {} \u00b7 {:.0f} measured seconds",
+        clock.dateShortTime(best->start), totalText(settings, best->download), totalText(settings, best->upload),
+        best->observedSeconds);
+}
+
+} // namespace tallyvane::TrafficContent

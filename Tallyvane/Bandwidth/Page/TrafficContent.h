@@ -1,0 +1,69 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BandwidthCore/BandwidthUISettings.h"
+#include "BandwidthCore/TrafficBucket.h"
+#include "BandwidthCore/TrafficSample.h"
+#include "Tallyvane/Bandwidth/Page/PageClock.h"
+#include "Tallyvane/Charts/ChartContent.h"
+
+// What the bandwidth page's rates section and traffic page show, from the central model's samples
+// and the store's archive of the selected range. Pure; any thread.
+namespace tallyvane::TrafficContent {
+
+// A series of one mark in a palette colour.
+ChartSeries series(std::string name, ChartMark mark, std::string colorKey);
+
+struct Tile {
+    std::string title;
+    std::string value;
+    std::string colorKey; // empty: the primary text colour
+    bool operator==(const Tile&) const = default;
+};
+
+struct Rates {
+    bool hasReading = false; // the central model holds a latest sample
+    bool collecting = false;
+    double currentDownload = 0; // the store's smoothed rates
+    double currentUpload = 0;
+    std::optional<TrafficSample> latest;
+};
+
+// Download, Upload, Received, Sent.
+std::vector<Tile> tiles(
+    const Rates& rates, const std::vector<TrafficBucket>& rangeBuckets, const BandwidthUISettings& settings);
+std::string ratesCaption(const std::vector<TrafficBucket>& rangeBuckets);
+std::string coverageNote(const std::vector<TrafficBucket>& rangeBuckets, const PageClock& clock);
+
+// Three sampling intervals when they are 10 s or more, else 10 s.
+double gapLimit(const BandwidthUISettings& settings);
+
+// The samples of [start, end), each with the number of its unbroken stretch of readings.
+struct PlotPoint {
+    TrafficSample sample;
+    int run = 0;
+};
+std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date start, Date end, double gapLimit);
+
+// The recent hour's rate lines (one download and one upload series per run) with the inspection
+// rule; the volume chart's side-by-side bars per bucket. Both span start to max(end, start + 60 s).
+ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISettings& settings, Date start, Date end,
+    std::optional<Date> inspection);
+// Download and upload bars side by side in each bucket's interval, in megabytes.
+ChartContent directionBars(const std::vector<TrafficBucket>& buckets);
+ChartContent volumeChart(
+    const std::vector<TrafficBucket>& rangeBuckets, Date start, Date end, std::optional<Date> inspection);
+
+// The nearest sample of the whole history when nearer than the gap limit; its rates read "—"
+// while the central model has no latest sample.
+std::optional<std::string> sampleReadout(const std::deque<TrafficSample>& history, Date inspection, double gapLimit,
+    bool hasReading, const BandwidthUISettings& settings, const PageClock& clock);
+// The range bucket whose start is nearest (the earlier on a tie) when nearer than its length.
+std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& rangeBuckets, Date inspection,
+    const BandwidthUISettings& settings, const PageClock& clock);
+
+} // namespace tallyvane::TrafficContent

@@ -1,0 +1,290 @@
+// The bandwidth page and the app detail window on a real X server, after real traffic: curl and a
+// Python client download from a Python HTTP server across a veth pair between two network
+// namespaces of the test's own. The program's own readers count it (socket diagnostics per process,
+// the interface counters of the link, which a sysfs folder of the test presents as a wired card),
+// then every page is drawn and captured from the screen into the artefact folder.
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "BandwidthCore/NetworkIdentity.h"
+#include "Platform/Linux/InterfaceCounterReader.h"
+#include "Platform/Linux/NetworkInterfaceReader.h"
+#include "Platform/Linux/SocketTrafficSource.h"
+#include "Platform/Linux/tests/NetworkNamespaces.h"
+#include "Tallyvane/Bandwidth/Page/AppDetailView.h"
+#include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
+#include "Tallyvane/Bandwidth/Page/NetworkPage.h"
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/System/SystemMonitor.h"
+
+using namespace tallyvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kPort = 8080; // inside the server namespace, which has nothing else
+
+// Answers GET /<bytes> with that many bytes, 64 KiB at a time.
+constexpr const char* kServer = R"(
+import http.server, sys
+class Bytes(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        size = int(self.path.strip('/') or 0)
+        self.send_response(200)
+        self.send_header('Content-Length', str(size))
+        self.end_headers()
+        chunk = b'x' * 65536
+        while size > 0:
+            self.wfile.write(chunk[:min(size, 65536)])
+            size -= 65536
+    def log_message(self, *args):
+        pass
+http.server.ThreadingHTTPServer((sys.argv[1], int(sys.argv[2])), Bytes).serve_forever()
+)";
+
+// Reads slowly, so the download spans several readings.
+constexpr const char* kPythonClient = "import sys, time, urllib.request\nanswer = urllib.request.urlopen(sys.argv[1])\n"
+                                      "while answer.read(65536):\n    time.sleep(0.02)\n";
+
+class BandwidthPageOnADesktop : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
+        std::string whyNot;
+        m_namespaces = NetworkNamespaces::create(whyNot);
+        if (!m_namespaces)
+            GTEST_SKIP() << whyNot;
+        const char* folder = std::getenv("TALLYVANE_ARTEFACTS");
+        m_artefacts = folder ? std::filesystem::path(folder) : root() / "shots";
+        std::filesystem::create_directories(m_artefacts);
+
+        // The link's end in the client namespace, as sysfs shows a wired card.
+        const auto card = root() / "sys" / "tvc";
+        std::filesystem::create_directories(card);
+        std::ofstream(card / "flags") << "0x1003\n";
+        std::ofstream(card / "type") << "1\n";
+        std::ofstream(card / "device") << "";
+
+        m_server.start("ip",
+            { "netns", "exec", QString::fromStdString(m_namespaces->server()), "/usr/bin/python3", "-c", kServer,
+                NetworkNamespaces::kServerAddress, QString::number(kPort) });
+        m_inside = std::make_unique<NetworkNamespaces::Inside>(m_namespaces->client());
+        ASSERT_TRUE(serverAnswers()) << "the HTTP server in the server namespace did not start";
+
+        m_interfaceCounters = std::make_shared<InterfaceCounterReader>("/proc/self/net/dev", root() / "sys");
+        m_processTraffic = std::make_shared<SocketTrafficSource>();
+        m_storeServices.readConnections = [this] {
+            const auto interfaces
+                = NetworkInterfaceReader(root() / "sys").read().value_or(std::vector<NetworkInterface> {});
+            return NetworkIdentity::connections(interfaces, NetworkIdentity::wifiInfo(std::nullopt));
+        };
+        m_defaults->set("bandwidth.responseHistory", { true });
+        m_system = std::make_unique<SystemMonitor>(SystemMonitor::Services {
+            .defaults = *m_defaults, .clock = m_clock, .workers = m_workers, .cacheFolder = cache() });
+        m_storeServices.recordInternetCheck
+            = [this](bool success, double milliseconds) { m_system->recordInternetCheck(success, milliseconds); };
+    }
+    void TearDown() override
+    {
+        for (auto* client : m_clients)
+            client->waitForFinished(30'000);
+        qDeleteAll(m_clients);
+        m_view.reset();
+        m_store.reset();
+        m_system.reset();
+        m_inside.reset();
+        m_server.kill();
+        m_server.waitForFinished();
+        m_namespaces.reset();
+        PageTest::TearDown();
+    }
+    bool serverAnswers()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address = NetworkNamespaces::serverAddress(kPort);
+            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            ::close(fd);
+            if (up)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    // A client process in the client namespace (it inherits the namespace of this thread).
+    void download(const QString& program, QStringList arguments)
+    {
+        auto* client = new QProcess;
+        client->start(program, arguments);
+        m_clients.push_back(client);
+    }
+    QString url(int bytes) const
+    {
+        return QStringLiteral("http://%1:%2/%3").arg(NetworkNamespaces::kServerAddress).arg(kPort).arg(bytes);
+    }
+    // One reading of both readers; the store's clock moves 9 s a pass (the interface sampler takes
+    // gaps under 15 s, the rate chart joins readings under 10 s apart), so a few seconds of
+    // traffic fill several minute buckets.
+    void pass()
+    {
+        std::this_thread::sleep_for(100ms);
+        m_clock.advance(Seconds(9));
+        model().trafficPass();
+        store().updateApps(model().nettop()->sample());
+        QCoreApplication::processEvents();
+    }
+    void settle(int milliseconds = 300)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The window as the screen shows it, saved and judged: a drawn page has many colours.
+    void shoot(QWidget& window, const std::string& name)
+    {
+        window.raise();
+        window.activateWindow();
+        settle();
+        const QImage shot = window.screen()->grabWindow(0).toImage().copy(window.frameGeometry());
+        ASSERT_TRUE(shot.save(QString::fromStdString((m_artefacts / (name + ".png")).string())));
+        std::set<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                colours.insert(shot.pixel(x, y));
+        EXPECT_GT(colours.size(), 40u) << name << " looks empty";
+    }
+    template <class T> T* pageChild(const char* name) { return view().findChild<T*>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<NetworkNamespaces> m_namespaces;
+    std::unique_ptr<NetworkNamespaces::Inside> m_inside;
+    std::filesystem::path m_artefacts;
+    QProcess m_server;
+    std::vector<QProcess*> m_clients;
+    LoopWorkers m_workers;
+    std::unique_ptr<SystemMonitor> m_system;
+};
+
+TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
+{
+    auto settings = model().state().settings;
+    settings.bandwidth.collect = true;
+    settings.perAppBandwidth = true;
+    model().setSettings(settings);
+    pass(); // the readers' baselines
+    pass();
+    download("curl", { "-s", "-o", "/dev/null", "--limit-rate", "2M", url(6'000'000) });
+    download("/usr/bin/python3", { "-c", kPythonClient, url(3'000'000) });
+    for (int i = 0; i < 36; ++i)
+        pass();
+    for (auto* client : m_clients) {
+        client->waitForFinished(30'000);
+        EXPECT_EQ(client->state(), QProcess::NotRunning);
+        EXPECT_EQ(client->exitCode(), 0) << client->program().toStdString();
+    }
+    pass();
+
+    // A real connectivity check each time: its host leads to a closed loopback port, so it fails.
+    for (int i = 0; i < 3; ++i) {
+        store().refresh();
+        for (int wait = 0; wait < 100 && m_system->internetChecks().size() <= std::size_t(i); ++wait)
+            settle(50);
+        m_clock.advance(Seconds(60));
+    }
+
+    m_view = std::make_unique<BandwidthAnalysisView>(BandwidthAnalysisView::Services { .model = model(),
+        .store = store(),
+        .defaults = *m_defaults,
+        .system = m_system.get(),
+        .events = &m_events,
+        .clock = { m_clock, berlin(), ClockText::HourCycle::twentyFourHour } });
+    m_view->setWindowTitle("Bandwidth");
+    m_view->resize(1100, 760);
+    m_view->move(0, 0);
+    m_view->show();
+    settle(600);
+
+    auto* table = view().appSection()->table();
+    std::set<std::string> names;
+    for (int r = 0; r < table->rowCount(); ++r)
+        names.insert(table->item(r, 0)->text().toStdString());
+    EXPECT_TRUE(names.contains("curl")) << "curl's download was not attributed";
+    EXPECT_TRUE(names.contains("python3")) << "the Python client's download was not attributed";
+    EXPECT_FALSE(store().archive().buckets().empty()) << "the link's counters were not read";
+    shoot(view(), "bandwidth-traffic-today");
+
+    view().rangePicker()->button("recent")->click();
+    settle();
+    shoot(view(), "bandwidth-traffic-recent");
+    view().rangePicker()->button("today")->click();
+
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text() == "curl")
+            table->selectRow(r);
+    settle();
+    ASSERT_NE(view().appSection()->inspectionPanel(), nullptr);
+    view().ensureWidgetVisible(view().appSection()->inspectionPanel());
+    shoot(view(), "bandwidth-traffic-selected-app");
+
+    view().pagePicker()->button("network")->click();
+    settle();
+    auto* network = view().findChild<NetworkPage*>();
+    ASSERT_NE(network, nullptr);
+    network->detailPicker()->button("events")->click();
+    settle();
+    auto* events = pageChild<QTableWidget>("eventsTable");
+    ASSERT_NE(events, nullptr);
+    EXPECT_GE(events->rowCount(), 2); // the interface and the failed check
+    shoot(view(), "bandwidth-network-events");
+    view().findChild<NetworkPage*>()->detailPicker()->button("internet")->click();
+    settle();
+    shoot(view(), "bandwidth-network-internet");
+    view().findChild<NetworkPage*>()->detailPicker()->button("wifi")->click();
+    settle();
+    shoot(view(), "bandwidth-network-wifi");
+
+    view().pagePicker()->button("speed")->click();
+    settle();
+    shoot(view(), "bandwidth-speed");
+
+    view().pagePicker()->button("traffic")->click();
+    settle();
+    for (int r = 0; r < view().appSection()->table()->rowCount(); ++r)
+        if (view().appSection()->table()->item(r, 0)->text() == "curl")
+            view().appSection()->table()->selectRow(r);
+    settle();
+    auto* inspect = view().appSection()->inspectionPanel()->findChild<QPushButton*>();
+    ASSERT_NE(inspect, nullptr);
+    inspect->click();
+    settle(600);
+    auto* detail = AppDetailWindow::existing(store());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->windowTitle().toStdString(), "curl Details");
+    shoot(*detail, "bandwidth-app-detail");
+}
+
+} // namespace

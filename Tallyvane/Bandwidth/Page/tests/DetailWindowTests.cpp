@@ -1,0 +1,144 @@
+#include <QDBusConnectionInterface>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "Tallyvane/Bandwidth/Page/AppDetailView.h"
+#include "Tallyvane/Bandwidth/Page/FileManagerReveal.h"
+#include "Tallyvane/Bandwidth/Page/WindowRouting.h"
+#include "Tallyvane/TestSupport/PrivateSessionBus.h"
+
+using namespace tallyvane;
+
+namespace {
+
+AppIdentity identity(AppIdentity::Confidence confidence, std::optional<std::string> path)
+{
+    AppIdentity made;
+    made.confidence = confidence;
+    made.app.id = "12:<b>maps</b>";
+    made.app.displayName = "<b>Maps</b> & more";
+    made.app.processName = "gnome-maps";
+    made.app.pid = 12;
+    made.summary = "Desktop application";
+    made.explanation = "A desktop application.";
+    made.bundlePath = std::move(path);
+    made.rawProcesses = { "gnome-maps", "gjs" };
+    return made;
+}
+
+TEST(AppDetail, OneReusedWindowShowsWhatTheRowIs)
+{
+    AppDetailWindow window;
+    std::vector<QUrl> opened;
+    std::vector<std::string> revealed;
+    AppDetailActions actions { [&](const QUrl& url) { opened.push_back(url); },
+        [&](const std::string& path) { revealed.push_back(path); } };
+    window.show(identity(AppIdentity::Confidence::unknown, std::nullopt), {}, actions);
+    EXPECT_EQ(window.size(), QSize(460, 520));
+    EXPECT_EQ(window.windowTitle().toStdString(), "<b>Maps</b> & more Details");
+    auto* name = window.findChild<QLabel*>("displayName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->textFormat(), Qt::PlainText); // a process may call itself anything
+    ASSERT_NE(window.view()->searchButton(), nullptr);
+    EXPECT_EQ(window.view()->revealButton(), nullptr);
+    EXPECT_TRUE(opened.empty()); // nothing is opened until the click
+    window.view()->searchButton()->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].scheme(), "https");
+    EXPECT_EQ(window.findChild<QLabel*>("PID")->text(), "12");
+    EXPECT_EQ(window.findChild<QLabel*>("Path")->text(), "No app bundle matched");
+
+    window.show(
+        identity(AppIdentity::Confidence::resolvedApp, "/usr/share/applications/org.gnome.Maps.desktop"), {}, actions);
+    EXPECT_EQ(window.view()->searchButton(), nullptr);
+    ASSERT_NE(window.view()->revealButton(), nullptr);
+    window.view()->revealButton()->click();
+    EXPECT_EQ(revealed, (std::vector<std::string> { "/usr/share/applications/org.gnome.Maps.desktop" }));
+    EXPECT_EQ(window.findChildren<AppDetailView*>().size(), 1); // the content is replaced, not stacked
+}
+
+class Reveal : public TemporaryHome { };
+
+TEST_F(Reveal, OnlyAnExistingAbsolutePathIsShownAndTheFileManagerReceivesItsURL)
+{
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.connected());
+    const auto file = root() / "with space & ;rm.desktop";
+    std::ofstream(file) << "[Desktop Entry]\n";
+    std::vector<QUrl> folders;
+    const auto openFolder = [&](const QUrl& url) { folders.push_back(url); };
+    EXPECT_EQ(
+        FileManagerReveal::show("relative/app.desktop", bus.bus(), openFolder), FileManagerReveal::Outcome::refused);
+    EXPECT_EQ(FileManagerReveal::show((root() / "missing").string(), bus.bus(), openFolder),
+        FileManagerReveal::Outcome::refused);
+    EXPECT_EQ(FileManagerReveal::show("", bus.bus(), openFolder), FileManagerReveal::Outcome::refused);
+
+    // No file manager on the bus: the parent folder is opened instead.
+    EXPECT_EQ(FileManagerReveal::show(file.string(), bus.bus(), openFolder), FileManagerReveal::Outcome::openedFolder);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0], QUrl::fromLocalFile(QString::fromStdString(root().string())));
+
+    const auto log = root() / "file-manager.log";
+    ASSERT_TRUE(bus.startMock(QStringLiteral(TALLYVANE_TEST_DATA "/file_manager_mock.py"),
+        QString::fromLatin1(FileManagerReveal::kService), log));
+    EXPECT_EQ(
+        FileManagerReveal::show(file.string(), bus.bus(), openFolder), FileManagerReveal::Outcome::shownInFileManager);
+    const std::string calls = PrivateSessionBus::read(log);
+    EXPECT_NE(calls.find("ShowItems"), std::string::npos) << calls;
+    EXPECT_NE(
+        calls.find(
+            QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded).toStdString()),
+        std::string::npos)
+        << calls;
+    EXPECT_EQ(folders.size(), 1u);
+}
+
+struct FakeLater {
+    std::vector<std::pair<int, std::function<void()>>> jobs;
+    SettingsWindowFocus::Later later()
+    {
+        return [this](int ms, std::function<void()> job) { jobs.emplace_back(ms, std::move(job)); };
+    }
+    // Runs the oldest job, as the timer would after its delay.
+    int runNext()
+    {
+        auto [ms, job] = std::move(jobs.front());
+        jobs.erase(jobs.begin());
+        job();
+        return ms;
+    }
+};
+
+TEST(SettingsFocus, MatchesTitlesIgnoringCaseAndRetriesUntilAttemptsRunOut)
+{
+    QWidget preferences, bandwidth, shouting;
+    preferences.setWindowTitle("Preferences");
+    bandwidth.setWindowTitle("Bandwidth Settings");
+    shouting.setWindowTitle("SETTINGS");
+    std::vector<QWidget*> windows { &preferences };
+    const auto list = [&] { return windows; };
+
+    FakeLater timers;
+    EXPECT_EQ(SettingsWindowFocus::focus(0, list, timers.later()), nullptr);
+    EXPECT_TRUE(timers.jobs.empty()); // attempts 0: one try, nothing scheduled
+
+    SettingsWindowFocus::scheduleFocus(3, list, timers.later());
+    EXPECT_EQ(timers.runNext(), 40); // the first try finds nothing
+    ASSERT_EQ(timers.jobs.size(), 1u);
+    windows = { &preferences, &bandwidth, &shouting }; // the window appears before the next try
+    EXPECT_EQ(timers.runNext(), 80);
+    EXPECT_TRUE(bandwidth.isVisible()); // only the first match is raised
+    EXPECT_FALSE(shouting.isVisible());
+    EXPECT_TRUE(timers.jobs.empty());
+
+    EXPECT_EQ(WindowRouting::openAppDetail(), "TrafficorOpenAppDetail");
+    EXPECT_EQ(&WindowRouting::openSettingsScene(), &WindowRouting::openSettingsScene());
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
+#include "Tallyvane/Bandwidth/Page/NetworkPage.h"
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+
+using namespace tallyvane;
+
+namespace {
+
+class BandwidthPage : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        moveClockTo(local(2026, 3, 30, 12));
+        const Date minute = local(2026, 3, 30, 9);
+        seed({ { local(2026, 3, 29, 10), "5:wget", "wget", 5, 50, 0 }, { minute, "2:curl", "curl", 2, 3'000, 100 },
+                 { minute, "4:Safari", "Safari", 4, 1'000, 0 } },
+            TrafficArchive({ { minute, 60, 3'000, 100, 60 } }, minute),
+            { { local(2026, 3, 30, 8), "Interfaces", "Wi-Fi (wlan0)" },
+                { local(2026, 3, 30, 12), "Connectivity", "at the end" } },
+            { speedTest(local(2026, 3, 30, 10), 0) });
+    }
+    static SpeedTestResult speedTest(Date when, double latency)
+    {
+        SpeedTestResult result;
+        result.id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+        result.timestamp = when;
+        result.downloadMbps = 120.44;
+        result.uploadMbps = 35.6;
+        result.latencyMs = latency;
+        return result;
+    }
+    void setCollect(bool collect)
+    {
+        auto settings = model().state().settings;
+        settings.bandwidth.collect = collect;
+        settings.perAppBandwidth = collect;
+        model().setSettings(settings);
+    }
+    std::vector<std::string> tableColumn(QTableWidget* table, int column)
+    {
+        std::vector<std::string> cells;
+        for (int r = 0; r < table->rowCount(); ++r)
+            cells.push_back(table->item(r, column)->text().toStdString());
+        return cells;
+    }
+    template <class T> T* findNamed(const char* name) { return view().findChild<T*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(BandwidthPage, TheTableListsTheRangesRowsSortsByHeaderAndSearches)
+{
+    auto* apps = view().appSection();
+    auto* table = apps->table();
+    EXPECT_EQ(tableColumn(table, 0), (std::vector<std::string> { "curl", "Safari" })); // today: wget is yesterday's
+    EXPECT_EQ(tableColumn(table, 3), (std::vector<std::string> { "3.10 KB", "1.00 KB" }));
+    EXPECT_EQ(tableColumn(table, 4), (std::vector<std::string> { "75.6%", "24.4%" }));
+    EXPECT_EQ(table->item(0, 0)->toolTip().toStdString(), "curl");
+
+    table->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(m_defaults->text("window.bandwidth.order"), "name");
+    EXPECT_EQ(m_defaults->boolean("window.bandwidth.sortAscending"), true);
+    EXPECT_EQ(tableColumn(table, 0), (std::vector<std::string> { "curl", "Safari" }));
+    table->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(tableColumn(table, 0), (std::vector<std::string> { "Safari", "curl" }));
+
+    table->selectRow(0); // the user's pick reaches the page once the table's signal returned
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view().selected(), "4:Safari");
+    ASSERT_NE(apps->inspectionPanel(), nullptr);
+
+    apps->searchField()->setText("saf");
+    EXPECT_EQ(tableColumn(table, 0), (std::vector<std::string> { "Safari" }));
+    EXPECT_EQ(tableColumn(table, 4), (std::vector<std::string> { "100.0%" }));
+    apps->searchField()->setText("zzz");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_FALSE(apps->emptyCaption()->isHidden());
+}
+
+TEST_F(BandwidthPage, ASelectedRowKeepsItsPanelUnderASearchUntilTheRangeChanges)
+{
+    view().setSelected("2:curl");
+    view().setInspection(local(2026, 3, 30, 9));
+    auto* apps = view().appSection();
+    ASSERT_NE(apps->inspectionPanel(), nullptr);
+    apps->searchField()->setText("Safari");
+    ASSERT_NE(apps->inspectionPanel(), nullptr);
+    auto* inspect = apps->inspectionPanel()->findChild<QPushButton*>();
+    ASSERT_NE(inspect, nullptr);
+    inspect->click();
+    EXPECT_EQ(m_detailRows, (std::vector<std::string> { "2:curl" }));
+
+    view().rangePicker()->button("week")->click();
+    EXPECT_EQ(m_defaults->text("window.bandwidth.range"), "week");
+    EXPECT_FALSE(view().selected());
+    EXPECT_FALSE(view().inspection());
+    EXPECT_EQ(apps->inspectionPanel(), nullptr);
+    EXPECT_EQ(view().activityRows().size(), 3u); // the week holds wget too
+}
+
+TEST_F(BandwidthPage, PausedMonitoringShowsItsNoticeAndTheWarningAboveTheTable)
+{
+    setCollect(false);
+    drainEvents();
+    view().redraw();
+    const auto notices = view().findChildren<AnalysisState*>();
+    std::vector<std::string> shown;
+    for (auto* notice : notices)
+        if (!notice->isHidden())
+            shown.push_back(notice->textLabel()->text().toStdString());
+    EXPECT_EQ(shown,
+        (std::vector<std::string> { "Monitoring paused \u00b7 last rates and retained history",
+            "Per-app measurement is off; retained data shown" }));
+    EXPECT_EQ(view().appSection()->table()->rowCount(), 2); // retained buckets are still listed
+    notices.front()->settingsButton()->click();
+    EXPECT_EQ(model().state().selection, "settings");
+    EXPECT_EQ(model().state().settingsSection, "bandwidth");
+
+    view().setPage("speed");
+    auto* run = findNamed<QPushButton>("runSpeedTest");
+    ASSERT_NE(run, nullptr);
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_EQ(run->text().toStdString(), "Run speed test");
+}
+
+TEST_F(BandwidthPage, NetworkAndSpeedPagesListTheirRange)
+{
+    view().setPage("network");
+    auto* events = findNamed<QTableWidget>("eventsTable");
+    ASSERT_NE(events, nullptr);
+    // The event at exactly now (the range end) is left out.
+    EXPECT_EQ(tableColumn(events, 2), (std::vector<std::string> { "Wi-Fi (wlan0)" }));
+    EXPECT_EQ(tableColumn(events, 0), (std::vector<std::string> { "Mar 30, 2026 at 08:00:00" }));
+    bool pending = false;
+    for (auto* label : view().findChildren<QLabel*>())
+        pending = pending || label->text() == "HTTP check pending";
+    EXPECT_TRUE(pending);
+
+    // An unknown stored detail shows the events; "internet" without a system monitor says so.
+    auto* network = view().findChild<NetworkPage*>();
+    ASSERT_NE(network, nullptr);
+    network->detailPicker()->button("wifi")->click();
+    drainEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_defaults->text("window.bandwidth.networkPage"), "wifi");
+    bool placeholder = false;
+    for (auto* label : view().findChildren<QLabel*>())
+        placeholder = placeholder || label->text().startsWith("The Wi-Fi link history");
+    EXPECT_TRUE(placeholder);
+
+    view().setPage("speed");
+    auto* speed = findNamed<QTableWidget>("speedTable");
+    ASSERT_NE(speed, nullptr);
+    ASSERT_EQ(speed->rowCount(), 1);
+    EXPECT_EQ(tableColumn(speed, 1), (std::vector<std::string> { "120.4" }));
+    EXPECT_EQ(tableColumn(speed, 3), (std::vector<std::string> { "\u2014" }));
+    view().setRange("recent");
+    EXPECT_EQ(findNamed<QTableWidget>("speedTable")->rowCount(), 0);
+}
+
+TEST_F(BandwidthPage, TheFiveSecondTimerAndPresentationChangesRebuildTheRows)
+{
+    EXPECT_EQ(view().analysisTimer()->interval(), 5'000);
+    EXPECT_EQ(view().activityRows().size(), 2u);
+    m_clock.advance(Seconds(30)); // the new bucket's minute then lies before now
+    store().updateApps({ [] {
+        auto traffic = row("ssh", 9, 0, 0);
+        traffic.receivedInInterval = 70;
+        return traffic;
+    }() });
+    EXPECT_EQ(view().activityRows().size(), 2u); // never rebuilt on a draw
+    view().analysisTimer()->timeout({});
+    EXPECT_EQ(view().activityRows().size(), 3u);
+    m_defaults->set("hideSystemServices", { true });
+    m_defaults->set("groupApps", { true });
+    emit m_events.meterPresentationChanged();
+    EXPECT_EQ(view().activityRows().size(), 3u);
+    EXPECT_EQ(view().activityRows().front().id, view().activityRows().front().displayName); // grouped rows
+}
+
+TEST_F(BandwidthPage, TheWindowOffersExportButNoRefresh)
+{
+    const auto actions = view().actions();
+    EXPECT_FALSE(actions.windowCanRefresh());
+    EXPECT_TRUE(actions.windowCanExport());
+    EXPECT_TRUE(actions.handle(MeterWindowCommand::exportSelection));
+    EXPECT_EQ(m_savedNames, (std::vector<std::string> { "Aggregate-Traffic.csv" }));
+}
+
+} // namespace

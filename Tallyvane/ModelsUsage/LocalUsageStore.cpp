@@ -1,0 +1,238 @@
+#include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+
+#include <system_error>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/JsonGuard.h"
+#include "MeterCore/MeterError.h"
+#include "ModelsCore/LocalUsageScanner.h"
+#include "ModelsCore/UserFolders.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopGuard.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/ModelsUsage/LocalUsageFolderRules.h"
+#include "Tallyvane/ModelsUsage/LowPriorityWork.h"
+
+namespace tallyvane {
+
+// The timer and the scans; they reach the store only through their guards.
+struct LocalUsageScans {
+    static QCoro::Task<> timer(LoopGuard<LocalUsageStore> guard)
+    {
+        LocalUsageStore* store = guard.live();
+        if (!store)
+            co_return;
+        bool elapsed
+            = co_await store->m_services.clock.sleep(Seconds(LocalUsageStore::kFirstScanDelaySeconds), guard.stop());
+        while (elapsed) {
+            if (!(store = guard.live()))
+                co_return;
+            store->refresh(0);
+            elapsed
+                = co_await store->m_services.clock.sleep(Seconds(LocalUsageStore::kScanIntervalSeconds), guard.stop());
+        }
+    }
+
+    struct Request {
+        LocalUsageTool tool;
+        std::filesystem::path folder;
+        LocalUsageLedger ledger;
+        Date now;
+        unsigned threads;
+        std::shared_ptr<LocalUsageStore::CacheGate> gate;
+        std::uint64_t generation;
+    };
+
+    static QCoro::Task<> scan(LoopGuard<LocalUsageStore> guard, Request request)
+    {
+        LocalUsageStore* store = guard.live();
+        if (!store)
+            co_return;
+        const auto tool = request.tool;
+        // Owns its copy of the ledger; the cache is written only while the grant it scanned holds.
+        auto work = [scanFolder = store->m_services.scan, shared = std::make_shared<Request>(std::move(request))](
+                        std::stop_token stop) -> LocalUsageLedger {
+            Request& job = *shared;
+            LowPriorityWork::run([&] { scanFolder(job.tool, job.folder, job.ledger, job.now, job.threads, stop); });
+            const nlohmann::json document = job.ledger;
+            const auto file = AppFiles::folder("cache") / LocalUsageStore::cacheFile(job.tool).filename();
+            std::lock_guard lock(job.gate->mutex);
+            if (job.gate->generation != job.generation)
+                throw Cancelled();
+            AppFiles::writeJson(document, file);
+            return std::move(job.ledger);
+        };
+        auto result = co_await store->m_services.workers.run(guard.stop(), work);
+        if (!(store = guard.live()))
+            co_return;
+        store->scanEnded(tool, result.ok() ? std::optional(std::move(result.value())) : std::nullopt);
+    }
+};
+
+LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    for (const auto tool : kLocalUsageTools) {
+        m_gates[tool] = std::make_shared<CacheGate>();
+        if (const auto folder = resolveGrant(tool)) {
+            m_folders[tool] = folder->string();
+            loadCache(tool);
+        } else if (!m_services.defaults.text(grantKey(tool))) {
+            std::error_code ignored;
+            std::filesystem::remove(cacheFile(tool), ignored);
+        }
+    }
+    m_timer.start(
+        [this](std::stop_token stop) { return LocalUsageScans::timer(LoopGuard<LocalUsageStore>(stop, this)); });
+}
+
+LocalUsageStore::~LocalUsageStore() = default;
+
+LocalUsageStore::Services LocalUsageStore::standardServices(
+    DefaultsStore& defaults, LoopClock& clock, LoopWorkers& workers)
+{
+    return { defaults, clock, workers, UserFolders::home(),
+        [](LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now,
+            unsigned threads,
+            std::stop_token stop) { LocalUsageScanner::scan(tool, folder, ledger, now, threads, std::move(stop)); },
+        &LowPriorityWork::idleCores };
+}
+
+std::filesystem::path LocalUsageStore::cacheFile(LocalUsageTool tool)
+{
+    return AppFiles::baseURL() / "cache" / ("local-usage-" + std::string(rawValue(tool)) + ".json");
+}
+
+std::string LocalUsageStore::grantKey(LocalUsageTool tool)
+{
+    return "localUsage." + std::string(rawValue(tool)) + ".bookmark";
+}
+
+std::optional<std::filesystem::path> LocalUsageStore::resolveGrant(LocalUsageTool tool) const
+{
+    const auto stored = m_services.defaults.text(grantKey(tool));
+    if (!stored || !LocalUsageFolderRules::resolves(*stored, m_services.home))
+        return std::nullopt;
+    return std::filesystem::path(*stored);
+}
+
+void LocalUsageStore::loadCache(LocalUsageTool tool)
+{
+    const auto bytes = AppFiles::readBytes(cacheFile(tool), kMaxCacheBytes);
+    if (!bytes)
+        return;
+    const auto document = parseWithinDepth(*bytes);
+    if (!document)
+        return;
+    try {
+        auto ledger = ledgerFromJson(*document);
+        if (ledger.tool == tool)
+            m_ledgers.insert_or_assign(tool, std::move(ledger));
+    } catch (const std::exception&) {
+        // A cache that does not decode is ignored; the next scan writes a new one.
+    }
+}
+
+const LocalUsageLedger* LocalUsageStore::ledger(LocalUsageTool tool) const
+{
+    const auto found = m_ledgers.find(tool);
+    return found != m_ledgers.end() && !found->second.isEmpty() ? &found->second : nullptr;
+}
+
+void LocalUsageStore::refresh(double maxAgeSeconds)
+{
+    const Date now = m_services.clock.now();
+    for (const auto tool : kLocalUsageTools) {
+        if (!hasFolder(tool))
+            continue;
+        const auto found = m_ledgers.find(tool);
+        if (found == m_ledgers.end() || !found->second.scannedAt
+            || now - *found->second.scannedAt >= Seconds(maxAgeSeconds))
+            scan(tool);
+    }
+}
+
+void LocalUsageStore::scan(LocalUsageTool tool)
+{
+    if (m_scanning.contains(tool))
+        return;
+    auto folder = resolveGrant(tool);
+    if (!folder)
+        return;
+    m_scanning.insert(tool);
+    const auto found = m_ledgers.find(tool);
+    LocalUsageScans::Request request { tool, std::move(*folder),
+        found != m_ledgers.end() ? found->second : LocalUsageLedger(tool), m_services.clock.now(), 1, m_gates[tool],
+        m_gates[tool]->generation };
+    if (request.ledger.files.empty())
+        request.threads = std::max(1u, m_services.coldScanThreads());
+    m_scans[tool].start([this, request = std::move(request)](std::stop_token stop) mutable {
+        const auto gate = request.gate;
+        return LocalUsageScans::scan(LoopGuard<LocalUsageStore>(stop, this, Generation { request.generation },
+                                         [gate](const LocalUsageStore&) { return Generation { gate->generation }; }),
+            std::move(request));
+    });
+    emit changed();
+}
+
+void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<LocalUsageLedger> ledger)
+{
+    m_scanning.erase(tool);
+    m_scans[tool].cancel();
+    if (hasFolder(tool)) {
+        if (ledger) {
+            m_ledgers.insert_or_assign(tool, std::move(*ledger));
+            m_messages.erase(tool);
+        } else {
+            m_messages[tool] = "The " + std::string(displayName(tool))
+                + " log folder could not be read. Choose it again in Settings ▸ Models.";
+        }
+    }
+    emit changed();
+}
+
+void LocalUsageStore::dropDerived(LocalUsageTool tool)
+{
+    auto gate = m_gates[tool];
+    ++gate->generation;
+    m_scans[tool].cancel();
+    m_scanning.erase(tool);
+    m_ledgers.erase(tool);
+    m_messages.erase(tool);
+    // On the writer, under the gate: after a write that passed its check, never before it.
+    m_writer.submit("delete-" + std::string(rawValue(tool)), [gate, file = cacheFile(tool)] {
+        std::lock_guard lock(gate->mutex);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    });
+}
+
+void LocalUsageStore::grantFolder(LocalUsageTool tool, const std::filesystem::path& folder)
+{
+    if (const auto refused = LocalUsageFolderRules::refusal(tool, folder, m_services.home)) {
+        m_messages[tool] = *refused;
+        emit changed();
+        return;
+    }
+    if (!m_services.defaults.set(grantKey(tool), { folder.string() })) {
+        m_messages[tool] = "Access to that folder could not be saved.";
+        emit changed();
+        return;
+    }
+    dropDerived(tool);
+    m_folders[tool] = folder.string();
+    scan(tool);
+    emit changed();
+}
+
+void LocalUsageStore::stopReading(LocalUsageTool tool)
+{
+    m_services.defaults.remove(grantKey(tool));
+    m_folders.erase(tool);
+    dropDerived(tool);
+    emit changed();
+}
+
+} // namespace tallyvane

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+
+#include <QObject>
+
+#include "ModelsCore/LocalUsageLedger.h"
+#include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/LoopTask.h"
+
+namespace tallyvane {
+
+class DefaultsStore;
+class LoopClock;
+class LoopWorkers;
+
+// Read-only access to the usage logs of Codex and Claude Code in folders the user granted, and the
+// ledger of each tool. A grant is the folder's absolute path under "localUsage.<tool>.bookmark";
+// each ledger is kept in "cache/local-usage-<tool>.json". Folders are scanned 20 s after creation
+// and every 900 s on a worker at low priority, the first scan of a grant on the idle cores.
+// "Stop Reading" removes access and the derived totals: a scan still running when the grant goes
+// neither publishes nor writes its ledger, a cache file is loaded only while its grant resolves,
+// and one without a grant is deleted. Main thread only.
+class LocalUsageStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kFirstScanDelaySeconds = 20;
+    static constexpr double kScanIntervalSeconds = 900;
+    static constexpr std::size_t kMaxCacheBytes = 64'000'000;
+
+    using ScanFunction = std::function<void(LocalUsageTool tool, const std::filesystem::path& folder,
+        LocalUsageLedger& ledger, Date now, unsigned threads, std::stop_token stop)>;
+
+    struct Services {
+        DefaultsStore& defaults;
+        LoopClock& clock;
+        LoopWorkers& workers;
+        // The user's home folder: never granted, nor any folder above it; shown as "~".
+        std::filesystem::path home;
+        // The scanner; tests hold it at will.
+        ScanFunction scan;
+        // Threads of a scan that starts from an empty ledger.
+        std::function<unsigned()> coldScanThreads;
+    };
+
+    // Restores each tool's grant and, while it resolves, its cached ledger; deletes the cache of
+    // a tool without a grant; starts the scan timer.
+    explicit LocalUsageStore(Services services, QObject* parent = nullptr);
+    ~LocalUsageStore() override;
+
+    // The real scanner at low priority, on the idle cores for a cold scan.
+    static Services standardServices(DefaultsStore& defaults, LoopClock& clock, LoopWorkers& workers);
+
+    const std::map<LocalUsageTool, LocalUsageLedger>& ledgers() const { return m_ledgers; }
+    const std::map<LocalUsageTool, std::string>& folders() const { return m_folders; }
+    const std::set<LocalUsageTool>& scanning() const { return m_scanning; }
+    const std::map<LocalUsageTool, std::string>& messages() const { return m_messages; }
+    const std::filesystem::path& home() const { return m_services.home; }
+
+    // Scans every granted tool without a ledger or whose last scan is at least `maxAgeSeconds` old.
+    void refresh(double maxAgeSeconds = 0);
+    // Starts one scan of the tool's granted folder unless one runs or the grant does not resolve.
+    void scan(LocalUsageTool tool);
+    bool hasFolder(LocalUsageTool tool) const { return m_folders.contains(tool); }
+    // The tool's ledger when it has at least one bucket.
+    const LocalUsageLedger* ledger(LocalUsageTool tool) const;
+    // Grants a folder the user chose: refused ones only set the tool's message; an accepted one
+    // replaces the grant, drops the former ledger and its cache and is scanned from nothing.
+    void grantFolder(LocalUsageTool tool, const std::filesystem::path& folder);
+    // Removes the grant, the ledger, the message and the cache file; a running scan is dropped.
+    void stopReading(LocalUsageTool tool);
+
+    static std::filesystem::path cacheFile(LocalUsageTool tool);
+    static std::string grantKey(LocalUsageTool tool);
+    // Waits until every cache deletion asked for so far is done (tests, shutdown).
+    void flushWrites() { m_writer.flush(); }
+
+signals:
+    // After ledgers, folders, scanning or messages changed.
+    void changed();
+
+private:
+    // Guards a tool's cache file: a scan writes it only while the generation it started with
+    // holds, under the lock that a deletion takes too.
+    struct CacheGate {
+        std::mutex mutex;
+        std::atomic<std::uint64_t> generation = 0;
+    };
+
+    std::optional<std::filesystem::path> resolveGrant(LocalUsageTool tool) const;
+    void loadCache(LocalUsageTool tool);
+    // Ends the tool's scan and everything it would still write, and deletes the cache file.
+    void dropDerived(LocalUsageTool tool);
+    void scanEnded(LocalUsageTool tool, std::optional<LocalUsageLedger> ledger);
+
+    Services m_services;
+    std::map<LocalUsageTool, LocalUsageLedger> m_ledgers;
+    std::map<LocalUsageTool, std::string> m_folders;
+    std::set<LocalUsageTool> m_scanning;
+    std::map<LocalUsageTool, std::string> m_messages;
+    std::map<LocalUsageTool, std::shared_ptr<CacheGate>> m_gates;
+    std::map<LocalUsageTool, LoopTask> m_scans;
+    LoopTask m_timer;
+    CoalescingWriter m_writer;
+
+    friend struct LocalUsageScans;
+};
+
+} // namespace tallyvane

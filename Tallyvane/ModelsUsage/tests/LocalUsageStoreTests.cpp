@@ -1,0 +1,324 @@
+// The local usage store on a synthetic log tree in a temporary home: grants and refusals, scans
+// on workers, Stop Reading during a scan, and what a restart loads.
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/tests/support/TemporaryHome.h"
+#include "ModelsCore/LocalUsageScanner.h"
+#include "ModelsCore/tests/LocalUsageLogFixtures.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+
+namespace tallyvane {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::claudeLine;
+using fixtures::claudeUsage;
+using fixtures::codexTokenCount;
+using fixtures::codexTurnContext;
+using fixtures::line;
+
+constexpr auto kClaude = LocalUsageTool::claude;
+constexpr auto kCodex = LocalUsageTool::codex;
+
+void append(const fs::path& file, const std::string& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
+}
+
+// Holds every scan at its start until the test lets it go.
+class ScanGate {
+public:
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+    }
+    void awaitWaiting(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_waiting >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+    int m_waiting = 0;
+};
+
+class LocalUsageStoreTest : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        home = root() / "home";
+        claudeFolder = home / ".claude" / "projects";
+        codexFolder = home / ".codex" / "sessions";
+        append(claudeFolder / "app" / "s1.jsonl",
+            line(claudeLine("2023-11-14T20:00:00Z", "m1", "r1", claudeUsage(100, 0, 0, 20)))
+                + line(claudeLine("2023-11-14T21:00:00Z", "m2", "r2", claudeUsage(5, 0, 0, 5))));
+        append(codexFolder / "2023" / "11" / "rollout-a.jsonl",
+            line(codexTurnContext("gpt-6")) + line(codexTokenCount("2023-11-14T20:00:00.000Z", 300)));
+        append(home / ".codex" / "auth.json", "{}");
+        append(home / ".claude" / ".credentials.json", "{}");
+        defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
+    }
+    void TearDown() override
+    {
+        gate.open();
+        m_store.reset();
+        defaults.reset();
+        TemporaryHome::TearDown();
+    }
+
+    LocalUsageStore& makeStore()
+    {
+        m_store.reset();
+        LocalUsageStore::Services services { *defaults, clock, workers, home,
+            [this](LocalUsageTool tool, const fs::path& folder, LocalUsageLedger& ledger, Date now, unsigned threads,
+                std::stop_token stop) {
+                gate.pass();
+                ++scans;
+                if (failScans)
+                    throw std::system_error(EACCES, std::generic_category(), "open log");
+                LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
+            },
+            [] { return 3u; } };
+        m_store = std::make_unique<LocalUsageStore>(std::move(services));
+        return *m_store;
+    }
+    bool scansDone()
+    {
+        return pumpUntil([&] { return m_store->scanning().empty(); });
+    }
+    std::int64_t tokens(LocalUsageTool tool) const
+    {
+        const auto* ledger = m_store->ledger(tool);
+        return ledger ? ledger->totalTokens(dateFromUnixSeconds(0)) : -1;
+    }
+
+    fs::path home;
+    fs::path claudeFolder;
+    fs::path codexFolder;
+    std::unique_ptr<DefaultsStore> defaults;
+    ManualLoopClock clock;
+    LoopWorkers workers;
+    ScanGate gate;
+    std::atomic<int> scans = 0;
+    std::atomic<bool> failScans = false;
+
+private:
+    std::unique_ptr<LocalUsageStore> m_store;
+};
+
+TEST_F(LocalUsageStoreTest, AGrantedFolderIsScannedCachedAndRemembered)
+{
+    auto& store = makeStore();
+    store.grantFolder(kClaude, claudeFolder);
+    EXPECT_EQ(store.folders().at(kClaude), claudeFolder.string());
+    EXPECT_TRUE(store.scanning().contains(kClaude));
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(tokens(kClaude), 130);
+    EXPECT_TRUE(store.messages().empty());
+    EXPECT_EQ(defaults->text(LocalUsageStore::grantKey(kClaude)), claudeFolder.string());
+    struct stat info { };
+    ASSERT_EQ(::stat(LocalUsageStore::cacheFile(kClaude).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A restart shows the cached ledger of the grant before any scan.
+    auto& restarted = makeStore();
+    EXPECT_EQ(restarted.folders().at(kClaude), claudeFolder.string());
+    EXPECT_EQ(tokens(kClaude), 130);
+    EXPECT_FALSE(restarted.hasFolder(kCodex));
+}
+
+TEST_F(LocalUsageStoreTest, RefusesTheHomeFolderWhatLiesAboveItAndLoginFolders)
+{
+    auto& store = makeStore();
+    store.grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+    const struct {
+        LocalUsageTool tool;
+        fs::path folder;
+        std::string message;
+    } refused[] {
+        { kClaude, home, "That folder holds your whole home folder. Choose ~/.claude/projects instead." },
+        { kClaude, home.string() + "/",
+            "That folder holds your whole home folder. Choose ~/.claude/projects instead." },
+        { kCodex, home.parent_path(), "That folder holds your whole home folder. Choose ~/.codex/sessions instead." },
+        { kCodex, "/", "That folder holds your whole home folder. Choose ~/.codex/sessions instead." },
+        { kCodex, home / ".codex" / ".." / ".",
+            "That folder holds your whole home folder. Choose ~/.codex/sessions instead." },
+        { kCodex, home / ".codex", "That folder also holds your login. Choose the sessions folder inside it instead." },
+        { kClaude, home / ".claude",
+            "That folder also holds your login. Choose the projects folder inside it instead." },
+        { kClaude, home / "missing", "Access to that folder could not be saved." },
+        { kClaude, "relative/folder", "Access to that folder could not be saved." },
+    };
+    for (const auto& test : refused) {
+        store.grantFolder(test.tool, test.folder);
+        EXPECT_EQ(store.messages().at(test.tool), test.message) << test.folder;
+        EXPECT_TRUE(store.scanning().empty()) << test.folder;
+    }
+    EXPECT_EQ(store.folders().at(kClaude), claudeFolder.string()) << "the earlier grant stays";
+    EXPECT_EQ(tokens(kClaude), 130);
+    EXPECT_FALSE(store.hasFolder(kCodex));
+    EXPECT_EQ(defaults->text(LocalUsageStore::grantKey(kClaude)), claudeFolder.string());
+
+    // A grant of the home folder written into the defaults by hand does not resolve either.
+    defaults->set(LocalUsageStore::grantKey(kCodex), { home.string() });
+    EXPECT_FALSE(makeStore().hasFolder(kCodex));
+}
+
+TEST_F(LocalUsageStoreTest, StopReadingDuringAScanLeavesNoLedgerNowOrAfterARestart)
+{
+    auto& store = makeStore();
+    gate.close();
+    store.grantFolder(kClaude, claudeFolder);
+    gate.awaitWaiting(1);
+    store.stopReading(kClaude);
+    EXPECT_FALSE(store.hasFolder(kClaude));
+    EXPECT_TRUE(store.scanning().empty());
+    gate.open();
+    // The scan goes on alone to its end; its ledger must reach neither the store nor the disk.
+    ASSERT_TRUE(pumpUntil([&] { return scans == 1 && workers.active() == 0; }));
+    drainEvents();
+    store.flushWrites();
+    EXPECT_TRUE(store.ledgers().empty());
+    EXPECT_TRUE(store.messages().empty());
+    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
+    EXPECT_FALSE(defaults->value(LocalUsageStore::grantKey(kClaude)));
+
+    auto& restarted = makeStore();
+    EXPECT_TRUE(restarted.ledgers().empty());
+    EXPECT_TRUE(restarted.folders().empty());
+}
+
+TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsDeletedAndOneOfAnUnresolvedGrantIsNotShown)
+{
+    auto& store = makeStore();
+    store.grantFolder(kClaude, claudeFolder);
+    store.grantFolder(kCodex, codexFolder);
+    ASSERT_TRUE(scansDone());
+    ASSERT_GT(tokens(kCodex), 0);
+    store.flushWrites();
+
+    // The Claude folder is gone for now: its cache stays on disk but is not loaded.
+    fs::rename(claudeFolder, home / "moved");
+    // The Codex grant was removed behind the store's back: its cache is an orphan.
+    defaults->remove(LocalUsageStore::grantKey(kCodex));
+    auto& restarted = makeStore();
+    EXPECT_TRUE(restarted.ledgers().empty());
+    EXPECT_TRUE(restarted.folders().empty());
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
+    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kCodex)));
+
+    fs::rename(home / "moved", claudeFolder);
+    fs::copy_file(LocalUsageStore::cacheFile(kClaude), LocalUsageStore::cacheFile(kCodex));
+    defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
+    auto& again = makeStore();
+    EXPECT_EQ(tokens(kClaude), 130);
+    EXPECT_FALSE(again.ledgers().contains(kCodex)) << "a cache of the other tool is ignored";
+}
+
+TEST_F(LocalUsageStoreTest, TheTimerScansGrantedToolsAfterTwentySecondsThenEveryFifteenMinutes)
+{
+    defaults->set(LocalUsageStore::grantKey(kClaude), { claudeFolder.string() });
+    defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
+    auto& store = makeStore();
+    clock.advance(Seconds(19));
+    drainEvents();
+    EXPECT_TRUE(store.scanning().empty());
+    clock.advance(Seconds(1));
+    EXPECT_EQ(store.scanning().size(), 2u) << "both tools side by side";
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(scans, 2);
+
+    store.refresh(120);
+    EXPECT_TRUE(store.scanning().empty()) << "scanned less than 120 s ago";
+    gate.close();
+    store.refresh(0);
+    store.refresh(0);
+    EXPECT_EQ(store.scanning().size(), 2u);
+    gate.awaitWaiting(4);
+    gate.open();
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(scans, 4) << "a refresh during a scan starts no second one";
+
+    clock.advance(Seconds(LocalUsageStore::kScanIntervalSeconds));
+    EXPECT_EQ(store.scanning().size(), 2u);
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(scans, 6);
+}
+
+TEST_F(LocalUsageStoreTest, AFailedScanKeepsTheLedgerWithAMessageUntilTheNextSuccess)
+{
+    auto& store = makeStore();
+    store.grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+    append(claudeFolder / "app" / "s1.jsonl",
+        line(claudeLine("2023-11-14T22:00:00Z", "m3", "r3", claudeUsage(1, 0, 0, 0))));
+    failScans = true;
+    store.scan(kClaude);
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(tokens(kClaude), 130);
+    EXPECT_EQ(store.messages().at(kClaude),
+        "The Claude Code log folder could not be read. Choose it again in Settings ▸ Models.");
+
+    failScans = false;
+    store.scan(kClaude);
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(tokens(kClaude), 131);
+    EXPECT_FALSE(store.messages().contains(kClaude));
+}
+
+TEST_F(LocalUsageStoreTest, ANewFolderStartsFromAnEmptyLedger)
+{
+    auto& store = makeStore();
+    store.grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+    const auto other = home / "work" / "claude-logs";
+    append(other / "b.jsonl", line(claudeLine("2023-11-14T20:00:00Z", "x", "y", claudeUsage(7, 0, 0, 0))));
+    store.grantFolder(kClaude, other);
+    EXPECT_FALSE(store.ledgers().contains(kClaude)) << "the old ledger goes at once";
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(tokens(kClaude), 7);
+
+    // An empty log folder gives a ledger without buckets, which reads as no data.
+    const auto empty = home / "empty";
+    fs::create_directories(empty);
+    store.grantFolder(kClaude, empty);
+    ASSERT_TRUE(scansDone());
+    ASSERT_TRUE(store.ledgers().contains(kClaude));
+    EXPECT_TRUE(store.ledgers().at(kClaude).scannedAt);
+    EXPECT_EQ(store.ledger(kClaude), nullptr);
+}
+
+} // namespace
+} // namespace tallyvane

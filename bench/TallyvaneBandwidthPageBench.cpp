@@ -1,0 +1,96 @@
+// The bandwidth page's hot paths: the per-application rows rebuilt every 5 s from the store's
+// minute buckets, and the 30-day volume chart painted at page size.
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
+#include "Tallyvane/Bandwidth/Page/TrafficContent.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "bench/QtBenchmarkMain.h"
+
+namespace {
+
+using namespace tallyvane;
+
+const Date kNow = dateFromUnixSeconds(1'765'440'000);
+
+// 200,000 buckets over 30 days in time order, as the store keeps them: the last day in minutes,
+// the days before compacted to hours, 300 processes of which a few dozen move bytes at a time.
+std::vector<ActivityBucket> storeBuckets()
+{
+    static const char* kNames[]
+        = { "firefox-esr", "Isolated Web Co", "thunderbird", "curl", "ssh", "python3", "systemd-resolve", "Safari",
+              "Safari Networking", "gnome-software", "flatpak-system-", "code", "node", "Slack Helper", "Slack" };
+    std::vector<ActivityBucket> buckets;
+    buckets.reserve(200'000);
+    const Date start = kNow - Seconds(30 * 86'400.0);
+    const int hours = 29 * 24;
+    const int perHour = 120'000 / hours;
+    for (int hour = 0; hour < hours; ++hour)
+        for (int i = 0; i < perHour; ++i) {
+            const int process = (hour * 7 + i * 13) % 300;
+            buckets.push_back(
+                { start + Seconds(hour * 3'600.0), fmt::format("{}:{}", 1'000 + process, kNames[process % 15]),
+                    kNames[process % 15], 1'000 + process, 40'000 + i, 3'000 + i });
+        }
+    const Date lastDay = kNow - Seconds(86'400.0);
+    const int perMinute = (200'000 - int(buckets.size())) / 1'440 + 1;
+    for (int minute = 0; minute < 1'440 && buckets.size() < 200'000; ++minute)
+        for (int i = 0; i < perMinute && buckets.size() < 200'000; ++i) {
+            const int process = (minute * 3 + i * 17) % 300;
+            buckets.push_back(
+                { lastDay + Seconds(minute * 60.0), fmt::format("{}:{}", 1'000 + process, kNames[process % 15]),
+                    kNames[process % 15], 1'000 + process, 5'000 + i, 700 + i });
+        }
+    return buckets;
+}
+
+void BM_RowRebuild200000Buckets(benchmark::State& state)
+{
+    const auto buckets = storeBuckets();
+    const bool grouped = state.range(0) != 0;
+    for (auto _ : state) {
+        auto rows = AppActivityRows::build(buckets, true, kNow - Seconds(30 * 86'400.0), kNow, grouped, false);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["buckets"] = double(buckets.size());
+}
+BENCHMARK(BM_RowRebuild200000Buckets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The 30-day range: 29 days of hour buckets and the last day's minutes, about 2,100 bar pairs.
+void BM_PaintThirtyDayVolume(benchmark::State& state)
+{
+    std::vector<TrafficBucket> buckets;
+    const Date start = kNow - Seconds(30 * 86'400.0);
+    for (int hour = 0; hour < 29 * 24; ++hour)
+        buckets.push_back({ start + Seconds(hour * 3'600.0), 3'600, 4e7 + hour % 17 * 1e6, 3e6, 3'600 });
+    for (int minute = 0; minute < 1'440; ++minute)
+        buckets.push_back({ kNow - Seconds(86'400.0 - minute * 60.0), 60, 1e6 + minute % 13 * 1e5, 2e5, 60 });
+    ChartView chart;
+    chart.setCalendar(Calendar::utc());
+    chart.resize(1040, 200);
+    chart.setContent(TrafficContent::volumeChart(buckets, start, kNow, std::nullopt));
+    QImage target(1040, 200, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    for (auto _ : state) {
+        chart.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["barPairs"] = double(buckets.size());
+}
+BENCHMARK(BM_PaintThirtyDayVolume)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
