@@ -25,6 +25,8 @@ struct ChartPoint {
 };
 
 enum class ChartMark { line, area, bar, rule, point, rectangle };
+// The shape of a point mark, so series stay apart without their colours.
+enum class ChartSymbol { circle, diamond, triangle, square };
 enum class ChartAxis { time, value };
 
 struct ChartSeries {
@@ -40,6 +42,7 @@ struct ChartSeries {
     bool dashed = false;
     // Radius of a point mark's dot.
     double symbolRadius = 2.5;
+    ChartSymbol symbol = ChartSymbol::circle;
 };
 
 // A text set at a data position: centred above or below it, or starting at it.

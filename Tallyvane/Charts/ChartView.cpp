@@ -41,6 +41,27 @@ QColor gridColor()
     return color;
 }
 
+void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
+{
+    const double r = series.symbolRadius;
+    switch (series.symbol) {
+    case ChartSymbol::circle:
+        painter.drawEllipse(centre, r, r);
+        break;
+    case ChartSymbol::square:
+        painter.drawRect(QRectF(centre.x() - r * 0.9, centre.y() - r * 0.9, r * 1.8, r * 1.8));
+        break;
+    case ChartSymbol::diamond:
+        painter.drawPolygon(QPolygonF({ centre + QPointF(0, -r * 1.2), centre + QPointF(r * 1.2, 0),
+            centre + QPointF(0, r * 1.2), centre + QPointF(-r * 1.2, 0) }));
+        break;
+    case ChartSymbol::triangle:
+        painter.drawPolygon(QPolygonF({ centre + QPointF(0, -r * 1.2), centre + QPointF(r * 1.1, r * 0.8),
+            centre + QPointF(-r * 1.1, r * 0.8) }));
+        break;
+    }
+}
+
 } // namespace
 
 ChartView::ChartView(QWidget* parent)
@@ -353,8 +374,7 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
         painter.setBrush(color);
         for (const auto& point : series.points)
             if (std::isfinite(point.y))
-                painter.drawEllipse(
-                    QPointF(mapX(point.x, plot), mapY(point.y, plot)), series.symbolRadius, series.symbolRadius);
+                paintSymbol(painter, QPointF(mapX(point.x, plot), mapY(point.y, plot)), series);
         break;
     }
 }

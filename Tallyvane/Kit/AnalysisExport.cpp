@@ -33,11 +33,16 @@ void writeCSV(const std::filesystem::path& destination, const CsvFormat::Rows& r
 
 void saveCSV(const std::string& suggestedName, const CsvFormat::Rows& rows, const Panels& panels)
 {
+    saveCSVText(suggestedName, CsvFormat::text(rows), panels);
+}
+
+void saveCSVText(const std::string& suggestedName, const std::string& text, const Panels& panels)
+{
     const auto destination = panels.chooseFile(QString::fromStdString(CsvFormat::safeFileName(suggestedName)));
     if (!destination)
         return;
     try {
-        writeCSV(*destination, rows);
+        AppFiles::writeBytes(text, *destination, {}, AppFiles::FileMode::document);
     } catch (const std::system_error& error) {
         panels.showError(QStringLiteral("The file \u201C%1\u201D could not be saved: %2")
                              .arg(QString::fromStdString(destination->filename().string()),

@@ -28,5 +28,7 @@ void writeCSV(const std::filesystem::path& destination, const CsvFormat::Rows& r
 // The one CSV saver of every page: asks where, writes, and shows an alert built from the error when
 // writing fails. Cancelling writes nothing; nothing is thrown.
 void saveCSV(const std::string& suggestedName, const CsvFormat::Rows& rows, const Panels& panels);
+// The same for a text already in CsvFormat's form (a large export built line by line).
+void saveCSVText(const std::string& suggestedName, const std::string& text, const Panels& panels);
 
 } // namespace tallyvane::AnalysisExport

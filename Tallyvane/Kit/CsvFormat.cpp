@@ -1,8 +1,74 @@
 #include "Tallyvane/Kit/CsvFormat.h"
 
-#include <regex>
-
 namespace tallyvane::CsvFormat {
+
+namespace {
+
+// [+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)? in one pass.
+bool isPlainNumber(std::string_view field)
+{
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t first = at;
+        while (at < field.size() && field[at] >= '0' && field[at] <= '9')
+            ++at;
+        return at - first;
+    };
+    if (at < field.size() && (field[at] == '+' || field[at] == '-'))
+        ++at;
+    std::size_t mantissa = digits();
+    if (at < field.size() && field[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (at < field.size() && (field[at] == 'e' || field[at] == 'E')) {
+        ++at;
+        if (at < field.size() && (field[at] == '+' || field[at] == '-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    return at == field.size();
+}
+
+bool needsApostrophe(std::string_view field)
+{
+    if (field.empty())
+        return false;
+    const char first = field.front();
+    if (first != '=' && first != '+' && first != '-' && first != '@' && first != '\t' && first != '\r')
+        return false;
+    return !isPlainNumber(field);
+}
+
+void appendField(std::string& out, std::string_view field)
+{
+    out += '"';
+    if (needsApostrophe(field))
+        out += '\'';
+    for (char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+} // namespace
+
+void appendRow(std::string& out, std::initializer_list<std::string_view> fields)
+{
+    bool first = true;
+    for (std::string_view field : fields) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendField(out, field);
+    }
+    out += '\n';
+}
 
 std::string text(const Rows& rows)
 {
@@ -11,13 +77,7 @@ std::string text(const Rows& rows)
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i > 0)
                 result += ',';
-            result += '"';
-            for (char c : spreadsheetSafe(row[i])) {
-                if (c == '"')
-                    result += '"';
-                result += c;
-            }
-            result += '"';
+            appendField(result, row[i]);
         }
         result += '\n';
     }
@@ -28,15 +88,7 @@ std::string text(const Rows& rows)
 
 std::string spreadsheetSafe(std::string_view field)
 {
-    if (field.empty())
-        return {};
-    const char first = field.front();
-    if (first != '=' && first != '+' && first != '-' && first != '@' && first != '\t' && first != '\r')
-        return std::string(field);
-    static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?)");
-    if (std::regex_match(field.begin(), field.end(), number))
-        return std::string(field);
-    return "'" + std::string(field);
+    return needsApostrophe(field) ? "'" + std::string(field) : std::string(field);
 }
 
 std::string safeFileName(std::string_view name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@ using Rows = std::vector<std::vector<std::string>>;
 // Every field in double quotes with inner quotes doubled, fields joined by ",", every line (the
 // last included) ended by one line feed; no byte-order mark, no carriage return.
 std::string text(const Rows& rows);
+// One line of that text appended to `out`: large exports build their text without a table of rows.
+void appendRow(std::string& out, std::initializer_list<std::string_view> fields);
 
 // A field as a spreadsheet may safely open it: text that begins with "=", "+", "-", "@", a tab or a
 // carriage return gets a leading apostrophe so it is never run as a formula. A plain number

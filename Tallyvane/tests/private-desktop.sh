@@ -38,3 +38,17 @@ private_display() {
   pids+=($!)
   wait_for 10 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 }
+
+# private_work <name>: a fresh private folder $work for one run and an empty $pids; at exit every
+# daemon in $pids is stopped and the folder removed (kept when KEEP_WORK is set).
+private_work() {
+  work=$(mktemp -d "/tmp/tallyvane-$1-XXXXXX")
+  pids=()
+  trap private_cleanup EXIT
+}
+private_cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}

@@ -32,11 +32,19 @@ TEST(CsvFormat, QuotesEveryFieldAndEndsEveryLine)
         { {}, "\n" },
         { { { "a", "b" }, { "c" } }, "\"a\",\"b\"\n\"c\"\n" },
         { { { "-12.5", "+3", "1e-3", "-0.0" } }, "\"-12.5\",\"+3\",\"1e-3\",\"-0.0\"\n" },
+        { { { "-.5", "-1.", "-1e", "-.", "-inf", "+1e+5" } },
+            "\"-.5\",\"-1.\",\"'-1e\",\"'-.\",\"'-inf\",\"+1e+5\"\n" },
         { { { "=SUM(A1)", "@cmd", "-2+3", "+x", "\tTab", "\rCR" } },
             "\"'=SUM(A1)\",\"'@cmd\",\"'-2+3\",\"'+x\",\"'\tTab\",\"'\rCR\"\n" },
     };
     for (const auto& [rows, expected] : cases)
         EXPECT_EQ(CsvFormat::text(rows), expected);
+
+    // A line appended field by field reads as the table's.
+    std::string line;
+    CsvFormat::appendRow(line, { "=SUM(A1)", "-61.5", "a\"b", "" });
+    EXPECT_EQ(line, CsvFormat::text({ { "=SUM(A1)", "-61.5", "a\"b", "" } }));
+    EXPECT_EQ(line, "\"'=SUM(A1)\",\"-61.5\",\"a\"\"b\",\"\"\n");
 }
 
 TEST(CsvFormat, SuggestedFileNamesCannotLeaveTheFolder)

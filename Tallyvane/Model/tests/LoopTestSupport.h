@@ -16,6 +16,10 @@ inline bool pumpUntil(const std::function<bool()>& done)
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&] { expired = true; });
     deadline.start(5'000);
+    // A condition can turn true without an event (a pool thread counts itself idle only after
+    // its result was posted), so the wait wakes every millisecond to look again.
+    QTimer tick;
+    tick.start(1);
     while (!done() && !expired)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();

@@ -7,7 +7,7 @@
 namespace tallyvane {
 
 // A machine whose figures the test sets: each CPU reading adds `busy` of every 1,000 ticks; memory
-// as /proc/meminfo would give it; no battery, no Wi-Fi.
+// as /proc/meminfo would give it; the power supplies and the Wi-Fi link the test sets (none at first).
 class FakeMachine final : public MachineSource {
 public:
     std::optional<CPUCounters::Ticks> cpuTicks() override
@@ -33,14 +33,32 @@ public:
         std::lock_guard lock(m_mutex);
         return volume;
     }
-    std::optional<std::vector<PowerSupply>> powerSupplies() override { return std::vector<PowerSupply> {}; }
-    std::optional<RadioReading> wifi() override { return std::nullopt; }
+    std::optional<std::vector<PowerSupply>> powerSupplies() override
+    {
+        std::lock_guard lock(m_mutex);
+        return supplies;
+    }
+    std::optional<RadioReading> wifi() override
+    {
+        std::lock_guard lock(m_mutex);
+        return radio;
+    }
 
     void set(std::uint64_t busyTicks, PressureStall pressure)
     {
         std::lock_guard lock(m_mutex);
         busy = busyTicks;
         stall = pressure;
+    }
+    void setRadio(std::optional<RadioReading> link)
+    {
+        std::lock_guard lock(m_mutex);
+        radio = link;
+    }
+    void setSupplies(std::vector<PowerSupply> list)
+    {
+        std::lock_guard lock(m_mutex);
+        supplies = std::move(list);
     }
 
     static constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
@@ -51,6 +69,8 @@ public:
         { "Inactive(file)", 1 * kGiB }, { "Unevictable", 0 }, { "SUnreclaim", kGiB }, { "KernelStack", kGiB / 2 },
         { "PageTables", kGiB / 2 }, { "SwapTotal", 4 * kGiB }, { "SwapFree", 4 * kGiB - kGiB / 5 * 6 } };
     PressureStall stall { 0, 0 };
+    std::optional<RadioReading> radio;
+    std::vector<PowerSupply> supplies; // none: no battery
     VolumeReading volume { "Home", 500'000'000'000, 19'900'000'000, 19'900'000'000 };
 
 private:

@@ -1,0 +1,24 @@
+#include "Tallyvane/System/Analysis/AnalysisTileView.h"
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+
+namespace tallyvane {
+
+QColor tileColor(const AnalysisTile& tile)
+{
+    if (!tile.paletteKey.empty())
+        if (const NamedColor* named = MeterChartStyle::byKey(tile.paletteKey))
+            return named->resolve();
+    if (!tile.seriesKey.empty())
+        return MeterChartStyle::seriesColor(tile.seriesKey).resolve();
+    return {};
+}
+
+AnalysisMetric* makeTile(const AnalysisTile& tile)
+{
+    return new AnalysisMetric(QString::fromStdString(tile.title), QString::fromStdString(tile.value),
+        QString::fromStdString(tile.detail), tileColor(tile));
+}
+
+} // namespace tallyvane
