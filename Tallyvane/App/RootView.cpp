@@ -8,6 +8,7 @@
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/Analysis/WiFiAnalysisView.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
 #include "Tallyvane/Window/RootView.h"
@@ -31,6 +32,14 @@ template <class Page> void publishActions(Page* page, FramePage which)
     QTimer::singleShot(0, page, publish);
 }
 
+// The Wi-Fi link page the bandwidth network page embeds; none without the system meter.
+std::function<QWidget*(Date, Date)> wifiView(SystemMonitor* system)
+{
+    if (!system)
+        return {};
+    return [system](Date start, Date end) -> QWidget* { return new WiFiAnalysisView(*system, start, end); };
+}
+
 // The meters' pages; the frame builds each once, after the presentation exists. A page hands its
 // commands to the frame it sits in, so it is asked again whenever they change.
 RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppEvents& events)
@@ -44,7 +53,8 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
                 .store = presentation->bandwidth(),
                 .defaults = defaults,
                 .system = presentation->system(),
-                .events = &events });
+                .events = &events,
+                .wifiView = wifiView(presentation->system()) });
             publishActions(bandwidth, page);
             return bandwidth;
         }
