@@ -136,7 +136,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     top->addLayout(names, 1);
     if (header.offersSearch) {
         m_search = new QPushButton(QIcon::fromTheme(QStringLiteral("web-browser")), QStringLiteral("Search"), this);
-        m_search->setToolTip(QStringLiteral("Search Google in Safari"));
+        m_search->setToolTip(QStringLiteral("Search Google in the web browser"));
         const QUrl url = AppDetailContent::searchURL(identity);
         connect(m_search, &QPushButton::clicked, this, [url, open = actions.openURL] {
             if (!url.isValid())
@@ -168,7 +168,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     body->addWidget(PageWidgets::label(identity.explanation, TextStyle::caption, Tone::primary, cards));
     if (header.offersSearch)
         body->addWidget(PageWidgets::label(
-            "Use Search to open a pre-filled Google search in Safari for the process name and app name.",
+            "Use Search to open a pre-filled Google search in the web browser for the process name and app name.",
             TextStyle::caption2, Tone::secondary, cards));
 
     cardColumn->addWidget(card("Bandwidth", cards, body));

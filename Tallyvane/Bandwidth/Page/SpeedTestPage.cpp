@@ -25,8 +25,8 @@ QWidget* build(BandwidthAnalysisView& view, QWidget* parent)
     run->setEnabled(!running && view.services().model.state().settings.bandwidth.collect);
     QObject::connect(run, &QPushButton::clicked, page, [&store] { store.runSpeedTest(); });
     row->addWidget(run);
-    row->addWidget(PageWidgets::label(
-        "Transfers internet data using Apple\u2019s networkQuality.", TextStyle::caption, Tone::secondary, page));
+    row->addWidget(
+        PageWidgets::label("Transfers internet data using speedtest-cli.", TextStyle::caption, Tone::secondary, page));
     row->addStretch();
     column->addLayout(row);
     if (const auto& message = store.speedTestMessage())
