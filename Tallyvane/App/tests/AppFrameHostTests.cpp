@@ -11,6 +11,8 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/SavedLocations.h"
+#include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Window/RootView.h"
 
 namespace tallyvane {
@@ -71,6 +73,41 @@ TEST_F(FrameWithModel, PickedRowsReachTheModelAndTheDefaults)
     EXPECT_EQ(m_model->state().selection, "settings");
     EXPECT_EQ(m_model->state().settingsSection, "privacy");
     EXPECT_EQ(m_view->pageTitle(), "Privacy & Data settings");
+}
+
+// The weather store's saved places under the weather row: listed in stored order while the weather
+// page shows, the one within 0.0001° of the place highlighted, and a picked one made the place.
+TEST_F(FrameWithModel, WeatherPlacesAreListedHighlightedAndPicked)
+{
+    auto here = WeatherLocation::make("Here", 50, 8, m_clock.now());
+    here.isCurrentLocation = true;
+    const auto oslo = WeatherLocation::make("Oslo", 59.9139, 10.7522, m_clock.now(), "Norway");
+    SavedLocations::write(*m_defaults, { here, oslo });
+    auto settings = m_model->state().settings;
+    settings.place = Place { "Oslo, Norway", 59.91399, 10.75211 };
+    m_model->setSettings(settings);
+    WeatherStore store(
+        WeatherStore::Services { .model = *m_model, .defaults = *m_defaults, .events = m_events, .clock = m_clock });
+
+    m_view->pickRow("weather");
+    EXPECT_EQ(m_view->highlightedRow(), "weather." + oslo.id);
+    const auto rows = m_view->rowIdentifiers();
+    const auto at = std::find(rows.begin(), rows.end(), "weather");
+    ASSERT_GE(rows.end() - at, 3);
+    EXPECT_EQ(at[1], "weather." + here.id);
+    EXPECT_EQ(at[2], "weather." + oslo.id);
+
+    // A fix renaming the current location shows at once: the list is stored on every change.
+    auto renamed = store.locations();
+    renamed[0].name = "Frankfurt";
+    store.replaceLocations(renamed);
+    EXPECT_EQ(
+        m_view->sidebar()->item(int(at - rows.begin()) + 1)->data(Qt::AccessibleTextRole).toString(), "Frankfurt");
+
+    m_view->pickRow("weather." + here.id);
+    EXPECT_EQ(m_model->state().settings.place, (Place { "Here", 50, 8 }));
+    EXPECT_EQ(m_defaults->boolean("weather.followsCurrentLocation"), true);
+    EXPECT_EQ(m_view->highlightedRow(), "weather." + here.id);
 }
 
 } // namespace
