@@ -180,9 +180,9 @@ void WeatherStore::removeLocations(const std::set<std::size_t>& offsets)
     auto& model = m_services.model;
     model.setFollowsCurrentLocation(false);
     model.setForecasts({});
-    auto settings = model.state().settings;
-    settings.place.reset();
-    model.setSettings(std::move(settings));
+    AppSettings settings = model.state().settings;
+    settings.place = std::nullopt;
+    model.setSettings(settings);
 }
 
 void WeatherStore::saveLocations()

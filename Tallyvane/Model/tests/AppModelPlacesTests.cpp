@@ -125,6 +125,9 @@ protected:
     GeocodingHosts hosts;
     PlacesList places;
     ScriptedLocation scripted;
+    // The model, reset in TearDown, holds the provider: both outlive it.
+    std::unique_ptr<FakeGeoClue> fake;
+    std::unique_ptr<GeoClueLocation> geoclue;
 };
 
 TEST_F(AppModelPlacesTest, ASearchChoosesItsFirstMatchAndStopsFollowing)
@@ -335,17 +338,17 @@ TEST_F(AppModelPlacesTest, AMoveOfMoreThanAKilometreRenamesTheEntry)
 // The whole way from the position service on the (private) system bus to the saved list.
 TEST_F(AppModelPlacesTest, FixesFromGeoClueCreateAndRenameTheCurrentLocationEntry)
 {
-    FakeGeoClue fake(root());
-    ASSERT_TRUE(fake.connected());
-    ASSERT_TRUE(fake.start({ "--answer", "grant", "--fix", "52.39,13.06", "--fix", "52.5168,13.4050" }));
-    GeoClueLocation geoclue(fake.bus(), m_clock, "tallyvane");
-    m_location = &geoclue;
+    fake = std::make_unique<FakeGeoClue>(root());
+    ASSERT_TRUE(fake->connected());
+    ASSERT_TRUE(fake->start({ "--answer", "grant", "--fix", "52.39,13.06", "--fix", "52.5168,13.4050" }));
+    geoclue = std::make_unique<GeoClueLocation>(fake->bus(), m_clock, "tallyvane");
+    m_location = geoclue.get();
     hosts.reverseBody = R"({"name":"Potsdam","address":{"city":"Potsdam","state":"Brandenburg","country":"Germany"}})";
     auto& m = placed(Place { "Oslo", 59.91, 10.75 });
 
     m.useCurrentLocation();
     ASSERT_TRUE(pumpUntil([&] { return !places.list.empty(); }));
-    EXPECT_EQ(geoclue.authorization(), LocationAuthorization::authorized);
+    EXPECT_EQ(geoclue->authorization(), LocationAuthorization::authorized);
     EXPECT_EQ(places.list.front().name, "Potsdam");
     EXPECT_EQ(m.state().settings.place, (Place { "Potsdam, Brandenburg, Germany", 52.39, 13.06 }));
 
@@ -355,6 +358,7 @@ TEST_F(AppModelPlacesTest, FixesFromGeoClueCreateAndRenameTheCurrentLocationEntr
     ASSERT_TRUE(pumpUntil([&] { return places.list.front().name == "Berlin"; }));
     EXPECT_EQ(places.list.size(), 1U);
     EXPECT_EQ(m.state().settings.place->name, "Berlin, Deutschland");
+    EXPECT_TRUE(fake->waitForLog("Start\nStop\nDeleteClient\nCreateClient\n"));
 }
 
 } // namespace

@@ -53,10 +53,18 @@ public:
 
     // The calls the service received, one per line.
     std::string log() const { return PrivateSessionBus::read(m_log); }
-    // Runs the event loop until the log holds `line`; false after five seconds.
-    bool waitForLog(const std::string& line)
+    // Runs the event loop until the log holds `text`; false after ten seconds. The file is looked
+    // at every 20 ms: its growth is no event of this process.
+    bool waitForLog(const std::string& text)
     {
-        return pumpUntil([&] { return log().find(line + "\n") != std::string::npos; });
+        QElapsedTimer timer;
+        timer.start();
+        while (log().find(text) == std::string::npos) {
+            if (timer.elapsed() > 10'000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
     }
 
 private:

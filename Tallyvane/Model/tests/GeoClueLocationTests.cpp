@@ -65,7 +65,7 @@ TEST_F(GeoClueLocationTest, AGrantedRequestDeliversOneFixAndEndsItsClient)
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(events, (std::vector<std::string> { "authorized", "fix 48.8566,2.3522" }));
     EXPECT_EQ(geoclue.authorization(), LocationAuthorization::authorized);
-    ASSERT_TRUE(fake->waitForLog("DeleteClient"));
+    ASSERT_TRUE(fake->waitForLog("DeleteClient\n"));
     EXPECT_EQ(fake->log(),
         "CreateClient\nSet DesktopId tallyvane\nSet RequestedAccuracyLevel 5\nStart\nStop\nDeleteClient\n");
 
@@ -81,7 +81,7 @@ TEST_F(GeoClueLocationTest, TheAgentsRefusalTurnsAccessOff)
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(events, (std::vector<std::string> { "denied", "failed: denied" }));
     EXPECT_EQ(geoclue.authorization(), LocationAuthorization::denied);
-    EXPECT_TRUE(fake->waitForLog("DeleteClient"));
+    EXPECT_TRUE(fake->waitForLog("DeleteClient\n"));
 }
 
 // An agent that never answers: the request still ends, by its deadline, and the next one starts
@@ -91,18 +91,17 @@ TEST_F(GeoClueLocationTest, ARequestNobodyAnswersEndsAfterFortyFiveSeconds)
     ASSERT_TRUE(fake->start({ "--answer", "silent" }));
     auto& geoclue = make();
     geoclue.requestLocation();
-    ASSERT_TRUE(fake->waitForLog("Start"));
+    ASSERT_TRUE(fake->waitForLog("Start\n"));
     clock.advance(Seconds(44.9));
     drainEvents();
     EXPECT_TRUE(events.empty());
     clock.advance(Seconds(0.1));
     EXPECT_EQ(events, (std::vector<std::string> { "failed: timed out" }));
     EXPECT_EQ(geoclue.authorization(), LocationAuthorization::notDetermined);
-    ASSERT_TRUE(fake->waitForLog("DeleteClient"));
+    ASSERT_TRUE(fake->waitForLog("DeleteClient\n"));
 
     geoclue.requestLocation();
-    ASSERT_TRUE(
-        pumpUntil([&] { return fake->log().find("Start\nStop\nDeleteClient\nCreateClient\n") != std::string::npos; }));
+    EXPECT_TRUE(fake->waitForLog("Start\nStop\nDeleteClient\nCreateClient\n"));
 }
 
 TEST_F(GeoClueLocationTest, ABusWithoutTheServiceFailsAsUnavailable)
