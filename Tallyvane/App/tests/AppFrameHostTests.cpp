@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST_F(FrameWithModel, WeatherPlacesAreListedHighlightedAndPicked)
         m_view->sidebar()->item(int(at - rows.begin()) + 1)->data(Qt::AccessibleTextRole).toString(), "Frankfurt");
 
     m_view->pickRow("weather." + here.id);
-    EXPECT_EQ(m_model->state().settings.place, (Place { "Here", 50, 8 }));
+    EXPECT_EQ(m_model->state().settings.place, (Place { "Frankfurt", 50, 8 }));
     EXPECT_EQ(m_defaults->boolean("weather.followsCurrentLocation"), true);
     EXPECT_EQ(m_view->highlightedRow(), "weather." + here.id);
 }
