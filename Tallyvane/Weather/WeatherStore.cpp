@@ -23,13 +23,14 @@ WeatherStore::WeatherStore(Services services, QObject* parent)
         m_locations.push_back(
             WeatherLocation::make(place->name, place->latitude, place->longitude, m_services.clock.now()));
     connect(&m_services.model, &AppModel::changed, this, [this] { emit changed(); });
-    m_services.model.setWeatherPlaces(this);
+    m_placesModel = &m_services.model;
+    m_placesModel->setWeatherPlaces(this);
 }
 
 WeatherStore::~WeatherStore()
 {
-    if (m_services.model.weatherPlaces() == this)
-        m_services.model.setWeatherPlaces(nullptr);
+    if (m_placesModel && m_placesModel->weatherPlaces() == this)
+        m_placesModel->setWeatherPlaces(nullptr);
 }
 
 WeatherSettings WeatherStore::settings() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -95,6 +96,8 @@ signals:
 
 private:
     Services m_services;
+    // The model the places are registered with; a store may outlive it (tests do).
+    QPointer<AppModel> m_placesModel;
     Calendar m_calendar;
     std::string m_fallbackLocationID;
     std::vector<WeatherLocation> m_locations;
