@@ -20,6 +20,8 @@ struct WeatherServiceConfiguration {
     std::string visualCrossingHost = "weather.visualcrossing.com";
     std::string gfsHost = "nomads.ncep.noaa.gov"; // the GFS GRIB filter service
     std::string gdpsHost = "geo.weather.gc.ca"; // the GDPS map server (parked source)
+    std::string placeSearchHost = "geocoding-api.open-meteo.com"; // place names to coordinates
+    std::string reverseGeocodingHost = "nominatim.openstreetmap.org"; // the current location's name
     // The web address that follows "Skyloam/0.1" in the User-Agent of every weather request, so
     // the services can reach the maker.
     std::string makerAddress = "https://github.com/tallyvane/tallyvane";

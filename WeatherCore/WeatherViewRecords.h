@@ -14,6 +14,8 @@
 namespace tallyvane {
 
 // One saved place; the saved-places list stores these (see to_json / from_json).
+struct Placemark;
+
 struct WeatherLocation {
     std::string id {}; // canonical upper-case UUID text
     std::string name {};
@@ -27,6 +29,9 @@ struct WeatherLocation {
     // A new place with a random id, created now.
     static WeatherLocation make(
         std::string name, double latitude, double longitude, Date now, std::string subtitle = {});
+    // A searched place: the locality, else the placemark's name, else `fallbackName`; the area and
+    // the country present (even empty) joined with ", " as the subtitle. None without a location.
+    static std::optional<WeatherLocation> fromPlacemark(const Placemark& placemark, std::string fallbackName, Date now);
 
     bool operator==(const WeatherLocation&) const = default;
 };

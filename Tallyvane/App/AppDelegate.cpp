@@ -39,12 +39,14 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     , m_journal(journalFolder(), Clock::system(), logReliability)
     , m_system(SystemMonitor::Services { defaults, LoopClock::system(), m_systemWorkers })
     , m_systemMenu(defaults, m_events)
+    , m_location(QDBusConnection::systemBus(), LoopClock::system(), QStringLiteral("tallyvane"))
     , m_model(AppModelServices { .defaults = defaults,
           .journal = m_journal,
           .events = m_events,
           .sleep = &m_sleep,
           .keys = m_weatherKeys,
-          .system = &m_system })
+          .system = &m_system,
+          .location = &m_location })
     , m_notifications(defaults, m_desktopNotifications)
 {
 }

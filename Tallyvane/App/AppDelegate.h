@@ -12,6 +12,7 @@
 #include "Platform/Qt/TerminationSignals.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/GeoClueLocation.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
@@ -53,6 +54,8 @@ private:
     LoopWorkers m_systemWorkers;
     SystemMonitor m_system;
     SystemMenuPreferences m_systemMenu;
+    // The computer's position for the weather place; outlives the model.
+    GeoClueLocation m_location;
     AppModel m_model;
     DesktopNotifications m_desktopNotifications;
     // The allowance alert, asked with every change of the stored readings.

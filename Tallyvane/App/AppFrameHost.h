@@ -9,9 +9,9 @@ namespace tallyvane {
 class AppModel;
 class DefaultsStore;
 
-// The window frame's view of the central model and the user defaults. The models page's provider
-// lives under "window.models.page". Until the meter stores exist the sidebar lists no weather
-// places and every page is an empty page with its title. Main thread only.
+// The window frame's view of the central model, the weather store and the user defaults. The
+// models page's provider lives under "window.models.page". Until the meter stores exist the
+// sidebar lists no weather places. Main thread only.
 class AppFrameHost : public QObject, public FrameHost {
     Q_OBJECT
 public:

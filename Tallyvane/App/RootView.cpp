@@ -87,7 +87,8 @@ QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& event
             view->reload();
     });
     QObject::connect(&defaults, &DefaultsStore::changed, view, [view](const QString& key) {
-        if (key == QStringLiteral("window.models.page"))
+        // The saved weather places are stored on every change of the list.
+        if (key == QStringLiteral("window.models.page") || key == QStringLiteral("weather.locations"))
             view->reload();
     });
     QObject::connect(&events, &AppEvents::meterWindowCommand, view, &RootView::handleCommand);

@@ -14,7 +14,7 @@
 #include "Platform/Linux/WirelessLinkSource.h"
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Bandwidth/BandwidthLoops.h"
-#include "Tallyvane/Bandwidth/LocationPermissionManager.h"
+#include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"

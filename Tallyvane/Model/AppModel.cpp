@@ -114,6 +114,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     discoverClaudeAccounts();
     loadCaches();
     m_state.loginAtLaunch = m_autostart.enabled();
+    connectLocation();
     // Both are called on the tools' reader threads; the model is reached on the main thread.
     QPointer<AppModel> self(this);
     m_claude->onLoginURL = [self](const std::string& url) {
@@ -135,6 +136,9 @@ AppModel::~AppModel()
     // The tools' callbacks hold only a QPointer, but no reader thread may call into a half-gone model.
     m_claude->onLoginURL = nullptr;
     m_codex->onNotification = nullptr;
+    m_location->authorizationChanged = nullptr;
+    m_location->located = nullptr;
+    m_location->failed = nullptr;
 }
 
 const std::shared_ptr<NetTopSampler>& AppModel::nettop()

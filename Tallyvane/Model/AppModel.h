@@ -30,12 +30,14 @@
 #include "Tallyvane/Model/BandwidthStoreLink.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/GenerationTable.h"
+#include "Tallyvane/Model/LocationProvider.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ModelServices.h"
 #include "Tallyvane/Model/TaskTable.h"
+#include "Tallyvane/Model/WeatherPlacesLink.h"
 #include "Tallyvane/Model/WorkResult.h"
 #include "WeatherCore/WeatherClient.h"
 #include "WeatherCore/WeatherResult.h"
@@ -48,6 +50,7 @@ class BoundedHTTP;
 class DefaultsStore;
 class GeminiSessionStore;
 class MachineCollector;
+class PlaceGeocoder;
 class RuntimeJournal;
 class SleepNotifier;
 
@@ -74,6 +77,10 @@ struct AppModelServices {
     std::shared_ptr<WeatherClient> weatherClient = {};
     // The whole-machine monitor; none: no machine figures are collected.
     MachineCollector* system = nullptr;
+    // The computer's position; none: every request fails as unavailable. Outlives the model.
+    LocationProvider* location = nullptr;
+    // The place search and reverse geocoder; none: the public services through BoundedHTTP.
+    std::shared_ptr<PlaceGeocoder> geocoder = {};
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the
@@ -172,6 +179,33 @@ public:
 
     // Weather. Restarts the weather task now when weather collection is on and a place is set.
     void refreshWeather();
+    void setForecasts(std::vector<SourceForecast> forecasts);
+
+    // ---- The weather place and the current location (main thread; see AppModelPlaces.cpp)
+    void setSearchText(std::string text);
+    // Geocodes the trimmed search text and chooses its first match; a newer search supersedes.
+    void searchPlace();
+    // Makes a named coordinate the configured place, saving a location for it unless one lies
+    // within 0.01°; the same place again only refreshes the weather. An invalid coordinate does nothing.
+    void choosePlace(const std::string& name, double latitude, double longitude);
+    // "weather.followsCurrentLocation" when stored; else whether the place is the current-location entry.
+    bool followsCurrentLocation() const;
+    void setFollowsCurrentLocation(bool follows);
+    // The first saved location flagged as the current location (the store's, else the stored list's).
+    std::optional<WeatherLocation> currentLocationEntry() const;
+    // The user asks for the current location: a fix, a failure, a refusal or 45 s end the wait.
+    void useCurrentLocation();
+    // Asks for one fix when the place follows the current location and nothing is outstanding.
+    void requestFollowingFix();
+    bool followingFixPending() const { return m_followingFixPending; }
+    // The location provider's three answers.
+    void locationAuthorizationChanged();
+    void locationUpdated(LocationFix fix);
+    void locationFailed(LocationFailure failure);
+    LocationProvider& location() const { return *m_location; }
+    // The weather store's saved places, registered while the store exists.
+    void setWeatherPlaces(WeatherPlacesLink* places) { m_places = places; }
+    WeatherPlacesLink* weatherPlaces() const { return m_places; }
     // "weather.source.<raw value>"; on unless stored false.
     bool isWeatherSourceEnabled(WeatherSource source) const;
     void setWeatherSourceEnabled(WeatherSource source, bool enabled);
@@ -335,6 +369,11 @@ private:
     static std::set<WeatherSource> readDeployed(const std::shared_ptr<SecretStore>& keys);
     void readDeployedSources();
     void deployedSourcesRead(std::set<WeatherSource> sources);
+    void connectLocation();
+    void endLocationWait(std::string message);
+    static QCoro::Task<> runPlaceSearch(LoopGuard<AppModel> guard, std::string query);
+    // Names and moves the current-location entry after a fix, then follows it with the place.
+    static QCoro::Task<> applyLocationFix(LoopGuard<AppModel> guard, LocationFix fix);
 
     AppModelServices m_services;
     AppModelState m_state;
@@ -375,12 +414,20 @@ private:
     LoopTask m_signOutTask;
     TaskTable m_modelTasks;
     GenerationTable m_modelEpoch;
+    LoopTask m_searchTask;
+    LoopTask m_locationFixTask;
     // Declared after the state it copies from, so it is finished before that goes.
     std::unique_ptr<CoalescingWriter> m_forecastWriter;
     std::optional<std::set<WeatherSource>> m_deployedSources;
     Generation m_keyringReads;
     // The enabled weather sources the published forecasts were fetched under; none until known.
     std::optional<std::set<WeatherSource>> m_previousWeatherSources;
+    std::unique_ptr<LocationProvider> m_ownLocation;
+    LocationProvider* m_location = nullptr;
+    std::shared_ptr<PlaceGeocoder> m_geocoder;
+    WeatherPlacesLink* m_places = nullptr;
+    std::unique_ptr<LoopTimer> m_locationTimeout;
+    bool m_followingFixPending = false;
 };
 
 } // namespace tallyvane

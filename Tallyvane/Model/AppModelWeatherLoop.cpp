@@ -37,6 +37,8 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
         const auto place = model->m_state.settings.place;
         if (!place)
             co_return;
+        // The pass does not wait for the fix; a moved place restarts the task through the settings.
+        model->requestFollowingFix();
         model->publish(AppModelField::weatherBusy, model->m_state.weatherBusy, true);
 
         // The remote switch, at most once a day; a build without a document fetches nothing.

@@ -46,6 +46,8 @@ public:
 
     bool connected() const { return m_bus && m_bus->isConnected(); }
     QDBusConnection& bus() { return *m_bus; }
+    // The daemon's address, for services of a test's own (as DBUS_SYSTEM_BUS_ADDRESS, say).
+    const QString& address() const { return m_address; }
 
     // Runs the dbusmock template on this bus, logging calls to `log`, and waits until it owns
     // `service`; false when it did not within 15 s.

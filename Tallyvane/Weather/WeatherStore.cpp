@@ -1,54 +1,37 @@
 #include "Tallyvane/Weather/WeatherStore.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cmath>
+#include <algorithm>
 
 #include "MeterCore/UUID.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/SavedLocations.h"
 #include "Tallyvane/Weather/ConsensusBuilder.h"
 
 namespace tallyvane {
-
-namespace {
-
-constexpr double kSamePlaceDegrees = 0.0001;
-
-bool near(const WeatherLocation& location, const Place& place)
-{
-    return std::abs(location.latitude - place.latitude) < kSamePlaceDegrees
-        && std::abs(location.longitude - place.longitude) < kSamePlaceDegrees;
-}
-
-std::vector<WeatherLocation> storedLocations(const DefaultsStore& defaults)
-{
-    const auto data = defaults.data("weather.locations");
-    if (!data)
-        return {};
-    try {
-        return nlohmann::json::parse(*data).get<std::vector<WeatherLocation>>();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-} // namespace
 
 WeatherStore::WeatherStore(Services services, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_calendar(services.calendar.value_or(Calendar::current()))
     , m_fallbackLocationID(newUUID())
-    , m_locations(storedLocations(services.defaults))
+    , m_locations(SavedLocations::read(services.defaults))
     , m_keyTests(services.model)
 {
     const auto& place = m_services.model.state().settings.place;
-    if (place && std::none_of(m_locations.begin(), m_locations.end(), [&](const auto& l) { return near(l, *place); }))
+    if (place && !SavedLocations::matching(m_locations, *place))
         m_locations.push_back(
             WeatherLocation::make(place->name, place->latitude, place->longitude, m_services.clock.now()));
     connect(&m_services.model, &AppModel::changed, this, [this] { emit changed(); });
+    m_placesModel = &m_services.model;
+    m_placesModel->setWeatherPlaces(this);
+}
+
+WeatherStore::~WeatherStore()
+{
+    if (m_placesModel && m_placesModel->weatherPlaces() == this)
+        m_placesModel->setWeatherPlaces(nullptr);
 }
 
 WeatherSettings WeatherStore::settings() const
@@ -114,11 +97,106 @@ std::optional<WeatherLocation> WeatherStore::selectedLocation() const
 {
     const auto& place = m_services.model.state().settings.place;
     if (!place)
-        return std::nullopt;
-    for (const auto& location : m_locations)
-        if (near(location, *place))
-            return location;
-    return std::nullopt;
+        return currentLocation();
+    return SavedLocations::matching(m_locations, *place);
+}
+
+WeatherLocation WeatherStore::currentLocation() const
+{
+    if (auto flagged = SavedLocations::current(m_locations))
+        return *flagged;
+    return { kPlaceholderID, "Current Location", "", 0, 0, true, true, m_services.clock.now() };
+}
+
+std::vector<WeatherLocation> WeatherStore::savedLocations() const
+{
+    std::vector<WeatherLocation> saved;
+    std::copy_if(m_locations.begin(), m_locations.end(), std::back_inserter(saved),
+        [](const WeatherLocation& location) { return !location.isCurrentLocation; });
+    return saved;
+}
+
+bool WeatherStore::hasNoCurrentLocation() const
+{
+    return !SavedLocations::current(m_locations);
+}
+
+bool WeatherStore::containsLocation(const WeatherLocation& location) const
+{
+    return std::any_of(m_locations.begin(), m_locations.end(), [&](const WeatherLocation& saved) {
+        return SavedLocations::within(saved, location.latitude, location.longitude, SavedLocations::kDuplicateDegrees);
+    });
+}
+
+void WeatherStore::addLocation(const WeatherLocation& location)
+{
+    if (containsLocation(location))
+        return;
+    m_locations.push_back(location);
+    saveLocations();
+    emit changed();
+    selectLocation(location);
+}
+
+void WeatherStore::selectLocation(const WeatherLocation& location)
+{
+    auto& model = m_services.model;
+    model.setFollowsCurrentLocation(location.isCurrentLocation);
+    if (location.isCurrentLocation) {
+        model.useCurrentLocation();
+        // The placeholder has no coordinates: the place is set when the fix arrives.
+        if (hasNoCurrentLocation())
+            return;
+    }
+    model.choosePlace(SavedLocations::placeName(location), location.latitude, location.longitude);
+}
+
+void WeatherStore::selectAndRefresh(const WeatherLocation& location)
+{
+    selectLocation(location);
+    m_services.model.refreshWeather();
+}
+
+void WeatherStore::useCurrentLocation()
+{
+    m_services.model.useCurrentLocation();
+}
+
+void WeatherStore::removeLocations(const std::set<std::size_t>& offsets)
+{
+    const auto saved = savedLocations();
+    std::set<std::string> removed;
+    for (const auto offset : offsets)
+        if (offset < saved.size())
+            removed.insert(saved[offset].id);
+    const auto selected = selectedLocation();
+    std::erase_if(m_locations, [&](const WeatherLocation& location) { return removed.contains(location.id); });
+    saveLocations();
+    emit changed();
+    if (!selected || !removed.contains(selected->id))
+        return;
+    if (!m_locations.empty()) {
+        selectLocation(m_locations.front());
+        return;
+    }
+    auto& model = m_services.model;
+    model.setFollowsCurrentLocation(false);
+    model.setForecasts({});
+    AppSettings settings = model.state().settings;
+    settings.place = std::nullopt;
+    model.setSettings(settings);
+}
+
+void WeatherStore::saveLocations()
+{
+    SavedLocations::write(m_services.defaults, m_locations);
+}
+
+void WeatherStore::replaceLocations(std::vector<WeatherLocation> locations)
+{
+    m_locations = std::move(locations);
+    saveLocations();
+    emit changed();
 }
 
 std::map<std::string, std::vector<WeatherSourceDetail>> WeatherStore::sourceDetails() const

@@ -11,7 +11,7 @@ namespace {
 
 const Date kFreshnessNow = utc(2026, 5, 1, 12, 10);
 
-SourceForecast forecast(WeatherSource source, Date fetchedAt, std::optional<Date> issuedAt = std::nullopt)
+SourceForecast freshnessForecast(WeatherSource source, Date fetchedAt, std::optional<Date> issuedAt = std::nullopt)
 {
     SourceForecast result;
     result.source = source;
@@ -47,7 +47,7 @@ TEST(SourceFreshness, AgeBoundsOfAnOrdinarySource)
         bool current;
     };
     for (const auto c : { Case { 10'799, true }, Case { 10'800, false }, Case { -300, true }, Case { -301, false } }) {
-        const auto f = forecast(WeatherSource::metNorway, kFreshnessNow - Seconds(c.age));
+        const auto f = freshnessForecast(WeatherSource::metNorway, kFreshnessNow - Seconds(c.age));
         EXPECT_EQ(f.isCurrent(kFreshnessNow), c.current) << c.age;
     }
 }
@@ -55,37 +55,39 @@ TEST(SourceFreshness, AgeBoundsOfAnOrdinarySource)
 TEST(SourceFreshness, GlobalModelCountsFromItsIssueTime)
 {
     const Date fetched = kFreshnessNow - Seconds(5 * 3600);
-    EXPECT_TRUE(forecast(WeatherSource::gfs, fetched, kFreshnessNow - Seconds(11 * 3600)).isCurrent(kFreshnessNow));
-    EXPECT_FALSE(
-        forecast(WeatherSource::gfs, kFreshnessNow, kFreshnessNow - Seconds(12 * 3600)).isCurrent(kFreshnessNow));
-    const auto unissued = forecast(WeatherSource::gfs, fetched);
+    EXPECT_TRUE(
+        freshnessForecast(WeatherSource::gfs, fetched, kFreshnessNow - Seconds(11 * 3600)).isCurrent(kFreshnessNow));
+    EXPECT_FALSE(freshnessForecast(WeatherSource::gfs, kFreshnessNow, kFreshnessNow - Seconds(12 * 3600))
+                     .isCurrent(kFreshnessNow));
+    const auto unissued = freshnessForecast(WeatherSource::gfs, fetched);
     EXPECT_FALSE(unissued.isCurrent(kFreshnessNow));
     EXPECT_LT(unissued.expiresAt(), utc(1900, 1, 1));
-    EXPECT_EQ(forecast(WeatherSource::gfs, fetched, fetched - Seconds(3600)).expiresAt(), fetched + Seconds(39'600));
+    EXPECT_EQ(
+        freshnessForecast(WeatherSource::gfs, fetched, fetched - Seconds(3600)).expiresAt(), fetched + Seconds(39'600));
 }
 
 TEST(SourceFreshness, ValidUntilAndTheParkedSource)
 {
-    auto withdrawn = forecast(WeatherSource::apple, kFreshnessNow - Seconds(60));
+    auto withdrawn = freshnessForecast(WeatherSource::apple, kFreshnessNow - Seconds(60));
     withdrawn.validUntil = kFreshnessNow - Seconds(1);
     EXPECT_FALSE(withdrawn.isCurrent(kFreshnessNow));
     EXPECT_EQ(withdrawn.expiresAt(), *withdrawn.validUntil);
     withdrawn.validUntil = kFreshnessNow;
     EXPECT_FALSE(withdrawn.isCurrent(kFreshnessNow));
 
-    const auto parked = forecast(WeatherSource::gdps, kFreshnessNow);
+    const auto parked = freshnessForecast(WeatherSource::gdps, kFreshnessNow);
     EXPECT_FALSE(parked.isCurrent(kFreshnessNow));
     EXPECT_EQ(parked.expiresAt(), kFreshnessNow + Seconds(86'400));
 }
 
 TEST(ForecastSelection, NewestPerSourceInDeclarationOrder)
 {
-    const auto older = forecast(WeatherSource::openMeteo, kFreshnessNow - Seconds(3600));
-    auto newer = forecast(WeatherSource::openMeteo, kFreshnessNow - Seconds(600));
+    const auto older = freshnessForecast(WeatherSource::openMeteo, kFreshnessNow - Seconds(3600));
+    auto newer = freshnessForecast(WeatherSource::openMeteo, kFreshnessNow - Seconds(600));
     newer.station = "newer";
     auto tie = newer;
     tie.station = "tie";
-    const auto met = forecast(WeatherSource::metNorway, kFreshnessNow - Seconds(60));
+    const auto met = freshnessForecast(WeatherSource::metNorway, kFreshnessNow - Seconds(60));
     const auto selected = ForecastSelection::latestPerSource({ older, newer, tie, met }, kFreshnessNow);
     ASSERT_EQ(selected.size(), 2U);
     EXPECT_EQ(selected[0].source, WeatherSource::metNorway);
@@ -94,7 +96,7 @@ TEST(ForecastSelection, NewestPerSourceInDeclarationOrder)
 
 TEST(ForecastSelection, PointMustCoverTheCurrentHourWithAFiniteTemperature)
 {
-    auto f = forecast(WeatherSource::metNorway, kFreshnessNow);
+    auto f = freshnessForecast(WeatherSource::metNorway, kFreshnessNow);
     f.points = { ForecastPoint { utc(2026, 5, 1, 12, 30, 1), 10 } };
     EXPECT_TRUE(ForecastSelection::latestPerSource({ f }, kFreshnessNow).empty());
     f.points = { ForecastPoint { utc(2026, 5, 1, 11, 30), 10 } };
@@ -106,9 +108,10 @@ TEST(ForecastSelection, PointMustCoverTheCurrentHourWithAFiniteTemperature)
 TEST(ForecastSelection, NextExpiryIsTheLatestOfTheCurrentForecasts)
 {
     EXPECT_FALSE(ForecastSelection::nextExpiry({}, kFreshnessNow));
-    EXPECT_FALSE(ForecastSelection::nextExpiry({ forecast(WeatherSource::gdps, kFreshnessNow) }, kFreshnessNow));
-    const auto met = forecast(WeatherSource::metNorway, kFreshnessNow - Seconds(3600));
-    const auto apple = forecast(WeatherSource::apple, kFreshnessNow - Seconds(7200));
+    EXPECT_FALSE(
+        ForecastSelection::nextExpiry({ freshnessForecast(WeatherSource::gdps, kFreshnessNow) }, kFreshnessNow));
+    const auto met = freshnessForecast(WeatherSource::metNorway, kFreshnessNow - Seconds(3600));
+    const auto apple = freshnessForecast(WeatherSource::apple, kFreshnessNow - Seconds(7200));
     EXPECT_EQ(ForecastSelection::nextExpiry({ apple, met }, kFreshnessNow), met.expiresAt());
 }
 

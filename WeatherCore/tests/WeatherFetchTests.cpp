@@ -33,7 +33,7 @@ const std::string kNWSPoints = "https://api.weather.gov/points/";
 const std::string kNWSHourly = "https://api.weather.gov/gridpoints/";
 const std::string kNWSAlerts = "https://api.weather.gov/alerts?";
 const std::string kMETAR = "https://aviationweather.gov/api/data/metar";
-const std::string kCoolingDown
+const std::string kFetchCoolingDown
     = "Weather service is cooling down. It will retry automatically; saved forecasts retain their original age.";
 
 std::vector<Source> sourcesOf(const std::vector<SourceForecast>& forecasts)
@@ -238,8 +238,8 @@ TEST_F(WeatherFetchTest, FailingSourcesOnlyAddTheirSentence)
 
     // The next fetch meets the cool-downs the failures left.
     result = weather->fetch(kBerlin, { Source::metNorway, Source::openMeteo }, false);
-    EXPECT_EQ(result.issues.at("metNorway"), kCoolingDown);
-    EXPECT_EQ(result.issues.at("openMeteo"), kCoolingDown);
+    EXPECT_EQ(result.issues.at("metNorway"), kFetchCoolingDown);
+    EXPECT_EQ(result.issues.at("openMeteo"), kFetchCoolingDown);
 }
 
 TEST_F(WeatherFetchTest, CachedAnswersKeepTheirReceptionTime)

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/SystemMonitor.h"
+#include "Tallyvane/Model/SavedLocations.h"
+#include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Window/RootView.h"
 
 namespace tallyvane {
@@ -104,6 +107,41 @@ TEST_F(FrameWithModel, TheBandwidthStoresChecksReachTheSystemMonitor)
     EXPECT_EQ(checks[0].milliseconds, 42);
     EXPECT_FALSE(checks[1].success);
     presentation.tearDown();
+}
+
+// The weather store's saved places under the weather row: listed in stored order while the weather
+// page shows, the one within 0.0001° of the place highlighted, and a picked one made the place.
+TEST_F(FrameWithModel, WeatherPlacesAreListedHighlightedAndPicked)
+{
+    auto here = WeatherLocation::make("Here", 50, 8, m_clock.now());
+    here.isCurrentLocation = true;
+    const auto oslo = WeatherLocation::make("Oslo", 59.9139, 10.7522, m_clock.now(), "Norway");
+    SavedLocations::write(*m_defaults, { here, oslo });
+    auto settings = m_model->state().settings;
+    settings.place = Place { "Oslo, Norway", 59.91399, 10.75211 };
+    m_model->setSettings(settings);
+    WeatherStore store(
+        WeatherStore::Services { .model = *m_model, .defaults = *m_defaults, .events = m_events, .clock = m_clock });
+
+    m_view->pickRow("weather");
+    EXPECT_EQ(m_view->highlightedRow(), "weather." + oslo.id);
+    const auto rows = m_view->rowIdentifiers();
+    const auto at = std::find(rows.begin(), rows.end(), "weather");
+    ASSERT_GE(rows.end() - at, 3);
+    EXPECT_EQ(at[1], "weather." + here.id);
+    EXPECT_EQ(at[2], "weather." + oslo.id);
+
+    // A fix renaming the current location shows at once: the list is stored on every change.
+    auto renamed = store.locations();
+    renamed[0].name = "Frankfurt";
+    store.replaceLocations(renamed);
+    EXPECT_EQ(
+        m_view->sidebar()->item(int(at - rows.begin()) + 1)->data(Qt::AccessibleTextRole).toString(), "Frankfurt");
+
+    m_view->pickRow("weather." + here.id);
+    EXPECT_EQ(m_model->state().settings.place, (Place { "Frankfurt", 50, 8 }));
+    EXPECT_EQ(m_defaults->boolean("weather.followsCurrentLocation"), true);
+    EXPECT_EQ(m_view->highlightedRow(), "weather." + here.id);
 }
 
 } // namespace

@@ -25,7 +25,7 @@
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/LogindSleepWatcher.h"
-#include "Tallyvane/Bandwidth/LocationPermissionManager.h"
+#include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/Bandwidth/tests/StoreFixture.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"

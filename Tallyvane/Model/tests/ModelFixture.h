@@ -49,7 +49,9 @@ protected:
                 .sleep = m_modelSleep,
                 .interfaceCounters = m_interfaceCounters,
                 .processTraffic = m_processTraffic,
-                .autostart = AutostartEntry(autostartFile(), m_executable) });
+                .autostart = AutostartEntry(autostartFile(), m_executable),
+                .location = m_location,
+                .geocoder = m_geocoder });
         }
         return *m_model;
     }
@@ -60,6 +62,8 @@ protected:
     std::shared_ptr<const InterfaceCounterSource> m_interfaceCounters;
     std::shared_ptr<ProcessTrafficSource> m_processTraffic;
     std::filesystem::path m_executable = "/usr/bin/tallyvane";
+    LocationProvider* m_location = nullptr;
+    std::shared_ptr<PlaceGeocoder> m_geocoder;
     std::unique_ptr<DefaultsStore> m_defaults;
     std::unique_ptr<RuntimeJournal> m_journal;
     std::unique_ptr<AppModel> m_model;

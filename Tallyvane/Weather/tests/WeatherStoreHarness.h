@@ -34,6 +34,8 @@ protected:
     }
     WeatherStore& build(std::optional<Place> place)
     {
+        // The store registers with its model, so it goes first.
+        m_store.reset();
         AppSettings settings;
         settings.place = place;
         defaults->set("settings.v1", { DefaultsData { nlohmann::json(settings).dump() } });

@@ -104,9 +104,10 @@ TEST_F(WeatherStoreTest, ConstructionAddsTheConfiguredPlaceUnlessOneIsNear)
             EXPECT_EQ(store.selectedLocation()->id, saved.id);
         }
     }
+    // Without a place the selection is the current location: here its placeholder.
     auto& unplaced = build(std::nullopt);
-    EXPECT_FALSE(unplaced.selectedLocation());
-    EXPECT_EQ(unplaced.sourceDetails().begin()->first, unplaced.fallbackLocationID());
+    EXPECT_EQ(unplaced.selectedLocation()->id, WeatherStore::kPlaceholderID);
+    EXPECT_EQ(unplaced.sourceDetails().begin()->first, WeatherStore::kPlaceholderID);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-#include "Tallyvane/Bandwidth/LocationPermissionManager.h"
+#include "Tallyvane/Model/LocationPermissionManager.h"
+
+#include "Tallyvane/Model/LocationProvider.h"
 
 namespace tallyvane {
 
@@ -6,6 +8,12 @@ LocationPermissionManager& LocationPermissionManager::shared()
 {
     static LocationPermissionManager instance;
     return instance;
+}
+
+void LocationPermissionManager::automaticRequestCheck(LocationProvider& location)
+{
+    if (location.authorization() == LocationAuthorization::notDetermined)
+        location.requestLocation();
 }
 
 void LocationPermissionManager::manualWiFiNameRequest()
