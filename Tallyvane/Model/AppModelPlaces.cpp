@@ -80,7 +80,7 @@ void AppModel::connectLocation()
 
 void AppModel::setForecasts(std::vector<SourceForecast> forecasts)
 {
-    publish(AppModelField::forecasts, m_state.forecasts, std::move(forecasts));
+    publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(forecasts)));
 }
 
 void AppModel::setSearchText(std::string text)
