@@ -1,5 +1,6 @@
 #include "Tallyvane/App/RootView.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include "Platform/Qt/DefaultsStore.h"
@@ -8,6 +9,7 @@
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/Analysis/SystemMeasurements.h"
 #include "Tallyvane/System/Analysis/WiFiAnalysisView.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
@@ -59,9 +61,15 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
             return bandwidth;
         }
         if (page == FramePage::system && presentation->system()) {
-            auto* system = new SystemWorkspace({ .monitor = *presentation->system(),
+            SystemMonitor& monitor = *presentation->system();
+            auto* system = new SystemWorkspace({ .monitor = monitor,
                 .defaults = defaults,
-                .openSettings = [&model] { model.openSettings("system"); } });
+                .openSettings = [&model] { model.openSettings("system"); },
+                .exportMeasurements =
+                    [&monitor] {
+                        SystemMeasurements::exportFrom(
+                            monitor, AnalysisExport::desktopPanels(QApplication::activeWindow()));
+                    } });
             publishActions(system, page);
             return system;
         }

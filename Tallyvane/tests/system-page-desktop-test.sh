@@ -118,8 +118,9 @@ sleep 0.5
 shot system-page-live-cpu-hover
 cmp -s "$artefacts/system-page-live.png" "$artefacts/system-page-live-cpu-hover.png" && fail "hovering the CPU chart changed nothing"
 
-# The memory section's "7 days" segment (its picker's last segment, at the header's right end).
-xdotool mousemove --window "$window" 1301 215 click 1
+# The memory section's "7 days" segment (its picker's last segment, at the header's right end,
+# below the frame's Export CSV command).
+xdotool mousemove --window "$window" 1301 237 click 1
 sleep 1
 stored window.system.memoryRange week || fail "the memory period picker did not store week"
 shot system-page-memory-week
