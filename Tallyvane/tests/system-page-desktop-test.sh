@@ -14,30 +14,14 @@ artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
 repository=$(cd "$here/../.." && pwd)
 mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-system-page-XXXXXX)
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+private_work system-page
 
 fail() {
   echo "system page desktop test: $*" >&2
   [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
   exit 1
-}
-
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
 }
 
 if ! unshare -n true 2>/dev/null; then
@@ -48,27 +32,8 @@ fi
 mkdir -m 0700 "$work/runtime" "$work/home"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 unset SESSION_MANAGER
-
-cat >"$work/session.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/session.bus</listen>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-dbus-daemon --nofork --config-file="$work/session.conf" >/dev/null 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus"
-wait_for 10 test -S "$work/session.bus" || fail "no private session bus"
-
-Xvfb -displayfd 3 -screen 0 1440x2400x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 window_manager_ready || fail "openbox did not start"
+private_buses || fail "no private session bus"
+private_display 1440x2400 || fail "Xvfb or openbox did not start"
 
 # Every meter but the system one off; both periods stored as "now".
 settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
