@@ -52,3 +52,25 @@ private_cleanup() {
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
+
+# private_page_run <name> <label> [WIDTHxHEIGHT]: the whole stage of a main-window test: a private
+# folder, `fail` (which reports with the label and the program's log), a skip where no network
+# namespace can be made, a private home and session bus, and the display.
+private_page_run() {
+  private_work "$1"
+  test_label=$2
+  fail() {
+    echo "$test_label desktop test: $*" >&2
+    [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
+    exit 1
+  }
+  if ! unshare -n true 2>/dev/null; then
+    echo "$test_label desktop test: skipped, no network namespace can be made here"
+    exit 0
+  fi
+  mkdir -m 0700 "$work/runtime" "$work/home"
+  export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+  unset SESSION_MANAGER
+  private_buses || fail "no private session bus"
+  private_display "${3:-1280x800}" || fail "Xvfb or openbox did not start"
+}

@@ -16,24 +16,7 @@ repository=$(cd "$here/../.." && pwd)
 mkdir -p "$artefacts"
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
-private_work system-page
-
-fail() {
-  echo "system page desktop test: $*" >&2
-  [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
-if ! unshare -n true 2>/dev/null; then
-  echo "system page desktop test: skipped, no network namespace can be made here"
-  exit 0
-fi
-
-mkdir -m 0700 "$work/runtime" "$work/home"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
-private_buses || fail "no private session bus"
-private_display 1440x2400 || fail "Xvfb or openbox did not start"
+private_page_run system-page "system page" 1440x2400
 
 # Every meter but the system one off; both periods stored as "now".
 settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
