@@ -53,7 +53,7 @@ private_cleanup() {
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 
-# private_page_run <name> <label> [WIDTHxHEIGHT]: the whole stage of a main-window test: a private
+# private_page_run <name> <label> [WIDTHxHEIGHT]: the whole stage of a desktop test: a private
 # folder, `fail` (which reports with the label and the program's log), a skip where no network
 # namespace can be made, a private home and session bus, and the display.
 private_page_run() {

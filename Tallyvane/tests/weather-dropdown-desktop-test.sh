@@ -18,33 +18,7 @@ repository=$(cd "$here/../.." && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-weather-dropdown-XXXXXX)
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "weather dropdown desktop test: $*" >&2
-  [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
-if ! unshare -n true 2>/dev/null; then
-  echo "weather dropdown desktop test: skipped, no network namespace can be made here"
-  exit 0
-fi
-
-mkdir -m 0700 "$work/runtime" "$work/home"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
-private_buses || fail "no private session bus"
-private_display 1280x1200 || fail "no X server with a window manager"
+private_page_run weather-dropdown "weather dropdown" 1280x1200
 
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" 2>"$work/watcher.log" &
 pids+=($!)
