@@ -20,6 +20,7 @@
 
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
+#include "MeterCore/tests/support/TestGate.h"
 #include "ModelsCore/tests/FakeTools.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SleepNotifier.h"
@@ -62,39 +63,7 @@ private:
 };
 
 // A gate a server handler waits at until the test opens it.
-class Gate {
-public:
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_waiting;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_open; });
-        --m_waiting;
-    }
-    int waiting()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_waiting;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = true;
-    int m_waiting = 0;
-};
+using Gate = TestGate;
 
 inline const std::vector<std::string> kProviderHosts { "chatgpt.com", "api.anthropic.com", "gemini.google.com" };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
+#include "MeterCore/tests/support/TestGate.h"
 #include "ModelsCore/LocalUsageScanner.h"
 #include "ModelsCore/tests/LocalUsageLogFixtures.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -37,40 +38,6 @@ void append(const fs::path& file, const std::string& bytes)
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
 }
-
-// Holds every scan at its start until the test lets it go.
-class ScanGate {
-public:
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_waiting;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_open; });
-    }
-    void awaitWaiting(int count)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_waiting >= count; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = true;
-    int m_waiting = 0;
-};
 
 class LocalUsageStoreTest : public TemporaryHome {
 protected:
@@ -129,7 +96,7 @@ protected:
     std::unique_ptr<DefaultsStore> defaults;
     ManualLoopClock clock;
     LoopWorkers workers;
-    ScanGate gate;
+    TestGate gate; // holds every scan at its start until the test lets it go
     std::atomic<int> scans = 0;
     std::atomic<bool> failScans = false;
 
@@ -201,7 +168,7 @@ TEST_F(LocalUsageStoreTest, StopReadingDuringAScanLeavesNoLedgerNowOrAfterAResta
     auto& store = makeStore();
     gate.close();
     store.grantFolder(kClaude, claudeFolder);
-    gate.awaitWaiting(1);
+    gate.awaitArrivals(1);
     store.stopReading(kClaude);
     EXPECT_FALSE(store.hasFolder(kClaude));
     EXPECT_TRUE(store.scanning().empty());
@@ -266,7 +233,7 @@ TEST_F(LocalUsageStoreTest, TheTimerScansGrantedToolsAfterTwentySecondsThenEvery
     store.refresh(0);
     store.refresh(0);
     EXPECT_EQ(store.scanning().size(), 2u);
-    gate.awaitWaiting(4);
+    gate.awaitArrivals(4);
     gate.open();
     ASSERT_TRUE(scansDone());
     EXPECT_EQ(scans, 4) << "a refresh during a scan starts no second one";
