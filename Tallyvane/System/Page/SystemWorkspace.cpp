@@ -264,7 +264,8 @@ void SystemWorkspace::refresh(unsigned parts)
     const Frame frame = currentFrame();
     PeriodSummaries summaries(m_services.monitor.processes().archive(), m_now, m_calendar);
     const auto replace = [this](QWidget*& part, QWidget* fresh) {
-        widget()->layout()->itemAt(0)->widget()->layout()->replaceWidget(part, fresh);
+        // The layout hands back the item that held the old part: it is ours to delete.
+        delete widget()->layout()->itemAt(0)->widget()->layout()->replaceWidget(part, fresh);
         delete part;
         part = fresh;
     };
