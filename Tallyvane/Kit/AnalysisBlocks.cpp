@@ -16,6 +16,21 @@
 
 namespace tallyvane {
 
+AnalysisPage makeAnalysisPage()
+{
+    auto* page = new QWidget;
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(24, 20, 24, 20);
+    auto* columnWidget = new QWidget(page);
+    columnWidget->setMaximumWidth(1180);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    outer->addWidget(columnWidget, 1);
+    outer->addStretch(0);
+    return { page, columnWidget, column };
+}
+
 std::string analysisNumber(std::optional<double> value, int decimals)
 {
     if (!value)

@@ -11,11 +11,21 @@
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace tallyvane {
 
 // "—" for an absent figure, else the value with `decimals` places, a full stop and no grouping.
 std::string analysisNumber(std::optional<double> value, int decimals);
+
+// A page's frame: the page margins round one column of sections, at most 1,180 points wide and
+// kept to the left; sections go into `column`, which belongs to `columnWidget`.
+struct AnalysisPage {
+    QWidget* page;
+    QWidget* columnWidget;
+    QVBoxLayout* column;
+};
+AnalysisPage makeAnalysisPage();
 
 // A card holding one section of a page: headline title (when not empty) over the content.
 class AnalysisSection : public RoundedPanel {

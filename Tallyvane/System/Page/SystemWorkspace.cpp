@@ -211,16 +211,7 @@ void SystemWorkspace::redraw()
     const Frame frame = currentFrame();
     PeriodSummaries summaries(monitor.processes().archive(), m_now, m_calendar);
 
-    auto* page = new QWidget;
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(24, 20, 24, 20);
-    auto* columnWidget = new QWidget(page);
-    columnWidget->setMaximumWidth(1180);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    outer->addWidget(columnWidget, 1);
-    outer->addStretch(0);
+    const auto [page, columnWidget, column] = makeAnalysisPage();
 
     m_builtEnabled = monitor.enabled();
     if (!m_builtEnabled)

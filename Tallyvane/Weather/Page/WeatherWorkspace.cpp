@@ -265,16 +265,7 @@ void WeatherWorkspace::redraw()
     const int width = layoutWidth();
     m_builtWidthClass = int(width >= 760) + int(width >= 820) + int(width >= 900);
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
-    auto* page = new QWidget;
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(24, 20, 24, 20);
-    auto* columnWidget = new QWidget(page);
-    columnWidget->setMaximumWidth(1180);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    outer->addWidget(columnWidget, 1);
-    outer->addStretch(0);
+    const auto [page, columnWidget, column] = makeAnalysisPage();
     m_lanes = nullptr;
 
     const auto& state = m_services.model.state();
