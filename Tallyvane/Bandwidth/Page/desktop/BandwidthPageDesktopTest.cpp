@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QThread>
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -198,7 +199,12 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     pass();
     download("curl", { "-s", "-o", "/dev/null", "--limit-rate", "2M", url(6'000'000) });
     download("/usr/bin/python3", { "-c", kPythonClient, url(3'000'000) });
-    for (int i = 0; i < 36; ++i)
+    // Sampled while the clients run, however slowly a loaded machine starts them (30 s at most).
+    const auto running = [this] {
+        return std::any_of(m_clients.begin(), m_clients.end(),
+            [](const QProcess* client) { return client->state() != QProcess::NotRunning; });
+    };
+    for (int i = 0; i < 36 || (running() && i < 300); ++i)
         pass();
     for (auto* client : m_clients) {
         client->waitForFinished(30'000);
