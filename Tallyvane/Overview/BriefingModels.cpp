@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Tallyvane/Overview/BriefingParts.h"
 #include "Tallyvane/Overview/BriefingStatistics.h"
@@ -23,6 +27,45 @@ double leadKey(const ModelInsights& insight)
         if (const auto highest = insight.projection->highestAtReset())
             return *highest;
     return insight.weekly ? insight.weekly->used : -1;
+}
+
+// One tool's figures of today from a single walk over its buckets; ranges are whole hours as the
+// ledger's own queries take them (the hour holding an end counts whole). The walk replaces a
+// dozen range queries that each copied every bucket they matched.
+struct TodaysUsage {
+    std::int64_t today = 0;
+    std::int64_t usualSum = 0; // of the seven earlier days up to this time of day
+    int sessions = 0;
+    std::unordered_map<std::string_view, std::int64_t> projects; // of the last seven days
+};
+
+TodaysUsage todaysUsage(const LocalUsageLedger& ledger, Date startOfDay, double sinceMidnight, Date weekAgo)
+{
+    TodaysUsage usage;
+    const auto todayHour = hourNumber(startOfDay);
+    const auto weekHour = hourNumber(weekAgo);
+    std::array<std::pair<std::int64_t, std::int64_t>, 7> earlier;
+    for (std::size_t j = 0; j < earlier.size(); ++j) {
+        const auto from = startOfDay - Seconds(double(j + 1) * kDay);
+        earlier[j] = { hourNumber(from), hourNumber(from + Seconds(sinceMidnight)) };
+    }
+    std::unordered_set<std::string_view> sessions;
+    for (const auto& [key, bucket] : ledger.buckets) {
+        if (bucket.hour >= todayHour) {
+            usage.today = saturatingAdd(usage.today, bucket.tokens);
+            if (ledger.sessions.contains(bucket.session))
+                sessions.insert(bucket.session);
+        }
+        for (const auto& [from, to] : earlier)
+            if (bucket.hour >= from && bucket.hour <= to)
+                usage.usualSum = saturatingAdd(usage.usualSum, bucket.tokens);
+        if (bucket.hour >= weekHour) {
+            auto& sum = usage.projects[bucket.project];
+            sum = saturatingAdd(sum, bucket.tokens);
+        }
+    }
+    usage.sessions = int(sessions.size());
+    return usage;
 }
 
 } // namespace
@@ -89,25 +132,22 @@ void OverviewBriefing::fillModels(const BriefingSources& sources)
         if (!ledger || ledger->isEmpty())
             continue;
         const auto label = toolLabel(tool);
-        const auto todayTokens = ledger->totalTokens(startOfDay);
-        std::int64_t usual = 0;
-        for (int day = 1; day <= 7; ++day) {
-            const auto from = startOfDay - Seconds(day * kDay);
-            usual = saturatingAdd(usual, ledger->totalTokens(from, from + Seconds(sinceMidnight)));
-        }
-        tokensToday.push_back({ label, todayTokens, usual / 7 });
-        sessionsToday += int(ledger->sessionsActive(startOfDay).size());
-
-        const auto projects = ledger->groupedBuckets(
-            now - Seconds(7 * kDay), [](const LocalUsageBucket& bucket) { return bucket.project; });
-        if (projects.empty())
+        const auto usage = todaysUsage(*ledger, startOfDay, sinceMidnight, now - Seconds(7 * kDay));
+        tokensToday.push_back({ label, usage.today, usage.usualSum / 7 });
+        sessionsToday += usage.sessions;
+        if (usage.projects.empty())
             continue;
+        // The project with the most tokens; which of equals leads is not fixed.
         std::int64_t total = 0;
-        for (const auto& project : projects)
+        const std::pair<const std::string_view, std::int64_t>* first = nullptr;
+        for (const auto& project : usage.projects) {
             total = saturatingAdd(total, project.second);
-        const double share = double(projects.front().second) / double(total >= 1 ? total : 1);
+            if (!first || project.second > first->second)
+                first = &project;
+        }
+        const double share = double(first->second) / double(total >= 1 ? total : 1);
         if (!topProject || share > topProject->share)
-            topProject = TopProject { label, projects.front().first, share };
+            topProject = TopProject { label, std::string(first->first), share };
     }
 }
 
@@ -115,29 +155,44 @@ void OverviewBriefing::fillTokens(const BriefingSources& sources)
 {
     if (!sources.models.ledger)
         return;
-    std::map<Date, double> hourly;
-    std::map<std::string, ProjectTokens> projects;
+    // Tokens per hour of the 14 days before today and today itself, by hour counted from the first.
+    const auto firstHour = hourNumber(startOfDay - Seconds(14 * kDay));
+    std::vector<std::optional<double>> hourly(std::size_t(std::max<std::int64_t>(hourNumber(now) - firstHour + 1, 0)));
+    std::map<std::int64_t, double> later; // hours after now's, which only a clock set back leaves
+    std::unordered_map<std::string_view, ProjectTokens> projects;
     for (const auto tool : kLocalUsageTools) {
         const auto* ledger = sources.models.ledger(tool);
         if (!ledger)
             continue;
-        for (const auto& bucket : ledger->selectBuckets(startOfDay - Seconds(14 * kDay))) {
-            const auto hour = bucket.start();
-            hourly[hour] += double(bucket.tokens);
-            if (hour < startOfDay)
+        for (const auto& [key, bucket] : ledger->buckets) {
+            if (bucket.hour < firstHour)
                 continue;
-            auto [entry, added]
-                = projects.try_emplace(bucket.project, ProjectTokens { toolLabel(tool), bucket.project, 0 });
+            const auto index = std::size_t(bucket.hour - firstHour);
+            if (index < hourly.size())
+                hourly[index] = hourly[index].value_or(0) + double(bucket.tokens);
+            else
+                later[bucket.hour] += double(bucket.tokens);
+            if (bucket.start() < startOfDay)
+                continue;
+            auto entry = projects.find(bucket.project);
+            if (entry == projects.end())
+                entry = projects.emplace(bucket.project, ProjectTokens { toolLabel(tool), bucket.project, 0 }).first;
             entry->second.tokens = saturatingAdd(entry->second.tokens, bucket.tokens);
         }
     }
     std::vector<double> before;
-    for (const auto& [hour, total] : hourly) {
+    for (std::size_t index = 0; index < hourly.size(); ++index) {
+        if (!hourly[index])
+            continue;
+        const auto number = firstHour + std::int64_t(index);
+        const auto hour = dateFromUnixSeconds(double(number) * 3600);
         if (hour >= startOfDay)
-            tokenHours.push_back({ hour, total });
+            tokenHours.push_back({ hour, *hourly[index] });
         else
-            before.push_back(total);
+            before.push_back(*hourly[index]);
     }
+    for (const auto& [number, total] : later)
+        tokenHours.push_back({ dateFromUnixSeconds(double(number) * 3600), total });
     tokenBand = BriefingStatistics::usualRange(std::move(before));
     for (auto& [name, entry] : projects)
         projectsToday.push_back(std::move(entry));

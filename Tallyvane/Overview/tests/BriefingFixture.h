@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ inline constexpr double kGiB = 1'073'741'824.0;
 inline Seconds hours(double count)
 {
     return Seconds(count * 3600);
+}
+
+// The whole UTC hour that holds the instant.
+inline Date wholeHour(Date time)
+{
+    return dateFromUnixSeconds(std::floor(unixSeconds(time) / 3600) * 3600);
 }
 
 // The stores' state as plain values; `sources()` hands the briefing views of them.

@@ -233,6 +233,8 @@ TEST(BriefingModels, LocalUsageToday)
     ASSERT_EQ(brief.tokensToday.size(), 1u);
     EXPECT_EQ(brief.tokensToday[0].tool, "Claude");
     EXPECT_EQ(brief.tokensToday[0].today, 400); // the whole day's buckets, whatever the hour
+    EXPECT_EQ(brief.tokenHours,
+        (std::vector<OverviewBriefing::TimePoint> { { midnight + hours(9), 300 }, { midnight + hours(10), 100 } }));
 }
 
 TEST(BriefingModels, EqualSharesKeepCodexAndEmptyProjectsStillCount)

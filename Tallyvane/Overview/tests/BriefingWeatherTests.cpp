@@ -17,7 +17,7 @@ SourceForecast forecast(Date now, const std::function<void(int, ForecastPoint&)>
     SourceForecast result;
     result.source = WeatherSource::metNorway;
     result.fetchedAt = now;
-    const auto first = dateFromUnixSeconds(std::floor(unixSeconds(now) / 3600) * 3600);
+    const auto first = wholeHour(now);
     for (int i = 0; i < 72; ++i) {
         ForecastPoint point;
         point.time = first + hours(i);
