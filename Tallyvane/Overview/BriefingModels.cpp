@@ -85,7 +85,9 @@ void OverviewBriefing::fillModels(const BriefingSources& sources)
     if (lead && lead->weekly && lead->weekly->reset) {
         const auto& weekly = *lead->weekly;
         const double hoursLeft = std::max((*weekly.reset - now).count() / 3'600, 0.5);
-        budgetPerHour = std::max(100 - weekly.used, 0.0) / hoursLeft;
+        // A reading without a number leaves the pace unknown rather than "nan".
+        if (const double budget = std::max(100 - weekly.used, 0.0) / hoursLeft; std::isfinite(budget))
+            budgetPerHour = budget;
 
         const AllowanceSample* first = nullptr;
         const AllowanceSample* last = nullptr;

@@ -36,6 +36,46 @@ TEST(BriefingAssembly, EmptyStoresLeaveEveryPlaceholder)
         && brief.tokensToday.empty() && brief.liveDown.empty() && brief.cpuNow.empty() && brief.providers.empty());
 }
 
+TEST(BriefingAssembly, StaleDataJudgesNothing)
+{
+    FakeStores stores;
+    const auto now = stores.now;
+    // A forecast fetched two days ago, a provider last read five hours ago, CPU readings older
+    // than the averaging window with monitoring off, checks and traffic of three days ago.
+    SourceForecast old;
+    old.fetchedAt = now - hours(48);
+    for (int i = -48; i < 24; ++i) {
+        ForecastPoint point;
+        point.time = wholeHour(now) + hours(i);
+        point.rainChance = 90;
+        old.points.push_back(point);
+    }
+    stores.forecasts = { old };
+    ModelInsights claude;
+    claude.kind = ModelKind::claude();
+    claude.now = now;
+    claude.enabled = true;
+    claude.connected = true;
+    claude.observed = now - hours(5);
+    claude.weekly = UsageWindow { "7 days", 40, now + hours(60), {} };
+    stores.insights = { claude };
+    stores.monitoring = false;
+    stores.recentCPU = { { now - Seconds(120), 95 } };
+    stores.latest = { { "cpu.total", 95 } };
+    stores.checks = std::vector<InternetCheck>(6, InternetCheck { now - hours(72), 1, false });
+    stores.bytes(now - hours(72), 1e9);
+    const auto brief = stores.build();
+
+    EXPECT_EQ(brief.weatherVerdict.text, "No forecast yet");
+    EXPECT_EQ(brief.rainChip, "Dry next 12 h");
+    EXPECT_EQ(brief.modelsVerdict, (OverviewBriefing::Verdict { "No recent Claude reading", Tone::plain }));
+    EXPECT_EQ(brief.systemVerdict.text, "Reading the system\u2026");
+    EXPECT_EQ(brief.networkVerdict.text, "Waiting for traffic");
+    EXPECT_EQ(brief.checks, 0);
+    EXPECT_TRUE(brief.dropTimes.empty());
+    EXPECT_TRUE(brief.attention.empty());
+}
+
 TEST(BriefingAssembly, SourcesTheStoresDidNotHandOverReadAsEmpty)
 {
     BriefingSources sources;
