@@ -29,44 +29,108 @@ double leadKey(const ModelInsights& insight)
     return insight.weekly ? insight.weekly->used : -1;
 }
 
-// One tool's figures of today from a single walk over its buckets; ranges are whole hours as the
-// ledger's own queries take them (the hour holding an end counts whole). The walk replaces a
-// dozen range queries that each copied every bucket they matched.
-struct TodaysUsage {
+// The local usage figures from one walk over each tool's buckets: the buckets live in a hash
+// table whose nodes are scattered, so walking them is what costs, and a range query per figure
+// walked (and copied) them a dozen times. Ranges are whole hours as the ledger's own queries take
+// them (the hour holding an end counts whole).
+struct ToolUsage {
     std::int64_t today = 0;
     std::int64_t usualSum = 0; // of the seven earlier days up to this time of day
     int sessions = 0;
     std::unordered_map<std::string_view, std::int64_t> projects; // of the last seven days
 };
 
-TodaysUsage todaysUsage(const LocalUsageLedger& ledger, Date startOfDay, double sinceMidnight, Date weekAgo)
-{
-    TodaysUsage usage;
-    const auto todayHour = hourNumber(startOfDay);
-    const auto weekHour = hourNumber(weekAgo);
-    std::array<std::pair<std::int64_t, std::int64_t>, 7> earlier;
-    for (std::size_t j = 0; j < earlier.size(); ++j) {
-        const auto from = startOfDay - Seconds(double(j + 1) * kDay);
-        earlier[j] = { hourNumber(from), hourNumber(from + Seconds(sinceMidnight)) };
-    }
-    std::unordered_set<std::string_view> sessions;
-    for (const auto& [key, bucket] : ledger.buckets) {
-        if (bucket.hour >= todayHour) {
-            usage.today = saturatingAdd(usage.today, bucket.tokens);
-            if (ledger.sessions.contains(bucket.session))
-                sessions.insert(bucket.session);
-        }
-        for (const auto& [from, to] : earlier)
-            if (bucket.hour >= from && bucket.hour <= to)
-                usage.usualSum = saturatingAdd(usage.usualSum, bucket.tokens);
-        if (bucket.hour >= weekHour) {
-            auto& sum = usage.projects[bucket.project];
-            sum = saturatingAdd(sum, bucket.tokens);
+class LedgerWalk {
+public:
+    LedgerWalk(Date startOfDay, Date now)
+        : m_startOfDay(startOfDay)
+        , m_todayHour(hourNumber(startOfDay))
+        , m_weekHour(hourNumber(now - Seconds(7 * kDay)))
+        , m_firstHour(hourNumber(startOfDay - Seconds(14 * kDay)))
+        , m_hourly(std::size_t(std::max<std::int64_t>(hourNumber(now) - m_firstHour + 1, 0)))
+    {
+        const double sinceMidnight = (now - startOfDay).count();
+        for (std::size_t j = 0; j < m_earlier.size(); ++j) {
+            const auto from = startOfDay - Seconds(double(j + 1) * kDay);
+            m_earlier[j] = { hourNumber(from), hourNumber(from + Seconds(sinceMidnight)) };
         }
     }
-    usage.sessions = int(sessions.size());
-    return usage;
-}
+
+    ToolUsage walk(const LocalUsageLedger& ledger, const std::string& label)
+    {
+        ToolUsage usage;
+        std::unordered_set<std::string_view> sessions;
+        for (const auto& [key, bucket] : ledger.buckets) {
+            if (bucket.hour >= m_todayHour) {
+                usage.today = saturatingAdd(usage.today, bucket.tokens);
+                if (ledger.sessions.contains(bucket.session))
+                    sessions.insert(bucket.session);
+            }
+            for (const auto& [from, to] : m_earlier)
+                if (bucket.hour >= from && bucket.hour <= to)
+                    usage.usualSum = saturatingAdd(usage.usualSum, bucket.tokens);
+            if (bucket.hour >= m_weekHour) {
+                auto& sum = usage.projects[bucket.project];
+                sum = saturatingAdd(sum, bucket.tokens);
+            }
+            addToTokenHours(bucket, label);
+        }
+        usage.sessions = int(sessions.size());
+        return usage;
+    }
+
+    // Tokens per hour since today began, the usual range of the hours of the 14 days before, and
+    // the projects of today, most tokens first; both tools add into the same hours and projects.
+    void finish(std::vector<OverviewBriefing::TimePoint>& tokenHours, std::optional<OverviewBriefing::Range>& tokenBand,
+        std::vector<OverviewBriefing::ProjectTokens>& projectsToday)
+    {
+        std::vector<double> before;
+        for (std::size_t index = 0; index < m_hourly.size(); ++index) {
+            if (!m_hourly[index])
+                continue;
+            const auto hour = dateFromUnixSeconds(double(m_firstHour + std::int64_t(index)) * 3600);
+            if (hour >= m_startOfDay)
+                tokenHours.push_back({ hour, *m_hourly[index] });
+            else
+                before.push_back(*m_hourly[index]);
+        }
+        for (const auto& [number, total] : m_later)
+            tokenHours.push_back({ dateFromUnixSeconds(double(number) * 3600), total });
+        tokenBand = BriefingStatistics::usualRange(std::move(before));
+        for (auto& [name, entry] : m_projects)
+            projectsToday.push_back(std::move(entry));
+        std::stable_sort(projectsToday.begin(), projectsToday.end(),
+            [](const auto& a, const auto& b) { return a.tokens > b.tokens; });
+    }
+
+private:
+    void addToTokenHours(const LocalUsageBucket& bucket, const std::string& label)
+    {
+        if (bucket.hour < m_firstHour)
+            return;
+        const auto index = std::size_t(bucket.hour - m_firstHour);
+        if (index < m_hourly.size())
+            m_hourly[index] = m_hourly[index].value_or(0) + double(bucket.tokens);
+        else
+            m_later[bucket.hour] += double(bucket.tokens);
+        if (bucket.start() < m_startOfDay)
+            return;
+        auto entry = m_projects.find(bucket.project);
+        if (entry == m_projects.end())
+            entry = m_projects.emplace(bucket.project, OverviewBriefing::ProjectTokens { label, bucket.project, 0 })
+                        .first;
+        entry->second.tokens = saturatingAdd(entry->second.tokens, bucket.tokens);
+    }
+
+    Date m_startOfDay;
+    std::int64_t m_todayHour;
+    std::int64_t m_weekHour;
+    std::int64_t m_firstHour;
+    std::array<std::pair<std::int64_t, std::int64_t>, 7> m_earlier {};
+    std::vector<std::optional<double>> m_hourly; // from the first hour to now's
+    std::map<std::int64_t, double> m_later; // hours after now's, which only a clock set back leaves
+    std::unordered_map<std::string_view, OverviewBriefing::ProjectTokens> m_projects; // the first tool names it
+};
 
 } // namespace
 
@@ -128,13 +192,13 @@ void OverviewBriefing::fillModels(const BriefingSources& sources)
 
     if (!sources.models.ledger)
         return;
-    const double sinceMidnight = (now - startOfDay).count();
+    LedgerWalk walk(startOfDay, now);
     for (const auto tool : kLocalUsageTools) {
         const auto* ledger = sources.models.ledger(tool);
         if (!ledger || ledger->isEmpty())
             continue;
         const auto label = toolLabel(tool);
-        const auto usage = todaysUsage(*ledger, startOfDay, sinceMidnight, now - Seconds(7 * kDay));
+        const auto usage = walk.walk(*ledger, label);
         tokensToday.push_back({ label, usage.today, usage.usualSum / 7 });
         sessionsToday += usage.sessions;
         if (usage.projects.empty())
@@ -151,55 +215,9 @@ void OverviewBriefing::fillModels(const BriefingSources& sources)
         if (!topProject || share > topProject->share)
             topProject = TopProject { label, std::string(first->first), share };
     }
-}
-
-void OverviewBriefing::fillTokens(const BriefingSources& sources)
-{
-    if (!sources.models.ledger)
-        return;
-    // Tokens per hour of the 14 days before today and today itself, by hour counted from the first.
-    const auto firstHour = hourNumber(startOfDay - Seconds(14 * kDay));
-    std::vector<std::optional<double>> hourly(std::size_t(std::max<std::int64_t>(hourNumber(now) - firstHour + 1, 0)));
-    std::map<std::int64_t, double> later; // hours after now's, which only a clock set back leaves
-    std::unordered_map<std::string_view, ProjectTokens> projects;
-    for (const auto tool : kLocalUsageTools) {
-        const auto* ledger = sources.models.ledger(tool);
-        if (!ledger)
-            continue;
-        for (const auto& [key, bucket] : ledger->buckets) {
-            if (bucket.hour < firstHour)
-                continue;
-            const auto index = std::size_t(bucket.hour - firstHour);
-            if (index < hourly.size())
-                hourly[index] = hourly[index].value_or(0) + double(bucket.tokens);
-            else
-                later[bucket.hour] += double(bucket.tokens);
-            if (bucket.start() < startOfDay)
-                continue;
-            auto entry = projects.find(bucket.project);
-            if (entry == projects.end())
-                entry = projects.emplace(bucket.project, ProjectTokens { toolLabel(tool), bucket.project, 0 }).first;
-            entry->second.tokens = saturatingAdd(entry->second.tokens, bucket.tokens);
-        }
-    }
-    std::vector<double> before;
-    for (std::size_t index = 0; index < hourly.size(); ++index) {
-        if (!hourly[index])
-            continue;
-        const auto number = firstHour + std::int64_t(index);
-        const auto hour = dateFromUnixSeconds(double(number) * 3600);
-        if (hour >= startOfDay)
-            tokenHours.push_back({ hour, *hourly[index] });
-        else
-            before.push_back(*hourly[index]);
-    }
-    for (const auto& [number, total] : later)
-        tokenHours.push_back({ dateFromUnixSeconds(double(number) * 3600), total });
-    tokenBand = BriefingStatistics::usualRange(std::move(before));
-    for (auto& [name, entry] : projects)
-        projectsToday.push_back(std::move(entry));
-    std::stable_sort(projectsToday.begin(), projectsToday.end(),
-        [](const ProjectTokens& a, const ProjectTokens& b) { return a.tokens > b.tokens; });
+    // The token figures of the details belong to the same walk; no builder before the details
+    // reads them.
+    walk.finish(tokenHours, tokenBand, projectsToday);
 }
 
 } // namespace tallyvane

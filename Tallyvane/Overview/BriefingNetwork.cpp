@@ -103,7 +103,6 @@ void OverviewBriefing::fillDetails(const BriefingSources& sources)
 {
     providers = sources.providers;
     path = sources.path;
-    fillTokens(sources);
     fillBands(sources);
 
     const auto& samples = BriefingParts::orEmpty(sources.network.history).samples();

@@ -230,8 +230,7 @@ private:
     void fillDevice(const BriefingSources& sources);
     void fillTimeline(const BriefingSources& sources);
     void fillDetails(const BriefingSources& sources);
-    // Steps of fillDetails.
-    void fillTokens(const BriefingSources& sources);
+    // Steps of fillDetails; its token figures come with fillModels' walk over the ledgers.
     void fillBands(const BriefingSources& sources);
     void buildAttention(const BriefingSources& sources);
     void buildEvents(const BriefingSources& sources);
