@@ -3,15 +3,17 @@
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "MeterCore/AppSettings.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
+#include "Tallyvane/Overview/BriefingKeeper.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -61,6 +63,8 @@ public:
     // The system meter's store; none when the presentation was built without it.
     SystemMonitor* system() const { return m_services.system; }
     UsageStore& usage() { return m_usage; }
+    // The overview briefing, rebuilt whenever a store it reads changes.
+    BriefingKeeper& briefing() { return m_briefing; }
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
@@ -71,6 +75,11 @@ public:
     void tearDown();
 
 private:
+    BriefingSources briefingSources();
+    // The tool's ledger as an unchanging copy the model insights may keep; copied again only
+    // after a new scan.
+    std::shared_ptr<const LocalUsageLedger> ledgerCopy(LocalUsageTool tool);
+
     Services m_services;
     WeatherStore m_weather;
     WeatherStatusItem m_weatherItem;
@@ -83,6 +92,8 @@ private:
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
+    std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgerCopies;
+    BriefingKeeper m_briefing;
 };
 
 } // namespace tallyvane

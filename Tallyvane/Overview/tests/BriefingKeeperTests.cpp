@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "Tallyvane/Overview/BriefingKeeper.h"
+#include "Tallyvane/Overview/tests/BriefingFixture.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace briefingfixture;
+
+TEST(BriefingKeeper, ChangesOfOneTurnMakeOneBuildFromTheStoresOfThatMoment)
+{
+    FakeStores stores;
+    ManualClock clock(stores.now);
+    int reads = 0;
+    BriefingKeeper keeper(
+        [&] {
+            ++reads;
+            return stores.sources();
+        },
+        clock);
+    int changes = 0;
+    QObject::connect(&keeper, &BriefingKeeper::changed, [&] { ++changes; });
+    EXPECT_FALSE(keeper.briefing());
+
+    keeper.invalidate();
+    keeper.invalidate();
+    stores.bytes(local(2026, 6, 10, 9), 5);
+    keeper.invalidate();
+    EXPECT_EQ(reads, 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(keeper.briefing());
+    EXPECT_EQ(keeper.briefing()->bytesToday, 5);
+    EXPECT_EQ(keeper.briefing()->now, stores.now);
+
+    // A build on demand serves a pending ask too.
+    clock.advance(Seconds(60));
+    keeper.invalidate();
+    keeper.rebuild();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(keeper.briefing()->now, stores.now + Seconds(60));
+}
+
+} // namespace
+} // namespace tallyvane
