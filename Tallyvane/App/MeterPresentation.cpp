@@ -91,7 +91,6 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     connect(&m_modelsUsage.localUsage(), &LocalUsageStore::changed, this, invalidateBriefing);
     if (m_services.system)
         connect(m_services.system, &SystemMonitor::changed, this, invalidateBriefing);
-    m_briefing.invalidate();
 }
 
 std::shared_ptr<const LocalUsageLedger> MeterPresentation::ledgerCopy(LocalUsageTool tool)

@@ -63,7 +63,7 @@ public:
     // The system meter's store; none when the presentation was built without it.
     SystemMonitor* system() const { return m_services.system; }
     UsageStore& usage() { return m_usage; }
-    // The overview briefing, rebuilt whenever a store it reads changes.
+    // The overview briefing, stale whenever a store it reads changes and built when read.
     BriefingKeeper& briefing() { return m_briefing; }
     StatusItemTray& tray() { return m_tray; }
 

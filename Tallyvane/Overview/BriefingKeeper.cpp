@@ -11,22 +11,23 @@ BriefingKeeper::BriefingKeeper(std::function<BriefingSources()> sources, const C
 {
 }
 
-void BriefingKeeper::invalidate()
+const OverviewBriefing& BriefingKeeper::briefing()
 {
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pending)
-            rebuild();
-    });
+    if (!m_briefing)
+        m_briefing.emplace(m_sources(), m_clock.now());
+    return *m_briefing;
 }
 
-void BriefingKeeper::rebuild()
+void BriefingKeeper::invalidate()
 {
-    m_pending = false;
-    m_briefing.emplace(m_sources(), m_clock.now());
-    emit changed();
+    m_briefing.reset();
+    if (m_announcing)
+        return;
+    m_announcing = true;
+    QTimer::singleShot(0, this, [this] {
+        m_announcing = false;
+        emit changed();
+    });
 }
 
 } // namespace tallyvane

@@ -10,8 +10,9 @@
 
 namespace tallyvane {
 
-// Keeps the latest overview briefing. Each store change asks for a new one; the asks of one turn
-// of the event loop make a single build, read from the stores at that moment. Main thread only.
+// Keeps the overview briefing for whoever reads it. A store change makes it stale and, once per
+// turn of the event loop, says so; the briefing is built only when it is read while stale, from
+// the stores as they are then, so nothing is built while no view shows it. Main thread only.
 class BriefingKeeper : public QObject {
     Q_OBJECT
 public:
@@ -19,12 +20,11 @@ public:
     // until the build it serves returns.
     BriefingKeeper(std::function<BriefingSources()> sources, const Clock& clock, QObject* parent = nullptr);
 
-    // None until the first build.
-    const std::optional<OverviewBriefing>& briefing() const { return m_briefing; }
-    // Schedules one build on the next turn of the event loop unless one is pending.
+    // Built now when stale.
+    const OverviewBriefing& briefing();
+    // Marks it stale; `changed` follows on the next turn of the event loop, once for every change
+    // of that turn.
     void invalidate();
-    // Builds now.
-    void rebuild();
 
 signals:
     void changed();
@@ -33,7 +33,7 @@ private:
     std::function<BriefingSources()> m_sources;
     const Clock& m_clock;
     std::optional<OverviewBriefing> m_briefing;
-    bool m_pending = false;
+    bool m_announcing = false;
 };
 
 } // namespace tallyvane

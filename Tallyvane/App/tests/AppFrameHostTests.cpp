@@ -126,16 +126,15 @@ TEST_F(FrameWithModel, TheBriefingFollowsTheStores)
         .system = &system,
         .systemMenu = &menu });
     QCoreApplication::processEvents();
-    ASSERT_TRUE(presentation.briefing().briefing());
-    EXPECT_EQ(presentation.briefing().briefing()->now, m_clock.now());
-    EXPECT_EQ(presentation.briefing().briefing()->checks, 0);
+    EXPECT_EQ(presentation.briefing().briefing().now, m_clock.now());
+    EXPECT_EQ(presentation.briefing().briefing().checks, 0);
 
     system.setKeepResponseHistory(true);
     presentation.bandwidth().recordInternetCheck({ .success = true, .milliseconds = 42 });
     presentation.bandwidth().recordInternetCheck({ .success = false, .milliseconds = 5000 });
     QCoreApplication::processEvents();
-    EXPECT_EQ(presentation.briefing().briefing()->checks, 2);
-    EXPECT_EQ(presentation.briefing().briefing()->drops, 1);
+    EXPECT_EQ(presentation.briefing().briefing().checks, 2);
+    EXPECT_EQ(presentation.briefing().briefing().drops, 1);
     presentation.tearDown();
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using namespace briefingfixture;
 
-TEST(BriefingKeeper, ChangesOfOneTurnMakeOneBuildFromTheStoresOfThatMoment)
+TEST(BriefingKeeper, BuiltOnlyWhenReadFromTheStoresOfThatMomentAndAnnouncedOncePerTurn)
 {
     FakeStores stores;
     ManualClock clock(stores.now);
@@ -23,28 +23,23 @@ TEST(BriefingKeeper, ChangesOfOneTurnMakeOneBuildFromTheStoresOfThatMoment)
         clock);
     int changes = 0;
     QObject::connect(&keeper, &BriefingKeeper::changed, [&] { ++changes; });
-    EXPECT_FALSE(keeper.briefing());
 
     keeper.invalidate();
     keeper.invalidate();
     stores.bytes(local(2026, 6, 10, 9), 5);
     keeper.invalidate();
-    EXPECT_EQ(reads, 0);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(reads, 1);
     EXPECT_EQ(changes, 1);
-    ASSERT_TRUE(keeper.briefing());
-    EXPECT_EQ(keeper.briefing()->bytesToday, 5);
-    EXPECT_EQ(keeper.briefing()->now, stores.now);
+    EXPECT_EQ(reads, 0) << "nobody read it";
+    EXPECT_EQ(keeper.briefing().bytesToday, 5);
+    EXPECT_EQ(keeper.briefing().now, stores.now);
+    EXPECT_EQ(reads, 1);
 
-    // A build on demand serves a pending ask too.
     clock.advance(Seconds(60));
     keeper.invalidate();
-    keeper.rebuild();
-    QCoreApplication::processEvents();
+    EXPECT_EQ(keeper.briefing().now, stores.now + Seconds(60));
     EXPECT_EQ(reads, 2);
-    EXPECT_EQ(keeper.briefing()->now, stores.now + Seconds(60));
 }
 
 } // namespace
