@@ -77,7 +77,7 @@ AboutPane::AboutPane(const Services& services, QWidget* parent)
         rows->addRow(QStringLiteral("Version"), m_version);
         m_build = valueText(m_services.build);
         rows->addRow(QStringLiteral("Build"), m_build);
-        auto* updates = new QPushButton(QStringLiteral("Check for Updates\u2026"));
+        auto* updates = PaneControls::button(QStringLiteral("Check for Updates\u2026"));
         connect(updates, &QPushButton::clicked, this, [this] {
             if (m_services.model.onCheckForUpdates)
                 m_services.model.onCheckForUpdates();
@@ -105,7 +105,7 @@ AboutPane::AboutPane(const Services& services, QWidget* parent)
         auto* rows = SettingsPaneStyle::section(pane, QStringLiteral("Support"));
         m_sections.push_back(SettingsPaneStyle::groupOf(rows));
         const auto addButton = [&](const QString& title, std::function<void()> action) {
-            auto* button = new QPushButton(title);
+            auto* button = PaneControls::button(title);
             connect(button, &QPushButton::clicked, this, std::move(action));
             rows->addRow(button);
         };

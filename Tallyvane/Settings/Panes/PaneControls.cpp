@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -15,6 +16,13 @@
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane::PaneControls {
+
+QPushButton* button(const QString& title)
+{
+    auto* made = new QPushButton(title);
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return made;
+}
 
 QCheckBox* toggle(const QString& title, QFormLayout* rows)
 {

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QFormLayout;
 class QLabel;
+class QPushButton;
 class QSlider;
 class QWidget;
 
@@ -16,6 +17,8 @@ namespace tallyvane {
 // The small controls the settings panes share.
 namespace PaneControls {
 
+// A button that keeps its own width in a form row.
+QPushButton* button(const QString& title);
 // A toggle row appended to a section.
 QCheckBox* toggle(const QString& title, QFormLayout* rows);
 // Shows a stored value without reporting it as the user's change.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "Tallyvane/Settings/Panes/PaneControls.h"
 #include "Tallyvane/Settings/Panes/SettingsPaneStyle.h"
 
 namespace tallyvane {
@@ -26,7 +27,7 @@ const char* const PrivacyFields::kHosts
 PrivacyFields::PrivacyFields(const Services& services, QWidget* parent)
     : QGroupBox(QStringLiteral("Privacy"), parent)
     , m_services(services)
-    , m_enable(new QPushButton(QStringLiteral("Enable Notifications")))
+    , m_enable(PaneControls::button(QStringLiteral("Enable Notifications")))
     , m_message(SettingsPaneStyle::footnote(QString()))
 {
     setObjectName(QStringLiteral("privacyFields"));

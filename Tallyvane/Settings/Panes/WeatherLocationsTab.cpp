@@ -58,6 +58,7 @@ WeatherLocationsTab::WeatherLocationsTab(const Services& services, QWidget* pare
     m_status->setWordWrap(true);
     statusLayout->addWidget(m_status, 1);
     searchRows->addRow(statusRow);
+    m_statusRow = statusRow;
 
     connect(
         m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_search.setText(text.toStdString()); });
@@ -133,6 +134,7 @@ void WeatherLocationsTab::showStatus()
 {
     const auto line = m_search.statusLine();
     m_busy->setVisible(m_search.isSearching());
+    m_statusRow->setVisible(line.has_value());
     m_status->setVisible(line.has_value());
     m_status->setText(QString::fromStdString(line.value_or(std::string())));
 }

@@ -57,6 +57,7 @@ private:
     QLineEdit* m_field;
     QLabel* m_status;
     QProgressBar* m_busy;
+    QWidget* m_statusRow = nullptr;
     std::vector<QPointer<QGroupBox>> m_sections;
     QPointer<QPushButton> m_update;
 };

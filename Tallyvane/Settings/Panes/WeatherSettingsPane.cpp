@@ -29,11 +29,13 @@ namespace {
 
 constexpr int kIntervalStepMinutes = 15;
 
-template <class Unit, std::size_t N> SegmentedPicker::Choices unitChoices(const std::array<Unit, N>& units)
+// Temperature units by name ("Celsius"), wind units by symbol ("km/h").
+template <class Unit, std::size_t N, class Text>
+SegmentedPicker::Choices unitChoices(const std::array<Unit, N>& units, Text text)
 {
     SegmentedPicker::Choices choices;
     for (const auto unit : units)
-        choices.emplace_back(rawValue(unit), title(unit));
+        choices.emplace_back(rawValue(unit), text(unit));
     return choices;
 }
 
@@ -75,13 +77,15 @@ void WeatherSettingsPane::buildForecast(QTabWidget& tabs)
 {
     const auto pane = SettingsPaneStyle::tab(tabs, QStringLiteral("Forecast"), "cloud.sun");
     auto* units = SettingsPaneStyle::section(pane, QStringLiteral("Units"));
-    m_temperature = new SegmentedPicker(QStringLiteral("Temperature Unit"), unitChoices(kAllTemperatureUnits));
+    m_temperature = new SegmentedPicker(QStringLiteral("Temperature Unit"),
+        unitChoices(kAllTemperatureUnits, [](TemperatureUnit unit) { return title(unit); }));
     units->addRow(QStringLiteral("Temperature Unit"), m_temperature);
     connect(m_temperature, &SegmentedPicker::picked, this, [this](const std::string& value) {
         const auto unit = temperatureUnitFromRawValue(value).value_or(TemperatureUnit::celsius);
         change([unit](WeatherSettings& settings) { settings.temperatureUnit = unit; });
     });
-    m_wind = new SegmentedPicker(QStringLiteral("Wind Speed"), unitChoices(kAllWindSpeedUnits));
+    m_wind = new SegmentedPicker(
+        QStringLiteral("Wind Speed"), unitChoices(kAllWindSpeedUnits, [](WindSpeedUnit unit) { return symbol(unit); }));
     units->addRow(QStringLiteral("Wind Speed"), m_wind);
     connect(m_wind, &SegmentedPicker::picked, this, [this](const std::string& value) {
         const auto unit = windSpeedUnitFromRawValue(value).value_or(WindSpeedUnit::milesPerHour);
@@ -113,6 +117,7 @@ void WeatherSettingsPane::buildForecast(QTabWidget& tabs)
     if (auto* field = m_interval->findChild<QLineEdit*>())
         field->setReadOnly(true);
     m_interval->setSuffix(QStringLiteral(" min"));
+    m_interval->setMaximumWidth(110);
     m_intervalLabel = new QLabel;
     forecast->addRow(m_intervalLabel, m_interval);
     connect(m_interval, &QSpinBox::valueChanged, this, [this](int minutes) {

@@ -22,7 +22,8 @@ protected:
     {
         return std::make_unique<AboutPane>(AboutPane::Services { .model = model(),
             .section = section,
-            .privacy = { .requestPermission = [this](std::function<void(std::string)> done) { answers.push_back(std::move(done)); } },
+            .privacy = { .requestPermission
+                = [this](std::function<void(std::string)> done) { answers.push_back(std::move(done)); } },
             .version = "2.1",
             .build = std::move(build),
             .open = [this](const QUrl& url) { opened.push_back(url); },
@@ -111,7 +112,8 @@ TEST_F(AboutPaneTest, DocumentsOpenWhereTheyAreAndMissingOnesDoNothing)
     std::ofstream(root() / "docs" / "THIRD_PARTY_NOTICES.md") << "notices";
     shown->button("Licenses")->click();
     ASSERT_EQ(opened.size(), 1U);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString((root() / "docs" / "THIRD_PARTY_NOTICES.md").string())));
+    EXPECT_EQ(
+        opened[0], QUrl::fromLocalFile(QString::fromStdString((root() / "docs" / "THIRD_PARTY_NOTICES.md").string())));
     shown->button("Website and Support")->click();
     EXPECT_EQ(opened.back().scheme(), "https");
 }
@@ -152,13 +154,13 @@ class MeterAppearanceTest : public PaneFixture {
 protected:
     std::unique_ptr<MeterAppearanceSettings> view()
     {
-        return std::make_unique<MeterAppearanceSettings>(MeterAppearanceSettings::Services { .model = model(),
-            .meterPane = [this](const std::string& meter) {
-                built.push_back(meter);
-                auto* pane = new QWidget;
-                pane->setObjectName(QString::fromStdString(meter));
-                return pane;
-            } });
+        return std::make_unique<MeterAppearanceSettings>(
+            MeterAppearanceSettings::Services { .model = model(), .meterPane = [this](const std::string& meter) {
+                                                   built.push_back(meter);
+                                                   auto* pane = new QWidget;
+                                                   pane->setObjectName(QString::fromStdString(meter));
+                                                   return pane;
+                                               } });
     }
     std::vector<std::string> built;
     QObject presentation;
