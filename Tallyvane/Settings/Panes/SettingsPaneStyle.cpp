@@ -69,7 +69,8 @@ QTabWidget* tabs(QWidget* parent)
 
 QFormLayout* section(const Form& form, const QString& title, const char* objectName)
 {
-    auto* group = new QGroupBox(title, form.content);
+    // Titles can carry outside text (an account's label): "&" is no shortcut mark.
+    auto* group = new QGroupBox(TextStyles::plainButtonText(title), form.content);
     if (objectName)
         group->setObjectName(QString::fromUtf8(objectName));
     auto* rows = new QFormLayout(group);
