@@ -203,6 +203,8 @@ public:
     void locationUpdated(LocationFix fix);
     void locationFailed(LocationFailure failure);
     LocationProvider& location() const { return *m_location; }
+    // The place search and reverse geocoder the model uses, for the views' own place searches.
+    const std::shared_ptr<PlaceGeocoder>& geocoder() const { return m_geocoder; }
     // The weather store's saved places, registered while the store exists.
     void setWeatherPlaces(WeatherPlacesLink* places) { m_places = places; }
     WeatherPlacesLink* weatherPlaces() const { return m_places; }
@@ -214,6 +216,9 @@ public:
     void setAirportEnabled(bool enabled);
     // The air-quality reading the views show: usable now and from the service this build uses.
     std::optional<AirQualityReading> airQuality() const;
+    // The sources this build can use: the automatic ones and, once the keyring was read, the
+    // keyed ones whose key it holds.
+    std::set<WeatherSource> deployedWeatherSources() const;
     // The deployed sources whose switch is on. The keyring is read on a worker, once and again
     // after weatherKeysChanged; until its answer arrives, no keyed source counts as deployed.
     std::set<WeatherSource> enabledWeatherSources() const;

@@ -117,9 +117,14 @@ std::set<WeatherSource> AppModel::readDeployed(const std::shared_ptr<SecretStore
     return WeatherDeployment::deployedSources(keys ? *keys : static_cast<SecretStore&>(none));
 }
 
+std::set<WeatherSource> AppModel::deployedWeatherSources() const
+{
+    return m_deployedSources ? *m_deployedSources : readDeployed(nullptr);
+}
+
 std::set<WeatherSource> AppModel::enabledWeatherSources() const
 {
-    auto sources = m_deployedSources ? *m_deployedSources : readDeployed(nullptr);
+    auto sources = deployedWeatherSources();
     std::erase_if(sources, [this](WeatherSource source) { return !isWeatherSourceEnabled(source); });
     return sources;
 }

@@ -1,0 +1,83 @@
+#include "Tallyvane/Settings/Panes/LocationRowButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr int kIconWidth = 18;
+
+// The symbol tinted in `color`; a glyph of the same meaning where no drawing stands behind it.
+QLabel* leadingIcon(const std::string& symbol, const QColor& color, QWidget* parent)
+{
+    auto* icon = new QLabel(parent);
+    icon->setFixedWidth(kIconWidth);
+    icon->setAlignment(Qt::AlignCenter);
+    const qreal ratio = parent->devicePixelRatioF();
+    const auto image = Symbols::tinted(symbol, QSizeF(16, 16), ratio, color);
+    if (!image.isNull()) {
+        icon->setPixmap(QPixmap::fromImage(image));
+        return icon;
+    }
+    const QString glyph = symbol == "checkmark.circle.fill" ? QStringLiteral("\u2713")
+        : symbol == "plus.circle.fill"                      ? QStringLiteral("+")
+                                                            : QStringLiteral("\u25CF");
+    icon->setText(glyph);
+    TextStyles::applyColor(*icon, color);
+    return icon;
+}
+
+QColor warningColor()
+{
+    return QColor(0xE6, 0x7E, 0x22);
+}
+
+} // namespace
+
+LocationRowButton::LocationRowButton(const LocationRowContent& content, QWidget* parent)
+    : QPushButton(parent)
+    , m_content(content)
+{
+    setObjectName(QStringLiteral("locationRow"));
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QString::fromStdString(content.title));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(8);
+    const QColor iconColor = content.isSelected ? QColor(0x0A, 0x84, 0xFF)
+        : content.isWarning                     ? warningColor()
+                                                : TextStyles::color(Tone::secondary);
+    row->addWidget(leadingIcon(content.isSelected ? "checkmark.circle.fill" : content.systemImage, iconColor, this), 0,
+        Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = TextStyles::plainLabel(QString::fromStdString(content.title), this);
+    texts->addWidget(title);
+    if (!content.subtitle.empty()) {
+        auto* subtitle = TextStyles::plainLabel(QString::fromStdString(content.subtitle), this);
+        TextStyles::apply(*subtitle, TextStyle::caption, Tone::secondary);
+        texts->addWidget(subtitle);
+    }
+    if (content.detail && !content.detail->empty()) {
+        auto* detail = TextStyles::plainLabel(QString::fromStdString(*content.detail), this);
+        TextStyles::apply(*detail, TextStyle::caption2, Tone::secondary);
+        if (content.isWarning)
+            TextStyles::applyColor(*detail, warningColor());
+        detail->setWordWrap(true);
+        texts->addWidget(detail);
+    }
+    row->addLayout(texts, 1);
+    for (auto* label : findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setMinimumHeight(row->sizeHint().height());
+}
+
+} // namespace tallyvane

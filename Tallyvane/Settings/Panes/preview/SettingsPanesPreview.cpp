@@ -1,0 +1,163 @@
+// Shows every settings pane, one at a time, in a window titled "Tallyvane settings pane" for the
+// desktop test, over a central model and the meter stores in the caller's private home. Reads one
+// pane name per line on standard input, shows it, and prints "shown <name> <fits>" once it has
+// been painted, where <fits> says whether the pane's content fits the window without scrolling.
+// An empty line or the end of input quits. The weather client never leaves the process.
+#include <QApplication>
+#include <QScrollArea>
+#include <QSocketNotifier>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
+#include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/Settings/Panes/AboutPane.h"
+#include "Tallyvane/Settings/Panes/BandwidthSettingsPane.h"
+#include "Tallyvane/Settings/Panes/MeterAppearanceSettings.h"
+#include "Tallyvane/Settings/Panes/ModelsSettingsPane.h"
+#include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
+#include "Tallyvane/Weather/WeatherStore.h"
+
+using namespace tallyvane;
+
+namespace {
+
+// Whether every scroll area of the visible pane shows its whole content.
+bool fits(QWidget& pane)
+{
+    for (auto* scroll : pane.findChildren<QScrollArea*>()) {
+        if (!scroll->isVisible() || !scroll->widget())
+            continue;
+        if (scroll->widget()->minimumSizeHint().height() > scroll->viewport()->height())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    DefaultsStore defaults(DefaultsStore::standardFile());
+    AppEvents events;
+    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
+    AppModel model(AppModelServices { .defaults = defaults,
+        .journal = journal,
+        .events = events,
+        .weatherClient = offlineWeatherClient(Clock::system()) });
+    model.start();
+    WeatherStore weather(WeatherStore::Services { .model = model, .defaults = defaults, .events = events });
+    BandwidthModel bandwidth(model);
+    UsageStore usage(UsageStore::Services { .model = model, .defaults = defaults, .events = events });
+    QObject presentation;
+    model.setPresentation(&presentation);
+
+    const WeatherSettingsPane::Services weatherServices { weather, model, defaults, events };
+    const ModelsSettingsPane::Services modelsServices { .store = usage, .model = model, .events = events };
+    const PrivacyFields::Services privacy { .requestPermission
+        = [](std::function<void(std::string)> done) { done("Notifications enabled"); } };
+    const auto about = [&](std::string section) {
+        return new AboutPane({ .model = model, .section = std::move(section), .privacy = privacy });
+    };
+    const auto tab = [](QWidget* pane, int index) {
+        pane->findChild<QTabWidget*>()->setCurrentIndex(index);
+        return pane;
+    };
+    const std::map<std::string, std::function<QWidget*()>> panes {
+        { "bandwidth-units", [&] { return tab(new BandwidthSettingsPane({ bandwidth }), 0); } },
+        { "bandwidth-monitoring", [&] { return tab(new BandwidthSettingsPane({ bandwidth }), 1); } },
+        { "bandwidth-menubar",
+            [&] {
+                return new BandwidthSettingsPane({ bandwidth, true });
+            } },
+        { "weather-forecast", [&] { return tab(new WeatherSettingsPane(weatherServices), 0); } },
+        { "weather-locations", [&] { return tab(new WeatherSettingsPane(weatherServices), 1); } },
+        { "weather-sources", [&] { return tab(new WeatherSettingsPane(weatherServices), 2); } },
+        { "weather-menubar",
+            [&] {
+                auto services = weatherServices;
+                services.menuBarOnly = true;
+                return new WeatherSettingsPane(services);
+            } },
+        { "models-behaviour", [&] { return tab(new ModelsSettingsPane(modelsServices), 0); } },
+        { "models-providers", [&] { return tab(new ModelsSettingsPane(modelsServices), 1); } },
+        { "models-history", [&] { return tab(new ModelsSettingsPane(modelsServices), 2); } },
+        { "models-menubar",
+            [&] {
+                auto services = modelsServices;
+                services.menuBarOnly = true;
+                return new ModelsSettingsPane(services);
+            } },
+        { "about", [&] { return about("about"); } },
+        { "about-all", [&] { return about("all"); } },
+        { "privacy", [&] { return about("privacy"); } },
+        { "appearance",
+            [&] {
+                return new MeterAppearanceSettings(
+                    { .model = model, .meterPane = [&](const std::string& meter) -> QWidget* {
+                         if (meter == "bandwidth")
+                             return new BandwidthSettingsPane({ bandwidth });
+                         if (meter == "models")
+                             return new ModelsSettingsPane(modelsServices);
+                         return new WeatherSettingsPane(weatherServices);
+                     } });
+            } },
+    };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tallyvane settings pane"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> shown;
+    window.resize(720, 860);
+    window.show();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+        std::string name;
+        if (!std::getline(std::cin, name) || name.empty()) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        const auto found = panes.find(name);
+        if (found == panes.end()) {
+            std::printf("unknown %s\n", name.c_str());
+            std::fflush(stdout);
+            return;
+        }
+        delete shown.data();
+        shown = found->second();
+        layout->addWidget(shown);
+        shown->show();
+        window.raise();
+        window.activateWindow();
+        // Printed after the pane's first paint has been processed.
+        QTimer::singleShot(300, &window, [&, name] {
+            std::printf("shown %s %s\n", name.c_str(), shown && fits(*shown) ? "fits" : "scrolls");
+            std::fflush(stdout);
+        });
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const int status = app.exec();
+    delete shown.data();
+    model.terminate();
+    return status;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Every settings pane on a real X server (Xvfb + openbox) with a private session bus: the preview
+# host shows one pane after another over a central model in a private home (Berlin as the weather
+# place, bandwidth and models not collected) and each is captured from the screen. The host runs
+# in a network namespace of its own with nothing but a loopback that is down. Each pane must paint
+# (many colours) and show its whole content without scrolling; the screenshots stay in the
+# artefact folder.
+#
+#   settings-panes-desktop-test.sh <settings-panes-preview binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artefacts"
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+private_page_run settings-panes "settings panes" 1280x1024
+
+place='{"name":"Berlin, Germany","latitude":52.52,"longitude":13.405}'
+settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":true},\"models\":{\"collect\":false,\"visible\":true},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
+printf '{"settings.v1":{"data":"%s"}}' "$(printf '%s' "$settings" | base64 -w0)" \
+  >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+
+mkfifo "$work/commands"
+unshare -n -- "$program" <"$work/commands" >"$work/app.log" 2>&1 &
+pids+=($!)
+exec 3>"$work/commands"
+ready() { grep -q '^ready$' "$work/app.log"; }
+wait_for 30 ready || fail "the preview host did not start"
+host_window() { xdotool search --onlyvisible --name '^Tallyvane settings pane$' | head -n1 | grep .; }
+wait_for 10 host_window || fail "the preview window did not appear"
+window=$(host_window)
+xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 720 980
+
+geometry() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
+}
+panes=(bandwidth-units bandwidth-monitoring bandwidth-menubar weather-forecast weather-locations weather-sources
+  weather-menubar models-behaviour models-providers models-history models-menubar about about-all privacy appearance)
+for pane in "${panes[@]}"; do
+  echo "$pane" >&3
+  shown() { grep -q "^shown $pane " "$work/app.log"; }
+  wait_for 30 shown || fail "the host did not show $pane"
+  read -r w h x y < <(geometry)
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$pane.png"
+  colours=$(convert "$artefacts/$pane.png" -format '%k' info:)
+  ((colours > 40)) || fail "$pane looks empty ($colours colours)"
+  grep -q "^shown $pane fits$" "$work/app.log" || fail "$pane does not fit the ${w}x$h window"
+  echo "$pane: ${w}x$h, $colours colours"
+done
+echo >&3
+exec 3>&-
+echo "settings panes desktop test passed; screenshots in $artefacts"
