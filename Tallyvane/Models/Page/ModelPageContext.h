@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QWidget>
+
 #include <cstdint>
 #include <vector>
 
@@ -28,5 +30,9 @@ struct ModelPageContext {
     // The side column's width beside the main one: 36 % of the width, at most 380 points.
     double sideWidth() const;
 };
+
+// The main section and the side one in a row from kSideBySideWidth on (the side at sideWidth), else
+// the side one below the main one.
+QWidget* placeBeside(QWidget* main, QWidget* side, const ModelPageContext& context);
 
 } // namespace tallyvane

@@ -10,6 +10,7 @@
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Models/ModelInsightTexts.h"
 #include "Tallyvane/Models/Page/CycleChartViews.h"
+#include "Tallyvane/Models/Page/ModelComingUp.h"
 #include "Tallyvane/Models/Page/ModelDailyBars.h"
 #include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
 #include "Tallyvane/Models/Page/UsageTiming.h"
@@ -152,8 +153,11 @@ QWidget* build(const ModelInsights& insights, const ModelPageContext& context)
             subtitle ? std::optional(qs(*subtitle)) : std::nullopt, qs(cycleInfo(insights)),
             new CycleChartView(ModelCycleChart(insights, context.format))));
     }
-    if (insights.kind != ModelKind::gemini()) {
-        layout->addWidget(usageTimingSection(insights, context));
+    const auto comingUp = [&] { return ModelComingUp::section(context, QStringLiteral("All providers")); };
+    if (insights.kind == ModelKind::gemini()) {
+        layout->addWidget(comingUp());
+    } else {
+        layout->addWidget(placeBeside(usageTimingSection(insights, context), comingUp(), context));
         if (showsPastCycles(insights))
             layout->addWidget(new InsightSection(QStringLiteral("Past cycles"),
                 QStringLiteral("Peak % of weekly allowance"), qs(pastCyclesInfo(insights)),

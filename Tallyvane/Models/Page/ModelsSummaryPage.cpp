@@ -18,6 +18,7 @@
 #include "Tallyvane/Models/ModelInsightTexts.h"
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Page/LegendSwatch.h"
+#include "Tallyvane/Models/Page/ModelComingUp.h"
 
 namespace tallyvane::ModelsSummaryPage {
 
@@ -259,7 +260,8 @@ QWidget* build(const ModelPageContext& context, const LedgerOf& ledger, const Op
     layout->setSpacing(14);
     layout->addWidget(summaryLabel("Models", TextStyle::title2, Tone::primary, page, QFont::DemiBold));
     layout->addWidget(providerTable(context, open));
-    layout->addWidget(localActivity(context, ledger));
+    layout->addWidget(
+        placeBeside(localActivity(context, ledger), ModelComingUp::section(context, std::nullopt), context));
     layout->addStretch(1);
     return page;
 }

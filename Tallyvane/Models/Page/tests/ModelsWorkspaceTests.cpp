@@ -159,6 +159,12 @@ TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCod
     EXPECT_TRUE(shows("Weekly · 12% (last)")) << "Gemini's updates are off";
     EXPECT_TRUE(shows("5-hour 10%")) << "a fresh reading without three past cycles names its five-hour use";
 
+    // Every provider's coming resets, beside the local activity on this wide page.
+    EXPECT_TRUE(shows("Coming up"));
+    EXPECT_TRUE(shows("Codex 5-hour window resets")) << "the five-hour window resets in an hour";
+    EXPECT_TRUE(shows("in 1 h 0 min"));
+    EXPECT_GE(page.shownPage()->findChildren<QFrame*>(QStringLiteral("comingUpDivider")).size(), 4);
+
     const auto charts = page.shownPage()->findChildren<ChartView*>();
     ASSERT_EQ(charts.size(), 1u);
     const auto& bars = charts.front()->content().series;
@@ -199,6 +205,8 @@ TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
         EXPECT_EQ(shows("This Mac · last 30 days"), c.ledger) << c.kind;
         EXPECT_EQ(shows("Allowance readings · last 30 days"), c.timing && !c.ledger) << c.kind;
         EXPECT_EQ(shows("Tokens per day"), c.ledger) << c.kind;
+        EXPECT_TRUE(shows("Coming up")) << c.kind;
+        EXPECT_TRUE(shows("All providers")) << c.kind;
         const auto heatmaps = workspace().shownPage()->findChildren<ModelUsageHeatmap*>();
         EXPECT_EQ(heatmaps.size(), c.timing ? 1u : 0u) << c.kind;
     }
