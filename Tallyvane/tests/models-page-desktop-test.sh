@@ -32,9 +32,9 @@ pids+=($app)
 wait_for 30 main_window || fail "the main window did not appear"
 window=$(main_window)
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 1740
+shot models-blank
 # The sidebar's Models row (the fourth).
 xdotool windowactivate --sync "$window" mousemove --window "$window" 60 109 click 1
-shot models-blank
 summary_shown() { shot models-summary && differs models-summary models-blank; }
 wait_for 30 summary_shown || fail "the models page did not appear"
 sleep 1

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -40,6 +41,18 @@ QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+QWidget* listDivider(const QString& name, QWidget* parent)
+{
+    auto* divider = new QWidget(parent);
+    divider->setObjectName(name);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, withOpacity(systemColor(SystemColor::secondaryLabel), 0.25));
+    divider->setPalette(palette);
+    return divider;
 }
 
 QWidget* legendRow(const std::vector<LegendSwatch>& swatches, QWidget* parent)

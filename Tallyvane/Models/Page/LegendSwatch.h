@@ -19,6 +19,9 @@ struct LegendSwatch {
 // A row of swatches, 14 points apart, in the caption style and the secondary colour.
 QWidget* legendRow(const std::vector<LegendSwatch>& swatches, QWidget* parent = nullptr);
 
+// A hairline between the rows of a list, named so tests can count them.
+QWidget* listDivider(const QString& name, QWidget* parent);
+
 // A colour with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
 

@@ -70,10 +70,7 @@ QWidget* build(const std::vector<ModelResetEvent>& events, Date now, const Model
     for (std::size_t i = 0; i < events.size(); ++i) {
         layout->addWidget(eventRow(events[i], now, format, list));
         if (i + 1 < events.size()) {
-            auto* divider = new QFrame(list);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setObjectName(QStringLiteral("comingUpDivider"));
-            layout->addWidget(divider);
+            layout->addWidget(listDivider(QStringLiteral("comingUpDivider"), list));
         }
     }
     return list;

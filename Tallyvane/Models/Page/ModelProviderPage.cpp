@@ -139,7 +139,7 @@ std::string pastCyclesInfo(const ModelInsights& insights)
         + name + "’s local log.";
 }
 
-QWidget* build(const ModelInsights& insights, const ModelPageContext& context)
+QWidget* build(const ModelInsights& insights, const ModelPageContext& context, const WhereItWentFactory& whereItWent)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -162,6 +162,9 @@ QWidget* build(const ModelInsights& insights, const ModelPageContext& context)
             layout->addWidget(new InsightSection(QStringLiteral("Past cycles"),
                 QStringLiteral("Peak % of weekly allowance"), qs(pastCyclesInfo(insights)),
                 new PastCyclesChartView(ModelPastCyclesChart(insights, context.format), context.calendar)));
+        // Only the Codex and Claude kinds themselves read a tool's log; further accounts do not.
+        if (const auto tool = insights.localTool(); tool && whereItWent)
+            layout->addWidget(whereItWent(*tool, insights));
     }
     layout->addStretch(1);
     return page;

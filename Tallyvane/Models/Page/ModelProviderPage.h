@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,11 @@ std::string pastCyclesInfo(const ModelInsights& insights);
 bool showsCycle(const ModelInsights& insights);
 bool showsPastCycles(const ModelInsights& insights);
 
-QWidget* build(const ModelInsights& insights, const ModelPageContext& context);
+// The "Where it went" section of a tool's log; the workspace holds the stores it reads.
+using WhereItWentFactory = std::function<QWidget*(LocalUsageTool, const ModelInsights&)>;
+
+QWidget* build(
+    const ModelInsights& insights, const ModelPageContext& context, const WhereItWentFactory& whereItWent = {});
 
 } // namespace ModelProviderPage
 

@@ -155,10 +155,7 @@ QWidget* providerTable(const ModelPageContext& context, const Open& open)
     for (std::size_t i = 0; i < context.all.size(); ++i) {
         layout->addWidget(providerRow(context.all[i], context, open, table));
         if (i + 1 < context.all.size()) {
-            auto* divider = new QFrame(table);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setObjectName(QStringLiteral("providerDivider"));
-            layout->addWidget(divider);
+            layout->addWidget(listDivider(QStringLiteral("providerDivider"), table));
         }
     }
     return table;

@@ -11,6 +11,8 @@
 #include "Tallyvane/Models/Page/AllowanceCsv.h"
 #include "Tallyvane/Models/Page/ModelProviderPage.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
+#include "Tallyvane/Models/Page/WhereItWent.h"
+#include "Tallyvane/Models/Page/WhereItWentSection.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
@@ -42,7 +44,8 @@ ModelsWorkspace::ModelsWorkspace(Services services, QWidget* parent)
         scheduleRedraw();
     });
     connect(&m_services.defaults, &DefaultsStore::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kPageKey))
+        if (key == QLatin1String(kPageKey) || key == QLatin1String(WhereItWent::kTabKey)
+            || key == QLatin1String(WhereItWent::kDaysKey))
             scheduleRedraw();
     });
     reloadLedgers();
@@ -136,7 +139,11 @@ void ModelsWorkspace::redraw()
     if (kind) {
         for (const auto& insights : context.all)
             if (insights.kind == *kind)
-                page = ModelProviderPage::build(insights, context);
+                page
+                    = ModelProviderPage::build(insights, context, [&](LocalUsageTool tool, const ModelInsights& shown) {
+                          return WhereItWentSection::build({ tool, shown, m_services.local, m_services.defaults,
+                              context, m_expanded, [this] { scheduleRedraw(); } });
+                      });
     }
     if (!page)
         page = ModelsSummaryPage::build(

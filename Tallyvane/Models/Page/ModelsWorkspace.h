@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "MeterCore/Calendar.h"
@@ -78,6 +79,8 @@ private:
     bool m_redrawPending = false;
     int m_builtWidth = -1;
     std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgers;
+    // The open project rows of "Where it went", kept across rebuilds.
+    std::set<std::string> m_expanded;
 };
 
 } // namespace tallyvane

@@ -48,7 +48,7 @@ TEST(ModelComingUp, RowsWithDividersBetweenThemOrThePlaceholder)
         { ModelKind::gemini(), "Gemini weekly resets", "12% (last)", now + Seconds(9 * 86'400) },
     };
     std::unique_ptr<QWidget> list(ModelComingUp::build(events, now, usFormat()));
-    EXPECT_EQ(list->findChildren<QFrame*>(QStringLiteral("comingUpDivider")).size(), 2);
+    EXPECT_EQ(list->findChildren<QWidget*>(QStringLiteral("comingUpDivider")).size(), 2);
     const auto texts = labels(list.get());
     for (const std::string expected : { "Codex 5-hour window resets", "31% → 40–45%", "Today 12:30 AM", "in 30 min",
              "Thu 12:00 AM", "in 3.0 days", "Dec 16 12:00 AM" })

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "Tallyvane/Models/Page/CycleChartViews.h"
 #include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
+#include "Tallyvane/Models/Page/WhereItWent.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
@@ -91,6 +93,11 @@ protected:
                         const LocalUsageBucket bucket { hour, project, model, "s" + std::to_string(hour / 24),
                             1000 + hour % 7 * 500, 600, 300, 100 + hour % 7 * 500, 2 };
                         ledger.buckets[LocalUsageLedger::bucketKey(hour, project, model, bucket.session)] = bucket;
+                        auto& session = ledger.sessions[bucket.session];
+                        session.id = bucket.session;
+                        session.project = project;
+                        session.start = bucket.start();
+                        session.end = bucket.start() + Seconds(3600);
                     }
                     ledger.scannedAt = scanNow;
                 },
@@ -153,7 +160,7 @@ TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCod
     EXPECT_FALSE(page.shownKind());
     for (const auto& kind : kAllKinds)
         EXPECT_TRUE(shows(ModelKind { kind }.displayName())) << kind;
-    EXPECT_EQ(page.shownPage()->findChildren<QFrame*>(QStringLiteral("providerDivider")).size(), 4);
+    EXPECT_EQ(page.shownPage()->findChildren<QWidget*>(QStringLiteral("providerDivider")).size(), 4);
     EXPECT_TRUE(shows("Models"));
     EXPECT_TRUE(shows("Weekly · 77%")) << "Codex at the last reading of its third week";
     EXPECT_TRUE(shows("Weekly · 12% (last)")) << "Gemini's updates are off";
@@ -163,7 +170,7 @@ TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCod
     EXPECT_TRUE(shows("Coming up"));
     EXPECT_TRUE(shows("Codex 5-hour window resets")) << "the five-hour window resets in an hour";
     EXPECT_TRUE(shows("in 1 h 0 min"));
-    EXPECT_GE(page.shownPage()->findChildren<QFrame*>(QStringLiteral("comingUpDivider")).size(), 4);
+    EXPECT_GE(page.shownPage()->findChildren<QWidget*>(QStringLiteral("comingUpDivider")).size(), 4);
 
     const auto charts = page.shownPage()->findChildren<ChartView*>();
     ASSERT_EQ(charts.size(), 1u);
@@ -192,10 +199,12 @@ TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
     workspace();
     struct Case {
         std::string kind;
-        bool cycle, timing, pastCycles, ledger;
+        bool cycle, timing, pastCycles, ledger, where, prompt;
     };
-    for (const auto& c : std::vector<Case> { { "codex", true, true, true, true }, { "claude", true, true, true, false },
-             { "claude.team", true, true, true, false }, { "gemini", true, false, false, false } }) {
+    for (const auto& c :
+        std::vector<Case> { { "codex", true, true, true, true, true, false },
+            { "claude", true, true, true, false, true, true }, { "claude.team", true, true, true, false, false, false },
+            { "gemini", true, false, false, false, false, false } }) {
         showPage(c.kind);
         ASSERT_EQ(workspace().shownKind(), ModelKind { c.kind });
         EXPECT_TRUE(shows(ModelKind { c.kind }.displayName())) << c.kind;
@@ -207,6 +216,8 @@ TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
         EXPECT_EQ(shows("Tokens per day"), c.ledger) << c.kind;
         EXPECT_TRUE(shows("Coming up")) << c.kind;
         EXPECT_TRUE(shows("All providers")) << c.kind;
+        EXPECT_EQ(shows("Where it went"), c.where) << c.kind;
+        EXPECT_EQ(shows("Projects, sessions and models"), c.prompt) << c.kind << ": no folder granted";
         const auto heatmaps = workspace().shownPage()->findChildren<ModelUsageHeatmap*>();
         EXPECT_EQ(heatmaps.size(), c.timing ? 1u : 0u) << c.kind;
     }
@@ -221,6 +232,39 @@ TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
     const auto points = chart.points();
     EXPECT_TRUE(std::ranges::any_of(points, &ModelCycleChart::Point::current));
     EXPECT_TRUE(std::ranges::any_of(points, [](const auto& point) { return !point.current; }));
+}
+
+TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRows)
+{
+    showPage("codex");
+    EXPECT_TRUE(shows("Project folder · Tokens · Share"));
+    EXPECT_TRUE(shows("api"));
+    EXPECT_TRUE(shows("web"));
+    m_defaults->set(WhereItWent::kTabKey, { std::string("models") });
+    drainEvents();
+    EXPECT_TRUE(shows("Model · Tokens · Share"));
+    EXPECT_TRUE(shows("gpt-6-mini"));
+    // A stored period far beyond ten years reads as ten years: the whole ledger, no overflow.
+    m_defaults->set(WhereItWent::kDaysKey, { 1e300 });
+    m_defaults->set(WhereItWent::kTabKey, { std::string("projects") });
+    drainEvents();
+    EXPECT_TRUE(shows("api"));
+
+    // Opening a project lists its sessions under it, and it stays open across redraws.
+    QPushButton* chevron = nullptr;
+    for (auto* button : workspace().shownPage()->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("›") && !chevron)
+            chevron = button;
+    ASSERT_NE(chevron, nullptr);
+    const auto before = texts().size();
+    chevron->click();
+    drainEvents();
+    EXPECT_GT(texts().size(), before);
+    EXPECT_TRUE(std::ranges::any_of(
+        texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
+    workspace().redraw();
+    EXPECT_TRUE(std::ranges::any_of(
+        texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
 }
 
 TEST_F(ModelsWorkspaceTest, ExportWritesThePageRowsAndActionsFollowTheStores)
