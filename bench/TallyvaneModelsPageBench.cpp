@@ -59,7 +59,8 @@ std::shared_ptr<const LocalUsageLedger> bigLedger()
         const std::int64_t hour = last - i % 2880;
         const std::string project = "project" + std::to_string(i % 40);
         const std::string model = "model" + std::to_string(i % 5);
-        const std::string session = "s" + std::to_string(i % 900);
+        // Three hours per session keep every key distinct.
+        const std::string session = "s" + std::to_string(i / 3);
         ledger->buckets[LocalUsageLedger::bucketKey(hour, project, model, session)]
             = { hour, project, model, session, 1000 + i % 700, 500, 400, 100, 1 };
     }

@@ -26,6 +26,7 @@ QColor secondaryColor(double opacity)
 std::vector<ChartPoint> steppedLine(const std::vector<ModelCycleChart::Point>& points, bool current)
 {
     std::vector<ChartPoint> line;
+    line.reserve(points.size() * 2);
     const ModelCycleChart::Point* previous = nullptr;
     for (const auto& point : points) {
         if (point.current != current)
@@ -93,6 +94,10 @@ std::vector<ModelCycleChart::Point> ModelCycleChart::points() const
     std::vector<Point> result;
     const auto& past = insights.past;
     const std::size_t first = past.size() > kPastCycles ? past.size() - kPastCycles : 0;
+    std::size_t samples = insights.current ? insights.current->samples.size() : 0;
+    for (std::size_t i = first; i < past.size(); ++i)
+        samples += past[i].samples.size();
+    result.reserve(samples);
     for (std::size_t i = first; i < past.size(); ++i)
         appendCyclePoints(past[i], false, result);
     if (insights.current)
@@ -190,6 +195,8 @@ ChartContent ModelCycleChart::content() const
     }
     if (hover)
         content.series.push_back(ruleSeries("Selected", { *hover, kChartGap }, secondaryColor(0.5), false));
+    // The read-out is the row under the chart, not the chart's own box.
+    content.readout = [](double) { return std::optional<ChartReadout>(); };
     return content;
 }
 

@@ -43,7 +43,8 @@ TEST(ModelCycleChart, SegmentsSplitOnlyAfterGapsLongerThanTheLimitAndHoursOutsid
     EXPECT_TRUE(std::ranges::all_of(points, &ModelCycleChart::Point::current));
 
     // Step line: level to the next hour, then up; a new segment breaks the line.
-    const auto* line = findSeries(chart.content(), "This cycle");
+    const auto content = chart.content();
+    const auto* line = findSeries(content, "This cycle");
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->points.size(), 7u);
     EXPECT_EQ(line->points[1].x, 4);
