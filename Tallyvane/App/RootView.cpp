@@ -9,6 +9,7 @@
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/Page/ModelsWorkspace.h"
 #include "Tallyvane/System/Analysis/SystemMeasurements.h"
 #include "Tallyvane/System/Analysis/WiFiAnalysisView.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
@@ -72,6 +73,14 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
                     } });
             publishActions(system, page);
             return system;
+        }
+        if (page == FramePage::models) {
+            auto* models = new ModelsWorkspace({ .model = model,
+                .store = presentation->usage(),
+                .local = presentation->modelsUsage().localUsage(),
+                .defaults = defaults });
+            publishActions(models, page);
+            return models;
         }
         if (page != FramePage::weather)
             return nullptr;

@@ -179,6 +179,12 @@ std::vector<std::pair<double, std::string>> ChartView::yTickLabels() const
 
 std::vector<double> ChartView::xTicks() const
 {
+    if (m_content.xTicks) {
+        std::vector<double> ticks;
+        for (const auto& tick : *m_content.xTicks)
+            ticks.push_back(tick.first);
+        return ticks;
+    }
     return m_content.xAxis == ChartAxis::time
         ? ChartScale::timeTicks(m_xRange.first, m_xRange.second, m_calendar, kTimeMarks)
         : ChartScale::valueTicks(m_xRange.first, m_xRange.second, kTimeMarks);
@@ -187,6 +193,11 @@ std::vector<double> ChartView::xTicks() const
 std::vector<std::pair<std::string, std::string>> ChartView::xTickLabels() const
 {
     std::vector<std::pair<std::string, std::string>> labels;
+    if (m_content.xTicks) {
+        for (const auto& tick : *m_content.xTicks)
+            labels.emplace_back(tick.second, std::string());
+        return labels;
+    }
     for (double tick : xTicks()) {
         if (m_content.xAxis == ChartAxis::time) {
             const auto local = m_calendar.local(dateFromUnixSeconds(tick));

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace tallyvane {
+
+// One entry of a chart's legend: a short bar of the colour and its label, shown verbatim.
+struct LegendSwatch {
+    QColor color;
+    std::string label;
+
+    bool operator==(const LegendSwatch&) const = default;
+};
+
+// A row of swatches, 14 points apart, in the caption style and the secondary colour.
+QWidget* legendRow(const std::vector<LegendSwatch>& swatches, QWidget* parent = nullptr);
+
+// A hairline between the rows of a list, named so tests can count them.
+QWidget* listDivider(const QString& name, QWidget* parent);
+
+// A colour with its alpha multiplied by `opacity`.
+QColor withOpacity(QColor color, double opacity);
+
+} // namespace tallyvane

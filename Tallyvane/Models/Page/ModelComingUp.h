@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/Page/ModelPageContext.h"
+#include "Tallyvane/Models/Widgets/ModelResetEvent.h"
+
+namespace tallyvane {
+
+// The coming allowance resets of every provider, one row each: a dot in the provider's colour,
+// what resets and its figures, the reset time and the countdown; "No upcoming resets" without any.
+namespace ModelComingUp {
+
+QWidget* build(const std::vector<ModelResetEvent>& events, Date now, const ModelTimeFormat& format);
+// The "Coming up" section over every provider's resets, measured from the first provider's `now`.
+QWidget* section(const ModelPageContext& context, std::optional<QString> subtitle);
+
+} // namespace ModelComingUp
+
+} // namespace tallyvane

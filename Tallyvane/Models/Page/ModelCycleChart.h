@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Models/ModelInsights.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/Page/LegendSwatch.h"
+
+namespace tallyvane {
+
+// One provider's weekly allowance through the current cycle against the hours since it began, over
+// up to eight previous cycles aligned to their own start, with the projection wedge to the reset,
+// the cap and the present moment. A value rebuilt on every redraw; `hover` is the pointer's hour.
+struct ModelCycleChart {
+    static constexpr double kHours = 168;
+    static constexpr std::size_t kPastCycles = 8;
+
+    struct Point {
+        std::string series; // the cycle's reset, "-" and the segment number within the cycle
+        double hours = 0;
+        double used = 0;
+        bool current = false;
+
+        bool operator==(const Point&) const = default;
+    };
+
+    struct Readout {
+        std::string time;
+        std::string thisCycle;
+        std::optional<std::string> previous;
+    };
+
+    explicit ModelCycleChart(ModelInsights insightsValue, ModelTimeFormat formatValue = {});
+
+    ModelInsights insights;
+    ModelTimeFormat format;
+    std::optional<double> hover;
+    QColor color;
+    double maximumGap = 10'800;
+
+    std::vector<Point> points() const;
+    void appendCyclePoints(const AllowanceCycleSummary& cycle, bool current, std::vector<Point>& out) const;
+    // Hours from the current cycle's start to the insights' `now`; none without a current cycle.
+    std::optional<double> nowHours() const;
+    bool showsStartBand(const std::vector<Point>& points) const;
+    // "Now · 42%"; "Now · " without a weekly window.
+    std::string nowLabel() const;
+    // The marks in drawing order, lines drawn as steps with one series per style.
+    ChartContent content() const;
+    std::optional<Readout> readout() const;
+    std::vector<LegendSwatch> legend() const;
+    // The hour under a pointer hour value, clamped to the cycle.
+    static double clampedHour(double hours);
+};
+
+} // namespace tallyvane

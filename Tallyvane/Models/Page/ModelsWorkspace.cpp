@@ -1,0 +1,181 @@
+#include "Tallyvane/Models/Page/ModelsWorkspace.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/Page/AllowanceCsv.h"
+#include "Tallyvane/Models/Page/ModelProviderPage.h"
+#include "Tallyvane/Models/Page/ModelsSummaryPage.h"
+#include "Tallyvane/Models/Page/WhereItWent.h"
+#include "Tallyvane/Models/Page/WhereItWentSection.h"
+#include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+
+namespace tallyvane {
+
+ModelsWorkspace::ModelsWorkspace(Services services, QWidget* parent)
+    : QScrollArea(parent)
+    , m_services(std::move(services))
+    , m_calendar(m_services.calendar.value_or(Calendar::current()))
+    , m_now(m_services.clock.now())
+    , m_minute(new QTimer(this))
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_minute->setInterval(60'000);
+    m_minute->setTimerType(Qt::PreciseTimer);
+    connect(m_minute, &QTimer::timeout, this, &ModelsWorkspace::tick);
+    m_minute->start();
+    connect(&m_services.store, &UsageStore::changed, this, &ModelsWorkspace::scheduleRedraw);
+    connect(&m_services.store, &UsageStore::detailedChanged, this, [this] {
+        // A new reading is judged against a current clock at once.
+        m_now = m_services.clock.now();
+        scheduleRedraw();
+        emit actionsChanged();
+    });
+    connect(&m_services.local, &LocalUsageStore::changed, this, [this] {
+        reloadLedgers();
+        scheduleRedraw();
+    });
+    connect(&m_services.defaults, &DefaultsStore::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(kPageKey) || key == QLatin1String(WhereItWent::kTabKey)
+            || key == QLatin1String(WhereItWent::kDaysKey))
+            scheduleRedraw();
+    });
+    reloadLedgers();
+    redraw();
+}
+
+void ModelsWorkspace::reloadLedgers()
+{
+    m_ledgers.clear();
+    for (const auto tool : kLocalUsageTools)
+        if (const auto* ledger = m_services.local.ledger(tool))
+            m_ledgers[tool] = std::make_shared<const LocalUsageLedger>(*ledger);
+}
+
+std::optional<ModelKind> ModelsWorkspace::shownKind() const
+{
+    const auto key = m_services.defaults.text(kPageKey);
+    return key ? ModelKind::fromText(*key) : std::nullopt;
+}
+
+void ModelsWorkspace::open(const ModelKind& kind)
+{
+    m_services.defaults.set(kPageKey, { kind.rawValue });
+}
+
+MeterPageActions ModelsWorkspace::actions() const
+{
+    MeterPageActions actions;
+    actions.refresh = [this] {
+        m_services.store.refresh();
+        m_services.local.refresh(0);
+    };
+    actions.canRefresh = m_services.model.state().settings.models.collect;
+    actions.exportCSV = [this] { const_cast<ModelsWorkspace*>(this)->exportCSV(); };
+    actions.canExport = !m_services.store.detailed().empty();
+    return actions;
+}
+
+void ModelsWorkspace::exportCSV()
+{
+    const auto kind = shownKind();
+    const std::vector<QuotaObservation> rows(m_services.store.detailed().begin(), m_services.store.detailed().end());
+    AnalysisExport::saveCSV(AllowanceCsv::fileName(kind), AllowanceCsv::rows(rows, kind),
+        m_services.panels ? *m_services.panels : AnalysisExport::desktopPanels(this));
+}
+
+void ModelsWorkspace::tick()
+{
+    m_now = m_services.clock.now();
+    redraw();
+}
+
+ModelPageContext ModelsWorkspace::context() const
+{
+    LocalUsageLookup lookup {
+        [this](LocalUsageTool tool) {
+            const auto found = m_ledgers.find(tool);
+            return found == m_ledgers.end() ? nullptr : found->second;
+        },
+        [this](LocalUsageTool tool) { return m_services.local.hasFolder(tool); },
+    };
+    ModelPageContext context;
+    context.all = ModelInsights::makeAll(m_services.store.insightSources(lookup), m_now);
+    context.width = viewport()->width();
+    context.now = m_now;
+    context.calendar = m_calendar;
+    context.format = m_services.format;
+    context.intervalSeconds = m_services.model.state().settings.modelIntervalSeconds;
+    return context;
+}
+
+void ModelsWorkspace::scheduleRedraw()
+{
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_redrawPending = false;
+        redraw();
+    });
+}
+
+void ModelsWorkspace::redraw()
+{
+    const auto context = this->context();
+    const auto kind = shownKind();
+    m_builtWidth = context.width;
+    const int scroll = verticalScrollBar()->value();
+    const auto frame = makeAnalysisPage();
+    QWidget* page = nullptr;
+    if (kind) {
+        for (const auto& insights : context.all)
+            if (insights.kind == *kind)
+                page
+                    = ModelProviderPage::build(insights, context, [&](LocalUsageTool tool, const ModelInsights& shown) {
+                          return WhereItWentSection::build({ tool, shown, m_services.local, m_services.defaults,
+                              context, m_expanded, [this] { scheduleRedraw(); } });
+                      });
+    }
+    if (!page)
+        page = ModelsSummaryPage::build(
+            context,
+            [this](LocalUsageTool tool) {
+                const auto found = m_ledgers.find(tool);
+                return found == m_ledgers.end() ? nullptr : found->second.get();
+            },
+            [this](const ModelKind& chosen) { open(chosen); });
+    frame.column->addWidget(page);
+    m_page = page;
+    setWidget(frame.page);
+    verticalScrollBar()->setValue(scroll);
+}
+
+void ModelsWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    const int width = viewport()->width();
+    const auto crosses = [&](int threshold) { return (width >= threshold) != (m_builtWidth >= threshold); };
+    if (crosses(ModelPageContext::kCardRowWidth) || crosses(ModelPageContext::kSideBySideWidth))
+        scheduleRedraw();
+}
+
+void ModelsWorkspace::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    // A key naming a provider that has gone goes back to the summary.
+    const auto key = m_services.defaults.text(kPageKey);
+    if (key && *key != "all" && !ModelKind::fromText(*key))
+        m_services.defaults.set(kPageKey, { std::string("all") });
+    m_services.local.refresh(120);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,101 @@
+// The heat map's colour scale and tooltips, and the daily bars' days and values.
+#include <gtest/gtest.h>
+
+#include <QHelpEvent>
+
+#include <cmath>
+#include <limits>
+
+#include "Tallyvane/Models/Page/ModelDailyBars.h"
+#include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
+#include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace pagetest;
+
+std::string tokens(double value)
+{
+    return std::to_string(std::lround(value)) + " tokens";
+}
+
+TEST(ModelUsageHeatmap, ColourScaleAndTooltips)
+{
+    WeekdayHourGrid grid {};
+    grid[0][9] = 20;
+    grid[2][3] = 5;
+    grid[6][23] = -4;
+    const double scale = ModelUsageHeatmap::scale(grid);
+    EXPECT_EQ(scale, 20);
+    EXPECT_DOUBLE_EQ(*ModelUsageHeatmap::opacity(20, scale), 1.0);
+    EXPECT_DOUBLE_EQ(*ModelUsageHeatmap::opacity(5, scale), 0.575);
+    EXPECT_FALSE(ModelUsageHeatmap::opacity(-4, scale));
+    EXPECT_FALSE(ModelUsageHeatmap::opacity(0, scale));
+    EXPECT_FALSE(ModelUsageHeatmap::opacity(std::nan(""), scale));
+
+    WeekdayHourGrid zeros {};
+    EXPECT_EQ(ModelUsageHeatmap::scale(zeros), std::numeric_limits<double>::denorm_min());
+
+    EXPECT_EQ(ModelUsageHeatmap::tooltip("Mon", 9, 20, tokens), "Mon 09:00–10:00 · 20 tokens");
+    EXPECT_EQ(ModelUsageHeatmap::tooltip("Sun", 23, -4, tokens), "Sun 23:00–00:00 · No activity");
+
+    // The widget finds the cell under the pointer and answers with its tooltip.
+    ModelUsageHeatmap heatmap(grid, Qt::blue, tokens);
+    heatmap.resize(28 + 3 + 24 * 20 + 23 * 3, heatmap.sizeHint().height());
+    const QPoint monday9(28 + 3 + 9 * 23 + 5, 5);
+    EXPECT_EQ(heatmap.cellAt(monday9), (std::pair { 0, 9 }));
+    EXPECT_EQ(heatmap.cellAt(QPoint(28 + 3 + 23 * 23 + 5, 6 * 21 + 5)), (std::pair { 6, 23 }));
+    EXPECT_FALSE(heatmap.cellAt(QPoint(2, 5)));
+}
+
+TEST(ModelDailyBars, DaysEndWithTodayInCalendarDays)
+{
+    struct Case {
+        int year, days;
+        std::size_t count;
+        int firstMonth, firstDay;
+    };
+    const auto calendar = Calendar::utc();
+    for (const auto& c : std::vector<Case> {
+             { 2026, 30, 30, 2, 14 }, { 2028, 30, 30, 2, 15 }, { 2026, 1, 1, 3, 15 }, { 2026, 0, 0, 0, 0 } }) {
+        const ModelDailyBars bars { {}, c.days };
+        const auto list = bars.dayList(calendar.instant(c.year, 3, 15, 17, 30), calendar);
+        ASSERT_EQ(list.size(), c.count) << c.year << " " << c.days;
+        if (list.empty())
+            continue;
+        EXPECT_EQ(list.front(), calendar.instant(c.year, c.firstMonth, c.firstDay)) << c.year;
+        EXPECT_EQ(list.back(), calendar.instant(c.year, 3, 15));
+    }
+}
+
+TEST(ModelDailyBars, SeriesStandSideBySideAndMissingDaysAreZero)
+{
+    const auto calendar = Calendar::utc();
+    const Date now = calendar.instant(2026, 3, 15, 12);
+    const Date today = calendar.startOfDay(now);
+    ModelDailyBars bars { { { "Codex", Qt::blue, { { today, 1200 } } },
+                              { "Claude Code", Qt::red, { { calendar.addingDays(today, -1), 0 } } } },
+        3 };
+    EXPECT_TRUE(bars.showsLegend());
+    const auto content = bars.content(now, calendar, usFormat());
+    ASSERT_EQ(content.series.size(), 2u);
+    const auto& codex = content.series[0].points;
+    const auto& claude = content.series[1].points;
+    ASSERT_EQ(codex.size(), 3u);
+    EXPECT_EQ(codex[2].y, 1200);
+    EXPECT_EQ(codex[0].y, 0);
+    EXPECT_EQ(claude[1].y, 0);
+    // Within a day the second series starts where the first ends.
+    EXPECT_EQ(claude[2].x, codex[2].x1);
+    EXPECT_GE(codex[2].x, unixSeconds(today));
+    EXPECT_LE(claude[2].x1, unixSeconds(calendar.startOfNextDay(today)));
+    bars.series.pop_back();
+    EXPECT_FALSE(bars.showsLegend());
+
+    EXPECT_EQ(dailyTokenTick(1999.9), dailyTokenTick(1999));
+    EXPECT_EQ(dailyTokenTick(std::nan("")), dailyTokenTick(0));
+}
+
+} // namespace
+} // namespace tallyvane

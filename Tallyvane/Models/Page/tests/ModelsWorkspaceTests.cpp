@@ -1,0 +1,328 @@
+// The models page over a real central model, models store and local usage store: readings of all
+// three kinds and two further Claude accounts recorded over two weeks, and a 14-day Codex ledger.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/Models/Page/AllowanceCsv.h"
+#include "Tallyvane/Models/Page/CycleChartViews.h"
+#include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
+#include "Tallyvane/Models/Page/ModelsWorkspace.h"
+#include "Tallyvane/Models/Page/WhereItWent.h"
+#include "Tallyvane/Models/tests/UsageStoreFixture.h"
+#include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+
+namespace tallyvane {
+namespace {
+
+constexpr double kDaySeconds = 86'400;
+const std::vector<std::string> kAllKinds { "claude", "claude.team", "claude.lab", "codex", "gemini" };
+
+class ModelsWorkspaceTest : public UsageStoreTest {
+protected:
+    void SetUp() override
+    {
+        UsageStoreTest::SetUp();
+        DefaultsValue::Array connected;
+        for (const auto& kind : kAllKinds)
+            connected.push_back({ kind });
+        m_defaults->set("connectedAccounts", { connected });
+        // Readings six hours apart still count as consecutive for the allowance heat map.
+        auto settings = model().state().settings;
+        settings.modelIntervalSeconds = 7200;
+        model().setSettings(settings);
+        // After the central model's own discovery, which finds no account in the test's home.
+        ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt }, { "lab", "lab", std::nullopt } });
+        m_home = root() / "home";
+        std::filesystem::create_directories(m_home / ".codex" / "sessions");
+        recordTwoWeeks();
+    }
+    void TearDown() override
+    {
+        m_workspace.reset();
+        m_local.reset();
+        UsageStoreTest::TearDown();
+    }
+
+    // Every six hours for 20.75 days: weekly use rising through each week (reset every 7 days from the
+    // start), a five-hour window for Codex and Claude. Gemini reads once, at the end.
+    void recordTwoWeeks()
+    {
+        store();
+        const double start = unixSeconds(now());
+        for (int step = 0; step <= 83; ++step) {
+            if (step > 0)
+                m_clock.advance(Seconds(6 * 3600.0));
+            const double t = unixSeconds(now());
+            const double intoWeek = std::fmod(t - start, 7 * kDaySeconds);
+            const Date reset = dateFromUnixSeconds(t - intoWeek + 7 * kDaySeconds);
+            const double used = intoWeek / (7 * kDaySeconds) * 80;
+            for (const std::string kind : { "codex", "claude", "claude.team", "claude.lab" })
+                publish(kind,
+                    reading({ window("7 days", kind == "codex" ? used : used / 2, reset),
+                                window("5 hours", 10, now() + Seconds(3600)) },
+                        0));
+        }
+        publish("gemini", reading({ window("Weekly", 12, now() + Seconds(2 * kDaySeconds)) }, 0));
+    }
+
+    LocalUsageStore& local()
+    {
+        if (!m_local) {
+            LocalUsageStore::Services services { *m_defaults, m_clock, m_workers, m_home,
+                [](LocalUsageTool, const std::filesystem::path&, LocalUsageLedger& ledger, Date scanNow, unsigned,
+                    std::stop_token) {
+                    // 14 days of a few busy hours a day in two projects and two models.
+                    const std::int64_t last = hourNumber(scanNow);
+                    for (std::int64_t hour = last - 14 * 24; hour <= last; ++hour) {
+                        if (hour % 24 < 9 || hour % 24 > 17)
+                            continue;
+                        const std::string project = hour % 2 ? "api" : "web";
+                        const std::string model = hour % 3 ? "gpt-6" : "gpt-6-mini";
+                        const LocalUsageBucket bucket { hour, project, model, "s" + std::to_string(hour / 24),
+                            1000 + hour % 7 * 500, 600, 300, 100 + hour % 7 * 500, 2 };
+                        ledger.buckets[LocalUsageLedger::bucketKey(hour, project, model, bucket.session)] = bucket;
+                        auto& session = ledger.sessions[bucket.session];
+                        session.id = bucket.session;
+                        session.project = project;
+                        session.start = bucket.start();
+                        session.end = bucket.start() + Seconds(3600);
+                    }
+                    ledger.scannedAt = scanNow;
+                },
+                [] { return 1u; } };
+            m_local = std::make_unique<LocalUsageStore>(std::move(services));
+            m_local->grantFolder(LocalUsageTool::codex, m_home / ".codex" / "sessions");
+            EXPECT_TRUE(pumpUntil([&] { return m_local->scanning().empty(); }));
+        }
+        return *m_local;
+    }
+
+    ModelsWorkspace& workspace()
+    {
+        if (!m_workspace) {
+            m_workspace = std::make_unique<ModelsWorkspace>(ModelsWorkspace::Services { .model = model(),
+                .store = store(),
+                .local = local(),
+                .defaults = *m_defaults,
+                .clock = m_clock,
+                .calendar = Calendar::utc(),
+                .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() },
+                .panels = AnalysisExport::Panels { [this](const QString& name) {
+                                                      m_savedName = name.toStdString();
+                                                      return std::optional(root() / name.toStdString());
+                                                  },
+                    [](const QString& message) { ADD_FAILURE() << message.toStdString(); } } });
+            m_workspace->setAttribute(Qt::WA_DontShowOnScreen);
+            m_workspace->resize(1200, 900);
+            m_workspace->show();
+            drainEvents();
+        }
+        return *m_workspace;
+    }
+
+    // Every text of the shown page.
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> result;
+        for (const auto* label : workspace().shownPage()->findChildren<QLabel*>())
+            result.push_back(label->text().toStdString());
+        return result;
+    }
+    bool shows(const std::string& text) { return std::ranges::count(texts(), text) > 0; }
+    void showPage(const std::string& key)
+    {
+        m_defaults->set(ModelsWorkspace::kPageKey, { key });
+        drainEvents();
+    }
+
+    LoopWorkers m_workers;
+    std::filesystem::path m_home;
+    std::unique_ptr<LocalUsageStore> m_local;
+    std::unique_ptr<ModelsWorkspace> m_workspace;
+    std::string m_savedName;
+};
+
+TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCodexLedger)
+{
+    auto& page = workspace();
+    EXPECT_FALSE(page.shownKind());
+    for (const auto& kind : kAllKinds)
+        EXPECT_TRUE(shows(ModelKind { kind }.displayName())) << kind;
+    EXPECT_EQ(page.shownPage()->findChildren<QWidget*>(QStringLiteral("providerDivider")).size(), 4);
+    EXPECT_TRUE(shows("Models"));
+    EXPECT_TRUE(shows("Weekly · 77%")) << "Codex at the last reading of its third week";
+    EXPECT_TRUE(shows("Weekly · 12% (last)")) << "Gemini's updates are off";
+    EXPECT_TRUE(shows("5-hour 10%")) << "a fresh reading without three past cycles names its five-hour use";
+
+    // Every provider's coming resets, beside the local activity on this wide page.
+    EXPECT_TRUE(shows("Coming up"));
+    EXPECT_TRUE(shows("Codex 5-hour window resets")) << "the five-hour window resets in an hour";
+    EXPECT_TRUE(shows("in 1 h 0 min"));
+    EXPECT_GE(page.shownPage()->findChildren<QWidget*>(QStringLiteral("comingUpDivider")).size(), 4);
+
+    const auto charts = page.shownPage()->findChildren<ChartView*>();
+    ASSERT_EQ(charts.size(), 1u);
+    const auto& bars = charts.front()->content().series;
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars.front().name, "Codex");
+    EXPECT_EQ(bars.front().points.size(), 30u);
+    EXPECT_GT(bars.front().points.back().y, 0);
+
+    // A click on the Gemini row opens its page and keeps the choice.
+    QWidget* gemini = nullptr;
+    for (auto* widget : page.shownPage()->findChildren<QWidget*>())
+        if (widget->accessibleName() == QStringLiteral("Gemini"))
+            gemini = widget;
+    ASSERT_NE(gemini, nullptr);
+    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), gemini->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(gemini, &press);
+    drainEvents();
+    EXPECT_EQ(m_defaults->text(ModelsWorkspace::kPageKey), "gemini");
+    EXPECT_EQ(page.shownKind(), ModelKind::gemini());
+}
+
+TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
+{
+    workspace();
+    struct Case {
+        std::string kind;
+        bool cycle, timing, pastCycles, ledger, where, prompt;
+    };
+    for (const auto& c :
+        std::vector<Case> { { "codex", true, true, true, true, true, false },
+            { "claude", true, true, true, false, true, true }, { "claude.team", true, true, true, false, false, false },
+            { "gemini", true, false, false, false, false, false } }) {
+        showPage(c.kind);
+        ASSERT_EQ(workspace().shownKind(), ModelKind { c.kind });
+        EXPECT_TRUE(shows(ModelKind { c.kind }.displayName())) << c.kind;
+        EXPECT_EQ(shows("This weekly cycle"), c.cycle) << c.kind;
+        EXPECT_EQ(shows("When you use it"), c.timing) << c.kind;
+        EXPECT_EQ(shows("Past cycles"), c.pastCycles) << c.kind;
+        EXPECT_EQ(shows("This Mac · last 30 days"), c.ledger) << c.kind;
+        EXPECT_EQ(shows("Allowance readings · last 30 days"), c.timing && !c.ledger) << c.kind;
+        EXPECT_EQ(shows("Tokens per day"), c.ledger) << c.kind;
+        EXPECT_TRUE(shows("Coming up")) << c.kind;
+        EXPECT_TRUE(shows("All providers")) << c.kind;
+        EXPECT_EQ(shows("Where it went"), c.where) << c.kind;
+        EXPECT_EQ(shows("Projects, sessions and models"), c.prompt) << c.kind << ": no folder granted";
+        const auto heatmaps = workspace().shownPage()->findChildren<ModelUsageHeatmap*>();
+        EXPECT_EQ(heatmaps.size(), c.timing ? 1u : 0u) << c.kind;
+    }
+
+    // The Codex cycle chart: the current week's line and the previous week's, the projection.
+    showPage("codex");
+    const auto cycles = workspace().shownPage()->findChildren<CycleChartView*>();
+    ASSERT_EQ(cycles.size(), 1u);
+    const auto& chart = cycles.front()->chart();
+    ASSERT_TRUE(chart.insights.current);
+    EXPECT_FALSE(chart.insights.past.empty());
+    const auto points = chart.points();
+    EXPECT_TRUE(std::ranges::any_of(points, &ModelCycleChart::Point::current));
+    EXPECT_TRUE(std::ranges::any_of(points, [](const auto& point) { return !point.current; }));
+}
+
+TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRows)
+{
+    showPage("codex");
+    EXPECT_TRUE(shows("Project folder · Tokens · Share"));
+    EXPECT_TRUE(shows("api"));
+    EXPECT_TRUE(shows("web"));
+    m_defaults->set(WhereItWent::kTabKey, { std::string("models") });
+    drainEvents();
+    EXPECT_TRUE(shows("Model · Tokens · Share"));
+    EXPECT_TRUE(shows("gpt-6-mini"));
+    // A stored period far beyond ten years reads as ten years: the whole ledger, no overflow.
+    m_defaults->set(WhereItWent::kDaysKey, { 1e300 });
+    m_defaults->set(WhereItWent::kTabKey, { std::string("projects") });
+    drainEvents();
+    EXPECT_TRUE(shows("api"));
+
+    // Opening a project lists its sessions under it, and it stays open across redraws.
+    QPushButton* chevron = nullptr;
+    for (auto* button : workspace().shownPage()->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("›") && !chevron)
+            chevron = button;
+    ASSERT_NE(chevron, nullptr);
+    const auto before = texts().size();
+    chevron->click();
+    drainEvents();
+    EXPECT_GT(texts().size(), before);
+    EXPECT_TRUE(std::ranges::any_of(
+        texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
+    workspace().redraw();
+    EXPECT_TRUE(std::ranges::any_of(
+        texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
+}
+
+TEST_F(ModelsWorkspaceTest, ExportWritesThePageRowsAndActionsFollowTheStores)
+{
+    auto& page = workspace();
+    auto actions = page.actions();
+    EXPECT_TRUE(actions.windowCanExport());
+    EXPECT_TRUE(actions.windowCanRefresh());
+
+    page.exportCSV();
+    EXPECT_EQ(m_savedName, "Model-Allowances.csv");
+    const auto summaryRows = AllowanceCsv::rows(asVector(store().detailed()), std::nullopt).size();
+    std::ifstream summary(root() / m_savedName);
+    EXPECT_EQ(std::size_t(std::count(std::istreambuf_iterator<char>(summary), {}, '\n')), summaryRows);
+
+    showPage("claude.team");
+    page.exportCSV();
+    EXPECT_EQ(m_savedName, "Claude · Team-Allowances.csv");
+    std::ifstream team(root() / m_savedName);
+    std::string line;
+    std::getline(team, line);
+    int rows = 0;
+    while (std::getline(team, line)) {
+        EXPECT_TRUE(line.starts_with("\"Claude · Team\",")) << line;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+
+    auto settings = model().state().settings;
+    settings.models.collect = false;
+    model().setSettings(settings);
+    actions = page.actions();
+    EXPECT_FALSE(actions.windowCanRefresh());
+    EXPECT_TRUE(actions.windowCanExport());
+}
+
+TEST_F(ModelsWorkspaceTest, AKeyOfAGoneAccountShowsTheSummaryAndIsResetOnAppearing)
+{
+    m_defaults->set(ModelsWorkspace::kPageKey, { std::string("claude.gone") });
+    auto& page = workspace();
+    EXPECT_FALSE(page.shownKind());
+    EXPECT_TRUE(shows("Models"));
+    EXPECT_EQ(m_defaults->text(ModelsWorkspace::kPageKey), "all");
+}
+
+TEST_F(ModelsWorkspaceTest, CardsStandInARowOnWidePagesAndTheRedrawFollowsTheWidth)
+{
+    showPage("codex");
+    auto& page = workspace();
+    for (const auto& [width, row] : std::vector<std::pair<int, bool>> { { 640, false }, { 1000, true } }) {
+        page.resize(width, 900);
+        drainEvents();
+        EXPECT_EQ(page.context().width >= 760, row) << width;
+        const auto cards = page.shownPage()->findChildren<InsightCard*>();
+        ASSERT_GE(cards.size(), 2) << width;
+        EXPECT_EQ(cards[0]->parentWidget()->layout()->inherits("QHBoxLayout"), row) << width;
+    }
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,164 @@
+#include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuDropdown.h"
+#include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+
+namespace tallyvane {
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QPen linePen(const QColor& color, double width, QList<qreal> dashes = {})
+{
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (!dashes.isEmpty())
+        pen.setDashPattern(dashes);
+    return pen;
+}
+
+void paintGrid(QPainter& painter, const ModelsMenuChart::Content& content, const QColor& primary, const QFont& font)
+{
+    const double width = content.size.width();
+    painter.setFont(font);
+    for (const auto& line : content.grid) {
+        const bool cap = line.value == 100;
+        // Dash lengths are in pen widths; the pen is one point wide.
+        painter.setPen(cap ? linePen(withAlpha(primary, 0.3), 1, { 4, 3 }) : linePen(withAlpha(primary, 0.08), 1));
+        painter.drawLine(QPointF(0, line.y), QPointF(width, line.y));
+        painter.setPen(TextStyles::color(Tone::tertiary));
+        const double top = cap ? line.y + 2 : line.y - 12;
+        painter.drawText(QRectF(2, top, width, 12), Qt::AlignLeft | Qt::AlignTop,
+            cap ? QStringLiteral("100% cap") : QStringLiteral("50%"));
+    }
+}
+
+void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, double plotHeight)
+{
+    const QColor color = ModelWindowStyle::color(series.kind).resolve();
+    if (!series.line.isEmpty()) {
+        painter.setPen(linePen(color, 1.8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(series.line);
+    }
+    if (!series.forecast)
+        return;
+    const auto& forecast = *series.forecast;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(color, 0.18));
+    painter.drawPolygon(forecast.band);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(linePen(color, 1.5, { 2, 2 })); // 3 on, 3 off at width 1.5
+    painter.drawLine(forecast.line);
+    if (forecast.resetX) {
+        painter.setPen(linePen(withAlpha(color, 0.5), 1));
+        painter.drawLine(QPointF(*forecast.resetX, 4), QPointF(*forecast.resetX, plotHeight - 4));
+    }
+    if (forecast.capDot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(systemColor(SystemColor::orange));
+        painter.drawEllipse(*forecast.capDot, 3.5, 3.5);
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+} // namespace
+
+void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content)
+{
+    const QColor primary = TextStyles::color(Tone::primary);
+    QFont small = TextStyles::font(TextStyle::caption);
+    small.setPointSizeF(9);
+    QFont smallBold = small;
+    smallBold.setWeight(QFont::DemiBold);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (content.forecastZone)
+        painter.fillRect(*content.forecastZone, withAlpha(primary, 0.03));
+    paintGrid(painter, content, primary, small);
+    for (const auto& series : content.series)
+        paintSeries(painter, series, content.plotHeight);
+    painter.setPen(linePen(withAlpha(primary, 0.35), 1));
+    painter.drawLine(QPointF(content.nowX, 0), QPointF(content.nowX, content.plotHeight));
+    if (content.hoverX) {
+        painter.setPen(linePen(withAlpha(primary, 0.5), 1, { 2, 2 }));
+        painter.drawLine(QPointF(*content.hoverX, 0), QPointF(*content.hoverX, content.plotHeight));
+    }
+    const QColor tertiary = TextStyles::color(Tone::tertiary);
+    for (const auto& label : content.labels) {
+        painter.setFont(label.now ? smallBold : small);
+        painter.setPen(label.now ? primary : tertiary);
+        // Centred on the label's point, 8 below the plot.
+        painter.drawText(QRectF(label.centreX - 40, content.plotHeight + 1, 80, 14), Qt::AlignCenter,
+            QString::fromStdString(label.text));
+    }
+}
+
+ModelsAllowanceChart::ModelsAllowanceChart(ModelTimeFormat format, QWidget* parent)
+    : QWidget(parent)
+    , m_format(std::move(format))
+{
+    setObjectName(QStringLiteral("allowanceChart"));
+    setMouseTracking(true);
+    setFixedHeight(int(ModelsMenuChart::kHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ModelsAllowanceChart::setState(ModelsChartState state)
+{
+    m_state = std::move(state);
+    update();
+}
+
+void ModelsAllowanceChart::setHover(std::optional<Date> hover)
+{
+    if (hover == m_hover)
+        return;
+    m_hover = hover;
+    update();
+    if (hoverChanged)
+        hoverChanged(m_hover);
+}
+
+ModelsMenuChart::Content ModelsAllowanceChart::content() const
+{
+    return ModelsMenuChart::build(m_state.shown, m_state.range, m_state.now, m_hover, QSizeF(size()), m_format);
+}
+
+QSize ModelsAllowanceChart::sizeHint() const
+{
+    return { MenuDropdown::contentWidth, int(ModelsMenuChart::kHeight) };
+}
+
+void ModelsAllowanceChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintAllowanceChart(painter, content());
+}
+
+void ModelsAllowanceChart::mouseMoveEvent(QMouseEvent* event)
+{
+    if (width() <= 0)
+        return;
+    const auto span = ModelsMenuChart::chartWindow(m_state.range, m_state.now);
+    setHover(ModelsMenuChart::hoverTime(event->position().x(), span, width()));
+}
+
+void ModelsAllowanceChart::leaveEvent(QEvent*)
+{
+    setHover(std::nullopt);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Tallyvane/Models/Widgets/ModelsMenuChart.h"
+
+namespace tallyvane {
+
+// What the chart and its legend read: the shown providers of one reload (kept alive by `owner`),
+// the reload's `now` and the chosen range.
+struct ModelsChartState {
+    std::shared_ptr<const std::vector<ModelInsights>> owner;
+    std::vector<const ModelInsights*> shown;
+    Date now;
+    ModelsMenuRange range = ModelsMenuRange::week;
+};
+
+// The models dropdown's allowance chart, drawn from ModelsMenuChart's geometry. The pointer over
+// it sets the hovered time, which `hoverChanged` reports; leaving clears it. Main thread only.
+class ModelsAllowanceChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModelsAllowanceChart(ModelTimeFormat format, QWidget* parent = nullptr);
+
+    // The hovered time survives new content: it keeps its time until the pointer moves or leaves.
+    void setState(ModelsChartState state);
+    const ModelsChartState& state() const { return m_state; }
+    void setHover(std::optional<Date> hover);
+    std::optional<Date> hover() const { return m_hover; }
+    // The geometry for the current size.
+    ModelsMenuChart::Content content() const;
+
+    std::function<void(std::optional<Date>)> hoverChanged;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    ModelTimeFormat m_format;
+    ModelsChartState m_state;
+    std::optional<Date> m_hover;
+};
+
+// Strokes and fills the chart's geometry.
+void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content);
+
+} // namespace tallyvane

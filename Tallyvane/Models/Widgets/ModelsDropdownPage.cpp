@@ -1,0 +1,169 @@
+#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
+#include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
+#include "Tallyvane/Models/Widgets/ModelsMenuContent.h"
+#include "Tallyvane/Models/Widgets/ModelsProviderCard.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr int kRangePickerWidth = 130;
+
+} // namespace
+
+ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent)
+    : MenuDropdownPage(parent)
+    , m_services(std::move(services))
+    , m_hooks(std::move(hooks))
+    , m_insights(std::make_shared<const std::vector<ModelInsights>>())
+    , m_readingTimes(ModelsMenuContent::readingTimes(m_services.model.state().modelReadings))
+{
+    setObjectName(QStringLiteral("modelsDropdown"));
+    m_cards = new QWidget(this);
+    addBlock(m_cards);
+
+    m_offTitle = TextStyles::plainLabel(QStringLiteral("All providers are off"), this);
+    TextStyles::apply(*m_offTitle, TextStyle::headline);
+    m_offDetail = TextStyles::plainLabel(QStringLiteral("Turn them on in Settings \u2192 Sources."), this);
+    TextStyles::apply(*m_offDetail, TextStyle::caption, Tone::secondary);
+    addBlock(m_offTitle);
+    addBlock(m_offDetail);
+
+    const std::string stored(rawValue(range()));
+    m_rangePicker = new MenuSegments(
+        { { "week", "This week" }, { "24h", "24 h" } }, stored,
+        [this](const std::string& value) {
+            setRange(value == rawValue(ModelsMenuRange::day) ? ModelsMenuRange::day : ModelsMenuRange::week);
+        },
+        kRangePickerWidth, this);
+    m_rangePicker->setObjectName(QStringLiteral("rangePicker"));
+    m_sectionHeader = new MenuSectionHeader(QStringLiteral("Weekly allowance"), m_rangePicker, this);
+    addBlock(m_sectionHeader);
+    m_chart = new ModelsAllowanceChart(m_services.format, this);
+    addBlock(m_chart);
+    m_legend = new ModelsChartLegend(this);
+    addBlock(m_legend);
+    m_chart->hoverChanged = [this](std::optional<Date>) { updateChartSection(); };
+
+    m_footer = new QWidget(this);
+    addBlock(m_footer);
+
+    // A new reading reloads at once; other changes of the store (a preference) do not.
+    connect(&m_services.usage, &UsageStore::changed, this, &ModelsDropdownPage::followReadings);
+    m_tick.setInterval(kTickMilliseconds);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, &ModelsDropdownPage::reload);
+    m_tick.start();
+    reload();
+}
+
+ModelsMenuRange ModelsDropdownPage::range() const
+{
+    return m_services.usage.preferences().choice<ModelsMenuRange>();
+}
+
+void ModelsDropdownPage::setRange(ModelsMenuRange range)
+{
+    m_services.usage.preferences().setChoice(range);
+    m_rangePicker->setSelection(std::string(rawValue(range)));
+    updateChartSection();
+}
+
+std::vector<const ModelInsights*> ModelsDropdownPage::shown() const
+{
+    return ModelsMenuContent::shownInsights(*m_insights);
+}
+
+void ModelsDropdownPage::showEvent(QShowEvent* event)
+{
+    MenuDropdownPage::showEvent(event);
+    // The first showing follows the reload of construction; every later one takes a new `now`.
+    if (!m_reloadedForShow)
+        reload();
+    m_reloadedForShow = false;
+}
+
+void ModelsDropdownPage::followReadings()
+{
+    auto times = ModelsMenuContent::readingTimes(m_services.model.state().modelReadings);
+    if (times == m_readingTimes)
+        return;
+    m_readingTimes = std::move(times);
+    reload();
+}
+
+void ModelsDropdownPage::reload()
+{
+    m_now = m_services.clock.now();
+    // The dropdown shows nothing of the local ledgers, so it asks for none.
+    m_insights = std::make_shared<const std::vector<ModelInsights>>(
+        ModelInsights::makeAll(m_services.usage.insightSources(LocalUsageLookup {}), m_now));
+    setUpdatesEnabled(false);
+    const bool anyShown = !shown().empty();
+    replace(m_cards, makeCards());
+    m_cards->setVisible(anyShown);
+    m_offTitle->setVisible(!anyShown);
+    m_offDetail->setVisible(!anyShown);
+    m_sectionHeader->setVisible(anyShown);
+    m_chart->setVisible(anyShown);
+    m_legend->setVisible(anyShown);
+    updateChartSection();
+    replace(m_footer, makeFooter());
+    setUpdatesEnabled(true);
+    if (m_hooks.contentResized)
+        m_hooks.contentResized();
+}
+
+void ModelsDropdownPage::updateChartSection()
+{
+    const auto providers = shown();
+    const auto chosen = range();
+    m_chart->setState({ m_insights, providers, m_now, chosen });
+    m_legend->setContent(ModelsMenuLegend::build(providers, chosen, m_now, m_chart->hover(), m_services.format));
+}
+
+QWidget* ModelsDropdownPage::makeCards()
+{
+    auto* cards = new QWidget(this);
+    cards->setObjectName(QStringLiteral("cards"));
+    auto* column = new QVBoxLayout(cards);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(MenuDropdown::spacing);
+    for (const ModelInsights* insights : shown())
+        column->addWidget(new ModelsProviderCard(ModelsMenuCard::card(*insights, m_now, m_services.format), cards));
+    return cards;
+}
+
+QWidget* ModelsDropdownPage::makeFooter()
+{
+    auto& usage = m_services.usage;
+    return new MenuFooter({ .updated = ModelsMenuContent::footerTime(m_services.model.state().modelReadings),
+                              .refresh = [&usage] { usage.refresh(); },
+                              .openTitle = QStringLiteral("Models"),
+                              .open = m_hooks.openWindow },
+        m_services.clock, m_services.calendar, m_services.cycle);
+}
+
+void ModelsDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
+{
+    // The old footer may hold the refresh button whose click led here: delete it after the click.
+    const int index = blocks()->indexOf(slot);
+    blocks()->insertWidget(index, fresh);
+    if (QWidget* old = slot.data()) {
+        blocks()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    slot = fresh;
+}
+
+} // namespace tallyvane

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "MeterCore/Calendar.h"
+#include "MeterCore/Clock.h"
+#include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Models/ModelInsights.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/ModelsPreferences.h"
+#include "Tallyvane/StatusItems/StatusItem.h"
+
+class QLabel;
+
+namespace tallyvane {
+
+class AppModel;
+class ModelsAllowanceChart;
+class ModelsChartLegend;
+class UsageStore;
+
+// The models item's dropdown: a card per switched-on provider, the "Weekly allowance" chart with
+// its legend and read-out, and the footer. Every view of it computes with one `now`, taken at each
+// reload: when it comes on screen, every 30 s, and when the readings change. The chart range is the
+// stored choice "models.menu.range"; changing it or hovering redraws the chart section alone.
+// Main thread only.
+class ModelsDropdownPage : public MenuDropdownPage {
+    Q_OBJECT
+public:
+    static constexpr int kTickMilliseconds = 30'000;
+
+    struct Services {
+        AppModel& model;
+        UsageStore& usage;
+        const Clock& clock = Clock::system();
+        // The locale and zone of the texts; the user's unless a test names its own.
+        ModelTimeFormat format = {};
+        Calendar calendar = Calendar::current();
+        ClockText::HourCycle cycle = ClockText::localeHourCycle();
+    };
+
+    ModelsDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
+
+    // Takes a new `now`, rebuilds every provider's record and the page, then asks the host to fit.
+    void reload();
+    ModelsMenuRange range() const;
+    void setRange(ModelsMenuRange range);
+
+    Date now() const { return m_now; }
+    const std::vector<ModelInsights>& insights() const { return *m_insights; }
+    std::vector<const ModelInsights*> shown() const;
+    ModelsAllowanceChart* chart() const { return m_chart; }
+    ModelsChartLegend* legend() const { return m_legend; }
+    MenuSegments* rangePicker() const { return m_rangePicker; }
+    const QTimer& tick() const { return m_tick; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void followReadings();
+    void updateChartSection();
+    QWidget* makeCards();
+    QWidget* makeFooter();
+    void replace(QPointer<QWidget>& slot, QWidget* fresh);
+
+    Services m_services;
+    StatusDropdownHooks m_hooks;
+    std::shared_ptr<const std::vector<ModelInsights>> m_insights;
+    Date m_now;
+    std::vector<Date> m_readingTimes;
+    bool m_reloadedForShow = true;
+    QTimer m_tick;
+    QPointer<QWidget> m_cards;
+    QLabel* m_offTitle = nullptr;
+    QLabel* m_offDetail = nullptr;
+    MenuSegments* m_rangePicker = nullptr;
+    MenuSectionHeader* m_sectionHeader = nullptr;
+    ModelsAllowanceChart* m_chart = nullptr;
+    ModelsChartLegend* m_legend = nullptr;
+    QPointer<QWidget> m_footer;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
+#include "Tallyvane/StatusItems/StatusItem.h"
+
+namespace tallyvane {
+
+// The models meter in the panel: the usage store's entry text drawn with the providers' logos or
+// letters (warnings in red), the tooltip "Quotalune" with that text, and the models dropdown.
+// Redrawn on every update: the image depends on the readings, the preferences and the warnings.
+// Main thread only.
+class ModelsStatusItem : public StatusItem {
+public:
+    // Panel name of the meter: the tooltip's first line.
+    static constexpr const char* kName = "Quotalune";
+
+    using Services = ModelsDropdownPage::Services;
+
+    explicit ModelsStatusItem(Services services);
+
+    std::string id() const override { return "models"; }
+    bool visible() const override;
+    std::string renderKey(const StatusItemContext& context) const override;
+    StatusItemFace render(const StatusItemContext& context) const override;
+    QWidget* makeDropdown(const StatusDropdownHooks& hooks) override;
+    void refresh() override;
+
+    // "Quotalune" and the entry text ("Cl 42%  C! 91%", "Icon only") on two lines.
+    std::string toolTip() const;
+    // The entry text the image draws: empty in icon-only mode.
+    std::string imageText() const;
+    MenuBarImageRenderer::Options imageOptions(const QColor& foreground) const;
+
+private:
+    Services m_services;
+};
+
+} // namespace tallyvane

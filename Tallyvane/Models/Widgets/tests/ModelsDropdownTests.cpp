@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
+#include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
+#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/Models/Widgets/ModelsProviderCard.h"
+#include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
+#include "Tallyvane/Models/tests/UsageStoreFixture.h"
+
+namespace tallyvane {
+namespace {
+
+// The central model with readings of all three providers, the models store over it, and the
+// dropdown or item over both, with texts in US English and UTC.
+class ModelsDropdownTest : public UsageStoreTest {
+protected:
+    void SetUp() override
+    {
+        UsageStoreTest::SetUp();
+        m_defaults->set("provider.gemini.enabled", { true });
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        UsageStoreTest::TearDown();
+    }
+    void publishAll()
+    {
+        for (const char* kind : { "codex", "claude", "gemini" })
+            model().setConnected(kind, true);
+        publish(
+            "claude", reading({ window("5 hours", 20, ahead(2 * 3'600)), window("7 days", 40, ahead(3 * 86'400)) }));
+        publish("codex", reading({ window("7 days", 10, ahead(5 * 86'400)) }));
+        publish(
+            "gemini", reading({ window("Daily", 10, ahead(8 * 3'600)), window("Monthly", 30, ahead(20 * 86'400)) }));
+    }
+    ModelsDropdownPage::Services services()
+    {
+        return { .model = model(),
+            .usage = store(),
+            .clock = m_clock,
+            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } };
+    }
+    ModelsDropdownPage& page()
+    {
+        if (!m_page)
+            m_page = std::make_unique<ModelsDropdownPage>(services(),
+                StatusDropdownHooks {
+                    .close = {}, .contentResized = [this] { ++m_resizes; }, .openWindow = [this] { ++m_opens; } });
+        return *m_page;
+    }
+    std::vector<std::string> cardNames()
+    {
+        std::vector<std::string> names;
+        for (auto* card : page().findChildren<ModelsProviderCard*>()) {
+            if (card->isVisibleTo(&page()))
+                names.push_back(card->objectName().toStdString());
+        }
+        return names;
+    }
+    // The card on show: a replaced one waits hidden for its deletion.
+    ModelsProviderCard* card(const std::string& kind)
+    {
+        for (auto* card : page().findChildren<ModelsProviderCard*>(QString::fromStdString("card." + kind))) {
+            if (card->isVisibleTo(&page()))
+                return card;
+        }
+        return nullptr;
+    }
+    std::string chipOf(const std::string& kind)
+    {
+        auto* shown = card(kind);
+        return shown ? shown->findChild<MenuChip*>("chip")->text().toStdString() : std::string();
+    }
+
+    std::unique_ptr<ModelsDropdownPage> m_page;
+    int m_resizes = 0;
+    int m_opens = 0;
+};
+
+TEST_F(ModelsDropdownTest, ACardPerProviderOfEveryKindAndTheChartSection)
+{
+    publishAll();
+    auto& dropdown = page();
+    EXPECT_EQ(m_resizes, 1);
+    auto names = cardNames();
+    std::vector<std::string> expected;
+    for (const auto* insights : dropdown.shown())
+        expected.push_back("card." + insights->kind.rawValue);
+    EXPECT_EQ(names, expected);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "card.claude", "card.codex", "card.gemini" }));
+
+    // Claude: five-hour and weekly columns; Gemini: its two plain windows.
+    auto* claude = card("claude");
+    EXPECT_TRUE(claude->findChild<QWidget*>("window.5 hours"));
+    EXPECT_TRUE(claude->findChild<QWidget*>("window.7 days"));
+    EXPECT_TRUE(claude->findChild<QLabel*>("logo"));
+    auto* gemini = card("gemini");
+    EXPECT_TRUE(gemini->findChild<QWidget*>("window.Daily"));
+    EXPECT_TRUE(gemini->findChild<QWidget*>("window.Monthly"));
+    EXPECT_EQ(chipOf("codex"), "Plenty left");
+    EXPECT_EQ(chipOf("gemini"), "On pace");
+
+    EXPECT_TRUE(dropdown.chart()->isVisibleTo(&dropdown));
+    EXPECT_EQ(dropdown.chart()->state().shown.size(), 3u);
+    EXPECT_EQ(dropdown.legend()->content().entries.size(), 3u);
+    EXPECT_TRUE(dropdown.legend()->content().forecastNote);
+
+    auto* footer = dropdown.findChild<MenuFooter*>();
+    ASSERT_TRUE(footer);
+    footer->openButton()->click();
+    EXPECT_EQ(m_opens, 1);
+    EXPECT_EQ(dropdown.tick().interval(), 30'000);
+    EXPECT_TRUE(dropdown.tick().isActive());
+}
+
+TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
+{
+    publishAll();
+    for (const char* kind : { "codex", "claude", "gemini" })
+        m_defaults->set(std::string("provider.") + kind + ".enabled", { false });
+    auto& dropdown = page();
+    EXPECT_TRUE(cardNames().empty());
+    std::vector<std::string> shownTexts;
+    for (auto* label : dropdown.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&dropdown) && label->parentWidget() == &dropdown)
+            shownTexts.push_back(label->text().toStdString());
+    }
+    EXPECT_EQ(
+        shownTexts, (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Sources." }));
+    EXPECT_FALSE(dropdown.chart()->isVisibleTo(&dropdown));
+    EXPECT_FALSE(dropdown.legend()->isVisibleTo(&dropdown));
+    EXPECT_TRUE(dropdown.findChild<MenuFooter*>()->isVisibleTo(&dropdown));
+}
+
+TEST_F(ModelsDropdownTest, TheRangeRedrawsOnlyTheChartSection)
+{
+    publishAll();
+    auto& dropdown = page();
+    auto* codex = card("codex");
+    const auto now = dropdown.now();
+    m_clock.advance(Seconds(5));
+
+    dropdown.rangePicker()->group()->button(1)->click();
+    EXPECT_EQ(dropdown.range(), ModelsMenuRange::day);
+    EXPECT_EQ(m_defaults->text("models.menu.range"), "24h");
+    EXPECT_EQ(dropdown.chart()->state().range, ModelsMenuRange::day);
+    EXPECT_FALSE(dropdown.legend()->content().forecastNote);
+    // No reload: the same cards and the same `now`.
+    EXPECT_EQ(card("codex"), codex);
+    EXPECT_EQ(dropdown.now(), now);
+    EXPECT_EQ(m_resizes, 1);
+
+    // The stored choice is read by the next dropdown.
+    m_page.reset();
+    EXPECT_EQ(page().range(), ModelsMenuRange::day);
+    EXPECT_EQ(page().rangePicker()->group()->checkedId(), 1);
+}
+
+TEST_F(ModelsDropdownTest, NewReadingsReloadAndHoverSurvivesTheReload)
+{
+    publishAll();
+    auto& dropdown = page();
+    const auto first = dropdown.now();
+    dropdown.chart()->setHover(first - Seconds(3'600));
+    ASSERT_TRUE(dropdown.legend()->content().hoverTime);
+
+    // A preference change is no new reading.
+    m_clock.advance(Seconds(10));
+    store().preferences().setFlag(ModelsFlag::historyShade, false);
+    EXPECT_EQ(dropdown.now(), first);
+
+    publish("codex", reading({ window("7 days", 95, ahead(5 * 86'400)) }));
+    EXPECT_EQ(dropdown.now(), first + Seconds(10));
+    EXPECT_EQ(m_resizes, 2);
+    EXPECT_TRUE(chipOf("codex").starts_with("May hit cap ")) << chipOf("codex");
+    EXPECT_EQ(dropdown.chart()->hover(), first - Seconds(3'600));
+    EXPECT_TRUE(dropdown.legend()->content().hoverTime);
+}
+
+TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
+{
+    publishAll();
+    ModelsStatusItem item(services());
+    EXPECT_EQ(item.id(), "models");
+    EXPECT_TRUE(item.visible());
+    const StatusItemContext context {
+        .pixelRatio = 2, .foreground = Qt::black, .nowUnixSeconds = 0, .slot = { 22, 22 }
+    };
+    const auto face = item.render(context);
+    EXPECT_FALSE(face.image.isNull());
+    EXPECT_EQ(face.image.devicePixelRatio(), 2);
+    EXPECT_EQ(face.toolTip.toStdString(), "Quotalune\n" + store().menuBarItems());
+    EXPECT_NE(store().menuBarItems(), "QL");
+
+    const auto before = item.renderKey(context);
+    publish("codex", reading({ window("7 days", 96, ahead(5 * 86'400)) }));
+    EXPECT_NE(item.renderKey(context), before);
+
+    store().preferences().setChoice(MenuBarDisplayMode::iconOnly);
+    EXPECT_EQ(item.imageText(), "");
+    EXPECT_EQ(item.imageOptions(Qt::black).iconMode, MenuBarIconMode::statusIcon);
+    EXPECT_EQ(item.toolTip(), "Quotalune\nIcon only");
+
+    auto settings = model().state().settings;
+    settings.models.visible = false;
+    model().setSettings(settings);
+    EXPECT_FALSE(item.visible());
+
+    std::unique_ptr<QWidget> dropdown(item.makeDropdown({}));
+    EXPECT_TRUE(dynamic_cast<ModelsDropdownPage*>(dropdown.get()));
+}
+
+} // namespace
+} // namespace tallyvane

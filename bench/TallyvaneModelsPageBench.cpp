@@ -1,0 +1,143 @@
+// The models page's hot paths: the weekly cycle chart's marks for nine cycles of 3,400 readings
+// each and their paint, and a whole provider page and summary page built and painted at 1,180
+// points wide from five providers with such cycles and a 50,000-bucket local ledger.
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Models/Page/ModelCycleChart.h"
+#include "Tallyvane/Models/Page/ModelProviderPage.h"
+#include "Tallyvane/Models/Page/ModelsSummaryPage.h"
+#include "bench/QtBenchmarkMain.h"
+
+namespace {
+
+using namespace tallyvane;
+
+constexpr double kStart = 1'796'601'600; // a Monday, 00:00 UTC
+constexpr double kWeekSeconds = 604'800;
+constexpr int kReadings = 3400;
+
+// One weekly cycle of 3,400 readings (one every three minutes), rising with a pause in the middle.
+AllowanceCycleSummary busyCycle(double start, int readings)
+{
+    AllowanceCycleSummary cycle { dateFromUnixSeconds(start), dateFromUnixSeconds(start + kWeekSeconds),
+        dateFromUnixSeconds(start + kWeekSeconds), {} };
+    for (int i = 0; i < readings; ++i) {
+        const double t = start + 177.0 * i + (i > readings / 2 ? 4 * 3600 : 0);
+        cycle.samples.push_back({ dateFromUnixSeconds(t), 100.0 * i / kReadings, cycle.reset });
+    }
+    return cycle;
+}
+
+ModelInsights busyInsights(ModelKind kind, std::shared_ptr<const LocalUsageLedger> ledger)
+{
+    ModelInsights insights;
+    insights.kind = std::move(kind);
+    insights.now = dateFromUnixSeconds(kStart + 150 * 3600);
+    insights.current = busyCycle(kStart, kReadings * 150 / 168);
+    for (int week = 8; week >= 1; --week)
+        insights.past.push_back(busyCycle(kStart - week * kWeekSeconds, kReadings));
+    for (const auto& cycle : insights.past)
+        insights.samples.insert(insights.samples.end(), cycle.samples.begin(), cycle.samples.end());
+    insights.weekly = UsageWindow { "7 days", 88, insights.current->reset, std::nullopt };
+    insights.projection = AllowanceProjection { 88, insights.current->reset, 150 * 3600.0, kWeekSeconds, 96, 104 };
+    insights.enabled = insights.connected = insights.confirmed = true;
+    insights.observed = insights.now;
+    insights.ledger = std::move(ledger);
+    return insights;
+}
+
+std::shared_ptr<const LocalUsageLedger> bigLedger()
+{
+    auto ledger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex);
+    const std::int64_t last = hourNumber(dateFromUnixSeconds(kStart + 150 * 3600));
+    for (int i = 0; ledger->buckets.size() < 50'000; ++i) {
+        const std::int64_t hour = last - i % 2880;
+        const std::string project = "project" + std::to_string(i % 40);
+        const std::string model = "model" + std::to_string(i % 5);
+        // Three hours per session keep every key distinct.
+        const std::string session = "s" + std::to_string(i / 3);
+        ledger->buckets[LocalUsageLedger::bucketKey(hour, project, model, session)]
+            = { hour, project, model, session, 1000 + i % 700, 500, 400, 100, 1 };
+    }
+    return ledger;
+}
+
+ModelPageContext pageContext()
+{
+    static const auto ledger = bigLedger();
+    ModelPageContext context;
+    for (const auto* kind : { "claude", "claude.team", "codex", "gemini" })
+        context.all.push_back(busyInsights(ModelKind { kind }, std::string(kind) == "codex" ? ledger : nullptr));
+    context.width = 1180;
+    context.now = context.all.front().now;
+    context.calendar = Calendar::utc();
+    return context;
+}
+
+void paint(QWidget& widget, QImage& image)
+{
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    widget.render(&painter);
+}
+
+void BM_CycleChartContent(benchmark::State& state)
+{
+    const ModelCycleChart chart(busyInsights(ModelKind::codex(), nullptr));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart.content());
+}
+BENCHMARK(BM_CycleChartContent)->Unit(benchmark::kMillisecond);
+
+void BM_CycleChartPaint(benchmark::State& state)
+{
+    ChartView view;
+    view.setContent(ModelCycleChart(busyInsights(ModelKind::codex(), nullptr)).content());
+    view.resize(1132, 240);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        paint(view, image);
+}
+BENCHMARK(BM_CycleChartPaint)->Unit(benchmark::kMillisecond);
+
+// What one redraw of the workspace does for a page: build it from the insights, lay it out, paint.
+void pageRedraw(benchmark::State& state, const std::function<QWidget*(const ModelPageContext&)>& build)
+{
+    const auto context = pageContext();
+    QImage image(1180, 2000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> page(build(context));
+        page->resize(1180, page->sizeHint().height());
+        paint(*page, image);
+    }
+}
+
+void BM_ProviderPageRedraw(benchmark::State& state)
+{
+    pageRedraw(
+        state, [](const ModelPageContext& context) { return ModelProviderPage::build(context.all[2], context); });
+}
+BENCHMARK(BM_ProviderPageRedraw)->Unit(benchmark::kMillisecond);
+
+void BM_SummaryPageRedraw(benchmark::State& state)
+{
+    static const auto ledger = bigLedger();
+    pageRedraw(state, [](const ModelPageContext& context) {
+        return ModelsSummaryPage::build(
+            context, [](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? ledger.get() : nullptr; },
+            [](const ModelKind&) {});
+    });
+}
+BENCHMARK(BM_SummaryPageRedraw)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
