@@ -34,11 +34,19 @@ QString dayAndMonthFormat(const QLocale& locale)
     return format.trimmed();
 }
 
+// The locale's short time; some (the "C" locale among them) give seconds there too.
+QString shortTimeFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return format;
+}
+
 } // namespace
 
 std::string ModelTimeFormat::shortTime(Date date) const
 {
-    return locale.toString(inZone(date, zone).time(), QLocale::ShortFormat).toStdString();
+    return locale.toString(inZone(date, zone).time(), shortTimeFormat(locale)).toStdString();
 }
 
 std::string ModelTimeFormat::abbreviatedDate(Date date) const

@@ -43,6 +43,8 @@ TEST(ModelTextsTest, TimesAndResets)
     EXPECT_EQ(MT::timeText(kNow + Seconds(3'600), kNow, kUS), "today at 4:41 PM");
     EXPECT_EQ(MT::timeText(kNow + Seconds(9 * 3'600), kNow, kUS), "tomorrow at 12:41 AM");
     EXPECT_EQ(MT::timeText(kNow + Seconds(3 * 86'400), kNow, kUS), "Tue, Dec 15, 3:41 PM");
+    const ModelTimeFormat plain { QLocale::c(), QTimeZone::utc() };
+    EXPECT_EQ(plain.shortTime(kNow), "15:41") << "no seconds, though the locale's short time has them";
     const ModelTimeFormat german { QLocale(QLocale::German, QLocale::Germany), QTimeZone::utc() };
     EXPECT_EQ(MT::timeText(kNow - Seconds(86'400), kNow, german), "Fr., 11. Dez., 15:41");
 
