@@ -12,6 +12,7 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -80,6 +81,7 @@ private:
     BandwidthAppDirectory m_bandwidthApps;
     BandwidthStatusItem m_bandwidthItem;
     UsageStore m_usage;
+    ModelsStatusItem m_usageItem;
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
