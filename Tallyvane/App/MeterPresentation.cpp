@@ -41,6 +41,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
           .system = m_services.system,
           .openAppDetail = [this](const AppBandwidth& row) { AppDetailWindow::open(m_bandwidth, row); } })
     , m_usage({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
+    , m_usageItem({ .model = m_services.model, .usage = m_usage })
     , m_appIcons(m_applications)
     , m_tray({ .openSettings =
                    [this](const std::string& id) {
@@ -74,6 +75,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     }
     m_tray.add(m_weatherItem);
     m_tray.add(m_bandwidthItem);
+    m_tray.add(m_usageItem);
     // The usage store shows what the status pages said at their last poll.
     connect(&m_modelsUsage.statuses(), &ProviderStatusPoller::changed, this,
         [this] { m_usage.setProviderStatuses(m_modelsUsage.statuses().statuses()); });

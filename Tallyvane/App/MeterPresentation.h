@@ -14,6 +14,7 @@
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
 #include "Tallyvane/Overview/BriefingKeeper.h"
+#include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -89,6 +90,7 @@ private:
     BandwidthAppDirectory m_bandwidthApps;
     BandwidthStatusItem m_bandwidthItem;
     UsageStore m_usage;
+    ModelsStatusItem m_usageItem;
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;

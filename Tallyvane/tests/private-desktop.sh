@@ -74,3 +74,21 @@ private_page_run() {
   private_buses || fail "no private session bus"
   private_display "${3:-1280x800}" || fail "Xvfb or openbox did not start"
 }
+
+# status_item_field <tooltip prefix> <name>: the field of the newest item in $work/items.json (written
+# by status-notifier-watcher.py) whose tooltip title starts with the prefix; fails without one.
+status_item_field() {
+  /usr/bin/python3 - "$work/items.json" "$1" "$2" <<'PY'
+import json, sys
+items = [i for i in json.load(open(sys.argv[1])).values() if i.get("ToolTipTitle", "").startswith(sys.argv[2])]
+if not items:
+    sys.exit(1)
+print(items[-1][sys.argv[3]])
+PY
+}
+
+# window_geometry <window id>: "width height x y" of the window on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
+}

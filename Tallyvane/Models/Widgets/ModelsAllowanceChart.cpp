@@ -1,8 +1,13 @@
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -48,10 +53,17 @@ void paintGrid(QPainter& painter, const ModelsMenuChart::Content& content, const
 void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, double plotHeight)
 {
     const QColor color = ModelWindowStyle::color(series.kind).resolve();
-    if (!series.line.isEmpty()) {
-        painter.setPen(linePen(color, 1.8));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(series.line);
+    if (series.line.size() > 1) {
+        // Every run of the step line is level or upright, so the runs drawn apart with square caps
+        // meet exactly as mitred corners would, and Qt rasterises separate lines without its
+        // general stroker: several times cheaper with thousands of samples.
+        QPen pen = linePen(color, 1.8);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        QVarLengthArray<QLineF, 512> runs;
+        for (qsizetype i = 1; i < series.line.size(); ++i)
+            runs.append(QLineF(series.line[i - 1], series.line[i]));
+        painter.drawLines(runs.constData(), int(runs.size()));
     }
     if (!series.forecast)
         return;
@@ -90,19 +102,26 @@ void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& cont
     paintGrid(painter, content, primary, small);
     for (const auto& series : content.series)
         paintSeries(painter, series, content.plotHeight);
+    // On the right edge in the 24-hour chart: kept half a pen inside so it is not cut away.
+    const double nowX = std::clamp(content.nowX, 0.5, std::max(0.5, content.size.width() - 0.5));
     painter.setPen(linePen(withAlpha(primary, 0.35), 1));
-    painter.drawLine(QPointF(content.nowX, 0), QPointF(content.nowX, content.plotHeight));
+    painter.drawLine(QPointF(nowX, 0), QPointF(nowX, content.plotHeight));
     if (content.hoverX) {
         painter.setPen(linePen(withAlpha(primary, 0.5), 1, { 2, 2 }));
         painter.drawLine(QPointF(*content.hoverX, 0), QPointF(*content.hoverX, content.plotHeight));
     }
     const QColor tertiary = TextStyles::color(Tone::tertiary);
     for (const auto& label : content.labels) {
-        painter.setFont(label.now ? smallBold : small);
+        const QFont& font = label.now ? smallBold : small;
+        const QString text = QString::fromStdString(label.text);
+        painter.setFont(font);
         painter.setPen(label.now ? primary : tertiary);
-        // Centred on the label's point, 8 below the plot.
-        painter.drawText(QRectF(label.centreX - 40, content.plotHeight + 1, 80, 14), Qt::AlignCenter,
-            QString::fromStdString(label.text));
+        // Centred on the label's point, 8 below the plot; a label wider than the 12 points beside
+        // an edge is moved in rather than cut off by the chart's edge.
+        const double textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+        const double left
+            = std::clamp(label.centreX - textWidth / 2, 0.0, std::max(0.0, content.size.width() - textWidth));
+        painter.drawText(QRectF(left, content.plotHeight + 1, textWidth, 14), Qt::AlignCenter, text);
     }
 }
 

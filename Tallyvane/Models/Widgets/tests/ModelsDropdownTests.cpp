@@ -221,5 +221,34 @@ TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
     EXPECT_TRUE(dynamic_cast<ModelsDropdownPage*>(dropdown.get()));
 }
 
+TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)
+{
+    // Window titles and account labels come from outside: markup in them is shown, not applied.
+    ModelsMenuCard::Card content { .kind = { "claude.team" },
+        .title = "Claude \u00b7 <b>Team</b>",
+        .chip = { "On pace", ChipTone::plain },
+        .opacity = 1,
+        .columns = { { .title = "<i>Daily</i>",
+            .label = "<i>Daily</i>",
+            .percent = "12%",
+            .fraction = 0.12,
+            .marker = std::nullopt,
+            .help = "",
+            .reset = { "Resets <u>soon</u>", "" } } },
+        .emptyText = "" };
+    ModelsProviderCard card(content);
+    std::vector<std::string> marked;
+    for (auto* label : card.findChildren<QLabel*>()) {
+        if (label->text().contains('<')) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            marked.push_back(label->text().toStdString());
+        }
+    }
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<std::string> { "<i>Daily</i>", "Claude \u00b7 <b>Team</b>", "Resets <u>soon</u>" }));
+    // A further Claude account shows the Claude logo.
+    EXPECT_TRUE(card.findChild<QLabel*>("logo"));
+}
+
 } // namespace
 } // namespace tallyvane
