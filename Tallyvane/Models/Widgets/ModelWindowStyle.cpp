@@ -47,6 +47,11 @@ std::string resetCountdown(const QuotaObservation& row, Date now, const ModelTim
     return fmt::format("Resets in {} min", minutes);
 }
 
+std::string weekdayTime(Date date, const ModelTimeFormat& format)
+{
+    return format.abbreviatedWeekday(date) + " " + format.shortTime(date);
+}
+
 } // namespace ModelWindowStyle
 
 } // namespace tallyvane

@@ -28,6 +28,9 @@ std::string windowLabel(std::string_view title);
 // "Resets in 2 hr 5 min", "Resets Tue, Jan 5, 3:41 PM", "Reset passed · waiting for update", ...
 std::string resetCountdown(const QuotaObservation& row, Date now, const ModelTimeFormat& format = {});
 
+// Abbreviated weekday and the locale's short time: "Tue 3:41 PM".
+std::string weekdayTime(Date date, const ModelTimeFormat& format);
+
 } // namespace ModelWindowStyle
 
 } // namespace tallyvane
