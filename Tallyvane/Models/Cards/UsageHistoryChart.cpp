@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/ProviderVisuals.h"
@@ -99,9 +101,14 @@ void UsageHistoryChart::paintEvent(QPaintEvent*)
     for (const auto& label : marks.valueLabels)
         painter.drawText(QRectF(0, label.position - 7, labelWidth, 14), Qt::AlignLeft | Qt::AlignVCenter,
             CardText::qtext(label.text));
-    for (const auto& label : marks.timeLabels)
-        painter.drawText(
-            QRectF(label.position - 30, plot.bottom() + 5, 60, 14), Qt::AlignCenter, CardText::qtext(label.text));
+    // Centred under their times, but never cut by the chart's edges ("Now" at the right end).
+    const QFontMetricsF metrics(font);
+    for (const auto& label : marks.timeLabels) {
+        const QString text = CardText::qtext(label.text);
+        const double textWidth = metrics.horizontalAdvance(text) + 2;
+        const double left = std::clamp(label.position - textWidth / 2, 0.0, std::max(width() - textWidth, 0.0));
+        painter.drawText(QRectF(left, plot.bottom() + 5, textWidth, 14), Qt::AlignCenter, text);
+    }
 }
 
 void UsageHistoryChart::mouseMoveEvent(QMouseEvent* event)
