@@ -66,6 +66,14 @@ constexpr auto kSymbols = std::to_array<Symbol>({
         R"(<rect x="9" y="2" width="6" height="5" rx="1" S/><rect x="2" y="17" width="6" height="5" rx="1" S/><rect x="16" y="17" width="6" height="5" rx="1" S/><path d="M12 7v5M5 17v-5h14v5" S/>)" },
     { "network.slash", nullptr,
         R"(<path d="M2 9a14 14 0 0 1 20 0M5.5 12.5a9 9 0 0 1 13 0M9 16a4 4 0 0 1 6 0" S/><path d="M3 3l18 18" S/>)" },
+    { "chevron.up", "go-up", R"(<path d="M4 15l8-8 8 8" S/>)" },
+    { "chevron.down", "go-down", R"(<path d="M4 9l8 8 8-8" S/>)" },
+    { "gearshape", nullptr,
+        R"(<circle cx="12" cy="12" r="5" S/><circle cx="12" cy="12" r="1.8" S/><path d="M12 2v4M12 18v4M2 12h4M18 12h4M5 5l2.8 2.8M16.2 16.2L19 19M5 19l2.8-2.8M16.2 7.8L19 5" S/>)" },
+    { "slider.horizontal.3", nullptr,
+        R"(<path d="M3 6h18M3 12h18M3 18h18" S/><circle cx="8" cy="6" r="2"/><circle cx="16" cy="12" r="2"/><circle cx="10" cy="18" r="2"/>)" },
+    { "gauge.with.dots.needle.33percent", nullptr,
+        R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17l-4-6" S/><circle cx="12" cy="17" r="2"/>)" },
 });
 
 const Symbol* find(std::string_view name)

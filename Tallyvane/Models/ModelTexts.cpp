@@ -77,6 +77,19 @@ std::string timeText(Date date, Date today, const ModelTimeFormat& format)
     return format.weekdayDateTime(date);
 }
 
+std::string resetCountdownText(Date now, Date reset)
+{
+    const auto left = truncatedTowardZero(std::max(0.0, (reset - now).count()));
+    if (!left)
+        return kMissingFigure;
+    const std::int64_t seconds = *left;
+    if (seconds >= 86'400)
+        return fmt::format("{}d {}h", seconds / 86'400, seconds % 86'400 / 3'600);
+    if (seconds >= 3'600)
+        return fmt::format("{}h {}m", seconds % 86'400 / 3'600, seconds % 3'600 / 60);
+    return fmt::format("{}m", std::max<std::int64_t>(1, seconds / 60));
+}
+
 std::string resetTimeText(Date reset, Date now, ResetDisplayMode mode, const ModelTimeFormat& format)
 {
     if (!(reset > now))
@@ -86,15 +99,7 @@ std::string resetTimeText(Date reset, Date now, ResetDisplayMode mode, const Mod
             return "Resets " + format.shortTime(reset);
         return "Resets " + format.abbreviatedWeekday(reset);
     }
-    const auto left = truncatedTowardZero(std::max(0.0, (reset - now).count()));
-    if (!left)
-        return "Resets in " + std::string(kMissingFigure);
-    const std::int64_t seconds = *left;
-    if (seconds >= 86'400)
-        return fmt::format("Resets in {}d {}h", seconds / 86'400, seconds % 86'400 / 3'600);
-    if (seconds >= 3'600)
-        return fmt::format("Resets in {}h {}m", seconds / 3'600, seconds % 3'600 / 60);
-    return fmt::format("Resets in {}m", std::max<std::int64_t>(1, seconds / 60));
+    return "Resets in " + resetCountdownText(now, reset);
 }
 
 } // namespace tallyvane::ModelTexts

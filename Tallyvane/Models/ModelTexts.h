@@ -32,6 +32,8 @@ std::string hoursAgoText(Date date, Date present);
 // "today at 3:41 PM", "tomorrow at 3:41 PM", else "Tue, Jan 5, 3:41 PM"; the day words follow the
 // calendar day of `today`.
 std::string timeText(Date date, Date today, const ModelTimeFormat& format);
+// The time left until a reset, truncated: "2d 5h", "3h 7m", "7m"; below 120 s "1m".
+std::string resetCountdownText(Date now, Date reset);
 // "Reset due" when the reset is not after now; relative: "Resets in 2d 3h", "Resets in 4h 5m",
 // "Resets in 7m" (below 120 s "1m"); absolute: "Resets 3:41 PM" on the same day, else "Resets Tue".
 std::string resetTimeText(Date reset, Date now, ResetDisplayMode mode, const ModelTimeFormat& format);

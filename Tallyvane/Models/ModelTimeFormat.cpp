@@ -74,6 +74,23 @@ std::string ModelTimeFormat::abbreviatedWeekday(Date date) const
     return locale.dayName(inZone(date, zone).date().dayOfWeek(), QLocale::ShortFormat).toStdString();
 }
 
+std::string ModelTimeFormat::fullWeekday(Date date) const
+{
+    return locale.dayName(inZone(date, zone).date().dayOfWeek(), QLocale::LongFormat).toStdString();
+}
+
+std::string ModelTimeFormat::abbreviatedMonth(Date date) const
+{
+    return locale.monthName(inZone(date, zone).date().month(), QLocale::ShortFormat).toStdString();
+}
+
+std::string ModelTimeFormat::hourText(Date date) const
+{
+    const bool dayHalves = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
+    return locale.toString(inZone(date, zone).time(), dayHalves ? QStringLiteral("h AP") : QStringLiteral("HH"))
+        .toStdString();
+}
+
 std::string ModelTimeFormat::weekdayDateTime(Date date) const
 {
     return abbreviatedWeekday(date) + ", " + dayAndMonth(date) + ", " + shortTime(date);
@@ -82,6 +99,11 @@ std::string ModelTimeFormat::weekdayDateTime(Date date) const
 long long ModelTimeFormat::daysBetween(Date from, Date to) const
 {
     return inZone(from, zone).date().daysTo(inZone(to, zone).date());
+}
+
+QDateTime ModelTimeFormat::local(Date date) const
+{
+    return inZone(date, zone);
 }
 
 } // namespace tallyvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -27,10 +28,18 @@ struct ModelTimeFormat {
     std::string dayOfMonth(Date date) const;
     // "Tue".
     std::string abbreviatedWeekday(Date date) const;
+    // "Tuesday".
+    std::string fullWeekday(Date date) const;
+    // "Mar".
+    std::string abbreviatedMonth(Date date) const;
+    // The hour alone with the locale's day-half marker where it uses one: "3 PM", "15".
+    std::string hourText(Date date) const;
     // Weekday, day, month, hour and minute: "Tue, Jan 5, 3:41 PM".
     std::string weekdayDateTime(Date date) const;
     // Calendar days from `from` to `to` in the zone (1: `to` falls on the next day).
     long long daysBetween(Date from, Date to) const;
+    // The instant as a date and time in the zone.
+    QDateTime local(Date date) const;
 };
 
 } // namespace tallyvane

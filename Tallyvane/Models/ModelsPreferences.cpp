@@ -16,8 +16,8 @@ struct FlagRow {
     const char* key;
     bool fallback;
 };
-constexpr std::array<FlagRow, 4> kFlags { { { "modelShowHistory", true }, { "modelHistoryShade", true },
-    { "modelPaceWarnings", false }, { "modelStatusWarnings", true } } };
+constexpr std::array<FlagRow, 5> kFlags { { { "modelShowHistory", true }, { "modelHistoryShade", true },
+    { "modelPaceWarnings", false }, { "modelStatusWarnings", true }, { "dashboardShowsAvailable", false } } };
 
 } // namespace
 

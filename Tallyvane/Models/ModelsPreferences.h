@@ -54,6 +54,7 @@ enum class ModelsFlag {
     historyShade, // "modelHistoryShade", on
     paceWarnings, // "modelPaceWarnings", off
     statusWarnings, // "modelStatusWarnings", on
+    dashboardShowsAvailable, // "dashboardShowsAvailable", off
 };
 
 // The models preferences in the user defaults, read afresh on every access: a key that is absent

@@ -6,25 +6,9 @@
 #include "ModelsCore/ProviderReadingQuality.h"
 #include "ModelsCore/ProviderStatus.h"
 #include "ModelsCore/UsageRecords.h"
+#include "Tallyvane/Models/BalanceDisplay.h"
 
 namespace tallyvane {
-
-// One allowance balance of a provider card. The tint is a colour name the presentation kit
-// resolves.
-struct BalanceDisplay {
-    std::string title;
-    std::optional<double> usedPercent;
-    std::optional<double> remainingPercent;
-    double progress = 0;
-    std::optional<double> elapsedProgress;
-    std::string detailText;
-    std::optional<std::string> detailHelpText;
-    std::string tint;
-    std::optional<std::string> availabilityMessage;
-    std::optional<std::string> compactDetail;
-
-    bool operator==(const BalanceDisplay&) const = default;
-};
 
 // The view model of one provider card, as the models store fills it.
 struct ProviderCardModel {
@@ -44,6 +28,10 @@ struct ProviderCardModel {
     ProviderOperationalStatus operationalStatus;
 
     bool operator==(const ProviderCardModel&) const = default;
+
+    // The key lists of cards use: the kind's raw value, else the provider's ("Muse"); unique per
+    // kind, where `id` is the same for every Claude account.
+    std::string accountLabel() const { return accountKey.value_or(std::string(rawValue(id))); }
 };
 
 } // namespace tallyvane

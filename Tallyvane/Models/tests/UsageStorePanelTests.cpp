@@ -43,6 +43,7 @@ TEST_F(UsagePanelTest, PreferencesReadTheirDefaultsAndRefuseStrangers)
     EXPECT_TRUE(p.flag(ModelsFlag::historyShade));
     EXPECT_FALSE(p.flag(ModelsFlag::paceWarnings));
     EXPECT_TRUE(p.flag(ModelsFlag::statusWarnings));
+    EXPECT_FALSE(p.flag(ModelsFlag::dashboardShowsAvailable));
     for (const auto& kind : ModelKind::all())
         EXPECT_TRUE(p.menuShows(kind));
     EXPECT_TRUE(p.graphShows("gemini"));
@@ -51,9 +52,11 @@ TEST_F(UsagePanelTest, PreferencesReadTheirDefaultsAndRefuseStrangers)
     m_defaults->set("models.menu.range", { std::string("month") });
     m_defaults->set("modelMenuMetric", { 1.0 });
     m_defaults->set("modelStatusWarnings", { std::string("false") });
+    m_defaults->set("modelResetDisplay", { std::string("Relative") });
     EXPECT_EQ(p.choice<MenuBarDisplayMode>(), MenuBarDisplayMode::allProviders);
     EXPECT_EQ(p.choice<ModelsMenuRange>(), ModelsMenuRange::week);
     EXPECT_EQ(p.choice<MenuBarMetric>(), MenuBarMetric::sevenDayUsed);
+    EXPECT_EQ(p.choice<ResetDisplayMode>(), ResetDisplayMode::absolute);
     EXPECT_TRUE(p.flag(ModelsFlag::statusWarnings));
     m_defaults->set("models.menu.range", { std::string("24h") });
     EXPECT_EQ(p.choice<ModelsMenuRange>(), ModelsMenuRange::day);

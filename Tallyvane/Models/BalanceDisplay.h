@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "MeterCore/Date.h"
+#include "ModelsCore/MenuBarChoices.h"
+#include "ModelsCore/UsageRecords.h"
+#include "ModelsCore/UsageSnapshots.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
+
+namespace tallyvane {
+
+// One allowance balance of a provider card, its texts frozen at the time it was built. The tint is
+// a colour name the presentation kit resolves.
+struct BalanceDisplay {
+    std::string title;
+    std::optional<double> usedPercent;
+    std::optional<double> remainingPercent;
+    double progress = 0;
+    std::optional<double> elapsedProgress;
+    std::string detailText;
+    std::optional<std::string> detailHelpText;
+    std::string tint;
+    std::optional<std::string> availabilityMessage;
+    std::optional<std::string> compactDetail;
+
+    bool operator==(const BalanceDisplay&) const = default;
+
+    // "42% of this period has elapsed. Usage is on pace."; empty without a finite elapsed share.
+    std::string paceText() const;
+
+    // This balance's title and tint, "Waiting for status", nothing else.
+    BalanceDisplay waiting() const;
+    static BalanceDisplay unavailable(std::string title, std::string tint,
+        std::optional<std::string> availabilityMessage, std::optional<std::string> detailHelpText);
+    // From a provider's rate-limit window; "Waiting for status" without one.
+    static BalanceDisplay fromRateLimit(std::string title, const std::optional<RateLimitWindow>& window,
+        std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format);
+    // From a Gemini usage item, whose reset sentence is read back into a date where it can be.
+    static BalanceDisplay fromGeminiItem(std::string title, const std::optional<GeminiUsageItem>& item,
+        std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format);
+};
+
+} // namespace tallyvane

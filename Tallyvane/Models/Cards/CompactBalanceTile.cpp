@@ -1,0 +1,103 @@
+#include "Tallyvane/Models/Cards/CompactBalanceTile.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/Models/Cards/CardText.h"
+
+namespace tallyvane {
+
+namespace {
+
+// The 4-point bar and its 10-point elapsed marker, centred in a 10-point strip.
+class TileBar : public QWidget {
+public:
+    TileBar(double fill, std::optional<double> marker, QColor tint, QWidget* parent)
+        : QWidget(parent)
+        , m_fill(fill)
+        , m_marker(marker)
+        , m_tint(tint)
+    {
+        setFixedHeight(10);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const double w = width();
+        const QRectF track(0, 3, w, 4);
+        painter.setBrush(primaryAt(0.12f));
+        painter.drawRoundedRect(track, 2, 2);
+        if (m_fill > 0) {
+            painter.setBrush(m_tint);
+            painter.drawRoundedRect(QRectF(0, 3, w * m_fill, 4), 2, 2);
+        }
+        if (m_marker) {
+            const double left = BalanceTileContent::markerOffset(*m_marker, w);
+            // A one-point halo in the window colour keeps the marker visible over the fill.
+            painter.setBrush(palette().color(QPalette::Window));
+            painter.drawRoundedRect(QRectF(left - 1, -1, 4, 12), 1.5, 1.5);
+            painter.setBrush(primaryAt(0.9f));
+            painter.drawRoundedRect(QRectF(left, 0, 2, 10), 1, 1);
+        }
+    }
+
+private:
+    double m_fill;
+    std::optional<double> m_marker;
+    QColor m_tint;
+};
+
+} // namespace
+
+CompactBalanceTile::CompactBalanceTile(
+    const BalanceDisplay& balance, QColor tint, bool showsAvailable, bool condensed, QWidget* parent)
+    : QWidget(parent)
+    , m_content(BalanceTileContent::make(balance, showsAvailable, condensed))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(CardText::label(m_content.title, TextStyle::caption, Tone::secondary), 0, Qt::AlignBaseline);
+    heading->addStretch(1);
+    m_value = CardText::sizedLabel(m_content.valueText, condensed ? 16 : 21, Tone::primary, QFont::DemiBold);
+    m_value->setObjectName(QStringLiteral("balanceValue"));
+    heading->addWidget(m_value, 0, Qt::AlignBaseline);
+    column->addLayout(heading);
+
+    m_bar = new TileBar(m_content.fill, m_content.marker, tint, this);
+    m_bar->setToolTip(TextStyles::plainToolTip(CardText::qtext(m_content.paceText)));
+    column->addWidget(m_bar);
+
+    if (m_content.resetLine) {
+        m_reset = CardText::sizedLabel(*m_content.resetLine, 11, Tone::secondary);
+        m_reset->setObjectName(QStringLiteral("balanceReset"));
+        m_reset->setToolTip(TextStyles::plainToolTip(CardText::qtext(m_content.resetHelp)));
+        m_reset->setMinimumWidth(1);
+        column->addWidget(m_reset);
+    }
+
+    setAccessibleName(CardText::qtext(m_content.title));
+    setAccessibleDescription(CardText::qtext(m_content.accessibleValue));
+}
+
+void CompactBalanceTile::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The reset line stays on one line: cut with an ellipsis when the tile is narrow.
+    if (m_reset)
+        m_reset->setText(m_reset->fontMetrics().elidedText(
+            CardText::qtext(*m_content.resetLine), Qt::ElideRight, std::max(width(), 1)));
+}
+
+} // namespace tallyvane

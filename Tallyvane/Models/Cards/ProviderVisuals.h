@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+
+#include "ModelsCore/UsageRecords.h"
+
+namespace tallyvane {
+
+// The colour of a provider family in the dashboard's tiles, lines and legend.
+QColor providerKindColor(ProviderKind kind);
+// The bundled logo of a provider family, or null (Muse has no artwork of its own, and a logo that
+// could not be read is left out).
+const QImage* providerKindLogo(ProviderKind kind);
+// The logo drawn as a template: its shape in one colour, `side` points square.
+QPixmap templateLogo(const QImage& logo, int side, const QColor& color, qreal pixelRatio);
+
+} // namespace tallyvane

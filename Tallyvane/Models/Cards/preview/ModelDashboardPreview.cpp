@@ -1,0 +1,162 @@
+// Shows the models dashboard and its provider zones on a real display, for the desktop test. The
+// central model is not started: it holds readings published here (Codex and Claude connected,
+// Gemini switched on without an account), and the usage store loads a week of synthetic history
+// written beside it before it starts. Prints "ready", then the places the test points at, in each
+// window's coordinates: "chart <x> <y>" (the history plot's centre in the dashboard), "zone <x> <y>"
+// (the first zone's disclosure button in the dashboard) and "available <x> <y>" (the Available
+// segment).
+//
+//   model-dashboard-preview
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/Clock.h"
+#include "MeterCore/UUID.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Models/Cards/EmptyState.h"
+#include "Tallyvane/Models/Cards/ModelDashboardControls.h"
+#include "Tallyvane/Models/Cards/ModelPopoverView.h"
+#include "Tallyvane/Models/Cards/ProviderZone.h"
+#include "Tallyvane/Models/Cards/UsageHistoryChart.h"
+#include "Tallyvane/Models/Cards/UsageHistorySection.h"
+#include "Tallyvane/Models/UsageStore.h"
+
+using namespace tallyvane;
+
+namespace {
+
+// A week of readings every 20 minutes for Codex and Claude (weekly and five-hour), with a
+// three-hour gap yesterday and a Codex weekly reset three days ago.
+void writeHistory(const std::filesystem::path& file, Date now)
+{
+    nlohmann::json entries = nlohmann::json::array();
+    for (double ago = 7 * 86'400.0; ago >= 600; ago -= 1'200) {
+        if (ago > 86'400 && ago < 86'400 + 3 * 3'600)
+            continue;
+        const double hours = ago / 3'600;
+        UsageHistoryEntry codex;
+        codex.id = newUUID();
+        codex.provider = ProviderKind::codex;
+        codex.capturedAt = now - Seconds(ago);
+        codex.primaryUsedPercent = 20 + 18 * std::sin(hours / 3);
+        codex.secondaryUsedPercent = ago > 3 * 86'400 ? 70 - hours / 4 : 60 - hours / 1.5;
+        codex.sourceLabel = "preview";
+        entries.push_back(codex);
+        UsageHistoryEntry claude = codex;
+        claude.id = newUUID();
+        claude.provider = ProviderKind::claude;
+        claude.primaryUsedPercent = 45 + 30 * std::sin(hours / 5);
+        claude.secondaryUsedPercent = 35 - hours / 6;
+        entries.push_back(claude);
+    }
+    AppFiles::writeJson(entries, file);
+}
+
+UsageWindow usageWindow(std::string title, double used, std::optional<Date> reset)
+{
+    return { std::move(title), used, reset, std::nullopt };
+}
+
+void printPlace(const char* name, const QWidget* widget, QPoint inside)
+{
+    const QPoint place = widget->mapTo(widget->window(), inside);
+    std::printf("%s %d %d\n", name, place.x(), place.y());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const auto config = std::filesystem::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
+    DefaultsStore defaults(config / "Tallyvane" / "defaults.json");
+    defaults.set("provider.gemini.enabled", { true });
+    AppEvents events;
+    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
+    AppModel model(AppModelServices { .defaults = defaults, .journal = journal, .events = events });
+    if (!model.cacheFolder()) {
+        std::fputs("no cache folder\n", stderr);
+        return 1;
+    }
+    const Date now = Clock::system().now();
+    writeHistory(*model.cacheFolder() / UsageStore::kHistoryFile, now);
+
+    model.setConnected("codex", true);
+    model.setConnected("claude", true);
+    model.publishReading("codex",
+        { { usageWindow("5 hours", 42, now + Seconds(2 * 3'600)),
+              usageWindow("7 days", 61, now + Seconds(3 * 86'400)) },
+            now - Seconds(120), now, true });
+    model.publishReading("claude",
+        { { usageWindow("5 hours", 88, now + Seconds(40 * 60)), usageWindow("7 days", 35, now + Seconds(5 * 86'400)),
+              usageWindow("Seven Day Opus", 12, now + Seconds(5 * 86'400)) },
+            now - Seconds(60), now, true });
+
+    UsageStore store(UsageStore::Services { .model = model, .defaults = defaults, .events = events });
+
+    // The zones on their own: each card in full (the first one open), then as overview rows.
+    QWidget zones;
+    zones.setWindowTitle(QStringLiteral("Provider zones"));
+    auto* column = new QVBoxLayout(&zones);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    const auto cards = store.providerCards(now);
+    for (const auto& card : cards) {
+        auto* zone = new ProviderZone(card, {});
+        zone->setExpanded(&card == &cards.front());
+        column->addWidget(zone);
+    }
+    for (const auto& card : cards)
+        column->addWidget(new ProviderZone(card, { .showsAvailable = true, .overview = true }));
+    column->addWidget(new EmptyState("All providers are switched off in settings."));
+    column->addStretch(1);
+    zones.resize(340, 760);
+    zones.show();
+
+    QWidget dashboardWindow;
+    dashboardWindow.setWindowTitle(QStringLiteral("Models dashboard"));
+    auto* frame = new QVBoxLayout(&dashboardWindow);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* dashboard = new ModelPopoverView(
+        store, [] { std::puts("settings"); },
+        [&dashboardWindow](QSizeF delta) {
+            dashboardWindow.resize(dashboardWindow.size()
+                + QSize(static_cast<int>(std::lround(delta.width())), static_cast<int>(std::lround(delta.height()))));
+        });
+    frame->addWidget(dashboard);
+    dashboardWindow.resize(380, 940);
+    dashboardWindow.show();
+
+    QObject::connect(&store, &UsageStore::changed, &application, [] {
+        std::puts("changed");
+        std::fflush(stdout);
+    });
+    QMetaObject::invokeMethod(
+        &application,
+        [&] {
+            std::puts("ready");
+            const UsageHistoryChart* chart = dashboard->historySection()->chart();
+            if (chart)
+                printPlace("chart", chart, chart->layout().plot.center().toPoint());
+            const auto* button = dashboard->zones().front()->disclosureButton();
+            printPlace("zone", button, button->rect().center());
+            const auto* display = dashboard->findChild<AllowanceDisplayControl*>("allowanceDisplay");
+            const auto* available = display->segments()->group()->button(1);
+            printPlace("available", available, available->rect().center());
+            std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
+    const int status = application.exec();
+    store.flushWrites();
+    return status;
+}

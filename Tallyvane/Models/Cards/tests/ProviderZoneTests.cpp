@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "Tallyvane/Models/Cards/CompactBalanceTile.h"
+#include "Tallyvane/Models/Cards/EmptyState.h"
+#include "Tallyvane/Models/Cards/ProviderZone.h"
+
+namespace tallyvane {
+namespace {
+
+BalanceDisplay zoneBalance(const char* title, std::optional<double> used)
+{
+    BalanceDisplay balance;
+    balance.title = title;
+    balance.usedPercent = used;
+    if (used)
+        balance.remainingPercent = 100 - *used;
+    balance.elapsedProgress = 0.5;
+    balance.detailText = "Resets 4:41 PM";
+    return balance;
+}
+
+ProviderCardModel claudeCard(bool configured)
+{
+    ProviderCardModel card;
+    card.id = ProviderKind::claude;
+    card.accountKey = "claude";
+    card.name = "Claude";
+    card.configured = configured;
+    card.hasData = true;
+    card.primary = zoneBalance("5-hour", 30);
+    card.secondary = zoneBalance("Weekly", 64);
+    card.updatedText = "3:40 PM";
+    card.readingQuality = configured ? ProviderReadingQuality::freshLive("Your Claude sign-in")
+                                     : ProviderReadingQuality::notConfigured();
+    return card;
+}
+
+QStringList labelTexts(const QWidget& widget)
+{
+    QStringList texts;
+    for (const auto* label : widget.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)
+{
+    ProviderZone zone(claudeCard(true), { .showsAvailable = true });
+    zone.resize(300, 200);
+    zone.show();
+    ASSERT_NE(zone.disclosureButton(), nullptr);
+    EXPECT_FALSE(zone.detailsPanel()->isVisible());
+    EXPECT_EQ(zone.disclosureButton()->accessibleName(), "Claude details");
+    EXPECT_EQ(zone.disclosureButton()->accessibleDescription(), "Collapsed");
+    zone.disclosureButton()->click();
+    EXPECT_TRUE(zone.isExpanded());
+    EXPECT_TRUE(zone.detailsPanel()->isVisible());
+    EXPECT_EQ(zone.disclosureButton()->accessibleDescription(), "Expanded");
+    EXPECT_TRUE(labelTexts(*zone.detailsPanel()).contains("Weekly: Resets 4:41 PM"));
+    zone.disclosureButton()->click();
+    EXPECT_FALSE(zone.detailsPanel()->isVisible());
+
+    // Available shares in the tiles: 70% and 36%.
+    const auto tiles = zone.tiles();
+    ASSERT_EQ(tiles.size(), 2);
+    QStringList values;
+    for (const auto* tile : tiles)
+        values << tile->valueLabel()->text();
+    values.sort();
+    EXPECT_EQ(values, QStringList({ "36%", "70%" }));
+}
+
+TEST(ProviderZoneTest, UnconnectedCardHidesItsNumbers)
+{
+    ProviderZone zone(claudeCard(false), {});
+    EXPECT_TRUE(zone.tiles().isEmpty());
+    const auto texts = labelTexts(zone);
+    EXPECT_TRUE(texts.contains("Connect"));
+    EXPECT_TRUE(texts.contains("Connect this provider in Settings \u2192 Sources"));
+
+    ProviderZone overview(claudeCard(false), { .overview = true });
+    EXPECT_EQ(overview.disclosureButton(), nullptr);
+    EXPECT_TRUE(labelTexts(overview).contains("No connected account"));
+    const auto* warning = overview.findChild<QLabel*>("zoneWarning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->accessibleName(), "Not connected");
+
+    ProviderZone condensed(claudeCard(true), { .overview = true });
+    ASSERT_EQ(condensed.tiles().size(), 2);
+    for (const auto* tile : condensed.tiles())
+        EXPECT_EQ(tile->resetLabel(), nullptr);
+    EXPECT_EQ(condensed.findChild<QLabel*>("zoneWarning"), nullptr);
+}
+
+TEST(ProviderZoneTest, EmptyStateShowsItsText)
+{
+    EmptyState empty("All providers are switched off in settings.");
+    EXPECT_EQ(empty.textLabel()->text(), "All providers are switched off in settings.");
+}
+
+} // namespace
+} // namespace tallyvane
