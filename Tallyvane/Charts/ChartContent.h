@@ -76,6 +76,8 @@ struct ChartContent {
     std::function<std::string(double)> valueText;
     // Labelled vertical-axis marks in place of the automatic ones (labels only, no grid lines).
     std::optional<std::vector<std::pair<double, std::string>>> yTicks;
+    // One-line horizontal-axis marks in place of the automatic ones (labels only, no grid lines).
+    std::optional<std::vector<std::pair<double, std::string>>> xTicks;
     std::vector<ChartNote> notes;
     // The read-out for the data x under the pointer, in place of the per-series one.
     std::function<std::optional<ChartReadout>(double x)> readout;

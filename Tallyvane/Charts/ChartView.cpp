@@ -151,7 +151,7 @@ QRectF ChartView::plotRect() const
     left += 8;
     if (!m_content.yAxisLabel.empty())
         left += QFontMetricsF(TextStyles::font(TextStyle::caption)).height() + 4;
-    const qreal lines = m_content.xAxis == ChartAxis::time ? 2 : 1;
+    const qreal lines = m_content.xAxis == ChartAxis::time && !m_content.xTicks ? 2 : 1;
     const qreal bottom = axisMetrics.height() * lines + 1 * (lines - 1) + 8;
     return QRectF(left, kTopMargin, std::max<qreal>(width() - left - kRightMargin, 1),
         std::max<qreal>(height() - kTopMargin - bottom, 1));
@@ -179,6 +179,12 @@ std::vector<std::pair<double, std::string>> ChartView::yTickLabels() const
 
 std::vector<double> ChartView::xTicks() const
 {
+    if (m_content.xTicks) {
+        std::vector<double> ticks;
+        for (const auto& tick : *m_content.xTicks)
+            ticks.push_back(tick.first);
+        return ticks;
+    }
     return m_content.xAxis == ChartAxis::time
         ? ChartScale::timeTicks(m_xRange.first, m_xRange.second, m_calendar, kTimeMarks)
         : ChartScale::valueTicks(m_xRange.first, m_xRange.second, kTimeMarks);
@@ -187,6 +193,11 @@ std::vector<double> ChartView::xTicks() const
 std::vector<std::pair<std::string, std::string>> ChartView::xTickLabels() const
 {
     std::vector<std::pair<std::string, std::string>> labels;
+    if (m_content.xTicks) {
+        for (const auto& tick : *m_content.xTicks)
+            labels.emplace_back(tick.second, std::string());
+        return labels;
+    }
     for (double tick : xTicks()) {
         if (m_content.xAxis == ChartAxis::time) {
             const auto local = m_calendar.local(dateFromUnixSeconds(tick));
@@ -267,8 +278,10 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
     const auto labels = xTickLabels();
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = mapX(ticks[i], plot);
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom() + 3));
+        if (!m_content.xTicks) {
+            painter.setPen(QPen(grid, 1));
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom() + 3));
+        }
         painter.setPen(label);
         // Marks are drawn at their ideal size, never cut: the text may reach past its neighbours.
         const QRectF first(x - 60, plot.bottom() + 4, 120, metrics.height());
