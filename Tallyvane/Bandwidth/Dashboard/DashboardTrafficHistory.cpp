@@ -113,7 +113,7 @@ void DashboardTrafficHistory::setInputs(std::vector<BandwidthRatePoint> points, 
 
 void DashboardTrafficHistory::reevaluate()
 {
-    show(TrafficHistoryContent({ .points = m_points,
+    present(TrafficHistoryContent({ .points = m_points,
         .settings = m_settings,
         .minutes = m_minutes,
         .selectedDate = m_selectedDate,
@@ -168,7 +168,7 @@ bool DashboardTrafficHistory::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void DashboardTrafficHistory::show(TrafficHistoryContent content)
+void DashboardTrafficHistory::present(TrafficHistoryContent content)
 {
     m_content.emplace(std::move(content));
     m_unit->setText(QString::fromStdString(m_content->unitLabel()));

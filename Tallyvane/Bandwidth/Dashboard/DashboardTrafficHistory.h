@@ -66,7 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show(TrafficHistoryContent content);
+    void present(TrafficHistoryContent content);
 
     Clocking m_clocking;
     std::vector<BandwidthRatePoint> m_points;
