@@ -25,6 +25,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
@@ -34,17 +35,6 @@ namespace {
 
 constexpr int kStatusSeconds = 3;
 constexpr int kFigureColumn = 82;
-
-void clearLayout(QLayout* layout)
-{
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* widget = item->widget())
-            delete widget;
-        else if (auto* inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
 
 // A label that shortens its text in the middle, keeping the beginning and the end.
 class MiddleElidedLabel : public QLabel {
