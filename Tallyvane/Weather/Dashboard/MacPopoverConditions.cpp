@@ -156,7 +156,9 @@ void MacPopoverConditions::buildFull()
         auto* toggle = new DisclosureButton(TextStyles::plainButtonText(QString::fromStdString(alert.title)), group);
         toggle->setTitles(TextStyles::plainButtonText(QString::fromStdString(alert.title)),
             TextStyles::plainButtonText(QString::fromStdString(alert.title)), true);
-        toggle->setIcon(Symbols::icon("exclamationmark.triangle.fill"));
+        const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
+        toggle->setIcon(QIcon(QPixmap::fromImage(
+            Symbols::tinted("exclamationmark.triangle.fill", QSizeF(side, side), devicePixelRatioF(), orange()))));
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         toggle->setFont(TextStyles::font(TextStyle::caption));
         TextStyles::applyColor(*toggle, orange());
