@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The weather dashboard's conditions panel on a real X server (Xvfb + openbox) with a private
 # session bus: the full variant with its details and alerts and the compact variant of an outdated
-# forecast (weather-dashboard.png). The program runs in a network namespace of its own.
+# forecast, and the hourly strip (weather-dashboard.png). The program runs in a network namespace of its own.
 #
 #   weather-dashboard-desktop-test.sh <weather-dashboard-preview binary> <artefact folder>
 set -euo pipefail
@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$artefacts"
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
-private_page_run weather-dashboard "weather dashboard" 820x700
+private_page_run weather-dashboard "weather dashboard" 820x760
 
 unshare -n -- "$program" >"$work/app.log" 2>&1 &
 pids+=($!)

@@ -1,16 +1,19 @@
 // Shows the weather dashboard's conditions panel on a real display for the desktop test: the full
 // variant with its details open and two alerts in force, and the compact variant of an outdated
-// forecast, both over a blended forecast made here. Prints "ready" once both are on screen.
+// forecast, both over a blended forecast made here, and the hourly strip under the full panel. Prints "ready" once both
+// are on screen.
 //
 //   weather-dashboard-preview
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
+#include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
 
 using namespace tallyvane;
 
@@ -71,8 +74,19 @@ int main(int argc, char** argv)
     full->setValues(previewForecast(now), settings, std::nullopt, {}, now);
     full->setShowsDetails(true);
     fullLayout->addWidget(full);
+    auto* hourly = new MacPopoverHourly(&fullWindow);
+    auto withHours = previewForecast(now);
+    for (int hour = 0; hour < 14; ++hour) {
+        WeatherSample sample = *withHours.current;
+        sample.date = now + Seconds(3'600.0 * hour);
+        sample.temperatureC = 5.4 + 2.5 * std::sin(hour / 3.0);
+        sample.condition = hour % 5 == 0 ? WeatherCondition::rain : WeatherCondition::partlyCloudy;
+        withHours.hourly.push_back(sample);
+    }
+    hourly->setValues(withHours, settings);
+    fullLayout->addWidget(hourly);
     fullLayout->addStretch(1);
-    fullWindow.resize(380, 620);
+    fullWindow.resize(380, 700);
     fullWindow.move(20, 20);
     fullWindow.show();
 
