@@ -76,8 +76,11 @@ struct ChartContent {
     std::function<std::string(double)> valueText;
     // Labelled vertical-axis marks in place of the automatic ones (labels only, no grid lines).
     std::optional<std::vector<std::pair<double, std::string>>> yTicks;
-    // Horizontal-axis marks in place of the automatic ones; an empty label marks a grid line only.
+    // Horizontal-axis marks in place of the automatic ones, on one line; an empty label marks a
+    // grid line only.
     std::optional<std::vector<std::pair<double, std::string>>> xTicks;
+    // Whether those marks draw grid lines across the plot.
+    bool xTickLines = true;
     std::vector<ChartNote> notes;
     // The read-out for the data x under the pointer, in place of the per-series one.
     std::function<std::optional<ChartReadout>(double x)> readout;

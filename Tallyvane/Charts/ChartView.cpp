@@ -151,7 +151,7 @@ QRectF ChartView::plotRect() const
     left += 8;
     if (!m_content.yAxisLabel.empty())
         left += QFontMetricsF(TextStyles::font(TextStyle::caption)).height() + 4;
-    const qreal lines = m_content.xAxis == ChartAxis::time ? 2 : 1;
+    const qreal lines = m_content.xAxis == ChartAxis::time && !m_content.xTicks ? 2 : 1;
     const qreal bottom = axisMetrics.height() * lines + 1 * (lines - 1) + 8;
     return QRectF(left, kTopMargin, std::max<qreal>(width() - left - kRightMargin, 1),
         std::max<qreal>(height() - kTopMargin - bottom, 1));
@@ -278,8 +278,10 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
     const auto labels = xTickLabels();
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = mapX(ticks[i], plot);
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom() + 3));
+        if (!m_content.xTicks || m_content.xTickLines) {
+            painter.setPen(QPen(grid, 1));
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom() + 3));
+        }
         painter.setPen(label);
         // Marks are drawn at their ideal size, never cut: the text may reach past its neighbours.
         const QRectF first(x - 60, plot.bottom() + 4, 120, metrics.height());

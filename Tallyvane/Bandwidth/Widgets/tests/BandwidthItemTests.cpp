@@ -10,27 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "BandwidthCore/InterfaceCounterSource.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
-#include "Tallyvane/Bandwidth/tests/StoreFixture.h"
+#include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 
 namespace tallyvane {
 namespace {
-
-// One physical interface whose counters the test moves.
-class MovingCounters final : public InterfaceCounterSource {
-public:
-    std::optional<std::vector<InterfaceCounters>> read() const override
-    {
-        return std::vector<InterfaceCounters> { { "eth0", true, false, true, received, sent } };
-    }
-    mutable std::uint64_t received = 0;
-    mutable std::uint64_t sent = 0;
-};
 
 QStringList texts(const QWidget& root, const char* name)
 {
@@ -41,18 +29,12 @@ QStringList texts(const QWidget& root, const char* name)
     return result;
 }
 
-class BandwidthItemTest : public BandwidthModelTest {
+class BandwidthItemTest : public TrafficFeedTest {
 protected:
-    void SetUp() override
-    {
-        BandwidthModelTest::SetUp();
-        m_interfaceCounters = m_counters;
-        m_defaults->set("rateSmoothingSeconds", { 1.0 });
-    }
     void TearDown() override
     {
         m_item.reset();
-        BandwidthModelTest::TearDown();
+        TrafficFeedTest::TearDown();
     }
     BandwidthStatusItem& item()
     {
@@ -60,29 +42,6 @@ protected:
             m_item = std::make_unique<BandwidthStatusItem>(BandwidthStatusItem::Services {
                 .bandwidth = store(), .defaults = *m_defaults, .applications = m_directory, .clock = m_clock });
         return *m_item;
-    }
-    // A second of traffic on the interface: `down` and `up` bytes.
-    void interfaceSecond(std::uint64_t down, std::uint64_t up)
-    {
-        m_counters->received += down;
-        m_counters->sent += up;
-        m_clock.advance(Seconds(1));
-        model().trafficPass();
-    }
-    // Per-process rows as the sampler hands them on: rates and the interval's bytes.
-    void publishApps(const std::vector<std::pair<std::string, double>>& rates)
-    {
-        std::vector<ProcessTraffic> rows;
-        std::int64_t pid = 100;
-        for (const auto& [name, rate] : rates) {
-            ProcessTraffic row { name, pid++ };
-            row.download = rate;
-            row.upload = rate / 4;
-            row.receivedInInterval = std::uint64_t(rate);
-            row.sentInInterval = std::uint64_t(rate / 4);
-            rows.push_back(row);
-        }
-        store().updateApps(rows);
     }
     std::unique_ptr<BandwidthDropdownPage> dropdown(StatusDropdownHooks hooks = {})
     {
@@ -99,7 +58,6 @@ protected:
         return page;
     }
 
-    std::shared_ptr<MovingCounters> m_counters = std::make_shared<MovingCounters>();
     BandwidthAppDirectory m_directory { [] {
         return std::vector<DesktopApplication> { { .id = "org.mozilla.Thunderbird",
             .path = {},

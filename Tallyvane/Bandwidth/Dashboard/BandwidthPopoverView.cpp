@@ -1,0 +1,483 @@
+#include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Bandwidth/Dashboard/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Bandwidth/Dashboard/BandwidthRateSummary.h"
+#include "Tallyvane/Bandwidth/Dashboard/DashboardParts.h"
+#include "Tallyvane/Bandwidth/Dashboard/DashboardStatus.h"
+#include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
+#include "Tallyvane/Bandwidth/Dashboard/NetworkDetails.h"
+#include "Tallyvane/Bandwidth/Dashboard/SpeedTestLines.h"
+#include "Tallyvane/Bandwidth/Page/PageWidgets.h"
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/PointFont.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr int kStatusSeconds = 3;
+constexpr int kFigureColumn = 82;
+
+// A label that shortens its text in the middle, keeping the beginning and the end.
+class MiddleElidedLabel : public QLabel {
+public:
+    MiddleElidedLabel(const QString& text, QWidget* parent)
+        : QLabel(parent)
+        , m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString m_full;
+};
+
+} // namespace
+
+BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<void()> openSettings,
+    std::function<void(QSizeF)> onResizeDrag, BandwidthDashboardServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_openSettings(std::move(openSettings))
+    , m_onResizeDrag(std::move(onResizeDrag))
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("bandwidthDashboard"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(14, 12, 14, 12);
+    header->setSpacing(8);
+    header->addWidget(DashboardParts::symbolLabel("speedometer", 14, TextStyles::color(Tone::primary), this));
+    header->addWidget(PointFont::label("Trafficor", 14, Tone::primary, this, QFont::DemiBold));
+    header->addStretch(1);
+    m_refreshButton = new QToolButton(this);
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setIcon(Symbols::icon("arrow.clockwise"));
+    m_refreshButton->setAccessibleName(QStringLiteral("Refresh readings"));
+    m_refreshButton->setToolTip(QStringLiteral("Refresh readings"));
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_model.refresh(); });
+    header->addWidget(m_refreshButton);
+    page->addLayout(header);
+    page->addWidget(DashboardParts::divider(this));
+
+    // The scrolling content.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(14);
+
+    m_summary = new QVBoxLayout;
+    m_summary->setSpacing(12);
+    auto* connectionRow = new QHBoxLayout;
+    m_connectionIcon = new QLabel(content);
+    connectionRow->addWidget(m_connectionIcon);
+    m_connectionTitle = PointFont::label({}, 13, Tone::primary, content, QFont::DemiBold);
+    m_connectionTitle->setWordWrap(true);
+    connectionRow->addWidget(m_connectionTitle, 1);
+    connectionRow->addSpacing(8);
+    m_detailsButton = new DisclosureButton(QStringLiteral("Details"), content);
+    m_detailsButton->setTitles(QStringLiteral("Details"), QStringLiteral("Hide details"));
+    m_detailsButton->setFont(PointFont::font(11));
+    TextStyles::applyColor(*m_detailsButton, TextStyles::color(Tone::secondary));
+    connect(m_detailsButton, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsDetails);
+    connectionRow->addWidget(m_detailsButton);
+    m_summary->addLayout(connectionRow);
+
+    m_statusRow = new QWidget(content);
+    auto* statusLayout = new QHBoxLayout(m_statusRow);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(4);
+    m_statusIcon = new QLabel(m_statusRow);
+    statusLayout->addWidget(m_statusIcon);
+    m_statusText = TextStyles::plainLabel({}, m_statusRow);
+    m_statusText->setFont(TextStyles::font(TextStyle::caption));
+    m_statusText->setWordWrap(true);
+    statusLayout->addWidget(m_statusText, 1);
+    m_summary->addWidget(m_statusRow);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(20);
+    m_downloadTile = new BandwidthRateSummary({ "Download", "arrow.down", MeterChartStyle::blue() }, content);
+    m_uploadTile = new BandwidthRateSummary({ "Upload", "arrow.up", MeterChartStyle::teal() }, content);
+    tiles->addWidget(m_downloadTile, 1, Qt::AlignTop);
+    tiles->addWidget(m_uploadTile, 1, Qt::AlignTop);
+    m_summary->addLayout(tiles);
+    column->addLayout(m_summary);
+    column->addWidget(DashboardParts::divider(content));
+
+    m_history = new DashboardTrafficHistory({ m_services.clock, m_services.calendar, m_services.cycle },
+        TrafficHistoryContent::kDefaultChartHeight, content);
+    column->addWidget(m_history);
+    column->addWidget(DashboardParts::divider(content));
+
+    m_appSection = new QWidget(content);
+    auto* apps = PageWidgets::column(m_appSection, 8);
+    SegmentedPicker::Choices periods;
+    for (auto window : AppActivityList::kWindows)
+        periods.emplace_back(
+            std::string(AppActivityList::rawValue(window)), std::string(AppActivityList::rawValue(window)));
+    m_periodPicker = DashboardParts::pickerHeader(
+        apps, "App activity", QStringLiteral("App activity period"), periods, 175, "Live", m_appSection);
+    connect(m_periodPicker, &SegmentedPicker::picked, this, [this](const std::string& raw) {
+        if (const auto window = AppActivityList::fromRawValue(raw))
+            setActivityWindow(*window);
+    });
+    m_appRows = new QVBoxLayout;
+    m_appRows->setSpacing(0);
+    apps->addLayout(m_appRows);
+    column->addWidget(m_appSection);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    page->addWidget(scroll, 1);
+    page->addWidget(DashboardParts::divider(this));
+
+    // Footer; its trailing side stays free for the grip.
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(12, 10, 30, 10);
+    m_footerText = PointFont::label({}, 11, Tone::secondary, this);
+    footer->addWidget(m_footerText);
+    footer->addStretch(1);
+    m_settingsButton = new QPushButton(QStringLiteral("Settings\u2026"), this);
+    m_settingsButton->setFlat(true);
+    m_settingsButton->setFont(PointFont::font(11));
+    TextStyles::applyColor(*m_settingsButton, TextStyles::color(Tone::secondary));
+    connect(m_settingsButton, &QPushButton::clicked, this, [this] {
+        // The application comes to the front before the settings open.
+        window()->raise();
+        window()->activateWindow();
+        QApplication::setActiveWindow(window());
+        if (m_openSettings)
+            m_openSettings();
+    });
+    footer->addWidget(m_settingsButton);
+    page->addLayout(footer);
+
+    m_handle = new BandwidthDashboardResizeHandle(m_onResizeDrag, this);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setInterval(kStatusSeconds * 1000);
+    connect(m_statusTimer, &QTimer::timeout, this, &BandwidthPopoverView::updateStatusLine);
+    connect(&m_model, &BandwidthModel::changed, this, &BandwidthPopoverView::redraw);
+    redraw();
+}
+
+std::string BandwidthPopoverView::timeText(Date date) const
+{
+    return ClockText::hourMinuteSecond(m_services.calendar.local(date), m_services.cycle);
+}
+
+void BandwidthPopoverView::setShowsDetails(bool shows)
+{
+    if (shows == m_showsDetails)
+        return;
+    m_showsDetails = shows;
+    if (m_detailsButton->isExpanded() != shows)
+        m_detailsButton->setExpanded(shows);
+    rebuildDetails();
+}
+
+void BandwidthPopoverView::setActivityWindow(DashboardActivityWindow window)
+{
+    if (window == m_activityWindow)
+        return;
+    m_activityWindow = window;
+    m_periodPicker->setCurrent(std::string(AppActivityList::rawValue(window)));
+    refreshDisplayedApps();
+}
+
+void BandwidthPopoverView::setSortsDownload(bool download)
+{
+    m_sortsDownload = download;
+    rebuildApps();
+}
+
+void BandwidthPopoverView::setShowsAllApps(bool shows)
+{
+    m_showsAllApps = shows;
+    rebuildApps();
+}
+
+void BandwidthPopoverView::refreshDisplayedApps()
+{
+    m_displayedApps = AppActivityList::refresh(
+        m_activityWindow, m_model.apps(), [this](Date since) { return m_model.appActivity(since); },
+        m_services.clock.now());
+    rebuildApps();
+}
+
+void BandwidthPopoverView::updateStatusLine()
+{
+    const auto settings = m_model.settings();
+    const auto line = DashboardStatus::statusLine({ .internetLooksUp = m_model.internetLooksUp(),
+                                                      .statusText = m_model.statusText(),
+                                                      .latestSampleDate = m_model.latestSampleDate(),
+                                                      .samplingIntervalSeconds = settings.samplingIntervalSeconds },
+        m_services.clock.now(), [this](Date date) { return timeText(date); });
+    m_statusRow->setVisible(line.has_value());
+    if (!line)
+        return;
+    const QColor colour = line->warning ? MeterChartStyle::orange().resolve() : TextStyles::color(Tone::secondary);
+    m_statusText->setText(QString::fromStdString(line->text));
+    TextStyles::applyColor(*m_statusText, colour);
+    m_statusIcon->setVisible(!line->symbol.empty());
+    if (!line->symbol.empty()) {
+        const double side = m_statusText->font().pointSizeF() * 1.4;
+        m_statusIcon->setPixmap(
+            QPixmap::fromImage(Symbols::tinted(line->symbol, QSizeF(side, side), devicePixelRatioF(), colour)));
+    }
+}
+
+void BandwidthPopoverView::redraw()
+{
+    const auto settings = m_model.settings();
+    const auto connection = DashboardStatus::connection(m_model.networkConnections());
+    m_connectionTitle->setText(QString::fromStdString(connection.text));
+    const double side = m_connectionTitle->font().pointSizeF() * 1.4;
+    m_connectionIcon->setPixmap(QPixmap::fromImage(
+        Symbols::tinted(connection.symbol, QSizeF(side, side), devicePixelRatioF(), TextStyles::color(Tone::primary))));
+    updateStatusLine();
+
+    const auto latest = m_model.latestSampleDate();
+    const auto downloaded = m_model.downloadedLast24Hours();
+    const auto uploaded = m_model.uploadedLast24Hours();
+    m_downloadTile->setValues(m_model.currentDownloadRate(), downloaded, settings, latest.has_value());
+    m_uploadTile->setValues(m_model.currentUploadRate(), uploaded, settings, latest.has_value());
+    m_history->setInputs(m_model.ratePoints(), settings);
+    m_footerText->setText(
+        QString::fromStdString(DashboardStatus::footer(latest, [this](Date date) { return timeText(date); })));
+    if (m_showsDetails)
+        rebuildDetails();
+
+    // The listed rows follow the live rows and the 24-hour totals, not every publish.
+    if (isVisible() && (m_model.apps() != m_seenApps || std::pair(downloaded, uploaded) != m_seenTotals)) {
+        m_seenApps = m_model.apps();
+        m_seenTotals = { downloaded, uploaded };
+        refreshDisplayedApps();
+    } else {
+        rebuildApps();
+    }
+}
+
+void BandwidthPopoverView::rebuildDetails()
+{
+    delete m_details;
+    m_details = nullptr;
+    if (!m_showsDetails)
+        return;
+    auto* panel = new RoundedPanel({ .radius = 8, .fill = [] { return primaryAt(0.04f); }, .border = {} }, this);
+    panel->setFont(PointFont::font(11));
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(10, 10, 10, 10);
+    rows->setSpacing(8);
+    const auto settings = m_model.settings();
+    for (const auto& row : NetworkDetails::rows({ .connections = m_model.networkConnections(),
+                                                  .publicAddress = m_model.publicAddress(),
+                                                  .publicLocation = m_model.publicLocation(),
+                                                  .samplingIntervalSeconds = settings.samplingIntervalSeconds,
+                                                  .processMessage = m_model.processMessage() })) {
+        if (row.kind == NetworkDetails::Row::Kind::detail) {
+            rows->addWidget(DashboardParts::detailRow(row.title, row.value, panel));
+            continue;
+        }
+        auto* text = TextStyles::plainLabel(QString::fromStdString(row.title), panel);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (row.kind == NetworkDetails::Row::Kind::heading) {
+            QFont medium = text->font();
+            medium.setWeight(QFont::Medium);
+            text->setFont(medium);
+        } else {
+            TextStyles::applyColor(*text, TextStyles::color(Tone::secondary));
+        }
+        rows->addWidget(text);
+    }
+    rows->addWidget(DashboardParts::divider(panel));
+
+    // The speed-test section.
+    auto* speed = new QVBoxLayout;
+    speed->setContentsMargins(0, 8, 0, 0);
+    speed->setSpacing(12);
+    auto* speedHeader = new QHBoxLayout;
+    auto* title = TextStyles::plainLabel(QStringLiteral("Speed Test"), panel);
+    title->setFont(TextStyles::font(TextStyle::headline));
+    speedHeader->addWidget(title);
+    speedHeader->addStretch(1);
+    const bool running = m_model.isRunningSpeedTest();
+    if (running) {
+        auto* busy = new QProgressBar(panel);
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setFixedSize(48, 8);
+        busy->setAccessibleName(QStringLiteral("Speed test running"));
+        speedHeader->addWidget(busy);
+    }
+    auto* run = new QPushButton(running ? QString() : QStringLiteral("Run"), panel);
+    run->setObjectName(QStringLiteral("runSpeedTest"));
+    if (!running)
+        run->setIcon(Symbols::icon("play.fill"));
+    run->setEnabled(!running);
+    connect(run, &QPushButton::clicked, this, [this] { m_model.runSpeedTest(); });
+    speedHeader->addWidget(run);
+    speed->addLayout(speedHeader);
+    const auto best = m_model.bestSpeedTest();
+    const auto average = m_model.averageSpeed();
+    const SpeedTestLines::Inputs inputs { m_model.speedTests(), best, average, m_model.speedTestMessage() };
+    for (const auto& line : SpeedTestLines::lines(inputs)) {
+        auto* row = DashboardParts::detailRow(line.title, line.detail, panel);
+        row->setFont(TextStyles::font(TextStyle::caption));
+        speed->addWidget(row);
+    }
+    if (const auto& message = m_model.speedTestMessage()) {
+        auto* caption = TextStyles::plainLabel(QString::fromStdString(*message), panel);
+        caption->setFont(TextStyles::font(TextStyle::caption));
+        caption->setWordWrap(true);
+        TextStyles::applyColor(*caption, TextStyles::color(Tone::secondary));
+        speed->addWidget(caption);
+    }
+    rows->addLayout(speed);
+    m_details = panel;
+    m_summary->addWidget(panel);
+}
+
+void BandwidthPopoverView::rebuildApps()
+{
+    clearLayout(m_appRows);
+    m_expandApps = nullptr;
+    if (m_displayedApps.empty()) {
+        auto* empty = TextStyles::plainLabel(
+            QString::fromStdString(AppActivityList::emptyText(m_activityWindow)), m_appSection);
+        empty->setFont(TextStyles::font(TextStyle::caption));
+        empty->setWordWrap(true);
+        TextStyles::applyColor(*empty, TextStyles::color(Tone::secondary));
+        m_appRows->addWidget(empty);
+        return;
+    }
+    const auto settings = m_model.settings();
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(6);
+    auto* appTitle = PointFont::label("App", 10, Tone::secondary, m_appSection);
+    columns->addWidget(appTitle, 1);
+    for (const auto& [title, download] : { std::pair("Download", true), std::pair("Upload", false) }) {
+        auto* sort = new QPushButton(QString::fromUtf8(title), m_appSection);
+        sort->setFlat(true);
+        sort->setFont(PointFont::font(10));
+        sort->setFixedWidth(kFigureColumn);
+        sort->setStyleSheet(QStringLiteral("text-align: right; padding: 0;"));
+        TextStyles::applyColor(*sort, TextStyles::color(Tone::secondary));
+        connect(sort, &QPushButton::clicked, this, [this, download] { setSortsDownload(download); });
+        columns->addWidget(sort);
+    }
+    m_appRows->addLayout(columns);
+
+    const auto rows = AppActivityList::sorted(m_displayedApps, m_activityWindow, m_sortsDownload);
+    const std::size_t shown = AppActivityList::shownCount(rows.size(), m_showsAllApps);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& app = rows[i];
+        auto* row = new QPushButton(m_appSection);
+        row->setObjectName(QStringLiteral("appRow"));
+        row->setFlat(true);
+        row->setToolTip(TextStyles::plainToolTip(QString::fromStdString("Show details for " + app.displayName)));
+        row->setAccessibleName(QString::fromStdString(app.displayName));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 5, 0, 5);
+        layout->setSpacing(6);
+        auto* name = new MiddleElidedLabel(QString::fromStdString(app.displayName), row);
+        name->setFont(PointFont::font(11));
+        layout->addWidget(name, 1);
+        const auto [down, up] = AppActivityList::figures(app, m_activityWindow, settings);
+        for (const auto& figure : { down, up }) {
+            auto* label = PointFont::label(figure, 11, Tone::primary, row);
+            label->setFixedWidth(kFigureColumn);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            layout->addWidget(label);
+        }
+        for (auto* child : row->findChildren<QLabel*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->setMinimumHeight(layout->sizeHint().height());
+        connect(row, &QPushButton::clicked, this, [this, app] {
+            if (m_services.openAppDetail)
+                m_services.openAppDetail(app);
+        });
+        m_appRows->addWidget(row);
+    }
+    if (const auto title = AppActivityList::expandTitle(rows.size(), m_showsAllApps)) {
+        m_expandApps = new DisclosureButton(QString::fromStdString(*title), m_appSection);
+        m_expandApps->setObjectName(QStringLiteral("expandApps"));
+        m_expandApps->setExpanded(m_showsAllApps);
+        m_expandApps->setTitles(QString::fromStdString(*AppActivityList::expandTitle(rows.size(), false)),
+            QString::fromStdString(*AppActivityList::expandTitle(rows.size(), true)));
+        m_expandApps->setFont(PointFont::font(11));
+        TextStyles::applyColor(*m_expandApps, TextStyles::color(Tone::secondary));
+        // The list is rebuilt after the click has been handled.
+        connect(m_expandApps, &DisclosureButton::expandedChanged, this,
+            [this](bool expanded) { QTimer::singleShot(0, this, [this, expanded] { setShowsAllApps(expanded); }); });
+        m_appRows->addWidget(m_expandApps, 0, Qt::AlignLeft);
+    }
+}
+
+void BandwidthPopoverView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_seenApps = m_model.apps();
+    m_seenTotals = { m_model.downloadedLast24Hours(), m_model.uploadedLast24Hours() };
+    refreshDisplayedApps();
+    updateStatusLine();
+    m_statusTimer->start();
+}
+
+void BandwidthPopoverView::hideEvent(QHideEvent* event)
+{
+    m_statusTimer->stop();
+    QWidget::hideEvent(event);
+}
+
+void BandwidthPopoverView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_handle->move(width() - m_handle->width() - 4, height() - m_handle->height() - 4);
+    m_handle->raise();
+}
+
+void BandwidthPopoverView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+}
+
+} // namespace tallyvane

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "BandwidthCore/AppBandwidth.h"
+#include "MeterCore/Calendar.h"
+#include "MeterCore/Clock.h"
+#include "Tallyvane/Bandwidth/Dashboard/AppActivityList.h"
+#include "Tallyvane/Charts/ClockText.h"
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tallyvane {
+
+class BandwidthDashboardResizeHandle;
+class BandwidthModel;
+class BandwidthRateSummary;
+class DashboardTrafficHistory;
+class DisclosureButton;
+class SegmentedPicker;
+
+struct BandwidthDashboardServices {
+    const Clock& clock = Clock::system();
+    Calendar calendar = Calendar::current();
+    ClockText::HourCycle cycle = ClockText::localeHourCycle();
+    // Opens (or raises) an application's detail window; none does nothing.
+    std::function<void(const AppBandwidth&)> openAppDetail = {};
+};
+
+// The resizable bandwidth dashboard over the bandwidth store: connection and reading status, the
+// rate tiles, the network details with speed tests, the traffic history, the applications' traffic
+// and a footer; the resize grip in its bottom-trailing corner reports drags to `onResizeDrag`. Its
+// own state (details, period, order, expansion) lives as long as the widget. Main thread only.
+class BandwidthPopoverView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 360;
+    static constexpr int kMinimumHeight = 420;
+
+    BandwidthPopoverView(BandwidthModel& model, std::function<void()> openSettings,
+        std::function<void(QSizeF)> onResizeDrag, BandwidthDashboardServices services = {}, QWidget* parent = nullptr);
+
+    // The view's own state.
+    bool showsDetails() const { return m_showsDetails; }
+    void setShowsDetails(bool shows);
+    DashboardActivityWindow activityWindow() const { return m_activityWindow; }
+    void setActivityWindow(DashboardActivityWindow window);
+    bool sortsDownload() const { return m_sortsDownload; }
+    void setSortsDownload(bool download);
+    bool showsAllApps() const { return m_showsAllApps; }
+    void setShowsAllApps(bool shows);
+    const std::vector<AppBandwidth>& displayedApps() const { return m_displayedApps; }
+    // Refills the listed rows for the current period from the store.
+    void refreshDisplayedApps();
+    // Evaluates the reading status line again (the 3-second schedule calls it).
+    void updateStatusLine();
+
+    // Parts, for tests and the preview host.
+    QLabel* connectionTitle() const { return m_connectionTitle; }
+    DisclosureButton* detailsButton() const { return m_detailsButton; }
+    QLabel* statusLine() const { return m_statusText; }
+    QLabel* footerText() const { return m_footerText; }
+    QWidget* detailsPanel() const { return m_details; }
+    QPushButton* settingsButton() const { return m_settingsButton; }
+    QToolButton* refreshButton() const { return m_refreshButton; }
+    BandwidthRateSummary* downloadTile() const { return m_downloadTile; }
+    BandwidthRateSummary* uploadTile() const { return m_uploadTile; }
+    DashboardTrafficHistory* trafficHistory() const { return m_history; }
+    BandwidthDashboardResizeHandle* resizeHandle() const { return m_handle; }
+    QWidget* appSection() const { return m_appSection; }
+    DisclosureButton* expandAppsButton() const { return m_expandApps; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void redraw();
+    void rebuildDetails();
+    void rebuildApps();
+    std::string timeText(Date date) const;
+
+    BandwidthModel& m_model;
+    std::function<void()> m_openSettings;
+    std::function<void(QSizeF)> m_onResizeDrag;
+    BandwidthDashboardServices m_services;
+
+    bool m_showsDetails = false;
+    bool m_showsAllApps = false;
+    DashboardActivityWindow m_activityWindow = DashboardActivityWindow::live;
+    std::vector<AppBandwidth> m_displayedApps;
+    bool m_sortsDownload = true;
+    // What last refilled the list: a change of either refills it again.
+    std::vector<AppBandwidth> m_seenApps;
+    std::pair<std::int64_t, std::int64_t> m_seenTotals { -1, -1 };
+
+    QToolButton* m_refreshButton;
+    QLabel* m_connectionIcon;
+    QLabel* m_connectionTitle;
+    DisclosureButton* m_detailsButton;
+    QWidget* m_statusRow;
+    QLabel* m_statusIcon;
+    QLabel* m_statusText;
+    BandwidthRateSummary* m_downloadTile;
+    BandwidthRateSummary* m_uploadTile;
+    QVBoxLayout* m_summary;
+    QWidget* m_details = nullptr;
+    DashboardTrafficHistory* m_history;
+    QWidget* m_appSection;
+    SegmentedPicker* m_periodPicker;
+    QVBoxLayout* m_appRows;
+    DisclosureButton* m_expandApps = nullptr;
+    QLabel* m_footerText;
+    QPushButton* m_settingsButton;
+    BandwidthDashboardResizeHandle* m_handle;
+    QTimer* m_statusTimer;
+};
+
+} // namespace tallyvane

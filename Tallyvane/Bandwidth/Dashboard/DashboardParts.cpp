@@ -1,0 +1,65 @@
+#include "Tallyvane/Bandwidth/Dashboard/DashboardParts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/PointFont.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
+
+namespace tallyvane::DashboardParts {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    TextStyles::applyColor(*line, secondaryAt(0.25f));
+    return line;
+}
+
+QLabel* symbolLabel(const std::string& symbol, double points, const QColor& colour, QWidget* parent)
+{
+    auto* icon = new QLabel(parent);
+    const double side = PointFont::font(points).pointSizeF() * 1.4;
+    icon->setPixmap(
+        QPixmap::fromImage(Symbols::tinted(symbol, QSizeF(side, side), parent->devicePixelRatioF(), colour)));
+    icon->setAccessibleName({});
+    return icon;
+}
+
+SegmentedPicker* pickerHeader(QBoxLayout* into, const std::string& title, const QString& pickerLabel,
+    const SegmentedPicker::Choices& choices, int width, const std::string& current, QWidget* parent)
+{
+    auto* header = new QHBoxLayout;
+    header->addWidget(PointFont::label(title, 13, Tone::primary, parent, QFont::DemiBold));
+    header->addStretch(1);
+    auto* picker = new SegmentedPicker(pickerLabel, choices, parent);
+    picker->setFixedWidth(width);
+    picker->setCurrent(current);
+    header->addWidget(picker);
+    into->addLayout(header);
+    return picker;
+}
+
+QWidget* detailRow(const std::string& title, const std::string& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* titleLabel = TextStyles::plainLabel(QString::fromStdString(title), row);
+    TextStyles::applyColor(*titleLabel, TextStyles::color(Tone::secondary));
+    titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(titleLabel, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    auto* valueLabel = TextStyles::plainLabel(QString::fromStdString(value), row);
+    valueLabel->setWordWrap(true);
+    valueLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(valueLabel, 1, Qt::AlignTop);
+    return row;
+}
+
+} // namespace tallyvane::DashboardParts

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+
+class QBoxLayout;
+class QColor;
+class QFrame;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+// Pieces the dashboard's sections share.
+namespace tallyvane::DashboardParts {
+
+// A thin horizontal rule.
+QFrame* divider(QWidget* parent);
+// A symbol sized to text of `points`, tinted, hidden from assistive technology.
+QLabel* symbolLabel(const std::string& symbol, double points, const QColor& colour, QWidget* parent);
+// A section's header: a 13-point semibold title, then a picker of `width` at the trailing end,
+// added to `into`. The picker's label is for assistive technology only.
+SegmentedPicker* pickerHeader(QBoxLayout* into, const std::string& title, const QString& pickerLabel,
+    const SegmentedPicker::Choices& choices, int width, const std::string& current, QWidget* parent);
+// A title in the secondary colour at the top, the value aligned to the trailing edge and wrapped;
+// both selectable.
+QWidget* detailRow(const std::string& title, const std::string& value, QWidget* parent);
+
+} // namespace tallyvane::DashboardParts

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QToolButton>
+
+namespace tallyvane {
+
+// A flat text button that shows or hides a part of a view. Assistive technology reads its state as
+// the value "Expanded" or "Collapsed"; the title may change with the state (`setTitles`).
+class DisclosureButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit DisclosureButton(const QString& title, QWidget* parent = nullptr);
+
+    // Titles for the two states; a chevron after the title when `chevron` is set.
+    void setTitles(const QString& collapsed, const QString& expanded, bool chevron = false);
+    bool isExpanded() const { return isChecked(); }
+    void setExpanded(bool expanded) { setChecked(expanded); }
+    QString accessibleValue() const { return isExpanded() ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"); }
+
+signals:
+    void expandedChanged(bool expanded);
+
+private:
+    void showState();
+
+    QString m_collapsed;
+    QString m_expanded;
+    bool m_chevron = false;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,55 @@
+#include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Kit/PointFont.h"
+#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "WeatherCore/WeatherCondition.h"
+
+namespace tallyvane {
+
+MacPopoverHourly::MacPopoverHourly(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const WeatherSettings& settings)
+{
+    m_cells = HourlyStripCell::cells(forecast, settings);
+    auto* row = new QWidget(this);
+    auto* cells = new QHBoxLayout(row);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(0);
+    for (const auto& cell : m_cells) {
+        auto* box = new QWidget(row);
+        box->setFixedWidth(kCellWidth);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto* hour = PointFont::label(cell.hour, 10, Tone::secondary, box);
+        auto* icon = new QLabel(box);
+        icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
+            cell.condition, 30, WeatherConditionIconStyle::rich(), cell.isDaylight, devicePixelRatioF())));
+        auto* temperature = PointFont::label(cell.temperature, 12, Tone::primary, box);
+        for (auto* part : { hour, icon, temperature }) {
+            part->setAlignment(Qt::AlignCenter);
+            column->addWidget(part, 0, Qt::AlignHCenter);
+        }
+        // One element for assistive technology: its three parts together.
+        box->setAccessibleName(
+            QString::fromStdString(cell.hour + ", " + std::string(title(cell.condition)) + ", " + cell.temperature));
+        cells->addWidget(box, 0, Qt::AlignVCenter);
+    }
+    row->adjustSize();
+    setWidget(row); // deletes the former row
+    setFixedHeight(row->sizeHint().height());
+}
+
+} // namespace tallyvane

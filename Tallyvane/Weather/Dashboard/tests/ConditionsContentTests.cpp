@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Weather/Dashboard/ConditionsContent.h"
+#include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
+
+namespace tallyvane {
+namespace {
+
+const Date kNow = dateFromUnixSeconds(1'765'620'000); // 2025-12-13 10:00 UTC
+
+WeatherSettings settings(
+    long long refreshMinutes = 30, bool showAlerts = true, TemperatureUnit unit = TemperatureUnit::celsius)
+{
+    return WeatherSettings(unit, WindSpeedUnit::kilometersPerHour, {}, false, false, 12, 16, refreshMinutes, {},
+        WeatherSettings::currentProviderCatalogVersion, showAlerts, false, false, false);
+}
+
+ConsensusForecast forecast(Seconds age)
+{
+    ConsensusForecast made;
+    made.location.name = "Zürich <b>Höngg</b>";
+    made.location.latitude = 47.4;
+    made.location.longitude = 8.5;
+    made.generatedAt = kNow - age;
+    made.nextPrecipitationSummary = "3 forecast feeds \u00b7 82% agreement";
+    WeatherSample current;
+    current.date = kNow;
+    current.temperatureC = 4.6;
+    current.apparentTemperatureC = 1.2;
+    current.humidity = 0.81;
+    current.windKph = 14.4;
+    current.precipitationProbability = 0.35;
+    current.condition = WeatherCondition::cloudy;
+    made.current = current;
+    made.daily.push_back({ .date = kNow, .highC = 6.5, .lowC = -0.4 });
+    return made;
+}
+
+ConditionsContent make(const std::optional<ConsensusForecast>& shown, const WeatherSettings& chosen,
+    const std::optional<std::string>& error = std::nullopt)
+{
+    return ConditionsContent::make(
+        { shown, chosen, error, kNow, QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() });
+}
+
+TEST(ConditionsContent, OutdatedFollowsTheValidityTimeOrTheClampedInterval)
+{
+    struct Case {
+        const char* name;
+        double ageSeconds;
+        long long refresh;
+        std::optional<double> freshUntilOffset; // seconds after now
+        ConsensusState state;
+        bool outdated;
+    };
+    const Case cases[] = {
+        { "valid until now", 0, 30, 0, ConsensusState::ready, true },
+        { "valid one second more", 0, 30, 1, ConsensusState::ready, false },
+        { "59 min, 30 min interval: delayed", 59 * 60, 30, std::nullopt, ConsensusState::ready, false },
+        { "121 min, 30 min interval", 121 * 60, 30, std::nullopt, ConsensusState::ready, true },
+        { "121 min, 10 min counts as 30", 121 * 60, 10, std::nullopt, ConsensusState::ready, true },
+        { "359 min, 240 min counts as 180", 359 * 60, 240, std::nullopt, ConsensusState::ready, false },
+        { "361 min, 240 min counts as 180", 361 * 60, 240, std::nullopt, ConsensusState::ready, true },
+        { "stale state whatever the age", 0, 30, std::nullopt, ConsensusState::stale, true },
+    };
+    for (const auto& c : cases) {
+        auto shown = forecast(Seconds(c.ageSeconds));
+        if (c.freshUntilOffset)
+            shown.sourceFreshUntil = kNow + Seconds(*c.freshUntilOffset);
+        shown.state = c.state;
+        const auto content = make(shown, settings(c.refresh), std::string("Network down"));
+        EXPECT_EQ(content.isOutdated, c.outdated) << c.name;
+        // Outdated wins over the failed update.
+        ASSERT_TRUE(content.warning) << c.name;
+        EXPECT_EQ(content.warning->title, c.outdated ? "Weather outdated" : "Unable to update weather") << c.name;
+        EXPECT_EQ(content.current->title, c.outdated ? "Last reading \u00b7 Cloudy" : "Cloudy") << c.name;
+    }
+}
+
+TEST(ConditionsContent, WithoutForecastOnlyTheNameAndTheFailedUpdate)
+{
+    const std::optional<ConsensusForecast> none;
+    auto content = make(none, settings());
+    EXPECT_EQ(content.placeName, "Weather");
+    EXPECT_FALSE(content.warning);
+    EXPECT_FALSE(content.current);
+    EXPECT_TRUE(content.details.empty());
+    content = make(none, settings(), std::string("The weather service did not answer."));
+    ASSERT_TRUE(content.warning);
+    EXPECT_EQ(content.warning->message, "The weather service did not answer.");
+    EXPECT_EQ(content.warning->compactLine, "Update failed \u00b7 saved forecast");
+}
+
+TEST(ConditionsContent, CurrentHourMetricsAndDetails)
+{
+    auto shown = forecast(Seconds(600));
+    auto content = make(shown, settings());
+    EXPECT_EQ(content.placeName, "Zürich <b>Höngg</b>"); // outside text as it reads
+    ASSERT_TRUE(content.current);
+    EXPECT_EQ(content.current->temperature, "5\u00b0");
+    EXPECT_EQ(content.current->highLow, "H 7\u00b0 \u00b7 L 0\u00b0");
+    EXPECT_EQ(content.metrics,
+        (std::vector<ConditionsContent::Metric> {
+            { "Feels like", "1\u00b0" }, { "Rain chance", "35%" }, { "Wind", "14 km/h" } }));
+    ASSERT_EQ(content.details.size(), 3u);
+    EXPECT_EQ(content.details[0], "3 forecast feeds \u00b7 82% agreement");
+    EXPECT_TRUE(content.details[1].starts_with("Latest source update: 12/13/25")) << content.details[1];
+    EXPECT_EQ(content.details[2], "Humidity: 81%");
+
+    // Missing values drop their cell, line or text; never a zero.
+    shown.current->apparentTemperatureC.reset();
+    shown.current->precipitationProbability.reset();
+    shown.current->humidity.reset();
+    shown.daily.clear();
+    content = make(shown, settings(30, true, TemperatureUnit::fahrenheit));
+    EXPECT_EQ(content.metrics, (std::vector<ConditionsContent::Metric> { { "Wind", "14 km/h" } }));
+    EXPECT_EQ(content.details.size(), 2u);
+    EXPECT_FALSE(content.current->highLow);
+    EXPECT_EQ(content.current->temperature, "40\u00b0");
+}
+
+TEST(ConditionsContent, ActiveAlertsKeepOrderAndOnlySafeLinks)
+{
+    auto shown = forecast(Seconds(60));
+    const auto alert = [](std::string id, Seconds left, std::optional<std::string> url) {
+        WeatherAlert made;
+        made.id = id;
+        made.title = "Wind warning " + id;
+        made.summary = "Gusts up to 90 km/h.";
+        made.expiresAt = kNow + left;
+        made.sourceURL = std::move(url);
+        return made;
+    };
+    shown.alerts = { alert("a", Seconds(3600), "https://warnings.example.org/a"), alert("b", Seconds(0), std::nullopt),
+        alert("c", Seconds(60), "javascript:alert(1)"), alert("d", Seconds(60), std::nullopt) };
+    auto content = make(shown, settings());
+    ASSERT_EQ(content.alerts.size(), 3u); // "b" expires exactly now
+    EXPECT_EQ(content.alerts[0].link, "https://warnings.example.org/a");
+    EXPECT_EQ(content.alerts[1].id, "c");
+    EXPECT_FALSE(content.alerts[1].link);
+    EXPECT_FALSE(content.alerts[2].link);
+    EXPECT_EQ(content.alertCount(), "3 active weather alerts");
+    shown.alerts.resize(1);
+    EXPECT_EQ(make(shown, settings()).alertCount(), "1 active weather alert");
+    EXPECT_FALSE(make(shown, settings(30, false)).alertCount());
+}
+
+TEST(MacPopoverConditions, DetailsBoxOpensFromTheButtonAndOnlyWithAForecast)
+{
+    MacPopoverConditions panel(false);
+    panel.setValues(forecast(Seconds(60)), settings(), std::nullopt, {}, kNow);
+    panel.show();
+    ASSERT_NE(panel.detailsButton(), nullptr);
+    EXPECT_EQ(panel.detailsButton()->accessibleValue(), "Collapsed");
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("detailsBox")), nullptr);
+    panel.detailsButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.showsDetails());
+    EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("detailsBox")), nullptr);
+    EXPECT_EQ(panel.detailsButton()->accessibleValue(), "Expanded");
+    panel.setValues(std::nullopt, settings(), std::nullopt, {}, kNow);
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("detailsBox")), nullptr);
+}
+
+} // namespace
+} // namespace tallyvane
