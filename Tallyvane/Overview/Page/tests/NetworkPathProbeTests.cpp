@@ -18,7 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+const std::string kRouteHeader
+    = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 struct RouteCase {
     const char* name;
@@ -51,7 +52,7 @@ TEST(NetworkPathProbe, FindsTheRouterOfTheDefaultRoute)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(NetworkPathProbe::routerAddress(kHeader + testCase.rows), testCase.router);
+        EXPECT_EQ(NetworkPathProbe::routerAddress(kRouteHeader + testCase.rows), testCase.router);
     }
 }
 
