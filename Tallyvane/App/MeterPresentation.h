@@ -2,16 +2,17 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "MeterCore/AppSettings.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -64,6 +65,9 @@ public:
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
+    // Writes "<id>-menu-bar.png" of every item now in the panel into the folder: white on a
+    // transparent ground at twice the point size. Failures are skipped.
+    void exportMenuBarImages(const std::filesystem::path& folder);
     // Toggles the meter's dropdown as a click on its item would.
     void openPopover(Module module);
     void closePopovers();
