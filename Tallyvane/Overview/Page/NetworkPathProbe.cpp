@@ -1,6 +1,7 @@
 #include "Tallyvane/Overview/Page/NetworkPathProbe.h"
 
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>

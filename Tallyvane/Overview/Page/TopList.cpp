@@ -35,6 +35,31 @@ protected:
     }
 };
 
+// An application icon at 85 % of its size, centred in a 16-point square.
+class ScaledAppIcon : public QWidget {
+public:
+    ScaledAppIcon(const QString& name, const MenuAppIcon::IconLookup& lookup, QColor fallback, QWidget* parent)
+        : QWidget(parent)
+        , m_icon(name, lookup, fallback)
+    {
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        constexpr double scale = 0.85;
+        QPainter painter(this);
+        const double side = m_icon.width() * scale;
+        painter.translate((width() - side) / 2, (height() - side) / 2);
+        painter.scale(scale, scale);
+        m_icon.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+
+private:
+    MenuAppIcon m_icon;
+};
+
 QLabel* figureLabel(const std::string& text, TextStyle style, Tone tone, QWidget* parent)
 {
     auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
@@ -73,15 +98,9 @@ TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vecto
         auto* across = new QHBoxLayout(cell);
         across->setContentsMargins(0, 0, 0, 0);
         across->setSpacing(7);
-        if (row.icon) {
-            auto* frame = new QWidget(cell);
-            frame->setFixedSize(16, 16);
-            auto* icon = new MenuAppIcon(QString::fromStdString(*row.icon), iconLookup, color, frame);
-            // 85 % of the 18-point icon, centred in its frame.
-            icon->setFixedSize(15, 15);
-            icon->move(0, 0);
-            across->addWidget(frame, 0, Qt::AlignVCenter);
-        }
+        if (row.icon)
+            across->addWidget(
+                new ScaledAppIcon(QString::fromStdString(*row.icon), iconLookup, color, cell), 0, Qt::AlignVCenter);
         auto* stack = new QVBoxLayout;
         stack->setSpacing(3);
         const QString name = QString::fromStdString(row.name);
@@ -90,8 +109,9 @@ TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vecto
         } else {
             auto* label = TextStyles::plainLabel(name, cell);
             TextStyles::apply(*label, TextStyle::body);
+            // The name gives way to the figures: cut at the cell's edge, never wrapped.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             label->setMinimumWidth(40);
-            label->setTextFormat(Qt::PlainText);
             stack->addWidget(label);
         }
         auto* bar = new MenuMeterBar(row.fraction, color, std::nullopt, 3, cell);

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <latch>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,44 @@ TEST_F(ProbeRefresh, AHungLookupDoesNotKeepTheProbesRunning)
     EXPECT_EQ(refresh(probes), true) << "the next path probe runs";
     release->count_down();
     finished->wait();
+}
+
+TEST_F(ProbeRefresh, TheMainThreadNeverWaitsForAProbe)
+{
+    // The lookup hangs on its worker until the test lets it go; meanwhile the main thread goes on.
+    // Given up after 2 s, so a refresh that blocked the main thread fails here instead of hanging.
+    auto asked = std::make_shared<std::latch>(1);
+    auto release = std::make_shared<std::promise<void>>();
+    targets.lookupTimeout = 5s;
+    targets.lookup = [asked, released = release->get_future().share()](const std::string&) {
+        asked->count_down();
+        released.wait_for(2s);
+        return true;
+    };
+    OverviewProbes probes(clock, targets);
+    auto result = std::make_shared<std::optional<bool>>();
+    auto longest = std::chrono::steady_clock::duration::zero();
+    const auto timed = [&](const auto& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    };
+    timed([&] { probes.refresh().then([result](bool stored) { *result = stored; }); });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!asked->try_wait() && std::chrono::steady_clock::now() < deadline)
+        timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    for (int turn = 0; turn < 1'000; ++turn)
+        timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    EXPECT_FALSE(result->has_value()) << "the refresh waits for its lookup";
+    release->set_value();
+    while (!result->has_value() && std::chrono::steady_clock::now() < deadline)
+        timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    ASSERT_EQ(*result, true);
+    const double milliseconds = std::chrono::duration<double, std::milli>(longest).count();
+    RecordProperty("longestMainThreadSliceMs", std::to_string(milliseconds));
+    // A probe run on the main thread would hold it until the release; the bound is loose because
+    // the machine running the tests may be busy.
+    EXPECT_LT(milliseconds, 50.0);
 }
 
 TEST_F(ProbeRefresh, DroppingTheProbesMidRefreshEndsIt)

@@ -52,7 +52,8 @@ TEST(TopList, RowsKeepTheirOrderFiguresAndSpokenLabels)
                 labels.begin(), labels.end(), [&](QLabel* l) { return l->text().toStdString() == row.name; });
             EXPECT_EQ(nameShown, !redact);
             EXPECT_EQ(nameCell(list, i + 1)->findChildren<MenuMeterBar*>().size(), 1) << "the bar stays";
-            EXPECT_EQ(nameCell(list, i + 1)->findChildren<MenuAppIcon*>().size(), row.icon ? 1 : 0);
+            // The icon's frame, when there is one, comes before the name.
+            EXPECT_EQ(nameCell(list, i + 1)->layout()->count(), row.icon ? 2 : 1);
         }
     }
     EXPECT_EQ(TopList::spokenLabel(kTopListHeader, rows[0]), "tallyvane: Tokens 1.2M, Share 60 %");
