@@ -3,11 +3,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <latch>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <time.h>
 
 #include <QCoreApplication>
 
@@ -15,6 +16,7 @@
 
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
+#include "MeterCore/tests/support/TestGate.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Overview/Page/tests/OverviewProbeTestSupport.h"
@@ -165,40 +167,48 @@ TEST_F(ProbeRefresh, AHungLookupDoesNotKeepTheProbesRunning)
 
 TEST_F(ProbeRefresh, TheMainThreadNeverWaitsForAProbe)
 {
-    // The lookup hangs on its worker until the test lets it go; meanwhile the main thread goes on.
-    // Given up after 2 s, so a refresh that blocked the main thread fails here instead of hanging.
-    auto asked = std::make_shared<std::latch>(1);
-    auto release = std::make_shared<std::promise<void>>();
-    targets.lookupTimeout = 5s;
-    targets.lookup = [asked, released = release->get_future().share()](const std::string&) {
-        asked->count_down();
-        released.wait_for(2s);
+    // The lookup waits on its worker until the test opens the gate; the main thread goes on.
+    auto gate = std::make_shared<TestGate>();
+    targets.lookup = [gate](const std::string&) {
+        gate->pass();
         return true;
     };
     OverviewProbes probes(clock, targets);
+    ASSERT_EQ(refresh(probes), true) << "a first refresh starts the workers";
+    clock.advance(601s);
+    gate->close();
+
     auto result = std::make_shared<std::optional<bool>>();
-    auto longest = std::chrono::steady_clock::duration::zero();
-    const auto timed = [&](const auto& step) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    // Time the main thread spent working, not time it was made to wait by other programs (the
+    // machine running the tests may be busy).
+    double longest = 0;
+    const auto threadMilliseconds = [] {
+        timespec now {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
     };
+    const auto timed = [&](const auto& step) {
+        const double start = threadMilliseconds();
+        step();
+        longest = std::max(longest, threadMilliseconds() - start);
+    };
+    const auto turn = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     timed([&] { probes.refresh().then([result](bool stored) { *result = stored; }); });
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!asked->try_wait() && std::chrono::steady_clock::now() < deadline)
-        timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    for (int turn = 0; turn < 1'000; ++turn)
-        timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    while (gate->waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        timed(turn);
+    for (int i = 0; i < 1'000; ++i)
+        timed(turn);
     EXPECT_FALSE(result->has_value()) << "the refresh waits for its lookup";
-    release->set_value();
+    gate->open();
     while (!result->has_value() && std::chrono::steady_clock::now() < deadline)
-        timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        timed(turn);
     ASSERT_EQ(*result, true);
-    const double milliseconds = std::chrono::duration<double, std::milli>(longest).count();
-    RecordProperty("longestMainThreadSliceMs", std::to_string(milliseconds));
-    // A probe run on the main thread would hold it until the release; the bound is loose because
-    // the machine running the tests may be busy.
-    EXPECT_LT(milliseconds, 50.0);
+    RecordProperty("longestMainThreadSliceMs", std::to_string(longest));
+    // A probe run on the main thread would hold it until the gate opens (never: the test would
+    // hang). Idle turns of the event loop alone reach a few milliseconds of CPU on a busy machine,
+    // so the bound only catches work of that order done on the main thread.
+    EXPECT_LT(longest, 20.0);
 }
 
 TEST_F(ProbeRefresh, DroppingTheProbesMidRefreshEndsIt)
