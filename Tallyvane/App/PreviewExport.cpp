@@ -156,7 +156,6 @@ void PreviewExport::writeAll()
         PreviewImages::writePng(image, m_folder / (entry.name + ".png"));
         entry.window->hide();
     }
-    emit written();
 }
 
 } // namespace tallyvane

@@ -54,9 +54,6 @@ public:
     // Draws and writes now (start() calls it once the views settled).
     void writeAll();
 
-signals:
-    void written();
-
 private:
     struct Entry {
         std::string name;
