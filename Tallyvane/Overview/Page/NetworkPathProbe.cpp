@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/Text.h"
 #include "MeterCore/Utf8Text.h"
@@ -50,25 +51,6 @@ std::optional<unsigned> hexField(std::string_view text)
     }
     return value;
 }
-
-class Socket {
-public:
-    explicit Socket(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Socket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 struct AddressInfoList {
     addrinfo* list = nullptr;
@@ -128,13 +110,13 @@ std::optional<double> connectTime(
     if (::getaddrinfo(address.c_str(), service.c_str(), &hints, &resolved.list) != 0 || !resolved.list)
         return std::nullopt;
     const addrinfo& target = *resolved.list;
-    const Socket socket(::socket(target.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (socket.fd() < 0)
+    const FileDescriptor socket(::socket(target.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0)
         return std::nullopt;
 
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + timeout;
-    if (::connect(socket.fd(), target.ai_addr, target.ai_addrlen) == 0)
+    if (::connect(socket.get(), target.ai_addr, target.ai_addrlen) == 0)
         return millisecondsSince(start);
     if (errno != EINPROGRESS)
         return std::nullopt;
@@ -145,7 +127,7 @@ std::optional<double> connectTime(
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
-        pollfd watched { socket.fd(), POLLOUT, 0 };
+        pollfd watched { socket.get(), POLLOUT, 0 };
         const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, kStopSlice).count()));
         if (ready < 0 && errno != EINTR)
             return std::nullopt;
@@ -155,7 +137,7 @@ std::optional<double> connectTime(
         const double elapsed = millisecondsSince(start);
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
             return std::nullopt;
         return elapsed;
     }

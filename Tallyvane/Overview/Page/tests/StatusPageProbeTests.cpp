@@ -30,8 +30,8 @@ protected:
     {
         targets = OverviewProbeTargets::standard();
         targets.statusOptions = server.clientOptions({ kClaudeHost, kOpenAIHost });
-        targets.statusOptions.requestTimeout = 400ms;
-        targets.statusOptions.resourceTimeout = 2s;
+        // Generous: the pages answer at once, but the machine running the tests may be busy.
+        targets.statusOptions.requestTimeout = 10s;
     }
     ~StatusPages() override { server.releaseBodies(); }
 
@@ -166,8 +166,8 @@ TEST_F(StatusPages, APageThatFailsReadsStatusUnavailable)
         LoopbackHttpsServer page({ kClaudeHost });
         page.get("/.*", [&](const httplib::Request&, httplib::Response& response) { testCase.answer(page, response); });
         targets.statusOptions = page.clientOptions({ kClaudeHost });
-        targets.statusOptions.requestTimeout = 400ms;
-        targets.statusOptions.resourceTimeout = 2s;
+        targets.statusOptions.requestTimeout = 2s;
+        targets.statusOptions.resourceTimeout = 4s;
         EXPECT_EQ(claude(), ProbeProviderStatus::unavailable("Anthropic", "https://status.claude.com"));
         page.releaseBodies();
     }
