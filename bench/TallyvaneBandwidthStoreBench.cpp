@@ -153,7 +153,8 @@ void saveMainThread(benchmark::State& state)
 }
 BENCHMARK(saveMainThread)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The first save after a load compacts the whole list once (its order and state are unknown).
+// The first save after a load: taking the loaded list (which checks how far it is already
+// compacted) and compacting what is left of it.
 void firstCompactionAfterLoad(benchmark::State& state)
 {
     Fixture fixture(static_cast<std::size_t>(state.range(0)), 90);
@@ -161,8 +162,9 @@ void firstCompactionAfterLoad(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ActivityBuckets buckets;
-        buckets.assign(loaded);
+        auto copy = loaded;
         state.ResumeTiming();
+        buckets.assign(std::move(copy));
         buckets.compact(90, kNow);
         benchmark::DoNotOptimize(buckets.list().size());
     }

@@ -6,8 +6,10 @@
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
 namespace tallyvane {
@@ -62,6 +64,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
                       m_services.model.onOpenWindow();
               },
           .quit = m_services.quit })
+    , m_briefing([this] { return briefingSources(); }, m_services.model.clock())
 {
     // The system item takes the first place: drawn first in every update and removed first.
     if (m_services.system && m_services.systemMenu) {
@@ -83,6 +86,62 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
         emit m_bandwidth.changed();
         emit m_usage.changed();
     });
+    const auto invalidateBriefing = [this] { m_briefing.invalidate(); };
+    connect(&m_services.model, &AppModel::changed, this, invalidateBriefing);
+    connect(&m_bandwidth, &BandwidthModel::changed, this, invalidateBriefing);
+    connect(&m_usage, &UsageStore::changed, this, invalidateBriefing);
+    connect(&m_modelsUsage.localUsage(), &LocalUsageStore::changed, this, invalidateBriefing);
+    if (m_services.system)
+        connect(m_services.system, &SystemMonitor::changed, this, invalidateBriefing);
+}
+
+std::shared_ptr<const LocalUsageLedger> MeterPresentation::ledgerCopy(LocalUsageTool tool)
+{
+    const auto* ledger = m_modelsUsage.localUsage().ledger(tool);
+    if (!ledger) {
+        m_ledgerCopies.erase(tool);
+        return nullptr;
+    }
+    auto& copy = m_ledgerCopies[tool];
+    if (!copy || copy->scannedAt != ledger->scannedAt || copy->buckets.size() != ledger->buckets.size())
+        copy = std::make_shared<const LocalUsageLedger>(*ledger);
+    return copy;
+}
+
+BriefingSources MeterPresentation::briefingSources()
+{
+    const auto& state = m_services.model.state();
+    const auto now = m_services.model.clock().now();
+    BriefingSources sources;
+    sources.weather = { state.settings.place, state.forecasts, state.standaloneAirQuality };
+
+    for (const auto tool : kLocalUsageTools)
+        ledgerCopy(tool);
+    const LocalUsageLookup local { [this](LocalUsageTool tool) { return ledgerCopy(tool); },
+        [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hasFolder(tool); } };
+    sources.models.insights = ModelInsights::makeAll(m_usage.insightSources(local), now);
+    sources.models.ledger = [this](LocalUsageTool tool) -> const LocalUsageLedger* {
+        const auto found = m_ledgerCopies.find(tool);
+        return found == m_ledgerCopies.end() ? nullptr : found->second.get();
+    };
+
+    sources.network.archive = &m_bandwidth.archive();
+    sources.network.history = &state.history;
+    sources.network.events = &m_bandwidth.events();
+    sources.network.speedTests = &m_bandwidth.speedTests();
+    sources.network.internetAvailable = m_bandwidth.internetAvailable();
+    sources.network.appActivity = [this](Date since) { return m_bandwidth.appActivity(since); };
+    sources.network.friendlyName = [match = m_bandwidthApps.matcher()](std::string_view name) {
+        auto friendly = BandwidthMenu::friendlyName(name, match);
+        return BriefingAppName { std::move(friendly.name), std::move(friendly.iconOwner) };
+    };
+
+    if (const auto* system = m_services.system) {
+        sources.system = { &system->latest(), &system->archive(), &system->recentCPU(), &system->processes().latest(),
+            &system->internetChecks(), system->enabled(), system->pressureLevel() };
+    }
+    sources.thermal = readThermalState();
+    return sources;
 }
 
 MeterPresentation::~MeterPresentation()

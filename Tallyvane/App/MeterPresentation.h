@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
+#include "Tallyvane/Overview/BriefingKeeper.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
@@ -62,6 +64,8 @@ public:
     // The system meter's store; none when the presentation was built without it.
     SystemMonitor* system() const { return m_services.system; }
     UsageStore& usage() { return m_usage; }
+    // The overview briefing, stale whenever a store it reads changes and built when read.
+    BriefingKeeper& briefing() { return m_briefing; }
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
@@ -75,6 +79,11 @@ public:
     void tearDown();
 
 private:
+    BriefingSources briefingSources();
+    // The tool's ledger as an unchanging copy the model insights may keep; copied again only
+    // after a new scan.
+    std::shared_ptr<const LocalUsageLedger> ledgerCopy(LocalUsageTool tool);
+
     Services m_services;
     WeatherStore m_weather;
     WeatherStatusItem m_weatherItem;
@@ -87,6 +96,8 @@ private:
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
+    std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgerCopies;
+    BriefingKeeper m_briefing;
 };
 
 } // namespace tallyvane

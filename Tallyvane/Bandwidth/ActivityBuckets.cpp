@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 #include "BandwidthCore/ActivityHistory.h"
 #include "BandwidthCore/Retention.h"
@@ -15,6 +17,27 @@ auto atOrAfter(std::vector<ActivityBucket>& list, Date since)
 {
     return std::lower_bound(
         list.begin(), list.end(), since, [](const ActivityBucket& bucket, Date date) { return bucket.minute < date; });
+}
+
+// Where a list saved after a compaction is settled: every hour before the one a day before its
+// newest bucket was merged when it was saved. None unless the buckets before it really are one
+// per application and whole hour, as a compaction leaves them.
+std::optional<Date> settledWhenSaved(std::vector<ActivityBucket>& list)
+{
+    if (list.empty())
+        return std::nullopt;
+    const Date settled = Retention::hourStart(Retention::hourNumber(list.back().minute - Seconds(86'400.0)));
+    const auto end = atOrAfter(list, settled);
+    std::unordered_set<std::string_view> keysOfHour;
+    for (auto bucket = list.begin(); bucket != end; ++bucket) {
+        if (bucket->minute != Retention::hourStart(Retention::hourNumber(bucket->minute)))
+            return std::nullopt;
+        if (bucket != list.begin() && std::prev(bucket)->minute != bucket->minute)
+            keysOfHour.clear();
+        if (!keysOfHour.insert(bucket->id).second)
+            return std::nullopt;
+    }
+    return settled;
 }
 
 } // namespace
@@ -33,8 +56,10 @@ std::vector<ActivityBucket>& ActivityBuckets::mutableList()
 void ActivityBuckets::assign(std::vector<ActivityBucket> buckets)
 {
     m_list = std::make_shared<std::vector<ActivityBucket>>(std::move(buckets));
-    m_sorted = false;
-    m_settledBefore.reset();
+    m_sorted = std::is_sorted(m_list->begin(), m_list->end(),
+        [](const ActivityBucket& a, const ActivityBucket& b) { return a.minute < b.minute; });
+    // A file this store saved needs only its last day compacted; anything else is compacted whole.
+    m_settledBefore = m_sorted ? settledWhenSaved(*m_list) : std::nullopt;
 }
 
 void ActivityBuckets::clear()

@@ -20,7 +20,8 @@ public:
     const std::vector<ActivityBucket>& list() const { return *m_list; }
     std::shared_ptr<const std::vector<ActivityBucket>> snapshot() const { return m_list; }
 
-    // Buckets as loaded: order and compaction unknown until the next compact().
+    // Buckets as loaded: a list in time order whose hours before its last day are merged, as
+    // saving leaves it, is compacted from there on; anything else whole at the next compact().
     void assign(std::vector<ActivityBucket> buckets);
     void clear();
     // Drops the buckets before `cutoff`.

@@ -1,5 +1,7 @@
 #include "Tallyvane/Bandwidth/BandwidthLoops.h"
 
+#include <QCoro/QCoroFuture>
+
 #include "BandwidthCore/ConnectivityCheck.h"
 #include "BandwidthCore/NetworkIdentity.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
@@ -40,8 +42,12 @@ QCoro::Task<> runConnectivityLoop(LoopGuard<BandwidthModel> guard)
                         : NetworkIdentity::PublicNetworkInfo {
                             NetworkIdentity::kUnavailable, NetworkIdentity::kUnavailable });
                 lastIdentity = store->model().loopClock().now();
-                if (recovered)
-                    store->announceInternetBack();
+                if (recovered) {
+                    auto handedOver = store->announceInternetBack();
+                    co_await handedOver;
+                    if (!(store = guard.live()))
+                        co_return;
+                }
             }
             pause = BandwidthModel::kPauseAfterSuccess;
         }

@@ -1,5 +1,7 @@
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 
+#include <QPromise>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,9 +16,9 @@
 #include "Platform/Linux/WirelessLinkSource.h"
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Bandwidth/BandwidthLoops.h"
-#include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
+#include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 
 namespace tallyvane {
@@ -537,17 +539,28 @@ void BandwidthModel::setPublicIdentity(const NetworkIdentity::PublicNetworkInfo&
     emit changed();
 }
 
-void BandwidthModel::announceInternetBack()
+QFuture<void> BandwidthModel::announceInternetBack()
 {
+    // Shared by the callbacks; dropped unfinished (the notifier gone), it cancels, which also ends
+    // the wait.
+    auto handedOver = std::make_shared<QPromise<void>>();
+    handedOver->start();
+    auto future = handedOver->future();
     QPointer<DesktopNotifications> desktop = m_services.notifications;
-    if (!desktop)
-        return;
+    if (!desktop) {
+        handedOver->finish();
+        return future;
+    }
     // Only where a server answers; asking for permission is not this loop's business.
-    desktop->checkAvailability([desktop](DesktopNotifications::Availability availability, const QString&) {
-        if (availability != DesktopNotifications::Availability::available || !desktop)
+    desktop->checkAvailability([desktop, handedOver](DesktopNotifications::Availability availability, const QString&) {
+        if (availability != DesktopNotifications::Availability::available || !desktop) {
+            handedOver->finish();
             return;
-        desktop->send(QString::fromUtf8(kInternetBackTitle), QString::fromUtf8(kInternetBackBody), [](bool) {});
+        }
+        desktop->send(QString::fromUtf8(kInternetBackTitle), QString::fromUtf8(kInternetBackBody),
+            [handedOver](bool) { handedOver->finish(); });
     });
+    return future;
 }
 
 void BandwidthModel::automaticTick()

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 
@@ -167,8 +168,9 @@ public:
     std::vector<NetworkIdentity::Connection> readConnections() const;
     void recordInternetCheck(const ConnectivityCheck::Outcome& outcome);
     void setPublicIdentity(const NetworkIdentity::PublicNetworkInfo& identity);
-    // Shows "Internet is back" when the desktop's notification server answers.
-    void announceInternetBack();
+    // Shows "Internet is back" when the desktop's notification server answers; finished once the
+    // server took it, refused it, or is not there.
+    QFuture<void> announceInternetBack();
     // The automatic loop's tick: a test when automatic tests are on, the internet looks up and the
     // interval passed since the newest result or the last failed automatic attempt.
     void automaticTick();

@@ -156,6 +156,29 @@ QImage BandwidthMenuBarRenderer::image(double barThickness, qreal pixelRatio, co
     return image;
 }
 
+QImage BandwidthMenuBarRenderer::stackedImage(QSizeF slot, qreal pixelRatio, const QColor& foreground) const
+{
+    auto image = MenuBarCanvas::make(slot, pixelRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    auto lines = entries();
+    // Download above upload, as a reader expects; the stacked wide face puts upload first.
+    std::sort(lines.begin(), lines.end(),
+        [](const MenuBarEntry& a, const MenuBarEntry& b) { return a.arrow == "\u2193" && b.arrow != "\u2193"; });
+    const double lineHeight = slot.height() / double(std::max<std::size_t>(lines.size(), 1));
+    const double largest = MenuBarCanvas::stackedFontSize(slot.height());
+    double top = 0;
+    for (const auto& line : lines) {
+        const QString figure = QString::fromStdString(line.number) + QString::fromStdString(line.unit.substr(0, 1));
+        const auto [text, font] = MenuBarCanvas::fittedLine(
+            { QString::fromStdString(line.arrow) + figure, figure }, largest, slot.width() - 2);
+        MenuBarCanvas::drawCentred(painter, QRectF(0, top, slot.width(), lineHeight), text, font, foreground);
+        top += lineHeight;
+    }
+    return image;
+}
+
 double BandwidthMenuBarRenderer::itemLength(const QImage& image)
 {
     return image.deviceIndependentSize().width() + 6;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 
 #include <functional>
 #include <optional>
@@ -68,6 +69,11 @@ public:
     // The image at the screen's pixel ratio; text and gauge in `foreground` (the panel's text
     // colour, since trays have no template images).
     QImage image(double barThickness, qreal pixelRatio, const QColor& foreground) const;
+
+    // For a slot narrower than the image (a tray scales every image into its square): one line per
+    // rate, its arrow, figure and the unit's first letter ("↓1.2M"), each as large as the slot
+    // takes; a line too wide even at the smallest size drops its arrow.
+    QImage stackedImage(QSizeF slot, qreal pixelRatio, const QColor& foreground) const;
 
     // The item's length: image width + 6.
     static double itemLength(const QImage& image);

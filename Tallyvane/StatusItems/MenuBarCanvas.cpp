@@ -6,11 +6,17 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tallyvane::MenuBarCanvas {
 
 namespace {
+
+// Each stacked line takes at most this share of the slot's height; none is smaller, in points.
+constexpr double kStackedLineShare = 0.42;
+constexpr double kStackedSmallestFont = 6;
 
 constexpr double kPointsPerMetre = 72 / 0.0254;
 
@@ -61,6 +67,19 @@ std::optional<QFont> fittedFont(const QString& text, double largest, double smal
         if (inkWidth(size) <= width)
             return systemFont(size, QFont::DemiBold);
     return std::nullopt;
+}
+
+double stackedFontSize(double slotHeight)
+{
+    return std::max(kStackedSmallestFont, std::floor(slotHeight * kStackedLineShare * 2) / 2);
+}
+
+std::pair<QString, QFont> fittedLine(std::initializer_list<QString> texts, double largest, double width)
+{
+    for (const auto& text : texts)
+        if (auto font = fittedFont(text, largest, kStackedSmallestFont, width))
+            return { text, *font };
+    return { *std::prev(texts.end()), systemFont(kStackedSmallestFont, QFont::DemiBold) };
 }
 
 void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour)

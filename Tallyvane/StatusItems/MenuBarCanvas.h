@@ -6,7 +6,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 class QColor;
 class QPainter;
@@ -25,6 +27,12 @@ QFont systemFont(qreal points, QFont::Weight weight);
 // The largest demi-bold system font from `largest` down to `smallest`, in half points, at which the
 // ink of `text` is no wider than `width`; none when even the smallest is too wide.
 std::optional<QFont> fittedFont(const QString& text, double largest, double smallest, double width);
+// Lines stacked into a tray's square slot (an item's face that is wider than the slot): the largest
+// font size of a line in a slot this high.
+double stackedFontSize(double slotHeight);
+// The first of `texts` that fits `width` at a size from `largest` down to the smallest size of a
+// stacked line, with that font; else the last one at that smallest size.
+std::pair<QString, QFont> fittedLine(std::initializer_list<QString> texts, double largest, double width);
 // Text from the baseline point `origin` in the panel's colour, ringed one device pixel wide in its
 // opposite, so it reads on a light and a dark panel alike.
 void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour);

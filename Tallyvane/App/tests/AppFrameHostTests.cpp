@@ -15,9 +15,9 @@
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/SavedLocations.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/SystemMonitor.h"
-#include "Tallyvane/Model/SavedLocations.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Window/RootView.h"
 
@@ -106,6 +106,35 @@ TEST_F(FrameWithModel, TheBandwidthStoresChecksReachTheSystemMonitor)
     EXPECT_TRUE(checks[0].success);
     EXPECT_EQ(checks[0].milliseconds, 42);
     EXPECT_FALSE(checks[1].success);
+    presentation.tearDown();
+}
+
+// The presentation keeps the overview briefing and builds it again once the stores it reads change.
+TEST_F(FrameWithModel, TheBriefingFollowsTheStores)
+{
+    LoopWorkers workers;
+    SystemMonitor system({ .defaults = *m_defaults,
+        .clock = LoopClock::system(),
+        .workers = workers,
+        .cacheFolder = root() / "system-cache" });
+    SystemMenuPreferences menu(*m_defaults, m_events);
+    MeterPresentation presentation({ .model = *m_model,
+        .defaults = *m_defaults,
+        .events = m_events,
+        .openSettings = {},
+        .quit = {},
+        .system = &system,
+        .systemMenu = &menu });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presentation.briefing().briefing().now, m_clock.now());
+    EXPECT_EQ(presentation.briefing().briefing().checks, 0);
+
+    system.setKeepResponseHistory(true);
+    presentation.bandwidth().recordInternetCheck({ .success = true, .milliseconds = 42 });
+    presentation.bandwidth().recordInternetCheck({ .success = false, .milliseconds = 5000 });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presentation.briefing().briefing().checks, 2);
+    EXPECT_EQ(presentation.briefing().briefing().drops, 1);
     presentation.tearDown();
 }
 

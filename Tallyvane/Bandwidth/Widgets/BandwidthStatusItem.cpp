@@ -94,6 +94,8 @@ StatusItemFace BandwidthStatusItem::render(const StatusItemContext& context) con
         return { std::move(image), tip };
     }
     const BandwidthMenuBarRenderer renderer(rendererInput(m_services.bandwidth));
+    if (renderer.geometry(thickness).width > context.slot.width())
+        return { renderer.stackedImage(context.slot, context.pixelRatio, context.foreground), tip };
     return { renderer.image(thickness, context.pixelRatio, context.foreground), tip };
 }
 

@@ -77,6 +77,31 @@ TEST(ActivityBuckets, LoadedBucketsInAnyOrderAreCompactedWholeAndPeriodsFoundAft
     EXPECT_EQ(buckets.list().size(), 1u);
 }
 
+// A list as saving leaves it is compacted only from its last day on; a list in time order whose
+// older minutes were never merged (or merged twice into one hour) is still compacted whole.
+TEST(ActivityBuckets, ALoadedListIsCompactedAsTheWholeOneWouldBe)
+{
+    const double now = 1'765'000'000;
+    std::vector<ActivityBucket> minutes;
+    for (double t = now - 5 * 86'400; t < now; t += 170)
+        minutes.push_back({ minuteAt(t), "1:a", "a", 1, 3, 1 });
+    const auto saved = ActivityHistory::compact(minutes, 30, dateFromUnixSeconds(now));
+    auto twiceInAnHour = saved;
+    twiceInAnHour.insert(twiceInAnHour.begin() + 1, twiceInAnHour.front());
+
+    for (const auto& [loaded, label] : { std::pair(saved, "as saved"), std::pair(minutes, "never merged"),
+             std::pair(twiceInAnHour, "an hour twice") }) {
+        ActivityBuckets buckets;
+        buckets.assign(loaded);
+        auto reference = loaded;
+        const double later = now + 7'000;
+        buckets.add(minuteAt(later), "2:b", "b", 2, 5, 5);
+        reference.push_back({ minuteAt(later), "2:b", "b", 2, 5, 5 });
+        buckets.compact(30, dateFromUnixSeconds(later));
+        EXPECT_EQ(buckets.list(), ActivityHistory::compact(reference, 30, dateFromUnixSeconds(later))) << label;
+    }
+}
+
 TEST(ActivityBuckets, ASnapshotHeldElsewhereNeverChanges)
 {
     ActivityBuckets buckets;

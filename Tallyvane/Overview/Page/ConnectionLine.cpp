@@ -19,7 +19,7 @@ std::string millisecondsText(double milliseconds)
     return whole ? fmt::format("{} ms", *whole) : std::string("—");
 }
 
-std::vector<Hop> hops(const std::optional<ProbePath>& path, std::optional<double> rssi)
+std::vector<Hop> hops(const std::optional<NetworkPath>& path, std::optional<double> rssi)
 {
     std::vector<Hop> line;
     if (rssi)
@@ -91,7 +91,7 @@ QString connectionTitle()
 } // namespace
 
 ConnectionLineView::ConnectionLineView(
-    const std::optional<ProbePath>& path, std::optional<double> rssi, QWidget* parent)
+    const std::optional<NetworkPath>& path, std::optional<double> rssi, QWidget* parent)
     : QWidget(parent)
     , m_hops(ConnectionLine::hops(path, rssi))
 {

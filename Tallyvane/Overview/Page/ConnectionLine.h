@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "Tallyvane/Overview/Page/OverviewProbeRecords.h"
+#include "Tallyvane/Overview/ProbeResults.h"
 
 namespace tallyvane {
 
@@ -24,7 +24,7 @@ struct Hop {
 };
 
 // The four hops in order; `path` none until the first probe finished, `rssi` none off Wi-Fi.
-std::vector<Hop> hops(const std::optional<ProbePath>& path, std::optional<double> rssi);
+std::vector<Hop> hops(const std::optional<NetworkPath>& path, std::optional<double> rssi);
 // "Connection: Wi-Fi good, Router 3 ms, Internet 14 ms, DNS 21 ms".
 std::string spokenLabel(const std::vector<Hop>& hops);
 // The nearest whole number of milliseconds (halves away from zero) and " ms".
@@ -36,7 +36,7 @@ std::string millisecondsText(double milliseconds);
 class ConnectionLineView : public QWidget {
     Q_OBJECT
 public:
-    ConnectionLineView(const std::optional<ProbePath>& path, std::optional<double> rssi, QWidget* parent = nullptr);
+    ConnectionLineView(const std::optional<NetworkPath>& path, std::optional<double> rssi, QWidget* parent = nullptr);
 
     // Whether the title stands beside the hops at this width.
     bool fitsOneRow(int width) const;

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "MeterCore/Date.h"
-#include "Tallyvane/Overview/Page/BriefingStatistics.h"
+#include "Tallyvane/Overview/BriefingStatistics.h"
 
 namespace tallyvane {
 
@@ -26,7 +26,7 @@ struct DayChartContent {
     std::vector<std::pair<Date, double>> series; // one point per hour, stamped with its start
     Date start; // the axis spans 86,400 s from here
     Date now; // within the day
-    std::optional<BriefingStatistics::ClosedRange> band;
+    std::optional<BriefingStatistics::Range> band;
     QColor color;
     Style style = Style::bars;
     std::optional<double> maxValue; // a fixed top; else the data's top with 10 % headroom

@@ -174,9 +174,9 @@ std::optional<double> lookupTime(const OverviewProbeTargets& targets, std::stop_
     return outcome->milliseconds;
 }
 
-ProbePath probePath(const OverviewProbeTargets& targets, const Clock& clock, std::stop_token stop)
+NetworkPath probePath(const OverviewProbeTargets& targets, const Clock& clock, std::stop_token stop)
 {
-    ProbePath path;
+    NetworkPath path;
     if (const auto table = AppFiles::readBytes(targets.routeTable, kMaxRouteTableBytes))
         path.gateway = routerAddress(*table);
     if (path.gateway) {

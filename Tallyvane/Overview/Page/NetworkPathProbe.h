@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "MeterCore/Clock.h"
-#include "Tallyvane/Overview/Page/OverviewProbeRecords.h"
 #include "Tallyvane/Overview/Page/OverviewProbeTargets.h"
+#include "Tallyvane/Overview/ProbeResults.h"
 
 namespace tallyvane {
 
@@ -31,7 +31,7 @@ std::optional<double> connectTime(
 std::optional<double> lookupTime(const OverviewProbeTargets& targets, std::stop_token stop);
 
 // Router (each port in turn until one answers), internet, lookup, one after another.
-ProbePath probePath(const OverviewProbeTargets& targets, const Clock& clock, std::stop_token stop);
+NetworkPath probePath(const OverviewProbeTargets& targets, const Clock& clock, std::stop_token stop);
 
 } // namespace NetworkPathProbe
 

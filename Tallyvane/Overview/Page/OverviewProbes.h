@@ -11,8 +11,8 @@
 
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
-#include "Tallyvane/Overview/Page/OverviewProbeRecords.h"
 #include "Tallyvane/Overview/Page/OverviewProbeTargets.h"
+#include "Tallyvane/Overview/ProbeResults.h"
 
 namespace tallyvane {
 
@@ -23,8 +23,7 @@ namespace tallyvane {
 class OverviewProbes : public QObject {
     Q_OBJECT
 public:
-    using ProviderStatus = ProbeProviderStatus;
-    using Path = ProbePath;
+    using Path = NetworkPath;
 
     static constexpr Seconds kProviderInterval { 600 };
     static constexpr Seconds kPathInterval { 60 };

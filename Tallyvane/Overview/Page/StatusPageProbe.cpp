@@ -8,23 +8,23 @@
 
 namespace tallyvane {
 
-std::optional<ProbeProviderStatus::Level> ProbeProviderStatus::levelFromRaw(int raw)
+std::optional<ProviderStatus::Level> StatusPageProbe::levelFromRaw(int raw)
 {
     if (raw < 0 || raw > 3)
         return std::nullopt;
-    return static_cast<Level>(raw);
+    return static_cast<ProviderStatus::Level>(raw);
 }
 
-ProbeProviderStatus ProbeProviderStatus::unavailable(std::string name, std::string page)
+ProviderStatus StatusPageProbe::unavailable(std::string name, std::string page)
 {
-    return { std::move(name), std::move(page), Level::unknown, "Status unavailable", {} };
+    return { std::move(name), std::move(page), ProviderStatus::Level::unknown, "Status unavailable", {} };
 }
 
 namespace StatusPageProbe {
 
-ProbeProviderStatus::Level levelFromIndicator(std::string_view indicator)
+ProviderStatus::Level levelFromIndicator(std::string_view indicator)
 {
-    using Level = ProbeProviderStatus::Level;
+    using Level = ProviderStatus::Level;
     if (indicator == "none")
         return Level::ok;
     if (indicator == "minor")
@@ -34,7 +34,7 @@ ProbeProviderStatus::Level levelFromIndicator(std::string_view indicator)
     return Level::major;
 }
 
-ProbeProviderStatus fetchStatus(
+ProviderStatus fetchStatus(
     const OverviewProbeTargets& targets, const OverviewProbeTargets::StatusPage& page, std::stop_token stop)
 {
     const std::string address = "https://" + page.host;
@@ -49,24 +49,24 @@ ProbeProviderStatus fetchStatus(
         throw;
     } catch (const std::exception&) {
         // Refused, too large, timed out or unreachable: the page is unavailable.
-        return ProbeProviderStatus::unavailable(page.name, address);
+        return StatusPageProbe::unavailable(page.name, address);
     }
     if (response.status < 200 || response.status > 299)
-        return ProbeProviderStatus::unavailable(page.name, address);
+        return StatusPageProbe::unavailable(page.name, address);
     auto document = StatusPageDocument::read(response.body);
     if (!document)
-        return ProbeProviderStatus::unavailable(page.name, address);
+        return StatusPageProbe::unavailable(page.name, address);
     return { page.name, address, levelFromIndicator(document->indicator.value_or("")),
         document->description.value_or(""), std::move(document->incidents) };
 }
 
-std::vector<ProbeProviderStatus> fetchProviders(const OverviewProbeTargets& targets, std::stop_token stop)
+std::vector<ProviderStatus> fetchProviders(const OverviewProbeTargets& targets, std::stop_token stop)
 {
-    std::vector<std::future<ProbeProviderStatus>> reads;
+    std::vector<std::future<ProviderStatus>> reads;
     for (const auto& page : targets.statusPages)
         reads.push_back(
             std::async(std::launch::async, [&targets, &page, stop] { return fetchStatus(targets, page, stop); }));
-    std::vector<ProbeProviderStatus> statuses;
+    std::vector<ProviderStatus> statuses;
     std::exception_ptr failure;
     for (auto& read : reads) {
         try {

@@ -159,6 +159,41 @@ TEST(BandwidthMenuBar, StackedBothDrawsUploadOnTopAtTwoThirdsOfTheFont)
     EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::download, Layout::stacked, 12)).geometry(22).fontSize, 12);
 }
 
+// Painted rows of an image: the first and one past the last, in pixels.
+std::pair<int, int> inkRows(const QImage& image)
+{
+    int first = image.height(), last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 100) {
+                first = std::min(first, y);
+                last = y;
+            }
+    return { first, last + 1 };
+}
+
+TEST(BandwidthMenuBar, RatesStackInASquareSlotAsLargeAsItTakes)
+{
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        const BandwidthMenuBarRenderer both(input(Metric::both, Layout::inlined, 12));
+        ASSERT_GT(both.geometry(22).width, 22) << "the wide face would be scaled down into the slot";
+        const auto image = both.stackedImage(QSizeF(22, 22), ratio, Qt::black);
+        ASSERT_EQ(image.deviceIndependentSize(), QSizeF(22, 22)) << "the slot itself, never wider";
+        const int half = image.height() / 2;
+        QImage top = image.copy(0, 0, image.width(), half), bottom = image.copy(0, half, image.width(), half);
+        const auto [topFirst, topEnd] = inkRows(top);
+        const auto [bottomFirst, bottomEnd] = inkRows(bottom);
+        EXPECT_GE(topEnd - topFirst, int(4 * ratio)) << "a line of each rate, legible";
+        EXPECT_GE(bottomEnd - bottomFirst, int(4 * ratio));
+
+        const auto one = BandwidthMenuBarRenderer(input(Metric::download, Layout::inlined, 12))
+                             .stackedImage(QSizeF(22, 22), ratio, Qt::black);
+        const auto [first, end] = inkRows(one);
+        EXPECT_LT(first, half);
+        EXPECT_GT(end, half) << "one line takes the middle of the whole height";
+    }
+}
+
 TEST(BandwidthMenuBar, EntriesByMetric)
 {
     using Entry = BandwidthMenuBarRenderer::MenuBarEntry;

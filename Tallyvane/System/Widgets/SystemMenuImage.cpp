@@ -179,20 +179,6 @@ void drawNumbers(
     }
 }
 
-// Fonts of the stacked lines, in points: each line takes at most this share of the slot's height.
-constexpr double kStackedLineShare = 0.42;
-constexpr double kStackedSmallestFont = 6;
-
-// The first of `texts` that fits `width` at a size down to the smallest, with that font; else the
-// last at the smallest size.
-std::pair<QString, QFont> fittedLine(std::initializer_list<QString> texts, double largest, double width)
-{
-    for (const auto& text : texts)
-        if (auto font = MenuBarCanvas::fittedFont(text, largest, kStackedSmallestFont, width))
-            return { text, *font };
-    return { *std::prev(texts.end()), MenuBarCanvas::systemFont(kStackedSmallestFont, QFont::DemiBold) };
-}
-
 } // namespace
 
 QImage drawStacked(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot)
@@ -206,11 +192,12 @@ QImage drawStacked(const SystemMenuFigures& figures, QColor foreground, qreal pi
         return image;
     const double room = slot.width() - 2;
     const double lineHeight = slot.height() / lines;
-    const double largest = std::max(kStackedSmallestFont, std::floor(slot.height() * kStackedLineShare * 2) / 2);
+    const double largest = MenuBarCanvas::stackedFontSize(slot.height());
     double top = 0;
     if (figures.showsCPU) {
         const auto percent = QString::fromStdString(figures.cpuText());
-        const auto [text, font] = fittedLine({ QStringLiteral("CPU ") + percent, percent }, largest, room);
+        const auto [text, font]
+            = MenuBarCanvas::fittedLine({ QStringLiteral("CPU ") + percent, percent }, largest, room);
         MenuBarCanvas::drawCentred(painter, QRectF(0, top, slot.width(), lineHeight), text, font, foreground);
         top += lineHeight;
     }
@@ -218,7 +205,7 @@ QImage drawStacked(const SystemMenuFigures& figures, QColor foreground, qreal pi
         const double dot = std::min(kDot, lineHeight * 0.45);
         const auto swap = QString::fromStdString(figures.swapText());
         const auto figure = swap.endsWith(QStringLiteral(" swap")) ? swap.chopped(5) : swap;
-        const auto [text, font] = fittedLine({ swap, figure }, largest, room - dot - 2);
+        const auto [text, font] = MenuBarCanvas::fittedLine({ swap, figure }, largest, room - dot - 2);
         const double inkWidth = MenuBarCanvas::metrics(font).tightBoundingRect(text).width();
         const double left = std::max(0.0, (slot.width() - dot - 2 - inkWidth) / 2);
         painter.setPen(Qt::NoPen);

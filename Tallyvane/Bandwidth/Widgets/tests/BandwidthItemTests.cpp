@@ -122,8 +122,11 @@ TEST_F(BandwidthItemTest, FaceShowsTheRatesOrThePauseSignWithAThreeLineTooltip)
     const auto live = item().render(context);
     EXPECT_EQ(live.toolTip.toStdString(), "Trafficor\n↓ 2.00 MB/s\n↑ 500 KB/s");
     ASSERT_FALSE(live.image.isNull());
-    EXPECT_GT(live.image.deviceIndependentSize().width(), 22); // the rates need more than a square
+    EXPECT_EQ(live.image.deviceIndependentSize(), QSizeF(22, 22)) << "a tray's square: the rates stacked";
     EXPECT_EQ(live.image.devicePixelRatio(), 2);
+    auto panel = context;
+    panel.slot = { 200, 22 };
+    EXPECT_GT(item().render(panel).image.deviceIndependentSize().width(), 22) << "a wide slot: the rates in a row";
     const auto liveKey = item().renderKey(context);
 
     auto settings = model().state().settings;

@@ -14,7 +14,7 @@ namespace {
 using ConnectionLine::Hop;
 using ConnectionLine::HopColor;
 
-ProbePath timedPath(std::optional<std::string> gateway, std::optional<double> router, std::optional<double> internet,
+NetworkPath timedPath(std::optional<std::string> gateway, std::optional<double> router, std::optional<double> internet,
     std::optional<double> dns)
 {
     return { std::move(gateway), router, internet, dns, dateFromUnixSeconds(1'800'000'000) };
@@ -24,7 +24,7 @@ TEST(ConnectionLine, EachHopReadsWhatThePathSays)
 {
     struct Case {
         const char* name;
-        std::optional<ProbePath> path;
+        std::optional<NetworkPath> path;
         std::optional<double> rssi;
         std::vector<Hop> hops;
     };

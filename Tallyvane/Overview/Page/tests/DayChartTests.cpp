@@ -39,7 +39,7 @@ TEST(DayChart, TheTopFollowsTheDataTheBandOrTheFixedMaximum)
         double top;
     };
     auto banded = chart({ { hour(1), 50 } });
-    banded.band = BriefingStatistics::ClosedRange { 20, 80 };
+    banded.band = BriefingStatistics::Range { 20, 80 };
     auto fixed = chart({ { hour(1), 130 } });
     fixed.maxValue = 100;
     auto zero = chart({ { hour(1), 0 } });
@@ -94,7 +94,7 @@ TEST(DayChart, ALineNeedsTwoPointsAndRunsThroughHourMiddles)
 TEST(DayChart, TheBandAndTheMarkerEndAtThePresent)
 {
     auto content = chart({});
-    content.band = BriefingStatistics::ClosedRange { 0.5, 0.5 };
+    content.band = BriefingStatistics::Range { 0.5, 0.5 };
     content.now = hour(6);
     auto geometry = DayChartGeometry::layout(content, kWidth, kHeight);
     ASSERT_TRUE(geometry.band);

@@ -8,8 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "Tallyvane/Overview/Page/OverviewProbeRecords.h"
 #include "Tallyvane/Overview/Page/OverviewProbeTargets.h"
+#include "Tallyvane/Overview/ProbeResults.h"
 
 namespace tallyvane {
 
@@ -51,7 +51,7 @@ inline std::string loopbackRouteTable()
 }
 
 // Readable failures.
-inline void PrintTo(const ProbeProviderStatus& status, std::ostream* out)
+inline void PrintTo(const ProviderStatus& status, std::ostream* out)
 {
     *out << status.name << " " << status.page << " level " << static_cast<int>(status.level) << " \"" << status.summary
          << "\" incidents " << status.incidents.size();

@@ -81,7 +81,7 @@ TEST_F(ProbeRefresh, ProbesOnlyWhatIsDue)
     EXPECT_EQ(refresh(probes), true) << "the first refresh runs both probes";
     ASSERT_EQ(probes.providers().size(), 2U);
     EXPECT_EQ(probes.providers()[0].name, "Anthropic");
-    EXPECT_EQ(probes.providers()[0].level, ProbeProviderStatus::Level::ok);
+    EXPECT_EQ(probes.providers()[0].level, ProviderStatus::Level::ok);
     ASSERT_TRUE(probes.path().has_value());
     EXPECT_EQ(probes.path()->gateway, "127.0.0.1");
     EXPECT_TRUE(probes.path()->routerMs && probes.path()->internetMs && probes.path()->dnsMs);
@@ -139,9 +139,9 @@ TEST_F(ProbeRefresh, WithoutAnyNetworkThePathIsStillStored)
 
     EXPECT_EQ(refresh(probes), true);
     ASSERT_TRUE(probes.path().has_value());
-    EXPECT_EQ(*probes.path(), (ProbePath { std::nullopt, std::nullopt, std::nullopt, std::nullopt, clock.now() }));
+    EXPECT_EQ(*probes.path(), (NetworkPath { std::nullopt, std::nullopt, std::nullopt, std::nullopt, clock.now() }));
     ASSERT_EQ(probes.providers().size(), 2U);
-    EXPECT_EQ(probes.providers()[1], ProbeProviderStatus::unavailable("OpenAI", "https://status.openai.com"));
+    EXPECT_EQ(probes.providers()[1], StatusPageProbe::unavailable("OpenAI", "https://status.openai.com"));
 }
 
 TEST_F(ProbeRefresh, AHungLookupDoesNotKeepTheProbesRunning)

@@ -16,7 +16,7 @@ namespace tallyvane {
 namespace {
 
 using nlohmann::json;
-using Level = ProbeProviderStatus::Level;
+using Level = ProviderStatus::Level;
 using namespace std::chrono_literals;
 
 const std::string kClaudeHost = "status.claude.com";
@@ -42,7 +42,7 @@ protected:
             response.set_content(body, "application/json");
         });
     }
-    ProbeProviderStatus claude() { return StatusPageProbe::fetchStatus(targets, targets.statusPages.at(0), {}); }
+    ProviderStatus claude() { return StatusPageProbe::fetchStatus(targets, targets.statusPages.at(0), {}); }
 
     LoopbackHttpsServer server;
     OverviewProbeTargets targets;
@@ -168,7 +168,7 @@ TEST_F(StatusPages, APageThatFailsReadsStatusUnavailable)
         targets.statusOptions = page.clientOptions({ kClaudeHost });
         targets.statusOptions.requestTimeout = 2s;
         targets.statusOptions.resourceTimeout = 4s;
-        EXPECT_EQ(claude(), ProbeProviderStatus::unavailable("Anthropic", "https://status.claude.com"));
+        EXPECT_EQ(claude(), StatusPageProbe::unavailable("Anthropic", "https://status.claude.com"));
         page.releaseBodies();
     }
 }
@@ -186,18 +186,18 @@ TEST_F(StatusPages, BothPagesAreReadAndSortedByName)
     std::swap(targets.statusPages[0], targets.statusPages[1]);
     const auto statuses = StatusPageProbe::fetchProviders(targets, {});
     ASSERT_EQ(statuses.size(), 2U);
-    EXPECT_EQ(statuses[0], ProbeProviderStatus::unavailable("Anthropic", "https://status.claude.com"));
+    EXPECT_EQ(statuses[0], StatusPageProbe::unavailable("Anthropic", "https://status.claude.com"));
     EXPECT_EQ(statuses[1].name, "OpenAI");
     EXPECT_EQ(statuses[1].level, Level::minor);
     EXPECT_EQ(statuses[1].summary, "Degraded");
 }
 
-TEST(ProbeProviderStatusLevel, RawValuesAndOrder)
+TEST(ProviderStatusLevel, RawValuesAndOrder)
 {
-    EXPECT_EQ(ProbeProviderStatus::levelFromRaw(0), Level::ok);
-    EXPECT_EQ(ProbeProviderStatus::levelFromRaw(3), Level::unknown);
-    EXPECT_EQ(ProbeProviderStatus::levelFromRaw(4), std::nullopt);
-    EXPECT_EQ(ProbeProviderStatus::levelFromRaw(-1), std::nullopt);
+    EXPECT_EQ(StatusPageProbe::levelFromRaw(0), Level::ok);
+    EXPECT_EQ(StatusPageProbe::levelFromRaw(3), Level::unknown);
+    EXPECT_EQ(StatusPageProbe::levelFromRaw(4), std::nullopt);
+    EXPECT_EQ(StatusPageProbe::levelFromRaw(-1), std::nullopt);
     EXPECT_TRUE(Level::ok < Level::minor && Level::minor < Level::major && Level::major < Level::unknown);
 }
 

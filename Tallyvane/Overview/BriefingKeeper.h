@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+#include "MeterCore/Clock.h"
+#include "Tallyvane/Overview/OverviewBriefing.h"
+
+namespace tallyvane {
+
+// Keeps the overview briefing for whoever reads it. A store change makes it stale and, once per
+// turn of the event loop, says so; the briefing is built only when it is read while stale, from
+// the stores as they are then, so nothing is built while no view shows it. Main thread only.
+class BriefingKeeper : public QObject {
+    Q_OBJECT
+public:
+    // `sources` reads the stores as they are when called; what it points into must stay valid
+    // until the build it serves returns.
+    BriefingKeeper(std::function<BriefingSources()> sources, const Clock& clock, QObject* parent = nullptr);
+
+    // Built now when stale.
+    const OverviewBriefing& briefing();
+    // Marks it stale; `changed` follows on the next turn of the event loop, once for every change
+    // of that turn.
+    void invalidate();
+
+signals:
+    void changed();
+
+private:
+    std::function<BriefingSources()> m_sources;
+    const Clock& m_clock;
+    std::optional<OverviewBriefing> m_briefing;
+    bool m_announcing = false;
+};
+
+} // namespace tallyvane

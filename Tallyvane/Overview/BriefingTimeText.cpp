@@ -1,0 +1,33 @@
+#include "Tallyvane/Overview/BriefingTimeText.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tallyvane {
+
+std::string BriefingTimeText::shortTime(Date time) const
+{
+    return format.shortTime(time);
+}
+
+std::string BriefingTimeText::whenText(Date time, Date reference) const
+{
+    if (calendar.isSameDay(time, reference))
+        return shortTime(time);
+    return format.abbreviatedWeekday(time) + " " + shortTime(time);
+}
+
+std::string BriefingTimeText::hourText(Date time) const
+{
+    // The short time format without its minutes and seconds (and the separators before them).
+    QString pattern = format.locale.timeFormat(QLocale::ShortFormat);
+    pattern.remove(QRegularExpression(QStringLiteral("[^\\w\\s']?\\s*(mm|m|ss|s)")));
+    pattern = pattern.trimmed();
+    const auto milliseconds = static_cast<qint64>(std::floor(unixSeconds(time) * 1000));
+    const auto local = QDateTime::fromMSecsSinceEpoch(milliseconds, format.zone).time();
+    return format.locale.toString(local, pattern).toStdString();
+}
+
+} // namespace tallyvane

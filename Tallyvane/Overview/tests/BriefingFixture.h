@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tallyvane/Overview/OverviewBriefing.h"
+
+namespace tallyvane::briefingfixture {
+
+inline Calendar newYork()
+{
+    return *Calendar::named("America/New_York");
+}
+
+// A local time in New York.
+inline Date local(int year, int month, int day, int hour, int minute = 0)
+{
+    return newYork().instant(year, month, day, hour, minute);
+}
+
+// Qt's locale data separates the AM/PM marker with a plain or a narrow no-break space, by version.
+inline std::string plainSpaces(std::string text)
+{
+    for (auto at = text.find("\u202f"); at != std::string::npos; at = text.find("\u202f"))
+        text.replace(at, 3, " ");
+    return text;
+}
+
+inline constexpr double kGiB = 1'073'741'824.0;
+
+inline Seconds hours(double count)
+{
+    return Seconds(count * 3600);
+}
+
+// The whole UTC hour that holds the instant.
+inline Date wholeHour(Date time)
+{
+    return dateFromUnixSeconds(std::floor(unixSeconds(time) / 3600) * 3600);
+}
+
+// The stores' state as plain values; `sources()` hands the briefing views of them.
+struct FakeStores {
+    Date now = local(2026, 6, 10, 14, 30);
+
+    // Weather
+    std::optional<Place> place;
+    std::vector<SourceForecast> forecasts;
+    std::optional<AirQualityReading> airQuality;
+    // Models
+    std::vector<ModelInsights> insights;
+    std::map<LocalUsageTool, LocalUsageLedger> ledgers;
+    // Network
+    TrafficArchive traffic;
+    TrafficHistory history;
+    std::vector<BandwidthEvent> events;
+    std::vector<SpeedTestResult> speedTests;
+    std::optional<bool> internetAvailable;
+    std::vector<AppBandwidth> apps; // what appActivity answers unless appsSince names the moment
+    std::map<std::string, BriefingAppName> names;
+    // System
+    SystemReadings::Values latest;
+    GaugeArchive gauges;
+    std::vector<SystemReadings::CPUReading> recentCPU;
+    std::optional<ProcessUsageSnapshot> processes;
+    std::vector<InternetCheck> checks;
+    bool monitoring = true;
+    std::optional<SystemMonitor::PressureLevel> pressure;
+    // Probes and the machine
+    std::vector<ProviderStatus> providers;
+    std::optional<NetworkPath> path;
+    ThermalState thermal = ThermalState::nominal;
+    // The rows appActivity answers for one particular moment.
+    std::map<Date, std::vector<AppBandwidth>> appsSince;
+
+    BriefingSources sources() const
+    {
+        BriefingSources result;
+        result.weather = { place, ForecastList(forecasts), airQuality };
+        result.models.insights = insights;
+        result.models.ledger = [this](LocalUsageTool tool) -> const LocalUsageLedger* {
+            const auto found = ledgers.find(tool);
+            return found == ledgers.end() || found->second.isEmpty() ? nullptr : &found->second;
+        };
+        result.network.archive = &traffic;
+        result.network.history = &history;
+        result.network.events = &events;
+        result.network.speedTests = &speedTests;
+        result.network.internetAvailable = internetAvailable;
+        result.network.appActivity = [this](Date since) {
+            const auto found = appsSince.find(since);
+            return found == appsSince.end() ? apps : found->second;
+        };
+        result.network.friendlyName = [this](std::string_view name) {
+            const auto found = names.find(std::string(name));
+            return found == names.end() ? BriefingAppName { std::string(name), std::string(name) } : found->second;
+        };
+        result.system = { &latest, &gauges, &recentCPU, &processes, &checks, monitoring, pressure };
+        result.providers = providers;
+        result.path = path;
+        result.thermal = thermal;
+        result.time.calendar = newYork();
+        result.time.format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone("America/New_York") };
+        return result;
+    }
+
+    OverviewBriefing build() const { return OverviewBriefing(sources(), now); }
+
+    // A gauge bucket of one minute (or `seconds`) holding one value per metric.
+    void gauge(Date start, std::map<std::string, double> values, std::int64_t seconds = 60)
+    {
+        GaugeBucket bucket { start, seconds, {}, {} };
+        for (const auto& [key, value] : values) {
+            bucket.sums[key] = value;
+            bucket.counts[key] = 1;
+        }
+        gauges.buckets.push_back(std::move(bucket));
+    }
+
+    void bytes(Date start, double download, double upload = 0)
+    {
+        auto buckets = traffic.buckets();
+        buckets.push_back(TrafficBucket { start, 60, download, upload, 60 });
+        traffic = TrafficArchive(std::move(buckets), start);
+    }
+};
+
+} // namespace tallyvane::briefingfixture

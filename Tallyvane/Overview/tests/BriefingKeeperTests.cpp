@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "Tallyvane/Overview/BriefingKeeper.h"
+#include "Tallyvane/Overview/tests/BriefingFixture.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace briefingfixture;
+
+TEST(BriefingKeeper, BuiltOnlyWhenReadFromTheStoresOfThatMomentAndAnnouncedOncePerTurn)
+{
+    FakeStores stores;
+    ManualClock clock(stores.now);
+    int reads = 0;
+    BriefingKeeper keeper(
+        [&] {
+            ++reads;
+            return stores.sources();
+        },
+        clock);
+    int changes = 0;
+    QObject::connect(&keeper, &BriefingKeeper::changed, [&] { ++changes; });
+
+    keeper.invalidate();
+    keeper.invalidate();
+    stores.bytes(local(2026, 6, 10, 9), 5);
+    keeper.invalidate();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(reads, 0) << "nobody read it";
+    EXPECT_EQ(keeper.briefing().bytesToday, 5);
+    EXPECT_EQ(keeper.briefing().now, stores.now);
+    EXPECT_EQ(reads, 1);
+
+    clock.advance(Seconds(60));
+    keeper.invalidate();
+    EXPECT_EQ(keeper.briefing().now, stores.now + Seconds(60));
+    EXPECT_EQ(reads, 2);
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Tallyvane/Overview/tests/BriefingFixture.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace briefingfixture;
+using Tone = OverviewBriefing::Tone;
+
+// 72 hourly points of one current forecast from the hour holding `now`, dry, calm and without UV
+// unless `shape` says otherwise (it gets the hour's index).
+SourceForecast forecast(Date now, const std::function<void(int, ForecastPoint&)>& shape = {})
+{
+    SourceForecast result;
+    result.source = WeatherSource::metNorway;
+    result.fetchedAt = now;
+    const auto first = wholeHour(now);
+    for (int i = 0; i < 72; ++i) {
+        ForecastPoint point;
+        point.time = first + hours(i);
+        point.temperature = 20;
+        point.condition = "partly cloudy";
+        point.rainChance = 0;
+        point.clearSkyUV = 0;
+        if (shape)
+            shape(i, point);
+        result.points.push_back(point);
+    }
+    return result;
+}
+
+PublicWeatherAlert alert(std::string title, Date expires)
+{
+    PublicWeatherAlert result;
+    result.title = std::move(title);
+    result.expires = expires;
+    return result;
+}
+
+TEST(BriefingWeather, SeriesFiguresAndPlace)
+{
+    FakeStores stores;
+    stores.place = Place { "Springfield , Illinois, USA", 39.8, -89.6 };
+    stores.forecasts = { forecast(stores.now, [](int i, ForecastPoint& p) {
+        p.gustKph = i < 24 ? 10.0 + i : 90.0;
+        p.rainChance = i == 5 ? 30.0 : 0.0;
+    }) };
+    const auto brief = stores.build();
+    EXPECT_EQ(brief.place, "Springfield ");
+    ASSERT_TRUE(brief.current);
+    EXPECT_EQ(brief.current->time, local(2026, 6, 10, 14));
+    EXPECT_EQ(brief.hours.size(), 7u);
+    EXPECT_EQ(brief.hours[1].time, local(2026, 6, 10, 16));
+    EXPECT_EQ(brief.nextHours.size(), 8u);
+    EXPECT_EQ(brief.gustMax, 33); // the 24th hour, not the gusts beyond
+    EXPECT_EQ(brief.rainNext6Peak, 30);
+    EXPECT_EQ(brief.rainChip, "Dry next 12 h");
+    ASSERT_TRUE(brief.today);
+    EXPECT_EQ(brief.weatherVerdict, (OverviewBriefing::Verdict { "Fine \u00b7 partly cloudy", Tone::good }));
+    // Sun times at the place: today's sunset is still ahead at 14:30, the next sunrise is tomorrow's.
+    ASSERT_TRUE(brief.sunset && brief.sunrise);
+    EXPECT_TRUE(newYork().isSameDay(*brief.sunset, stores.now));
+    EXPECT_GT(*brief.sunrise, stores.now);
+    EXPECT_TRUE(newYork().isSameDay(*brief.sunrise, stores.now + hours(24)));
+}
+
+TEST(BriefingWeather, WithoutAPlaceNoSunTimesWhateverTheForecast)
+{
+    FakeStores stores;
+    stores.forecasts = { forecast(stores.now) };
+    const auto brief = stores.build();
+    EXPECT_EQ(brief.place, "");
+    EXPECT_FALSE(brief.sunset || brief.sunrise);
+    stores.place = Place { "Springfield", 39.8, -89.6 };
+    stores.now = local(2026, 6, 10, 23, 0);
+    stores.forecasts = { forecast(stores.now) };
+    EXPECT_FALSE(stores.build().sunset); // already set today
+}
+
+TEST(BriefingWeather, RainChipAndVerdictThresholds)
+{
+    const struct {
+        int hour;
+        double chance;
+        std::string chip;
+        std::string verdict;
+    } cases[] = {
+        { 0, 40, "Rain 2 PM \u00b7 40%", "Fine \u00b7 partly cloudy" },
+        { 11, 49.5, "Rain 1 AM \u00b7 50%", "Fine \u00b7 partly cloudy" },
+        { 5, 50, "Rain 7 PM \u00b7 50%", "Rain likely around 7 PM" },
+        { 6, 50, "Rain 8 PM \u00b7 50%", "Fine \u00b7 partly cloudy" },
+        { 12, 90, "Dry next 12 h", "Fine \u00b7 partly cloudy" },
+    };
+    for (const auto& c : cases) {
+        FakeStores stores;
+        stores.forecasts
+            = { forecast(stores.now, [&](int i, ForecastPoint& p) { p.rainChance = i == c.hour ? c.chance : 39.9; }) };
+        const auto brief = stores.build();
+        EXPECT_EQ(plainSpaces(brief.rainChip), c.chip) << c.hour;
+        EXPECT_EQ(plainSpaces(brief.weatherVerdict.text), c.verdict) << c.hour;
+    }
+}
+
+TEST(BriefingWeather, VerdictRulesInOrder)
+{
+    FakeStores stores;
+    // Rain, gusts and high UV at once: an active alert wins; an expired one is skipped.
+    const auto stormy = [](int i, ForecastPoint& p) {
+        p.rainChance = 80;
+        p.gustKph = 50;
+        p.clearSkyUV = i == 1 ? 11.0 : 0.0;
+    };
+    auto withAlerts = forecast(stores.now, stormy);
+    withAlerts.alerts = std::vector { alert("Old warning", stores.now), alert("Flood Watch", stores.now + hours(2)) };
+    stores.forecasts = { withAlerts };
+    EXPECT_EQ(stores.build().weatherVerdict, (OverviewBriefing::Verdict { "Flood Watch", Tone::bad }));
+
+    // A UV run starting one hour ahead (peak exactly 11) comes next.
+    stores.forecasts = { forecast(stores.now, stormy) };
+    auto brief = stores.build();
+    EXPECT_TRUE(brief.weatherVerdict.text.starts_with("UV extreme until ")) << brief.weatherVerdict.text;
+    EXPECT_EQ(brief.weatherVerdict.tone, Tone::bad);
+
+    stores.forecasts = { forecast(stores.now, [](int i, ForecastPoint& p) { p.clearSkyUV = i == 2 ? 9.0 : 0.0; }) };
+    EXPECT_EQ(stores.build().weatherVerdict.text, "Fine \u00b7 partly cloudy"); // starts two hours ahead
+
+    stores.forecasts = { forecast(stores.now, [](int i, ForecastPoint& p) { p.clearSkyUV = i < 3 ? 9.0 : 0.0; }) };
+    brief = stores.build();
+    EXPECT_TRUE(brief.weatherVerdict.text.starts_with("UV very high until ")) << brief.weatherVerdict.text;
+    EXPECT_EQ(brief.weatherVerdict.tone, Tone::warn);
+
+    stores.forecasts = { forecast(stores.now, [](int i, ForecastPoint& p) { p.gustKph = i == 23 ? 50.0 : 49.0; }) };
+    EXPECT_EQ(stores.build().weatherVerdict, (OverviewBriefing::Verdict { "Strong gusts today", Tone::warn }));
+    stores.forecasts = { forecast(stores.now, [](int, ForecastPoint& p) { p.gustKph = 49.9; }) };
+    EXPECT_EQ(stores.build().weatherVerdict.tone, Tone::good);
+}
+
+TEST(BriefingWeather, TomorrowsUVWindowSpansTheFirstToTheLastHighHour)
+{
+    FakeStores stores;
+    const auto tomorrow = local(2026, 6, 11, 0);
+    stores.forecasts = { forecast(stores.now, [&](int, ForecastPoint& p) {
+        const auto hour = newYork().hour(p.time);
+        const bool isTomorrow = newYork().isSameDay(p.time, tomorrow);
+        p.clearSkyUV = isTomorrow && (hour == 10 || hour == 14) ? 8.0 : isTomorrow && hour == 12 ? 7.0 : 2.0;
+        if (isTomorrow && hour == 13)
+            p.clearSkyUV = 10.6;
+    }) };
+    const auto brief = stores.build();
+    ASSERT_TRUE(brief.uvTomorrowWindow);
+    EXPECT_EQ(brief.uvTomorrowWindow->start, local(2026, 6, 11, 10));
+    EXPECT_EQ(brief.uvTomorrowWindow->end, local(2026, 6, 11, 14));
+    EXPECT_EQ(brief.uvTomorrowPeak, 10.6);
+    EXPECT_TRUE(brief.attention.empty()); // 10.6 is not extreme
+}
+
+} // namespace
+} // namespace tallyvane
