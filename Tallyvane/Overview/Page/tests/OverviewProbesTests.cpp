@@ -1,4 +1,5 @@
 #include "Tallyvane/Overview/Page/OverviewProbes.h"
+#include "Tallyvane/Overview/Page/StatusPageProbe.h"
 
 #include <chrono>
 #include <filesystem>
