@@ -4,7 +4,6 @@
 #include <array>
 #include <future>
 
-#include "MeterCore/JsonGuard.h"
 #include "MeterCore/Utf8Text.h"
 
 namespace tallyvane {
@@ -14,14 +13,6 @@ namespace {
 constexpr std::string_view kSummaryPath = "/api/v2/summary.json";
 constexpr std::array<std::string_view, 4> kCodexWords { "codex", "chatgpt", "api", "login" };
 constexpr std::array<std::string_view, 4> kClaudeWords { "api", "claude", "console", "web" };
-
-std::optional<std::string> textMember(const nlohmann::json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
-}
 
 bool matchesWords(ProviderKind provider, std::string_view name)
 {
@@ -97,30 +88,11 @@ ProviderOperationalStatus ProviderStatusClient::read(ProviderKind provider, std:
 
 std::optional<StatusPageSummary> ProviderStatusClient::decode(std::string_view body)
 {
-    const auto document = parseWithinDepth(body);
-    if (!document || !document->is_object())
+    auto document = StatusPageDocument::read(body);
+    if (!document || !document->indicator || !document->description || !document->components)
         return std::nullopt;
-    const auto status = document->find("status");
-    const auto components = document->find("components");
-    if (status == document->end() || !status->is_object() || components == document->end() || !components->is_array())
-        return std::nullopt;
-    StatusPageSummary summary;
-    const auto indicator = textMember(*status, "indicator");
-    const auto description = textMember(*status, "description");
-    if (!indicator || !description)
-        return std::nullopt;
-    summary.indicator = *indicator;
-    summary.description = *description;
-    for (const auto& component : *components) {
-        if (!component.is_object())
-            return std::nullopt;
-        auto name = textMember(component, "name");
-        auto componentStatus = textMember(component, "status");
-        if (!name || !componentStatus)
-            return std::nullopt;
-        summary.components.push_back({ std::move(*name), std::move(*componentStatus) });
-    }
-    return summary;
+    return StatusPageSummary {
+        std::move(*document->indicator), std::move(*document->description), std::move(*document->components) };
 }
 
 ProviderOperationalStatus ProviderStatusClient::evaluate(

@@ -9,15 +9,11 @@
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Clock.h"
 #include "ModelsCore/ProviderStatus.h"
+#include "ModelsCore/StatusPageDocument.h"
 
 namespace tallyvane {
 
-// The part of a status page's summary document ("/api/v2/summary.json") that is read.
-struct StatusPageComponent {
-    std::string name;
-    std::string status;
-};
-
+// The part of a status page's summary document that the evaluation needs.
 struct StatusPageSummary {
     std::string indicator;
     std::string description;

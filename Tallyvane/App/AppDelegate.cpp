@@ -11,10 +11,18 @@
 #include "Tallyvane/App/MainMenu.h"
 #include "Tallyvane/App/MainWindow.h"
 #include "Tallyvane/App/MeterPresentation.h"
+#include "Tallyvane/App/PreviewExport.h"
+#include "Tallyvane/App/RootView.h"
+#include "Tallyvane/Kit/MenuDropdown.h"
+#include "Tallyvane/Model/RunMode.h"
 
 namespace tallyvane {
 
 namespace {
+
+// The preview pictures of the pages: the main window's wide layout, 20 points in from every edge.
+constexpr int kPageWidth = 1'240;
+constexpr int kPageInset = 20;
 
 std::optional<std::filesystem::path> journalFolder()
 {
@@ -59,8 +67,21 @@ void AppDelegate::launch()
     connect(&m_instance, &SingleInstance::showRequested, this, &AppDelegate::showMainWindow);
     connect(&m_termination, &TerminationSignals::terminationRequested, qApp, &QApplication::quit);
 
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments())
+        arguments.push_back(argument.toStdString());
+    m_capturePreviews = hasFlag(arguments, Flags::captureMenuBarPreviews);
+    if (const auto delay = PreviewImages::exportDelay(arguments))
+        QTimer::singleShot(*delay, this, &AppDelegate::renderDropdownImages);
+
     m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events);
-    m_menu = new MainMenu(*m_window, m_model, m_events);
+    std::function<void()> exportImages;
+    if (m_capturePreviews)
+        exportImages = [self = QPointer(this)] {
+            if (self)
+                self->renderDropdownImages();
+        };
+    m_menu = new MainMenu(*m_window, m_model, m_events, std::move(exportImages));
 
     m_model.onOpenWindow = [self = QPointer(this)] {
         if (self)
@@ -120,6 +141,31 @@ void AppDelegate::terminate()
 void AppDelegate::showMainWindow()
 {
     m_window->showMainWindow();
+}
+
+void AppDelegate::renderDropdownImages()
+{
+    if (!m_capturePreviews || !m_presentation || m_previewExport)
+        return;
+    std::filesystem::path folder;
+    try {
+        folder = AppFiles::folder("previews");
+    } catch (const std::exception&) {
+        return;
+    }
+    m_presentation->exportMenuBarImages(folder);
+
+    auto* pictures = new PreviewExport(folder, this);
+    m_previewExport = pictures;
+    const StatusDropdownHooks hooks { .close = [] {}, .contentResized = [] {}, .openWindow = [] {} };
+    for (StatusItem* item : m_presentation->tray().items())
+        pictures->add(item->id() + "-dropdown", item->makeDropdown(hooks), MenuDropdown::width);
+    for (const auto& [page, name] : { std::pair { FramePage::weather, "weather-page" },
+             std::pair { FramePage::bandwidth, "bandwidth-page" }, std::pair { FramePage::system, "system-page" } }) {
+        if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, page))
+            pictures->add(name, view, kPageWidth, kPageInset);
+    }
+    pictures->start();
 }
 
 void AppDelegate::checkForUpdates()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include "Platform/Linux/SecretServiceStore.h"
@@ -40,6 +41,10 @@ public:
     // Stops the model (the traffic history is written) and keeps the window's frame.
     void terminate();
     void showMainWindow();
+    // The developer's preview pictures (only with "--capture-menu-bar-previews"): every item's
+    // dropdown and face and the meter pages, written into "previews" of the data folder. Returns
+    // before anything is written; a request while an export runs is ignored.
+    void renderDropdownImages();
 
 private:
     void checkForUpdates();
@@ -66,6 +71,8 @@ private:
     std::unique_ptr<MeterPresentation> m_presentation;
     // Redraws the status items whose face changed.
     QTimer m_statusTimer;
+    bool m_capturePreviews = false;
+    QPointer<QObject> m_previewExport;
 };
 
 } // namespace tallyvane

@@ -25,11 +25,12 @@ void sendToFocus(const char* slot)
 
 } // namespace
 
-MainMenu::MainMenu(MainWindow& window, AppModel& model, AppEvents& events)
+MainMenu::MainMenu(MainWindow& window, AppModel& model, AppEvents& events, std::function<void()> exportDropdownImages)
     : QObject(&window)
     , m_window(window)
     , m_model(model)
     , m_events(events)
+    , m_exportDropdownImages(std::move(exportDropdownImages))
 {
     buildApplicationMenu();
     buildFileMenu();
@@ -166,6 +167,8 @@ void MainMenu::buildWindowMenu()
 {
     QMenu* menu = addMenu(QStringLiteral("Window"));
     addItem(menu, QStringLiteral("Tallyvane"), [this] { m_window.showMainWindow(); });
+    if (m_exportDropdownImages)
+        addItem(menu, QStringLiteral("Export Dropdown Images"), m_exportDropdownImages);
 }
 
 void MainMenu::validate()

@@ -22,7 +22,9 @@ class MainWindow;
 class MainMenu : public QObject {
     Q_OBJECT
 public:
-    MainMenu(MainWindow& window, AppModel& model, AppEvents& events);
+    // `exportDropdownImages`, given only with the preview flag, adds the developer item
+    // "Export Dropdown Images" to the Window menu.
+    MainMenu(MainWindow& window, AppModel& model, AppEvents& events, std::function<void()> exportDropdownImages = {});
 
     // Enables the page commands as the window and the model now stand.
     void validate();
@@ -44,6 +46,7 @@ private:
     MainWindow& m_window;
     AppModel& m_model;
     AppEvents& m_events;
+    std::function<void()> m_exportDropdownImages;
     QAction* m_export = nullptr;
     QAction* m_refresh = nullptr;
     QAction* m_close = nullptr;

@@ -1,5 +1,7 @@
 #include "Tallyvane/App/MeterPresentation.h"
 
+#include "Tallyvane/App/PreviewExport.h"
+
 #include "Platform/Linux/DesktopApplications.h"
 
 #include "Platform/Qt/DefaultsStore.h"
@@ -147,6 +149,12 @@ BriefingSources MeterPresentation::briefingSources()
 MeterPresentation::~MeterPresentation()
 {
     tearDown();
+}
+
+void MeterPresentation::exportMenuBarImages(const std::filesystem::path& folder)
+{
+    for (const auto& [id, image] : m_tray.previewFaces())
+        PreviewImages::writePng(image, folder / (id + "-menu-bar.png"));
 }
 
 void MeterPresentation::updateStatusItems()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
+    // Writes "<id>-menu-bar.png" of every item now in the panel into the folder: white on a
+    // transparent ground at twice the point size. Failures are skipped.
+    void exportMenuBarImages(const std::filesystem::path& folder);
     // Toggles the meter's dropdown as a click on its item would.
     void openPopover(Module module);
     void closePopovers();

@@ -93,6 +93,11 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
 
 } // namespace
 
+QWidget* makeMeterPage(AppModel& model, DefaultsStore& defaults, AppEvents& events, FramePage page)
+{
+    return pageFactory(model, defaults, events)(page);
+}
+
 QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events)
 {
     auto* host = new AppFrameHost(model, defaults);

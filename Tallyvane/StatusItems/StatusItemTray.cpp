@@ -60,6 +60,34 @@ StatusItemContext StatusItemTray::context() const
         .nowUnixSeconds = unixSeconds(m_services.clock.now()) };
 }
 
+std::vector<StatusItem*> StatusItemTray::items() const
+{
+    std::vector<StatusItem*> all;
+    for (const auto& entry : m_entries)
+        all.push_back(entry->item);
+    return all;
+}
+
+std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
+{
+    std::vector<std::pair<std::string, QImage>> faces;
+    StatusItemContext context = this->context();
+    context.pixelRatio = 2;
+    context.foreground = Qt::white;
+    for (const auto& entry : m_entries) {
+        if (!entry->icon)
+            continue; // not in the panel
+        StatusItemContext own = context;
+        if (const QRect geometry = entry->icon->geometry(); geometry.isValid() && !geometry.isEmpty())
+            own.slot = geometry.size();
+        auto face = entry->item->render(own);
+        if (face.image.isNull() || face.image.width() <= 0)
+            continue;
+        faces.emplace_back(entry->item->id(), std::move(face.image));
+    }
+    return faces;
+}
+
 void StatusItemTray::update()
 {
     const auto current = context();

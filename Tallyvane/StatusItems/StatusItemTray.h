@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MeterCore/Clock.h"
@@ -53,6 +54,12 @@ public:
     void closePopups();
     // Closes every dropdown and takes every icon out of the panel.
     void tearDown();
+
+    // Every item added, shown or not, in panel order.
+    std::vector<StatusItem*> items() const;
+    // The face of every item now in the panel, drawn for a preview image: white on a transparent
+    // ground at twice the point size, with its id; an item drawn without width is left out.
+    std::vector<std::pair<std::string, QImage>> previewFaces() const;
 
     QSystemTrayIcon* trayIcon(const std::string& id) const;
     // The item's dropdown while it is open or closing; none otherwise.

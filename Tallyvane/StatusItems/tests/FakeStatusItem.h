@@ -26,7 +26,7 @@ public:
     StatusItemFace render(const StatusItemContext& context) const override
     {
         lastSlot = context.slot;
-        QImage image(QSize(30, 22) * context.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        QImage image(QSize(faceWidth, 22) * context.pixelRatio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(context.pixelRatio);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -48,6 +48,7 @@ public:
     bool shown = true;
     bool withMenu = true;
     int contentHeight = 200;
+    int faceWidth = 30;
     int refreshes = 0;
     int dropdownsMade = 0;
     StatusDropdownHooks lastHooks;

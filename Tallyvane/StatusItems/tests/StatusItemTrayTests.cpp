@@ -56,6 +56,25 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n43");
 }
 
+TEST_F(StatusItemTrayTest, PreviewFacesAreWhiteAtTwiceThePointSizeForItemsInThePanel)
+{
+    FakeStatusItem system { "system" };
+    system.faceWidth = 0;
+    tray.add(system);
+    models.shown = false;
+    tray.update();
+    const auto faces = tray.previewFaces();
+    ASSERT_EQ(faces.size(), 1U) << "a hidden item and one without width are left out";
+    EXPECT_EQ(faces[0].first, "weather");
+    const QImage& image = faces[0].second;
+    EXPECT_EQ(image.size(), QSize(60, 44));
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+    EXPECT_EQ(image.pixelColor(10, 20), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(50, 2).alpha(), 0);
+    EXPECT_EQ(tray.items().size(), 3U);
+    tray.remove("system");
+}
+
 TEST_F(StatusItemTrayTest, HidingAnItemRemovesItsIconAndClosesItsDropdown)
 {
     tray.update();

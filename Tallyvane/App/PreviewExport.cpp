@@ -1,0 +1,161 @@
+#include "Tallyvane/App/PreviewExport.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLayout>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/Text.h"
+#include "Tallyvane/Model/RunMode.h"
+
+namespace tallyvane {
+
+namespace PreviewImages {
+
+std::optional<std::chrono::milliseconds> exportDelay(std::span<const std::string> arguments)
+{
+    const auto flag = std::find(arguments.begin(), arguments.end(), Flags::exportImagesAfter);
+    if (flag == arguments.end() || std::next(flag) == arguments.end())
+        return std::nullopt;
+    const auto seconds = Text::decimal(*std::next(flag));
+    // A day at most: QTimer counts in int milliseconds.
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > 86'400)
+        return std::nullopt;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(*seconds * 1'000)));
+}
+
+int pictureHeight(int fittingHeight)
+{
+    return fittingHeight > 50 && fittingHeight < 4'000 ? fittingHeight : 1'500;
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(30, 30, 32);
+    const QColor base(40, 40, 43);
+    const QColor text(235, 235, 240);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(52, 52, 56));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(64, 156, 255));
+    palette.setColor(QPalette::Light, QColor(70, 70, 75));
+    palette.setColor(QPalette::Midlight, QColor(60, 60, 64));
+    palette.setColor(QPalette::Mid, QColor(45, 45, 48));
+    palette.setColor(QPalette::Dark, QColor(20, 20, 22));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 125));
+    return palette;
+}
+
+bool writePng(const QImage& image, const std::filesystem::path& file)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    try {
+        AppFiles::writeBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), file);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace PreviewImages
+
+PreviewExport::PreviewExport(std::filesystem::path folder, QObject* parent)
+    : QObject(parent)
+    , m_folder(std::move(folder))
+    , m_formerPalette(QApplication::palette())
+{
+    // Before any view is made: views take some colours when they are built.
+    QApplication::setPalette(PreviewImages::darkPalette());
+}
+
+PreviewExport::~PreviewExport()
+{
+    m_entries.clear();
+    QApplication::setPalette(m_formerPalette);
+}
+
+void PreviewExport::add(std::string name, QWidget* view, int width, int inset)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    // Laid out and shown to the view (show events, timers), never mapped on a screen.
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->addWidget(view);
+    window->setFixedWidth(width);
+    window->resize(width, 900);
+    window->show();
+    m_entries.push_back({ std::move(name), std::move(window), view, width });
+}
+
+void PreviewExport::start()
+{
+    QTimer::singleShot(kSettle, this, [this] {
+        writeAll();
+        deleteLater();
+    });
+}
+
+namespace {
+
+// A page scrolls inside the window; the picture shows the whole of it, so the scroll area is made
+// as tall as its content at the width it has.
+void unrollScrollArea(QWidget& view)
+{
+    auto* scroll = qobject_cast<QScrollArea*>(&view);
+    if (!scroll || !scroll->widget())
+        return;
+    QWidget& content = *scroll->widget();
+    const int frame = 2 * scroll->frameWidth();
+    const int width = scroll->width() - frame;
+    const int height = content.hasHeightForWidth() ? content.heightForWidth(width) : content.sizeHint().height();
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(std::max(height, content.minimumSizeHint().height()) + frame);
+}
+
+} // namespace
+
+void PreviewExport::writeAll()
+{
+    for (auto& entry : m_entries) {
+        QLayout* layout = entry.window->layout();
+        layout->activate();
+        unrollScrollArea(*entry.view);
+        layout->activate();
+        const int fitting
+            = layout->hasHeightForWidth() ? layout->totalHeightForWidth(entry.width) : layout->totalSizeHint().height();
+        const int height = PreviewImages::pictureHeight(fitting);
+        entry.window->setFixedSize(entry.width, height);
+        layout->activate();
+        QImage image(QSize(entry.width, height) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(entry.window->palette().color(QPalette::Window));
+        entry.window->render(&image);
+        PreviewImages::writePng(image, m_folder / (entry.name + ".png"));
+        entry.window->hide();
+    }
+}
+
+} // namespace tallyvane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+#include <QPalette>
+
+class QWidget;
+
+namespace tallyvane {
+
+// The developer's preview pictures: every dropdown, page and status item drawn to PNG files in
+// one folder, under the dark appearance at twice the point size.
+namespace PreviewImages {
+
+// The delay that follows the first "--export-images-after", when the next argument is, as a whole,
+// a finite number of seconds not below zero.
+std::optional<std::chrono::milliseconds> exportDelay(std::span<const std::string> arguments);
+// A picture's height in points from the view's fitting height: that height when it lies between
+// 50 and 4000 points (both excluded), else 1500.
+int pictureHeight(int fittingHeight);
+// The application palette of the dark appearance.
+QPalette darkPalette();
+// Writes the image as PNG through the atomic writer; false when it could not be encoded or written.
+bool writePng(const QImage& image, const std::filesystem::path& file);
+
+} // namespace PreviewImages
+
+// One export: switches the application to the dark appearance, lays each view out in an unseen
+// window at its width, and 1.5 s later (time for the views to settle) draws and writes them all,
+// sets the former palette back and deletes itself. A picture that cannot be made is skipped. Main
+// thread only.
+class PreviewExport : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kSettle { 1'500 };
+
+    explicit PreviewExport(std::filesystem::path folder, QObject* parent = nullptr);
+    ~PreviewExport() override;
+
+    // Takes the view; written as "<name>.png", `width` points wide, `inset` points inside its edges.
+    // A view that scrolls (a page) is drawn whole, at the height of its content.
+    void add(std::string name, QWidget* view, int width, int inset = 0);
+    // Schedules the pictures.
+    void start();
+    // Draws and writes now (start() calls it once the views settled).
+    void writeAll();
+
+private:
+    struct Entry {
+        std::string name;
+        std::unique_ptr<QWidget> window;
+        QWidget* view = nullptr; // owned by the window
+        int width = 0;
+    };
+
+    std::filesystem::path m_folder;
+    QPalette m_formerPalette;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,179 @@
+#include "Tallyvane/Overview/Page/ConnectionLine.h"
+
+#include <QPainter>
+
+#include <fmt/format.h>
+
+#include "MeterCore/WholeNumbers.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+
+namespace tallyvane {
+
+namespace ConnectionLine {
+
+std::string millisecondsText(double milliseconds)
+{
+    const auto whole = roundedHalfAwayFromZero(milliseconds);
+    return whole ? fmt::format("{} ms", *whole) : std::string("—");
+}
+
+std::vector<Hop> hops(const std::optional<NetworkPath>& path, std::optional<double> rssi)
+{
+    std::vector<Hop> line;
+    if (rssi)
+        line.push_back(
+            { "Wi-Fi", BandwidthMenu::signalQuality(*rssi), *rssi >= -75 ? HopColor::green : HopColor::orange });
+    else
+        line.push_back({ "Wi-Fi", "not in use", HopColor::secondary });
+
+    if (!path || !path->gateway)
+        line.push_back({ "Router", "checking", HopColor::secondary });
+    else if (!path->routerMs)
+        line.push_back({ "Router", "no reply (often normal)", HopColor::secondary });
+    else
+        line.push_back({ "Router", millisecondsText(*path->routerMs), HopColor::green });
+
+    const auto timed = [&](const char* label, const std::optional<double>& milliseconds, const char* missing) {
+        if (!path)
+            line.push_back({ label, "checking", HopColor::secondary });
+        else if (!milliseconds)
+            line.push_back({ label, missing, HopColor::red });
+        else
+            line.push_back({ label, millisecondsText(*milliseconds), HopColor::green });
+    };
+    timed("Internet", path ? path->internetMs : std::nullopt, "unreachable");
+    timed("DNS", path ? path->dnsMs : std::nullopt, "failing");
+    return line;
+}
+
+std::string spokenLabel(const std::vector<Hop>& hops)
+{
+    std::string label = "Connection: ";
+    for (std::size_t i = 0; i < hops.size(); ++i) {
+        if (i > 0)
+            label += ", ";
+        label += hops[i].label + " " + hops[i].value;
+    }
+    return label;
+}
+
+} // namespace ConnectionLine
+
+namespace {
+
+constexpr int kHopSpacing = 14;
+constexpr int kDotSpacing = 5;
+constexpr int kDot = 7;
+constexpr int kRowSpacing = 4;
+
+QColor hopColor(ConnectionLine::HopColor color)
+{
+    switch (color) {
+    case ConnectionLine::HopColor::green:
+        return MeterChartStyle::green();
+    case ConnectionLine::HopColor::orange:
+        return systemColor(SystemColor::orange);
+    case ConnectionLine::HopColor::red:
+        return systemColor(SystemColor::red);
+    case ConnectionLine::HopColor::secondary:
+        break;
+    }
+    return TextStyles::color(Tone::secondary);
+}
+
+QString connectionTitle()
+{
+    return QStringLiteral("Connection");
+}
+
+} // namespace
+
+ConnectionLineView::ConnectionLineView(
+    const std::optional<NetworkPath>& path, std::optional<double> rssi, QWidget* parent)
+    : QWidget(parent)
+    , m_hops(ConnectionLine::hops(path, rssi))
+{
+    setFont(TextStyles::font(TextStyle::callout));
+    setAccessibleName(QString::fromStdString(ConnectionLine::spokenLabel(m_hops)));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int ConnectionLineView::titleWidth() const
+{
+    return QFontMetrics(TextStyles::font(TextStyle::callout, QFont::DemiBold)).horizontalAdvance(connectionTitle());
+}
+
+int ConnectionLineView::hopWidth(const ConnectionLine::Hop& hop) const
+{
+    const QFontMetrics metrics(font());
+    return kDot + kDotSpacing + metrics.horizontalAdvance(QString::fromStdString(hop.label)) + kDotSpacing
+        + metrics.horizontalAdvance(QString::fromStdString(hop.value));
+}
+
+int ConnectionLineView::hopsWidth() const
+{
+    int width = 0;
+    for (const auto& hop : m_hops)
+        width += hopWidth(hop);
+    return width + kHopSpacing * static_cast<int>(m_hops.size() - 1);
+}
+
+int ConnectionLineView::rowHeight() const
+{
+    return std::max(QFontMetrics(font()).height(), kDot);
+}
+
+bool ConnectionLineView::fitsOneRow(int width) const
+{
+    return titleWidth() + kHopSpacing + hopsWidth() <= width;
+}
+
+QSize ConnectionLineView::sizeHint() const
+{
+    return { titleWidth() + kHopSpacing + hopsWidth(), rowHeight() };
+}
+
+QSize ConnectionLineView::minimumSizeHint() const
+{
+    return { std::max(titleWidth(), hopsWidth()), rowHeight() };
+}
+
+int ConnectionLineView::heightForWidth(int width) const
+{
+    return fitsOneRow(width) ? rowHeight() : 2 * rowHeight() + kRowSpacing;
+}
+
+void ConnectionLineView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int row = rowHeight();
+    const bool oneRow = fitsOneRow(width());
+
+    painter.setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
+    painter.setPen(TextStyles::color(Tone::primary));
+    painter.drawText(QRect(0, 0, titleWidth(), row), Qt::AlignLeft | Qt::AlignVCenter, connectionTitle());
+
+    int x = oneRow ? titleWidth() + kHopSpacing : 0;
+    const int top = oneRow ? 0 : row + kRowSpacing;
+    const QFontMetrics metrics(font());
+    painter.setFont(font());
+    for (const auto& hop : m_hops) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hopColor(hop.color));
+        painter.drawEllipse(QRectF(x, top + (row - kDot) / 2.0, kDot, kDot));
+        x += kDot + kDotSpacing;
+        const QString label = QString::fromStdString(hop.label);
+        painter.setPen(TextStyles::color(Tone::primary));
+        painter.drawText(QRect(x, top, metrics.horizontalAdvance(label), row), Qt::AlignLeft | Qt::AlignVCenter, label);
+        x += metrics.horizontalAdvance(label) + kDotSpacing;
+        const QString value = QString::fromStdString(hop.value);
+        painter.setPen(TextStyles::color(Tone::secondary));
+        painter.drawText(QRect(x, top, metrics.horizontalAdvance(value), row), Qt::AlignLeft | Qt::AlignVCenter, value);
+        x += metrics.horizontalAdvance(value) + kHopSpacing;
+    }
+}
+
+} // namespace tallyvane

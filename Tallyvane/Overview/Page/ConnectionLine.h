@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "Tallyvane/Overview/ProbeResults.h"
+
+namespace tallyvane {
+
+// The network path in one line, Wi-Fi, Router, Internet, DNS, each a dot, its name and a short
+// value. It shows what it is given and measures nothing.
+namespace ConnectionLine {
+
+enum class HopColor { secondary, green, orange, red };
+
+struct Hop {
+    std::string label;
+    std::string value;
+    HopColor color = HopColor::secondary;
+    bool operator==(const Hop&) const = default;
+};
+
+// The four hops in order; `path` none until the first probe finished, `rssi` none off Wi-Fi.
+std::vector<Hop> hops(const std::optional<NetworkPath>& path, std::optional<double> rssi);
+// "Connection: Wi-Fi good, Router 3 ms, Internet 14 ms, DNS 21 ms".
+std::string spokenLabel(const std::vector<Hop>& hops);
+// The nearest whole number of milliseconds (halves away from zero) and " ms".
+std::string millisecondsText(double milliseconds);
+
+} // namespace ConnectionLine
+
+// Draws the line: the title beside the hops where they fit, else above them; a hop is never cut.
+class ConnectionLineView : public QWidget {
+    Q_OBJECT
+public:
+    ConnectionLineView(const std::optional<NetworkPath>& path, std::optional<double> rssi, QWidget* parent = nullptr);
+
+    // Whether the title stands beside the hops at this width.
+    bool fitsOneRow(int width) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int titleWidth() const;
+    int hopsWidth() const;
+    int hopWidth(const ConnectionLine::Hop& hop) const;
+    int rowHeight() const;
+
+    std::vector<ConnectionLine::Hop> m_hops;
+};
+
+} // namespace tallyvane

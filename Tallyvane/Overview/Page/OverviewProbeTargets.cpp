@@ -1,0 +1,19 @@
+#include "Tallyvane/Overview/Page/OverviewProbeTargets.h"
+
+#include "ModelsCore/ProviderStatusClient.h"
+
+namespace tallyvane {
+
+OverviewProbeTargets OverviewProbeTargets::standard()
+{
+    OverviewProbeTargets targets;
+    const auto& pages = ProviderStatusPages::standard();
+    targets.statusPages = { { "Anthropic", pages.claudeHost }, { "OpenAI", pages.codexHost } };
+    targets.statusOptions.requestTimeout = std::chrono::seconds(10);
+    targets.statusOptions.resourceTimeout = std::chrono::seconds(10);
+    targets.internetAddress = "1.1.1.1"; // an anycast resolver, near from anywhere
+    targets.lookupName = "www.wikipedia.org";
+    return targets;
+}
+
+} // namespace tallyvane

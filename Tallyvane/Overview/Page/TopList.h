@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QWidget>
+
+#include "Tallyvane/Kit/MenuGraphics.h"
+
+class QGridLayout;
+
+namespace tallyvane {
+
+// The small ranked table in a meter card's list slot: a heading row and one line per entry, each
+// a name over a share bar and two figures. It draws what it is given: the card ranks, cuts,
+// formats and scales; there is no limit on the rows.
+class TopList : public QWidget {
+    Q_OBJECT
+public:
+    struct Row {
+        std::string name;
+        double fraction = 0; // share bar length, 0...1 (the bar clamps)
+        std::string first;
+        std::string second;
+        std::optional<std::string> icon; // an application name whose icon precedes the name
+    };
+
+    // `redactNames` draws every name as a placeholder (preview images); the spoken labels keep them.
+    TopList(std::array<std::string, 3> header, bool redactNames, std::vector<Row> rows, QColor color,
+        MenuAppIcon::IconLookup iconLookup = {}, QWidget* parent = nullptr);
+
+    // "<name>: <second heading> <first>, <third heading> <second>", one element per row.
+    static std::string spokenLabel(const std::array<std::string, 3>& header, const Row& row);
+
+    QGridLayout* grid() const { return m_grid; }
+
+private:
+    QGridLayout* m_grid = nullptr;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The developer's preview export on a real X server (Xvfb + openbox) with a private session bus:
+# started with "--capture-menu-bar-previews --export-images-after 3", the program writes the
+# pictures of every status item, every dropdown and the meter pages into "previews" of its data
+# folder, at twice the point size; without the first flag it writes nothing. The weather meter
+# reads a stored forecast of real service answers (tools/weather_page_forecast.py); the program
+# runs in a network namespace of its own, so nothing leaves the machine. The pictures stay in the
+# artefact folder.
+#
+#   preview-export-desktop-test.sh <tallyvane binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+repository=$(cd "$here/../.." && pwd)
+mkdir -p "$artefacts"
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+private_page_run preview-export "preview export" 1440x1000
+
+# Weather (Washington, from the stored forecast), bandwidth and the system item shown.
+place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
+settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":true,\"visible\":true},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
+printf '{"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":true}}' \
+  "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+/usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache/forecast.json"
+
+previews=$XDG_DATA_HOME/Skyloam/previews
+expected=(weather-menu-bar bandwidth-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown system-dropdown
+  weather-page bandwidth-page system-page)
+main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
+all_written() {
+  local name
+  for name in "${expected[@]}"; do [[ -s $previews/$name.png ]] || return 1; done
+}
+stop() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  ((status == 0)) || fail "SIGTERM ended the program with status $status"
+}
+
+# --- Without the preview flag the delayed export writes nothing -------------------------------
+TZ=America/New_York unshare -n -- "$program" --export-images-after 0 >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 30 main_window || fail "the main window did not appear"
+# The export would have been due at once; give the event loop a moment to run it.
+sleep 3
+[[ -e $previews ]] && fail "without --capture-menu-bar-previews the export wrote $(ls "$previews")"
+stop
+
+# --- With it, every picture ---------------------------------------------------------------------
+TZ=America/New_York unshare -n -- "$program" --capture-menu-bar-previews --export-images-after 3 \
+  >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 90 all_written || fail "not every picture was written: $(ls "$previews" 2>/dev/null | tr '\n' ' ')"
+[[ $(stat -c %a "$previews") == 700 ]] || fail "the previews folder is not private"
+stop
+
+width() { identify -format '%w' "$previews/$1.png"; }
+height() { identify -format '%h' "$previews/$1.png"; }
+colours() { convert "$previews/$1.png" -format '%k' info:; }
+for name in weather-dropdown bandwidth-dropdown system-dropdown; do
+  (($(width "$name") == 640)) || fail "$name is $(width "$name") pixels wide, not 640"
+  (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
+done
+for name in weather-page bandwidth-page system-page; do
+  (($(width "$name") == 2480)) || fail "$name is $(width "$name") pixels wide, not 2480"
+  (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
+done
+for name in weather-menu-bar bandwidth-menu-bar system-menu-bar; do
+  (($(height "$name") >= 40)) || fail "$name is $(height "$name") pixels high: not twice the point size"
+  (($(colours "$name") > 2)) || fail "$name is blank"
+done
+cp "$previews"/*.png "$artefacts/"
+echo "preview export desktop test passed; pictures in $artefacts"
