@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include "Platform/Linux/SecretServiceStore.h"
@@ -26,6 +27,7 @@ class DefaultsStore;
 class MainMenu;
 class MainWindow;
 class MeterPresentation;
+class SetupAssistant;
 class SingleInstance;
 
 // The interactive program: owns the central model and everything that lives for the whole run,
@@ -40,6 +42,8 @@ public:
     // Stops the model (the traffic history is written) and keeps the window's frame.
     void terminate();
     void showMainWindow();
+    // Opens the setup assistant, or brings the open one to the front; the main window waits.
+    void showSetupAssistant();
 
 private:
     void checkForUpdates();
@@ -64,6 +68,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     MainMenu* m_menu = nullptr;
     std::unique_ptr<MeterPresentation> m_presentation;
+    // The open setup assistant; none once it closed.
+    QPointer<SetupAssistant> m_setup;
     // Redraws the status items whose face changed.
     QTimer m_statusTimer;
 };
