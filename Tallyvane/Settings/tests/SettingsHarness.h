@@ -38,9 +38,6 @@ protected:
                     .showError = [this](const QString& message) { errors.push_back(message); } };
             } };
     }
-    // "settings.v1" as stored, to see whether an action wrote it.
-    std::optional<std::string> storedSettings() const { return defaults->data("settings.v1"); }
-
     QObject presentation; // stands for the status items, which own the meter stores
     std::vector<SettingsConfirmation> asked;
     bool answer = false;
