@@ -38,7 +38,7 @@ SettingsWorkspace::SettingsWorkspace(SettingsContext context, QWidget* parent)
     content->setLayout(m_stack);
     m_stack->setContentsMargins(16, 16, 16, 16);
     m_stack->setSpacing(12);
-    m_stack->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    m_stack->setAlignment(Qt::AlignTop);
     scroll->setWidget(content);
     outer->addWidget(scroll);
 

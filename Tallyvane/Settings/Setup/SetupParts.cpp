@@ -47,7 +47,7 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
     top->addStretch(1);
     switch (state.kind) {
     case State::Kind::waiting:
-        m_badge = SettingsForm::footnote(QStringLiteral("\u23F2 ") + QString::fromStdString(state.text), this);
+        m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
         m_badge->setStyleSheet(QStringLiteral("color: #c77700;"));
         m_badge->setMaximumWidth(300);
         break;

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Settings/AccountsContent.h"
+#include "Tallyvane/Settings/AccountsPane.h"
 #include "Tallyvane/Settings/GeneralPane.h"
 #include "Tallyvane/Settings/MenuBarPane.h"
 #include "Tallyvane/Settings/MeterPanes.h"
@@ -255,6 +257,35 @@ TEST_F(Panes, WhileSigningInTheCardsShowProgressAndTheOpenAndCancelButtons)
     content = accounts(state, true);
     EXPECT_FALSE(content.cards[2].cancelSignIn);
     EXPECT_TRUE(content.cards[2].disconnect);
+}
+
+TEST_F(Panes, LabelsFromOutsideAreShownAsPlainText)
+{
+    // A further Claude Code folder whose profile name and e-mail look like markup.
+    const auto home = root() / "home";
+    std::filesystem::create_directories(home / ".config/claude-multiprofile");
+    std::filesystem::create_directories(home / "work-claude");
+    std::ofstream(home / ".config/claude-multiprofile/profiles.json")
+        << R"({"profiles":[{"name":"<b>work</b> <a href='x'>laptop</a>","code":{"configDir":"~/work-claude"}}]})";
+    std::ofstream(home / "work-claude/.claude.json") << R"({"oauthAccount":{"emailAddress":"<i>me</i>@example.org"}})";
+    model->discoverClaudeAccounts();
+    ASSERT_EQ(model->state().claudeAccountsFound.size(), 1u);
+
+    AccountsPane pane(*held);
+    int labelShown = 0;
+    int emailShown = 0;
+    for (auto* label : pane.findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("Laptop</A>"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            ++labelShown;
+        }
+        if (label->text() == QStringLiteral("<i>me</i>@example.org")) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            ++emailShown;
+        }
+    }
+    EXPECT_EQ(labelShown, 1);
+    EXPECT_EQ(emailShown, 1);
 }
 
 } // namespace

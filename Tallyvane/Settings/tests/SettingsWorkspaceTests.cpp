@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "BandwidthCore/TrafficArchive.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/System/Analysis/SystemMeasurements.h"
 #include "Tallyvane/Settings/AccountsPane.h"
 #include "Tallyvane/Settings/GeneralPane.h"
 #include "Tallyvane/Settings/MenuBarPane.h"
@@ -182,6 +186,45 @@ TEST_F(Workspace, TheSystemExportWritesTheGaugeArchiveAndACancelledSaveNothing)
         text.starts_with("\"bucket_utc\",\"bucket_seconds\",\"metric\",\"mean\",\"unit\",\"sample_count\"\n"));
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_TRUE(errors.empty());
+}
+
+std::string savedText(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream read;
+    read << in.rdbuf();
+    return read.str();
+}
+
+TEST_F(Workspace, TheAggregateExportWritesEveryArchiveBucketInQuotes)
+{
+    // One minute bucket in the store's archive file, as the store keeps it between runs.
+    // A whole minute of the last hour: the store keeps its archive to the retention period.
+    const double minute = std::floor(unixSeconds(Clock::system().now()) / 60 - 60) * 60;
+    const TrafficBucket bucket { .start = dateFromUnixSeconds(minute),
+        .seconds = 60,
+        .download = 1500,
+        .upload = 300,
+        .observedSeconds = 58.5 };
+    ASSERT_TRUE(model->cacheFolder());
+    std::ofstream(*model->cacheFolder() / BandwidthModel::kArchiveFile)
+        << nlohmann::json(TrafficArchive({ bucket }, std::nullopt)).dump();
+    BandwidthModel bandwidth(*model);
+    SettingsContext withStore = context();
+    withStore.bandwidth = &bandwidth;
+    SettingsWorkspace page(withStore);
+
+    saveTo = root() / "home" / "Aggregate-Traffic-History.csv";
+    page.exportAggregateTraffic();
+    EXPECT_EQ(savedText(*saveTo),
+        "\"bucket_time_utc\",\"bucket_seconds\",\"download_bytes\",\"upload_bytes\",\"observed_seconds\"\n"
+        "\"" + SystemMeasurements::utcStamp(bucket.start) + "\",\"60\",\"1500.0\",\"300.0\",\"58.5\"\n");
+
+    // Without the presentation nothing is offered.
+    std::filesystem::remove(*saveTo);
+    model->setPresentation(nullptr);
+    page.exportAggregateTraffic();
+    EXPECT_FALSE(std::filesystem::exists(*saveTo));
 }
 
 } // namespace

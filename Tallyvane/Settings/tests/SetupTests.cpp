@@ -259,6 +259,14 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
     EXPECT_EQ(model->state().settings.place, settings.place);
 }
 
+// Whether the file ends with a line feed: the stand-in has written its whole line.
+bool fileEnds(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.ends_with('\n');
+}
+
 // A Codex stand-in that waits until it is ended, as the real login waits for the browser.
 std::filesystem::path waitingTool(const std::filesystem::path& folder)
 {
@@ -285,7 +293,11 @@ TEST_F(Setup, ACodexSignInMadeInTheBrowserEndsTheLoginAtTheNextPoll)
     step.pollTick(); // not yet signed in: the login goes on
     EXPECT_TRUE(step.codexSigningIn());
 
-    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(tool.string() + ".pid"); }));
+    const std::filesystem::path pidFile = tool.string() + ".pid";
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code ignored;
+        return std::filesystem::file_size(pidFile, ignored) > 1 && fileEnds(pidFile);
+    }));
     pid_t pid = 0;
     std::ifstream(tool.string() + ".pid") >> pid;
     ASSERT_GT(pid, 0);
