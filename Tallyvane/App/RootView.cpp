@@ -45,7 +45,8 @@ std::function<QWidget*(Date, Date)> wifiView(SystemMonitor* system)
 }
 
 // The settings over the presentation's stores, asking with the desktop's own dialogs.
-SettingsContext settingsContext(AppModel& model, DefaultsStore& defaults, AppEvents& events, MeterPresentation& presentation)
+SettingsContext settingsContext(
+    AppModel& model, DefaultsStore& defaults, AppEvents& events, MeterPresentation& presentation)
 {
     return { .model = model,
         .defaults = defaults,

@@ -87,9 +87,8 @@ QWidget* AccountsPane::card(const AccountCard& card)
     QGroupBox* box = SettingsForm::section(QString::fromStdString(card.header), this);
     QFormLayout* rows = SettingsForm::rows(box);
     if (card.caveat) {
-        QLabel* caveat = SettingsForm::footnote(QString::fromUtf8(ModelKind::geminiCaveat.data(),
-                                                    qsizetype(ModelKind::geminiCaveat.size())),
-            box);
+        QLabel* caveat = SettingsForm::footnote(
+            QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())), box);
         caveat->setStyleSheet(QStringLiteral("color: #c77700;"));
         rows->addRow(caveat);
     }

@@ -51,8 +51,8 @@ MeterPane::MeterPane(const SettingsContext& context, const std::string& category
         row->addWidget(new QLabel(QStringLiteral("Usage refresh"), this));
         m_interval = new QComboBox(this);
         m_interval->setMaximumWidth(360);
-        for (const auto& [seconds, title] : { std::pair { 180, "Every 3 minutes" }, std::pair { 300, "Every 5 minutes" },
-                 std::pair { 600, "Every 10 minutes" } })
+        for (const auto& [seconds, title] : { std::pair { 180, "Every 3 minutes" },
+                 std::pair { 300, "Every 5 minutes" }, std::pair { 600, "Every 10 minutes" } })
             m_interval->addItem(QString::fromUtf8(title), seconds);
         connect(m_interval, &QComboBox::activated, this, [this](int index) {
             const int seconds = m_interval->itemData(index).toInt();

@@ -19,15 +19,16 @@ CodexSignIn::CodexSignIn(const std::filesystem::path& executable, QObject* paren
         .exited =
             [self](int) {
                 QMetaObject::invokeMethod(
-                    qApp, [self] {
+                    qApp,
+                    [self] {
                         if (self)
                             emit self->ended();
                     },
                     Qt::QueuedConnection);
             },
     };
-    m_child = std::make_unique<AsyncChild>(executable, std::vector<std::string> { "login" }, std::nullopt,
-        std::nullopt, std::move(handlers));
+    m_child = std::make_unique<AsyncChild>(
+        executable, std::vector<std::string> { "login" }, std::nullopt, std::nullopt, std::move(handlers));
     m_child->closeInput();
 }
 

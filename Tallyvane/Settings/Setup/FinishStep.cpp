@@ -62,7 +62,8 @@ FinishStep::FinishStep(AppModel& model, SystemMenuPreferences* systemMenu, QWidg
     auto* meters = new QVBoxLayout;
     meters->setSpacing(10);
     for (const FinishMeter& meter : kFinishMeters) {
-        QCheckBox* toggle = captionedSwitch(meters, QString::fromUtf8(meter.title), QString::fromUtf8(meter.description), content);
+        QCheckBox* toggle
+            = captionedSwitch(meters, QString::fromUtf8(meter.title), QString::fromUtf8(meter.description), content);
         m_meters[meter.title] = toggle;
         if (meter.module) {
             const Module module = *meter.module;
@@ -113,7 +114,8 @@ void FinishStep::sync()
     const auto& state = m_model.state();
     for (const FinishMeter& meter : kFinishMeters)
         m_meters.at(meter.title)
-            ->setChecked(meter.module ? state.settings[*meter.module].visible : m_systemMenu && m_systemMenu->visible());
+            ->setChecked(
+                meter.module ? state.settings[*meter.module].visible : m_systemMenu && m_systemMenu->visible());
     m_login->setChecked(state.loginAtLaunch);
     m_message->setText(QString::fromStdString(state.generalMessage));
     m_message->setVisible(!state.generalMessage.empty());

@@ -59,10 +59,8 @@ QProgressBar* setupSpinner(QWidget* parent)
 
 ModelsStep::Probes ModelsStep::Probes::system()
 {
-    return { .locate =
-                 [](InstalledTools::Tool tool) {
-                     return InstalledTools::locate(tool, QDir::homePath().toStdString());
-                 },
+    return { .locate
+        = [](InstalledTools::Tool tool) { return InstalledTools::locate(tool, QDir::homePath().toStdString()); },
         .codexSignedIn =
             [] {
                 try {

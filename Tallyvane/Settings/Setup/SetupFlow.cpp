@@ -80,7 +80,8 @@ QWidget* SetupFlow::makeStep(SetupStep step)
     case SetupStep::welcome:
         return new WelcomeStep(this);
     case SetupStep::models:
-        return m_services.modelsStep ? m_services.modelsStep(this) : new ModelsStep(m_services.model, ModelsStep::Probes::system(), this);
+        return m_services.modelsStep ? m_services.modelsStep(this)
+                                     : new ModelsStep(m_services.model, ModelsStep::Probes::system(), this);
     case SetupStep::weather:
         return new WeatherStep(m_services.model, m_services.weather, this);
     case SetupStep::keys:

@@ -32,8 +32,8 @@ public:
         std::function<QWidget*(QWidget* parent)> modelsStep = {};
     };
 
-    SetupFlow(Services services, std::function<void()> done, SetupStep step = SetupStep::welcome,
-        QWidget* parent = nullptr);
+    SetupFlow(
+        Services services, std::function<void()> done, SetupStep step = SetupStep::welcome, QWidget* parent = nullptr);
 
     SetupStep step() const { return m_step; }
     QWidget* stepView() const { return m_view; }

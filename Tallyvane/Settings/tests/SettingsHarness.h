@@ -33,10 +33,11 @@ protected:
                     asked.push_back(confirmation);
                     return answer;
                 },
-            .exportPanels = [this](QWidget*) {
-                return AnalysisExport::Panels { .chooseFile = [this](const QString&) { return saveTo; },
-                    .showError = [this](const QString& message) { errors.push_back(message); } };
-            } };
+            .exportPanels =
+                [this](QWidget*) {
+                    return AnalysisExport::Panels { .chooseFile = [this](const QString&) { return saveTo; },
+                        .showError = [this](const QString& message) { errors.push_back(message); } };
+                } };
     }
     QObject presentation; // stands for the status items, which own the meter stores
     std::vector<SettingsConfirmation> asked;

@@ -143,9 +143,8 @@ TEST_F(Panes, ThePanelSwitchActsOnTheChosenMeterOnly)
 
     // The system item: its preference alone, the settings record is not assigned.
     int settingsAssigned = 0;
-    QObject::connect(model.get(), &AppModel::changed, [&settingsAssigned](AppModelField field) {
-        settingsAssigned += field == AppModelField::settings;
-    });
+    QObject::connect(model.get(), &AppModel::changed,
+        [&settingsAssigned](AppModelField field) { settingsAssigned += field == AppModelField::settings; });
     pane.meterPicker()->button(3)->click();
     EXPECT_EQ(model->state().menuBarMeter, "system");
     EXPECT_TRUE(pane.meterSettings());
@@ -203,7 +202,8 @@ TEST_F(Panes, CollectionOffDisablesEveryConnectionAndOffersTheModelsSettings)
 {
     AppModelState state;
     state.settings.models.collect = false;
-    state.claudeAccountsFound = { ClaudeAccount { .id = "ab12cd34", .folder = "/x", .label = "work laptop", .email = std::nullopt } };
+    state.claudeAccountsFound
+        = { ClaudeAccount { .id = "ab12cd34", .folder = "/x", .label = "work laptop", .email = std::nullopt } };
     const AccountsContent content = accounts(state, true);
     for (const AccountCard& card : content.cards) {
         EXPECT_FALSE(card.primaryEnabled) << card.kind;
@@ -220,7 +220,8 @@ TEST_F(Panes, AConnectedFurtherAccountHasItsSectionBeforeGemini)
 {
     ModelKind::setClaudeAccounts({ { .id = "ab12cd34", .label = "work laptop", .email = std::nullopt } });
     AppModelState state;
-    state.claudeAccountsFound = { ClaudeAccount { .id = "ab12cd34", .folder = "/x", .label = "work laptop", .email = std::nullopt } };
+    state.claudeAccountsFound
+        = { ClaudeAccount { .id = "ab12cd34", .folder = "/x", .label = "work laptop", .email = std::nullopt } };
     state.connected = { "claude.ab12cd34", "gemini" };
     state.claudeAccountsNeedingSignIn = { "claude.ab12cd34" };
     state.modelReadings["codex"] = ModelReading {}; // no observed time

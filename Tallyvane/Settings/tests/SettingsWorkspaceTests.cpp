@@ -9,7 +9,6 @@
 
 #include "BandwidthCore/TrafficArchive.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/System/Analysis/SystemMeasurements.h"
 #include "Tallyvane/Settings/AccountsPane.h"
 #include "Tallyvane/Settings/GeneralPane.h"
 #include "Tallyvane/Settings/MenuBarPane.h"
@@ -18,6 +17,7 @@
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/Settings/SettingsWorkspace.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/System/Analysis/SystemMeasurements.h"
 
 namespace tallyvane {
 namespace {
@@ -129,8 +129,9 @@ TEST_F(Workspace, DisconnectAsksNamingTheKindAndDisconnectsItOnlyWhenConfirmed)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Disconnect Claude \u00b7 Work Laptop from Tallyvane?");
     EXPECT_EQ(asked[0].destructiveButton, "Disconnect");
-    EXPECT_EQ(asked[0].message, "This removes this app\u2019s connection and current reading. Saved history is "
-                                "retained. Your other apps stay signed in.");
+    EXPECT_EQ(asked[0].message,
+        "This removes this app\u2019s connection and current reading. Saved history is "
+        "retained. Your other apps stay signed in.");
     EXPECT_TRUE(model->state().connected.contains(account.rawValue));
     EXPECT_FALSE(workspace->disconnecting().has_value());
 
@@ -182,8 +183,7 @@ TEST_F(Workspace, TheSystemExportWritesTheGaugeArchiveAndACancelledSaveNothing)
     std::stringstream read;
     read << file.rdbuf();
     const std::string text = read.str();
-    EXPECT_TRUE(
-        text.starts_with("\"bucket_utc\",\"bucket_seconds\",\"metric\",\"mean\",\"unit\",\"sample_count\"\n"));
+    EXPECT_TRUE(text.starts_with("\"bucket_utc\",\"bucket_seconds\",\"metric\",\"mean\",\"unit\",\"sample_count\"\n"));
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_TRUE(errors.empty());
 }
@@ -201,11 +201,9 @@ TEST_F(Workspace, TheAggregateExportWritesEveryArchiveBucketInQuotes)
     // One minute bucket in the store's archive file, as the store keeps it between runs.
     // A whole minute of the last hour: the store keeps its archive to the retention period.
     const double minute = std::floor(unixSeconds(Clock::system().now()) / 60 - 60) * 60;
-    const TrafficBucket bucket { .start = dateFromUnixSeconds(minute),
-        .seconds = 60,
-        .download = 1500,
-        .upload = 300,
-        .observedSeconds = 58.5 };
+    const TrafficBucket bucket {
+        .start = dateFromUnixSeconds(minute), .seconds = 60, .download = 1500, .upload = 300, .observedSeconds = 58.5
+    };
     ASSERT_TRUE(model->cacheFolder());
     std::ofstream(*model->cacheFolder() / BandwidthModel::kArchiveFile)
         << nlohmann::json(TrafficArchive({ bucket }, std::nullopt)).dump();
@@ -218,7 +216,8 @@ TEST_F(Workspace, TheAggregateExportWritesEveryArchiveBucketInQuotes)
     page.exportAggregateTraffic();
     EXPECT_EQ(savedText(*saveTo),
         "\"bucket_time_utc\",\"bucket_seconds\",\"download_bytes\",\"upload_bytes\",\"observed_seconds\"\n"
-        "\"" + SystemMeasurements::utcStamp(bucket.start) + "\",\"60\",\"1500.0\",\"300.0\",\"58.5\"\n");
+        "\"" + SystemMeasurements::utcStamp(bucket.start)
+            + "\",\"60\",\"1500.0\",\"300.0\",\"58.5\"\n");
 
     // Without the presentation nothing is offered.
     std::filesystem::remove(*saveTo);

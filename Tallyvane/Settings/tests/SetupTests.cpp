@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
@@ -18,7 +19,6 @@
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
-#include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
 
 namespace tallyvane {
@@ -71,7 +71,8 @@ TEST(ModelsStepStates, BadgesFollowConnectionReadingAndSignIn)
     state.connected = { "claude" };
     EXPECT_EQ(ModelsStepStates::claude(state, true, false),
         State::waiting("Connected. The reading appears after Claude Code's next reply."));
-    EXPECT_EQ(ModelsStepStates::claude(state, true, true), State::waiting("Connected. Fetching your first reading\u2026"));
+    EXPECT_EQ(
+        ModelsStepStates::claude(state, true, true), State::waiting("Connected. Fetching your first reading\u2026"));
     state.modelReadings["claude"] = ModelReading {};
     EXPECT_EQ(ModelsStepStates::claude(state, true, true), State::done("Connected"));
 
@@ -87,7 +88,9 @@ protected:
     void dropViews() override { owned.clear(); }
     SetupFlow::Services services(std::function<QWidget*(QWidget*)> modelsStep = {})
     {
-        return { .model = *model, .weather = nullptr, .systemMenu = preferences.get(), .modelsStep = std::move(modelsStep) };
+        return {
+            .model = *model, .weather = nullptr, .systemMenu = preferences.get(), .modelsStep = std::move(modelsStep)
+        };
     }
     // The AI-tools step over a computer without either tool.
     std::function<QWidget*(QWidget*)> noTools()
@@ -281,9 +284,10 @@ TEST_F(Setup, ACodexSignInMadeInTheBrowserEndsTheLoginAtTheNextPoll)
     const auto tool = waitingTool(root());
     bool signedIn = false;
     ModelsStep step(*model,
-        { .locate = [&tool](InstalledTools::Tool which) {
-             return which == InstalledTools::Tool::codex ? std::optional(tool) : std::nullopt;
-         },
+        { .locate =
+                [&tool](InstalledTools::Tool which) {
+                    return which == InstalledTools::Tool::codex ? std::optional(tool) : std::nullopt;
+                },
             .codexSignedIn = [&signedIn] { return signedIn; },
             .statusLineInstalled = [] { return false; } });
     EXPECT_EQ(step.poll().interval(), 2000);
@@ -336,9 +340,10 @@ TEST_F(Setup, TurningOnTheModelsMeterSwitchesOnlyCollection)
     AppSettings start;
     start.models = { .collect = false, .visible = false };
     model->setSettings(start);
-    ModelsStep step(*model, { .locate = [](InstalledTools::Tool) { return std::optional<std::filesystem::path>(); },
-                                .codexSignedIn = [] { return false; },
-                                .statusLineInstalled = [] { return false; } });
+    ModelsStep step(*model,
+        { .locate = [](InstalledTools::Tool) { return std::optional<std::filesystem::path>(); },
+            .codexSignedIn = [] { return false; },
+            .statusLineInstalled = [] { return false; } });
     QPushButton* turnOn = nullptr;
     for (auto* button : step.findChildren<QPushButton*>())
         if (button->text() == "Turn on the Models meter")

@@ -150,9 +150,10 @@ TEST_F(SettingsOnADesktop, EverySetupStep)
         .systemMenu = &m_systemMenu,
         .modelsStep = [&](QWidget* parent) -> QWidget* {
             return new ModelsStep(*m_model,
-                { .locate = [&](InstalledTools::Tool which) {
-                     return which == InstalledTools::Tool::codex ? std::optional(tool) : std::nullopt;
-                 },
+                { .locate =
+                        [&](InstalledTools::Tool which) {
+                            return which == InstalledTools::Tool::codex ? std::optional(tool) : std::nullopt;
+                        },
                     .codexSignedIn = [&] { return std::filesystem::exists(signedIn); },
                     .statusLineInstalled = [] { return false; } },
                 parent);
