@@ -114,6 +114,24 @@ bool runsUserProgram(const ProcessReading& reading);
 // (isSystemCgroup) and system paths, and commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 
+// The process whose count of reaped children holds an ended process's CPU time: its parent, or,
+// when that ended too (`endedParents`: pid -> ppid of the processes that ended), the nearest
+// ancestor for which `counts(pid)` holds. None when the chain leaves what is known.
+template <class Counts>
+std::optional<std::int32_t> reaperOf(
+    std::int32_t parent, const std::unordered_map<std::int32_t, std::int32_t>& endedParents, Counts&& counts)
+{
+    for (std::size_t step = 0; step <= endedParents.size(); ++step) {
+        if (counts(parent))
+            return parent;
+        const auto up = endedParents.find(parent);
+        if (up == endedParents.end())
+            return std::nullopt;
+        parent = up->second;
+    }
+    return std::nullopt; // a loop of pids, as a reused pid can make
+}
+
 // CPU percent (of one core) of children that ended since the previous pass, per parent identity,
 // less what their own readings already accounted for (`endedChildNanos`). Shares above
 // `processors` × 100 are dropped. Empty when `interval` (seconds) is not above 0.

@@ -29,6 +29,8 @@ struct ProcessReading {
     // The script file an interpreter or shell runs, when its arguments name one by an absolute
     // path (ProcessAttribution::scriptPath): it tells the user's own script from the system's.
     std::optional<std::string> script;
+    // A watched process that ended since the previous pass, as last looked at: no process holds it.
+    bool ended = false;
 
     // "<pid>:<start in whole seconds since 1970>": tells a process apart from a later one that
     // reuses its identifier. Every per-process table kept between passes is keyed by it.

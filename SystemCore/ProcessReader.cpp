@@ -1,6 +1,7 @@
 #include "SystemCore/ProcessReader.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "MeterCore/ProcessAttribution.h"
 
@@ -59,8 +60,14 @@ std::vector<ProcessReading> ProcessReader::read()
         if (reading.childNanos)
             parents.insert(reading.pid);
     }
+    // A watched process that ended is counted by the process that reaped it: its parent, or, when
+    // the parent ended too, the nearest ancestor still running, which then reaped them both.
+    std::unordered_map<std::int32_t, std::int32_t> endedParents;
+    for (const auto& gone : m_exited)
+        endedParents.emplace(gone.pid, gone.ppid);
     for (const auto& gone : m_exited) {
-        if (parents.contains(gone.ppid))
+        if (ProcessAttribution::reaperOf(
+                gone.ppid, endedParents, [&](std::int32_t pid) { return parents.contains(pid); }))
             continue;
         ProcessReading reading;
         reading.pid = gone.pid;
@@ -71,6 +78,7 @@ std::vector<ProcessReading> ProcessReader::read()
         reading.start = gone.start;
         reading.cpuNanos = gone.cpu;
         reading.resident = 0;
+        reading.ended = true;
         readings.push_back(std::move(reading));
     }
     m_exited.clear();

@@ -48,7 +48,15 @@ struct ProcessMonitor::Cycle {
     ProcessAttribution::NanosByIdentity previousCPU;
     ProcessAttribution::NanosByIdentity previousChild;
     ProcessAttribution::PercentByIdentity childCPU;
-    std::unordered_map<std::string, std::pair<std::int32_t, std::uint64_t>> previousParents;
+    // Every process of the previous read with the CPU time counted for it so far: its own and
+    // that of the children it had reaped. When it ends, that much of what its reaper's count of
+    // reaped children grows by was counted already.
+    struct Counted {
+        std::int32_t pid = 0;
+        std::int32_t ppid = 0;
+        std::uint64_t nanos = 0;
+    };
+    std::unordered_map<std::string, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
 
     // Step 5 of a cycle: the CPU of children reaped since the previous helper snapshot.
@@ -62,9 +70,11 @@ struct ProcessMonitor::Cycle {
         if (lastHelperTime == pass.helper->time)
             return;
         ProcessAttribution::NanosByIdentity childNow;
-        std::unordered_set<std::string> alive;
         std::unordered_map<std::int32_t, std::string> parents;
+        std::unordered_set<std::string> alive;
         for (const ProcessReading& reading : pass.readings) {
+            if (reading.ended)
+                continue;
             const std::string identity = reading.identity();
             alive.insert(identity);
             if (reading.childNanos) {
@@ -72,12 +82,28 @@ struct ProcessMonitor::Cycle {
                 parents.emplace(reading.pid, identity);
             }
         }
+        // What is counted for each process that ended since the previous read: as that read saw
+        // it, or as the young-process watch last saw it, which its own reading counts now.
+        std::unordered_map<std::string, Counted> ended;
+        for (const auto& [identity, counted] : previousCounted) {
+            if (!alive.contains(identity))
+                ended.emplace(identity, counted);
+        }
+        for (const ProcessReading& reading : pass.readings) {
+            if (reading.ended && reading.cpuNanos)
+                ended.insert_or_assign(reading.identity(), Counted { reading.pid, reading.ppid, *reading.cpuNanos });
+        }
+        // Each is in the count of reaped children of its parent, or, when that ended too, of the
+        // nearest living ancestor that reaped the parent.
+        std::unordered_map<std::int32_t, std::int32_t> endedParents;
+        for (const auto& [identity, counted] : ended)
+            endedParents.emplace(counted.pid, counted.ppid);
         ProcessAttribution::NanosByIdentity exitedChildren;
-        for (const auto& [identity, parent] : previousParents) {
-            if (alive.contains(identity))
-                continue;
-            if (const auto found = parents.find(parent.first); found != parents.end())
-                exitedChildren[found->second] += parent.second;
+        for (const auto& [identity, counted] : ended) {
+            const auto reaper = ProcessAttribution::reaperOf(
+                counted.ppid, endedParents, [&](std::int32_t pid) { return parents.contains(pid); });
+            if (reaper)
+                exitedChildren[parents.at(*reaper)] += counted.nanos;
         }
         if (lastHelperTime) {
             const double interval = (pass.helper->time - *lastHelperTime).count();
@@ -240,13 +266,15 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             owner->m_estimates, owner->m_estimatedAt, total, now, cycle.childCPU, interval);
 
         ProcessAttribution::NanosByIdentity cpuNow;
-        std::unordered_map<std::string, std::pair<std::int32_t, std::uint64_t>> parentsNow;
+        std::unordered_map<std::string, Cycle::Counted> countedNow;
         for (const ProcessReading& reading : pass.readings) {
             if (!reading.cpuNanos)
                 continue;
             const std::string identity = reading.identity();
             cpuNow.emplace(identity, *reading.cpuNanos);
-            parentsNow.emplace(identity, std::make_pair(reading.ppid, *reading.cpuNanos));
+            if (!reading.ended)
+                countedNow.emplace(identity,
+                    Cycle::Counted { reading.pid, reading.ppid, *reading.cpuNanos + reading.childNanos.value_or(0) });
         }
 
         if (cycle.lastRead)
@@ -283,7 +311,7 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         }
         cycle.previousTicks = pass.ticks;
         cycle.previousCPU = std::move(cpuNow);
-        cycle.previousParents = std::move(parentsNow);
+        cycle.previousCounted = std::move(countedNow);
     }
 }
 

@@ -80,6 +80,13 @@ std::string readout(const std::vector<CPUPoint>& series, std::optional<Date> sel
     return text;
 }
 
+std::string coresText(double cores)
+{
+    if (!std::isfinite(cores) || std::abs(cores) < 0.005)
+        return "0";
+    return std::abs(cores) >= 10 ? fmt::format("{:.0f}", cores) : fmt::format("{:.2g}", cores);
+}
+
 ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color)
 {
     ChartContent chart;
@@ -127,7 +134,7 @@ ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color)
             flush(unixSeconds(series[p].time));
     }
     chart.yAxisLabel = "Cores";
-    chart.valueText = [](double value) { return fmt::format("{:.0f}", value); };
+    chart.valueText = coresText;
     return chart;
 }
 

@@ -46,9 +46,10 @@ namespace {
 
 constexpr int kPort = 8080; // inside the server namespace, which has nothing else
 
-// Answers GET /<bytes> with that many bytes, 64 KiB at a time.
+// Answers GET /<bytes> with that many bytes, 64 KiB every 20 ms: a client's socket then lives for
+// many readings, however fast the client reads (curl's own rate limit lets it read in bursts).
 constexpr const char* kServer = R"(
-import http.server, sys
+import http.server, sys, time
 class Bytes(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         size = int(self.path.strip('/') or 0)
@@ -59,6 +60,7 @@ class Bytes(http.server.BaseHTTPRequestHandler):
         while size > 0:
             self.wfile.write(chunk[:min(size, 65536)])
             size -= 65536
+            time.sleep(0.02)
     def log_message(self, *args):
         pass
 http.server.ThreadingHTTPServer((sys.argv[1], int(sys.argv[2])), Bytes).serve_forever()
@@ -197,7 +199,7 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     model().setSettings(settings);
     pass(); // the readers' baselines
     pass();
-    download("curl", { "-s", "-o", "/dev/null", "--limit-rate", "2M", url(6'000'000) });
+    download("curl", { "-s", "-o", "/dev/null", url(6'000'000) });
     download("/usr/bin/python3", { "-c", kPythonClient, url(3'000'000) });
     // Sampled while the clients run, however slowly a loaded machine starts them (30 s at most).
     const auto running = [this] {
@@ -237,7 +239,10 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     std::set<std::string> names;
     for (int r = 0; r < table->rowCount(); ++r)
         names.insert(table->item(r, 0)->text().toStdString());
-    EXPECT_TRUE(names.contains("curl")) << "curl's download was not attributed";
+    std::string shown;
+    for (const auto& name : names)
+        shown += " [" + name + "]";
+    EXPECT_TRUE(names.contains("curl")) << "curl's download was not attributed; the table shows" << shown;
     EXPECT_TRUE(names.contains("python3")) << "the Python client's download was not attributed";
     EXPECT_FALSE(store().archive().buckets().empty()) << "the link's counters were not read";
     shoot(view(), "bandwidth-traffic-today");

@@ -22,6 +22,14 @@ TEST(CPUStackContent, BandsRunFromTheLargestTotalWithOtherLast)
     EXPECT_EQ(CPUStackContent::bandOrder({ stackPoint(0, "Other", 0) }), (std::vector<std::string> { "Other" }));
 }
 
+TEST(CPUStackContent, AxisTicksOfANearlyIdleMachineStayApart)
+{
+    const std::vector<std::pair<double, std::string>> cases { { 0, "0" }, { 0.001, "0" }, { 0.05, "0.05" },
+        { 0.1, "0.1" }, { 0.25, "0.25" }, { 1.5, "1.5" }, { 2, "2" }, { 12, "12" }, { 128, "128" }, { NAN, "0" } };
+    for (const auto& [cores, text] : cases)
+        EXPECT_EQ(CPUStackContent::coresText(cores), text) << cores;
+}
+
 TEST(CPUStackContent, AStepBeyondTwiceTheUsualDistanceLeavesAGap)
 {
     const std::vector<CPUPoint> series { stackPoint(0, "Other", 1), stackPoint(600, "Other", 1),

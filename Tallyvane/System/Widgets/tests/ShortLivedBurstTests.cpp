@@ -16,11 +16,7 @@ protected:
     void SetUp() override
     {
         SystemHarness::SetUp();
-        // At rest the machine is exactly as busy as its one process: half a core of 8.
-        ticks->set(62'500 / 1000, {});
-        makeMonitor().start(false);
-        settle();
-        run(10); // the first read; the next one, 10 s later, publishes
+        startAtRest();
     }
     // Starts a process of the user now, with a program of its home folder.
     void spawn(std::int32_t pid)

@@ -63,6 +63,15 @@ protected:
             drainEvents();
         }
     }
+    // Starts the monitor on a machine exactly as busy as its one process, half a core of 8, and
+    // lets the first two reads happen; the second one publishes.
+    void startAtRest()
+    {
+        ticks->set(62'500 / 1000, {});
+        makeMonitor().start(false);
+        settle();
+        run(10);
+    }
     // Moves time on in half seconds; process 100 keeps half a core busy.
     void run(double seconds)
     {

@@ -1,0 +1,100 @@
+// CPU time of processes that ended between two reads comes back through the count of reaped
+// children of the process that waited for them. What the ended processes' own readings counted
+// before must not be counted again, however deep the chain (a shell runs make, make runs the
+// compiler, and both end before the next read).
+
+#include <gtest/gtest.h>
+
+#include "SystemCore/SystemReadings.h"
+#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/Widgets/tests/SystemHarness.h"
+
+namespace tallyvane {
+namespace {
+
+class ReapedChildrenTest : public SystemHarness {
+protected:
+    void SetUp() override
+    {
+        SystemHarness::SetUp();
+        startAtRest();
+    }
+    void spawn(std::int32_t pid, std::int32_t ppid, const char* name)
+    {
+        table->entries[pid] = ProcessEntry { .pid = pid,
+            .ppid = ppid,
+            .uid = 1000,
+            .name = name,
+            .start = clock.now(),
+            .cpuNanos = 0,
+            .childNanos = 0,
+            .resident = 1u << 20,
+            .footprint = 1u << 20,
+            .swapped = 0 };
+    }
+    // The process ends and its parent waits for it: the parent's count of reaped children grows by
+    // the process's own time and that of the children it had reaped.
+    void reap(std::int32_t pid)
+    {
+        const auto ended = table->entries.at(pid);
+        table->entries.erase(pid);
+        auto& parent = table->entries.at(ended.ppid);
+        parent.childNanos = parent.childNanos.value_or(0) + ended.cpuNanos.value_or(0) + ended.childNanos.value_or(0);
+    }
+    // Moves time on in half seconds while `pid` keeps a whole core busy.
+    void busy(std::int32_t pid, double seconds)
+    {
+        for (double passed = 0; passed < seconds; passed += 0.5) {
+            table->spend(pid, 500'000'000);
+            run(0.5);
+        }
+    }
+    // Moves time on until the next read has been published (reads come every 10 s, give or
+    // take the young-process watch's step).
+    void untilNextRead()
+    {
+        const Date published = monitor->processes().latest()->time;
+        for (int step = 0; step < 30 && monitor->processes().latest()->time == published; ++step)
+            run(0.5);
+    }
+    double toolsCPU() const
+    {
+
+        for (const auto& row : SystemReadings::topApps(monitor->processes().latest(), true, 6))
+            if (row.name == "Command-line tools")
+                return row.value;
+        return -1;
+    }
+};
+
+TEST_F(ReapedChildrenTest, AChainThatEndsBetweenReadsIsCountedOnce)
+{
+    ticks->set(62'500 / 1000 + 125, {}); // the compiler keeps one more core busy
+    spawn(200, 100, "make");
+    spawn(300, 200, "compiler");
+    busy(300, 9.5);
+    untilNextRead(); // it sees both
+    ASSERT_NEAR(toolsCPU(), 150, 5) << "the builder's half core and the compiler's core";
+
+    busy(300, 5);
+    reap(300);
+    reap(200);
+    untilNextRead(); // only the builder is left
+    EXPECT_NEAR(toolsCPU(), 100, 5) << "the builder's half core and the compiler's last five seconds";
+}
+
+TEST_F(ReapedChildrenTest, AProcessStartedAndEndedBetweenReadsIsCountedThroughItsReaper)
+{
+    ticks->set(62'500 / 1000 + 63, {});
+    spawn(200, 100, "make");
+    busy(200, 5);
+    spawn(300, 200, "compiler");
+    busy(300, 2);
+    reap(300);
+    reap(200);
+    untilNextRead();
+    EXPECT_NEAR(toolsCPU(), 120, 5) << "the builder's half core and seven busy seconds of ten";
+}
+
+} // namespace
+} // namespace tallyvane
