@@ -15,6 +15,7 @@
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
+#include "Tallyvane/Settings/Setup/SetupAssistant.h"
 
 namespace tallyvane {
 
@@ -125,7 +126,33 @@ void AppDelegate::launch()
     m_model.start();
     m_presentation->updateStatusItems();
     m_statusTimer.start();
-    showMainWindow();
+    m_menu->onSetUp = [self = QPointer(this)] {
+        if (self)
+            self->showSetupAssistant();
+    };
+    if (SetupAssistant::shouldShow(m_defaults, m_model.state().settings))
+        showSetupAssistant();
+    else
+        showMainWindow();
+}
+
+void AppDelegate::showSetupAssistant()
+{
+    if (!m_setup) {
+        m_setup = new SetupAssistant(
+            { .model = m_model, .weather = &m_presentation->weather(), .systemMenu = &m_systemMenu }, m_defaults,
+            [self = QPointer(this)] {
+                if (!self)
+                    return;
+                if (self->m_setup)
+                    self->m_setup->deleteLater();
+                self->m_setup = nullptr;
+                self->m_model.setSelection("overview");
+                self->showMainWindow();
+            });
+    }
+    m_window->hide();
+    m_setup->present();
 }
 
 void AppDelegate::terminate()

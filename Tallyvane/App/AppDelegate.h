@@ -27,6 +27,7 @@ class DefaultsStore;
 class MainMenu;
 class MainWindow;
 class MeterPresentation;
+class SetupAssistant;
 class SingleInstance;
 
 // The interactive program: owns the central model and everything that lives for the whole run,
@@ -45,6 +46,8 @@ public:
     // dropdown and face and the meter pages, written into "previews" of the data folder. Returns
     // before anything is written; a request while an export runs is ignored.
     void renderDropdownImages();
+    // Opens the setup assistant, or brings the open one to the front; the main window waits.
+    void showSetupAssistant();
 
 private:
     void checkForUpdates();
@@ -69,6 +72,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     MainMenu* m_menu = nullptr;
     std::unique_ptr<MeterPresentation> m_presentation;
+    // The open setup assistant; none once it closed.
+    QPointer<SetupAssistant> m_setup;
     // Redraws the status items whose face changed.
     QTimer m_statusTimer;
     bool m_capturePreviews = false;

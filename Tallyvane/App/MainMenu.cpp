@@ -101,6 +101,10 @@ void MainMenu::buildApplicationMenu()
     addItem(
         menu, QStringLiteral("Settings\u2026"), [this] { showPage("settings"); },
         QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addItem(menu, QStringLiteral("Set Up Tallyvane\u2026"), [this] {
+        if (onSetUp)
+            onSetUp();
+    });
     menu->addSeparator();
     addItem(
         menu, QStringLiteral("Hide Tallyvane"), [this] { m_window.hide(); }, QKeySequence(Qt::CTRL | Qt::Key_H));

@@ -29,6 +29,9 @@ public:
     // Enables the page commands as the window and the model now stand.
     void validate();
 
+    // "Set Up Tallyvane…"; set by the delegate.
+    std::function<void()> onSetUp;
+
 protected:
     // Shown, hidden, activated or deactivated: the window's commands follow.
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -64,6 +64,7 @@ public:
     ModelsUsageStores& modelsUsage() { return m_modelsUsage; }
     // The system meter's store; none when the presentation was built without it.
     SystemMonitor* system() const { return m_services.system; }
+    SystemMenuPreferences* systemMenu() const { return m_services.systemMenu; }
     UsageStore& usage() { return m_usage; }
     // The overview briefing, stale whenever a store it reads changes and built when read.
     BriefingKeeper& briefing() { return m_briefing; }

@@ -10,6 +10,8 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
+#include "Tallyvane/Settings/SettingsDialogs.h"
+#include "Tallyvane/Settings/SettingsWorkspace.h"
 #include "Tallyvane/System/Analysis/SystemMeasurements.h"
 #include "Tallyvane/System/Analysis/WiFiAnalysisView.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
@@ -41,6 +43,23 @@ std::function<QWidget*(Date, Date)> wifiView(SystemMonitor* system)
     if (!system)
         return {};
     return [system](Date start, Date end) -> QWidget* { return new WiFiAnalysisView(*system, start, end); };
+}
+
+// The settings over the presentation's stores, asking with the desktop's own dialogs.
+SettingsContext settingsContext(
+    AppModel& model, DefaultsStore& defaults, AppEvents& events, MeterPresentation& presentation)
+{
+    return { .model = model,
+        .defaults = defaults,
+        .events = events,
+        .weather = &presentation.weather(),
+        .bandwidth = &presentation.bandwidth(),
+        .usage = &presentation.usage(),
+        .localUsage = &presentation.modelsUsage().localUsage(),
+        .system = presentation.system(),
+        .systemMenu = presentation.systemMenu(),
+        .confirm = SettingsDialogs::confirm,
+        .exportPanels = AnalysisExport::desktopPanels };
 }
 
 // The meters' pages; the frame builds each once, after the presentation exists. A page hands its
@@ -82,6 +101,8 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
             publishActions(models, page);
             return models;
         }
+        if (page == FramePage::settings)
+            return new SettingsWorkspace(settingsContext(model, defaults, events, *presentation));
         if (page != FramePage::weather)
             return nullptr;
         auto* weather

@@ -12,8 +12,9 @@ std::vector<ModelKind::Account>& registry()
     return accounts;
 }
 
-// First letter of every word upper case, the rest lower case ("work laptop" -> "Work Laptop").
-std::string capitalized(const std::string& text)
+} // namespace
+
+std::string ModelKind::capitalized(const std::string& text)
 {
     QString result = QString::fromStdString(text);
     bool wordStart = true;
@@ -27,8 +28,6 @@ std::string capitalized(const std::string& text)
     }
     return result.toStdString();
 }
-
-} // namespace
 
 const std::vector<ModelKind::Account>& ModelKind::claudeAccounts()
 {

@@ -43,6 +43,9 @@ struct ModelKind {
     std::string displayName() const;
     std::string planName() const;
 
+    // First letter of every word upper case, the rest lower case ("work laptop" -> "Work Laptop").
+    static std::string capitalized(const std::string& text);
+
     static constexpr std::string_view geminiCaveat
         = "Experimental. Google doesn't offer a public way to read Gemini limits, so Tallyvane reads the same "
           "web page you'd see when signed in. It may stop working without notice.";

@@ -75,7 +75,7 @@ wait_for 10 watcher_up || fail "the watcher did not start"
 defaults() {
   local settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":'$1',"visible":true},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":true,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
   mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
-  printf '{"settings.v1":{"data":"%s"}}' \
+  printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"}}' \
     "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 }
 

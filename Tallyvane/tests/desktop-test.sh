@@ -71,6 +71,10 @@ pids+=($!)
 window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_for 10 window_manager_ready || fail "openbox did not start"
 
+# Setup was completed before: the main window opens at launch (the assistant has a test of its own).
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
+printf '{"setup.completed.v1":{"bool":true}}' >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+
 started=$(now_ms)
 # In a network namespace of its own where one can be made: the running program reads the
 # providers' status pages, and nothing may leave the machine.

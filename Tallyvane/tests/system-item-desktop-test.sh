@@ -57,7 +57,7 @@ wait_for 10 watcher_up || fail "the watcher did not start"
 defaults() {
   local settings='{"version":1,"weather":{"collect":true,"visible":true},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
   mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
-  printf '{"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":%s},"system.menu.style":{"text":"%s"}}' \
+  printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":%s},"system.menu.style":{"text":"%s"}}' \
     "$(printf '%s' "$settings" | base64 -w0)" "$1" "$2" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 }
 

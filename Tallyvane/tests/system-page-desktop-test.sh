@@ -21,7 +21,7 @@ private_page_run system-page "system page" 1440x2400
 # Every meter but the system one off; both periods stored as "now".
 settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
 mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
-printf '{"settings.v1":{"data":"%s"},"window.system.memoryRange":{"text":"month"},"window.system.cpuRange":{"text":"now"}}' \
+printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"},"window.system.memoryRange":{"text":"month"},"window.system.cpuRange":{"text":"now"}}' \
   "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 /usr/bin/python3 "$here/tools/system_page_archives.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache"
 

@@ -29,7 +29,7 @@ wait_for 10 watcher_up || fail "the watcher did not start"
 place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
 settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":false},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
 mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
-printf '{"settings.v1":{"data":"%s"},"weatherWindKph":{"bool":true}}' \
+printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"},"weatherWindKph":{"bool":true}}' \
   "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 /usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache/forecast.json"
 

@@ -80,7 +80,7 @@ wait_for 10 window_manager_ready || fail "openbox did not start"
 place='{"name":"Oslo","latitude":59.9139,"longitude":10.7522}'
 settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":false},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
 mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
-printf '{"settings.v1":{"data":"%s"}}' "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"}}' "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 
 # Two sources, 18 °C and 21 °C with rain, fetched a minute ago, hourly for a day.
 write_forecast() {

@@ -1,0 +1,60 @@
+#include "Tallyvane/Settings/SettingsForm.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+namespace tallyvane::SettingsForm {
+
+QLabel* text(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* footnote(const QString& text, QWidget* parent)
+{
+    QLabel* label = SettingsForm::text(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+QGroupBox* section(const QString& header, QWidget* parent)
+{
+    auto* box = new QGroupBox(header, parent);
+    auto* layout = new QFormLayout(box);
+    layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return box;
+}
+
+QFormLayout* rows(QGroupBox* section)
+{
+    return qobject_cast<QFormLayout*>(section->layout());
+}
+
+QCheckBox* toggle(const QString& title, QWidget* parent)
+{
+    return new QCheckBox(title, parent);
+}
+
+QPushButton* destructiveButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setProperty("destructive", true);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, QColor(0xc0, 0x39, 0x2b));
+    button->setPalette(palette);
+    return button;
+}
+
+} // namespace tallyvane::SettingsForm

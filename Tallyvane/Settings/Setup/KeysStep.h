@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tallyvane {
+
+class AppModel;
+class WeatherStore;
+
+// The optional weather keys page of the setup assistant: the settings' keys page under a header,
+// with a note while no place is configured to test a key with. Stores nothing itself. Main
+// thread only.
+class KeysStep : public QWidget {
+    Q_OBJECT
+public:
+    // Without a weather store the keys page is left out.
+    KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent = nullptr);
+
+    QLabel* placeNote() const { return m_placeNote; }
+
+private:
+    AppModel& m_model;
+    QLabel* m_placeNote;
+};
+
+} // namespace tallyvane

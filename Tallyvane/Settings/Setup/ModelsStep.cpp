@@ -1,0 +1,311 @@
+#include "Tallyvane/Settings/Setup/ModelsStep.h"
+
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ModelsCore/ClaudeStatusLine.h"
+#include "ModelsCore/CodexUsage.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Settings/SettingsForm.h"
+#include "Tallyvane/Settings/Setup/CodexSignIn.h"
+#include "Tallyvane/Settings/Setup/ModelsStepStates.h"
+#include "Tallyvane/Settings/Setup/SetupParts.h"
+#include "Tallyvane/Weather/Widgets/WebLink.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr const char* kClaudeCodePage = "https://docs.anthropic.com/en/docs/claude-code/setup";
+constexpr const char* kCodexCLIPage = "https://github.com/openai/codex";
+
+QLabel* callout(const QString& text, QWidget* parent)
+{
+    QLabel* label = SettingsForm::text(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A title with a caption under it, as the label of a switch or a row.
+QWidget* captioned(const QString& title, const QString& caption, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(SettingsForm::text(title, box));
+    layout->addWidget(SettingsForm::footnote(caption, box));
+    return box;
+}
+
+QProgressBar* setupSpinner(QWidget* parent)
+{
+    auto* spinner = new QProgressBar(parent);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    return spinner;
+}
+
+} // namespace
+
+ModelsStep::Probes ModelsStep::Probes::system()
+{
+    return { .locate
+        = [](InstalledTools::Tool tool) { return InstalledTools::locate(tool, QDir::homePath().toStdString()); },
+        .codexSignedIn =
+            [] {
+                try {
+                    return !CodexUsage::credentials(CodexUsage::home()).accessToken.empty();
+                } catch (const std::exception&) {
+                    return false; // unreadable counts as not signed in
+                }
+            },
+        .statusLineInstalled = [] { return ClaudeStatusLine::isInstalled(); } };
+}
+
+ModelsStep::ModelsStep(AppModel& model, Probes probes, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_probes(std::move(probes))
+    , m_cards(new QVBoxLayout)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(18);
+    layout->addWidget(makeStepHeader(QStringLiteral("Connect your AI tools"),
+        QStringLiteral("Tallyvane shows how much of your Claude and Codex allowances you've used and when they reset. "
+                       "It uses the sign-ins you already have and never reads your prompts or conversations."),
+        content));
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(18);
+    layout->addLayout(m_cards);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &ModelsStep::pollTick);
+    m_poll.start();
+    connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
+        switch (field) {
+        case AppModelField::settings:
+        case AppModelField::connected:
+        case AppModelField::modelBusy:
+        case AppModelField::modelMessages:
+        case AppModelField::modelReadings:
+            // Later: the sender may be a button of the cards rebuilt here.
+            QTimer::singleShot(0, this, &ModelsStep::rebuild);
+            break;
+        default:
+            break;
+        }
+    });
+    rebuild();
+}
+
+// Leaving the step ends the login it started.
+ModelsStep::~ModelsStep()
+{
+    if (m_codexSignIn)
+        m_codexSignIn->terminate();
+}
+
+void ModelsStep::rebuild()
+{
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* host = m_cards->parentWidget();
+    if (!m_model.state().settings.models.collect) {
+        auto* turnOn = new QPushButton(QStringLiteral("Turn on the Models meter"), host);
+        connect(turnOn, &QPushButton::clicked, this, [this] {
+            AppSettings settings = m_model.state().settings;
+            settings.models.collect = true;
+            m_model.setSettings(std::move(settings));
+        });
+        auto* row = new QHBoxLayout;
+        row->addWidget(turnOn);
+        row->addStretch(1);
+        auto* holder = new QWidget(host);
+        holder->setLayout(row);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_cards->addWidget(holder);
+    }
+    m_cards->addWidget(claudeCard());
+    m_cards->addWidget(codexCard());
+}
+
+QWidget* ModelsStep::claudeCard()
+{
+    const auto& state = m_model.state();
+    const bool statusLine = m_probes.statusLineInstalled();
+    const bool ownSession = m_model.claudeOwnSession();
+    auto* card = new SetupCard(QStringLiteral("Claude"), QStringLiteral("sparkle"),
+        ModelsStepStates::claude(state, statusLine, ownSession), m_cards->parentWidget());
+    QVBoxLayout* content = card->content();
+    if (m_probes.locate(InstalledTools::Tool::claude)) {
+        auto* toggleRow = new QHBoxLayout;
+        auto* toggle = new QCheckBox(card);
+        toggle->setChecked(statusLine);
+        connect(toggle, &QCheckBox::clicked, this, [this](bool on) { m_model.setClaudeStatusLine(on); });
+        toggleRow->addWidget(toggle, 0, Qt::AlignTop);
+        toggleRow->addWidget(captioned(QStringLiteral("Read limits from Claude Code (recommended)"),
+                                 QStringLiteral("Adds a small command to Claude Code's status line that saves the "
+                                                "limits it already reports. Your existing status line keeps working. "
+                                                "Updates whenever you use Claude Code."),
+                                 card),
+            1);
+        content->addLayout(toggleRow);
+        auto* divider = new QFrame(card);
+        divider->setFrameShape(QFrame::HLine);
+        content->addWidget(divider);
+        auto* sessionRow = new QHBoxLayout;
+        sessionRow->addWidget(captioned(QStringLiteral("Want a reading right now?"),
+                                  QStringLiteral("Sign in to Claude for Tallyvane in your browser. It keeps its own "
+                                                 "separate sign-in."),
+                                  card),
+            1);
+        if (ownSession) {
+            QLabel* signedIn = SettingsForm::text(QStringLiteral("\u2714 Signed in"), card);
+            signedIn->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
+            sessionRow->addWidget(signedIn);
+        } else if (state.modelBusy.contains("claude")) {
+            sessionRow->addWidget(setupSpinner(card));
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
+            connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancelSignIn("claude"); });
+            sessionRow->addWidget(cancel);
+        } else {
+            auto* signIn = new QPushButton(QStringLiteral("Sign In\u2026"), card);
+            connect(signIn, &QPushButton::clicked, this, [this] { m_model.signInClaude(); });
+            sessionRow->addWidget(signIn);
+        }
+        content->addLayout(sessionRow);
+    } else {
+        content->addWidget(callout(QStringLiteral("Claude's limits come from Claude Code, which isn't on this "
+                                                  "computer. Install the Claude desktop app or Claude Code, then "
+                                                  "come back to this step."),
+            card));
+        auto* link = new QCommandLinkButton(QStringLiteral("Get Claude Code"), card);
+        connect(link, &QCommandLinkButton::clicked, this, [] { WebLink::open(kClaudeCodePage); });
+        content->addWidget(link);
+    }
+    if (const auto message = state.modelMessages.find("claude"); message != state.modelMessages.end())
+        content->addWidget(SettingsForm::footnote(QString::fromStdString(message->second), card));
+    return card;
+}
+
+QWidget* ModelsStep::codexCard()
+{
+    const bool signedIn = m_probes.codexSignedIn();
+    auto* card = new SetupCard(QStringLiteral("Codex"), QStringLiteral("chevron.left.forwardslash.chevron.right"),
+        ModelsStepStates::codex(m_model.state(), signedIn), m_cards->parentWidget());
+    QVBoxLayout* content = card->content();
+    if (signedIn) {
+        content->addWidget(
+            callout(QStringLiteral("Using the Codex sign-in already on this computer, read-only."), card));
+    } else if (m_probes.locate(InstalledTools::Tool::codex)) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(callout(QStringLiteral("Sign in with your ChatGPT account. Codex opens the sign-in page in "
+                                              "your browser; this updates as soon as you're done."),
+                           card),
+            1);
+        if (m_codexSignIn) {
+            row->addWidget(setupSpinner(card));
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
+            connect(cancel, &QPushButton::clicked, this, &ModelsStep::cancelCodexSignIn);
+            row->addWidget(cancel);
+        } else {
+            auto* signIn = new QPushButton(QStringLiteral("Sign In\u2026"), card);
+            connect(signIn, &QPushButton::clicked, this, &ModelsStep::startCodexSignIn);
+            row->addWidget(signIn);
+        }
+        content->addLayout(row);
+    } else {
+        content->addWidget(callout(QStringLiteral("Codex's limits come from the Codex CLI or the ChatGPT app, and "
+                                                  "neither is on this computer. Install one, sign in, then come back "
+                                                  "to this step."),
+            card));
+        auto* link = new QCommandLinkButton(QStringLiteral("Get the Codex CLI"), card);
+        connect(link, &QCommandLinkButton::clicked, this, [] { WebLink::open(kCodexCLIPage); });
+        content->addWidget(link);
+    }
+    if (m_codexMessage)
+        content->addWidget(SettingsForm::footnote(QString::fromStdString(*m_codexMessage), card));
+    return card;
+}
+
+void ModelsStep::startCodexSignIn()
+{
+    const auto executable = m_probes.locate(InstalledTools::Tool::codex);
+    if (!executable)
+        return;
+    try {
+        auto* process = new CodexSignIn(*executable, this);
+        connect(process, &CodexSignIn::ended, this, [this, process] { codexSignInEnded(process); });
+        m_codexSignIn = process;
+        m_codexMessage = "Finish signing in in your browser\u2026";
+    } catch (const std::exception& error) {
+        m_codexMessage = std::string("Couldn't start Codex: ") + error.what();
+    }
+    rebuild();
+}
+
+void ModelsStep::cancelCodexSignIn()
+{
+    if (m_codexSignIn) {
+        m_codexSignIn->terminate();
+        m_codexSignIn->deleteLater();
+    }
+    m_codexSignIn = nullptr;
+    m_codexMessage.reset();
+    rebuild();
+}
+
+void ModelsStep::pollTick()
+{
+    if (!m_codexSignIn || !m_probes.codexSignedIn())
+        return;
+    m_codexSignIn->terminate();
+    m_codexSignIn->deleteLater();
+    m_codexSignIn = nullptr;
+    signedIn();
+}
+
+void ModelsStep::codexSignInEnded(CodexSignIn* process)
+{
+    // An older login's end never clears a newer one.
+    if (m_codexSignIn == process) {
+        m_codexSignIn = nullptr;
+        process->deleteLater();
+    }
+    if (m_probes.codexSignedIn())
+        signedIn();
+    else
+        rebuild();
+}
+
+void ModelsStep::signedIn()
+{
+    m_codexMessage = "Signed in.";
+    m_model.detectAccounts(true);
+    rebuild();
+}
+
+} // namespace tallyvane

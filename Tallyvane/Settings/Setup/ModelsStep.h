@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ModelsCore/InstalledTools.h"
+#include "Tallyvane/Settings/Setup/CodexSignIn.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tallyvane {
+
+class AppModel;
+
+// The AI-tools page of the setup assistant: Models collection on, the Claude Code status line, the
+// program's own Claude sign-in, and the Codex tool's own browser sign-in. Everything but the Codex
+// sign-in it started acts on the central model at once. Main thread only.
+class ModelsStep : public QWidget {
+    Q_OBJECT
+public:
+    // What the step looks up on this computer each time it draws.
+    struct Probes {
+        std::function<std::optional<std::filesystem::path>(InstalledTools::Tool)> locate;
+        std::function<bool()> codexSignedIn;
+        std::function<bool()> statusLineInstalled;
+        // The real ones: the user's home, CodexUsage's credentials, Claude Code's settings.
+        static Probes system();
+    };
+    static constexpr int kPollMs = 2000;
+
+    ModelsStep(AppModel& model, Probes probes = Probes::system(), QWidget* parent = nullptr);
+    ~ModelsStep() override;
+
+    bool codexSigningIn() const { return m_codexSignIn != nullptr; }
+    const std::optional<std::string>& codexMessage() const { return m_codexMessage; }
+    const QTimer& poll() const { return m_poll; }
+
+    void startCodexSignIn();
+    void cancelCodexSignIn();
+    // One tick of the poll: a sign-in made in the browser ends the login.
+    void pollTick();
+
+private:
+    void codexSignInEnded(CodexSignIn* process);
+    void signedIn();
+    void rebuild();
+    QWidget* claudeCard();
+    QWidget* codexCard();
+
+    AppModel& m_model;
+    Probes m_probes;
+    QTimer m_poll;
+    QPointer<CodexSignIn> m_codexSignIn;
+    std::optional<std::string> m_codexMessage;
+    QVBoxLayout* m_cards;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,162 @@
+#include "Tallyvane/Settings/Setup/SetupFlow.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Settings/Setup/FinishStep.h"
+#include "Tallyvane/Settings/Setup/KeysStep.h"
+#include "Tallyvane/Settings/Setup/ModelsStep.h"
+#include "Tallyvane/Settings/Setup/WeatherStep.h"
+#include "Tallyvane/Settings/Setup/WelcomeStep.h"
+
+namespace tallyvane {
+
+namespace {
+
+constexpr std::array<SetupStep, 4> kIndicated { SetupStep::models, SetupStep::weather, SetupStep::keys,
+    SetupStep::finish };
+
+} // namespace
+
+SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep step, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_done(std::move(done))
+    , m_step(step)
+    , m_layout(new QVBoxLayout(this))
+    , m_indicator(new QWidget(this))
+    , m_segments(new QHBoxLayout(m_indicator))
+    , m_back(new QPushButton(QStringLiteral("Back"), this))
+    , m_skip(new QPushButton(QStringLiteral("Skip"), this))
+    , m_primary(new QPushButton(this))
+{
+    setFixedSize(640, 600);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_segments->setContentsMargins(28, 20, 28, 0);
+    m_segments->setSpacing(6);
+    m_layout->addWidget(m_indicator);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(20, 14, 20, 14);
+    bar->addWidget(m_back);
+    bar->addStretch(1);
+    bar->addWidget(m_skip);
+    bar->addWidget(m_primary);
+    m_primary->setDefault(true);
+    m_primary->setAutoDefault(true);
+    m_layout->addWidget(divider);
+    m_layout->addLayout(bar);
+    connect(m_back, &QPushButton::clicked, this, &SetupFlow::goBack);
+    connect(m_skip, &QPushButton::clicked, this, &SetupFlow::goForward);
+    connect(m_primary, &QPushButton::clicked, this, &SetupFlow::primary);
+    show(step);
+}
+
+void SetupFlow::show(SetupStep step)
+{
+    m_step = step;
+    // Leaving a step ends what it runs (a search, a login).
+    delete m_view;
+    m_view = makeStep(step);
+    m_layout->insertWidget(1, m_view, 1);
+    rebuildIndicator();
+    const SetupSteps::Buttons buttons = SetupSteps::buttons(step);
+    m_back->setVisible(buttons.back);
+    m_skip->setVisible(buttons.skip);
+    m_primary->setText(QString::fromStdString(buttons.primary));
+    m_primary->setFocus();
+}
+
+QWidget* SetupFlow::makeStep(SetupStep step)
+{
+    switch (step) {
+    case SetupStep::welcome:
+        return new WelcomeStep(this);
+    case SetupStep::models:
+        return m_services.modelsStep ? m_services.modelsStep(this)
+                                     : new ModelsStep(m_services.model, ModelsStep::Probes::system(), this);
+    case SetupStep::weather:
+        return new WeatherStep(m_services.model, m_services.weather, this);
+    case SetupStep::keys:
+        return new KeysStep(m_services.model, m_services.weather, this);
+    case SetupStep::finish:
+        return new FinishStep(m_services.model, m_services.systemMenu, this);
+    }
+    return new QWidget(this);
+}
+
+void SetupFlow::rebuildIndicator()
+{
+    while (QLayoutItem* item = m_segments->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_indicator->setVisible(m_step != SetupStep::welcome);
+    const std::vector<bool> lit = litSegments();
+    for (std::size_t index = 0; index < kIndicated.size(); ++index) {
+        auto* segment = new QWidget(m_indicator);
+        auto* column = new QVBoxLayout(segment);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto* capsule = new QFrame(segment);
+        capsule->setFixedHeight(4);
+        capsule->setProperty("lit", bool(lit[index]));
+        const QColor accent = palette().color(QPalette::Highlight);
+        capsule->setStyleSheet(lit[index] ? QStringLiteral("background: %1; border-radius: 2px;").arg(accent.name())
+                                          : QStringLiteral("background: rgba(128,128,128,64); border-radius: 2px;"));
+        column->addWidget(capsule);
+        auto* title = new QLabel(QString::fromStdString(SetupSteps::title(kIndicated[index])), segment);
+        QFont font = title->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        title->setFont(font);
+        if (kIndicated[index] != m_step)
+            title->setForegroundRole(QPalette::PlaceholderText);
+        column->addWidget(title);
+        m_segments->addWidget(segment, 1);
+    }
+    m_indicator->setAccessibleName(indicatorLabel());
+}
+
+std::vector<bool> SetupFlow::litSegments() const
+{
+    std::vector<bool> lit;
+    for (const SetupStep step : kIndicated)
+        lit.push_back(int(step) <= int(m_step));
+    return lit;
+}
+
+QString SetupFlow::indicatorLabel() const
+{
+    return QStringLiteral("Step %1 of 4: %2").arg(int(m_step)).arg(QString::fromStdString(SetupSteps::title(m_step)));
+}
+
+void SetupFlow::goBack()
+{
+    if (const auto previous = SetupSteps::fromRawValue(int(m_step) - 1))
+        show(*previous);
+}
+
+void SetupFlow::goForward()
+{
+    if (const auto next = SetupSteps::fromRawValue(int(m_step) + 1))
+        show(*next);
+}
+
+void SetupFlow::primary()
+{
+    if (m_step == SetupStep::finish) {
+        if (m_done)
+            m_done();
+        return;
+    }
+    goForward();
+}
+
+} // namespace tallyvane

@@ -1,0 +1,68 @@
+#include "Tallyvane/Settings/Setup/SetupParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Settings/SettingsForm.h"
+
+namespace tallyvane {
+
+QWidget* makeStepHeader(const QString& title, const QString& detail, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QLabel* heading = SettingsForm::text(title, header);
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    QLabel* body = SettingsForm::text(detail, header);
+    body->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(body);
+    return header;
+}
+
+SetupCard::SetupCard(const QString& title, const QString& symbol, const State& state, QWidget* parent)
+    : QFrame(parent)
+    , m_content(new QVBoxLayout)
+    , m_badge(nullptr)
+{
+    setObjectName(QStringLiteral("setupCard"));
+    setStyleSheet(QStringLiteral("#setupCard { border: 1px solid rgba(128,128,128,51); border-radius: 10px; "
+                                 "background: palette(base); }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* top = new QHBoxLayout;
+    QLabel* heading = SettingsForm::text(title, this);
+    heading->setProperty("symbol", symbol);
+    QFont font = heading->font();
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    top->addWidget(heading);
+    top->addStretch(1);
+    switch (state.kind) {
+    case State::Kind::waiting:
+        m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
+        m_badge->setStyleSheet(QStringLiteral("color: #c77700;"));
+        m_badge->setMaximumWidth(300);
+        break;
+    case State::Kind::done:
+        m_badge = SettingsForm::footnote(QStringLiteral("\u2714 ") + QString::fromStdString(state.text), this);
+        m_badge->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
+        break;
+    case State::Kind::todo:
+        m_badge = SettingsForm::footnote(QStringLiteral("Not connected"), this);
+        break;
+    }
+    m_badge->setWordWrap(state.kind == State::Kind::waiting);
+    top->addWidget(m_badge);
+    layout->addLayout(top);
+    layout->addLayout(m_content);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tallyvane {
+
+// The title and detail at the top of a setup step.
+QWidget* makeStepHeader(const QString& title, const QString& detail, QWidget* parent = nullptr);
+
+// A provider's card in the setup assistant: title, badge and content, on a rounded panel.
+class SetupCard : public QFrame {
+    Q_OBJECT
+public:
+    // The badge: waiting (orange, clock), done (green, check mark) or todo ("Not connected").
+    struct State {
+        enum class Kind { waiting, done, todo };
+        Kind kind = Kind::todo;
+        std::string text;
+        bool operator==(const State&) const = default;
+        static State waiting(std::string text) { return { Kind::waiting, std::move(text) }; }
+        static State done(std::string text) { return { Kind::done, std::move(text) }; }
+        static State todo() { return { Kind::todo, {} }; }
+    };
+
+    SetupCard(const QString& title, const QString& symbol, const State& state, QWidget* parent = nullptr);
+
+    QVBoxLayout* content() const { return m_content; }
+    QLabel* badge() const { return m_badge; }
+
+private:
+    QVBoxLayout* m_content;
+    QLabel* m_badge;
+};
+
+} // namespace tallyvane

@@ -1,0 +1,246 @@
+#include "Tallyvane/Settings/Setup/WeatherStep.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <set>
+
+#include "MeterCore/MeterError.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Settings/SettingsForm.h"
+#include "Tallyvane/Settings/Setup/SetupParts.h"
+#include "Tallyvane/Weather/LocationSearchService.h"
+#include "Tallyvane/Weather/WeatherStore.h"
+
+namespace tallyvane {
+
+namespace {
+
+QProgressBar* smallSpinner(QWidget* parent)
+{
+    auto* spinner = new QProgressBar(parent);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    return spinner;
+}
+
+} // namespace
+
+WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_weather(weather)
+    , m_search(std::make_unique<LocationSearchService>(model.geocoder(), model.workers(), model.clock()))
+    , m_placeHolder(new QVBoxLayout)
+{
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kSearchPauseMs);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    connect(&m_pause, &QTimer::timeout, this, &WeatherStep::searchNow);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(18);
+    layout->addWidget(makeStepHeader(QStringLiteral("Where are you?"),
+        QStringLiteral("The forecast blends several free weather services for this place. No account or key is "
+                       "needed."),
+        content));
+    m_placeHolder->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_placeHolder);
+
+    auto* currentRow = new QHBoxLayout;
+    m_current = new QPushButton(QStringLiteral("Use My Current Location"), content);
+    currentRow->addWidget(m_current);
+    m_locating = smallSpinner(content);
+    currentRow->addWidget(m_locating);
+    currentRow->addStretch(1);
+    layout->addLayout(currentRow);
+    m_locationMessage = SettingsForm::footnote({}, content);
+    layout->addWidget(m_locationMessage);
+    layout->addWidget(SettingsForm::footnote(QStringLiteral("System will ask once. Location is also how System lets "
+                                                            "apps show your Wi-Fi network's name."),
+        content));
+
+    auto* search = new QVBoxLayout;
+    search->setSpacing(8);
+    QLabel* searchTitle = SettingsForm::text(QStringLiteral("Or search for a city"), content);
+    QFont bold = searchTitle->font();
+    bold.setWeight(QFont::DemiBold);
+    searchTitle->setFont(bold);
+    search->addWidget(searchTitle);
+    m_query = new QLineEdit(content);
+    m_query->setPlaceholderText(QStringLiteral("City or place"));
+    search->addWidget(m_query);
+    m_searchProgress = smallSpinner(content);
+    search->addWidget(m_searchProgress);
+    m_searchMessageLabel = SettingsForm::footnote({}, content);
+    search->addWidget(m_searchMessageLabel);
+    m_resultRows = new QVBoxLayout;
+    search->addLayout(m_resultRows);
+    layout->addLayout(search);
+
+    auto* unitRow = new QHBoxLayout;
+    unitRow->addWidget(new QLabel(QStringLiteral("Temperature"), content));
+    m_units = new QButtonGroup(this);
+    for (const auto& [id, title] : { std::pair { 0, "Celsius" }, std::pair { 1, "Fahrenheit" } }) {
+        auto* segment = new QToolButton(content);
+        segment->setText(QString::fromUtf8(title));
+        segment->setCheckable(true);
+        m_units->addButton(segment, id);
+        unitRow->addWidget(segment);
+    }
+    unitRow->addStretch(1);
+    layout->addLayout(unitRow);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    connect(m_current, &QPushButton::clicked, this, [this] { m_model.useCurrentLocation(); });
+    connect(m_query, &QLineEdit::textChanged, this, &WeatherStep::startSearch);
+    connect(m_units, &QButtonGroup::idClicked, this, [this](int id) {
+        AppSettings settings = m_model.state().settings;
+        settings.fahrenheit = id == 1;
+        m_model.setSettings(std::move(settings));
+    });
+    connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
+        switch (field) {
+        case AppModelField::settings:
+        case AppModelField::forecasts:
+        case AppModelField::resolvingCurrentLocation:
+        case AppModelField::locationMessage:
+            sync();
+            break;
+        default:
+            break;
+        }
+    });
+    sync();
+    showResults();
+}
+
+// The search task sees the step's end through its QPointer and drops its answer.
+WeatherStep::~WeatherStep() = default;
+
+std::optional<QString> WeatherStep::forecastLine() const
+{
+    const auto& state = m_model.state();
+    if (!state.settings.place)
+        return std::nullopt;
+    if (state.forecasts.empty())
+        return QStringLiteral("Fetching the forecast\u2026");
+    std::set<WeatherSource> sources;
+    for (const auto& forecast : state.forecasts)
+        sources.insert(forecast.source);
+    // The word stays plural for a single source, as the sentence has always read.
+    return QStringLiteral("Forecast received from %1 sources.").arg(sources.size());
+}
+
+void WeatherStep::sync()
+{
+    const auto& state = m_model.state();
+    delete m_placeCard;
+    m_placeCard = nullptr;
+    if (state.settings.place) {
+        auto* card = new SetupCard(QStringLiteral("Forecast location"), QStringLiteral("mappin.and.ellipse"),
+            SetupCard::State::done(state.settings.place->name), this);
+        card->content()->addWidget(SettingsForm::footnote(forecastLine().value_or(QString()), card));
+        m_placeCard = card;
+        m_placeHolder->addWidget(card);
+    }
+    m_current->setEnabled(!state.resolvingCurrentLocation);
+    m_locating->setVisible(state.resolvingCurrentLocation);
+    m_locationMessage->setText(QString::fromStdString(state.locationMessage));
+    m_locationMessage->setVisible(!state.locationMessage.empty());
+    m_units->button(state.settings.fahrenheit ? 1 : 0)->setChecked(true);
+}
+
+void WeatherStep::startSearch()
+{
+    m_pause.stop();
+    ++m_generation; // a lookup under way no longer counts
+    m_results.clear();
+    m_searchMessage.reset();
+    const QString trimmed = m_query->text().trimmed();
+    m_searching = !trimmed.isEmpty();
+    if (m_searching)
+        m_pause.start();
+    showResults();
+}
+
+void WeatherStep::searchNow()
+{
+    m_pause.stop();
+    const std::string query = m_query->text().trimmed().toStdString();
+    if (query.empty())
+        return;
+    runSearch(QPointer(this), m_generation, query);
+}
+
+QCoro::Task<> WeatherStep::runSearch(QPointer<WeatherStep> step, std::uint64_t generation, std::string query)
+{
+    std::vector<WeatherLocation> found;
+    std::optional<std::string> failure;
+    try {
+        found = co_await step->m_search->search(query);
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!step || step->m_generation != generation)
+        co_return;
+    step->m_searching = false;
+    if (failure)
+        step->m_searchMessage = failure;
+    else if (found.empty())
+        step->m_searchMessage = "No matching places. Try a city and country.";
+    step->m_results = std::move(found);
+    step->showResults();
+}
+
+void WeatherStep::choose(const WeatherLocation& location)
+{
+    if (m_model.presentation() && m_weather)
+        m_weather->addLocation(location);
+    m_model.refreshWeather();
+    m_query->clear(); // the search handler then empties the list and the message
+    startSearch();
+}
+
+void WeatherStep::showResults()
+{
+    m_searchProgress->setVisible(m_searching);
+    m_searchMessageLabel->setText(QString::fromStdString(m_searchMessage.value_or("")));
+    m_searchMessageLabel->setVisible(m_searchMessage.has_value());
+    while (QLayoutItem* item = m_resultRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const WeatherLocation& location : m_results) {
+        // Plain text: names come from the geocoding service.
+        QString title = QString::fromStdString(location.name);
+        if (!location.subtitle.empty())
+            title += QStringLiteral("\n") + QString::fromStdString(location.subtitle);
+        auto* row = new QPushButton(title, this);
+        row->setFlat(true);
+        row->setStyleSheet(QStringLiteral("text-align: left; padding: 4px;"));
+        connect(row, &QPushButton::clicked, this, [this, location] { choose(location); });
+        m_resultRows->addWidget(row);
+    }
+}
+
+} // namespace tallyvane

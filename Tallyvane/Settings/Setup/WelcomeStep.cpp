@@ -1,0 +1,63 @@
+#include "Tallyvane/Settings/Setup/WelcomeStep.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Settings/SettingsForm.h"
+
+namespace tallyvane {
+
+WelcomeStep::WelcomeStep(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(18);
+    auto* icon = new QLabel(this);
+    const QIcon appIcon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                                              : QApplication::windowIcon();
+    icon->setPixmap(appIcon.pixmap(72, 72));
+    icon->setFixedSize(72, 72);
+    layout->addWidget(icon);
+    QLabel* title = SettingsForm::text(QStringLiteral("Let's set up Tallyvane"), this);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    big.setWeight(QFont::DemiBold);
+    title->setFont(big);
+    layout->addWidget(title);
+    QLabel* lead = SettingsForm::text(
+        QStringLiteral("A couple of minutes now gets every meter working properly. You'll:"), this);
+    lead->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(lead);
+    auto* list = new QVBoxLayout;
+    list->setSpacing(10);
+    static constexpr std::array<std::pair<const char*, const char*>, 4> kItems { {
+        { "Connect Claude and Codex, so you can see your allowances", "gauge.with.dots.needle.33percent" },
+        { "Choose where you are, for the weather", "location" },
+        { "Optionally add free keys for extra forecasts", "key" },
+        { "Pick which meters sit in your panel", "menubar.rectangle" },
+    } };
+    for (const auto& [text, symbol] : kItems) {
+        auto* row = new QHBoxLayout;
+        auto* mark = new QLabel(this);
+        mark->setPixmap(Symbols::icon(symbol).pixmap(18, 18));
+        mark->setFixedWidth(22);
+        row->addWidget(mark);
+        row->addWidget(SettingsForm::text(QString::fromUtf8(text), this), 1);
+        list->addLayout(row);
+    }
+    layout->addLayout(list);
+    QLabel* later = SettingsForm::text(QStringLiteral("You can skip any step and come back later from the Tallyvane "
+                                                      "menu \u2192 Set Up Tallyvane\u2026"),
+        this);
+    later->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(later);
+    layout->addStretch(1);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Tallyvane/Settings/SettingsContext.h"
+#include "Tallyvane/System/Widgets/tests/SystemModelHarness.h"
+
+namespace tallyvane {
+
+// The central model, the system monitor and its preferences on a temporary home, with the
+// presentation standing by, the confirmations answered as the test says and recorded, and the
+// save panel choosing `saveTo`.
+class SettingsHarness : public SystemModelHarness {
+protected:
+    void SetUp() override
+    {
+        SystemModelHarness::SetUp();
+        model->setPresentation(&presentation);
+    }
+
+    SettingsContext context()
+    {
+        return { .model = *model,
+            .defaults = *defaults,
+            .events = events,
+            .system = monitor.get(),
+            .systemMenu = preferences.get(),
+            .confirm =
+                [this](const SettingsConfirmation& confirmation, QWidget*) {
+                    asked.push_back(confirmation);
+                    return answer;
+                },
+            .exportPanels =
+                [this](QWidget*) {
+                    return AnalysisExport::Panels { .chooseFile = [this](const QString&) { return saveTo; },
+                        .showError = [this](const QString& message) { errors.push_back(message); } };
+                } };
+    }
+    QObject presentation; // stands for the status items, which own the meter stores
+    std::vector<SettingsConfirmation> asked;
+    bool answer = false;
+    std::optional<std::filesystem::path> saveTo;
+    std::vector<QString> errors;
+};
+
+} // namespace tallyvane

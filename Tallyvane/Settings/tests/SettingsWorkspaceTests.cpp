@@ -1,0 +1,230 @@
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "BandwidthCore/TrafficArchive.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Settings/AccountsPane.h"
+#include "Tallyvane/Settings/GeneralPane.h"
+#include "Tallyvane/Settings/MenuBarPane.h"
+#include "Tallyvane/Settings/MeterPanes.h"
+#include "Tallyvane/Settings/PrivacyPane.h"
+#include "Tallyvane/Settings/SettingsPaneSlots.h"
+#include "Tallyvane/Settings/SettingsWorkspace.h"
+#include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/System/Analysis/SystemMeasurements.h"
+
+namespace tallyvane {
+namespace {
+
+class Workspace : public SettingsHarness {
+protected:
+    void dropViews() override
+    {
+        workspace.reset();
+        ModelKind::setClaudeAccounts({});
+    }
+    SettingsWorkspace& make()
+    {
+        workspace = std::make_unique<SettingsWorkspace>(context());
+        return *workspace;
+    }
+    std::unique_ptr<SettingsWorkspace> workspace;
+};
+
+struct RouteCase {
+    const char* section;
+    SettingsPane pane;
+};
+
+TEST_F(Workspace, EachSectionShowsItsPaneAndAnyOtherIdTheGeneralOne)
+{
+    makeMonitor();
+    const RouteCase cases[] = {
+        { "general", SettingsPane::general },
+        { "menubar", SettingsPane::menuBar },
+        { "accounts", SettingsPane::accounts },
+        { "system", SettingsPane::system },
+        { "weather", SettingsPane::weather },
+        { "bandwidth", SettingsPane::bandwidth },
+        { "models", SettingsPane::models },
+        { "privacy", SettingsPane::privacy },
+        { "about", SettingsPane::about },
+        { "", SettingsPane::general },
+        { "display", SettingsPane::general },
+        { "Accounts", SettingsPane::general },
+    };
+    make();
+    for (const auto& [section, pane] : cases) {
+        model->setSettingsSection(section);
+        ASSERT_EQ(workspace->shownPane(), pane) << section;
+    }
+    // The panes this workspace builds itself, by their type.
+    model->setSettingsSection("accounts");
+    EXPECT_TRUE(qobject_cast<AccountsPane*>(workspace->pane()));
+    model->setSettingsSection("privacy");
+    EXPECT_TRUE(qobject_cast<PrivacyPane*>(workspace->pane()));
+    model->setSettingsSection("menubar");
+    EXPECT_TRUE(qobject_cast<MenuBarPane*>(workspace->pane()));
+    model->setSettingsSection("nonsense");
+    EXPECT_TRUE(qobject_cast<GeneralPane*>(workspace->pane()));
+    // The about pane comes from its slot; an empty slot shows nothing.
+    model->setSettingsSection("about");
+    EXPECT_EQ(workspace->pane(), nullptr);
+}
+
+TEST_F(Workspace, AFilledSlotSuppliesItsPaneAndAnEmptyOneNothing)
+{
+    QWidget* made = nullptr;
+    SettingsPaneSlots::shared().fill(SettingsSlot::about, [&made](const SettingsContext&, bool) {
+        made = new QWidget;
+        return made;
+    });
+    model->setSettingsSection("about");
+    make();
+    EXPECT_EQ(workspace->pane(), made);
+    SettingsPaneSlots::shared().clear(SettingsSlot::about);
+    EXPECT_EQ(SettingsPaneSlots::shared().make(SettingsSlot::about, context()), nullptr);
+}
+
+TEST_F(Workspace, WithoutThePresentationThePageIsEmpty)
+{
+    model->setPresentation(nullptr);
+    make();
+    EXPECT_FALSE(workspace->shownPane().has_value());
+    EXPECT_EQ(workspace->pane(), nullptr);
+}
+
+TEST_F(Workspace, ComingOnScreenRepairsOnlyAnUnknownSection)
+{
+    model->setSettingsSection("display");
+    make().show();
+    EXPECT_EQ(model->state().settingsSection, "general");
+    EXPECT_EQ(defaults->text("window.settingsSection"), "general");
+    workspace->hide();
+
+    // A known section is left alone, and "general" is not written again.
+    defaults->remove("window.settingsSection");
+    model->setSettingsSection("accounts");
+    defaults->remove("window.settingsSection");
+    workspace->show();
+    EXPECT_EQ(model->state().settingsSection, "accounts");
+    EXPECT_FALSE(defaults->text("window.settingsSection").has_value());
+}
+
+TEST_F(Workspace, DisconnectAsksNamingTheKindAndDisconnectsItOnlyWhenConfirmed)
+{
+    ModelKind::setClaudeAccounts({ { .id = "ab12cd34", .label = "work laptop", .email = std::nullopt } });
+    const ModelKind account { "claude.ab12cd34" };
+    model->setConnected(account.rawValue, true);
+    make();
+
+    answer = false; // Cancel, Escape or closing the dialog
+    workspace->askDisconnect(account);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Disconnect Claude \u00b7 Work Laptop from Tallyvane?");
+    EXPECT_EQ(asked[0].destructiveButton, "Disconnect");
+    EXPECT_EQ(asked[0].message,
+        "This removes this app\u2019s connection and current reading. Saved history is "
+        "retained. Your other apps stay signed in.");
+    EXPECT_TRUE(model->state().connected.contains(account.rawValue));
+    EXPECT_FALSE(workspace->disconnecting().has_value());
+
+    answer = true;
+    workspace->askDisconnect(account);
+    EXPECT_FALSE(model->state().connected.contains(account.rawValue));
+    EXPECT_FALSE(workspace->disconnecting().has_value());
+    EXPECT_EQ(SettingsRoute::disconnect(std::nullopt).title, "Disconnect provider from Tallyvane?");
+}
+
+TEST_F(Workspace, PrivacyButtonsOnlyAskAndTheSystemHistoryGoesOnlyWhenConfirmed)
+{
+    makeMonitor().start(false);
+    run(11);
+    ASSERT_FALSE(monitor->archive().buckets.empty());
+    model->setSettingsSection("privacy");
+    make();
+    auto* privacy = qobject_cast<PrivacyPane*>(workspace->pane());
+    ASSERT_TRUE(privacy);
+
+    answer = false;
+    privacy->button(QStringLiteral("Clear speed-test history\u2026"))->click();
+    privacy->button(QStringLiteral("Clear traffic history\u2026"))->click();
+    privacy->button(QStringLiteral("Clear system and connection history\u2026"))->click();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], SettingsRoute::clearSpeedTests());
+    EXPECT_EQ(asked[0].message, ""); // the speed-test dialog has no message
+    EXPECT_EQ(asked[1].title, "Clear this app\u2019s traffic history?");
+    EXPECT_EQ(asked[2].destructiveButton, "Clear history");
+    EXPECT_FALSE(monitor->archive().buckets.empty());
+
+    answer = true;
+    privacy->button(QStringLiteral("Clear system and connection history\u2026"))->click();
+    EXPECT_TRUE(monitor->archive().buckets.empty());
+}
+
+TEST_F(Workspace, TheSystemExportWritesTheGaugeArchiveAndACancelledSaveNothing)
+{
+    makeMonitor().start(false);
+    run(11);
+    make();
+    saveTo.reset();
+    workspace->exportSystemReadings();
+    EXPECT_TRUE(std::filesystem::is_empty(root() / "home"));
+
+    saveTo = root() / "home" / "System-and-WiFi.csv";
+    workspace->exportSystemReadings();
+    std::ifstream file(*saveTo);
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string text = read.str();
+    EXPECT_TRUE(text.starts_with("\"bucket_utc\",\"bucket_seconds\",\"metric\",\"mean\",\"unit\",\"sample_count\"\n"));
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_TRUE(errors.empty());
+}
+
+std::string savedText(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream read;
+    read << in.rdbuf();
+    return read.str();
+}
+
+TEST_F(Workspace, TheAggregateExportWritesEveryArchiveBucketInQuotes)
+{
+    // One minute bucket in the store's archive file, as the store keeps it between runs.
+    // A whole minute of the last hour: the store keeps its archive to the retention period.
+    const double minute = std::floor(unixSeconds(Clock::system().now()) / 60 - 60) * 60;
+    const TrafficBucket bucket {
+        .start = dateFromUnixSeconds(minute), .seconds = 60, .download = 1500, .upload = 300, .observedSeconds = 58.5
+    };
+    ASSERT_TRUE(model->cacheFolder());
+    std::ofstream(*model->cacheFolder() / BandwidthModel::kArchiveFile)
+        << nlohmann::json(TrafficArchive({ bucket }, std::nullopt)).dump();
+    BandwidthModel bandwidth(*model);
+    SettingsContext withStore = context();
+    withStore.bandwidth = &bandwidth;
+    SettingsWorkspace page(withStore);
+
+    saveTo = root() / "home" / "Aggregate-Traffic-History.csv";
+    page.exportAggregateTraffic();
+    EXPECT_EQ(savedText(*saveTo),
+        "\"bucket_time_utc\",\"bucket_seconds\",\"download_bytes\",\"upload_bytes\",\"observed_seconds\"\n"
+        "\"" + SystemMeasurements::utcStamp(bucket.start)
+            + "\",\"60\",\"1500.0\",\"300.0\",\"58.5\"\n");
+
+    // Without the presentation nothing is offered.
+    std::filesystem::remove(*saveTo);
+    model->setPresentation(nullptr);
+    page.exportAggregateTraffic();
+    EXPECT_FALSE(std::filesystem::exists(*saveTo));
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,359 @@
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/Settings/Setup/FinishStep.h"
+#include "Tallyvane/Settings/Setup/KeysStep.h"
+#include "Tallyvane/Settings/Setup/ModelsStep.h"
+#include "Tallyvane/Settings/Setup/ModelsStepStates.h"
+#include "Tallyvane/Settings/Setup/SetupAssistant.h"
+#include "Tallyvane/Settings/Setup/WeatherStep.h"
+#include "Tallyvane/Settings/Setup/WelcomeStep.h"
+#include "Tallyvane/Settings/tests/SettingsHarness.h"
+
+namespace tallyvane {
+namespace {
+
+TEST(SetupSteps, TitlesPreviewNamesAndButtons)
+{
+    const std::array<const char*, 5> names { "setup-0-welcome", "setup-1-ai-tools", "setup-2-weather",
+        "setup-3-extra-forecasts", "setup-4-menu-bar" };
+    for (const SetupStep step : kSetupSteps)
+        EXPECT_EQ(SetupSteps::previewName(step), names[std::size_t(step)]);
+    EXPECT_EQ(SetupSteps::fromRawValue(-1), std::nullopt);
+    EXPECT_EQ(SetupSteps::fromRawValue(5), std::nullopt);
+    EXPECT_EQ(SetupSteps::fromRawValue(3), SetupStep::keys);
+
+    using Buttons = SetupSteps::Buttons;
+    EXPECT_EQ(SetupSteps::buttons(SetupStep::welcome), (Buttons { false, false, "Get Started" }));
+    EXPECT_EQ(SetupSteps::buttons(SetupStep::models), (Buttons { true, true, "Continue" }));
+    EXPECT_EQ(SetupSteps::buttons(SetupStep::keys), (Buttons { true, true, "Continue" }));
+    EXPECT_EQ(SetupSteps::buttons(SetupStep::finish), (Buttons { true, false, "Done" }));
+}
+
+struct ReadingCase {
+    std::vector<double> used;
+    const char* text;
+};
+
+TEST(ModelsStepStates, ReadingTextRoundsTheFirstWindowHalvesAwayFromZero)
+{
+    const ReadingCase cases[] = {
+        { {}, "Connected" },
+        { { 41.6, 90 }, "Connected \u00b7 42% used" },
+        { { 12.5 }, "Connected \u00b7 13% used" },
+        { { 0 }, "Connected \u00b7 0% used" },
+        { { std::nan("") }, "Connected" },
+    };
+    for (const auto& [used, text] : cases) {
+        ModelReading reading;
+        for (const double each : used)
+            reading.windows.push_back({ .title = "5h", .used = each, .reset = {}, .resetText = {} });
+        EXPECT_EQ(ModelsStepStates::readingText(reading), text);
+    }
+}
+
+TEST(ModelsStepStates, BadgesFollowConnectionReadingAndSignIn)
+{
+    using State = SetupCard::State;
+    AppModelState state;
+    EXPECT_EQ(ModelsStepStates::claude(state, true, false), State::todo());
+    state.connected = { "claude" };
+    EXPECT_EQ(ModelsStepStates::claude(state, true, false),
+        State::waiting("Connected. The reading appears after Claude Code's next reply."));
+    EXPECT_EQ(
+        ModelsStepStates::claude(state, true, true), State::waiting("Connected. Fetching your first reading\u2026"));
+    state.modelReadings["claude"] = ModelReading {};
+    EXPECT_EQ(ModelsStepStates::claude(state, true, true), State::done("Connected"));
+
+    EXPECT_EQ(ModelsStepStates::codex(state, false), State::todo());
+    EXPECT_EQ(ModelsStepStates::codex(state, true), State::waiting("Signed in. Fetching your first reading\u2026"));
+    state.modelReadings["codex"] = ModelReading {};
+    EXPECT_EQ(ModelsStepStates::codex(state, false), State::todo());
+    EXPECT_EQ(ModelsStepStates::codex(state, true), State::done("Connected"));
+}
+
+class Setup : public SettingsHarness {
+protected:
+    void dropViews() override { owned.clear(); }
+    SetupFlow::Services services(std::function<QWidget*(QWidget*)> modelsStep = {})
+    {
+        return {
+            .model = *model, .weather = nullptr, .systemMenu = preferences.get(), .modelsStep = std::move(modelsStep)
+        };
+    }
+    // The AI-tools step over a computer without either tool.
+    std::function<QWidget*(QWidget*)> noTools()
+    {
+        return [this](QWidget* parent) -> QWidget* {
+            return new ModelsStep(*model,
+                { .locate = [](InstalledTools::Tool) { return std::optional<std::filesystem::path>(); },
+                    .codexSignedIn = [] { return false; },
+                    .statusLineInstalled = [] { return false; } },
+                parent);
+        };
+    }
+    std::vector<std::unique_ptr<QWidget>> owned;
+};
+
+TEST_F(Setup, ItOpensOnlyWhileNeverCompletedAndWithoutAPlace)
+{
+    AppSettings settings;
+    EXPECT_TRUE(SetupAssistant::shouldShow(*defaults, settings));
+    defaults->set(SetupAssistant::kCompletedKey, { std::string("true") }); // not a Boolean: not completed
+    EXPECT_TRUE(SetupAssistant::shouldShow(*defaults, settings));
+    settings.place = Place { .name = "Lyon", .latitude = 45.76, .longitude = 4.84 };
+    EXPECT_FALSE(SetupAssistant::shouldShow(*defaults, settings));
+    defaults->set(SetupAssistant::kCompletedKey, { true });
+    EXPECT_FALSE(SetupAssistant::shouldShow(*defaults, AppSettings {}));
+}
+
+TEST_F(Setup, TheButtonsWalkTheStepsAndTheIndicatorFollows)
+{
+    int done = 0;
+    auto* flow = new SetupFlow(services(noTools()), [&done] { ++done; });
+    owned.emplace_back(flow);
+    EXPECT_EQ(flow->step(), SetupStep::welcome);
+    EXPECT_TRUE(flow->indicator()->isHidden());
+    EXPECT_TRUE(flow->backButton()->isHidden());
+    EXPECT_TRUE(flow->skipButton()->isHidden());
+    EXPECT_EQ(flow->primaryButton()->text(), "Get Started");
+    EXPECT_TRUE(qobject_cast<WelcomeStep*>(flow->stepView()));
+
+    flow->primaryButton()->click();
+    EXPECT_EQ(flow->step(), SetupStep::models);
+    EXPECT_FALSE(flow->indicator()->isHidden());
+    flow->backButton()->click();
+    EXPECT_EQ(flow->step(), SetupStep::welcome);
+    EXPECT_TRUE(flow->indicator()->isHidden());
+
+    flow->primaryButton()->click();
+    flow->skipButton()->click();
+    EXPECT_TRUE(qobject_cast<WeatherStep*>(flow->stepView()));
+    flow->primaryButton()->click();
+    EXPECT_EQ(flow->step(), SetupStep::keys);
+    EXPECT_EQ(flow->litSegments(), (std::vector<bool> { true, true, true, false }));
+    EXPECT_EQ(flow->indicatorLabel(), "Step 3 of 4: Extra forecasts");
+    flow->skipButton()->click();
+    EXPECT_EQ(flow->step(), SetupStep::finish);
+    EXPECT_TRUE(flow->skipButton()->isHidden());
+    EXPECT_EQ(flow->primaryButton()->text(), "Done");
+    EXPECT_EQ(done, 0);
+    flow->primaryButton()->click();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(flow->step(), SetupStep::finish);
+}
+
+TEST_F(Setup, ClosingTheWindowInAnyWayCompletesItOnce)
+{
+    int finished = 0;
+    auto* assistant = new SetupAssistant(services(noTools()), *defaults, [&finished] { ++finished; });
+    owned.emplace_back(assistant);
+    EXPECT_EQ(assistant->windowTitle(), "Set Up Tallyvane");
+    EXPECT_EQ(assistant->minimumSize(), QSize(640, 600));
+    EXPECT_EQ(assistant->maximumSize(), QSize(640, 600));
+    assistant->present();
+    assistant->flow().goForward();
+    assistant->flow().goForward(); // left on the weather step without a place
+    assistant->close();
+    EXPECT_EQ(defaults->boolean(SetupAssistant::kCompletedKey), true);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(SetupAssistant::shouldShow(*defaults, model->state().settings));
+    assistant->close();
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(Setup, DoneOnTheLastStepClosesTheWindow)
+{
+    int finished = 0;
+    auto* assistant = new SetupAssistant(services(noTools()), *defaults, [&finished] { ++finished; });
+    owned.emplace_back(assistant);
+    assistant->present();
+    for (int step = 0; step < 4; ++step)
+        assistant->flow().primary();
+    assistant->flow().primary();
+    EXPECT_FALSE(assistant->isVisible());
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(defaults->boolean(SetupAssistant::kCompletedKey), true);
+}
+
+TEST_F(Setup, ThePreviewPagesAreFiveAndFinishNothing)
+{
+    const auto pages = SetupAssistant::previewPages(services(noTools()));
+    ASSERT_EQ(pages.size(), 5u);
+    for (const auto& [name, page] : pages) {
+        owned.emplace_back(page);
+        auto* flow = qobject_cast<SetupFlow*>(page);
+        ASSERT_TRUE(flow) << name;
+        if (flow->step() == SetupStep::finish)
+            flow->primaryButton()->click();
+    }
+    EXPECT_EQ(pages.front().first, "setup-0-welcome");
+    EXPECT_EQ(pages.back().first, "setup-4-menu-bar");
+    EXPECT_FALSE(defaults->boolean(SetupAssistant::kCompletedKey).has_value());
+}
+
+TEST_F(Setup, TheFinishSwitchesChangeVisibilityOnly)
+{
+    FinishStep step(*model, preferences.get());
+    step.meterSwitch("Weather")->click();
+    AppSettings want;
+    want.weather.visible = false;
+    EXPECT_EQ(model->state().settings, want);
+
+    int settingsAssigned = 0;
+    QObject::connect(model.get(), &AppModel::changed,
+        [&settingsAssigned](AppModelField field) { settingsAssigned += field == AppModelField::settings; });
+    preferences->setVisible(true);
+    ASSERT_TRUE(step.meterSwitch("System")->isChecked());
+    step.meterSwitch("System")->click();
+    EXPECT_FALSE(preferences->visible());
+    EXPECT_EQ(settingsAssigned, 0);
+    EXPECT_TRUE(step.message()->isHidden());
+}
+
+TEST_F(Setup, TheKeysStepAsksForAPlaceFirst)
+{
+    KeysStep step(*model, nullptr);
+    EXPECT_FALSE(step.placeNote()->isHidden());
+    AppSettings settings;
+    settings.place = Place { .name = "Lyon", .latitude = 45.76, .longitude = 4.84 };
+    model->setSettings(settings);
+    EXPECT_TRUE(step.placeNote()->isHidden());
+}
+
+TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
+{
+    WeatherStep step(*model, nullptr);
+    EXPECT_FALSE(step.forecastLine().has_value());
+
+    step.queryField()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(step.searching());
+    EXPECT_FALSE(step.searchPause().isActive());
+    step.queryField()->setText(QStringLiteral("Ly"));
+    step.queryField()->setText(QStringLiteral("Lyon"));
+    EXPECT_TRUE(step.searching());
+    EXPECT_TRUE(step.searchPause().isActive());
+    EXPECT_EQ(step.searchPause().interval(), 350);
+    step.queryField()->clear();
+    EXPECT_FALSE(step.searching());
+    EXPECT_FALSE(step.searchPause().isActive());
+
+    AppSettings settings;
+    settings.place = Place { .name = "Lyon", .latitude = 45.76, .longitude = 4.84 };
+    model->setSettings(settings);
+    EXPECT_EQ(step.forecastLine(), QStringLiteral("Fetching the forecast\u2026"));
+    SourceForecast forecast;
+    model->setForecasts({ forecast, forecast });
+    EXPECT_EQ(step.forecastLine(), QStringLiteral("Forecast received from 1 sources."));
+
+    step.temperaturePicker()->button(1)->click();
+    EXPECT_TRUE(model->state().settings.fahrenheit);
+    EXPECT_EQ(model->state().settings.place, settings.place);
+}
+
+// Whether the file ends with a line feed: the stand-in has written its whole line.
+bool fileEnds(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.ends_with('\n');
+}
+
+// A Codex stand-in that waits until it is ended, as the real login waits for the browser.
+std::filesystem::path waitingTool(const std::filesystem::path& folder)
+{
+    const auto tool = folder / "codex";
+    std::ofstream(tool) << "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n";
+    ::chmod(tool.c_str(), 0700);
+    return tool;
+}
+
+TEST_F(Setup, ACodexSignInMadeInTheBrowserEndsTheLoginAtTheNextPoll)
+{
+    const auto tool = waitingTool(root());
+    bool signedIn = false;
+    ModelsStep step(*model,
+        { .locate =
+                [&tool](InstalledTools::Tool which) {
+                    return which == InstalledTools::Tool::codex ? std::optional(tool) : std::nullopt;
+                },
+            .codexSignedIn = [&signedIn] { return signedIn; },
+            .statusLineInstalled = [] { return false; } });
+    EXPECT_EQ(step.poll().interval(), 2000);
+    step.startCodexSignIn();
+    ASSERT_TRUE(step.codexSigningIn());
+    EXPECT_EQ(step.codexMessage(), "Finish signing in in your browser\u2026");
+    step.pollTick(); // not yet signed in: the login goes on
+    EXPECT_TRUE(step.codexSigningIn());
+
+    const std::filesystem::path pidFile = tool.string() + ".pid";
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code ignored;
+        return std::filesystem::file_size(pidFile, ignored) > 1 && fileEnds(pidFile);
+    }));
+    pid_t pid = 0;
+    std::ifstream(tool.string() + ".pid") >> pid;
+    ASSERT_GT(pid, 0);
+
+    signedIn = true;
+    step.pollTick();
+    EXPECT_FALSE(step.codexSigningIn());
+    EXPECT_EQ(step.codexMessage(), "Signed in.");
+    // The login is ended (SIGTERM to its group) and reaped.
+    EXPECT_TRUE(pumpUntil([pid] { return ::kill(pid, 0) != 0; }));
+}
+
+TEST_F(Setup, CancelEndsTheLoginAndAFailedStartSaysSo)
+{
+    const auto tool = waitingTool(root());
+    std::filesystem::path located = tool;
+    ModelsStep step(*model,
+        { .locate = [&located](InstalledTools::Tool) { return std::optional(located); },
+            .codexSignedIn = [] { return false; },
+            .statusLineInstalled = [] { return false; } });
+    step.startCodexSignIn();
+    ASSERT_TRUE(step.codexSigningIn());
+    step.cancelCodexSignIn();
+    EXPECT_FALSE(step.codexSigningIn());
+    EXPECT_FALSE(step.codexMessage().has_value());
+
+    located = root() / "missing-codex";
+    step.startCodexSignIn();
+    EXPECT_FALSE(step.codexSigningIn());
+    ASSERT_TRUE(step.codexMessage().has_value());
+    EXPECT_TRUE(step.codexMessage()->starts_with("Couldn't start Codex: ")) << *step.codexMessage();
+}
+
+TEST_F(Setup, TurningOnTheModelsMeterSwitchesOnlyCollection)
+{
+    AppSettings start;
+    start.models = { .collect = false, .visible = false };
+    model->setSettings(start);
+    ModelsStep step(*model,
+        { .locate = [](InstalledTools::Tool) { return std::optional<std::filesystem::path>(); },
+            .codexSignedIn = [] { return false; },
+            .statusLineInstalled = [] { return false; } });
+    QPushButton* turnOn = nullptr;
+    for (auto* button : step.findChildren<QPushButton*>())
+        if (button->text() == "Turn on the Models meter")
+            turnOn = button;
+    ASSERT_TRUE(turnOn);
+    turnOn->click();
+    AppSettings want = start;
+    want.models.collect = true;
+    EXPECT_EQ(model->state().settings, want);
+}
+
+} // namespace
+} // namespace tallyvane

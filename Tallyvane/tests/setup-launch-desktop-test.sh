@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The program's first launch on a real X server (Xvfb + openbox) with a fresh home and a private
+# session bus: the setup window opens alone, Return walks its steps, closing it midway completes
+# the setup and opens the main window on the overview, and a second run opens no assistant. The
+# program runs in a network namespace of its own with nothing but a loopback that is down.
+# Screenshots stay in the artefact folder.
+#
+#   setup-launch-desktop-test.sh <tallyvane binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artefacts"
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+private_page_run setup-launch "setup launch"
+
+setup_window() { xdotool search --onlyvisible --name '^Set Up Tallyvane$' | head -n1 | grep .; }
+no_setup_window() { ! setup_window; }
+main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
+completed() { grep -q '"setup.completed.v1":{"bool":true}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json"; }
+shot() { import -window root "$artefacts/$1.png"; }
+
+start() {
+  unshare -n -- "$program" >"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+}
+stop() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  ((status == 0)) || fail "SIGTERM ended the program with status $status"
+}
+
+# --- First launch: the assistant alone, 640 x 600 ---------------------------------------------
+start
+wait_for 30 setup_window || fail "the setup window did not open at first launch"
+window=$(setup_window)
+main_window >/dev/null && fail "the main window opened beside the assistant"
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+[[ $geometry == 640x600 ]] || fail "the setup window is $geometry, not 640x600"
+shot setup-launch-welcome
+
+# Return presses the primary button: welcome to AI tools, then on to the weather step.
+xdotool windowactivate --sync "$window" key --clearmodifiers Return
+sleep 0.5
+shot setup-launch-ai-tools
+xdotool windowactivate --sync "$window" key --clearmodifiers Return
+sleep 0.5
+shot setup-launch-weather
+cmp -s "$artefacts/setup-launch-welcome.png" "$artefacts/setup-launch-ai-tools.png" &&
+  fail "Return did not leave the welcome page"
+
+# Closing the window on the weather step, without a place, completes the setup.
+# Alt+F4 asks openbox to close the window, as its close button does.
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait_for 10 no_setup_window || fail "the setup window did not close"
+wait_for 20 main_window || fail "the main window did not open after the assistant"
+wait_for 10 completed || fail "closing the assistant did not store setup.completed.v1"
+sleep 0.5
+shot setup-launch-overview
+stop
+
+# --- Second launch: no assistant although no place is set -------------------------------------
+start
+wait_for 30 main_window || fail "the main window did not open on the second launch"
+setup_window >/dev/null && fail "the assistant opened again"
+stop
+echo "setup launch desktop test passed; screenshots in $artefacts"
