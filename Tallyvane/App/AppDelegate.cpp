@@ -13,6 +13,7 @@
 #include "Tallyvane/App/MeterPresentation.h"
 #include "Tallyvane/App/PreviewExport.h"
 #include "Tallyvane/App/RootView.h"
+#include "Tallyvane/App/SettingsPanePlacement.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
@@ -116,6 +117,7 @@ void AppDelegate::launch()
         .systemMenu = &m_systemMenu,
         .sleep = &m_sleep,
         .notifications = &m_desktopNotifications });
+    placeSettingsPanes(*m_presentation, m_notifications);
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());
     connect(

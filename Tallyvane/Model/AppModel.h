@@ -208,8 +208,6 @@ public:
     // The weather store's saved places, registered while the store exists.
     void setWeatherPlaces(WeatherPlacesLink* places) { m_places = places; }
     WeatherPlacesLink* weatherPlaces() const { return m_places; }
-    // The place search and reverse geocoder the model uses; a searching view makes its service over it.
-    const std::shared_ptr<PlaceGeocoder>& geocoder() const { return m_geocoder; }
     // "weather.source.<raw value>"; on unless stored false.
     bool isWeatherSourceEnabled(WeatherSource source) const;
     void setWeatherSourceEnabled(WeatherSource source, bool enabled);

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tallyvane {
+
+class MeterPresentation;
+class MeterNotifications;
+
+// Fills the settings workspace's slots with the meters' settings panes, the privacy statement
+// and the about pane, whose stores the presentation owns. Once, at start.
+void placeSettingsPanes(MeterPresentation& presentation, MeterNotifications& notifications);
+
+} // namespace tallyvane
