@@ -74,6 +74,8 @@ defaults = {
     "provider.gemini.enabled": {"bool": True},
     "localUsage.codex.bookmark": {"text": folder},
     "window.models.page": {"text": "all"},
+    # Setup was completed before: the main window opens at launch.
+    "setup.completed.v1": {"bool": True},
 }
 os.makedirs(config, mode=0o700, exist_ok=True)
 os.makedirs(cache, mode=0o700, exist_ok=True)
