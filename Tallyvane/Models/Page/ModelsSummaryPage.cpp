@@ -187,9 +187,10 @@ QWidget* localActivity(const ModelPageContext& context, const LedgerOf& ledger)
         }
         content = box;
     }
-    return new InsightSection(QStringLiteral("Local activity by day"), QStringLiteral("This Mac · last 30 days"),
-        QStringLiteral("Tokens recorded on this Mac by Codex and Claude Code. The two tools count tokens differently, "
-                       "so compare timing rather than bar heights."),
+    return new InsightSection(QStringLiteral("Local activity by day"), QStringLiteral("This computer · last 30 days"),
+        QStringLiteral(
+            "Tokens recorded on this computer by Codex and Claude Code. The two tools count tokens differently, "
+            "so compare timing rather than bar heights."),
         content);
 }
 

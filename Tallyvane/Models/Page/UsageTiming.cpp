@@ -40,14 +40,15 @@ bool UsageTiming::hasData() const
 
 std::string UsageTiming::subtitle() const
 {
-    return fromLedger ? "This Mac · last 30 days" : "Allowance readings · last 30 days";
+    return fromLedger ? "This computer · last 30 days" : "Allowance readings · last 30 days";
 }
 
 std::string UsageTiming::info() const
 {
     if (fromLedger)
         return "Tokens recorded by " + toolName
-            + " on this Mac, by hour of day and weekday, over the last 30 days. Other devices, the web app and other "
+            + " on this computer, by hour of day and weekday, over the last 30 days. Other devices, the web app and "
+              "other "
               "products are not included.";
     return "Weekly allowance points used, by hour of day and weekday, from the app’s own readings. Connect the local "
            "usage log below for token-level detail.";

@@ -141,7 +141,7 @@ std::string WhereItWent::turnsAndModels(const LocalSession& session, const Model
 std::string WhereItWent::aboutText(LocalUsageTool tool, const std::string& folder)
 {
     return "From " + std::string(displayName(tool)) + "’s own usage log in " + folder
-        + ", read-only, on this Mac only. Project is the folder a session was started in. Tokens include cached "
+        + ", read-only, on this computer only. Project is the folder a session was started in. Tokens include cached "
           "context, which providers usually count at a reduced rate, so tokens are not the same as allowance percent. "
           "Repeated log entries are counted once. Message text is never read into the app’s data or stored. The app "
           "never asks for the folder that holds your login.";

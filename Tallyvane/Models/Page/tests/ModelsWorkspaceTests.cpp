@@ -211,7 +211,7 @@ TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
         EXPECT_EQ(shows("This weekly cycle"), c.cycle) << c.kind;
         EXPECT_EQ(shows("When you use it"), c.timing) << c.kind;
         EXPECT_EQ(shows("Past cycles"), c.pastCycles) << c.kind;
-        EXPECT_EQ(shows("This Mac · last 30 days"), c.ledger) << c.kind;
+        EXPECT_EQ(shows("This computer · last 30 days"), c.ledger) << c.kind;
         EXPECT_EQ(shows("Allowance readings · last 30 days"), c.timing && !c.ledger) << c.kind;
         EXPECT_EQ(shows("Tokens per day"), c.ledger) << c.kind;
         EXPECT_TRUE(shows("Coming up")) << c.kind;

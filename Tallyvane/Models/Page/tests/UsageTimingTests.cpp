@@ -46,7 +46,7 @@ TEST(UsageTiming, TheToolsLedgerIsReadOnlyOnItsOwnProvidersPage)
     insights.now = now;
     insights.ledger = ledger;
     for (const auto& [kind, fromLedger, info] : std::vector<std::tuple<ModelKind, bool, std::string>> {
-             { ModelKind::claude(), true, "Tokens recorded by Claude Code on this Mac" },
+             { ModelKind::claude(), true, "Tokens recorded by Claude Code on this computer" },
              { ModelKind { "claude.team" }, false, "Weekly allowance points used" } }) {
         insights.kind = kind;
         const auto timing = UsageTiming::make(insights, Calendar::utc(), 180);
