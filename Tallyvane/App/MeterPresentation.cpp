@@ -88,13 +88,15 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
         emit m_bandwidth.changed();
         emit m_usage.changed();
     });
+    // Bound to the keeper, not to this: the model announces the presentation's end from QObject's
+    // destructor, after the keeper is gone.
     const auto invalidateBriefing = [this] { m_briefing.invalidate(); };
-    connect(&m_services.model, &AppModel::changed, this, invalidateBriefing);
-    connect(&m_bandwidth, &BandwidthModel::changed, this, invalidateBriefing);
-    connect(&m_usage, &UsageStore::changed, this, invalidateBriefing);
-    connect(&m_modelsUsage.localUsage(), &LocalUsageStore::changed, this, invalidateBriefing);
+    connect(&m_services.model, &AppModel::changed, &m_briefing, invalidateBriefing);
+    connect(&m_bandwidth, &BandwidthModel::changed, &m_briefing, invalidateBriefing);
+    connect(&m_usage, &UsageStore::changed, &m_briefing, invalidateBriefing);
+    connect(&m_modelsUsage.localUsage(), &LocalUsageStore::changed, &m_briefing, invalidateBriefing);
     if (m_services.system)
-        connect(m_services.system, &SystemMonitor::changed, this, invalidateBriefing);
+        connect(m_services.system, &SystemMonitor::changed, &m_briefing, invalidateBriefing);
 }
 
 std::shared_ptr<const LocalUsageLedger> MeterPresentation::ledgerCopy(LocalUsageTool tool)
