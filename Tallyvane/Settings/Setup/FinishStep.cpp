@@ -46,19 +46,11 @@ FinishStep::FinishStep(AppModel& model, SystemMenuPreferences* systemMenu, QWidg
     , m_model(model)
     , m_systemMenu(systemMenu)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(18);
-    layout->addWidget(makeStepHeader(QStringLiteral("Choose your panel meters"),
+    const StepPage page = makeStepPage(this, QStringLiteral("Choose your panel meters"),
         QStringLiteral("Each meter is its own item in the panel. Click one for its dropdown. Hidden meters keep "
-                       "working and still appear in the Overview window."),
-        content));
+                       "working and still appear in the Overview window."));
+    auto* content = page.content;
+    auto* layout = page.layout;
     auto* meters = new QVBoxLayout;
     meters->setSpacing(10);
     for (const FinishMeter& meter : kFinishMeters) {
@@ -95,8 +87,6 @@ FinishStep::FinishStep(AppModel& model, SystemMenuPreferences* systemMenu, QWidg
     m_message = SettingsForm::footnote({}, content);
     layout->addWidget(m_message);
     layout->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 
     connect(m_login, &QCheckBox::clicked, this, [this](bool on) { m_model.setLoginAtLaunch(on); });
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {

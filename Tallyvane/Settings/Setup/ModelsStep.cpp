@@ -78,26 +78,15 @@ ModelsStep::ModelsStep(AppModel& model, Probes probes, QWidget* parent)
     , m_probes(std::move(probes))
     , m_cards(new QVBoxLayout)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(18);
-    layout->addWidget(makeStepHeader(QStringLiteral("Connect your AI tools"),
+    const StepPage page = makeStepPage(this, QStringLiteral("Connect your AI tools"),
         QStringLiteral("Tallyvane shows how much of your Claude and Codex allowances you've used and when they reset. "
-                       "It uses the sign-ins you already have and never reads your prompts or conversations."),
-        content));
+                       "It uses the sign-ins you already have and never reads your prompts or conversations."));
+    auto* layout = page.layout;
+    page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(18);
     layout->addLayout(m_cards);
     layout->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &ModelsStep::pollTick);

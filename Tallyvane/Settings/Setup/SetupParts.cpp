@@ -1,5 +1,7 @@
 #include "Tallyvane/Settings/Setup/SetupParts.h"
 
+#include <QScrollArea>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,6 +26,23 @@ QWidget* makeStepHeader(const QString& title, const QString& detail, QWidget* pa
     body->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(body);
     return header;
+}
+
+StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail)
+{
+    auto* outer = new QVBoxLayout(step);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(step);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(18);
+    layout->addWidget(makeStepHeader(title, detail, content));
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return { scroll, content, layout };
 }
 
 SetupCard::SetupCard(const QString& title, const QString& symbol, const State& state, QWidget* parent)

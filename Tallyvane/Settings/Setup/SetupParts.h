@@ -4,12 +4,22 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tallyvane {
 
 // The title and detail at the top of a setup step.
 QWidget* makeStepHeader(const QString& title, const QString& detail, QWidget* parent = nullptr);
+
+// A setup step's page: a frameless scroll area filling the step, its content with the header on
+// top; the step adds the rest to `layout`.
+struct StepPage {
+    QScrollArea* scroll;
+    QWidget* content;
+    QVBoxLayout* layout;
+};
+StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail);
 
 // A provider's card in the setup assistant: title, badge and content, on a rounded panel.
 class SetupCard : public QFrame {

@@ -46,19 +46,11 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, &WeatherStep::searchNow);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(18);
-    layout->addWidget(makeStepHeader(QStringLiteral("Where are you?"),
+    const StepPage page = makeStepPage(this, QStringLiteral("Where are you?"),
         QStringLiteral("The forecast blends several free weather services for this place. No account or key is "
-                       "needed."),
-        content));
+                       "needed."));
+    auto* content = page.content;
+    auto* layout = page.layout;
     m_placeHolder->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_placeHolder);
 
@@ -106,8 +98,6 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     unitRow->addStretch(1);
     layout->addLayout(unitRow);
     layout->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 
     connect(m_current, &QPushButton::clicked, this, [this] { m_model.useCurrentLocation(); });
     connect(m_query, &QLineEdit::textChanged, this, &WeatherStep::startSearch);
