@@ -121,8 +121,9 @@ QCoro::Task<> runGeminiDisconnect(LoopGuard<AppModel> guard)
         std::error_code ignored;
         std::filesystem::remove_all(AppFiles::baseURL() / SignInPages::kGeminiProfileFolder, ignored);
     };
-    // Runs to its end: a half-cleared session would sign the next window in again.
-    co_await model->workers().run(std::stop_token {}, forget);
+    // The call ignores the stop and runs to its end (a half-cleared session would sign the next
+    // window in again); the loop's stop only lets a closing model end the loop without waiting.
+    co_await model->workers().run(guard.stop(), forget);
 }
 
 QCoro::Task<WorkResult<std::monostate>> runGeminiCompletion(LoopGuard<AppModel> guard)

@@ -247,8 +247,9 @@ QCoro::Task<Outcome> readGemini(LoopGuard<AppModel> guard)
                 session->set(cookie);
         }
     };
-    // Not stoppable: once begun, the write-back finishes.
-    auto written = co_await model->workers().run(std::stop_token {}, writeBack);
+    // The call ignores the stop: once begun, the write-back finishes, though a closing model no
+    // longer waits for it.
+    auto written = co_await model->workers().run(guard.stop(), writeBack);
     if (!(model = guard.live()))
         co_return Outcome::cancelled();
     if (!written.ok())
