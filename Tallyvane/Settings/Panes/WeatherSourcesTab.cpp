@@ -4,32 +4,35 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/Panes/PaneControls.h"
-#include "Tallyvane/Settings/Panes/WeatherSourceStatus.h"
+#include "Tallyvane/Settings/Panes/SourcePanelView.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 
 namespace tallyvane {
 
 namespace {
 
-QLabel* statusPanel(QFormLayout* rows)
+// A panel under a switch stands indented beside it, with 7 points of space below.
+SourcePanelView* informationPanel(QFormLayout* rows, int indent)
 {
-    auto* label = SettingsPaneStyle::note(QString());
-    label->setObjectName(QStringLiteral("sourceStatus"));
-    label->setContentsMargins(24, 0, 0, 4);
-    rows->addRow(label);
-    return label;
+    auto* panel = new SourcePanelView;
+    panel->setObjectName(QStringLiteral("sourcePanel"));
+    panel->setContentsMargins(indent, 0, 0, 7);
+    rows->addRow(panel);
+    return panel;
 }
 
 } // namespace
 
 WeatherSourcesTab::WeatherSourcesTab(const Services& services, QWidget* parent)
     : QWidget(parent)
+    , m_store(services.store)
     , m_model(services.model)
     , m_clock(services.clock)
 {
@@ -47,7 +50,7 @@ WeatherSourcesTab::WeatherSourcesTab(const Services& services, QWidget* parent)
         connect(toggle, &QCheckBox::toggled, this,
             [this, source](bool on) { m_model.setWeatherSourceEnabled(source, on); });
         m_switches[source] = toggle;
-        m_status[source] = statusPanel(forecast);
+        m_panels[source] = informationPanel(forecast, 24);
     }
     forecast->addRow(SettingsPaneStyle::footnote(
         QStringLiteral("Free, automatic forecasts. Users need no accounts, API keys or payment. Some services share "
@@ -56,21 +59,23 @@ WeatherSourcesTab::WeatherSourcesTab(const Services& services, QWidget* parent)
     forecast->addRow(m_dwd);
 
     auto* regional = SettingsPaneStyle::section(pane, QStringLiteral("Automatic regional sources"));
-    regional->addRow(TextStyles::plainLabel(QString::fromUtf8(displayName(WeatherSource::nws).data()), nullptr));
-    m_status[WeatherSource::nws] = statusPanel(regional);
+    m_panels[WeatherSource::nws] = informationPanel(regional, 0);
     regional->addRow(SettingsPaneStyle::footnote(
         QStringLiteral("NWS forecasts and official alerts are added automatically for supported U.S. locations.")));
 
     auto* airport = SettingsPaneStyle::section(pane, QStringLiteral("Airport observations"));
     m_airport = PaneControls::toggle(QStringLiteral("Nearby airport observations"), airport);
     connect(m_airport, &QCheckBox::toggled, this, [this](bool on) { m_model.setAirportEnabled(on); });
-    m_airportStatus = statusPanel(airport);
+    m_airportPanel = informationPanel(airport, 24);
 
     auto* air = SettingsPaneStyle::section(pane, QStringLiteral("Air quality source"));
-    m_airQuality = statusPanel(air);
-    m_airQuality->setContentsMargins(0, 0, 0, 0);
+    m_airQuality = informationPanel(air, 0);
 
     connect(&services.store, &WeatherStore::changed, this, &WeatherSourcesTab::sync);
+    m_minute = new QTimer(this);
+    m_minute->setInterval(std::chrono::minutes(1));
+    connect(m_minute, &QTimer::timeout, this, &WeatherSourcesTab::sync);
+    m_minute->start();
     sync();
 }
 
@@ -82,11 +87,13 @@ void WeatherSourcesTab::sync()
         PaneControls::setChecked(*toggle, m_model.isWeatherSourceEnabled(source));
         toggle->setEnabled(deployed.contains(source));
     }
-    for (const auto& [source, label] : m_status)
-        label->setText(QString::fromStdString(WeatherSourceStatus::source(m_model, source, now)));
+    const ModelTimeFormat format;
+    for (const auto& [source, panel] : m_panels)
+        panel->setLines(SourcePanelLines::source(m_model, source, format));
     PaneControls::setChecked(*m_airport, m_model.airportEnabled());
-    m_airportStatus->setText(QString::fromStdString(WeatherSourceStatus::airport(m_model, now)));
-    m_airQuality->setText(QString::fromStdString(WeatherSourceStatus::airQuality(m_model, now)));
+    m_airportPanel->setLines(SourcePanelLines::airport(m_model, m_store.settings().temperatureUnit, now, format));
+    m_airQuality->setLines(
+        SourcePanelLines::airQuality(m_model.airQuality(), m_model.state().airQualityMessage, format));
     const auto& issues = m_model.state().weatherIssues;
     const auto dwd = issues.find("dwdProbability");
     m_dwd->setVisible(dwd != issues.end());

@@ -10,17 +10,20 @@
 
 class QCheckBox;
 class QLabel;
+class QTimer;
 
 namespace tallyvane {
 
 class AppModel;
 class Clock;
+class SourcePanelView;
 class WeatherStore;
 
 // The weather pane's "Sources" tab: the switchable forecast sources (dimmed where this build
 // cannot use them), the regional source that joins by itself, the airport observations and the
-// air-quality source, each with its status line. Switches write through the central model, which
-// drops the forecasts of a source switched off and fetches again. Main thread only.
+// air-quality source, each with its information panel (redrawn on every change of the store, and
+// once a minute so an airport report leaves when it ages out). Switches write through the central
+// model, which drops the forecasts of a source switched off and fetches again. Main thread only.
 class WeatherSourcesTab : public QWidget {
     Q_OBJECT
 public:
@@ -38,18 +41,22 @@ public:
     QCheckBox* airportSwitch() const { return m_airport; }
     // The second footnote of "Forecast sources"; hidden without the DWD problem.
     QLabel* dwdNote() const { return m_dwd; }
-    QLabel* statusLabel(WeatherSource source) const { return m_status.at(source); }
-
-private:
+    SourcePanelView* sourcePanel(WeatherSource source) const { return m_panels.at(source); }
+    SourcePanelView* airportPanel() const { return m_airportPanel; }
+    SourcePanelView* airQualityPanel() const { return m_airQuality; }
+    // Redraws every panel; the minute timer and the store's change notice call it.
     void sync();
 
+private:
+    WeatherStore& m_store;
     AppModel& m_model;
     const Clock& m_clock;
     std::map<WeatherSource, QCheckBox*> m_switches;
-    std::map<WeatherSource, QLabel*> m_status;
+    std::map<WeatherSource, SourcePanelView*> m_panels;
     QCheckBox* m_airport = nullptr;
-    QLabel* m_airportStatus = nullptr;
-    QLabel* m_airQuality = nullptr;
+    SourcePanelView* m_airportPanel = nullptr;
+    SourcePanelView* m_airQuality = nullptr;
+    QTimer* m_minute = nullptr;
     QLabel* m_dwd = nullptr;
 };
 

@@ -7,7 +7,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Settings/Panes/SourcePanelView.h"
 #include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
 #include "Tallyvane/Settings/Panes/WeatherSourcesTab.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
@@ -157,6 +160,10 @@ protected:
         m_tab.reset();
         WeatherPaneTest::TearDown();
     }
+    static bool hasLine(const SourcePanelView* panel, const std::string& text)
+    {
+        return std::ranges::any_of(panel->lines(), [&text](const PanelLine& line) { return line.text == text; });
+    }
     std::unique_ptr<WeatherSourcesTab> m_tab;
 };
 
@@ -167,13 +174,16 @@ TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedAndShowTheirStoredS
     EXPECT_FALSE(sources.sourceSwitch(WeatherSource::apple)->isEnabled());
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isChecked()) << "on while nothing is stored";
     EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
-    EXPECT_EQ(sources.statusLabel(WeatherSource::weatherAPI)->text(), "Needs an API key of your own.");
+    EXPECT_TRUE(hasLine(sources.sourcePanel(WeatherSource::weatherAPI),
+        "Not enabled in this build. The other sources continue automatically."));
 
     keys->replace(WeatherKeys::kService, "weatherAPI", "key-of-the-user");
     model().weatherKeysChanged();
     ASSERT_TRUE(pumpUntil([&] { return model().deployedWeatherSources().contains(WeatherSource::weatherAPI); }));
     emit weather().changed();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
+    EXPECT_TRUE(
+        hasLine(sources.sourcePanel(WeatherSource::weatherAPI), "No current forecast returned for this location."));
 }
 
 TEST_F(WeatherSourcesTest, SwitchingASourceOffStoresItDropsItsForecastAndFetchesAgain)
@@ -187,7 +197,8 @@ TEST_F(WeatherSourcesTest, SwitchingASourceOffStoresItDropsItsForecastAndFetches
     ASSERT_EQ(model().state().forecasts.size(), 1U);
     EXPECT_EQ(model().state().forecasts.begin()->source, WeatherSource::brightSky);
     EXPECT_NE(model().weatherEpoch(), epoch);
-    EXPECT_EQ(sources.statusLabel(WeatherSource::metNorway)->text(), "Off.");
+    EXPECT_TRUE(
+        hasLine(sources.sourcePanel(WeatherSource::metNorway), "No current forecast returned for this location."));
 
     const auto off = model().weatherEpoch();
     sources.sourceSwitch(WeatherSource::metNorway)->click();
