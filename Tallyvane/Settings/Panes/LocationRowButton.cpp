@@ -13,23 +13,13 @@ namespace {
 
 constexpr int kIconWidth = 18;
 
-// The symbol tinted in `color`; a glyph of the same meaning where no drawing stands behind it.
+// The symbol tinted in `color`.
 QLabel* leadingIcon(const std::string& symbol, const QColor& color, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     icon->setFixedWidth(kIconWidth);
     icon->setAlignment(Qt::AlignCenter);
-    const qreal ratio = parent->devicePixelRatioF();
-    const auto image = Symbols::tinted(symbol, QSizeF(16, 16), ratio, color);
-    if (!image.isNull()) {
-        icon->setPixmap(QPixmap::fromImage(image));
-        return icon;
-    }
-    const QString glyph = symbol == "checkmark.circle.fill" ? QStringLiteral("\u2713")
-        : symbol == "plus.circle.fill"                      ? QStringLiteral("+")
-                                                            : QStringLiteral("\u25CF");
-    icon->setText(glyph);
-    TextStyles::applyColor(*icon, color);
+    icon->setPixmap(QPixmap::fromImage(Symbols::tinted(symbol, QSizeF(16, 16), parent->devicePixelRatioF(), color)));
     return icon;
 }
 

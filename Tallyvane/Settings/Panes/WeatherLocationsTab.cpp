@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Settings/Panes/LocationRowButton.h"
 #include "Tallyvane/Weather/WeatherStore.h"
@@ -201,12 +202,7 @@ void WeatherLocationsTab::buildPlaces()
         auto* remove = new QPushButton(savedLine);
         remove->setObjectName(QStringLiteral("deleteLocation"));
         remove->setFlat(true);
-        const QIcon trash
-            = QIcon::fromTheme(QStringLiteral("user-trash"), QIcon::fromTheme(QStringLiteral("edit-delete")));
-        if (trash.isNull())
-            remove->setText(QStringLiteral("Delete"));
-        else
-            remove->setIcon(trash);
+        remove->setIcon(Symbols::icon("trash"));
         remove->setToolTip(QStringLiteral("Delete"));
         remove->setAccessibleName(QStringLiteral("Delete"));
         connect(remove, &QPushButton::clicked, this, [this, offset] {

@@ -15,6 +15,7 @@
 #include "MeterCore/WholeNumbers.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/Panes/PaneControls.h"
@@ -64,9 +65,9 @@ WeatherSettingsPane::WeatherSettingsPane(const Services& services, QWidget* pare
         auto& model = services.model;
         m_locations = new WeatherLocationsTab(
             { .store = m_store, .geocoder = model.geocoder(), .workers = model.workers(), .clock = model.loopClock() });
-        m_tabs->addTab(m_locations, QStringLiteral("Locations"));
+        m_tabs->addTab(m_locations, Symbols::icon("location"), QStringLiteral("Locations"));
         m_sources = new WeatherSourcesTab({ .store = m_store, .model = model, .clock = model.clock() });
-        m_tabs->addTab(m_sources, QStringLiteral("Sources"));
+        m_tabs->addTab(m_sources, Symbols::icon("server.rack"), QStringLiteral("Sources"));
         m_tabs->setCurrentIndex(0);
     }
     connect(&m_store, &WeatherStore::changed, this, &WeatherSettingsPane::sync);

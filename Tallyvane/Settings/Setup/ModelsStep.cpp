@@ -172,7 +172,9 @@ QWidget* ModelsStep::claudeCard()
                                   card),
             1);
         if (ownSession) {
-            QLabel* signedIn = SettingsForm::text(QStringLiteral("\u2714 Signed in"), card);
+            const QColor green(0x2e, 0x8b, 0x3a);
+            sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", green, 13, card));
+            QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
             signedIn->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
             sessionRow->addWidget(signedIn);
         } else if (state.modelBusy.contains("claude")) {

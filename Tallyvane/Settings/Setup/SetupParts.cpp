@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 
 namespace tallyvane {
@@ -45,6 +47,16 @@ StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail
     return { scroll, content, layout };
 }
 
+QLabel* makeSymbolMark(const char* symbol, const QColor& color, int side, QWidget* parent)
+{
+    auto* mark = new QLabel(parent);
+    mark->setObjectName(QString::fromUtf8(symbol));
+    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
+    mark->setPixmap(QPixmap::fromImage(Symbols::tinted(symbol, QSizeF(side, side), ratio, color)));
+    mark->setFixedSize(side, side);
+    return mark;
+}
+
 SetupCard::SetupCard(const QString& title, const QString& symbol, const State& state, QWidget* parent)
     : QFrame(parent)
     , m_content(new QVBoxLayout)
@@ -58,10 +70,10 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
     layout->setSpacing(12);
     auto* top = new QHBoxLayout;
     QLabel* heading = SettingsForm::text(title, this);
-    heading->setProperty("symbol", symbol);
     QFont font = heading->font();
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
+    top->addWidget(makeSymbolMark(symbol.toUtf8().constData(), TextStyles::color(Tone::primary), 16, this));
     top->addWidget(heading);
     top->addStretch(1);
     switch (state.kind) {
@@ -69,10 +81,12 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
         m_badge->setStyleSheet(QStringLiteral("color: #c77700;"));
         m_badge->setMaximumWidth(300);
+        top->addWidget(makeSymbolMark("clock", QColor(0xc7, 0x77, 0x00), 12, this), 0, Qt::AlignTop);
         break;
     case State::Kind::done:
-        m_badge = SettingsForm::footnote(QStringLiteral("\u2714 ") + QString::fromStdString(state.text), this);
+        m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
         m_badge->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
+        top->addWidget(makeSymbolMark("checkmark.circle.fill", QColor(0x2e, 0x8b, 0x3a), 12, this));
         break;
     case State::Kind::todo:
         m_badge = SettingsForm::footnote(QStringLiteral("Not connected"), this);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QString>
 
+class QColor;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -20,6 +21,9 @@ struct StepPage {
     QVBoxLayout* layout;
 };
 StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail);
+
+// A symbol of the chart set drawn `side` points square in `color`, as a label of its own.
+QLabel* makeSymbolMark(const char* symbol, const QColor& color, int side, QWidget* parent);
 
 // A provider's card in the setup assistant: title, badge and content, on a rounded panel.
 class SetupCard : public QFrame {
