@@ -7,8 +7,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Settings/SettingsForm.h"
+#include "Tallyvane/Settings/Setup/SetupParts.h"
 
 namespace tallyvane {
 
@@ -44,10 +45,8 @@ WelcomeStep::WelcomeStep(QWidget* parent)
     } };
     for (const auto& [text, symbol] : kItems) {
         auto* row = new QHBoxLayout;
-        auto* mark = new QLabel(this);
-        mark->setPixmap(Symbols::icon(symbol).pixmap(18, 18));
-        mark->setFixedWidth(22);
-        row->addWidget(mark);
+        row->addWidget(makeSymbolMark(symbol, TextStyles::color(Tone::primary), 18, this));
+        row->addSpacing(4);
         row->addWidget(SettingsForm::text(QString::fromUtf8(text), this), 1);
         list->addLayout(row);
     }

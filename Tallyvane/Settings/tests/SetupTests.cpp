@@ -17,6 +17,7 @@
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
 #include "Tallyvane/Settings/Setup/ModelsStepStates.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
+#include "Tallyvane/Settings/Setup/SetupParts.h"
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
@@ -220,6 +221,34 @@ TEST_F(Setup, TheFinishSwitchesChangeVisibilityOnly)
     EXPECT_FALSE(preferences->visible());
     EXPECT_EQ(settingsAssigned, 0);
     EXPECT_TRUE(step.message()->isHidden());
+}
+
+TEST_F(Setup, TheWelcomeListAndTheCardsDrawTheSymbolsTheyName)
+{
+    const auto drawn = [](const QWidget& widget, const char* symbol) {
+        const auto* mark = widget.findChild<QLabel*>(QString::fromUtf8(symbol));
+        return mark && !mark->pixmap().isNull();
+    };
+    WelcomeStep welcome;
+    for (const char* symbol : { "gauge.with.dots.needle.33percent", "location", "key", "menubar.rectangle" })
+        EXPECT_TRUE(drawn(welcome, symbol)) << symbol;
+
+    using State = SetupCard::State;
+    const struct {
+        State state;
+        const char* badgeSymbol;
+    } cards[] { { State::waiting("Fetching"), "clock" }, { State::done("Connected"), "checkmark.circle.fill" },
+        { State::todo(), nullptr } };
+    for (const auto& card : cards) {
+        const SetupCard view(QStringLiteral("Claude"), QStringLiteral("sparkle"), card.state);
+        EXPECT_TRUE(drawn(view, "sparkle"));
+        if (card.badgeSymbol) {
+            EXPECT_TRUE(drawn(view, card.badgeSymbol)) << card.badgeSymbol;
+            EXPECT_EQ(view.badge()->text().toStdString(), card.state.text) << "the symbol is no part of the text";
+        } else {
+            EXPECT_EQ(view.findChildren<QLabel*>().size(), 3) << "mark, title and badge alone";
+        }
+    }
 }
 
 TEST_F(Setup, TheKeysStepAsksForAPlaceFirst)

@@ -69,6 +69,8 @@ TEST_F(BandwidthPaneTest, TheMenuBarVariantHasNoTabsAndTheFullPaneNoMenuBarSecti
     ASSERT_EQ(full.tabs()->count(), 2);
     EXPECT_EQ(full.tabs()->tabText(0), "Units");
     EXPECT_EQ(full.tabs()->tabText(1), "Monitoring");
+    for (int index = 0; index < 2; ++index)
+        EXPECT_FALSE(full.tabs()->tabIcon(index).isNull()) << "a tab without its symbol: " << index;
     EXPECT_EQ(full.tabs()->currentIndex(), 0);
     EXPECT_EQ(groupTitles(full), "App List, History, Monitoring, Speed Test, Units");
 }

@@ -60,6 +60,8 @@ TEST_F(ModelsPaneTest, WithNothingStoredTheBehaviourAndProvidersShowTheDefaults)
     EXPECT_EQ(full.tabs()->tabText(0), "Behaviour");
     EXPECT_EQ(full.tabs()->tabText(1), "Providers");
     EXPECT_EQ(full.tabs()->tabText(2), "Dropdown history");
+    for (int index = 0; index < 3; ++index)
+        EXPECT_FALSE(full.tabs()->tabIcon(index).isNull()) << "a tab without its symbol: " << index;
     EXPECT_EQ(full.resetTimes()->current(), "absolute");
     EXPECT_FALSE(full.paceWarnings()->isChecked());
     EXPECT_TRUE(full.incidentWarnings()->isChecked());

@@ -163,8 +163,7 @@ TEST(SourcePanelAirQuality, AReadingWithAReportedIndexShowsItsHourAndGridCellEls
         (std::vector<PanelLine> { { "Model data \u2014 \u00B7 Retrieved Jun 5, 2025, 2:50 PM" },
             { "Model grid point: 47.46\u00B0, 8.50\u00B0" } }));
     reading.validAt = kFetched - Seconds(1800);
-    EXPECT_EQ(
-        third(reading).front().text, "Model data Jun 5, 2025, 2:20 PM \u00B7 Retrieved Jun 5, 2025, 2:50 PM");
+    EXPECT_EQ(third(reading).front().text, "Model data Jun 5, 2025, 2:20 PM \u00B7 Retrieved Jun 5, 2025, 2:50 PM");
 }
 
 TEST(SourcePanelView, LinesFromOutsideShowAsPlainTextAndLinksAsButtons)

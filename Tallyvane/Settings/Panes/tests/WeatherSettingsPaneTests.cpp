@@ -46,6 +46,8 @@ TEST_F(WeatherPaneTest, WithNothingStoredBothVariantsShowTheDefaults)
     EXPECT_EQ(full.tabs()->tabText(0), "Forecast");
     EXPECT_EQ(full.tabs()->tabText(1), "Locations");
     EXPECT_EQ(full.tabs()->tabText(2), "Sources");
+    for (int index = 0; index < 3; ++index)
+        EXPECT_FALSE(full.tabs()->tabIcon(index).isNull()) << "a tab without its symbol: " << index;
     EXPECT_EQ(full.tabs()->currentIndex(), 0);
     EXPECT_EQ(full.condition(), nullptr) << "the menu-bar rows are not part of the full pane";
     EXPECT_EQ(full.temperatureUnit()->current(), "celsius");
