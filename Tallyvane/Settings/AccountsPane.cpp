@@ -10,11 +10,12 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ModelsCore/ClaudeStatusLine.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Settings/AccountsRedraw.h"
 #include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 
@@ -43,23 +44,7 @@ AccountsPane::AccountsPane(const SettingsContext& context, QWidget* parent)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_context.model, &AppModel::changed, this, [this](AppModelField field) {
-        switch (field) {
-        case AppModelField::settings:
-        case AppModelField::connected:
-        case AppModelField::modelBusy:
-        case AppModelField::modelMessages:
-        case AppModelField::modelReadings:
-        case AppModelField::claudeAccountsFound:
-        case AppModelField::claudeAccountsNeedingSignIn:
-        case AppModelField::claudeAccountLoginURLs:
-            // Later: a button of this pane may be the sender.
-            QTimer::singleShot(0, this, &AccountsPane::rebuild);
-            break;
-        default:
-            break;
-        }
-    });
+    AccountsRedraw::follow(m_context.model, *this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -70,10 +55,7 @@ void AccountsPane::rebuild()
         .providerEnabled = [&model](const std::string& kind) { return model.isProviderEnabled(kind); },
         .ownSession = model.claudeOwnSession(),
         .claudeLoginURLKnown = model.claudeLoginURL().has_value() });
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_layout);
     for (const AccountCard& each : m_content.cards)
         m_layout->addWidget(card(each));
     if (!m_content.others.empty())

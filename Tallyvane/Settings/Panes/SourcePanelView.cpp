@@ -8,6 +8,7 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
 
 namespace tallyvane {
@@ -47,10 +48,7 @@ void SourcePanelView::setLines(std::vector<PanelLine> lines)
     if (lines == m_lines)
         return;
     m_lines = std::move(lines);
-    while (auto* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_column);
     for (const auto& line : m_lines)
         m_column->addWidget(lineWidget(line), 0, Qt::AlignLeft);
 }

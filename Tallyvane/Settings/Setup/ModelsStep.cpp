@@ -13,7 +13,9 @@
 
 #include "ModelsCore/ClaudeStatusLine.h"
 #include "ModelsCore/CodexUsage.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Settings/AccountsRedraw.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/CodexSignIn.h"
 #include "Tallyvane/Settings/Setup/ModelsStepStates.h"
@@ -91,20 +93,7 @@ ModelsStep::ModelsStep(AppModel& model, Probes probes, QWidget* parent)
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &ModelsStep::pollTick);
     m_poll.start();
-    connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
-        switch (field) {
-        case AppModelField::settings:
-        case AppModelField::connected:
-        case AppModelField::modelBusy:
-        case AppModelField::modelMessages:
-        case AppModelField::modelReadings:
-            // Later: the sender may be a button of the cards rebuilt here.
-            QTimer::singleShot(0, this, &ModelsStep::rebuild);
-            break;
-        default:
-            break;
-        }
-    });
+    AccountsRedraw::follow(m_model, *this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -117,10 +106,7 @@ ModelsStep::~ModelsStep()
 
 void ModelsStep::rebuild()
 {
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_cards);
     QWidget* host = m_cards->parentWidget();
     if (!m_model.state().settings.models.collect) {
         auto* turnOn = new QPushButton(QStringLiteral("Turn on the Models meter"), host);

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
@@ -94,10 +95,7 @@ QWidget* SetupFlow::makeStep(SetupStep step)
 
 void SetupFlow::rebuildIndicator()
 {
-    while (QLayoutItem* item = m_segments->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_segments);
     m_indicator->setVisible(m_step != SetupStep::welcome);
     const std::vector<bool> lit = litSegments();
     for (std::size_t index = 0; index < kIndicated.size(); ++index) {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "MeterCore/MeterError.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/SetupParts.h"
@@ -216,10 +217,7 @@ void WeatherStep::showResults()
     m_searchProgress->setVisible(m_searching);
     m_searchMessageLabel->setText(QString::fromStdString(m_searchMessage.value_or("")));
     m_searchMessageLabel->setVisible(m_searchMessage.has_value());
-    while (QLayoutItem* item = m_resultRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_resultRows);
     for (const WeatherLocation& location : m_results) {
         // Plain text: names come from the geocoding service.
         QString title = QString::fromStdString(location.name);
