@@ -3,8 +3,9 @@
 # host shows one pane after another over a central model in a private home (Berlin as the weather
 # place, bandwidth and models not collected) and each is captured from the screen. The host runs
 # in a network namespace of its own with nothing but a loopback that is down. Each pane must paint
-# (many colours) and show its whole content without scrolling; the screenshots stay in the
-# artefact folder.
+# (many colours) and show its whole content without scrolling, except the weather sources tab,
+# whose information panels are taller than any window and which is captured at its top and its
+# end; the screenshots stay in the artefact folder.
 #
 #   settings-panes-desktop-test.sh <settings-panes-preview binary> <artefact folder>
 set -euo pipefail
@@ -39,7 +40,7 @@ geometry() {
     /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
 }
 panes=(bandwidth-units bandwidth-monitoring bandwidth-menubar weather-forecast weather-locations weather-sources
-  weather-menubar models-behaviour models-providers models-history models-menubar about about-all privacy appearance)
+  weather-sources-end weather-menubar models-behaviour models-providers models-history models-menubar about about-all privacy appearance)
 for pane in "${panes[@]}"; do
   echo "$pane" >&3
   shown() { grep -q "^shown $pane " "$work/app.log"; }
@@ -49,7 +50,9 @@ for pane in "${panes[@]}"; do
   convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$pane.png"
   colours=$(convert "$artefacts/$pane.png" -format '%k' info:)
   ((colours > 40)) || fail "$pane looks empty ($colours colours)"
-  grep -q "^shown $pane fits$" "$work/app.log" || fail "$pane does not fit the ${w}x$h window"
+  if [[ $pane != weather-sources* ]]; then
+    grep -q "^shown $pane fits$" "$work/app.log" || fail "$pane does not fit the ${w}x$h window"
+  fi
   echo "$pane: ${w}x$h, $colours colours"
 done
 echo >&3

@@ -49,8 +49,11 @@ void SourcePanelView::setLines(std::vector<PanelLine> lines)
         return;
     m_lines = std::move(lines);
     clearLayout(m_column);
-    for (const auto& line : m_lines)
-        m_column->addWidget(lineWidget(line), 0, Qt::AlignLeft);
+    for (const auto& line : m_lines) {
+        // Texts take the row's width and wrap; links stay as wide as their words.
+        const bool text = line.style != PanelLine::Style::link && line.style != PanelLine::Style::markedLink;
+        m_column->addWidget(lineWidget(line), 0, text ? Qt::Alignment() : Qt::AlignLeft);
+    }
 }
 
 QWidget* SourcePanelView::lineWidget(const PanelLine& line)
@@ -73,6 +76,10 @@ QWidget* SourcePanelView::lineWidget(const PanelLine& line)
     }
     auto* label = TextStyles::plainLabel(panelText(line.text), nullptr);
     label->setWordWrap(true);
+    // As tall as the wrapped lines need at the row's width: never cut short.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     switch (line.style) {
     case Style::title:
         TextStyles::apply(*label, TextStyle::body, Tone::primary, QFont::Medium);

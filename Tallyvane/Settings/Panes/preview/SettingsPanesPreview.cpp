@@ -5,6 +5,7 @@
 // An empty line or the end of input quits. The weather client never leaves the process.
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -49,6 +50,17 @@ bool fits(QWidget& pane)
     return true;
 }
 
+// The pane with every scroll area moved to its end once laid out, for a pane taller than the window.
+QWidget* scrolledToEnd(QWidget* pane)
+{
+    QTimer::singleShot(100, pane, [pane] {
+        for (auto* scroll : pane->findChildren<QScrollArea*>())
+            if (scroll->isVisible())
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+    return pane;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +101,7 @@ int main(int argc, char** argv)
         { "weather-forecast", [&] { return tab(new WeatherSettingsPane(weatherServices), 0); } },
         { "weather-locations", [&] { return tab(new WeatherSettingsPane(weatherServices), 1); } },
         { "weather-sources", [&] { return tab(new WeatherSettingsPane(weatherServices), 2); } },
+        { "weather-sources-end", [&] { return scrolledToEnd(tab(new WeatherSettingsPane(weatherServices), 2)); } },
         { "weather-menubar",
             [&] {
                 auto services = weatherServices;
