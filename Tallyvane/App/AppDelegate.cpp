@@ -8,6 +8,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/SystemJournal.h"
+#include "Tallyvane/App/GeminiSignIn.h"
 #include "Tallyvane/App/MainMenu.h"
 #include "Tallyvane/App/MainWindow.h"
 #include "Tallyvane/App/MeterPresentation.h"
@@ -93,6 +94,21 @@ void AppDelegate::launch()
         if (self)
             self->checkForUpdates();
     };
+    // A visible window is only brought to the front; a closed one is replaced by a new sign-in.
+    m_model.onGeminiSignIn = [self = QPointer(this)] {
+        if (!self)
+            return;
+        if (!self->m_signIn || !self->m_signIn->isOpen()) {
+            self->m_signIn.reset();
+            self->m_signIn
+                = std::make_unique<GeminiSignIn>(self->m_model, GeminiSignIn::standardOptions(self->m_model));
+        }
+        self->m_signIn->show();
+    };
+    m_model.onStopGeminiSignIn = [self = QPointer(this)] {
+        if (self && self->m_signIn)
+            self->m_signIn->close();
+    };
 
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field != AppModelField::modelReadings)
@@ -162,6 +178,7 @@ void AppDelegate::terminate()
     m_statusTimer.stop();
     if (m_presentation)
         m_presentation->tearDown();
+    m_signIn.reset();
     m_model.terminate();
     if (m_window && m_window->isVisible())
         m_window->saveFrame();
