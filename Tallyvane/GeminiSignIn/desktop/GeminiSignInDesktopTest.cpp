@@ -54,10 +54,10 @@ class GeminiSignInDesktopTest : public ModelTestBench {
 protected:
     void SetUp() override
     {
+        ModelTestBench::SetUp();
 #ifdef TALLYVANE_SANITIZED_BUILD
         GTEST_SKIP() << "the browser engine does not run inside AddressSanitizer";
 #endif
-        ModelTestBench::SetUp();
     }
 
     void serveSignInPages()
