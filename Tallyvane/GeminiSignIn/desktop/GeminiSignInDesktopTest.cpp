@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -118,11 +119,21 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsT
         = QStringLiteral("Loaded accounts.google.com. Checking the app\u2019s own session independently.");
     ASSERT_TRUE(waitFor([&] { return line->text() == loaded; })) << line->text().toStdString();
 
+    // Every load that ended without success, by address.
+    std::vector<std::pair<QString, int>> unfinished;
+    QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view, [&](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            unfinished.emplace_back(info.url().host(), info.errorCode());
+    });
     // Leaving the provider's domains is refused, and the cancelled load does not replace the line.
     view->page()->runJavaScript(QStringLiteral("location.href = 'https://evil.example/steal'"));
     const QString blocked
         = QStringLiteral("Sign-in navigation blocked to evil.example. Your saved session is preserved.");
     ASSERT_TRUE(waitFor([&] { return line->text() == blocked; })) << line->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !unfinished.empty(); }));
+    EXPECT_EQ(unfinished.front(), std::make_pair(QStringLiteral("evil.example"), -3));
+    EXPECT_EQ(line->text(), blocked);
     view->page()->runJavaScript(QStringLiteral("location.href = 'http://accounts.google.com/plain'"));
     ASSERT_TRUE(waitFor([&] {
         return line->text()
@@ -144,6 +155,15 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsT
     popupView->page()->runJavaScript(QStringLiteral("window.close()"));
     ASSERT_TRUE(waitFor([&] { return windowsTitled(popupTitle).isEmpty(); }));
     EXPECT_TRUE(signIn.isOpen());
+
+    // A load that fails for another reason is shown with its code (port 1 is one the engine refuses to
+    // connect to: -312).
+    view->page()->runJavaScript(QStringLiteral("location.href = 'https://accounts.google.com:1/'"));
+    ASSERT_TRUE(waitFor([&] {
+        return line->text()
+            == QStringLiteral("The sign-in page stopped loading (code -312). Open Gemini usage can recover it without "
+                              "clearing your session.");
+    })) << line->text().toStdString();
 
     // The completed sign-in's cookies reach the keyring, the reading is made with them, and the
     // verified window closes itself.
