@@ -3,6 +3,8 @@
 // Gemini usage endpoints; the central model reads through an in-memory keyring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,8 +108,8 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsT
     serveSignInPages();
     auto& appModel = build();
     appModel.start();
-    GeminiSignIn signIn(appModel, options());
-    signIn.show();
+    auto signIn = std::make_unique<GeminiSignIn>(appModel, options());
+    signIn->show();
 
     const auto mains = windowsTitled(QStringLiteral("Connect Gemini \u00b7 Tallyvane"));
     ASSERT_EQ(mains.size(), 1);
@@ -154,7 +156,7 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsT
     EXPECT_EQ(popupView->url().path(), QStringLiteral("/popup"));
     popupView->page()->runJavaScript(QStringLiteral("window.close()"));
     ASSERT_TRUE(waitFor([&] { return windowsTitled(popupTitle).isEmpty(); }));
-    EXPECT_TRUE(signIn.isOpen());
+    EXPECT_TRUE(signIn->isOpen());
 
     // A load that fails for another reason is shown with its code (port 1 is one the engine refuses to
     // connect to: -312).
@@ -168,18 +170,20 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsT
     // The completed sign-in's cookies reach the keyring, the reading is made with them, and the
     // verified window closes itself.
     view->page()->runJavaScript(QStringLiteral("location.href = '%1/session'").arg(origin()));
-    ASSERT_TRUE(waitFor([&] { return appModel.state().connected.contains("gemini") && !signIn.isOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return appModel.state().connected.contains("gemini") && !signIn->isOpen(); }));
     std::map<std::string, std::string> stored;
     for (const auto& cookie : GeminiSessionStore(keyring).cookies())
         stored[cookie.name] = cookie.value;
     EXPECT_EQ(stored,
         (std::map<std::string, std::string> {
             { "__Secure-1PSID", "sid-from-window" }, { "__Secure-1PSIDTS", "ts-from-window" } }));
-    bool probedWithSession = false;
-    for (const auto& request : server.requests())
-        if (request.path == "/_/BardChatUi/data/batchexecute")
-            probedWithSession = request.header("Cookie").value_or("").find("sid-from-window") != std::string::npos;
-    EXPECT_TRUE(probedWithSession);
+    const auto probesWithSession = [&] {
+        return std::ranges::count_if(server.requests(), [](const ReceivedRequest& request) {
+            return request.path == "/_/BardChatUi/data/batchexecute"
+                && request.header("Cookie").value_or("").find("sid-from-window") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(probesWithSession(), 1);
     EXPECT_EQ(appModel.state().modelMessages.at("gemini"), "Updated automatically");
     EXPECT_TRUE(appModel.state().modelReadings.contains("gemini"));
 }
