@@ -59,7 +59,8 @@ protected:
     {
         ModelTestBench::SetUp();
 #ifdef TALLYVANE_SANITIZED_BUILD
-        GTEST_SKIP() << "the browser engine does not run inside AddressSanitizer";
+        // Chromium inside libQt6WebEngineCore aborts there (new-delete-type-mismatch in its own code).
+        GTEST_SKIP() << "the browser engine aborts under AddressSanitizer inside its own library";
 #endif
     }
 
