@@ -60,8 +60,8 @@ Texts texts(const std::optional<ConsensusForecast>& forecast, const std::vector<
             made.daylight = std::pair("Sunrise " + sunTime(day.sunrise), "Sunset " + sunTime(day.sunset));
         }
     }
-    const bool official = std::any_of(
-        forecasts.begin(), forecasts.end(), [](const auto& f) { return f.source == WeatherSource::nws; });
+    const bool official
+        = std::any_of(forecasts.begin(), forecasts.end(), [](const auto& f) { return f.source == WeatherSource::nws; });
     made.note = official ? "Official NWS alerts are available for supported US locations. No active alert returned "
                            "is not a guarantee of safe conditions."
                          : "These feeds do not provide official alerts for this location. No global all-clear is "

@@ -26,7 +26,8 @@ std::vector<std::string> cells(const CombinedPoint& point, bool atmosphere, cons
 int height(std::size_t rows);
 
 inline constexpr const char* kLegend = "Rain amount/chance applies to the next hour. \u2014 means unavailable.";
-inline constexpr const char* kNote = "Gust is the source\u2019s period maximum near this time; DWD gusts are aligned to "
-                                     "the following hour. Clear-sky UV is not cloud-adjusted.";
+inline constexpr const char* kNote
+    = "Gust is the source\u2019s period maximum near this time; DWD gusts are aligned to "
+      "the following hour. Clear-sky UV is not cloud-adjusted.";
 
 } // namespace tallyvane::AnalysisHourlyTable

@@ -104,7 +104,8 @@ ChartContent temperatureChart(const std::vector<CombinedPoint>& visible, std::pa
         const auto& p = visible[i];
         const double x = chartTime(p.time);
         addToRun(ranges, range, runs[i],
-            { .x = x, .y = AnalysisPoints::displayTemperature(p.high, unit),
+            { .x = x,
+                .y = AnalysisPoints::displayTemperature(p.high, unit),
                 .y0 = AnalysisPoints::displayTemperature(p.low, unit) },
             rangeRun);
         addToRun(temperatures, line, runs[i], { .x = x, .y = AnalysisPoints::displayTemperature(p.temperature, unit) },
@@ -145,8 +146,8 @@ ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visib
     content.series = std::move(lines);
     content.series.push_back(std::move(marks));
     if (low <= high)
-        content.yDomain = ChartScale::paddedRange(
-            lane.includesZero ? std::min(low, 0.0) : low, lane.includesZero ? std::max(high, 0.0) : high, lane.includesZero);
+        content.yDomain = ChartScale::paddedRange(lane.includesZero ? std::min(low, 0.0) : low,
+            lane.includesZero ? std::max(high, 0.0) : high, lane.includesZero);
     if (inspect)
         content.series.push_back(inspectionRule(*inspect));
     return content;

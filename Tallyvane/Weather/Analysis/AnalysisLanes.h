@@ -52,8 +52,8 @@ ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visib
 std::string laneAccessibleName(const Lane& lane);
 
 // "Dec 11, 15:00 · 12° · Rain 0.4 mm · Wind 14 km/h · Humidity 65%"
-std::string readout(const CombinedPoint& point, const WeatherSettings& settings, const Calendar& calendar,
-    ClockText::HourCycle cycle);
+std::string readout(
+    const CombinedPoint& point, const WeatherSettings& settings, const Calendar& calendar, ClockText::HourCycle cycle);
 
 inline constexpr const char* kTemperatureAccessibleName
     = "Forecast temperature with source range; dashed line is feels like";

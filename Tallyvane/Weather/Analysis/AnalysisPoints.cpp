@@ -126,7 +126,8 @@ ConditionFigures conditionFigures(const CombinedPoint& point, const WeatherSetti
         ? WeatherFormatting::temperature(*point.apparentTemperature, settings.temperatureUnit)
         : PageText::kDash;
     figures.rainChance = PageText::whole(point.rainChance, "%");
-    figures.wind = point.windKph ? WeatherFormatting::windSpeed(*point.windKph, settings.windSpeedUnit) : PageText::kDash;
+    figures.wind
+        = point.windKph ? WeatherFormatting::windSpeed(*point.windKph, settings.windSpeedUnit) : PageText::kDash;
     return figures;
 }
 

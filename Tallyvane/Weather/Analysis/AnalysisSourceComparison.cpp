@@ -24,7 +24,7 @@ std::optional<double> converted(Metric metric, double temperature, std::optional
         if (!windKph)
             return std::nullopt;
         return settings.windSpeedUnit == WindSpeedUnit::milesPerHour ? *windKph * kComparisonMilesPerKilometre
-                                                                      : *windKph;
+                                                                     : *windKph;
     case Metric::rain:
         return rainMm;
     case Metric::chance:

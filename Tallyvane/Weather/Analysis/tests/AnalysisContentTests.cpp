@@ -246,7 +246,8 @@ TEST(AnalysisHourlyTable, CellsFollowTheUnitsAndShowMissingFieldsAsDash)
     EXPECT_EQ(AnalysisHourlyTable::cells(point, false, kImperial, calendar, cycle),
         (std::vector<std::string> { "Mar 1, 3:00 PM", "Rain", "68\u00b0", "\u2014", "1.2", "40", "6 mph", "42%" }));
     EXPECT_EQ(AnalysisHourlyTable::cells(point, true, kImperial, calendar, cycle),
-        (std::vector<std::string> { "Mar 1, 3:00 PM", "1013 hPa", "50\u00b0", "360\u00b0", "\u2014", "\u2014", "3.0" }));
+        (std::vector<std::string> {
+            "Mar 1, 3:00 PM", "1013 hPa", "50\u00b0", "360\u00b0", "\u2014", "\u2014", "3.0" }));
     EXPECT_EQ(AnalysisHourlyTable::columns(false).size(), 8u);
     EXPECT_EQ(AnalysisHourlyTable::columns(true).size(), 7u);
 }
