@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
 #include "WeatherCore/WeatherSource.h"
@@ -161,6 +162,12 @@ std::string sourceColorKey(WeatherSource source)
         break;
     }
     return {};
+}
+
+QColor sourceColor(WeatherSource source)
+{
+    const auto* named = MeterChartStyle::byKey(sourceColorKey(source));
+    return named ? named->resolve() : kOpenMeteoPink;
 }
 
 ChartContent content(const ChartInput& input)

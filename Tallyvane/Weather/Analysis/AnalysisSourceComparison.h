@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,8 @@ std::vector<ReadoutRow> readout(
 
 // The palette key of a source's colour; empty for Open-Meteo, which is drawn in the desktop's pink.
 std::string sourceColorKey(WeatherSource source);
+// That colour as it shows now, for the legend.
+QColor sourceColor(WeatherSource source);
 
 struct ChartInput {
     const std::vector<SourceForecast>& current;

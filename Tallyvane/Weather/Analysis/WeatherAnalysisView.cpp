@@ -37,6 +37,7 @@
 #include "Tallyvane/Weather/Widgets/WebLink.h"
 #include "WeatherCore/WeatherBlend.h"
 #include "WeatherCore/WeatherCondition.h"
+#include "WeatherCore/WeatherSource.h"
 
 namespace tallyvane {
 
@@ -489,8 +490,18 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(const std::vector<CombinedPoi
             return AnalysisSourceComparison::content({ current, visible, domain, metric, units, compare, inspect });
         },
         260, AnalysisSourceComparison::chartAccessibleName(AnalysisSourceComparison::unit(metric, units)), box));
+    auto* legend = new QHBoxLayout;
+    legend->setSpacing(14);
+    for (const auto& forecast : current) {
+        auto* name = textLabel("\u25cf " + std::string(displayName(forecast.source)), box, TextStyle::caption);
+        TextStyles::applyColor(*name, AnalysisSourceComparison::sourceColor(forecast.source));
+        name->setWordWrap(false);
+        legend->addWidget(name);
+    }
     if (compare)
-        content->addWidget(textLabel("\u00d7 Combined forecast", box, TextStyle::caption));
+        legend->addWidget(textLabel("\u00d7 Combined forecast", box, TextStyle::caption));
+    legend->addStretch(1);
+    content->addLayout(legend);
     auto* inspector = new ReadingTimeInspector(box);
     inspector->setOnSelect([this](Date chosen) { setInspect(chosen); });
     content->addWidget(inspector);
