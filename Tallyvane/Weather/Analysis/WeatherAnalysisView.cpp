@@ -106,7 +106,13 @@ WeatherAnalysisView::WeatherAnalysisView(Services services, QWidget* parent)
             break;
         }
     });
-    connect(&m_services.store, &WeatherStore::changed, this, [this] { redraw(); });
+    // The store re-announces every change of the central model; the model's own announcements
+    // above cover the forecasts, so only a change of the units the store holds redraws here.
+    connect(&m_services.store, &WeatherStore::changed, this, [this] {
+        const auto units = settings();
+        if (std::pair(units.temperatureUnit, units.windSpeedUnit) != m_units)
+            redraw();
+    });
     const auto& defaults = m_services.defaults;
     m_hours = AnalysisPoints::normalisedHours(defaults.number(kHoursKey).value_or(AnalysisPoints::kDefaultHours));
     m_page = AnalysisPoints::normalisedPage(defaults.text(kPageKey).value_or("forecast"));
@@ -291,6 +297,8 @@ bool WeatherAnalysisView::eventFilter(QObject* watched, QEvent* event)
 
 void WeatherAnalysisView::redraw()
 {
+    const auto units = settings();
+    m_units = { units.temperatureUnit, units.windSpeedUnit };
     m_charts.clear();
     m_followers.clear();
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;

@@ -121,6 +121,7 @@ private:
     std::vector<ChartView*> m_charts;
     std::vector<std::function<void()>> m_followers;
     std::optional<std::pair<bool, bool>> m_offered;
+    std::pair<TemperatureUnit, WindSpeedUnit> m_units {};
 };
 
 } // namespace tallyvane
