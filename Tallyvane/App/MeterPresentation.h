@@ -70,7 +70,7 @@ public:
     BriefingKeeper& briefing() { return m_briefing; }
     // Application icons by display name, shared by every view that lists applications.
     SystemAppIcons& appIcons() { return m_appIcons; }
-    const DesktopApplicationSource& applications() const { return *m_applications; }
+    const DesktopApplicationSource& applications() const;
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();
