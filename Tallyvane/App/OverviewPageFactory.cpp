@@ -42,8 +42,10 @@ QWidget* makeOverviewPage(AppModel& model, DefaultsStore& defaults, MeterPresent
                 context.units = bandwidth.units;
                 context.unitScale = bandwidth.unitScale;
                 context.publicLocation = presentation.bandwidth().publicLocation();
-                if (const auto* system = presentation.system())
+                const auto* system = presentation.system();
+                if (system)
                     context.pressure = system->pressureLevel();
+                context.wifiSampled = system && system->enabled();
                 const auto weather = presentation.weather().settings();
                 context.weather.temperatureUnit = weather.temperatureUnit;
                 context.weather.windUnit = weather.windSpeedUnit;

@@ -25,7 +25,11 @@ printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"},"overvie
   >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
-shot() { import -window root -crop "$1x1400+0+0" "$artefacts/$2.png"; }
+# shot <name>: the window as it stands (a window may refuse to be narrower than its content).
+shot() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+0+0" "$artefacts/$1.png"
+}
 colours() { convert "$artefacts/$1.png" -format '%k' info:; }
 # The page drawn: many colours in the right part of the window (cards, charts, tags).
 page_drawn() {
@@ -41,22 +45,22 @@ window=$(main_window)
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1280 1400
 wait_for 60 page_drawn 1280 || fail "the overview page was not drawn at 1280 points"
 sleep 1
-shot 1280 overview-1280
+shot overview-1280
 (($(colours overview-1280) > 300)) || fail "the overview page looks empty ($(colours overview-1280) colours)"
 
-xdotool windowsize --sync "$window" 760 1400
+# The page itself 760 points wide: the sidebar's width more for the window.
+xdotool windowsize --sync "$window" 980 1400
 sleep 1.5
-shot 760 overview-760
+shot overview-760
 (($(colours overview-760) > 300)) || fail "the narrow overview page looks empty"
 
 # "Edit Overview" sits at the top right of the page, above the sections.
 xdotool windowsize --sync "$window" 1280 1400
 sleep 1
-geometry=$(xdotool getwindowgeometry --shell "$window")
-eval "$geometry"
-xdotool windowactivate --sync "$window" mousemove --window "$window" $((WIDTH - 90)) "${EDIT_Y:-72}" click 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool windowactivate --sync "$window" mousemove --window "$window" $((WIDTH - 90)) 72 click 1
 sleep 1.5
-shot 1280 overview-edit
+shot overview-edit
 cmp -s "$artefacts/overview-1280.png" "$artefacts/overview-edit.png" && fail "edit mode changed nothing"
 
 kill -TERM "$app"

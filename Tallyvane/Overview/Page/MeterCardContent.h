@@ -87,6 +87,8 @@ struct MeterCardContext {
     UnitScale unitScale = UnitScale::automatic;
     std::string publicLocation;
     std::optional<SystemMonitor::PressureLevel> pressure;
+    // Whether anything reads the Wi-Fi link; without a reader no signal says nothing about Wi-Fi.
+    bool wifiSampled = true;
     WeatherContext weather;
     bool capturingPreviews = false;
 };

@@ -173,8 +173,7 @@ QWidget* readoutGrid(const std::vector<Readout>& readouts, QWidget* parent)
     for (int column = 0; column < 3; ++column)
         layout->setColumnStretch(column, 1);
     for (std::size_t index = 0; index < readouts.size(); ++index)
-        layout->addWidget(readoutCell(readouts[index], grid), static_cast<int>(index / 3), static_cast<int>(index % 3),
-            Qt::AlignTop | Qt::AlignLeft);
+        layout->addWidget(readoutCell(readouts[index], grid), static_cast<int>(index / 3), static_cast<int>(index % 3));
     return grid;
 }
 

@@ -23,10 +23,10 @@ std::string lastRate(const std::vector<double>& rates, const MeterCardContext& c
     return ByteFormat::rate(context.units, context.unitScale, false, rates.empty() ? 0 : rates.back());
 }
 
-Readout wifiReadout(const OverviewBriefing& brief)
+Readout wifiReadout(const OverviewBriefing& brief, const MeterCardContext& context)
 {
     if (!brief.rssi)
-        return { "Wi-Fi signal", "Not on Wi-Fi" };
+        return { "Wi-Fi signal", context.wifiSampled ? "Not on Wi-Fi" : "\u2014" };
     auto word = BandwidthMenu::signalQuality(*brief.rssi);
     if (!word.empty())
         word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
@@ -88,7 +88,7 @@ MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& 
     if (brief.latencyMedian)
         latency.note = "usually " + wholeText(*brief.latencyMedian) + " ms";
     card.readouts.push_back(std::move(latency));
-    card.readouts.push_back(wifiReadout(brief));
+    card.readouts.push_back(wifiReadout(brief, context));
     card.readouts.push_back(speedTestReadout(brief, context));
     const auto& location = context.publicLocation;
     if (!location.empty() && location != "Checking" && location != "Unavailable")

@@ -217,8 +217,8 @@ void OverviewView::resizeEvent(QResizeEvent* event)
 void OverviewView::rebuildSections()
 {
     m_columns = overviewColumns(m_width);
-    if (m_sections)
-        m_sections->deleteLater();
+    // Every handler that leads here from inside the sections runs queued, so they can go at once.
+    delete m_sections;
     m_sections = new QWidget(this);
     auto* stack = new QVBoxLayout(m_sections);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -285,8 +285,8 @@ QWidget* OverviewView::meterGrid(const std::vector<OverviewCard>& cards, const M
     for (std::size_t index = 0; index < cards.size(); ++index) {
         QWidget* cell = sectionWidget(cards[index], context);
         cell->setParent(grid);
-        layout->addWidget(cell, static_cast<int>(index) / m_columns, static_cast<int>(index) % m_columns,
-            Qt::AlignTop);
+        // No alignment: an aligned cell gets its plain size hint, not the height its width needs.
+        layout->addWidget(cell, static_cast<int>(index) / m_columns, static_cast<int>(index) % m_columns);
     }
     // A lone card in the last row keeps one column's width.
     if (m_columns == 2 && cards.size() % 2 == 1)

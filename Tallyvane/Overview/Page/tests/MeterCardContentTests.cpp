@@ -196,6 +196,8 @@ TEST_F(CardFixture, NetworkWithoutDataShowsZeroRatesAndWords)
     EXPECT_EQ(card.readouts[2].value, "\u2014");
     EXPECT_EQ(card.readouts[2].note, std::nullopt);
     EXPECT_EQ(card.readouts[3].value, "Not on Wi-Fi");
+    context.wifiSampled = false; // nothing reads the link: missing, not "off Wi-Fi"
+    EXPECT_EQ(MeterCards::network(brief, context).readouts[3].value, "\u2014");
     EXPECT_EQ(card.readouts[4].value, "None yet");
     EXPECT_EQ(card.readouts[4].note, "run one from Bandwidth");
     EXPECT_EQ(card.leadValue, "0 B");
