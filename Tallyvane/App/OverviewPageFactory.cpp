@@ -29,15 +29,17 @@ bool confirmQuit(const std::string& title, const std::string& message, const std
 
 } // namespace
 
-QWidget* makeOverviewPage(AppModel& model, DefaultsStore& defaults, MeterPresentation& presentation)
+QWidget* makeOverviewPage(
+    AppModel& model, DefaultsStore& defaults, MeterPresentation& presentation, bool capturingPreviews)
 {
     return new OverviewView({ .keeper = presentation.briefing(),
         .defaults = defaults,
         .probes = &OverviewProbes::shared(),
         .select = [&model](const std::string& page) { model.setSelection(page); },
         .cardContext =
-            [&model, &presentation] {
+            [&model, &presentation, capturingPreviews] {
                 MeterCardContext context;
+                context.capturingPreviews = capturingPreviews;
                 const auto bandwidth = presentation.bandwidth().settings();
                 context.units = bandwidth.units;
                 context.unitScale = bandwidth.unitScale;
