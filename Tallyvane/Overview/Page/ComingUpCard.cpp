@@ -18,11 +18,13 @@ public:
         , m_full(text)
     {
         setTextFormat(Qt::PlainText);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // Its full width when the row has room, down to nothing when it has not.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setMinimumWidth(1);
         setText(text);
         setToolTip(TextStyles::plainToolTip(text));
     }
+    QSize minimumSizeHint() const override { return { 1, QLabel::minimumSizeHint().height() }; }
     QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height() }; }
 
 protected:

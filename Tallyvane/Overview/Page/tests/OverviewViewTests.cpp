@@ -176,5 +176,20 @@ TEST(OverviewSectionTexts, AttentionHeaderAndComingUpEvents)
     EXPECT_EQ(OverviewSectionTexts::comingUpDetail(*shown[0]), " \u00b7 detail");
 }
 
+TEST(ComingUpCard, EachEventShowsItsTitleAndDetailOnOneLine)
+{
+    OverviewBriefing brief(BriefingSources {}, dateFromUnixSeconds(1'780'000'000));
+    brief.events.clear();
+    brief.events.emplace_back("4:46 PM", brief.now, true, "Sunset", "");
+    brief.events.emplace_back("6:00 PM", brief.now, true, "Codex resets", "62% used");
+    ComingUpCard card(brief);
+    card.resize(900, 60);
+    card.show();
+    QApplication::processEvents();
+    for (const auto* text : { "Sunset", " \u00b7 4:46 PM", "Codex resets", " \u00b7 62% used" })
+        EXPECT_TRUE(showsText(card, QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(showsText(card, "Nothing scheduled"));
+}
+
 } // namespace
 } // namespace tallyvane
