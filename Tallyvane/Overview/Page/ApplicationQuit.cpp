@@ -28,8 +28,8 @@ void busQuitAction(const DesktopApplication& application, std::function<void(boo
         done(false);
         return;
     }
-    auto message = QDBusMessage::createMethodCall(
-        service, applicationPath(application.id), QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+    auto message = QDBusMessage::createMethodCall(service, applicationPath(application.id),
+        QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
     message << QStringLiteral("quit") << QVariantList() << QVariantMap();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 5'000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [done = std::move(done)](auto* call) {

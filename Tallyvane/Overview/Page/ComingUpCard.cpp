@@ -25,7 +25,10 @@ public:
         setToolTip(TextStyles::plainToolTip(text));
     }
     QSize minimumSizeHint() const override { return { 1, QLabel::minimumSizeHint().height() }; }
-    QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height() }; }
+    QSize sizeHint() const override
+    {
+        return { fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height() };
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override

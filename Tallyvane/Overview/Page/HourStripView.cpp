@@ -30,8 +30,8 @@ QWidget* hourColumn(const HourStripContent::Column& column, QWidget* parent)
     stack->addWidget(stripLabel(column.time, TextStyle::callout, Tone::secondary, cell));
     auto* icon = new QLabel(cell);
     const qreal ratio = cell->devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(WeatherConditionIcon::image(
-        column.condition, 22, WeatherConditionIconStyle::rich(), column.daylight, ratio));
+    QPixmap pixmap = QPixmap::fromImage(
+        WeatherConditionIcon::image(column.condition, 22, WeatherConditionIconStyle::rich(), column.daylight, ratio));
     pixmap.setDevicePixelRatio(ratio);
     icon->setPixmap(pixmap);
     icon->setFixedHeight(22);

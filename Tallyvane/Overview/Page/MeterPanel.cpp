@@ -81,8 +81,8 @@ private:
     OverviewMeter m_meter;
 };
 
-QLabel* panelLabel(const std::string& text, TextStyle style, Tone tone, QWidget* parent,
-    QFont::Weight weight = QFont::Normal)
+QLabel* panelLabel(
+    const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal)
 {
     auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
     TextStyles::apply(*label, style, tone, weight);
@@ -197,7 +197,8 @@ MeterPanel::MeterPanel(
         chartStack->setContentsMargins(0, 0, 0, 0);
         chartStack->setSpacing(10);
         if (content.connection)
-            chartStack->addWidget(new ConnectionLineView(content.connection->path, content.connection->rssi, chartSlot));
+            chartStack->addWidget(
+                new ConnectionLineView(content.connection->path, content.connection->rssi, chartSlot));
         if (content.chart)
             chartStack->addWidget(new DayChart(*content.chart, chartSlot));
         stack->addWidget(chartSlot);

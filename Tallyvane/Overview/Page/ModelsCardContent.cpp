@@ -13,19 +13,21 @@ namespace {
 
 const ModelInsights* insightsOf(const OverviewBriefing& brief, std::string_view raw)
 {
-    const auto found = std::ranges::find_if(brief.insights, [raw](const auto& one) { return one.kind.rawValue == raw; });
+    const auto found
+        = std::ranges::find_if(brief.insights, [raw](const auto& one) { return one.kind.rawValue == raw; });
     return found == brief.insights.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> resetsNote(const UsageWindow& window, const OverviewBriefing& brief, const MeterCardContext& context)
+std::optional<std::string> resetsNote(
+    const UsageWindow& window, const OverviewBriefing& brief, const MeterCardContext& context)
 {
     if (!window.reset)
         return std::nullopt;
     return "resets " + context.time.whenText(*window.reset, brief.now);
 }
 
-Readout fiveHourReadout(std::string label, const UsageWindow& window, const OverviewBriefing& brief,
-    const MeterCardContext& context)
+Readout fiveHourReadout(
+    std::string label, const UsageWindow& window, const OverviewBriefing& brief, const MeterCardContext& context)
 {
     return { std::move(label), ModelTexts::percentText(window.used) + " used", resetsNote(window, brief, context) };
 }
@@ -57,7 +59,8 @@ Readout tokensReadout(const OverviewBriefing& brief)
         tokens.note = "no history yet";
     else {
         ratio = static_cast<double>(today) / static_cast<double>(usual);
-        tokens.note = ratio < 0.1 ? "well below your usual by now" : fmt::format("{:.1f}\u00d7 your usual by now", ratio);
+        tokens.note
+            = ratio < 0.1 ? "well below your usual by now" : fmt::format("{:.1f}\u00d7 your usual by now", ratio);
     }
     tokens.warn = ratio >= 1.5;
     return tokens;

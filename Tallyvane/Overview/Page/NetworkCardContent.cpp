@@ -50,8 +50,8 @@ TopListContent appList(const OverviewBriefing& brief)
     TopListContent list { { "App", "Today", "Share" }, false, {}, MeterChartStyle::blue() };
     for (std::size_t index = 0; index < std::min<std::size_t>(3, apps.size()); ++index) {
         const auto& app = apps[index];
-        list.rows.push_back({ app.name, app.bytes / top, bytesTotal(app.bytes), wholeText(app.bytes / total * 100) + "%",
-            app.icon });
+        list.rows.push_back(
+            { app.name, app.bytes / top, bytesTotal(app.bytes), wholeText(app.bytes / total * 100) + "%", app.icon });
     }
     return list;
 }
@@ -77,8 +77,8 @@ MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& 
         card.reason = drops < 3 || verdictRaised ? brief.networkVerdict.text : std::to_string(drops) + " drops today";
     }
 
-    card.readouts.push_back({ "Right now", lastRate(brief.liveDown, context) + " down",
-        lastRate(brief.liveUp, context) + " up" });
+    card.readouts.push_back(
+        { "Right now", lastRate(brief.liveDown, context) + " down", lastRate(brief.liveUp, context) + " up" });
     card.readouts.push_back({ "Drops today", std::to_string(drops),
         drops == 0 ? std::string("none") : "last at " + context.time.shortTime(brief.dropTimes.back()), false,
         drops >= 3 });

@@ -75,17 +75,19 @@ OverviewEditFrame::OverviewEditFrame(
     auto* row = new QHBoxLayout(m_buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* earlier = controlButton("arrow.up", QStringLiteral("\u2191"), QStringLiteral("Move %1 earlier").arg(title), m_buttons);
-    auto* later = controlButton("arrow.down", QStringLiteral("\u2193"), QStringLiteral("Move %1 later").arg(title), m_buttons);
-    auto* visibility = controlButton(hidden ? "eye" : "eye.slash", hidden ? QStringLiteral("Show") : QStringLiteral("Hide"),
-        (hidden ? QStringLiteral("Show %1") : QStringLiteral("Hide %1")).arg(title), m_buttons);
+    auto* earlier
+        = controlButton("arrow.up", QStringLiteral("\u2191"), QStringLiteral("Move %1 earlier").arg(title), m_buttons);
+    auto* later
+        = controlButton("arrow.down", QStringLiteral("\u2193"), QStringLiteral("Move %1 later").arg(title), m_buttons);
+    auto* visibility
+        = controlButton(hidden ? "eye" : "eye.slash", hidden ? QStringLiteral("Show") : QStringLiteral("Hide"),
+            (hidden ? QStringLiteral("Show %1") : QStringLiteral("Hide %1")).arg(title), m_buttons);
     row->addWidget(earlier);
     row->addWidget(later);
     row->addWidget(visibility);
     // The handlers rebuild the page, which deletes this frame: run them after the click returns.
-    const auto later_ = [this](std::function<void()> run) {
-        QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
-    };
+    const auto later_
+        = [this](std::function<void()> run) { QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection); };
     connect(earlier, &QToolButton::clicked, this, [=] { later_([=] { controls.move(which, -1); }); });
     connect(later, &QToolButton::clicked, this, [=] { later_([=] { controls.move(which, +1); }); });
     connect(visibility, &QToolButton::clicked, this, [=] { later_([=] { controls.toggleHidden(which); }); });

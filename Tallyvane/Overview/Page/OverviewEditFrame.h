@@ -18,7 +18,8 @@ public:
         std::function<void(OverviewCard)> toggleHidden;
     };
 
-    OverviewEditFrame(QWidget* card, OverviewCard which, bool hidden, const Controls& controls, QWidget* parent = nullptr);
+    OverviewEditFrame(
+        QWidget* card, OverviewCard which, bool hidden, const Controls& controls, QWidget* parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -136,7 +136,8 @@ OverviewLayout OverviewView::layout() const
 
 void OverviewView::storeLayout(const OverviewLayout& layout)
 {
-    m_services.defaults.set(std::string(OverviewLayout::kDefaultsKey), DefaultsValue { DefaultsData { layout.write() } });
+    m_services.defaults.set(
+        std::string(OverviewLayout::kDefaultsKey), DefaultsValue { DefaultsData { layout.write() } });
     rebuildSections();
 }
 
@@ -243,11 +244,11 @@ QWidget* OverviewView::sectionWidget(OverviewCard card, const MeterCardContext& 
 {
     QWidget* widget = nullptr;
     if (card == OverviewCard::attention)
-        widget = new AttentionCard(*m_brief, context.time,
-            [this](const OverviewBriefing::Attention::Action& action) {
-                // The action may replace this page's sections; run it after the click returns.
-                QMetaObject::invokeMethod(this, [this, action] { act(action); }, Qt::QueuedConnection);
-            });
+        widget = new AttentionCard(*m_brief, context.time, [this](const OverviewBriefing::Attention::Action& action) {
+            // The action may replace this page's sections; run it after the click returns.
+            QMetaObject::invokeMethod(
+                this, [this, action] { act(action); }, Qt::QueuedConnection);
+        });
     else if (card == OverviewCard::comingUp)
         widget = new ComingUpCard(*m_brief);
     else {

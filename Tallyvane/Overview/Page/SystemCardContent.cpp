@@ -140,9 +140,8 @@ MeterCardContent system(const OverviewBriefing& brief, const MeterCardContext& c
     chart.color = MeterChartStyle::orange();
     chart.style = DayChartContent::Style::line;
     chart.maxValue = 100;
-    chart.summary = [](double largest) {
-        return "CPU today, hourly averages. Highest " + wholeText(largest) + " percent.";
-    };
+    chart.summary
+        = [](double largest) { return "CPU today, hourly averages. Highest " + wholeText(largest) + " percent."; };
     card.chart = std::move(chart);
     card.list = appList(brief);
     return card;

@@ -114,8 +114,7 @@ MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& 
         card.leadText = "No forecast yet. Choose a location in Settings \u2192 Weather.";
     } else {
         card.leadValue = units.temperatureText(brief.current->temperature);
-        card.leadText
-            = std::string(title(weatherConditionFromText(brief.current->condition))) + " in " + brief.place;
+        card.leadText = std::string(title(weatherConditionFromText(brief.current->condition))) + " in " + brief.place;
         if (brief.current->apparentTemperature)
             card.leadText += " \u00b7 feels like " + units.temperatureText(*brief.current->apparentTemperature);
     }

@@ -22,7 +22,8 @@ DesktopApplication desktopApp(std::string id, std::string name)
 TEST(ApplicationQuit, FindsByNameThenByEntryNameExactly)
 {
     FakeApplications source;
-    source.apps = { desktopApp("org.example.Maps", "Maps"), desktopApp("Maps", "Atlas"), desktopApp("editor", "Editor") };
+    source.apps
+        = { desktopApp("org.example.Maps", "Maps"), desktopApp("Maps", "Atlas"), desktopApp("editor", "Editor") };
     EXPECT_EQ(ApplicationQuit::find(source, "Maps")->id, "org.example.Maps") << "a Name wins over an entry name";
     EXPECT_EQ(ApplicationQuit::find(source, "editor")->name, "Editor");
     EXPECT_FALSE(ApplicationQuit::find(source, "maps")) << "case matters";
@@ -43,12 +44,12 @@ TEST(ApplicationQuit, AsksPolitelyAndFallsBackToTheSystemMonitor)
         int requests = 0;
         int monitors = 0;
         std::string asked;
-        const ApplicationQuit::Desktop desktop {
-            [&](const DesktopApplication& application, std::function<void(bool)> done) {
-                ++requests;
-                asked = application.id;
-                done(one.accepted);
-            },
+        const ApplicationQuit::Desktop desktop { [&](const DesktopApplication& application,
+                                                     std::function<void(bool)> done) {
+                                                    ++requests;
+                                                    asked = application.id;
+                                                    done(one.accepted);
+                                                },
             [&] { ++monitors; } };
         ApplicationQuit::ask(source, one.name, desktop);
         EXPECT_EQ(requests, one.quitRequests) << one.name;

@@ -413,15 +413,14 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
         brief.aqi->value = value;
         const auto readoutCard = MeterCards::weather(brief, context);
         const auto* readout = find(readoutCard, "Air quality");
-        EXPECT_EQ(readout->value,
-            value == 100 ? "100 \u00b7 moderate" : "101 \u00b7 unhealthy for sensitive groups");
+        EXPECT_EQ(readout->value, value == 100 ? "100 \u00b7 moderate" : "101 \u00b7 unhealthy for sensitive groups");
         EXPECT_EQ(readout->warn, value > 100);
     }
     brief.sunset = cardLocal(10, 20, 31);
     EXPECT_EQ(find(MeterCards::weather(brief, context), "Sunset")->note, std::nullopt);
     brief.sunrise = cardLocal(11, 5, 25);
     const auto sunCard = MeterCards::weather(brief, context);
-        const auto* sun = find(sunCard, "Sunrise");
+    const auto* sun = find(sunCard, "Sunrise");
     ASSERT_TRUE(sun);
     EXPECT_EQ(cardSpaces(*sun->note), "sunset 8:31 PM");
 }
@@ -466,8 +465,8 @@ TEST_F(CardFixture, WeatherAgreementAndHourColumns)
     EXPECT_EQ(columns[0].time, "Now");
     EXPECT_EQ(columns[1].rain, " ");
     EXPECT_EQ(columns[2].rain, "20%");
-    EXPECT_EQ(cardSpaces(columns[2].spokenLabel), "4 PM: 21\u00b0, " + std::string(title(weatherConditionFromText("Clear")))
-            + ", 20 percent chance of rain");
+    EXPECT_EQ(cardSpaces(columns[2].spokenLabel),
+        "4 PM: 21\u00b0, " + std::string(title(weatherConditionFromText("Clear"))) + ", 20 percent chance of rain");
     EXPECT_EQ(card.leadValue, "21\u00b0");
     EXPECT_EQ(card.leadText, std::string(title(weatherConditionFromText("Clear"))) + " in Springfield");
 }

@@ -15,9 +15,10 @@ TEST(OverviewLayout, ReadingIsLenientAndAlwaysNamesEveryCardOnce)
         std::set<Card> hidden;
     } cases[] {
         { "", { Card::attention, Card::models, Card::network, Card::system, Card::weather, Card::comingUp }, {} },
-        { "not json", { Card::attention, Card::models, Card::network, Card::system, Card::weather, Card::comingUp }, {} },
-        { "[\"weather\"]", { Card::attention, Card::models, Card::network, Card::system, Card::weather, Card::comingUp },
+        { "not json", { Card::attention, Card::models, Card::network, Card::system, Card::weather, Card::comingUp },
             {} },
+        { "[\"weather\"]",
+            { Card::attention, Card::models, Card::network, Card::system, Card::weather, Card::comingUp }, {} },
         // A stored order goes first; the cards it lacks follow in declared order.
         { R"({"order":["comingUp","weather"]})",
             { Card::comingUp, Card::weather, Card::attention, Card::models, Card::network, Card::system }, {} },
@@ -79,7 +80,8 @@ TEST(OverviewLayout, TheMeterGridStandsWhereItsFirstShownCardDoes)
 
     auto layout = OverviewLayout::read(R"({"order":["comingUp","weather"],"hidden":["attention","weather"]})");
     EXPECT_EQ(layout.sections(false),
-        (std::vector<Section> { { Card::comingUp, {} }, { std::nullopt, { Card::models, Card::network, Card::system } } }));
+        (std::vector<Section> {
+            { Card::comingUp, {} }, { std::nullopt, { Card::models, Card::network, Card::system } } }));
     // Editing shows the hidden cards again, in their places.
     EXPECT_EQ(layout.sections(true),
         (std::vector<Section> { { Card::comingUp, {} },

@@ -112,7 +112,8 @@ TEST_F(OverviewPage, EditingHidesMovesAndResetsThroughTheStoredLayout)
     EXPECT_TRUE(buttonNamed(*page->sectionsWidget(), "Hide Bandwidth"));
 
     page->move(OverviewCard::models, -1);
-    const auto stored = OverviewLayout::read(*DefaultsStore(folder / "defaults.json").data(OverviewLayout::kDefaultsKey));
+    const auto stored
+        = OverviewLayout::read(*DefaultsStore(folder / "defaults.json").data(OverviewLayout::kDefaultsKey));
     EXPECT_EQ(stored.order.front(), OverviewCard::models);
     EXPECT_TRUE(stored.isHidden(OverviewCard::attention));
     // A second page reads the same arrangement.
@@ -165,8 +166,8 @@ TEST(OverviewSectionTexts, AttentionHeaderAndComingUpEvents)
 
     brief.events.clear();
     for (int index = 0; index < 7; ++index)
-        brief.events.emplace_back("9:0" + std::to_string(index), brief.now, index != 1, "Event " + std::to_string(index),
-            index == 2 ? "" : "detail");
+        brief.events.emplace_back("9:0" + std::to_string(index), brief.now, index != 1,
+            "Event " + std::to_string(index), index == 2 ? "" : "detail");
     const auto shown = OverviewSectionTexts::comingUp(brief);
     ASSERT_EQ(shown.size(), 4U);
     EXPECT_EQ(shown[0]->title, "Event 0");
