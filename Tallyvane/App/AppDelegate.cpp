@@ -12,6 +12,7 @@
 #include "Tallyvane/App/MainMenu.h"
 #include "Tallyvane/App/MainWindow.h"
 #include "Tallyvane/App/MeterPresentation.h"
+#include "Tallyvane/App/OverviewPageFactory.h"
 #include "Tallyvane/App/PreviewExport.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/App/SettingsPanePlacement.h"
@@ -211,6 +212,10 @@ void AppDelegate::renderDropdownImages()
         if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, page))
             pictures->add(name, view, kPageWidth, kPageInset);
     }
+    // The overview in both of its layouts: two columns of meter cards, and one.
+    for (const auto& [width, name] :
+        { std::pair { kPageWidth, "overview-page" }, std::pair { 760, "overview-page-narrow" } })
+        pictures->add(name, makeOverviewPage(m_model, m_defaults, *m_presentation, true), width, kPageInset);
     pictures->start();
 }
 
