@@ -135,6 +135,28 @@ double rainBarHalfWidth(std::size_t points)
     return points <= 120 ? 1440 : 1620;
 }
 
+std::vector<std::pair<double, std::string>> xTicks(const Chart& chart)
+{
+    const bool daily = chart.points.size() > 120;
+    const int stride = daily ? 24 : 6;
+    const auto& c = chart.context;
+    const auto [start, end] = chart.timeDomain();
+    std::vector<std::pair<double, std::string>> ticks;
+    // Every real hour is visited, so a local hour a clock change repeats or skips is handled as
+    // the calendar has it; zones half an hour off keep their marks on their own whole hours.
+    Date hour = c.calendar.startOfHour(start);
+    if (hour < start)
+        hour = hour + Seconds(3600);
+    for (; !(end < hour); hour = hour + Seconds(3600)) {
+        const auto local = c.calendar.local(hour);
+        if (local.minute != 0 || local.hour % stride != 0)
+            continue;
+        ticks.emplace_back(seconds(hour),
+            daily || local.hour == 0 ? fmt::format("{} {}", c.weekday(hour), local.day) : c.shortTime(hour));
+    }
+    return ticks;
+}
+
 std::vector<std::size_t> arrowIndices(const Chart& chart)
 {
     const std::size_t stride = chart.points.size() > 120 ? 12 : 3;
@@ -187,6 +209,8 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     content.xDomain = { seconds(start), seconds(end) };
     content.yDomain = { 0, 100 };
     content.yTicks = yTicks(chart);
+    content.xTicks = xTicks(chart);
+    content.xTickLines = true;
 
     // Background: nights, lane separators, the end of gust data and the fewer-sources rule.
     auto nights = series("Night", ChartMark::bar, "");

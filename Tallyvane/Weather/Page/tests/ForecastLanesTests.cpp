@@ -180,6 +180,35 @@ TEST(ForecastLanes, DensityFollowsThePointCount)
     EXPECT_EQ(sparse.size(), 40u);
 }
 
+// Time marks every six local hours, labelled with the time and at midnight with the day; beyond
+// 120 points only midnights. A zone half an hour off UTC keeps them on its own whole hours.
+TEST(ForecastLanes, TimeAxisMarksFollowTheHourStride)
+{
+    const auto ticks = ForecastLanesContent::xTicks(chartOf(hourly(120)));
+    ASSERT_EQ(ticks.size(), 20u); // Jan 10 12:00 ... Jan 15 06:00
+    EXPECT_EQ(ticks[0], std::pair(unixSeconds(kTen + Seconds(7200)), std::string("12:00")));
+    EXPECT_EQ(ticks[1].second, "18:00");
+    EXPECT_EQ(ticks[2].second, "Sun 11");
+    EXPECT_EQ(ticks[3].second, "06:00");
+
+    const auto daily = ForecastLanesContent::xTicks(chartOf(hourly(121)));
+    ASSERT_EQ(daily.size(), 5u);
+    EXPECT_EQ(daily[0], std::pair(unixSeconds(kTen + Seconds(14 * 3600)), std::string("Sun 11")));
+    EXPECT_EQ(daily[4].second, "Thu 15");
+
+    auto adelaide = chartOf(hourly(24));
+    adelaide.context.calendar = *Calendar::named("Australia/Adelaide"); // UTC+10:30 in January
+    const auto half = ForecastLanesContent::xTicks(adelaide);
+    ASSERT_EQ(half.size(), 4u);
+    EXPECT_EQ(half[0], std::pair(unixSeconds(kTen + Seconds(3.5 * 3600)), std::string("Sun 11")));
+    EXPECT_EQ(half[1].second, "06:00");
+
+    SolarMemo memo;
+    const auto content = ForecastLanesContent::content(chartOf(hourly(120)), memo);
+    EXPECT_EQ(content.xTicks, ticks);
+    EXPECT_TRUE(content.xTickLines);
+}
+
 TEST(ForecastLanes, UVColourBands)
 {
     EXPECT_LT(ForecastLanesContent::uvColor(0.4).alphaF(), 0.2);
