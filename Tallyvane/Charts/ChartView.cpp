@@ -518,7 +518,15 @@ void ChartView::paintNotes(QPainter& painter, const QRectF& plot) const
         // A note near an edge moves inside the plot rather than being cut.
         box.moveLeft(std::clamp(box.left(), plot.left(), std::max(plot.left(), plot.right() - box.width())));
         box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - box.height())));
-        painter.drawText(box, Qt::AlignCenter, text);
+        if (note.rotation == 0) {
+            painter.drawText(box, Qt::AlignCenter, text);
+            continue;
+        }
+        painter.save();
+        painter.translate(box.center());
+        painter.rotate(note.rotation);
+        painter.drawText(box.translated(-box.center()), Qt::AlignCenter, text);
+        painter.restore();
     }
 }
 

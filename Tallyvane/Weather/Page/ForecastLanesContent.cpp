@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "Tallyvane/Weather/SolarMemo.h"
@@ -319,14 +317,12 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     content.series.push_back(std::move(gusts));
     for (std::size_t index : arrowIndices(chart)) {
         const auto& p = chart.points[index];
-        // The arrow points where the wind blows towards: its source direction plus 180°.
-        static constexpr std::array<const char*, 8> arrows { "\u2191", "\u2197", "\u2192", "\u2198", "\u2193", "\u2199",
-            "\u2190", "\u2196" };
-        const double towards = std::fmod(*p.windDirection + 180 + 22.5, 360);
-        const auto sector = truncatedTowardZero((towards < 0 ? towards + 360 : towards) / 45);
-        content.notes.push_back({ seconds(p.time), Chart::windLane.first - 3,
-            arrows[std::size_t(sector ? std::clamp<std::int64_t>(*sector, 0, 7) : 0)], "", ChartNote::Placement::below,
-            true });
+        if (!std::isfinite(*p.windDirection))
+            continue;
+        // An upward arrow turned to where the wind blows towards: its source direction plus 180°.
+        ChartNote arrow { seconds(p.time), Chart::windLane.first - 3, "\u2191", "", ChartNote::Placement::below, true };
+        arrow.rotation = std::fmod(*p.windDirection + 180, 360);
+        content.notes.push_back(std::move(arrow));
     }
 
     // UV strip: one series per colour band, so each keeps its own fill.

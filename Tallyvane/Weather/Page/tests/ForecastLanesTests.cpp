@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 #include "Tallyvane/Weather/Page/WeatherForecastChart.h"
@@ -207,6 +208,28 @@ TEST(ForecastLanes, TimeAxisMarksFollowTheHourStride)
     const auto content = ForecastLanesContent::content(chartOf(hourly(120)), memo);
     EXPECT_EQ(content.xTicks, ticks);
     EXPECT_TRUE(content.xTickLines);
+}
+
+// Each sampled hour gets an upward arrow turned clockwise to where the wind blows: from the east
+// it points west. A direction that is not a number draws no arrow.
+TEST(ForecastLanes, WindArrowsTurnTowardsWhereTheWindBlows)
+{
+    auto points = hourly(12);
+    const std::vector<std::pair<double, double>> cases { { 0, 180 }, { 90, 270 }, { 200, 20 } };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        points[3 * i].windDirection = cases[i].first;
+    points[9].windDirection = std::nan("");
+    SolarMemo memo;
+    const auto content = ForecastLanesContent::content(chartOf(points), memo);
+    std::vector<std::pair<double, double>> arrows;
+    for (const auto& note : content.notes)
+        if (note.text == "\u2191")
+            arrows.emplace_back(note.x, note.rotation);
+    ASSERT_EQ(arrows.size(), 3u);
+    for (std::size_t i = 0; i < arrows.size(); ++i) {
+        EXPECT_EQ(arrows[i].first, unixSeconds(points[3 * i].time)) << i;
+        EXPECT_DOUBLE_EQ(arrows[i].second, cases[i].second) << i;
+    }
 }
 
 TEST(ForecastLanes, UVColourBands)
