@@ -5,11 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "Tallyvane/Bandwidth/ActivityBuckets.h"
+#include "Tallyvane/Bandwidth/Page/AppActivityRowKeeper.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 #include "Tallyvane/Charts/ChartView.h"
@@ -23,11 +26,12 @@ const Date kNow = dateFromUnixSeconds(1'765'440'000);
 
 // 200,000 buckets over 30 days in time order, as the store keeps them: the last day in minutes,
 // the days before compacted to hours, 300 processes of which a few dozen move bytes at a time.
+const char* const kNames[]
+    = { "firefox-esr", "Isolated Web Co", "thunderbird", "curl", "ssh", "python3", "systemd-resolve", "Safari",
+          "Safari Networking", "gnome-software", "flatpak-system-", "code", "node", "Slack Helper", "Slack" };
+
 std::vector<ActivityBucket> storeBuckets()
 {
-    static const char* kNames[]
-        = { "firefox-esr", "Isolated Web Co", "thunderbird", "curl", "ssh", "python3", "systemd-resolve", "Safari",
-              "Safari Networking", "gnome-software", "flatpak-system-", "code", "node", "Slack Helper", "Slack" };
     std::vector<ActivityBucket> buckets;
     buckets.reserve(200'000);
     const Date start = kNow - Seconds(30 * 86'400.0);
@@ -63,6 +67,41 @@ void BM_RowRebuild200000Buckets(benchmark::State& state)
     state.counters["buckets"] = double(buckets.size());
 }
 BENCHMARK(BM_RowRebuild200000Buckets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The page's rebuild every 5 s over the store as it runs: five passes of 40 processes into the
+// current minute between rebuilds, a new minute every 12 rebuilds and a compaction (the store's
+// save) every 60, each in its share. Argument 1: a compaction before every rebuild, the worst case.
+void BM_RowKeeperEveryFiveSeconds(benchmark::State& state)
+{
+    ActivityBuckets buckets;
+    buckets.assign(storeBuckets());
+    AppActivityRowKeeper keeper;
+    const Date start = kNow - Seconds(30 * 86'400.0);
+    Date now = kNow;
+    keeper.rows(buckets, start, now, true, false);
+    const bool compactEachTime = state.range(0) != 0;
+    int rebuild = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++rebuild;
+        for (int second = 0; second < 5; ++second) {
+            now += Seconds(1.0);
+            const Date minute = dateFromUnixSeconds(std::floor(unixSeconds(now) / 60) * 60);
+            for (int process = 0; process < 40; ++process) {
+                const int id = (rebuild * 11 + process * 7) % 300;
+                buckets.add(minute, fmt::format("{}:{}", 1'000 + id, kNames[id % 15]), kNames[id % 15], 1'000 + id,
+                    2'000 + process, 300);
+            }
+        }
+        if (compactEachTime || rebuild % 60 == 0)
+            buckets.compact(45, now);
+        state.ResumeTiming();
+        auto rows = keeper.rows(buckets, start, now, true, false);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["buckets"] = double(buckets.list().size());
+}
+BENCHMARK(BM_RowKeeperEveryFiveSeconds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The 30-day range: 29 days of hour buckets and the last day's minutes, about 2,100 bar pairs.
 void BM_PaintThirtyDayVolume(benchmark::State& state)

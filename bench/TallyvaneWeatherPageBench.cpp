@@ -77,33 +77,52 @@ WeatherForecastChart lanes()
     return { WeatherBlend::combine(forecasts(), kNow, 240), context, std::nullopt, std::nullopt };
 }
 
-// Builds the chart's content, paints it at page size, moves the pointer over it and paints the
-// hover read-out: one chart update as the page does it.
-void BM_LanesChart240WithHover(benchmark::State& state)
-{
-    const auto chart = lanes();
-    SolarMemo memo;
-    ChartView view;
-    view.setCalendar(chart.context.calendar);
-    view.resize(1080, 400);
-    QImage target(1080, 400, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&target);
-    double x = 200;
-    for (auto _ : state) {
-        view.setContent(ForecastLanesContent::content(chart, memo));
+// The lanes chart at page size over a target image, as the page shows it.
+struct LanesView {
+    LanesView()
+    {
+        view.setCalendar(chart.context.calendar);
+        view.resize(1080, 400);
+    }
+    void paint()
+    {
         view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    // Moves the pointer a few pixels along the plot and paints the read-out.
+    void hover()
+    {
         x = x > 900 ? 200 : x + 7;
         QMouseEvent move(
             QEvent::MouseMove, QPointF(x, 200), QPointF(x, 200), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&view, &move);
-        view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        benchmark::DoNotOptimize(target.constBits());
+        paint();
     }
-    state.counters["points"] = double(chart.points.size());
+
+    const WeatherForecastChart chart = lanes();
+    SolarMemo memo;
+    ChartView view;
+    QImage target { 1080, 400, QImage::Format_ARGB32_Premultiplied };
+    QPainter painter { &target };
+    double x = 200;
+};
+
+// Builds the chart's content, paints it at page size, moves the pointer over it and paints the
+// hover read-out: one chart update as the page does it.
+void BM_LanesChart240WithHover(benchmark::State& state)
+{
+    LanesView lanes;
+    for (auto _ : state) {
+        lanes.view.setContent(ForecastLanesContent::content(lanes.chart, lanes.memo));
+        lanes.paint();
+        lanes.hover();
+    }
+    state.counters["points"] = double(lanes.chart.points.size());
 }
 BENCHMARK(BM_LanesChart240WithHover)->Unit(benchmark::kMillisecond);
 
-// The two halves of the above: the content builder alone, and one paint of built content.
+// The parts of the above: the content builder alone, a full paint of new content, and the repaint
+// for a moved pointer over unchanged content (the kept marks and a new read-out).
 void BM_LanesContent240(benchmark::State& state)
 {
     const auto chart = lanes();
@@ -115,20 +134,23 @@ BENCHMARK(BM_LanesContent240)->Unit(benchmark::kMillisecond);
 
 void BM_LanesPaint240(benchmark::State& state)
 {
-    const auto chart = lanes();
-    SolarMemo memo;
-    ChartView view;
-    view.setCalendar(chart.context.calendar);
-    view.resize(1080, 400);
-    view.setContent(ForecastLanesContent::content(chart, memo));
-    QImage target(1080, 400, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&target);
+    LanesView lanes;
+    const auto content = ForecastLanesContent::content(lanes.chart, lanes.memo);
     for (auto _ : state) {
-        view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        benchmark::DoNotOptimize(target.constBits());
+        lanes.view.setContent(content);
+        lanes.paint();
     }
 }
 BENCHMARK(BM_LanesPaint240)->Unit(benchmark::kMillisecond);
+
+void BM_LanesHoverRepaint240(benchmark::State& state)
+{
+    LanesView lanes;
+    lanes.view.setContent(ForecastLanesContent::content(lanes.chart, lanes.memo));
+    for (auto _ : state)
+        lanes.hover();
+}
+BENCHMARK(BM_LanesHoverRepaint240)->Unit(benchmark::kMillisecond);
 
 // A real page over a central model holding the three forecasts, in a temporary home.
 struct Page {

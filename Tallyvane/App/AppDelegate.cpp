@@ -8,9 +8,11 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/SystemJournal.h"
+#include "Tallyvane/App/GeminiSignIn.h"
 #include "Tallyvane/App/MainMenu.h"
 #include "Tallyvane/App/MainWindow.h"
 #include "Tallyvane/App/MeterPresentation.h"
+#include "Tallyvane/App/OverviewPageFactory.h"
 #include "Tallyvane/App/PreviewExport.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/App/SettingsPanePlacement.h"
@@ -93,6 +95,21 @@ void AppDelegate::launch()
         if (self)
             self->checkForUpdates();
     };
+    // A visible window is only brought to the front; a closed one is replaced by a new sign-in.
+    m_model.onGeminiSignIn = [self = QPointer(this)] {
+        if (!self)
+            return;
+        if (!self->m_signIn || !self->m_signIn->isOpen()) {
+            self->m_signIn.reset();
+            self->m_signIn
+                = std::make_unique<GeminiSignIn>(self->m_model, GeminiSignIn::standardOptions(self->m_model));
+        }
+        self->m_signIn->show();
+    };
+    m_model.onStopGeminiSignIn = [self = QPointer(this)] {
+        if (self && self->m_signIn)
+            self->m_signIn->close();
+    };
 
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field != AppModelField::modelReadings)
@@ -162,6 +179,7 @@ void AppDelegate::terminate()
     m_statusTimer.stop();
     if (m_presentation)
         m_presentation->tearDown();
+    m_signIn.reset();
     m_model.terminate();
     if (m_window && m_window->isVisible())
         m_window->saveFrame();
@@ -194,6 +212,10 @@ void AppDelegate::renderDropdownImages()
         if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, page))
             pictures->add(name, view, kPageWidth, kPageInset);
     }
+    // The overview in both of its layouts: two columns of meter cards, and one.
+    for (const auto& [width, name] :
+        { std::pair { kPageWidth, "overview-page" }, std::pair { 760, "overview-page-narrow" } })
+        pictures->add(name, makeOverviewPage(m_model, m_defaults, *m_presentation, true), width, kPageInset);
     pictures->start();
 }
 

@@ -24,6 +24,7 @@
 namespace tallyvane {
 
 class DefaultsStore;
+class GeminiSignIn;
 class MainMenu;
 class MainWindow;
 class MeterPresentation;
@@ -72,6 +73,9 @@ private:
     std::unique_ptr<MainWindow> m_window;
     MainMenu* m_menu = nullptr;
     std::unique_ptr<MeterPresentation> m_presentation;
+    // The current Gemini sign-in, made when the model asks for one; its window module is loaded
+    // only then.
+    std::unique_ptr<GeminiSignIn> m_signIn;
     // The open setup assistant; none once it closed.
     QPointer<SetupAssistant> m_setup;
     // Redraws the status items whose face changed.

@@ -148,6 +148,11 @@ BriefingSources MeterPresentation::briefingSources()
     return sources;
 }
 
+const DesktopApplicationSource& MeterPresentation::applications() const
+{
+    return *m_applications;
+}
+
 MeterPresentation::~MeterPresentation()
 {
     tearDown();

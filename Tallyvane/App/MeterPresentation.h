@@ -68,6 +68,9 @@ public:
     UsageStore& usage() { return m_usage; }
     // The overview briefing, stale whenever a store it reads changes and built when read.
     BriefingKeeper& briefing() { return m_briefing; }
+    // Application icons by display name, shared by every view that lists applications.
+    SystemAppIcons& appIcons() { return m_appIcons; }
+    const DesktopApplicationSource& applications() const;
     StatusItemTray& tray() { return m_tray; }
 
     void updateStatusItems();

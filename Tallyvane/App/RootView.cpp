@@ -6,6 +6,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/AppFrameHost.h"
 #include "Tallyvane/App/MeterPresentation.h"
+#include "Tallyvane/App/OverviewPageFactory.h"
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -101,6 +102,8 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
             publishActions(models, page);
             return models;
         }
+        if (page == FramePage::overview)
+            return makeOverviewPage(model, defaults, *presentation);
         if (page == FramePage::settings)
             return new SettingsWorkspace(settingsContext(model, defaults, events, *presentation));
         if (page != FramePage::weather)

@@ -109,6 +109,9 @@ int main(int argc, char** argv)
         return HeadlessModes::selfCheck(argc, argv, *defaults);
     }
 
+    // The Gemini sign-in window's browser engine, loaded later from its module, needs shared GL
+    // contexts from the start.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -53,6 +53,19 @@ std::vector<ActivityBucket>& ActivityBuckets::mutableList()
     return *m_list;
 }
 
+void ActivityBuckets::relayout()
+{
+    m_revision = { m_revision.layout + 1, 0, 0, 0, settledIndex() };
+}
+
+// The position of the first bucket a compaction would rewrite.
+std::size_t ActivityBuckets::settledIndex() const
+{
+    if (!m_sorted || !m_settledBefore)
+        return 0;
+    return firstAtOrAfter(*m_settledBefore);
+}
+
 void ActivityBuckets::assign(std::vector<ActivityBucket> buckets)
 {
     m_list = std::make_shared<std::vector<ActivityBucket>>(std::move(buckets));
@@ -60,6 +73,7 @@ void ActivityBuckets::assign(std::vector<ActivityBucket> buckets)
         [](const ActivityBucket& a, const ActivityBucket& b) { return a.minute < b.minute; });
     // A file this store saved needs only its last day compacted; anything else is compacted whole.
     m_settledBefore = m_sorted ? settledWhenSaved(*m_list) : std::nullopt;
+    relayout();
 }
 
 void ActivityBuckets::clear()
@@ -67,6 +81,7 @@ void ActivityBuckets::clear()
     m_list = std::make_shared<std::vector<ActivityBucket>>();
     m_sorted = true;
     m_settledBefore.reset();
+    relayout();
 }
 
 void ActivityBuckets::dropBefore(Date cutoff)
@@ -74,10 +89,14 @@ void ActivityBuckets::dropBefore(Date cutoff)
     if (m_list->empty() || !(m_list->front().minute < cutoff))
         return;
     auto& list = mutableList();
-    if (m_sorted)
-        list.erase(list.begin(), atOrAfter(list, cutoff));
-    else
+    if (m_sorted) {
+        const auto end = atOrAfter(list, cutoff);
+        m_revision.dropped += static_cast<std::size_t>(end - list.begin());
+        list.erase(list.begin(), end);
+    } else {
         std::erase_if(list, [&](const ActivityBucket& bucket) { return bucket.minute < cutoff; });
+        relayout();
+    }
 }
 
 void ActivityBuckets::add(Date minute, const std::string& key, const std::string& name, std::int32_t pid,
@@ -91,25 +110,31 @@ void ActivityBuckets::add(Date minute, const std::string& key, const std::string
         found->upload = Retention::saturatingAdd(found->upload, upload);
         return;
     }
-    if (!list.empty() && minute < list.back().minute)
-        m_sorted = false; // the clock went back
+    const bool outOfOrder = !list.empty() && minute < list.back().minute; // the clock went back
     list.push_back({ minute, key, name, pid, download, upload });
+    if (outOfOrder) {
+        m_sorted = false;
+        relayout();
+    }
 }
 
 void ActivityBuckets::compact(int retentionDays, Date now)
 {
+    const std::size_t settled = settledIndex();
     auto& list = mutableList();
-    std::size_t settled = 0;
-    if (m_sorted && m_settledBefore)
-        settled = static_cast<std::size_t>(atOrAfter(list, *m_settledBefore) - list.begin());
+    m_revision.rewrittenFrom = m_revision.dropped + settled;
+    ++m_revision.compactions;
     std::vector<ActivityBucket> recent(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(settled)),
         std::make_move_iterator(list.end()));
     list.resize(settled);
     auto merged = ActivityHistory::compact(recent, retentionDays, now);
-    list.erase(list.begin(), atOrAfter(list, Retention::cutoff(retentionDays, now)));
+    const auto expired = atOrAfter(list, Retention::cutoff(retentionDays, now));
+    m_revision.dropped += static_cast<std::size_t>(expired - list.begin());
+    list.erase(list.begin(), expired);
     list.insert(list.end(), std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
     m_sorted = true;
     m_settledBefore = Retention::hourStart(Retention::hourNumber(now - Seconds(86'400.0)));
+    m_revision.settledAt = m_revision.dropped + settledIndex();
 }
 
 std::size_t ActivityBuckets::firstAtOrAfter(Date since) const

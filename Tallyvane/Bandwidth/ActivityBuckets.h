@@ -35,13 +35,32 @@ public:
     // The index of the first bucket at or after `since` (0 while the order is unknown).
     std::size_t firstAtOrAfter(Date since) const;
 
+    // How the list changed since an earlier look, for a reader that keeps sums over it. While
+    // `layout` stays the same, buckets were only appended, the newest minute's buckets grown,
+    // buckets dropped from the front (`dropped` counts them) and compactions (`compactions` counts
+    // them) rewritten from a position on. Positions count from the layout's first bucket, dropped
+    // ones included, so they stay put while the front is dropped.
+    struct Revision {
+        std::uint64_t layout = 0;
+        std::uint64_t compactions = 0;
+        std::size_t dropped = 0;
+        // Where the latest compaction began rewriting; the buckets before it stayed as they were.
+        std::size_t rewrittenFrom = 0;
+        // Where the next compaction begins rewriting unless the clock goes back.
+        std::size_t settledAt = 0;
+    };
+    const Revision& revision() const { return m_revision; }
+
 private:
     std::vector<ActivityBucket>& mutableList();
+    void relayout();
+    std::size_t settledIndex() const;
 
     std::shared_ptr<std::vector<ActivityBucket>> m_list = std::make_shared<std::vector<ActivityBucket>>();
     bool m_sorted = true;
     // Buckets before this hour are merged hourly and no later bucket can join their hours.
     std::optional<Date> m_settledBefore;
+    Revision m_revision;
 };
 
 } // namespace tallyvane

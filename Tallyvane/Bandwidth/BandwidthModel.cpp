@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "Platform/Linux/NetworkInterfaceReader.h"
 #include "Platform/Linux/WirelessLinkSource.h"
 #include "Platform/Qt/SleepNotifier.h"
+#include "Tallyvane/Bandwidth/AppRowFold.h"
 #include "Tallyvane/Bandwidth/BandwidthLoops.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
@@ -201,9 +203,10 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
         m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
     }
 
-    std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> totals;
-    for (const auto& period : periodRows(now - Seconds(kDaySeconds)))
-        totals.try_emplace(period.id, period.download24h, period.upload24h);
+    const auto period = periodRows(now - Seconds(kDaySeconds));
+    std::unordered_map<std::string_view, std::pair<std::int64_t, std::int64_t>> totals;
+    for (const auto& row : period)
+        totals.try_emplace(row.id, row.download24h, row.upload24h);
 
     std::vector<AppBandwidth> apps;
     for (const auto& row : rows) {
@@ -221,11 +224,14 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
     }
     if (chosen.groupApps) {
         apps = AppGrouper::group(apps);
-        // A family's period totals are those of its buckets grouped alike.
-        auto families = AppGrouper::group(periodRows(now - Seconds(kDaySeconds)));
+        // A family's period totals are those of its buckets grouped alike, summed here directly
+        // (grouping the rows would also join and sort their names).
         std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> familyTotals;
-        for (const auto& family : families)
-            familyTotals.try_emplace(family.id, family.download24h, family.upload24h);
+        for (const auto& row : period) {
+            auto& [download, upload] = familyTotals[AppGrouper::family(row.processName)];
+            download += row.download24h;
+            upload += row.upload24h;
+        }
         for (auto& app : apps) {
             if (const auto it = familyTotals.find(app.id); it != familyTotals.end())
                 std::tie(app.download24h, app.upload24h) = it->second;
@@ -240,25 +246,13 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
 
 std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const
 {
-    std::vector<AppBandwidth> rows;
-    std::unordered_map<std::string, std::size_t> index;
+    AppRowFold fold;
     const auto& buckets = m_buckets.list();
     for (auto i = m_buckets.firstAtOrAfter(since); i < buckets.size(); ++i) {
-        const auto& bucket = buckets[i];
-        if (bucket.minute < since)
-            continue;
-        auto [it, added] = index.try_emplace(bucket.id, rows.size());
-        if (added) {
-            rows.push_back({ .id = bucket.id,
-                .displayName = AppGrouper::displayName(bucket.name),
-                .processName = bucket.name,
-                .pid = bucket.pid });
-        }
-        auto& row = rows[it->second];
-        row.download24h = Retention::saturatingAdd(row.download24h, bucket.download);
-        row.upload24h = Retention::saturatingAdd(row.upload24h, bucket.upload);
+        if (!(buckets[i].minute < since))
+            fold.add(buckets[i]);
     }
-    return rows;
+    return fold.take();
 }
 
 std::vector<AppBandwidth> BandwidthModel::appActivity(Date since) const

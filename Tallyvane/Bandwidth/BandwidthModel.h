@@ -86,6 +86,7 @@ public:
     const std::vector<ActivityBucket>& buckets() const { return m_buckets.list(); }
     // Whether buckets() is known to be in time order, so a period is a binary search away.
     bool bucketsInTimeOrder() const { return m_buckets.sorted(); }
+    const ActivityBuckets& activityBuckets() const { return m_buckets; }
     const std::vector<SpeedTestResult>& speedTests() const { return m_speedTests; }
     const TrafficArchive& archive() const { return m_archive; }
     const std::vector<BandwidthEvent>& events() const { return m_events; }

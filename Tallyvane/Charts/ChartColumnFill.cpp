@@ -7,10 +7,6 @@ namespace tallyvane::ChartColumnFill {
 
 namespace {
 
-// Qt hands a fill of 96 rows or more to its thread pool, which costs more to wake than a chart's
-// rows cost to blend.
-constexpr int kBandRows = 64;
-
 // Rows [top, bottom) covered since column `start`; the open bands stack from top to bottom and
 // together cover the previous column.
 struct Band {
@@ -26,10 +22,8 @@ QVector<QRect> rectangles(std::span<const Column> columns)
     QVector<QRect> result;
     std::deque<Band> open;
     const auto close = [&](const Band& band, int end) {
-        if (end <= band.start)
-            return;
-        for (int top = band.top; top < band.bottom; top += kBandRows)
-            result << QRect(band.start, top, end - band.start, std::min(kBandRows, band.bottom - top));
+        if (end > band.start)
+            appendBands(result, QRect(band.start, band.top, end - band.start, band.bottom - band.top));
     };
     int previous = 0;
     for (const Column& column : columns) {
@@ -72,6 +66,14 @@ QVector<QRect> rectangles(std::span<const Column> columns)
     for (const Band& band : open)
         close(band, previous + 1);
     return result;
+}
+
+void appendBands(QVector<QRect>& out, const QRect& rect)
+{
+    if (rect.width() <= 0)
+        return;
+    for (int top = rect.top(); top <= rect.bottom(); top += kBandRows)
+        out << QRect(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top));
 }
 
 } // namespace tallyvane::ChartColumnFill

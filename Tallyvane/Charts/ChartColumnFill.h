@@ -20,4 +20,11 @@ struct Column {
 // for a chart's envelope is about its total rise and fall instead of its area.
 QVector<QRect> rectangles(std::span<const Column> columns);
 
+// Qt hands a fill of 96 rows or more to its thread pool, which costs more to wake than a chart's
+// rows cost to blend: the rows a fill may cover in one call.
+inline constexpr int kBandRows = 64;
+
+// Appends `rect` cut into pieces of at most kBandRows rows.
+void appendBands(QVector<QRect>& out, const QRect& rect);
+
 } // namespace tallyvane::ChartColumnFill

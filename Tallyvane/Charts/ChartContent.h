@@ -55,6 +55,7 @@ struct ChartNote {
     std::string colorKey; // empty: the secondary label colour
     Placement placement = Placement::above;
     bool bold = false;
+    double rotation = 0; // degrees clockwise about the text's centre
 };
 
 // What the hover read-out shows for the point nearest the pointer.

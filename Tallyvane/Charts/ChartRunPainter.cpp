@@ -62,6 +62,30 @@ std::vector<ColumnSpan> columnSpans(const QPolygonF& run, const QPolygonF& base)
     return spans;
 }
 
+// The rows whose centres lie between the run and its base in each pixel column whose centre the
+// run spans, both edges taken straight between their points.
+std::vector<ChartColumnFill::Column> interpolatedColumns(const QPolygonF& run, const QPolygonF& base)
+{
+    std::vector<ChartColumnFill::Column> columns;
+    const auto edgeAt = [](const QPolygonF& edge, qsizetype i, double x) {
+        const QPointF a = edge[i];
+        const QPointF b = edge[i + 1];
+        return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : a.y();
+    };
+    qsizetype segment = 0;
+    const int first = int(std::ceil(held(run.first().x()) - 0.5));
+    const int last = int(std::floor(held(run.last().x()) - 0.5));
+    for (int x = first; x <= last && run.size() > 1; ++x) {
+        const double centre = x + 0.5;
+        while (segment + 2 < run.size() && run[segment + 1].x() < centre)
+            ++segment;
+        const double line = edgeAt(run, segment, centre);
+        const double floor = edgeAt(base, segment, centre);
+        columns.push_back({ x, rowFromCentre(std::min(line, floor)), rowFromCentre(std::max(line, floor)) });
+    }
+    return columns;
+}
+
 // Qt blends fills row by row and hands long runs of rows to its thread pool, so one rectangle or
 // stroke per pixel column costs far more than the pixels: both the fill and the line are drawn as
 // the few wide rectangles their columns merge into, without antialiasing (the edges are vertical).
@@ -118,21 +142,21 @@ void paintDense(QPainter& painter, const QPolygonF& run, const QPolygonF& base, 
 void paintSparse(QPainter& painter, const QPolygonF& run, const QPolygonF& base, const QPen& pen, const QColor& fill)
 {
     if (!base.isEmpty()) {
-        QPolygonF shape = run;
-        for (auto it = base.crbegin(); it != base.crend(); ++it)
-            shape << *it;
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        // The outline is stroked antialiased on top, so the fill needs no antialiasing.
+        // The outline is stroked antialiased on top, so the fill needs no antialiasing. A thin band
+        // crosses each row many times: as a polygon, its rows come in more spans than Qt blends
+        // without its thread pool, while as columns merged into rectangles they never do.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawPolygon(shape);
+        painter.drawRects(ChartColumnFill::rectangles(interpolatedColumns(run, base)));
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    // Qt's antialiased stroker slows down sharply on long polylines; short runs that share their
-    // end points look the same and paint in linear time.
-    constexpr qsizetype kStrokeRun = 64;
+    // Qt's antialiased rasterizer starts a path again with twice the memory whenever its cells
+    // outgrow the pool it has, so a long polyline is rasterized several times over; runs of eight
+    // points fit the first pool, share their end points and look the same.
+    constexpr qsizetype kStrokeRun = 8;
     for (qsizetype first = 0; first < run.size(); first += kStrokeRun) {
         painter.drawPolyline(run.constData() + first, int(std::min(kStrokeRun + 1, run.size() - first)));
         if (first + kStrokeRun + 1 >= run.size())

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartColumnFill.h"
 #include "Tallyvane/Charts/ChartRunPainter.h"
 #include "Tallyvane/Charts/ChartSampling.h"
 #include "Tallyvane/Charts/ChartScale.h"
@@ -39,6 +40,58 @@ QColor gridColor()
     QColor color = TextStyles::color(Tone::primary);
     color.setAlphaF(0.12f);
     return color;
+}
+
+// Whole-pixel rectangles filled without antialiasing take the raster engine's span fill; kept to
+// ChartColumnFill's band height, none is handed to Qt's thread pool.
+void fillPixelRectangles(QPainter& painter, const QVector<QRect>& rectangles, const QColor& color)
+{
+    for (const QRect& rect : rectangles)
+        painter.fillRect(rect, color);
+}
+
+int pixel(double value)
+{
+    return int(std::lround(std::clamp(value, -1e6, 1e6)));
+}
+
+// An upright rule from `top` to `bottom` at `x`, as whole-pixel pieces: an antialiased line the
+// height of a chart is one tall fill that Qt blends on its thread pool. A rule thinner than a pixel
+// is drawn one pixel wide and as much fainter; a dashed one keeps the pen's 4-on, 2-off pattern.
+void paintUprightRule(QPainter& painter, double x, double top, double bottom, const QPen& pen)
+{
+    const double width = std::max(pen.widthF(), 0.0);
+    const int columns = std::max(1, pixel(width));
+    QColor color = pen.color();
+    if (width < 1)
+        color.setAlphaF(float(color.alphaF() * std::max(width, 0.25)));
+    const int left = pixel(x - columns / 2.0);
+    const int first = pixel(top);
+    const int last = pixel(bottom);
+    QVector<QRect> pieces;
+    if (pen.style() == Qt::SolidLine) {
+        ChartColumnFill::appendBands(pieces, QRect(left, first, columns, last - first));
+    } else {
+        const int dash = 4 * columns;
+        const int gap = 2 * columns;
+        for (int y = first; y < last; y += dash + gap)
+            pieces << QRect(left, y, columns, std::min(dash, last - y));
+    }
+    fillPixelRectangles(painter, pieces, color);
+}
+
+// Fills `path` through clips 16 rows tall: its rows, with up to three spans of antialiased edge and
+// inside each, then never come to Qt's blender in the numbers it hands to its thread pool.
+void fillInBands(QPainter& painter, const QPainterPath& path, const QColor& color)
+{
+    constexpr int kRows = ChartColumnFill::kBandRows / 4;
+    const QRect bounds = path.boundingRect().toAlignedRect();
+    for (int top = bounds.top(); top <= bounds.bottom(); top += kRows) {
+        painter.save();
+        painter.setClipRect(QRect(bounds.left(), top, bounds.width(), kRows), Qt::IntersectClip);
+        painter.fillPath(path, color);
+        painter.restore();
+    }
 }
 
 void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
@@ -77,19 +130,19 @@ void ChartView::setContent(ChartContent content)
 {
     m_content = std::move(content);
     computeRanges();
-    update();
+    invalidateLayers();
 }
 
 void ChartView::setCalendar(const Calendar& calendar)
 {
     m_calendar = calendar;
-    update();
+    invalidateLayers();
 }
 
 void ChartView::setHourCycle(ClockText::HourCycle cycle)
 {
     m_hourCycle = cycle;
-    update();
+    invalidateLayers();
 }
 
 void ChartView::computeRanges()
@@ -241,9 +294,30 @@ std::optional<ChartReadout> ChartView::currentReadout() const
 
 void ChartView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_layersStale || m_layers.size() != pixels || m_layers.devicePixelRatio() != ratio) {
+        // The image is kept for its size: a new one would fault in its pages at every paint.
+        if (m_layers.size() != pixels)
+            m_layers = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_layers.setDevicePixelRatio(ratio);
+        m_layers.fill(Qt::transparent);
+        QPainter layers(&m_layers);
+        paintLayers(layers, plot);
+        m_layersStale = false;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_layers);
+    if (const auto readout = currentReadout()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintReadout(painter, plot, *readout);
+    }
+}
+
+void ChartView::paintLayers(QPainter& painter, const QRectF& plot) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
     paintAxes(painter, plot);
     painter.save();
     painter.setClipRect(plot.adjusted(-4, -4, 4, 4));
@@ -251,8 +325,12 @@ void ChartView::paintEvent(QPaintEvent*)
         paintSeries(painter, plot, series);
     painter.restore();
     paintNotes(painter, plot);
-    if (const auto readout = currentReadout())
-        paintReadout(painter, plot, *readout);
+}
+
+void ChartView::invalidateLayers()
+{
+    m_layersStale = true;
+    update();
 }
 
 void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
@@ -278,10 +356,8 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
     const auto labels = xTickLabels();
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = mapX(ticks[i], plot);
-        if (!m_content.xTicks || m_content.xTickLines) {
-            painter.setPen(QPen(grid, 1));
-            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom() + 3));
-        }
+        if (!m_content.xTicks || m_content.xTickLines)
+            paintUprightRule(painter, x, plot.top(), plot.bottom() + 3, QPen(grid, 1));
         painter.setPen(label);
         // Marks are drawn at their ideal size, never cut: the text may reach past its neighbours.
         const QRectF first(x - 60, plot.bottom() + 4, 120, metrics.height());
@@ -305,7 +381,8 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
 void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSeries& series) const
 {
     const QColor color = seriesColor(series);
-    QPen pen(color, series.lineWidth, series.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    // Bevelled joins look like round ones at a chart's line widths and stroke without curves.
+    QPen pen(color, series.lineWidth, series.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
     switch (series.mark) {
     case ChartMark::line:
     case ChartMark::area: {
@@ -344,7 +421,7 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
         const double barWidth = std::max(1.0, slot * 0.8);
         // Bars are upright rectangles: filled on whole pixels, without antialiasing, they take the
         // raster engine's span fill, several times cheaper than an antialiased path each.
-        const auto pixel = [](double value) { return int(std::lround(std::clamp(value, -1e6, 1e6))); };
+        QVector<QRect> pieces;
         for (const auto& point : series.points) {
             if (!std::isfinite(point.y))
                 continue;
@@ -354,9 +431,10 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
             const double bottom = mapY(std::isfinite(point.y0) ? point.y0 : 0, plot);
             const int x0 = pixel(left);
             const int y0 = pixel(std::min(top, bottom));
-            painter.fillRect(
-                QRect(x0, y0, std::max(1, pixel(right) - x0), std::max(1, pixel(std::max(top, bottom)) - y0)), color);
+            ChartColumnFill::appendBands(
+                pieces, QRect(x0, y0, std::max(1, pixel(right) - x0), std::max(1, pixel(std::max(top, bottom)) - y0)));
         }
+        fillPixelRectangles(painter, pieces, color);
         break;
     }
     case ChartMark::rectangle: {
@@ -379,28 +457,48 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
             if (std::isnan(point.x) && std::isfinite(point.y))
                 painter.drawLine(QPointF(plot.left(), mapY(point.y, plot)), QPointF(plot.right(), mapY(point.y, plot)));
             else if (std::isnan(point.y) && std::isfinite(point.x))
-                painter.drawLine(QPointF(mapX(point.x, plot), plot.top()), QPointF(mapX(point.x, plot), plot.bottom()));
+                paintUprightRule(painter, mapX(point.x, plot), plot.top(), plot.bottom(), pen);
         }
         break;
-    case ChartMark::point:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
+    case ChartMark::point: {
+        // The symbol is drawn once and copied to each point on the device's pixel grid: a path
+        // per point costs a hundred times the copy.
+        const double ratio = painter.device()->devicePixelRatio();
+        const int reach = int(std::ceil(series.symbolRadius * 1.2 * ratio)) + 1;
+        QImage symbol(2 * reach, 2 * reach, QImage::Format_ARGB32_Premultiplied);
+        symbol.fill(Qt::transparent);
+        {
+            QPainter symbolPainter(&symbol);
+            symbolPainter.setRenderHint(QPainter::Antialiasing);
+            symbolPainter.setPen(Qt::NoPen);
+            symbolPainter.setBrush(color);
+            symbolPainter.scale(ratio, ratio);
+            paintSymbol(symbolPainter, QPointF(reach, reach) / ratio, series);
+        }
+        symbol.setDevicePixelRatio(ratio);
         for (const auto& point : series.points)
             if (std::isfinite(point.y))
-                paintSymbol(painter, QPointF(mapX(point.x, plot), mapY(point.y, plot)), series);
+                painter.drawImage(
+                    QPointF(pixel(mapX(point.x, plot) * ratio) - reach, pixel(mapY(point.y, plot) * ratio) - reach)
+                        / ratio,
+                    symbol);
         break;
+    }
     }
 }
 
 void ChartView::paintNotes(QPainter& painter, const QRectF& plot) const
 {
+    QFont regular = TextStyles::font(TextStyle::caption2);
+    QFont bold = regular;
+    bold.setBold(true);
+    const QFontMetricsF regularMetrics(regular);
+    const QFontMetricsF boldMetrics(bold);
     for (const auto& note : m_content.notes) {
-        QFont font = TextStyles::font(TextStyle::caption2);
-        font.setBold(note.bold);
-        painter.setFont(font);
+        painter.setFont(note.bold ? bold : regular);
         const NamedColor* named = note.colorKey.empty() ? nullptr : MeterChartStyle::byKey(note.colorKey);
         painter.setPen(named ? named->resolve() : systemColor(SystemColor::secondaryLabel));
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF& metrics = note.bold ? boldMetrics : regularMetrics;
         const QString text = QString::fromStdString(note.text);
         const double width = metrics.horizontalAdvance(text) + 2;
         const double x = mapX(note.x, plot);
@@ -420,15 +518,22 @@ void ChartView::paintNotes(QPainter& painter, const QRectF& plot) const
         // A note near an edge moves inside the plot rather than being cut.
         box.moveLeft(std::clamp(box.left(), plot.left(), std::max(plot.left(), plot.right() - box.width())));
         box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - box.height())));
-        painter.drawText(box, Qt::AlignCenter, text);
+        if (note.rotation == 0) {
+            painter.drawText(box, Qt::AlignCenter, text);
+            continue;
+        }
+        painter.save();
+        painter.translate(box.center());
+        painter.rotate(note.rotation);
+        painter.drawText(box.translated(-box.center()), Qt::AlignCenter, text);
+        painter.restore();
     }
 }
 
 void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartReadout& readout) const
 {
     const double x = mapX(readout.x, plot);
-    painter.setPen(QPen(systemColor(SystemColor::secondaryLabel), 1));
-    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(systemColor(SystemColor::secondaryLabel), 1));
     const QFont font = TextStyles::font(TextStyle::caption);
     const QFontMetricsF metrics(font);
     QStringList lines { QString::fromStdString(readout.title) };
@@ -443,9 +548,14 @@ void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartR
     if (left + boxWidth > plot.right())
         left = x - 8 - boxWidth;
     const QRectF box(std::max(left, plot.left()), plot.top(), boxWidth, boxHeight);
-    painter.setPen(QPen(gridColor(), 1));
-    painter.setBrush(palette().color(QPalette::ToolTipBase));
-    painter.drawRoundedRect(box, 5, 5);
+    QPainterPath outline;
+    outline.addRoundedRect(box, 5, 5);
+    fillInBands(painter, outline, palette().color(QPalette::ToolTipBase));
+    // The border as a filled outline: a one-pixel pen takes Qt's line stroker, whose spans for a
+    // box this tall all go to the thread pool at once.
+    QPainterPathStroker border;
+    border.setWidth(1);
+    fillInBands(painter, border.createStroke(outline), gridColor());
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::ToolTipText));
     for (int i = 0; i < lines.size(); ++i)
@@ -469,9 +579,25 @@ void ChartView::leaveEvent(QEvent*)
 void ChartView::changeEvent(QEvent* event)
 {
     // A new palette may switch light and dark: every colour is resolved again on the next paint.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        update();
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::StyleChange:
+        invalidateLayers();
+        break;
+    default:
+        break;
+    }
     QWidget::changeEvent(event);
+}
+
+void ChartView::hideEvent(QHideEvent* event)
+{
+    // A hidden chart gives its image back; the next paint draws it again.
+    m_layers = QImage();
+    QWidget::hideEvent(event);
 }
 
 } // namespace tallyvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -13,7 +14,9 @@
 namespace tallyvane {
 
 // The one chart widget of the program: marks, axes and a hover read-out painted with QPainter.
-// Colours are resolved from the palette at every paint, so light and dark follow the desktop.
+// Axes, marks and notes are painted once into an image kept until the content, size, palette or
+// font changes; moving the pointer repaints only that image and the read-out over it. Colours are
+// resolved from the palette when the image is painted, so light and dark follow the desktop.
 class ChartView : public QWidget {
     Q_OBJECT
 public:
@@ -47,9 +50,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void computeRanges();
+    void invalidateLayers();
+    void paintLayers(QPainter& painter, const QRectF& plot) const;
     double mapX(double x, const QRectF& plot) const;
     double mapY(double y, const QRectF& plot) const;
     std::string valueText(double value) const;
@@ -66,6 +72,8 @@ private:
     std::pair<double, double> m_xRange { 0, 1 };
     std::pair<double, double> m_yRange { 0, 1 };
     std::optional<double> m_hoverPosition;
+    QImage m_layers;
+    bool m_layersStale = true;
 };
 
 } // namespace tallyvane

@@ -1,7 +1,6 @@
 #include "Tallyvane/Models/UsageRecorder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 
 #include "MeterCore/UUID.h"
@@ -11,18 +10,6 @@
 namespace tallyvane {
 
 namespace {
-
-// The buffer, ready to change: copied while a snapshot still holds it. When no snapshot is left,
-// the last one was let go on the writer's thread; the fence orders that thread's reads before the
-// writes that follow here.
-template <class T> T& writableBuffer(std::shared_ptr<T>& buffer)
-{
-    if (buffer.use_count() > 1)
-        buffer = std::make_shared<T>(*buffer);
-    else
-        std::atomic_thread_fence(std::memory_order_acquire);
-    return *buffer;
-}
 
 bool earlierFetch(const QuotaObservation& a, const QuotaObservation& b)
 {
@@ -54,17 +41,15 @@ std::size_t UsageRecorder::KeyHash::operator()(const ObservationKey& key) const
 }
 
 UsageRecorder::UsageRecorder(History history, std::optional<Rows> rows, Date now)
-    : m_history(
-        std::make_shared<EntryList>(std::make_move_iterator(history.begin()), std::make_move_iterator(history.end())))
+    : m_history(std::make_move_iterator(history.begin()), std::make_move_iterator(history.end()))
 {
     if (rows) {
         auto kept = QuotaAnalysis::recentRows(*rows, now);
-        m_rows = std::make_shared<RowList>(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+        m_rows = RowList(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     } else {
-        m_rows = std::make_shared<RowList>();
-        for (const auto& entry : *m_history)
-            appendConverted(entry, *m_rows);
-        m_rowsKept = m_rows->empty();
+        for (const auto& entry : m_history)
+            appendConverted(entry, m_rows);
+        m_rowsKept = m_rows.empty();
     }
     rebuildFetchKeys();
     rebuildObservationKeys();
@@ -116,7 +101,7 @@ UsageRecorder::Outcome UsageRecorder::record(const ModelReadings& readings, cons
             entry.secondaryRemainingPercent = 100 - pair.sevenDay->used;
         }
         entry.sourceLabel = kSourceLabel;
-        writableBuffer(m_history).push_back(std::move(entry));
+        m_history.push_back(std::move(entry));
     }
 
     pruneHistory(cutoff);
@@ -126,29 +111,31 @@ UsageRecorder::Outcome UsageRecorder::record(const ModelReadings& readings, cons
 void UsageRecorder::pruneHistory(Date cutoff)
 {
     const auto old = [&](const UsageHistoryEntry& entry) { return entry.capturedAt < cutoff; };
+    auto& history = m_history;
     // Entries are recorded in time order, so the old ones are mostly a prefix.
-    const auto prefix = std::find_if_not(m_history->begin(), m_history->end(), old) - m_history->begin();
-    const bool scattered = std::any_of(m_history->begin() + prefix, m_history->end(), old);
-    const auto beyond = std::ptrdiff_t(m_history->size()) - std::ptrdiff_t(kMaxHistoryEntries);
+    const auto prefix = std::find_if_not(history.begin(), history.end(), old) - history.begin();
+    const bool scattered = std::any_of(history.begin() + prefix, history.end(), old);
+    const auto beyond = std::ptrdiff_t(history.size()) - std::ptrdiff_t(kMaxHistoryEntries);
     if (prefix == 0 && !scattered && beyond <= 0)
         return;
-    auto& history = writableBuffer(m_history);
     const auto forget = [&](const UsageHistoryEntry& entry) {
         const auto found = m_observationKeys.find({ entry.provider, unixSeconds(entry.capturedAt) });
         if (found != m_observationKeys.end() && --found->second == 0)
             m_observationKeys.erase(found);
     };
     std::for_each(history.begin(), history.begin() + prefix, forget);
-    history.erase(history.begin(), history.begin() + prefix);
+    history.eraseFront(static_cast<std::size_t>(prefix));
     if (scattered) {
-        const auto kept = std::stable_partition(history.begin(), history.end(), [&](const auto& e) { return !old(e); });
-        std::for_each(kept, history.end(), forget);
-        history.erase(kept, history.end());
+        History all(history.begin(), history.end());
+        const auto kept = std::stable_partition(all.begin(), all.end(), [&](const auto& e) { return !old(e); });
+        std::for_each(kept, all.end(), forget);
+        all.erase(kept, all.end());
+        history = EntryList(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()));
     }
     if (history.size() > kMaxHistoryEntries) {
-        const auto excess = history.end() - std::ptrdiff_t(kMaxHistoryEntries);
-        std::for_each(history.begin(), excess, forget);
-        history.erase(history.begin(), excess);
+        const auto excess = history.size() - kMaxHistoryEntries;
+        std::for_each(history.begin(), history.begin() + std::ptrdiff_t(excess), forget);
+        history.eraseFront(excess);
     }
 }
 
@@ -158,12 +145,12 @@ void UsageRecorder::recordRows(std::vector<std::pair<FetchKey, Rows>> fetches, D
         mergeRows(std::move(fetches), now);
         return;
     }
-    Rows all(m_rows->begin(), m_rows->end());
+    Rows all(m_rows.begin(), m_rows.end());
     for (auto& fetch : fetches)
         all.insert(
             all.end(), std::make_move_iterator(fetch.second.begin()), std::make_move_iterator(fetch.second.end()));
     auto kept = QuotaAnalysis::recentRows(all, now);
-    m_rows = std::make_shared<RowList>(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    m_rows = RowList(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     m_rowsKept = true;
     rebuildFetchKeys();
 }
@@ -174,13 +161,13 @@ void UsageRecorder::mergeRows(std::vector<std::pair<FetchKey, Rows>> fetches, Da
     // the rows out of its 30 days are a prefix, and a new row can only repeat the identity of a
     // kept row fetched at the same instant.
     const Date cutoff = now - Seconds(QuotaAnalysis::kRecentSeconds);
-    auto& rows = writableBuffer(m_rows);
+    auto& rows = m_rows;
     std::vector<FetchKey> gone;
     const auto firstKept = std::partition_point(
         rows.begin(), rows.end(), [&](const QuotaObservation& row) { return row.fetchedAt < cutoff; });
     for (auto it = rows.begin(); it != firstKept; ++it)
         gone.push_back({ it->provider, unixSeconds(it->fetchedAt) });
-    rows.erase(rows.begin(), firstKept);
+    rows.eraseFront(static_cast<std::size_t>(firstKept - rows.begin()));
 
     Rows incoming;
     std::unordered_set<std::string> seen;
@@ -200,19 +187,22 @@ void UsageRecorder::mergeRows(std::vector<std::pair<FetchKey, Rows>> fetches, Da
     }
     std::stable_sort(incoming.begin(), incoming.end(), earlierFetch);
     if (rows.empty() || incoming.empty() || !(incoming.front().fetchedAt < rows.back().fetchedAt)) {
-        rows.insert(rows.end(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
+        rows.append(std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
     } else {
-        RowList merged;
-        std::merge(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()),
-            std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()),
+        // Only the rows fetched after the earliest new one move.
+        const auto from = std::upper_bound(rows.begin(), rows.end(), incoming.front(), earlierFetch);
+        Rows merged;
+        merged.reserve(static_cast<std::size_t>(rows.end() - from) + incoming.size());
+        std::merge(from, rows.end(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()),
             std::back_inserter(merged), earlierFetch);
-        rows.swap(merged);
+        rows.truncate(static_cast<std::size_t>(from - rows.begin()));
+        rows.append(std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
     }
     if (rows.size() > QuotaAnalysis::kMaximumRows) {
         const auto excess = rows.end() - std::ptrdiff_t(QuotaAnalysis::kMaximumRows);
         for (auto it = rows.begin(); it != excess; ++it)
             gone.push_back({ it->provider, unixSeconds(it->fetchedAt) });
-        rows.erase(rows.begin(), excess);
+        rows.eraseFront(static_cast<std::size_t>(excess - rows.begin()));
     }
     // The keys are those of the kept rows: a fetch none of whose rows stayed is forgotten.
     for (const auto& key : gone)
@@ -222,7 +212,7 @@ void UsageRecorder::mergeRows(std::vector<std::pair<FetchKey, Rows>> fetches, Da
 
 bool UsageRecorder::hasRowsOf(const FetchKey& key) const
 {
-    const auto& rows = *m_rows;
+    const auto& rows = m_rows;
     const auto from = std::partition_point(rows.begin(), rows.end(),
         [&](const QuotaObservation& row) { return unixSeconds(row.fetchedAt) < key.seconds; });
     for (auto it = from; it != rows.end() && unixSeconds(it->fetchedAt) == key.seconds; ++it)
@@ -239,16 +229,16 @@ bool UsageRecorder::knowsFetch(const std::string& provider, Date readAt) const
 void UsageRecorder::rebuildFetchKeys()
 {
     m_fetchKeys.clear();
-    m_fetchKeys.reserve(m_rows->size());
-    for (const auto& row : *m_rows)
+    m_fetchKeys.reserve(m_rows.size());
+    for (const auto& row : m_rows)
         m_fetchKeys.insert({ row.provider, unixSeconds(row.fetchedAt) });
 }
 
 void UsageRecorder::rebuildObservationKeys()
 {
     m_observationKeys.clear();
-    m_observationKeys.reserve(m_history->size());
-    for (const auto& entry : *m_history)
+    m_observationKeys.reserve(m_history.size());
+    for (const auto& entry : m_history)
         ++m_observationKeys[{ entry.provider, unixSeconds(entry.capturedAt) }];
 }
 

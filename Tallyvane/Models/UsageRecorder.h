@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "ModelsCore/UsageRecords.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/ModelReading.h"
+#include "Tallyvane/Models/ChunkedList.h"
 
 namespace tallyvane {
 
@@ -23,16 +23,15 @@ namespace tallyvane {
 // observation of Claude, Codex or Gemini, seven days, at most 12,000), with the keys that make a
 // repeated notification cheap. A plain value; main thread only.
 //
-// Both lists are deques (rows leave at the front as they age, new ones join at the back, so a
-// change costs what changed, not the whole list) in shared buffers, so a writer on another thread
-// takes a snapshot without a copy on this thread; a buffer still held by a snapshot is copied
-// before it changes.
+// Both lists are chunked lists (rows leave at the front as they age, new ones join at the back, so
+// a change costs what changed, not the whole list): a writer on another thread takes a snapshot
+// that shares their chunks, and a change copies only a chunk at an end that a snapshot still holds.
 class UsageRecorder {
 public:
     using Rows = std::vector<QuotaObservation>;
     using History = std::vector<UsageHistoryEntry>;
-    using RowList = std::deque<QuotaObservation>;
-    using EntryList = std::deque<UsageHistoryEntry>;
+    using RowList = ChunkedList<QuotaObservation>;
+    using EntryList = ChunkedList<UsageHistoryEntry>;
 
     static constexpr double kHistorySeconds = 604'800;
     static constexpr std::size_t kMaxHistoryEntries = 12'000;
@@ -51,10 +50,10 @@ public:
     Outcome record(const ModelReadings& readings, const std::vector<ModelKind>& kinds, Date now,
         const std::function<std::string()>& newID = {});
 
-    const RowList& rows() const { return *m_rows; }
-    const EntryList& history() const { return *m_history; }
-    std::shared_ptr<const RowList> rowsSnapshot() const { return m_rows; }
-    std::shared_ptr<const EntryList> historySnapshot() const { return m_history; }
+    const RowList& rows() const { return m_rows; }
+    const EntryList& history() const { return m_history; }
+    std::shared_ptr<const RowList> rowsSnapshot() const { return std::make_shared<const RowList>(m_rows); }
+    std::shared_ptr<const EntryList> historySnapshot() const { return std::make_shared<const EntryList>(m_history); }
     // Whether a fetch (display name, read time) has rows among the kept ones.
     bool knowsFetch(const std::string& provider, Date readAt) const;
 
@@ -83,8 +82,8 @@ private:
     // Drops the entries older than the cutoff and the earliest beyond the count, with their keys.
     void pruneHistory(Date cutoff);
 
-    std::shared_ptr<RowList> m_rows;
-    std::shared_ptr<EntryList> m_history;
+    RowList m_rows;
+    EntryList m_history;
     // False while the rows are the history's conversion, which recentRows has not seen yet.
     bool m_rowsKept = true;
     std::unordered_set<FetchKey, KeyHash> m_fetchKeys;

@@ -25,6 +25,9 @@ public:
     // Marks it stale; `changed` follows on the next turn of the event loop, once for every change
     // of that turn.
     void invalidate();
+    // The overview probes' latest results, copied into every briefing built from now on; stale
+    // when they differ from the last.
+    void setProbeResults(std::vector<ProviderStatus> providers, std::optional<NetworkPath> path);
 
 signals:
     void changed();
@@ -33,6 +36,8 @@ private:
     std::function<BriefingSources()> m_sources;
     const Clock& m_clock;
     std::optional<OverviewBriefing> m_briefing;
+    std::vector<ProviderStatus> m_providers;
+    std::optional<NetworkPath> m_path;
     bool m_announcing = false;
 };
 

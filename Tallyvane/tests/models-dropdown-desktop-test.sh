@@ -69,6 +69,10 @@ has_entries() { field ToolTipTitle | tr '\n' '|' | grep -Eq '^Quotalune\|C .+  C
 wait_for 40 has_entries || { cat "$work/items.json" >&2 || true; fail "the models item shows no entries"; }
 echo "item tooltip: $(field ToolTipTitle | paste -sd'/')"
 cp "$(field png)" "$artefacts/models-item.png"
+# With Gemini connected the idle program still carries no browser engine: only the sign-in window's
+# module brings it, and nothing opened that.
+grep -q libQt6Widgets "/proc/$app/maps" || fail "cannot read the program's mappings"
+! grep -q libQt6WebEngine "/proc/$app/maps" || fail "the idle program maps the browser engine"
 
 dropdown() { xdotool search --onlyvisible --name '^Tallyvane models$' | head -n1 | grep .; }
 xdotool mousemove 1100 20

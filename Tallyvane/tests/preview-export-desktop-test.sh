@@ -29,7 +29,7 @@ printf '{"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":true}}' \
 
 previews=$XDG_DATA_HOME/Skyloam/previews
 expected=(weather-menu-bar bandwidth-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown system-dropdown
-  weather-page bandwidth-page system-page)
+  weather-page bandwidth-page system-page overview-page overview-page-narrow)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 all_written() {
   local name
@@ -68,10 +68,12 @@ for name in weather-dropdown bandwidth-dropdown system-dropdown; do
   (($(width "$name") == 640)) || fail "$name is $(width "$name") pixels wide, not 640"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
-for name in weather-page bandwidth-page system-page; do
+for name in weather-page bandwidth-page system-page overview-page; do
   (($(width "$name") == 2480)) || fail "$name is $(width "$name") pixels wide, not 2480"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
+(($(width overview-page-narrow) == 1520)) || fail "the narrow overview is $(width overview-page-narrow) pixels wide, not 1520"
+(($(colours overview-page-narrow) > 100)) || fail "the narrow overview looks empty"
 for name in weather-menu-bar bandwidth-menu-bar system-menu-bar; do
   (($(height "$name") >= 40)) || fail "$name is $(height "$name") pixels high: not twice the point size"
   (($(colours "$name") > 2)) || fail "$name is blank"

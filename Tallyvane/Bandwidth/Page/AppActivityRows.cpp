@@ -6,78 +6,11 @@
 
 #include "BandwidthCore/AppGrouper.h"
 #include "BandwidthCore/NetworkIdentity.h"
+#include "Tallyvane/Bandwidth/AppRowFold.h"
 
 namespace tallyvane::AppActivityRows {
 
 namespace {
-
-// The rows of one rebuild by bucket id: open addressing over the ids' hashes, with each row's id
-// kept beside it, so a bucket costs one hash of its id and, nearly always, one comparison with a
-// row's id in the same small table.
-class RowIndex {
-public:
-    explicit RowIndex(std::vector<AppBandwidth>& rows)
-        : m_rows(rows)
-        , m_slots(1024)
-    {
-    }
-
-    AppBandwidth& row(const ActivityBucket& bucket)
-    {
-        const std::uint64_t hash = hashOf(bucket.id);
-        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
-            Slot& slot = m_slots[at];
-            if (slot.row == kEmpty) {
-                slot = { hash, m_rows.size() };
-                AppBandwidth added;
-                added.id = bucket.id;
-                added.processName = bucket.name;
-                added.pid = bucket.pid;
-                m_rows.push_back(std::move(added));
-                if (m_rows.size() * 2 > m_slots.size())
-                    grow();
-                return m_rows.back();
-            }
-            if (slot.hash == hash && m_rows[slot.row].id == bucket.id)
-                return m_rows[slot.row];
-        }
-    }
-
-private:
-    static constexpr std::size_t kEmpty = std::size_t(-1);
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::size_t row = kEmpty;
-    };
-
-    // FNV-1a: the ids are short, so a plain byte loop beats the library's general hash here.
-    static std::uint64_t hashOf(std::string_view text)
-    {
-        std::uint64_t hash = 14'695'981'039'346'656'037ull;
-        for (const char c : text) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1'099'511'628'211ull;
-        }
-        return hash;
-    }
-
-    void grow()
-    {
-        std::vector<Slot> wider(m_slots.size() * 2);
-        for (const Slot& slot : m_slots) {
-            if (slot.row == kEmpty)
-                continue;
-            std::size_t at = slot.hash & (wider.size() - 1);
-            while (wider[at].row != kEmpty)
-                at = (at + 1) & (wider.size() - 1);
-            wider[at] = slot;
-        }
-        m_slots = std::move(wider);
-    }
-
-    std::vector<AppBandwidth>& m_rows;
-    std::vector<Slot> m_slots;
-};
 
 bool inRange(Date time, Date start, Date end)
 {
@@ -121,18 +54,17 @@ Span span(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date sta
 std::vector<AppBandwidth> build(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end,
     bool groupApps, bool hideSystemServices)
 {
-    std::vector<AppBandwidth> rows;
-    RowIndex index(rows);
+    AppRowFold fold;
     const Span range = span(buckets, inTimeOrder, start, end);
     for (const ActivityBucket* bucket = range.begin; bucket != range.end; ++bucket) {
-        if (!range.sorted && !inRange(bucket->minute, start, end))
-            continue;
-        auto& row = index.row(*bucket);
-        row.download24h += bucket->download;
-        row.upload24h += bucket->upload;
+        if (range.sorted || inRange(bucket->minute, start, end))
+            fold.add(*bucket);
     }
-    for (auto& row : rows)
-        row.displayName = AppGrouper::displayName(row.processName);
+    return finish(fold.take(), groupApps, hideSystemServices);
+}
+
+std::vector<AppBandwidth> finish(std::vector<AppBandwidth> rows, bool groupApps, bool hideSystemServices)
+{
     if (groupApps)
         rows = AppGrouper::group(rows);
     if (hideSystemServices)

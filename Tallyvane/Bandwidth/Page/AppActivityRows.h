@@ -31,6 +31,8 @@ Span span(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date sta
 // into application families when `groupApps`, without "System Services" when `hideSystemServices`.
 std::vector<AppBandwidth> build(const std::vector<ActivityBucket>& buckets, bool inTimeOrder, Date start, Date end,
     bool groupApps, bool hideSystemServices);
+// Rows of bucket ids in the order their ids first came, folded and filtered as build() does.
+std::vector<AppBandwidth> finish(std::vector<AppBandwidth> rows, bool groupApps, bool hideSystemServices);
 
 std::int64_t total(const AppBandwidth& row);
 

@@ -237,8 +237,8 @@ void BandwidthAnalysisView::setSelected(std::optional<std::string> id)
 void BandwidthAnalysisView::refreshActivityRows()
 {
     const auto settings = m_services.store.settings();
-    m_activityRows = AppActivityRows::build(m_services.store.buckets(), m_services.store.bucketsInTimeOrder(),
-        rangeStart(), rangeEnd(), settings.groupApps, settings.hideSystemServices);
+    m_activityRows = m_rowKeeper.rows(
+        m_services.store.activityBuckets(), rangeStart(), rangeEnd(), settings.groupApps, settings.hideSystemServices);
 }
 
 std::vector<AppBandwidth> BandwidthAnalysisView::displayedAppRows() const

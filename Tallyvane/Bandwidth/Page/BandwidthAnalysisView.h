@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BandwidthCore/AppBandwidth.h"
+#include "Tallyvane/Bandwidth/Page/AppActivityRowKeeper.h"
 #include "Tallyvane/Bandwidth/Page/BandwidthViewState.h"
 #include "Tallyvane/Bandwidth/Page/PageClock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
@@ -109,6 +110,7 @@ private:
     std::optional<Date> m_inspection;
     QString m_search;
     std::optional<std::string> m_selected;
+    AppActivityRowKeeper m_rowKeeper;
     std::vector<AppBandwidth> m_activityRows;
     QTimer* m_timer;
     bool m_redrawQueued = false;

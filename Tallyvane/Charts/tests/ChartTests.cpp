@@ -252,5 +252,77 @@ TEST(ChartView, DenseAreaFillsUpToTheLine)
     }
 }
 
+// A sparse area is filled between its edges taken straight from point to point: halfway between a
+// low and a high point the fill ends at their mean, under the line and above the base.
+TEST(ChartView, SparseAreaFillsBetweenStraightEdges)
+{
+    ChartView chart;
+    chart.resize(400, 300);
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.xDomain = std::pair(0.0, 8.0);
+    content.yDomain = std::pair(0.0, 100.0);
+    ChartSeries band { "", ChartMark::area, "red", {}, {}, 1, false };
+    for (int i = 0; i <= 8; ++i)
+        band.points.push_back({ double(i), i % 2 ? 80.0 : 40.0, i % 2 ? 30.0 : 10.0 });
+    content.series.push_back(std::move(band));
+    chart.setContent(content);
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    chart.render(&image);
+    const QRectF plot = chart.plotRect();
+    const auto pixel = [&](double x, double value) {
+        return image.pixelColor(
+            QPoint(int(plot.left() + x / 8 * plot.width()), int(plot.bottom() - value / 100 * plot.height())));
+    };
+    const QColor background = pixel(2.5, 95);
+    for (const double x : { 0.5, 3.5, 6.5 }) {
+        // The line is at 60 and the base at 20 halfway.
+        EXPECT_NE(pixel(x, 50), background) << x;
+        EXPECT_NE(pixel(x, 25), background) << x;
+        EXPECT_EQ(pixel(x, 70), background) << x;
+        EXPECT_EQ(pixel(x, 12), background) << x;
+    }
+}
+
+// Marks are kept between paints, so every change must reach the kept picture: the read-out comes
+// and goes over it, and new content or a new size paints as a fresh chart would.
+TEST(ChartView, KeptMarksFollowHoverContentAndSize)
+{
+    const auto rendered = [](ChartView& chart) {
+        QImage image(chart.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        chart.render(&image);
+        return image;
+    };
+    ChartView chart;
+    showDay(chart, ClockText::HourCycle::twentyFourHour);
+    const QImage plain = rendered(chart);
+
+    const QRectF plot = chart.plotRect();
+    const QPointF inside(plot.left() + plot.width() / 3, plot.center().y());
+    QMouseEvent move(QEvent::MouseMove, inside, inside, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &move);
+    EXPECT_NE(rendered(chart), plain);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&chart, &leave);
+    EXPECT_EQ(rendered(chart), plain);
+
+    ChartContent other = dayOfReadings();
+    for (auto& point : other.series.front().points)
+        point.y = 100 - point.y;
+    ChartView fresh;
+    showDay(fresh, ClockText::HourCycle::twentyFourHour);
+    fresh.setContent(other);
+    chart.setContent(other);
+    EXPECT_EQ(rendered(chart), rendered(fresh));
+
+    chart.resize(700, 400);
+    fresh.resize(700, 400);
+    EXPECT_EQ(rendered(chart), rendered(fresh));
+    chart.setHourCycle(ClockText::HourCycle::twelveHour);
+    EXPECT_NE(rendered(chart), rendered(fresh));
+}
+
 } // namespace
 } // namespace tallyvane

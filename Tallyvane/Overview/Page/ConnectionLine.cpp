@@ -145,6 +145,16 @@ int ConnectionLineView::heightForWidth(int width) const
     return fitsOneRow(width) ? rowHeight() : 2 * rowHeight() + kRowSpacing;
 }
 
+void ConnectionLineView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Grid layouts above this one ask for the plain size hint, not the height for a width: hold
+    // the height the hops need at this width, so a second row is never cut off.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
 void ConnectionLineView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

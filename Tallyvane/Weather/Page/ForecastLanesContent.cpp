@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "Tallyvane/Weather/SolarMemo.h"
@@ -135,6 +133,28 @@ double rainBarHalfWidth(std::size_t points)
     return points <= 120 ? 1440 : 1620;
 }
 
+std::vector<std::pair<double, std::string>> xTicks(const Chart& chart)
+{
+    const bool daily = chart.points.size() > 120;
+    const int stride = daily ? 24 : 6;
+    const auto& c = chart.context;
+    const auto [start, end] = chart.timeDomain();
+    std::vector<std::pair<double, std::string>> ticks;
+    // Every real hour is visited, so a local hour a clock change repeats or skips is handled as
+    // the calendar has it; zones half an hour off keep their marks on their own whole hours.
+    Date hour = c.calendar.startOfHour(start);
+    if (hour < start)
+        hour = hour + Seconds(3600);
+    for (; !(end < hour); hour = hour + Seconds(3600)) {
+        const auto local = c.calendar.local(hour);
+        if (local.minute != 0 || local.hour % stride != 0)
+            continue;
+        ticks.emplace_back(seconds(hour),
+            daily || local.hour == 0 ? fmt::format("{} {}", c.weekday(hour), local.day) : c.shortTime(hour));
+    }
+    return ticks;
+}
+
 std::vector<std::size_t> arrowIndices(const Chart& chart)
 {
     const std::size_t stride = chart.points.size() > 120 ? 12 : 3;
@@ -187,6 +207,8 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     content.xDomain = { seconds(start), seconds(end) };
     content.yDomain = { 0, 100 };
     content.yTicks = yTicks(chart);
+    content.xTicks = xTicks(chart);
+    content.xTickLines = true;
 
     // Background: nights, lane separators, the end of gust data and the fewer-sources rule.
     auto nights = series("Night", ChartMark::bar, "");
@@ -295,14 +317,12 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     content.series.push_back(std::move(gusts));
     for (std::size_t index : arrowIndices(chart)) {
         const auto& p = chart.points[index];
-        // The arrow points where the wind blows towards: its source direction plus 180°.
-        static constexpr std::array<const char*, 8> arrows { "\u2191", "\u2197", "\u2192", "\u2198", "\u2193", "\u2199",
-            "\u2190", "\u2196" };
-        const double towards = std::fmod(*p.windDirection + 180 + 22.5, 360);
-        const auto sector = truncatedTowardZero((towards < 0 ? towards + 360 : towards) / 45);
-        content.notes.push_back({ seconds(p.time), Chart::windLane.first - 3,
-            arrows[std::size_t(sector ? std::clamp<std::int64_t>(*sector, 0, 7) : 0)], "", ChartNote::Placement::below,
-            true });
+        if (!std::isfinite(*p.windDirection))
+            continue;
+        // An upward arrow turned to where the wind blows towards: its source direction plus 180°.
+        ChartNote arrow { seconds(p.time), Chart::windLane.first - 3, "\u2191", "", ChartNote::Placement::below, true };
+        arrow.rotation = std::fmod(*p.windDirection + 180, 360);
+        content.notes.push_back(std::move(arrow));
     }
 
     // UV strip: one series per colour band, so each keeps its own fill.

@@ -41,6 +41,10 @@ std::string readoutLine(const WeatherForecastChart& chart);
 std::vector<LegendItem> legend(const WeatherForecastChart& chart);
 // Half the width of a rain bar in seconds: 1,440 for up to 120 points, else 1,620.
 double rainBarHalfWidth(std::size_t points);
+// The marks of the time axis: every local hour divisible by 6, or every local midnight when there
+// are more than 120 points. A mark reads the short time, or at midnight and on the long chart the
+// abbreviated weekday and the day of the month ("Sat 10").
+std::vector<std::pair<double, std::string>> xTicks(const WeatherForecastChart& chart);
 // The indices of the points that get a wind-direction arrow.
 std::vector<std::size_t> arrowIndices(const WeatherForecastChart& chart);
 // When "gusts end" and "fewer sources" are drawn, their times.

@@ -8,8 +8,8 @@
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
-#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "Tallyvane/Weather/SolarMemo.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/GoodTimes.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 #include "Tallyvane/Weather/Page/WeatherForecastChart.h"
@@ -178,6 +179,57 @@ TEST(ForecastLanes, DensityFollowsThePointCount)
     const auto sparse = ForecastLanesContent::arrowIndices(chartOf(points));
     EXPECT_EQ(sparse[1], 3u);
     EXPECT_EQ(sparse.size(), 40u);
+}
+
+// Time marks every six local hours, labelled with the time and at midnight with the day; beyond
+// 120 points only midnights. A zone half an hour off UTC keeps them on its own whole hours.
+TEST(ForecastLanes, TimeAxisMarksFollowTheHourStride)
+{
+    const auto ticks = ForecastLanesContent::xTicks(chartOf(hourly(120)));
+    ASSERT_EQ(ticks.size(), 20u); // Jan 10 12:00 ... Jan 15 06:00
+    EXPECT_EQ(ticks[0], std::pair(unixSeconds(kTen + Seconds(7200)), std::string("12:00")));
+    EXPECT_EQ(ticks[1].second, "18:00");
+    EXPECT_EQ(ticks[2].second, "Sun 11");
+    EXPECT_EQ(ticks[3].second, "06:00");
+
+    const auto daily = ForecastLanesContent::xTicks(chartOf(hourly(121)));
+    ASSERT_EQ(daily.size(), 5u);
+    EXPECT_EQ(daily[0], std::pair(unixSeconds(kTen + Seconds(14 * 3600)), std::string("Sun 11")));
+    EXPECT_EQ(daily[4].second, "Thu 15");
+
+    auto adelaide = chartOf(hourly(24));
+    adelaide.context.calendar = *Calendar::named("Australia/Adelaide"); // UTC+10:30 in January
+    const auto half = ForecastLanesContent::xTicks(adelaide);
+    ASSERT_EQ(half.size(), 4u);
+    EXPECT_EQ(half[0], std::pair(unixSeconds(kTen + Seconds(3.5 * 3600)), std::string("Sun 11")));
+    EXPECT_EQ(half[1].second, "06:00");
+
+    SolarMemo memo;
+    const auto content = ForecastLanesContent::content(chartOf(hourly(120)), memo);
+    EXPECT_EQ(content.xTicks, ticks);
+    EXPECT_TRUE(content.xTickLines);
+}
+
+// Each sampled hour gets an upward arrow turned clockwise to where the wind blows: from the east
+// it points west. A direction that is not a number draws no arrow.
+TEST(ForecastLanes, WindArrowsTurnTowardsWhereTheWindBlows)
+{
+    auto points = hourly(12);
+    const std::vector<std::pair<double, double>> cases { { 0, 180 }, { 90, 270 }, { 200, 20 } };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        points[3 * i].windDirection = cases[i].first;
+    points[9].windDirection = std::nan("");
+    SolarMemo memo;
+    const auto content = ForecastLanesContent::content(chartOf(points), memo);
+    std::vector<std::pair<double, double>> arrows;
+    for (const auto& note : content.notes)
+        if (note.text == "\u2191")
+            arrows.emplace_back(note.x, note.rotation);
+    ASSERT_EQ(arrows.size(), 3u);
+    for (std::size_t i = 0; i < arrows.size(); ++i) {
+        EXPECT_EQ(arrows[i].first, unixSeconds(points[3 * i].time)) << i;
+        EXPECT_DOUBLE_EQ(arrows[i].second, cases[i].second) << i;
+    }
 }
 
 TEST(ForecastLanes, UVColourBands)

@@ -1,0 +1,209 @@
+// The Gemini sign-in window with the real browser engine on a real X server. Every name resolves
+// to a loopback server (the engine's host-resolver rules), which serves the sign-in pages and the
+// Gemini usage endpoints; the central model reads through an in-memory keyring.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "MeterCore/AppFiles.h"
+#include "Tallyvane/App/GeminiSignIn.h"
+#include "Tallyvane/Model/GeminiSessionStore.h"
+#include "Tallyvane/Model/SignInPages.h"
+#include "Tallyvane/Model/tests/ModelTestBench.h"
+
+using namespace tallyvane;
+using namespace tallyvane::testing;
+
+namespace {
+
+// The engine starts slowly on a loaded machine; waits end on their condition, not on time.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer tick;
+    tick.start(20);
+    while (!done() && elapsed.elapsed() < 90'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+    return done();
+}
+
+QList<QWidget*> windowsTitled(const QString& title)
+{
+    QList<QWidget*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title)
+            found.append(widget);
+    return found;
+}
+
+void saveShot(QWidget* window, const char* name)
+{
+    const char* folder = std::getenv("TALLYVANE_ARTEFACTS");
+    if (folder)
+        window->grab().save(QDir(QString::fromUtf8(folder)).filePath(QString::fromUtf8(name)));
+}
+
+class GeminiSignInDesktopTest : public ModelTestBench {
+protected:
+    void SetUp() override
+    {
+        ModelTestBench::SetUp();
+#ifdef TALLYVANE_SANITIZED_BUILD
+        // Chromium inside libQt6WebEngineCore aborts there (new-delete-type-mismatch in its own code).
+        GTEST_SKIP() << "the browser engine aborts under AddressSanitizer inside its own library";
+#endif
+    }
+
+    void serveSignInPages()
+    {
+        server.get("/signin", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body><h1>Sign in</h1></body></html>", "text/html");
+        });
+        server.get("/popup", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body><h1>Choose an account</h1></body></html>", "text/html");
+        });
+        // The provider's answer to a completed sign-in: the two session cookies.
+        server.get("/session", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Set-Cookie",
+                "__Secure-1PSID=sid-from-window; Domain=google.com; Path=/; Secure; "
+                "Max-Age=86400");
+            response.set_header(
+                "Set-Cookie", "__Secure-1PSIDTS=ts-from-window; Domain=google.com; Path=/; Secure; Max-Age=86400");
+            response.set_content("<html><body><h1>Signed in</h1></body></html>", "text/html");
+        });
+    }
+
+    GeminiSignIn::Options options() const
+    {
+        GeminiSignIn::Options result;
+        result.modulePath = QStringLiteral(TALLYVANE_GEMINI_WEB_MODULE_PATH);
+        result.web = GeminiWebSettings::standard(
+            "gemini.google.com", QString::fromStdString(AppFiles::folder(SignInPages::kGeminiProfileFolder).string()));
+        result.web.usagePage = QUrl(QStringLiteral("https://accounts.google.com:%1/signin").arg(server.port()));
+        result.monitor.pause = std::chrono::milliseconds(100);
+        return result;
+    }
+
+    QString origin() const
+    {
+        return QStringLiteral("https://accounts.google.com:%1").arg(server.port());
+    }
+};
+
+} // namespace
+
+TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsTheSessionIntoTheKeyring)
+{
+    defaults->set("provider.gemini.enabled", { true });
+    serveGemini({});
+    serveSignInPages();
+    auto& appModel = build();
+    appModel.start();
+    auto signIn = std::make_unique<GeminiSignIn>(appModel, options());
+    signIn->show();
+
+    const auto mains = windowsTitled(QStringLiteral("Connect Gemini \u00b7 Tallyvane"));
+    ASSERT_EQ(mains.size(), 1);
+    QWidget* window = mains.front();
+    auto* line = window->findChild<QLabel*>(QStringLiteral("navigationStatus"));
+    auto* view = window->findChild<QWebEngineView*>();
+    ASSERT_TRUE(line && view);
+    const QString loaded
+        = QStringLiteral("Loaded accounts.google.com. Checking the app\u2019s own session independently.");
+    ASSERT_TRUE(waitFor([&] { return line->text() == loaded; })) << line->text().toStdString();
+
+    // Every load that ended without success, by address.
+    std::vector<std::pair<QString, int>> unfinished;
+    QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view, [&](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            unfinished.emplace_back(info.url().host(), info.errorCode());
+    });
+    // Leaving the provider's domains is refused, and the cancelled load does not replace the line.
+    view->page()->runJavaScript(QStringLiteral("location.href = 'https://evil.example/steal'"));
+    const QString blocked
+        = QStringLiteral("Sign-in navigation blocked to evil.example. Your saved session is preserved.");
+    ASSERT_TRUE(waitFor([&] { return line->text() == blocked; })) << line->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !unfinished.empty(); }));
+    EXPECT_EQ(unfinished.front(), std::make_pair(QStringLiteral("evil.example"), -3));
+    EXPECT_EQ(line->text(), blocked);
+    view->page()->runJavaScript(QStringLiteral("location.href = 'http://accounts.google.com/plain'"));
+    ASSERT_TRUE(waitFor([&] {
+        return line->text()
+            == QStringLiteral("Sign-in navigation blocked to accounts.google.com. Your saved session is preserved.");
+    })) << line->text().toStdString();
+    saveShot(window, "blocked.png");
+
+    // A pop-up for a refused address opens nothing; an allowed one opens its own window, which its
+    // page may close again.
+    view->page()->runJavaScript(QStringLiteral("window.open('https://evil.example/popup')"));
+    view->page()->runJavaScript(QStringLiteral("window.open('%1/popup')").arg(origin()));
+    const QString popupTitle = QStringLiteral("Google sign-in \u00b7 Tallyvane");
+    ASSERT_TRUE(waitFor([&] { return !windowsTitled(popupTitle).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return line->text() == loaded; })) << line->text().toStdString();
+    EXPECT_EQ(windowsTitled(popupTitle).size(), 1);
+    auto* popupView = windowsTitled(popupTitle).front()->findChild<QWebEngineView*>();
+    ASSERT_TRUE(popupView);
+    EXPECT_EQ(popupView->url().path(), QStringLiteral("/popup"));
+    popupView->page()->runJavaScript(QStringLiteral("window.close()"));
+    ASSERT_TRUE(waitFor([&] { return windowsTitled(popupTitle).isEmpty(); }));
+    EXPECT_TRUE(signIn->isOpen());
+
+    // A load that fails for another reason is shown with its code (port 1 is one the engine refuses to
+    // connect to: -312).
+    view->page()->runJavaScript(QStringLiteral("location.href = 'https://accounts.google.com:1/'"));
+    ASSERT_TRUE(waitFor([&] {
+        return line->text()
+            == QStringLiteral("The sign-in page stopped loading (code -312). Open Gemini usage can recover it without "
+                              "clearing your session.");
+    })) << line->text().toStdString();
+
+    // The completed sign-in's cookies reach the keyring, the reading is made with them, and the
+    // verified window closes itself.
+    view->page()->runJavaScript(QStringLiteral("location.href = '%1/session'").arg(origin()));
+    ASSERT_TRUE(waitFor([&] { return appModel.state().connected.contains("gemini") && !signIn->isOpen(); }));
+    std::map<std::string, std::string> stored;
+    for (const auto& cookie : GeminiSessionStore(keyring).cookies())
+        stored[cookie.name] = cookie.value;
+    EXPECT_EQ(stored,
+        (std::map<std::string, std::string> {
+            { "__Secure-1PSID", "sid-from-window" }, { "__Secure-1PSIDTS", "ts-from-window" } }));
+    const auto probesWithSession = [&] {
+        return std::ranges::count_if(server.requests(), [](const ReceivedRequest& request) {
+            return request.path == "/_/BardChatUi/data/batchexecute"
+                && request.header("Cookie").value_or("").find("sid-from-window") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(probesWithSession(), 1);
+    EXPECT_EQ(appModel.state().modelMessages.at("gemini"), "Updated automatically");
+    EXPECT_TRUE(appModel.state().modelReadings.contains("gemini"));
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Everything the engine asks for ends at the loopback server, whose certificate it accepts. The
+    // engine takes its switches from the program's arguments after "--webEngineArgs"; the rule holds
+    // spaces, which the environment's flag list cannot carry.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string marker = "--webEngineArgs";
+    std::string rules = "--host-resolver-rules=MAP * 127.0.0.1";
+    std::string certificates = "--ignore-certificate-errors";
+    std::string graphics = "--disable-gpu";
+    arguments.insert(arguments.end(), { marker.data(), rules.data(), certificates.data(), graphics.data() });
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(count, arguments.data());
+    return RUN_ALL_TESTS();
+}

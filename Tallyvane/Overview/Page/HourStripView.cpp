@@ -1,0 +1,73 @@
+#include "Tallyvane/Overview/Page/HourStripView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+
+namespace tallyvane {
+
+namespace {
+
+QLabel* stripLabel(const std::string& text, TextStyle style, Tone tone, QWidget* parent)
+{
+    auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
+    TextStyles::apply(*label, style, tone);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
+QWidget* hourColumn(const HourStripContent::Column& column, QWidget* parent)
+{
+    auto* cell = new QWidget(parent);
+    cell->setAccessibleName(QString::fromStdString(column.spokenLabel));
+    auto* stack = new QVBoxLayout(cell);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(3);
+    stack->addWidget(stripLabel(column.time, TextStyle::callout, Tone::secondary, cell));
+    auto* icon = new QLabel(cell);
+    const qreal ratio = cell->devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(
+        WeatherConditionIcon::image(column.condition, 22, WeatherConditionIconStyle::rich(), column.daylight, ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    icon->setPixmap(pixmap);
+    icon->setFixedHeight(22);
+    icon->setAlignment(Qt::AlignCenter);
+    stack->addWidget(icon);
+    stack->addWidget(stripLabel(column.temperature, TextStyle::headline, Tone::primary, cell));
+    auto* rain = stripLabel(column.rain, TextStyle::callout, Tone::primary, cell);
+    TextStyles::applyColor(*rain, MeterChartStyle::blue());
+    stack->addWidget(rain);
+    return cell;
+}
+
+} // namespace
+
+HourStripView::HourStripView(const HourStripContent& content, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    auto* title = TextStyles::plainLabel(QStringLiteral("Next 8 hours"), this);
+    TextStyles::apply(*title, TextStyle::callout, Tone::secondary);
+    header->addWidget(title);
+    header->addStretch(1);
+    if (content.agreement) {
+        auto* agreement = TextStyles::plainLabel(QString::fromStdString(*content.agreement), this);
+        TextStyles::apply(*agreement, TextStyle::callout, Tone::secondary);
+        header->addWidget(agreement);
+    }
+    column->addLayout(header);
+    auto* hours = new QHBoxLayout;
+    hours->setSpacing(0);
+    for (const auto& hour : content.columns)
+        hours->addWidget(hourColumn(hour, this), 1);
+    column->addLayout(hours);
+}
+
+} // namespace tallyvane

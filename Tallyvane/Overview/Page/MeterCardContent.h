@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BandwidthCore/BandwidthUISettings.h"
+#include "Tallyvane/Overview/OverviewBriefing.h"
+#include "Tallyvane/Overview/Page/DayChart.h"
+#include "Tallyvane/Overview/Page/TopList.h"
+#include "Tallyvane/System/SystemMonitor.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
+#include "WeatherCore/WeatherCondition.h"
+
+namespace tallyvane {
+
+// One figure of a meter card's readout grid.
+struct Readout {
+    Readout(std::string labelText, std::string valueText, std::optional<std::string> noteText = std::nullopt,
+        bool isGood = false, bool isWarn = false)
+        : label(std::move(labelText))
+        , value(std::move(valueText))
+        , note(std::move(noteText))
+        , good(isGood)
+        , warn(isWarn)
+    {
+    }
+    std::string label;
+    std::string value;
+    std::optional<std::string> note;
+    bool good = false;
+    bool warn = false; // wins over good
+    bool operator==(const Readout&) const = default;
+};
+
+enum class OverviewMeter { models, network, system, weather };
+
+// The weather card's chart slot: the agreement line over one column per coming hour.
+struct HourStripContent {
+    struct Column {
+        std::string time; // "Now" first
+        WeatherCondition condition = WeatherCondition::unknown;
+        bool daylight = true;
+        std::string temperature;
+        std::string rain; // "20%", or " " so every column keeps its height
+        std::string spokenLabel;
+    };
+    std::optional<std::string> agreement; // "2 forecasts agree within 1.5°"
+    std::vector<Column> columns;
+};
+
+// The list slot of a card: a ranked table, or a sentence where there is nothing to rank yet.
+struct TopListContent {
+    std::array<std::string, 3> header;
+    bool redactNames = false;
+    std::vector<TopList::Row> rows;
+    QColor color;
+};
+
+// Everything one meter card shows, computed from the briefing; the panel draws it as it stands.
+struct MeterCardContent {
+    OverviewMeter meter = OverviewMeter::models;
+    OverviewBriefing::Tone tone = OverviewBriefing::Tone::plain;
+    std::optional<std::string> reason;
+    std::string leadValue;
+    std::string leadText;
+    std::vector<Readout> readouts;
+    struct Connection {
+        std::optional<NetworkPath> path;
+        std::optional<double> rssi;
+    };
+    std::optional<Connection> connection; // the network path above the chart
+    std::optional<DayChartContent> chart;
+    std::optional<HourStripContent> hours;
+    std::optional<TopListContent> list;
+    std::optional<std::string> listNote;
+
+    // "Bandwidth, Watch, 3 drops today"
+    std::string spokenLabel() const;
+};
+
+// What the cards read besides the briefing, taken from the stores when the page draws.
+struct MeterCardContext {
+    BriefingTimeText time;
+    UnitPreference units = UnitPreference::bytes;
+    UnitScale unitScale = UnitScale::automatic;
+    std::string publicLocation;
+    std::optional<SystemMonitor::PressureLevel> pressure;
+    // Whether anything reads the Wi-Fi link; without a reader no signal says nothing about Wi-Fi.
+    bool wifiSampled = true;
+    WeatherContext weather;
+    bool capturingPreviews = false;
+};
+
+namespace MeterCards {
+
+// "Models", "Bandwidth", "System", "Weather": title, link and spoken label alike.
+std::string meterName(OverviewMeter meter);
+// The page key its open link selects: "models", "bandwidth", "system", "weather".
+std::string pageKey(OverviewMeter meter);
+// "Act", "Watch", "Normal" (good and plain alike).
+std::string toneWord(OverviewBriefing::Tone tone);
+// The nearest whole number, halves away from zero, as text; "—" when not finite.
+std::string wholeText(double value);
+
+MeterCardContent models(const OverviewBriefing& brief, const MeterCardContext& context);
+MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& context);
+MeterCardContent system(const OverviewBriefing& brief, const MeterCardContext& context);
+MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& context);
+// The card's tone: a bad verdict stays bad; three drops or more today raise it to warn.
+OverviewBriefing::Tone networkTone(const OverviewBriefing& brief);
+// 0 "Nominal", 1 "Fair", 2 "Serious", 3 "Critical"; unknown "—".
+std::string thermalStateText(ThermalState state);
+// 11 and up "extreme", 8 "very high", 6 "high", 3 "moderate", else "low".
+std::string uvIndexWord(double index);
+
+} // namespace MeterCards
+
+} // namespace tallyvane

@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <cmath>
+
+#include "BandwidthCore/ByteFormat.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Overview/Page/MeterCardContent.h"
+
+namespace tallyvane::MeterCards {
+
+namespace {
+
+// Byte counts are cut to whole bytes before they are written.
+std::string bytesTotal(double bytes)
+{
+    if (!std::isfinite(bytes))
+        return "\u2014";
+    return ByteFormat::total(static_cast<std::int64_t>(std::max(0.0, bytes)), false);
+}
+
+std::string lastRate(const std::vector<double>& rates, const MeterCardContext& context)
+{
+    return ByteFormat::rate(context.units, context.unitScale, false, rates.empty() ? 0 : rates.back());
+}
+
+Readout wifiReadout(const OverviewBriefing& brief, const MeterCardContext& context)
+{
+    if (!brief.rssi)
+        return { "Wi-Fi signal", context.wifiSampled ? "Not on Wi-Fi" : "\u2014" };
+    auto word = BandwidthMenu::signalQuality(*brief.rssi);
+    if (!word.empty())
+        word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    return { "Wi-Fi signal", word, std::to_string(static_cast<long long>(std::trunc(*brief.rssi))) + " dBm" };
+}
+
+Readout speedTestReadout(const OverviewBriefing& brief, const MeterCardContext& context)
+{
+    if (!brief.speedTest)
+        return { "Last speed test", "None yet", "run one from Bandwidth" };
+    const auto& test = *brief.speedTest;
+    return { "Last speed test", wholeText(test.downloadMbps) + " Mbps",
+        wholeText(test.uploadMbps) + " Mbps up \u00b7 " + context.time.whenText(test.timestamp, brief.now) };
+}
+
+TopListContent appList(const OverviewBriefing& brief)
+{
+    const auto& apps = brief.networkAppsToday;
+    const double total = std::max(1.0, brief.bytesToday);
+    const double top = apps.empty() ? 1 : std::max(1.0, apps.front().bytes);
+    TopListContent list { { "App", "Today", "Share" }, false, {}, MeterChartStyle::blue() };
+    for (std::size_t index = 0; index < std::min<std::size_t>(3, apps.size()); ++index) {
+        const auto& app = apps[index];
+        list.rows.push_back(
+            { app.name, app.bytes / top, bytesTotal(app.bytes), wholeText(app.bytes / total * 100) + "%", app.icon });
+    }
+    return list;
+}
+
+} // namespace
+
+OverviewBriefing::Tone networkTone(const OverviewBriefing& brief)
+{
+    if (brief.networkVerdict.tone == OverviewBriefing::Tone::bad)
+        return OverviewBriefing::Tone::bad;
+    return brief.dropTimes.size() <= 2 ? brief.networkVerdict.tone : OverviewBriefing::Tone::warn;
+}
+
+MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& context)
+{
+    using Tone = OverviewBriefing::Tone;
+    MeterCardContent card;
+    card.meter = OverviewMeter::network;
+    card.tone = networkTone(brief);
+    const auto drops = brief.dropTimes.size();
+    if (card.tone == Tone::warn || card.tone == Tone::bad) {
+        const bool verdictRaised = brief.networkVerdict.tone == Tone::warn || brief.networkVerdict.tone == Tone::bad;
+        card.reason = drops < 3 || verdictRaised ? brief.networkVerdict.text : std::to_string(drops) + " drops today";
+    }
+
+    card.readouts.push_back(
+        { "Right now", lastRate(brief.liveDown, context) + " down", lastRate(brief.liveUp, context) + " up" });
+    card.readouts.push_back({ "Drops today", std::to_string(drops),
+        drops == 0 ? std::string("none") : "last at " + context.time.shortTime(brief.dropTimes.back()), false,
+        drops >= 3 });
+    Readout latency { "Latency", "\u2014" };
+    if (brief.latencyNow)
+        latency.value = wholeText(*brief.latencyNow) + " ms";
+    if (brief.latencyMedian)
+        latency.note = "usually " + wholeText(*brief.latencyMedian) + " ms";
+    card.readouts.push_back(std::move(latency));
+    card.readouts.push_back(wifiReadout(brief, context));
+    card.readouts.push_back(speedTestReadout(brief, context));
+    const auto& location = context.publicLocation;
+    if (!location.empty() && location != "Checking" && location != "Unavailable")
+        card.readouts.push_back({ "Public IP", location });
+
+    card.leadValue = bytesTotal(brief.bytesToday);
+    card.leadText = "used today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
+
+    card.connection = MeterCardContent::Connection { brief.path, brief.rssi };
+    DayChartContent chart;
+    chart.title = "Data per hour, today";
+    for (const auto& point : brief.timeline.network)
+        chart.series.emplace_back(point.time, point.value);
+    chart.start = brief.startOfDay;
+    chart.now = brief.now;
+    chart.band = brief.networkBand;
+    chart.color = MeterChartStyle::blue();
+    chart.style = DayChartContent::Style::bars;
+    chart.summary
+        = [](double largest) { return "Data per hour today. Highest " + bytesTotal(largest) + " in one hour."; };
+    card.chart = std::move(chart);
+    card.list = appList(brief);
+    return card;
+}
+
+} // namespace tallyvane::MeterCards

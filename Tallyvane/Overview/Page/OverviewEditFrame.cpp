@@ -1,0 +1,106 @@
+#include "Tallyvane/Overview/Page/OverviewEditFrame.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+
+namespace tallyvane {
+
+namespace {
+
+// The dashed accent outline drawn over the whole section; it lets every click through.
+class DashedOutline : public QWidget {
+public:
+    explicit DashedOutline(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor accent = palette().color(QPalette::Highlight);
+        accent.setAlphaF(0.7F);
+        QPen pen(accent, 1.5);
+        pen.setDashPattern({ 5 / 1.5, 4 / 1.5 });
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+    }
+};
+
+QToolButton* controlButton(std::string_view symbol, const QString& fallback, const QString& help, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    const QIcon icon = Symbols::icon(symbol);
+    if (icon.isNull())
+        button->setText(fallback);
+    else
+        button->setIcon(icon);
+    button->setToolTip(TextStyles::plainToolTip(help));
+    button->setAccessibleName(help);
+    button->setAutoRaise(false);
+    return button;
+}
+
+} // namespace
+
+OverviewEditFrame::OverviewEditFrame(
+    QWidget* card, OverviewCard which, bool hidden, const Controls& controls, QWidget* parent)
+    : QWidget(parent)
+    , m_buttons(new QWidget(this))
+    , m_outline(new DashedOutline(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    card->setParent(this);
+    layout->addWidget(card);
+    if (hidden) {
+        auto* fade = new QGraphicsOpacityEffect(card);
+        fade->setOpacity(0.4);
+        card->setGraphicsEffect(fade);
+    }
+
+    const auto title = QString::fromUtf8(OverviewCards::title(which));
+    auto* row = new QHBoxLayout(m_buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* earlier
+        = controlButton("arrow.up", QStringLiteral("\u2191"), QStringLiteral("Move %1 earlier").arg(title), m_buttons);
+    auto* later
+        = controlButton("arrow.down", QStringLiteral("\u2193"), QStringLiteral("Move %1 later").arg(title), m_buttons);
+    auto* visibility
+        = controlButton(hidden ? "eye" : "eye.slash", hidden ? QStringLiteral("Show") : QStringLiteral("Hide"),
+            (hidden ? QStringLiteral("Show %1") : QStringLiteral("Hide %1")).arg(title), m_buttons);
+    row->addWidget(earlier);
+    row->addWidget(later);
+    row->addWidget(visibility);
+    // The handlers rebuild the page, which deletes this frame: run them after the click returns.
+    const auto later_
+        = [this](std::function<void()> run) { QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection); };
+    connect(earlier, &QToolButton::clicked, this, [=] { later_([=] { controls.move(which, -1); }); });
+    connect(later, &QToolButton::clicked, this, [=] { later_([=] { controls.move(which, +1); }); });
+    connect(visibility, &QToolButton::clicked, this, [=] { later_([=] { controls.toggleHidden(which); }); });
+    m_outline->raise();
+    m_buttons->raise();
+}
+
+void OverviewEditFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_outline->setGeometry(rect());
+    const QSize buttons = m_buttons->sizeHint();
+    m_buttons->setGeometry(width() - 10 - buttons.width(), 10, buttons.width(), buttons.height());
+}
+
+} // namespace tallyvane

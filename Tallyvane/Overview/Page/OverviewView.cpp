@@ -1,0 +1,298 @@
+#include "Tallyvane/Overview/Page/OverviewView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Overview/Page/AttentionCard.h"
+#include "Tallyvane/Overview/Page/ComingUpCard.h"
+#include "Tallyvane/Overview/Page/MeterPanel.h"
+#include "Tallyvane/Overview/Page/OverviewEditFrame.h"
+#include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
+
+namespace tallyvane {
+
+namespace {
+
+QWidget* placeholder(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setMinimumHeight(200);
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch(1);
+    auto* bar = new QProgressBar(box);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(240);
+    layout->addWidget(bar, 0, Qt::AlignHCenter);
+    auto* label = TextStyles::plainLabel(QStringLiteral("Reading your meters\u2026"), box);
+    TextStyles::apply(*label, TextStyle::body, Tone::secondary);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
+}
+
+QWidget* editBar(const std::function<void()>& reset, QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* mark = new QLabel(bar);
+    const QImage symbol
+        = Symbols::tinted("info.circle", QSizeF(16, 16), bar->devicePixelRatioF(), TextStyles::color(Tone::secondary));
+    if (!symbol.isNull())
+        mark->setPixmap(QPixmap::fromImage(symbol));
+    row->addWidget(mark);
+    auto* text = TextStyles::plainLabel(
+        QStringLiteral("Reorder sections with the arrows, or hide the ones you don't need."), bar);
+    TextStyles::apply(*text, TextStyle::callout, Tone::secondary);
+    row->addWidget(text);
+    row->addStretch(1);
+    auto* button = new QPushButton(QStringLiteral("Reset Layout"), bar);
+    // The reset rebuilds the page, this bar included: run it after the click returns.
+    QObject::connect(button, &QPushButton::clicked, bar,
+        [bar, reset] { QMetaObject::invokeMethod(bar, reset, Qt::QueuedConnection); });
+    row->addWidget(button);
+    return bar;
+}
+
+MeterCardContent meterContent(OverviewCard card, const OverviewBriefing& brief, const MeterCardContext& context)
+{
+    switch (card) {
+    case OverviewCard::models:
+        return MeterCards::models(brief, context);
+    case OverviewCard::network:
+        return MeterCards::network(brief, context);
+    case OverviewCard::system:
+        return MeterCards::system(brief, context);
+    default:
+        return MeterCards::weather(brief, context);
+    }
+}
+
+} // namespace
+
+OverviewView::OverviewView(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    m_tick.setInterval(kTickMilliseconds);
+    m_settle.setInterval(kSettleMilliseconds);
+    m_settle.setSingleShot(true);
+    connect(&m_tick, &QTimer::timeout, this, &OverviewView::refresh);
+    connect(&m_settle, &QTimer::timeout, this, &OverviewView::readBriefing);
+
+    m_column = new QVBoxLayout(this);
+    m_column->setSpacing(16);
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    m_editButton = new QPushButton(QStringLiteral("Edit Overview"), this);
+    connect(m_editButton, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
+    top->addWidget(m_editButton);
+    m_column->addLayout(top);
+    m_column->addStretch(1);
+    rebuildSections();
+}
+
+void OverviewView::refresh()
+{
+    readBriefing();
+    if (!m_services.probes || m_probeTask.running())
+        return;
+    m_probeTask.start([this](std::stop_token stop) { return awaitProbes(LoopGuard<OverviewView>(stop, this)); });
+}
+
+QCoro::Task<> OverviewView::awaitProbes(LoopGuard<OverviewView> guard)
+{
+    OverviewView* view = guard.live();
+    if (!view)
+        co_return;
+    QPointer<OverviewProbes> probes = view->m_services.probes;
+    const bool fresh = co_await probes->refresh();
+    view = guard.live();
+    if (!view || !fresh || !probes)
+        co_return;
+    view->readBriefing();
+}
+
+void OverviewView::readBriefing()
+{
+    if (auto* probes = m_services.probes)
+        m_services.keeper.setProbeResults(probes->providers(), probes->path());
+    m_brief = m_services.keeper.briefing();
+    rebuildSections();
+}
+
+OverviewLayout OverviewView::layout() const
+{
+    return OverviewLayout::read(m_services.defaults.data(OverviewLayout::kDefaultsKey).value_or(std::string()));
+}
+
+void OverviewView::storeLayout(const OverviewLayout& layout)
+{
+    m_services.defaults.set(
+        std::string(OverviewLayout::kDefaultsKey), DefaultsValue { DefaultsData { layout.write() } });
+    rebuildSections();
+}
+
+void OverviewView::move(OverviewCard card, int step)
+{
+    auto current = layout();
+    current.move(card, step);
+    storeLayout(current);
+}
+
+void OverviewView::toggleHidden(OverviewCard card)
+{
+    auto current = layout();
+    current.toggleHidden(card);
+    storeLayout(current);
+}
+
+void OverviewView::resetLayout()
+{
+    m_services.defaults.remove(std::string(OverviewLayout::kDefaultsKey));
+    rebuildSections();
+}
+
+void OverviewView::setEditing(bool editing)
+{
+    m_editing = editing;
+    m_editButton->setText(editing ? QStringLiteral("Done") : QStringLiteral("Edit Overview"));
+    rebuildSections();
+}
+
+void OverviewView::act(const OverviewBriefing::Attention::Action& action)
+{
+    using Kind = OverviewBriefing::Attention::Action::Kind;
+    switch (action.kind) {
+    case Kind::open:
+        if (m_services.select)
+            m_services.select(action.target);
+        return;
+    case Kind::link:
+        if (m_services.openLink)
+            m_services.openLink(action.target);
+        return;
+    case Kind::quit:
+        break;
+    }
+    const auto& name = action.target;
+    if (!m_services.confirm || !m_services.quitApplication)
+        return;
+    const bool go = m_services.confirm(OverviewSectionTexts::quitTitle(name), OverviewSectionTexts::quitMessage(),
+        OverviewSectionTexts::quitButton(name));
+    if (go)
+        m_services.quitApplication(name);
+}
+
+void OverviewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+    m_settle.start();
+    m_tick.start();
+}
+
+void OverviewView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_tick.stop();
+    m_settle.stop();
+}
+
+void OverviewView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_width = width();
+    if (overviewColumns(m_width) != m_columns)
+        rebuildSections();
+}
+
+void OverviewView::rebuildSections()
+{
+    m_columns = overviewColumns(m_width);
+    // Every handler that leads here from inside the sections runs queued, so they can go at once.
+    delete m_sections;
+    m_sections = new QWidget(this);
+    auto* stack = new QVBoxLayout(m_sections);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+    if (!m_brief) {
+        stack->addWidget(placeholder(m_sections));
+    } else {
+        if (m_editing)
+            stack->addWidget(editBar([this] { resetLayout(); }, m_sections));
+        const auto context = m_services.cardContext ? m_services.cardContext() : MeterCardContext {};
+        for (const auto& section : layout().sections(m_editing)) {
+            if (section.card)
+                stack->addWidget(sectionWidget(*section.card, context));
+            else
+                stack->addWidget(meterGrid(section.meters, context));
+        }
+    }
+    m_column->insertWidget(1, m_sections);
+}
+
+QWidget* OverviewView::sectionWidget(OverviewCard card, const MeterCardContext& context)
+{
+    QWidget* widget = nullptr;
+    if (card == OverviewCard::attention)
+        widget = new AttentionCard(*m_brief, context.time, [this](const OverviewBriefing::Attention::Action& action) {
+            // The action may replace this page's sections; run it after the click returns.
+            QMetaObject::invokeMethod(
+                this, [this, action] { act(action); }, Qt::QueuedConnection);
+        });
+    else if (card == OverviewCard::comingUp)
+        widget = new ComingUpCard(*m_brief);
+    else {
+        const auto content = meterContent(card, *m_brief, context);
+        widget = new MeterPanel(
+            content,
+            [this, page = MeterCards::pageKey(content.meter)] {
+                if (m_services.select)
+                    m_services.select(page);
+            },
+            m_services.icons);
+    }
+    return wrapped(widget, card);
+}
+
+QWidget* OverviewView::wrapped(QWidget* card, OverviewCard which)
+{
+    if (!m_editing) {
+        card->setParent(m_sections);
+        return card;
+    }
+    const OverviewEditFrame::Controls controls { [this](OverviewCard target, int step) { move(target, step); },
+        [this](OverviewCard target) { toggleHidden(target); } };
+    return new OverviewEditFrame(card, which, layout().isHidden(which), controls, m_sections);
+}
+
+QWidget* OverviewView::meterGrid(const std::vector<OverviewCard>& cards, const MeterCardContext& context)
+{
+    auto* grid = new QWidget(m_sections);
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    for (int column = 0; column < m_columns; ++column)
+        layout->setColumnStretch(column, 1);
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        QWidget* cell = sectionWidget(cards[index], context);
+        cell->setParent(grid);
+        // No alignment: an aligned cell gets its plain size hint, not the height its width needs.
+        layout->addWidget(cell, static_cast<int>(index) / m_columns, static_cast<int>(index) % m_columns);
+    }
+    // A lone card in the last row keeps one column's width.
+    if (m_columns == 2 && cards.size() % 2 == 1)
+        layout->addWidget(new QWidget(grid), static_cast<int>(cards.size()) / 2, 1);
+    return grid;
+}
+
+} // namespace tallyvane

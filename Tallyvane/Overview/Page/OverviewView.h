@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Model/LoopGuard.h"
+#include "Tallyvane/Model/LoopTask.h"
+#include "Tallyvane/Overview/BriefingKeeper.h"
+#include "Tallyvane/Overview/Page/MeterCardContent.h"
+#include "Tallyvane/Overview/Page/OverviewLayout.h"
+#include "Tallyvane/Overview/Page/OverviewProbes.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tallyvane {
+
+// The main window's overview page: the briefing of every meter as the attention card, the meter
+// grid and the coming-up card, in the user's stored order. It reads the briefing from the keeper
+// when it appears, 12 s later and every 30 s while shown (and once more when the probes bring
+// something new); it never follows the stores by itself. Main thread only.
+class OverviewView : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        BriefingKeeper& keeper;
+        DefaultsStore& defaults;
+        OverviewProbes* probes = nullptr; // none: no status pages or path
+        // Shows another page of the main window by its key.
+        std::function<void(const std::string& page)> select;
+        // The stores' live values the cards read when drawn.
+        std::function<MeterCardContext()> cardContext;
+        MenuAppIcon::IconLookup icons;
+        // Asks before an application is asked to quit; true to go ahead.
+        std::function<bool(const std::string& title, const std::string& message, const std::string& button)> confirm;
+        std::function<void(const std::string& name)> quitApplication;
+        std::function<void(const std::string& url)> openLink;
+    };
+
+    static constexpr int kTickMilliseconds = 30'000;
+    static constexpr int kSettleMilliseconds = 12'000;
+
+    explicit OverviewView(Services services, QWidget* parent = nullptr);
+
+    // Reads the briefing now and asks the probes for what is due.
+    void refresh();
+    const std::optional<OverviewBriefing>& brief() const { return m_brief; }
+
+    OverviewLayout layout() const;
+    void move(OverviewCard card, int step);
+    void toggleHidden(OverviewCard card);
+    void resetLayout();
+    bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+    // Runs what an attention button stands for; a quit asks first.
+    void act(const OverviewBriefing::Attention::Action& action);
+
+    // The sections as drawn now, for tests and the preview export.
+    QWidget* sectionsWidget() const { return m_sections; }
+    int columns() const { return m_columns; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    static QCoro::Task<> awaitProbes(LoopGuard<OverviewView> guard);
+    void readBriefing();
+    void storeLayout(const OverviewLayout& layout);
+    void rebuildSections();
+    QWidget* sectionWidget(OverviewCard card, const MeterCardContext& context);
+    QWidget* meterGrid(const std::vector<OverviewCard>& cards, const MeterCardContext& context);
+    QWidget* wrapped(QWidget* card, OverviewCard which);
+
+    Services m_services;
+    std::optional<OverviewBriefing> m_brief;
+    bool m_editing = false;
+    double m_width = 1000; // until the first layout
+    int m_columns = 2;
+    QTimer m_tick;
+    QTimer m_settle;
+    LoopTask m_probeTask;
+    QVBoxLayout* m_column = nullptr;
+    QPushButton* m_editButton = nullptr;
+    QWidget* m_sections = nullptr;
+};
+
+} // namespace tallyvane

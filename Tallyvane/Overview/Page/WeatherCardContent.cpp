@@ -1,0 +1,125 @@
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "Tallyvane/Overview/Page/MeterCardContent.h"
+#include "WeatherCore/USAirQualityEstimate.h"
+
+namespace tallyvane::MeterCards {
+
+namespace {
+
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (auto& letter : lower)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    return lower;
+}
+
+// "2 forecasts agree within 1.5°": half the sources' spread in the display unit, at least 0.5.
+std::optional<std::string> agreementText(const CombinedPoint& point, const WeatherContext& weather)
+{
+    if (point.contributors < 2)
+        return std::nullopt;
+    double spread = point.high - point.low;
+    if (weather.temperatureUnit == TemperatureUnit::fahrenheit)
+        spread *= 9.0 / 5.0;
+    const auto figure = spread < 0.5 ? std::string("0.5") : fmt::format("{:.1f}", spread / 2);
+    return std::to_string(point.contributors) + " forecasts agree within " + figure + "\u00b0";
+}
+
+HourStripContent hourStrip(const OverviewBriefing& brief, const MeterCardContext& context)
+{
+    const auto& weather = context.weather;
+    HourStripContent strip;
+    if (brief.current)
+        strip.agreement = agreementText(*brief.current, weather);
+    for (std::size_t index = 0; index < brief.nextHours.size(); ++index) {
+        const auto& point = brief.nextHours[index];
+        HourStripContent::Column column;
+        column.time = index == 0 ? std::string("Now") : context.time.hourText(point.time);
+        column.condition = weatherConditionFromText(point.condition);
+        column.daylight = weather.isDaylight(point.time);
+        column.temperature = weather.temperatureText(point.temperature);
+        const bool rainy = point.rainChance && *point.rainChance >= 20;
+        column.rain = rainy ? wholeText(*point.rainChance) + "%" : std::string(" ");
+        column.spokenLabel = column.time + ": " + column.temperature + ", " + std::string(title(column.condition));
+        if (rainy)
+            column.spokenLabel += ", " + wholeText(*point.rainChance) + " percent chance of rain";
+        strip.columns.push_back(std::move(column));
+    }
+    return strip;
+}
+
+} // namespace
+
+std::string uvIndexWord(double index)
+{
+    if (index >= 11)
+        return "extreme";
+    if (index >= 8)
+        return "very high";
+    if (index >= 6)
+        return "high";
+    if (index >= 3)
+        return "moderate";
+    return "low";
+}
+
+MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& context)
+{
+    using Tone = OverviewBriefing::Tone;
+    const auto& units = context.weather;
+    MeterCardContent card;
+    card.meter = OverviewMeter::weather;
+    card.tone = brief.weatherVerdict.tone;
+    if (card.tone == Tone::warn || card.tone == Tone::bad)
+        card.reason = brief.weatherVerdict.text;
+
+    if (brief.today)
+        card.readouts.push_back({ "Today",
+            units.temperatureText(brief.today->high) + " / " + units.temperatureText(brief.today->low), "high / low" });
+    if (brief.rainChip.starts_with("Dry"))
+        card.readouts.push_back({ "Rain", "Dry", "next 12 hours" });
+    else
+        card.readouts.push_back({ "Rain", brief.rainChip, std::nullopt, false, brief.rainChip.starts_with("Rain") });
+    if (brief.uvTomorrowPeak) {
+        const double peak = *brief.uvTomorrowPeak;
+        Readout uv { "UV tomorrow", wholeText(peak) + " \u00b7 " + uvIndexWord(peak) };
+        if (brief.uvTomorrowWindow)
+            uv.note = context.time.hourText(brief.uvTomorrowWindow->start) + " \u2013 "
+                + context.time.hourText(brief.uvTomorrowWindow->end);
+        uv.warn = peak >= 8;
+        card.readouts.push_back(std::move(uv));
+    }
+    if (brief.aqi)
+        card.readouts.push_back({ "Air quality",
+            std::to_string(brief.aqi->value) + " \u00b7 " + lowerCase(usAirQualityCategory(brief.aqi->value)), "US AQI",
+            false, brief.aqi->value > 100 });
+    Readout wind { "Wind", units.windText(brief.current ? brief.current->windKph : std::nullopt) };
+    if (brief.gustMax)
+        wind.note = "gusts " + units.windText(*brief.gustMax);
+    card.readouts.push_back(std::move(wind));
+    if (brief.sunrise || brief.sunset) {
+        Readout sun { brief.sunrise ? "Sunrise" : "Sunset",
+            context.time.shortTime(brief.sunrise ? *brief.sunrise : *brief.sunset) };
+        if (brief.sunrise && brief.sunset)
+            sun.note = "sunset " + context.time.shortTime(*brief.sunset);
+        card.readouts.push_back(std::move(sun));
+    }
+
+    if (!brief.current) {
+        card.leadValue = "\u2014";
+        card.leadText = "No forecast yet. Choose a location in Settings \u2192 Weather.";
+    } else {
+        card.leadValue = units.temperatureText(brief.current->temperature);
+        card.leadText = std::string(title(weatherConditionFromText(brief.current->condition))) + " in " + brief.place;
+        if (brief.current->apparentTemperature)
+            card.leadText += " \u00b7 feels like " + units.temperatureText(*brief.current->apparentTemperature);
+    }
+    card.hours = hourStrip(brief, context);
+    return card;
+}
+
+} // namespace tallyvane::MeterCards

@@ -1,0 +1,489 @@
+#include "Tallyvane/Overview/Page/MeterCardContent.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace tallyvane {
+namespace {
+
+using Tone = OverviewBriefing::Tone;
+
+Calendar cardCalendar()
+{
+    return *Calendar::named("America/New_York");
+}
+
+Date cardLocal(int day, int hour, int minute = 0)
+{
+    return cardCalendar().instant(2026, 6, day, hour, minute);
+}
+
+// Qt's locale data separates the AM/PM marker with a plain or a narrow no-break space, by version.
+std::string cardSpaces(std::string text)
+{
+    for (auto at = text.find("\u202f"); at != std::string::npos; at = text.find("\u202f"))
+        text.replace(at, 3, " ");
+    return text;
+}
+
+struct CardFixture : ::testing::Test {
+    CardFixture()
+        : brief(BriefingSources {}, cardLocal(10, 14, 30))
+    {
+        context.time.calendar = cardCalendar();
+        context.time.format.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        context.time.format.zone = QTimeZone("America/New_York");
+        context.weather.calendar = cardCalendar();
+    }
+
+    const Readout* find(const MeterCardContent& card, std::string_view label) const
+    {
+        for (const auto& readout : card.readouts)
+            if (readout.label == label)
+                return &readout;
+        return nullptr;
+    }
+
+    std::vector<std::string> labels(const MeterCardContent& card) const
+    {
+        std::vector<std::string> names;
+        for (const auto& readout : card.readouts)
+            names.push_back(readout.label);
+        return names;
+    }
+
+    OverviewBriefing brief;
+    MeterCardContext context;
+};
+
+ModelInsights insightsFor(std::string kind, std::optional<UsageWindow> weekly, std::optional<UsageWindow> shortWindow)
+{
+    ModelInsights insights;
+    insights.kind = { std::move(kind) };
+    insights.weekly = std::move(weekly);
+    insights.shortWindow = std::move(shortWindow);
+    return insights;
+}
+
+UsageWindow usageWindow(double used, std::optional<Date> reset = std::nullopt)
+{
+    UsageWindow window;
+    window.used = used;
+    window.reset = reset;
+    return window;
+}
+
+// ---- Models ---------------------------------------------------------------------------------------
+
+TEST_F(CardFixture, ModelsWithoutReadingsShowMissingNotZero)
+{
+    const auto card = MeterCards::models(brief, context);
+    EXPECT_TRUE(card.readouts.empty());
+    EXPECT_EQ(card.leadValue, "\u2014");
+    EXPECT_EQ(card.leadText, "No allowance readings yet. Check Settings \u2192 Accounts.");
+    ASSERT_TRUE(card.chart);
+    EXPECT_EQ(card.chart->title, "Tokens per hour, today");
+    EXPECT_FALSE(card.list);
+    EXPECT_TRUE(card.listNote);
+    EXPECT_EQ(card.reason, std::nullopt);
+}
+
+TEST_F(CardFixture, ModelsReadoutsFollowTheirOrderAndConditions)
+{
+    brief.insights = { insightsFor("claude", usageWindow(38, cardLocal(12, 9)), std::nullopt),
+        insightsFor("codex", usageWindow(12.5, cardLocal(10, 18)), std::nullopt),
+        insightsFor("claude.work", std::nullopt, usageWindow(40)),
+        insightsFor("claude.home", std::nullopt, usageWindow(7.5, cardLocal(10, 16))) };
+    brief.lead = brief.insights.front();
+    brief.burnPerHour = 2.4;
+    brief.budgetPerHour = 1.8;
+    brief.tokensToday = { { "claude", 60'000, 30'000 }, { "codex", 15'000, 20'000 } };
+    brief.providers = { { "Anthropic", "https://a", ProviderStatus::Level::minor, "Elevated errors", {} },
+        { "OpenAI", "https://o", ProviderStatus::Level::ok, "All good", {} },
+        { "Third", "https://t", ProviderStatus::Level::major, "Down", {} } };
+    brief.modelsVerdict = { "Burning fast", Tone::warn };
+
+    const auto card = MeterCards::models(brief, context);
+    // Claude has no five-hour window: its readout is left out, the accounts follow Codex.
+    EXPECT_EQ(labels(card),
+        (std::vector<std::string> { "Codex, week", ModelKind { "claude.work" }.displayName() + ", 5 hours",
+            ModelKind { "claude.home" }.displayName() + ", 5 hours", "Pace", "Tokens today", "Anthropic status",
+            "OpenAI status" }));
+    EXPECT_EQ(card.readouts[0].value, "88% left"); // 87.5 rounds away from zero
+    EXPECT_EQ(cardSpaces(*card.readouts[0].note), "resets 6:00 PM");
+    EXPECT_EQ(card.readouts[2].value, "8% used");
+    EXPECT_EQ(card.readouts[1].note, std::nullopt);
+
+    const auto* pace = find(card, "Pace");
+    EXPECT_EQ(pace->value, "Lasts until the reset");
+    EXPECT_FALSE(pace->warn);
+    EXPECT_EQ(pace->note, "using 2.4%/h of 1.8%/h");
+
+    const auto* tokens = find(card, "Tokens today");
+    EXPECT_EQ(tokens->note, "1.5\u00d7 your usual by now");
+    EXPECT_TRUE(tokens->warn);
+
+    EXPECT_EQ(card.readouts[5].value, "Elevated errors");
+    EXPECT_TRUE(card.readouts[5].warn);
+    EXPECT_EQ(card.readouts[6].value, "Operational");
+    EXPECT_TRUE(card.readouts[6].good);
+
+    EXPECT_EQ(card.leadValue, "62%");
+    EXPECT_EQ(cardSpaces(card.leadText), "of Claude's week left \u00b7 resets Fri 9:00 AM");
+    EXPECT_EQ(card.reason, "Burning fast");
+}
+
+TEST_F(CardFixture, ModelsPaceAndTokenNotes)
+{
+    brief.lead = insightsFor("claude", usageWindow(50), std::nullopt);
+    AllowanceProjection spent;
+    spent.used = 100;
+    spent.reset = cardLocal(12, 9);
+    spent.duration = 7 * 86'400;
+    spent.elapsed = 3 * 86'400;
+    brief.lead->projection = spent;
+    brief.burnPerHour = 2.4; // the budget is missing: no note
+    const struct {
+        std::int64_t today;
+        std::int64_t usual;
+        const char* note;
+        bool warn;
+    } tokenCases[] { { 4'000, 50'000, "well below your usual by now", false },
+        { 75'000, 50'000, "1.5\u00d7 your usual by now", true }, { 10, 0, "no history yet", false } };
+    for (const auto& one : tokenCases) {
+        brief.tokensToday = { { "claude", one.today, one.usual } };
+        const auto card = MeterCards::models(brief, context);
+        const auto* pace = find(card, "Pace");
+        ASSERT_TRUE(pace);
+        EXPECT_EQ(cardSpaces(pace->value), "Runs out 2:30 PM");
+        EXPECT_TRUE(pace->warn);
+        EXPECT_EQ(pace->note, std::nullopt);
+        const auto* tokens = find(card, "Tokens today");
+        EXPECT_EQ(tokens->note, one.note);
+        EXPECT_EQ(tokens->warn, one.warn);
+    }
+}
+
+TEST_F(CardFixture, ProjectSharesAreOfAllProjectsAndNamesHideWhileCapturing)
+{
+    brief.projectsToday = { { "claude", "alpha", 500 }, { "claude", "beta", 250 }, { "codex", "gamma", 100 },
+        { "codex", "delta", 100 }, { "codex", "epsilon", 50 } };
+    context.capturingPreviews = true;
+    const auto card = MeterCards::models(brief, context);
+    ASSERT_TRUE(card.list);
+    ASSERT_EQ(card.list->rows.size(), 3U);
+    EXPECT_TRUE(card.list->redactNames);
+    EXPECT_EQ(card.list->rows[0].second, "50%");
+    EXPECT_EQ(card.list->rows[1].second, "25%");
+    EXPECT_EQ(card.list->rows[2].second, "10%");
+    EXPECT_DOUBLE_EQ(card.list->rows[1].fraction, 0.5);
+    EXPECT_FALSE(card.listNote);
+}
+
+// ---- Network --------------------------------------------------------------------------------------
+
+TEST_F(CardFixture, NetworkWithoutDataShowsZeroRatesAndWords)
+{
+    context.publicLocation = "Checking";
+    const auto card = MeterCards::network(brief, context);
+    EXPECT_EQ(labels(card),
+        (std::vector<std::string> { "Right now", "Drops today", "Latency", "Wi-Fi signal", "Last speed test" }));
+    EXPECT_EQ(card.readouts[0].value, "0 B/s down");
+    EXPECT_EQ(card.readouts[0].note, "0 B/s up");
+    EXPECT_EQ(card.readouts[1].note, "none");
+    EXPECT_EQ(card.readouts[2].value, "\u2014");
+    EXPECT_EQ(card.readouts[2].note, std::nullopt);
+    EXPECT_EQ(card.readouts[3].value, "Not on Wi-Fi");
+    context.wifiSampled = false; // nothing reads the link: missing, not "off Wi-Fi"
+    EXPECT_EQ(MeterCards::network(brief, context).readouts[3].value, "\u2014");
+    EXPECT_EQ(card.readouts[4].value, "None yet");
+    EXPECT_EQ(card.readouts[4].note, "run one from Bandwidth");
+    EXPECT_EQ(card.leadValue, "0 B");
+    ASSERT_TRUE(card.list);
+    EXPECT_TRUE(card.list->rows.empty());
+    EXPECT_TRUE(card.connection);
+}
+
+TEST_F(CardFixture, DropsRaiseTheNetworkToneAndName)
+{
+    const struct {
+        int drops;
+        Tone verdict;
+        Tone tone;
+        std::optional<std::string> reason;
+    } cases[] {
+        { 2, Tone::good, Tone::good, std::nullopt },
+        { 3, Tone::good, Tone::warn, "3 drops today" },
+        { 3, Tone::plain, Tone::warn, "3 drops today" },
+        { 3, Tone::warn, Tone::warn, "Slow" },
+        { 4, Tone::bad, Tone::bad, "Slow" },
+        { 0, Tone::warn, Tone::warn, "Slow" },
+    };
+    for (const auto& one : cases) {
+        brief.networkVerdict = { "Slow", one.verdict };
+        brief.dropTimes.clear();
+        for (int index = 0; index < one.drops; ++index)
+            brief.dropTimes.push_back(cardLocal(10, 9 + index, 5));
+        const auto card = MeterCards::network(brief, context);
+        EXPECT_EQ(card.tone, one.tone) << one.drops;
+        EXPECT_EQ(card.reason, one.reason) << one.drops;
+        const auto& drops = card.readouts[1];
+        EXPECT_EQ(drops.value, std::to_string(one.drops));
+        EXPECT_EQ(drops.warn, one.drops >= 3);
+        if (one.drops == 2) {
+            EXPECT_EQ(cardSpaces(*drops.note), "last at 10:05 AM");
+        }
+    }
+}
+
+TEST_F(CardFixture, NetworkFiguresAreRoundedOrCutAsEachReadsBest)
+{
+    brief.latencyNow = 18.5;
+    brief.latencyMedian = 23.5;
+    brief.rssi = -67.9;
+    SpeedTestResult test;
+    test.timestamp = cardLocal(10, 8, 15);
+    test.downloadMbps = 412.6;
+    test.uploadMbps = 38.2;
+    brief.speedTest = test;
+    brief.bytesToday = 1'000;
+    brief.networkAppsToday = { { "Firefox", "firefox", 400 }, { "Mail", "mail", 100 } };
+    for (const auto* location : { "", "Checking", "Unavailable", "Berlin, DE" }) {
+        context.publicLocation = location;
+        const auto card = MeterCards::network(brief, context);
+        EXPECT_EQ(find(card, "Public IP") != nullptr, std::string_view(location) == "Berlin, DE") << location;
+        EXPECT_EQ(find(card, "Latency")->value, "19 ms");
+        EXPECT_EQ(find(card, "Latency")->note, "usually 24 ms");
+        EXPECT_EQ(find(card, "Wi-Fi signal")->value, "Fair");
+        EXPECT_EQ(find(card, "Wi-Fi signal")->note, "-67 dBm");
+        EXPECT_EQ(find(card, "Last speed test")->value, "413 Mbps");
+        EXPECT_EQ(cardSpaces(*find(card, "Last speed test")->note), "38 Mbps up \u00b7 8:15 AM");
+        ASSERT_EQ(card.list->rows.size(), 2U);
+        EXPECT_EQ(card.list->rows[0].second, "40%");
+        EXPECT_EQ(card.list->rows[1].second, "10%");
+        EXPECT_EQ(card.list->rows[0].icon, "firefox");
+    }
+}
+
+// ---- System ---------------------------------------------------------------------------------------
+
+TEST_F(CardFixture, SystemWithoutFiguresShowsMissingValues)
+{
+    brief.thermal = ThermalState::unknown;
+    const auto card = MeterCards::system(brief, context);
+    EXPECT_EQ(labels(card), (std::vector<std::string> { "Memory", "Memory pressure", "Thermal" }));
+    EXPECT_EQ(card.readouts[0].value, "\u2014");
+    EXPECT_EQ(card.readouts[0].note, "nothing swapped to disk");
+    EXPECT_EQ(card.readouts[1].value, "\u2014");
+    EXPECT_FALSE(card.readouts[1].warn);
+    // Without trip points the state is unknown: no note and no warning.
+    EXPECT_EQ(card.readouts[2].value, "\u2014");
+    EXPECT_EQ(card.readouts[2].note, std::nullopt);
+    EXPECT_FALSE(card.readouts[2].warn);
+    EXPECT_EQ(card.leadValue, "\u2014");
+    EXPECT_EQ(card.leadText, "CPU now");
+}
+
+TEST_F(CardFixture, SwapPeakNoteNeedsBothBounds)
+{
+    constexpr double gib = 1'073'741'824.0;
+    const struct {
+        double now;
+        std::optional<double> peak;
+        std::optional<std::string> note;
+    } cases[] { { 2.5 * gib, 3 * gib, std::nullopt }, { 2.5 * gib, 4 * gib, "peak 4.0 GB swapped earlier" },
+        { 0, 0.9e9, std::nullopt }, { 0, 1e9, std::nullopt }, { 0, 1e9 + 1, "peak 0.9 GB swapped earlier" } };
+    for (const auto& one : cases) {
+        brief.swapNow = one.now;
+        brief.swapPeak = one.peak;
+        EXPECT_EQ(MeterCards::system(brief, context).readouts[1].note, one.note) << one.now;
+    }
+    context.pressure = SystemMonitor::PressureLevel::warning;
+    EXPECT_TRUE(MeterCards::system(brief, context).readouts[1].warn);
+    context.pressure = SystemMonitor::PressureLevel::normal;
+    EXPECT_FALSE(MeterCards::system(brief, context).readouts[1].warn);
+}
+
+TEST_F(CardFixture, BatteryDiskThermalAndComparisonThresholds)
+{
+    brief.batteryCharge = 19.6;
+    brief.batteryOnPower = false;
+    brief.batteryRunsOut = cardLocal(10, 16, 45);
+    auto card = MeterCards::system(brief, context);
+    EXPECT_EQ(find(card, "Battery")->value, "20%");
+    EXPECT_TRUE(find(card, "Battery")->warn);
+    EXPECT_EQ(cardSpaces(*find(card, "Battery")->note), "lasts until ~4:45 PM");
+    brief.batteryOnPower = true;
+    brief.batteryCharging = true;
+    card = MeterCards::system(brief, context);
+    EXPECT_FALSE(find(card, "Battery")->warn);
+    EXPECT_EQ(find(card, "Battery")->note, "charging");
+
+    for (const double free : { 20e9, 20e9 - 1 }) {
+        brief.diskFree = free;
+        EXPECT_EQ(find(MeterCards::system(brief, context), "Disk")->warn, free < 20e9);
+    }
+
+    const struct {
+        ThermalState state;
+        const char* value;
+        const char* note;
+        bool warn;
+    } thermal[] { { ThermalState::nominal, "Nominal", "no slowdown", false },
+        { ThermalState::fair, "Fair", "warm, no slowdown", false },
+        { ThermalState::serious, "Serious", "the computer may slow down", true },
+        { ThermalState::critical, "Critical", "the computer may slow down", true } };
+    for (const auto& one : thermal) {
+        brief.thermal = one.state;
+        const auto readoutCard = MeterCards::system(brief, context);
+        const auto* readout = find(readoutCard, "Thermal");
+        EXPECT_EQ(readout->value, one.value);
+        EXPECT_EQ(readout->note, one.note);
+        EXPECT_EQ(readout->warn, one.warn);
+    }
+
+    const struct {
+        double today;
+        double yesterday;
+        const char* value;
+        bool warn;
+    } comparison[] { { 30.4, 30.9, "About the same", false }, { 41, 30.9, "+10 points", true },
+        { 42.4, 30, "+12 points", true }, { 26.4, 30, "\u22124 points", false } };
+    for (const auto& one : comparison) {
+        brief.cpuAvgToday = one.today;
+        brief.cpuAvgYesterday = one.yesterday;
+        const auto readoutCard = MeterCards::system(brief, context);
+        const auto* readout = find(readoutCard, "CPU vs yesterday");
+        EXPECT_EQ(readout->value, one.value);
+        EXPECT_EQ(readout->warn, one.warn);
+    }
+    EXPECT_EQ(find(MeterCards::system(brief, context), "CPU vs yesterday")->note, "average 30% yesterday");
+}
+
+TEST_F(CardFixture, SystemAppListShowsMissingMemoryAsADash)
+{
+    brief.appsByCPU = { { "Firefox", 40, 2 * 1'073'741'824.0 }, { "Helper", 10, 0 } };
+    const auto card = MeterCards::system(brief, context);
+    ASSERT_EQ(card.list->rows.size(), 2U);
+    EXPECT_EQ(card.list->rows[0].second, "2.0 GB");
+    EXPECT_EQ(card.list->rows[1].second, "\u2014");
+    EXPECT_DOUBLE_EQ(card.list->rows[1].fraction, 0.25);
+}
+
+// ---- Weather --------------------------------------------------------------------------------------
+
+TEST_F(CardFixture, WeatherWithoutAForecast)
+{
+    brief.rainChip = "Dry next 12 h";
+    const auto card = MeterCards::weather(brief, context);
+    EXPECT_EQ(labels(card), (std::vector<std::string> { "Rain", "Wind" }));
+    EXPECT_EQ(card.readouts[0].value, "Dry");
+    EXPECT_EQ(card.readouts[0].note, "next 12 hours");
+    EXPECT_EQ(card.readouts[1].value, "\u2014");
+    EXPECT_EQ(card.leadValue, "\u2014");
+    EXPECT_EQ(card.leadText, "No forecast yet. Choose a location in Settings \u2192 Weather.");
+    ASSERT_TRUE(card.hours);
+    EXPECT_FALSE(card.hours->agreement);
+    EXPECT_TRUE(card.hours->columns.empty());
+}
+
+TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
+{
+    brief.rainChip = "Rain from 4 PM";
+    EXPECT_TRUE(MeterCards::weather(brief, context).readouts[0].warn);
+    EXPECT_EQ(MeterCards::weather(brief, context).readouts[0].note, std::nullopt);
+
+    const struct {
+        double peak;
+        const char* value;
+        bool warn;
+    } uv[] { { 7.6, "8 \u00b7 high", false }, { 8.0, "8 \u00b7 very high", true }, { 11, "11 \u00b7 extreme", true },
+        { 2.9, "3 \u00b7 low", false } };
+    for (const auto& one : uv) {
+        brief.uvTomorrowPeak = one.peak;
+        const auto readoutCard = MeterCards::weather(brief, context);
+        const auto* readout = find(readoutCard, "UV tomorrow");
+        EXPECT_EQ(readout->value, one.value);
+        EXPECT_EQ(readout->warn, one.warn);
+    }
+    for (const std::int64_t value : { 100, 101 }) {
+        brief.aqi = ProviderUSAirQualityIndex {};
+        brief.aqi->value = value;
+        const auto readoutCard = MeterCards::weather(brief, context);
+        const auto* readout = find(readoutCard, "Air quality");
+        EXPECT_EQ(readout->value, value == 100 ? "100 \u00b7 moderate" : "101 \u00b7 unhealthy for sensitive groups");
+        EXPECT_EQ(readout->warn, value > 100);
+    }
+    brief.sunset = cardLocal(10, 20, 31);
+    EXPECT_EQ(find(MeterCards::weather(brief, context), "Sunset")->note, std::nullopt);
+    brief.sunrise = cardLocal(11, 5, 25);
+    const auto sunCard = MeterCards::weather(brief, context);
+    const auto* sun = find(sunCard, "Sunrise");
+    ASSERT_TRUE(sun);
+    EXPECT_EQ(cardSpaces(*sun->note), "sunset 8:31 PM");
+}
+
+TEST_F(CardFixture, WeatherAgreementAndHourColumns)
+{
+    CombinedPoint now;
+    now.time = cardLocal(10, 14);
+    now.temperature = 21;
+    now.condition = "Clear";
+    brief.place = "Springfield";
+    const struct {
+        int contributors;
+        double spread;
+        TemperatureUnit unit;
+        std::optional<std::string> text;
+    } cases[] { { 1, 3, TemperatureUnit::celsius, std::nullopt },
+        { 2, 0.4, TemperatureUnit::celsius, "2 forecasts agree within 0.5\u00b0" },
+        { 2, 0.4, TemperatureUnit::fahrenheit, "2 forecasts agree within 0.4\u00b0" },
+        { 3, 3, TemperatureUnit::celsius, "3 forecasts agree within 1.5\u00b0" },
+        { 3, 3, TemperatureUnit::fahrenheit, "3 forecasts agree within 2.7\u00b0" } };
+    for (const auto& one : cases) {
+        now.contributors = one.contributors;
+        now.low = 20;
+        now.high = 20 + one.spread;
+        brief.current = now;
+        context.weather.temperatureUnit = one.unit;
+        EXPECT_EQ(MeterCards::weather(brief, context).hours->agreement, one.text);
+    }
+
+    context.weather.temperatureUnit = TemperatureUnit::celsius;
+    auto later = now;
+    later.time = cardLocal(10, 15);
+    later.rainChance = 19;
+    auto rainy = now;
+    rainy.time = cardLocal(10, 16);
+    rainy.rainChance = 20;
+    brief.nextHours = { now, later, rainy };
+    const auto card = MeterCards::weather(brief, context);
+    const auto& columns = card.hours->columns;
+    ASSERT_EQ(columns.size(), 3U);
+    EXPECT_EQ(columns[0].time, "Now");
+    EXPECT_EQ(columns[1].rain, " ");
+    EXPECT_EQ(columns[2].rain, "20%");
+    EXPECT_EQ(cardSpaces(columns[2].spokenLabel),
+        "4 PM: 21\u00b0, " + std::string(title(weatherConditionFromText("Clear"))) + ", 20 percent chance of rain");
+    EXPECT_EQ(card.leadValue, "21\u00b0");
+    EXPECT_EQ(card.leadText, std::string(title(weatherConditionFromText("Clear"))) + " in Springfield");
+}
+
+TEST(MeterCardText, SpokenLabelsAndToneWords)
+{
+    MeterCardContent card;
+    card.meter = OverviewMeter::network;
+    card.tone = Tone::warn;
+    card.reason = "3 drops today";
+    EXPECT_EQ(card.spokenLabel(), "Bandwidth, Watch, 3 drops today");
+    card.tone = Tone::plain;
+    card.reason.reset();
+    EXPECT_EQ(card.spokenLabel(), "Bandwidth, Normal");
+    EXPECT_EQ(MeterCards::toneWord(Tone::bad), "Act");
+    EXPECT_EQ(MeterCards::toneWord(Tone::good), "Normal");
+}
+
+} // namespace
+} // namespace tallyvane
