@@ -23,7 +23,9 @@ ModelPeakBarsView::ModelPeakBarsView(const ModelPeakBars& bars, QWidget* parent)
         auto* entry = new QVBoxLayout;
         entry->setSpacing(4);
         auto* header = new QHBoxLayout;
-        header->addWidget(plotLabel(bars.header(peak), TextStyle::caption, Tone::primary, this));
+        auto* when = plotLabel(bars.header(peak), TextStyle::caption, Tone::primary, this);
+        when->setWordWrap(false);
+        header->addWidget(when);
         header->addStretch(1);
         header->addWidget(
             plotLabel(ModelPeakBars::peakText(peak), TextStyle::callout, Tone::primary, this, QFont::DemiBold));

@@ -84,7 +84,7 @@ ChartContent ModelWindowHistoryPlot::content() const
         symbols.mark = ChartMark::point;
         symbols.fixedColor = color;
         symbols.symbol = symbolFor(index);
-        symbols.symbolRadius = 3;
+        symbols.symbolRadius = 1.5; // a 9-square-point symbol
         for (const auto& point : placed)
             symbols.points.push_back({ point.x, point.used });
         content.series.push_back(std::move(symbols));
