@@ -63,7 +63,7 @@ xdotool mousemove --window "$window" 1300 900 click --repeat 80 --delay 20 5
 sleep 1
 shot models-codex-limits
 differs models-codex-limits models-codex-hover || fail "scrolling to the foot of the Codex page changed nothing"
-xdotool mousemove --window "$window" "${DETAILS_X:-300}" "${DETAILS_Y:-1690}" click 1
+xdotool mousemove --window "$window" "${DETAILS_X:-320}" "${DETAILS_Y:-1706}" click 1
 sleep 0.5
 xdotool mousemove --window "$window" 1300 900 click --repeat 40 --delay 20 5
 sleep 1

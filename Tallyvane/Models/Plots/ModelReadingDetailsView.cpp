@@ -1,6 +1,6 @@
 #include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -81,11 +81,14 @@ void ModelReadingDetailsView::showPage(const std::string& page)
         layout->addWidget(plotLabel(ModelReadingDetails::kNoReadingText, TextStyle::body, Tone::secondary, m_content));
         return;
     }
-    auto* form = new QFormLayout;
-    for (const auto& line : lines)
-        form->addRow(plotLabel(line.label, TextStyle::body, Tone::primary, m_content),
-            plotLabel(line.value, TextStyle::body, Tone::primary, m_content));
-    layout->addLayout(form);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setColumnStretch(1, 1);
+    for (int row = 0; row < int(lines.size()); ++row) {
+        grid->addWidget(plotLabel(lines[std::size_t(row)].label, TextStyle::body, Tone::secondary, m_content), row, 0);
+        grid->addWidget(plotLabel(lines[std::size_t(row)].value, TextStyle::body, Tone::primary, m_content), row, 1);
+    }
+    layout->addLayout(grid);
 }
 
 } // namespace tallyvane
