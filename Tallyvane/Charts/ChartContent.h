@@ -43,6 +43,8 @@ struct ChartSeries {
     // Radius of a point mark's dot.
     double symbolRadius = 2.5;
     ChartSymbol symbol = ChartSymbol::circle;
+    // On and off lengths in points; wins over `dashed` when not empty.
+    std::vector<double> dashPattern {};
 };
 
 // A text set at a data position: centred above or below it, or starting at it.

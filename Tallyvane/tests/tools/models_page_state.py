@@ -1,5 +1,6 @@
 """Writes the stored state the models page desktop test starts from: cached readings of Codex,
-Claude and Gemini, three weeks of allowance rows every three hours, and a 14-day Codex ledger
+Claude and Gemini, three weeks of allowance rows every three hours (Codex's last 30 hours at the
+refresh interval, with its five-hour window and an earlier per-model limit), and a 14-day Codex ledger
 under a granted (empty) log folder, all dated relative to now.
 
     models_page_state.py <config folder> <data cache folder> <home folder>
@@ -45,6 +46,25 @@ for provider, kind_reset, peak in (("Codex", reset, 85), ("Claude", reset + 3 * 
             used = min(peak, peak * step / 55) * (0.6 if week == 2 else 1)
             rows.append({"provider": provider, "window": "7 days", "used": round(used, 1),
                          "fetchedAt": ref(t), "observedAt": ref(t), "reset": ref(start + WEEK), "confirmed": True})
+
+# The last 30 hours of Codex at the refresh interval: the weekly window on the same curve, the
+# five-hour window rising to each of its resets, with two hours missing, and a per-model limit
+# that was reported for an hour a day ago and not since.
+FIVE_HOURS = 5 * 3_600
+for t in range(int(now - 30 * 3_600), int(now - 120), 300):
+    if now - 14 * 3_600 <= t < now - 12 * 3_600:
+        continue
+    weekly = min(85, 85 * (t - cycle_start) / (3 * 3_600) / 55)
+    rows.append({"provider": "Codex", "window": "7 days", "used": round(weekly, 1), "fetchedAt": ref(t),
+                 "observedAt": ref(t), "reset": ref(reset), "confirmed": True})
+    five_reset = now + 7_200 - FIVE_HOURS * ((now + 7_200 - t) // FIVE_HOURS)
+    elapsed = (t - (five_reset - FIVE_HOURS)) / FIVE_HOURS
+    peak = 40 + 45 * (int(five_reset) // FIVE_HOURS % 3) / 2
+    rows.append({"provider": "Codex", "window": "5 hours", "used": round(peak * elapsed, 1), "fetchedAt": ref(t),
+                 "observedAt": ref(t), "reset": ref(five_reset), "confirmed": True})
+    if now - 25 * 3_600 <= t < now - 24 * 3_600:
+        rows.append({"provider": "Codex", "window": "Model:Spark", "used": round(5 + (t % 3_600) / 360, 1),
+                     "fetchedAt": ref(t), "observedAt": ref(t), "confirmed": True})
 rows.sort(key=lambda row: row["fetchedAt"])
 
 buckets = {}

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,9 @@
 #include <fstream>
 
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
@@ -20,6 +23,9 @@
 #include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
 #include "Tallyvane/Models/Page/WhereItWent.h"
+#include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
+#include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
+#include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
@@ -265,6 +271,51 @@ TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRow
     workspace().redraw();
     EXPECT_TRUE(std::ranges::any_of(
         texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
+}
+
+TEST_F(ModelsWorkspaceTest, CapacityCardsAndLimitSectionsReadEachProvidersOwnRows)
+{
+    // The summary: one card per enabled provider (Gemini's updates are off), each opening its page.
+    auto& page = workspace();
+    const auto cards = page.shownPage()->findChildren<ModelCapacityCardView*>();
+    ASSERT_EQ(cards.size(), 4u);
+    EXPECT_EQ(cards[0]->card().item.kind, ModelKind::codex());
+    EXPECT_EQ(cards[0]->figureLabel()->text(), "23%") << "Codex's tightest limit is its weekly 77%";
+    const auto* team = cards[2];
+    EXPECT_EQ(team->card().item.kind, ModelKind { "claude.team" });
+    EXPECT_EQ(team->card().item.summary.limits.size(), 2u);
+    cards[3]->click();
+    drainEvents();
+    EXPECT_EQ(page.shownKind(), ModelKind { "claude.lab" });
+
+    // A further account's page charts only its own rows; its five-hour and weekly limits share the chart.
+    showPage("claude.team");
+    EXPECT_TRUE(shows("Limit history"));
+    EXPECT_TRUE(shows("Reset patterns"));
+    const auto histories = page.shownPage()->findChildren<ModelWindowHistoryView*>();
+    ASSERT_FALSE(histories.empty());
+    const auto& plot = histories.front()->plot();
+    EXPECT_EQ(plot.windows(), (std::vector<std::string> { "5 hours", "7 days" }));
+    EXPECT_TRUE(std::ranges::all_of(plot.rows, [](const auto& row) { return row.provider == "Claude · Team"; }));
+    EXPECT_TRUE(std::ranges::any_of(texts(), [](const std::string& text) {
+        return text.starts_with("Claude · Team · ");
+    })) << "a reset pattern section of the account";
+
+    // The reading details stay open, on their segment, across the workspace's redraws.
+    auto details = page.shownPage()->findChildren<ModelReadingDetailsView*>();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_FALSE(details.front()->isVisibleTo(page.shownPage()));
+    for (auto* toggle : page.shownPage()->findChildren<DisclosureButton*>())
+        if (toggle->text().startsWith(QStringLiteral("Reading details and service status")))
+            toggle->click();
+    details.front()->picker()->button("readings")->click();
+    page.redraw();
+    details = page.shownPage()->findChildren<ModelReadingDetailsView*>();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_TRUE(details.front()->isVisibleTo(page.shownPage()));
+    ASSERT_NE(details.front()->table(), nullptr);
+    EXPECT_GT(details.front()->table()->rowCount(), 0);
+    EXPECT_EQ(details.front()->picker()->current(), "readings");
 }
 
 TEST_F(ModelsWorkspaceTest, ExportWritesThePageRowsAndActionsFollowTheStores)
