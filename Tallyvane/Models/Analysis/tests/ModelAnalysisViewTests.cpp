@@ -98,7 +98,7 @@ TEST_F(ModelAnalysisViewTest, CompareColumnsFollowTheWidth)
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(static_cast<QGridLayout*>(grid->layout())->columnCount(), columns) << width;
     }
-    // Five kinds: Claude, its two accounts, Codex, Gemini; activating Gemini opens its analysis.
+    // Every kind has a column; activating Gemini opens its analysis.
     view(1000);
     auto* gemini = find<QAbstractButton>("compare:gemini");
     ASSERT_NE(gemini, nullptr);
