@@ -37,6 +37,13 @@ QVBoxLayout* pageColumn(QWidget* widget, int spacing)
     return column;
 }
 
+// The palette key of a kind's chart colour ("codex", "claudeAccount").
+std::string chartKey(const ModelKind& kind)
+{
+    const std::string& name = ModelWindowStyle::color(kind).name();
+    return name.substr(name.rfind('.') + 1);
+}
+
 } // namespace
 
 ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
@@ -319,7 +326,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
         m_consumption = new ChartView;
         m_consumption->setObjectName(QStringLiteral("consumptionChart"));
         m_consumption->setContent(
-            AllowanceHistoryContent::build(*series, m_frame.domain(), ModelWindowStyle::color(kind).name()));
+            AllowanceHistoryContent::build(*series, m_frame.domain(), chartKey(kind)));
         m_consumption->setMinimumHeight(240);
         connect(m_consumption, &ChartView::readoutChanged, this, [this] {
             const auto readout = m_consumption->currentReadout();
@@ -409,7 +416,7 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
     const auto domain = m_frame.domain();
     const AnalysisSections::WindowChart chart = [domain](const AnalysisSeries& series, const ModelKind& kind) {
         auto* view = new ChartView;
-        view->setContent(AllowanceHistoryContent::build(series, domain, ModelWindowStyle::color(kind).name()));
+        view->setContent(AllowanceHistoryContent::build(series, domain, chartKey(kind)));
         view->setFixedHeight(110);
         return static_cast<QWidget*>(view);
     };

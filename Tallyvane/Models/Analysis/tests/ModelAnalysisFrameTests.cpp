@@ -62,6 +62,13 @@ TEST_F(ModelAnalysisFrameTest, KeepsTheRowsOfTheDayRangeBothEndsIncluded)
     frame().settings().setWorkspace("compare");
     EXPECT_EQ(frame().visibleRows().size(), 3u);
 
+    // A negative count stored before the appear-time check keeps nothing rather than failing.
+    m_defaults->set(ModelAnalysisSettings::kDaysKey, { -3.0 });
+    frame().reload(rows);
+    EXPECT_TRUE(frame().retained().empty());
+    m_defaults->set(ModelAnalysisSettings::kDaysKey, { 1.0 });
+    frame().reload(rows);
+
     // The minute timer moves the domain only.
     const auto before = frame().domain();
     frame().tick(ahead(60));

@@ -86,6 +86,7 @@ TEST_F(ReadingDetailsTest, RefreshAttemptsOfTheSelectedProviderWithinTheRange)
     journal("refreshFailed", "codex", std::nullopt, 0.04);
     journal("refreshSucceeded", "codex", false, 1);
     journal("refreshSucceeded", "claude", true, 1);
+    journal("refreshSucceeded", "claude.team", true, 1);
     m_clock.advance(Seconds(kDay - 1));
     frame().reload();
 
@@ -101,8 +102,14 @@ TEST_F(ReadingDetailsTest, RefreshAttemptsOfTheSelectedProviderWithinTheRange)
 
     m_defaults->set(ModelAnalysisSettings::kProviderKey, { std::string("all") });
     const auto every = ServiceFreshnessContent::build(frame());
-    ASSERT_EQ(every.attempts.size(), 4u);
-    EXPECT_EQ(every.attempts[0].provider, "Claude");
+    ASSERT_EQ(every.attempts.size(), 5u);
+    EXPECT_EQ(every.attempts[1].provider, "Claude");
+
+    // A further account's attempts are journalled under its kind, which its display name maps to.
+    m_defaults->set(ModelAnalysisSettings::kProviderKey, { std::string("Claude \u00b7 Team") });
+    const auto team = ServiceFreshnessContent::build(frame());
+    ASSERT_EQ(team.attempts.size(), 1u);
+    EXPECT_EQ(team.attempts[0].provider, "Claude.Team");
 }
 
 TEST_F(ReadingDetailsTest, ServiceCardsCountRetainedReadingsOfTheRange)
