@@ -29,6 +29,7 @@ std::vector<AnalysisSeries> AnalysisSeries::build(const std::vector<QuotaObserva
             [](const auto& a, const auto& b) { return a.time() < b.time(); });
         series.points = QuotaHistory::points(series.rows, maximumGap);
         series.cycles = AllowanceAnalysis::cycles(series.rows);
+        series.maximumGap = maximumGap;
     }
     const auto length = [](const AnalysisSeries& series) {
         return windowLength(series.window).value_or(std::numeric_limits<double>::infinity());
@@ -39,6 +40,20 @@ std::vector<AnalysisSeries> AnalysisSeries::build(const std::vector<QuotaObserva
         return length(a) < length(b);
     });
     return result;
+}
+
+std::optional<double> AnalysisSeries::changeSincePrevious(const QuotaObservation& row) const
+{
+    const auto found = std::find_if(points.begin(), points.end(), [&](const QuotaHistoryPoint& point) {
+        return point.row.fetchedAt == row.fetchedAt && point.row.provider == row.provider
+            && point.row.window == row.window;
+    });
+    if (found == points.end() || found == points.begin())
+        return std::nullopt;
+    const auto& previous = *std::prev(found);
+    if (previous.run != found->run || !(previous.row.time() < found->row.time()))
+        return std::nullopt;
+    return found->row.used - previous.row.used;
 }
 
 } // namespace tallyvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct AnalysisSeries {
     std::vector<QuotaObservation> rows;
     std::vector<QuotaHistoryPoint> points;
     std::vector<AllowanceCycle> cycles;
+    double maximumGap = 0; // the tolerance the points were built with
+
+    // The row's use minus that of the point before it in the same run, as
+    // AllowanceAnalysis::changeSincePrevious gives it for these rows and `maximumGap`, found in the
+    // points already built instead of building them again.
+    std::optional<double> changeSincePrevious(const QuotaObservation& row) const;
 
     std::string id() const { return kind.rawValue + ":" + window; }
 

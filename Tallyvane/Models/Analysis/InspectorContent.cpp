@@ -79,9 +79,15 @@ InspectorContent InspectorContent::build(const ModelAnalysisFrame& frame)
     if (const auto row = selectedObservation(frame)) {
         Observation observation { frame.format().abbreviatedDateTime(row->time()), fmt::format("{:.1f}%", row->used),
             std::nullopt };
-        if (const AnalysisSeries* series = frame.selectedSeries())
-            if (const auto change = AllowanceAnalysis::changeSincePrevious(*row, series->rows, frame.gapTolerance()))
+        if (const AnalysisSeries* series = frame.selectedSeries()) {
+            // The series' own points serve while they were built with the tolerance in force.
+            const double tolerance = frame.gapTolerance();
+            const auto change = series->maximumGap == tolerance
+                ? series->changeSincePrevious(*row)
+                : AllowanceAnalysis::changeSincePrevious(*row, series->rows, tolerance);
+            if (change)
                 observation.change = fmt::format("{:+.1f} pp", *change);
+        }
         content.observation = std::move(observation);
     }
 

@@ -174,3 +174,33 @@ TEST_F(AllowanceSectionsTest, InspectorNotesFollowTheProvider)
 
 } // namespace
 } // namespace tallyvane
+
+namespace tallyvane {
+namespace {
+
+// The series finds the change in its own points exactly as the analytics do from the rows: over
+// gaps, falls, moved resets, unconfirmed and unobserved readings.
+TEST(AnalysisSeriesTest, ChangeFromItsPointsMatchesTheAnalytics)
+{
+    const Date start = dateFromUnixSeconds(1'797'000'000);
+    const Date reset = start + Seconds(18'000);
+    std::vector<QuotaObservation> rows;
+    const std::vector<std::tuple<double, double, double, bool, bool>> readings { // at, used, reset shift, confirmed, observed
+        { 0, 10, 0, true, true }, { 300, 12, 0, true, true }, { 600, 11, 0, true, true }, { 900, 15, 0, true, true },
+        { 2'000, 16, 0, true, true }, { 2'300, 18, 5, true, true }, { 2'600, 19, 5, false, true },
+        { 2'900, 20, 5, true, true }, { 3'200, 21, 5, true, false }, { 3'500, 22, 5, true, true } };
+    for (const auto& [at, used, shift, confirmed, observed] : readings) {
+        auto reading = analysistest::row("Codex", "5 hours", used, start + Seconds(at), reset + Seconds(shift), confirmed);
+        if (!observed)
+            reading.observedAt.reset();
+        rows.push_back(reading);
+    }
+    const auto series = AnalysisSeries::build(rows, 600).front();
+    for (const auto& reading : rows)
+        EXPECT_EQ(series.changeSincePrevious(reading), AllowanceAnalysis::changeSincePrevious(reading, rows, 600))
+            << unixSeconds(reading.fetchedAt) - unixSeconds(start);
+    EXPECT_EQ(*series.changeSincePrevious(rows[1]), 2);
+}
+
+} // namespace
+} // namespace tallyvane
