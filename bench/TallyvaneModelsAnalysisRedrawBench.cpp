@@ -1,7 +1,7 @@
 // The models analysis page over 150,000 retained readings (30 days of four provider windows, one
 // reading every 69 s each, handed over as the store's publisher hands a new row list): a full
 // redraw of the page (build, lay out, paint at 1,180 points wide) in the consumption topic and in
-// the compare workspace with the reading ledger open, and the rebuild of the retained rows and
+// the compare workspace with and without the reading ledger open, and the rebuild of the retained rows and
 // their series from such a list.
 #include <QImage>
 #include <QPainter>
@@ -119,6 +119,12 @@ void BM_RedrawConsumption(benchmark::State& state)
     redraws(state, "analysis", false);
 }
 BENCHMARK(BM_RedrawConsumption)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawCompare(benchmark::State& state)
+{
+    redraws(state, "compare", false);
+}
+BENCHMARK(BM_RedrawCompare)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawCompareWithLedger(benchmark::State& state)
 {

@@ -45,6 +45,8 @@ void styleTable(QTableView* table)
     font.setPixelSize(12);
     table->setFont(font);
     table->verticalHeader()->hide();
+    // Fixed rows of one height: a ledger of a whole month must not be measured row by row.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(25);
     table->setShowGrid(false);
     table->setAlternatingRowColors(true);
@@ -161,9 +163,9 @@ QWidget* readingLedger(std::vector<const QuotaObservation*> rows, const ReadingT
     auto* column = columnOf(holder, 8);
     auto* table = new QTableView;
     table->setObjectName(QStringLiteral("readingLedger"));
-    auto* model = new ReadingLedgerModel(std::move(rows), tables, table);
-    table->setModel(model);
+    // Styled before the rows arrive, so the header sizes its sections once.
     styleTable(table);
+    table->setModel(new ReadingLedgerModel(std::move(rows), tables, table));
     for (const auto& [at, width] : std::initializer_list<std::pair<int, int>> {
              { 0, 75 }, { 1, 110 }, { 2, 60 }, { 3, 125 }, { 4, 125 }, { 5, 125 }, { 6, 120 } })
         table->setColumnWidth(at, width);
