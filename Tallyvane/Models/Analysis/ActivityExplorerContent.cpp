@@ -55,9 +55,8 @@ void addCodexDays(ActivityExplorerContent& content, const CodexAccountActivity& 
     const std::string effective = state.selectedDay.value_or(matching.empty() ? "" : matching.back().dateKey);
 
     auto listed = matching;
-    std::stable_sort(listed.begin(), listed.end(), [&](const auto& a, const auto& b) {
-        return state.descending ? a.tokens > b.tokens : a.tokens < b.tokens;
-    });
+    std::stable_sort(listed.begin(), listed.end(),
+        [&](const auto& a, const auto& b) { return state.descending ? a.tokens > b.tokens : a.tokens < b.tokens; });
     for (const auto& row : listed)
         content.list.push_back({ row.dateKey, ActivityFormatting::tokens(row.tokens),
             row.dateKey + ", " + groupedCount(format, row.tokens) + " tokens", row.dateKey == effective });

@@ -1,8 +1,8 @@
 #include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,14 +15,6 @@
 namespace tallyvane {
 
 namespace {
-
-QVBoxLayout* explorerColumn(QWidget* widget, int spacing)
-{
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
 
 // A plain button holding a row; the chosen one is tinted with the accent colour.
 QPushButton* rowButton(QWidget* label, bool highlighted, const QString& accessibleName)
@@ -62,7 +54,7 @@ ActivityExplorerView::ActivityExplorerView(Inputs inputs, ActivityExplorerState&
         m_state.query = text.toStdString();
         rebuild();
     });
-    auto* column = explorerColumn(this, 14);
+    auto* column = AnalysisPieces::column(this, 14);
     (void)column;
     rebuild();
 }
@@ -94,12 +86,12 @@ void ActivityExplorerView::rebuild()
     m_search->hide();
     delete m_body;
     m_body = new QWidget;
-    auto* column = explorerColumn(m_body, 14);
+    auto* column = AnalysisPieces::column(m_body, 14);
 
     QWidget* picker = nullptr;
     if (m_content.rangePicker) {
-        auto* range = new SegmentedPicker(QStringLiteral("Provider date range"),
-            { { "1", "Today" }, { "7", "7 days" }, { "30", "30 days" } });
+        auto* range = new SegmentedPicker(
+            QStringLiteral("Provider date range"), { { "1", "Today" }, { "7", "7 days" }, { "30", "30 days" } });
         range->setCurrent(std::to_string(m_inputs.days));
         range->setFixedWidth(210);
         connect(range, &SegmentedPicker::picked, this, [this](const std::string& value) {
@@ -128,19 +120,9 @@ void ActivityExplorerView::rebuild()
         column->addWidget(AnalysisPieces::note(m_content.weekCaption));
         place(column, shareList(), shareDetail());
         break;
-    case ActivityExplorerContent::Case::empty: {
-        auto* empty = new QWidget;
-        auto* lines = explorerColumn(empty, 6);
-        auto* title = AnalysisPieces::text("No detailed activity returned", TextStyle::title3, Tone::secondary, QFont::DemiBold);
-        title->setAlignment(Qt::AlignHCenter);
-        auto* description = AnalysisPieces::note(m_content.emptyDescription, false, TextStyle::callout);
-        description->setAlignment(Qt::AlignHCenter);
-        lines->addWidget(title);
-        lines->addWidget(description);
-        lines->setContentsMargins(0, 24, 0, 24);
-        column->addWidget(empty);
+    case ActivityExplorerContent::Case::empty:
+        column->addWidget(AnalysisPieces::emptyState("No detailed activity returned", m_content.emptyDescription));
         break;
-    }
     }
     if (m_content.footnote)
         column->addWidget(AnalysisPieces::note(*m_content.footnote));
@@ -155,24 +137,13 @@ void ActivityExplorerView::place(QVBoxLayout* column, QWidget* list, QWidget* de
         column->addWidget(detail);
         return;
     }
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(22);
-    layout->addWidget(list, 1, Qt::AlignTop);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::VLine);
-    rule->setForegroundRole(QPalette::Mid);
-    layout->addWidget(rule);
-    detail->setFixedWidth(235);
-    layout->addWidget(detail, 0, Qt::AlignTop);
-    column->addWidget(row);
+    column->addWidget(AnalysisPieces::besides(list, detail, 235, 22));
 }
 
 QWidget* ActivityExplorerView::codexList()
 {
     auto* list = new QWidget;
-    auto* column = explorerColumn(list, 8);
+    auto* column = AnalysisPieces::column(list, 8);
     m_search->show();
     column->addWidget(m_search);
     auto* sort = new QPushButton(qs(m_content.sortTitle));
@@ -199,22 +170,21 @@ QWidget* ActivityExplorerView::codexList()
 QWidget* ActivityExplorerView::codexDetail()
 {
     auto* detail = new QWidget;
-    auto* column = explorerColumn(detail, 10);
+    auto* column = AnalysisPieces::column(detail, 10);
     column->addWidget(AnalysisPieces::note("Selected provider date"));
     if (m_content.detailDay) {
         column->addWidget(AnalysisPieces::text(*m_content.detailDay, TextStyle::headline));
-        column->addWidget(AnalysisPieces::text(m_content.detailTokens, TextStyle::title2, Tone::primary, QFont::DemiBold));
+        column->addWidget(
+            AnalysisPieces::text(m_content.detailTokens, TextStyle::title2, Tone::primary, QFont::DemiBold));
         column->addWidget(AnalysisPieces::note("reported tokens"));
         if (m_content.comparison) {
             const bool figure = m_content.comparison->text.find("versus the previous") != std::string::npos;
             column->addWidget(figure ? AnalysisPieces::text(m_content.comparison->text, TextStyle::callout)
                                      : AnalysisPieces::note(m_content.comparison->text));
         }
-        column->addWidget(AnalysisPieces::divider());
-        column->addWidget(AnalysisPieces::text("What to investigate", TextStyle::headline));
-        column->addWidget(AnalysisPieces::text("Was this a heavy work day or unexpected activity? These totals alone "
-                                               "cannot attribute the increase to a particular task.",
-            TextStyle::callout));
+        AnalysisPieces::addInvestigation(column,
+            "Was this a heavy work day or unexpected activity? These totals alone cannot attribute the increase to "
+            "a particular task.");
     }
     for (const auto& line : m_content.detailLines)
         column->addWidget(AnalysisPieces::note(line.text, line.warning));
@@ -225,11 +195,12 @@ QWidget* ActivityExplorerView::codexDetail()
 QWidget* ActivityExplorerView::shareList()
 {
     auto* list = new QWidget;
-    auto* column = explorerColumn(list, 12);
-    column->addWidget(AnalysisPieces::spread(AnalysisPieces::note("Product"), AnalysisPieces::note("Reported weekly share")));
+    auto* column = AnalysisPieces::column(list, 12);
+    column->addWidget(
+        AnalysisPieces::spread(AnalysisPieces::note("Product"), AnalysisPieces::note("Reported weekly share")));
     for (const auto& share : m_content.shares) {
         auto* label = new QWidget;
-        auto* lines = explorerColumn(label, 5);
+        auto* lines = AnalysisPieces::column(label, 5);
         auto* percent = AnalysisPieces::text(share.percentText, TextStyle::callout);
         percent->setWordWrap(false);
         lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(share.name, TextStyle::callout), percent));
@@ -246,19 +217,16 @@ QWidget* ActivityExplorerView::shareList()
 QWidget* ActivityExplorerView::shareDetail()
 {
     auto* detail = new QWidget;
-    auto* column = explorerColumn(detail, 10);
+    auto* column = AnalysisPieces::column(detail, 10);
     column->addWidget(AnalysisPieces::note("Selected product"));
     if (m_content.detailShare) {
         column->addWidget(AnalysisPieces::text(m_content.detailShare->name, TextStyle::headline));
-        column->addWidget(
-            AnalysisPieces::text(m_content.detailShare->percentText, TextStyle::title2, Tone::primary, QFont::DemiBold));
+        column->addWidget(AnalysisPieces::text(
+            m_content.detailShare->percentText, TextStyle::title2, Tone::primary, QFont::DemiBold));
         column->addWidget(AnalysisPieces::note("Share in Claude\u2019s reported weekly breakdown"));
-        column->addWidget(AnalysisPieces::divider());
-        column->addWidget(AnalysisPieces::text("What to investigate", TextStyle::headline));
-        column->addWidget(AnalysisPieces::text("Use this split to identify which Claude product deserves closer "
-                                               "inspection when account usage increases. It does not identify the "
-                                               "responsible conversation or automation.",
-            TextStyle::callout));
+        AnalysisPieces::addInvestigation(column,
+            "Use this split to identify which Claude product deserves closer inspection when account usage "
+            "increases. It does not identify the responsible conversation or automation.");
     }
     for (const auto& line : m_content.detailLines)
         column->addWidget(AnalysisPieces::note(line.text, line.warning));

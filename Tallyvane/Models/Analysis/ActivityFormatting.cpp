@@ -40,8 +40,8 @@ std::vector<ReportedTokenDay> reportedDays(const CodexAccountActivity& activity,
 
 std::string dayLabel(Date date)
 {
-    static constexpr std::array<const char*, 12> months { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug",
-        "Sep", "Oct", "Nov", "Dec" };
+    static constexpr std::array<const char*, 12> months { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+        "Oct", "Nov", "Dec" };
     const auto day = std::chrono::floor<std::chrono::days>(std::chrono::sys_time<Seconds>(date.time_since_epoch()));
     const std::chrono::year_month_day ymd { day };
     return fmt::format("{} {}", months[unsigned(ymd.month()) - 1], unsigned(ymd.day()));

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,8 @@ namespace tallyvane::AnalysisPieces {
 
 QLabel* text(std::string_view value, TextStyle style, Tone tone, QFont::Weight weight)
 {
-    auto* label = TextStyles::plainLabel(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), nullptr);
+    auto* label
+        = TextStyles::plainLabel(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), nullptr);
     label->setWordWrap(true);
     TextStyles::apply(*label, style, tone, weight);
     return label;
@@ -65,6 +68,61 @@ QWidget* labelled(std::string_view title, std::string_view value)
     auto* figure = text(value, TextStyle::callout);
     figure->setWordWrap(false);
     return spread(text(title, TextStyle::callout, Tone::secondary), figure);
+}
+
+QVBoxLayout* column(QWidget* widget, int spacing)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QWidget* besides(QWidget* main, QWidget* side, int sideWidth, int spacing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(main, 1, Qt::AlignTop);
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::VLine);
+    rule->setForegroundRole(QPalette::Mid);
+    layout->addWidget(rule);
+    side->setFixedWidth(sideWidth);
+    layout->addWidget(side, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* emptyState(std::string_view title, std::string_view description)
+{
+    auto* holder = new QWidget;
+    auto* lines = column(holder, 6);
+    lines->setContentsMargins(0, 24, 0, 24);
+    auto* heading = text(title, TextStyle::title3, Tone::secondary, QFont::DemiBold);
+    heading->setAlignment(Qt::AlignHCenter);
+    auto* words = note(description, false, TextStyle::callout);
+    words->setAlignment(Qt::AlignHCenter);
+    lines->addWidget(heading);
+    lines->addWidget(words);
+    return holder;
+}
+
+QPushButton* linkButton(const QString& title, const std::function<void()>& action)
+{
+    auto* button = new QPushButton(TextStyles::plainButtonText(title));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
+    QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
+    return button;
+}
+
+void addInvestigation(QVBoxLayout* column, std::string_view advice)
+{
+    column->addWidget(divider());
+    column->addWidget(text("What to investigate", TextStyle::headline));
+    column->addWidget(text(advice, TextStyle::callout));
 }
 
 } // namespace tallyvane::AnalysisPieces

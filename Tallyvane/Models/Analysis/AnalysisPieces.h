@@ -4,12 +4,15 @@
 #include <QLabel>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
 #include "Tallyvane/Charts/TextStyles.h"
 
 class QBoxLayout;
 class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The small pieces the analysis sections are made of.
@@ -27,5 +30,15 @@ QWidget* spread(QWidget* leading, QWidget* trailing);
 QWidget* divider();
 // "Used" "42.0%": a caption-size label with its value on the right.
 QWidget* labelled(std::string_view title, std::string_view value);
+// A column layout without margins on `widget`.
+QVBoxLayout* column(QWidget* widget, int spacing);
+// `main` taking the free width, a vertical rule, `side` at `sideWidth`, tops aligned.
+QWidget* besides(QWidget* main, QWidget* side, int sideWidth, int spacing);
+// A centred title over its description, where a view has nothing to show.
+QWidget* emptyState(std::string_view title, std::string_view description);
+// A borderless button in the link colour.
+QPushButton* linkButton(const QString& title, const std::function<void()>& action);
+// The "What to investigate" heading over its advice.
+void addInvestigation(QVBoxLayout* column, std::string_view advice);
 
 } // namespace tallyvane::AnalysisPieces

@@ -20,24 +20,6 @@ QString qstring(const std::string& text)
     return QString::fromStdString(text);
 }
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing)
-{
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
-QPushButton* linkButton(const QString& title, const std::function<void()>& action)
-{
-    auto* button = new QPushButton(TextStyles::plainButtonText(title));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
-    QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
-    return button;
-}
-
 // 12-point text, fixed row height, no grid, no row numbers.
 void styleTable(QTableView* table)
 {
@@ -55,6 +37,21 @@ void styleTable(QTableView* table)
     table->horizontalHeader()->setHighlightSections(false);
 }
 
+// A table of texts with the given column titles, one row per entry.
+QTableWidget* textTable(const QStringList& titles, const std::vector<std::vector<const std::string*>>& rows)
+{
+    auto* table = new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(titles.size()));
+    table->setHorizontalHeaderLabels(titles);
+    styleTable(table);
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        int c = 0;
+        for (const auto* text : rows[static_cast<std::size_t>(r)])
+            table->setItem(r, c++, new QTableWidgetItem(qstring(*text)));
+    }
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
 } // namespace
 
 void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& tint)
@@ -68,7 +65,7 @@ void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& t
                                : AnalysisPieces::note(content.assessment, false, TextStyle::callout));
     for (const auto& row : content.rows) {
         auto* block = new QWidget;
-        auto* lines = columnOf(block, 4);
+        auto* lines = AnalysisPieces::column(block, 4);
         auto* peak = AnalysisPieces::text(row.peakText, TextStyle::callout);
         peak->setWordWrap(false);
         lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(row.label, TextStyle::callout), peak));
@@ -82,14 +79,15 @@ void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& t
 QWidget* inspector(const InspectorContent& content, const QColor& tint)
 {
     auto* pane = new QWidget;
-    auto* column = columnOf(pane, 12);
+    auto* column = AnalysisPieces::column(pane, 12);
     column->addWidget(AnalysisPieces::text(content.headline, TextStyle::headline));
     for (const auto& window : content.windows) {
         auto* block = new QWidget;
-        auto* lines = columnOf(block, 4);
+        auto* lines = AnalysisPieces::column(block, 4);
         auto* used = AnalysisPieces::text(window.usedText, TextStyle::callout, Tone::primary, QFont::DemiBold);
         used->setWordWrap(false);
-        lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(window.label, TextStyle::callout, Tone::secondary), used));
+        lines->addWidget(
+            AnalysisPieces::spread(AnalysisPieces::text(window.label, TextStyle::callout, Tone::secondary), used));
         lines->addWidget(AnalysisPieces::bar(window.used, tint));
         lines->addWidget(AnalysisPieces::note(window.countdown));
         block->setAccessibleName(qstring(window.label + ", " + window.usedText + ", " + window.countdown));
@@ -123,8 +121,8 @@ QWidget* inspector(const InspectorContent& content, const QColor& tint)
     if (content.codexDetails) {
         if (content.availableResets) {
             column->addWidget(AnalysisPieces::labelled("Available resets", *content.availableResets));
-            column->addWidget(AnalysisPieces::note(
-                "Reported by Codex. View and apply them in Codex; the meter never redeems one."));
+            column->addWidget(
+                AnalysisPieces::note("Reported by Codex. View and apply them in Codex; the meter never redeems one."));
         }
         column->addWidget(AnalysisPieces::note(content.detailsChecked, false, TextStyle::caption2));
     }
@@ -135,21 +133,15 @@ QWidget* inspector(const InspectorContent& content, const QColor& tint)
 QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingTables& tables)
 {
     auto* holder = new QWidget;
-    auto* column = columnOf(holder, 8);
+    auto* column = AnalysisPieces::column(holder, 8);
     const auto cells = tables.limits(rows);
-    auto* table = new QTableWidget(static_cast<int>(cells.size()), 4);
-    table->setHorizontalHeaderLabels({ "Provider", "Limit", "Used", "Reset" });
-    styleTable(table);
-    for (int r = 0; r < static_cast<int>(cells.size()); ++r) {
-        const auto& row = cells[static_cast<std::size_t>(r)];
-        int c = 0;
-        for (const auto* text : { &row.provider, &row.limit, &row.used, &row.reset })
-            table->setItem(r, c++, new QTableWidgetItem(qstring(*text)));
-    }
+    std::vector<std::vector<const std::string*>> texts;
+    for (const auto& row : cells)
+        texts.push_back({ &row.provider, &row.limit, &row.used, &row.reset });
+    auto* table = textTable({ "Provider", "Limit", "Used", "Reset" }, texts);
     table->setColumnWidth(0, 70);
     table->setColumnWidth(1, 180);
     table->setColumnWidth(2, 60);
-    table->horizontalHeader()->setStretchLastSection(true);
     table->setFixedHeight(ReadingTables::limitsHeight(cells.size()));
     table->setObjectName(QStringLiteral("currentLimits"));
     column->addWidget(table);
@@ -160,7 +152,7 @@ QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingT
 QWidget* readingLedger(std::vector<const QuotaObservation*> rows, const ReadingTables& tables)
 {
     auto* holder = new QWidget;
-    auto* column = columnOf(holder, 8);
+    auto* column = AnalysisPieces::column(holder, 8);
     auto* table = new QTableView;
     table->setObjectName(QStringLiteral("readingLedger"));
     // Styled before the rows arrive, so the header sizes its sections once.
@@ -179,13 +171,13 @@ QWidget* readingLedger(std::vector<const QuotaObservation*> rows, const ReadingT
 QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::function<void()>& openAccounts)
 {
     auto* holder = new QWidget;
-    auto* column = columnOf(holder, 14);
+    auto* column = AnalysisPieces::column(holder, 14);
 
     auto* cards = new QWidget;
-    auto* cardColumn = columnOf(cards, 10);
+    auto* cardColumn = AnalysisPieces::column(cards, 10);
     for (const auto& card : content.cards) {
         auto* block = new QWidget;
-        auto* lines = columnOf(block, 6);
+        auto* lines = AnalysisPieces::column(block, 6);
         auto* badge = AnalysisPieces::note(card.badge, card.badgeWarning);
         badge->setWordWrap(false);
         lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(card.name, TextStyle::headline), badge));
@@ -195,30 +187,26 @@ QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::
             lines->addWidget(AnalysisPieces::note(card.message));
         lines->addWidget(AnalysisPieces::note(card.retained));
         if (card.settingsLink)
-            lines->addWidget(linkButton(QStringLiteral("Account and connection details"), openAccounts), 0, Qt::AlignLeft);
+            lines->addWidget(AnalysisPieces::linkButton(QStringLiteral("Account and connection details"), openAccounts),
+                0, Qt::AlignLeft);
         cardColumn->addWidget(block);
         cardColumn->addWidget(AnalysisPieces::divider());
     }
     cardColumn->addWidget(AnalysisPieces::note(ServiceFreshnessContent::kCardsCaption));
-    column->addWidget(new AnalysisSection(QStringLiteral("Provider service and reading freshness"), cards, std::nullopt, true));
+    column->addWidget(
+        new AnalysisSection(QStringLiteral("Provider service and reading freshness"), cards, std::nullopt, true));
 
     auto* log = new QWidget;
-    auto* logColumn = columnOf(log, 8);
+    auto* logColumn = AnalysisPieces::column(log, 8);
     logColumn->addWidget(AnalysisPieces::text(content.counts, TextStyle::callout));
-    auto* table = new QTableWidget(static_cast<int>(content.attempts.size()), 4);
+    std::vector<std::vector<const std::string*>> texts;
+    for (const auto& row : content.attempts)
+        texts.push_back({ &row.time, &row.provider, &row.result, &row.duration });
+    auto* table = textTable({ "Time", "Provider", "Result", "Duration" }, texts);
     table->setObjectName(QStringLiteral("refreshAttempts"));
-    table->setHorizontalHeaderLabels({ "Time", "Provider", "Result", "Duration" });
-    styleTable(table);
-    for (int r = 0; r < static_cast<int>(content.attempts.size()); ++r) {
-        const auto& row = content.attempts[static_cast<std::size_t>(r)];
-        int c = 0;
-        for (const auto* text : { &row.time, &row.provider, &row.result, &row.duration })
-            table->setItem(r, c++, new QTableWidgetItem(qstring(*text)));
-    }
     table->setColumnWidth(0, 170);
     table->setColumnWidth(1, 80);
     table->setColumnWidth(2, 100);
-    table->horizontalHeader()->setStretchLastSection(true);
     table->setFixedHeight(260);
     logColumn->addWidget(table);
     logColumn->addWidget(AnalysisPieces::note(ServiceFreshnessContent::kAttemptsCaption));
@@ -230,8 +218,8 @@ QWidget* comparisonColumn(
     const ComparisonContent::Column& column, const WindowChart& chart, const std::function<void()>& open)
 {
     auto* holder = new QWidget;
-    auto* lines = columnOf(holder, 6);
-    auto* title = linkButton(qstring(column.title), open);
+    auto* lines = AnalysisPieces::column(holder, 6);
+    auto* title = AnalysisPieces::linkButton(qstring(column.title), open);
     title->setObjectName(qstring("compare:" + column.kind.rawValue));
     lines->addWidget(title, 0, Qt::AlignLeft);
     lines->addWidget(AnalysisPieces::note(column.quality));

@@ -25,8 +25,8 @@ std::vector<AnalysisSeries> AnalysisSeries::build(const std::vector<QuotaObserva
         result[slot->second].rows.push_back(row);
     }
     for (auto& series : result) {
-        std::stable_sort(series.rows.begin(), series.rows.end(),
-            [](const auto& a, const auto& b) { return a.time() < b.time(); });
+        std::stable_sort(
+            series.rows.begin(), series.rows.end(), [](const auto& a, const auto& b) { return a.time() < b.time(); });
         series.points = QuotaHistory::points(series.rows, maximumGap);
         series.cycles = AllowanceAnalysis::cycles(series.rows);
         series.maximumGap = maximumGap;

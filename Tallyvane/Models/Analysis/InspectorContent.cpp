@@ -15,8 +15,7 @@ namespace tallyvane {
 namespace {
 
 // The first of the items strictly nearest to `target`, when within `tolerance`.
-template <class List, class Time>
-const auto* nearestWithin(const List& items, Date target, double tolerance, Time time)
+template <class List, class Time> const auto* nearestWithin(const List& items, Date target, double tolerance, Time time)
 {
     const typename List::value_type* best = nullptr;
     double bestDistance = 0;
@@ -62,8 +61,9 @@ InspectorContent InspectorContent::build(const ModelAnalysisFrame& frame)
     const Date now = frame.now();
     content.headline = provider + " \u00b7 now";
     for (const auto& row : frame.currentRows(kind))
-        content.windows.push_back({ row.id(), ModelWindowStyle::windowLabel(row.window),
-            fmt::format("{:.0f}% used", row.used), row.used, ModelWindowStyle::resetCountdown(row, now, frame.format()) });
+        content.windows.push_back(
+            { row.id(), ModelWindowStyle::windowLabel(row.window), fmt::format("{:.0f}% used", row.used), row.used,
+                ModelWindowStyle::resetCountdown(row, now, frame.format()) });
 
     content.quality = "No current reading";
     content.qualityWarning = true;

@@ -23,9 +23,10 @@ const char* booleanText(bool value)
 
 File allowances(const ModelAnalysisFrame& frame)
 {
-    File result { "Model-Allowances.csv",
-        { { "provider", "window", "used_pct", "observed_utc", "fetched_utc", "reset_utc", "reset_text",
-            "confirmed" } } };
+    File result {
+        "Model-Allowances.csv",
+        { { "provider", "window", "used_pct", "observed_utc", "fetched_utc", "reset_utc", "reset_text", "confirmed" } }
+    };
     for (const auto* row : frame.visibleRowRefs())
         result.rows.push_back({ row->provider, row->window, AllowanceCsv::percentText(row->used),
             optionalTimeText(row->observedAt), journalTimeText(row->fetchedAt), optionalTimeText(row->reset),
@@ -35,7 +36,8 @@ File allowances(const ModelAnalysisFrame& frame)
 
 File codexDays(const CodexAccountActivity& activity, int days, Date now)
 {
-    File result { "Codex-Reported-Token-Days.csv", { { "provider", "provider_date", "reported_tokens", "fetched_utc" } } };
+    File result { "Codex-Reported-Token-Days.csv",
+        { { "provider", "provider_date", "reported_tokens", "fetched_utc" } } };
     const std::string fetched = journalTimeText(activity.fetchedAt);
     for (const auto& day : ActivityFormatting::reportedDays(activity, days, now))
         result.rows.push_back({ "Codex", day.dateKey, std::to_string(day.tokens), fetched });
@@ -45,8 +47,8 @@ File codexDays(const CodexAccountActivity& activity, int days, Date now)
 File claudeShares(const ClaudeProductActivity& products)
 {
     File result { "Claude-Reported-Weekly-Products.csv",
-        { { "provider", "product", "reported_weekly_share_pct", "window_start_utc", "source_as_of_utc",
-            "fetched_utc", "server_confirmed" } } };
+        { { "provider", "product", "reported_weekly_share_pct", "window_start_utc", "source_as_of_utc", "fetched_utc",
+            "server_confirmed" } } };
     for (const auto& share : products.shares)
         result.rows.push_back({ "Claude", share.name, AllowanceCsv::percentText(share.percent),
             journalTimeText(products.windowStartedAt), journalTimeText(products.asOf),
@@ -75,7 +77,8 @@ bool canExport(const ModelAnalysisFrame& frame, const ModelAccountAnalysis& anal
         const std::string provider = frame.settings().provider();
         const bool every = frame.settings().workspace() == "compare";
         const auto& rows = frame.retained();
-        return std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return every || row.provider == provider; });
+        return std::any_of(
+            rows.begin(), rows.end(), [&](const auto& row) { return every || row.provider == provider; });
     }
     const auto chosen = file(frame, analysis);
     return chosen && chosen->rows.size() > 1;

@@ -117,7 +117,8 @@ std::vector<const AnalysisSeries*> ModelAnalysisFrame::series(const ModelKind& k
     const auto current = currentRows(kind);
     std::vector<const AnalysisSeries*> reported;
     std::copy_if(ofKind.begin(), ofKind.end(), std::back_inserter(reported), [&](const AnalysisSeries* entry) {
-        return std::any_of(current.begin(), current.end(), [&](const auto& row) { return row.window == entry->window; });
+        return std::any_of(
+            current.begin(), current.end(), [&](const auto& row) { return row.window == entry->window; });
     });
     return reported.empty() ? ofKind : reported;
 }
@@ -128,7 +129,8 @@ const AnalysisSeries* ModelAnalysisFrame::selectedSeries() const
     if (list.empty())
         return nullptr;
     const std::string chosen = m_settings.selectedWindow();
-    const auto match = std::find_if(list.begin(), list.end(), [&](const auto* entry) { return entry->window == chosen; });
+    const auto match
+        = std::find_if(list.begin(), list.end(), [&](const auto* entry) { return entry->window == chosen; });
     return match != list.end() ? *match : list.front();
 }
 

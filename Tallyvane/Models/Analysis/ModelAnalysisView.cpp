@@ -29,14 +29,6 @@ namespace {
 constexpr int kWideConsumption = 760;
 constexpr int kPagePadding = 20;
 
-QVBoxLayout* pageColumn(QWidget* widget, int spacing)
-{
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
 // The palette key of a kind's chart colour ("codex", "claudeAccount").
 std::string chartKey(const ModelKind& kind)
 {
@@ -155,7 +147,7 @@ void ModelAnalysisView::redraw()
     m_inspectorColumn = nullptr;
 
     auto* page = new QWidget;
-    auto* column = pageColumn(page, 16);
+    auto* column = AnalysisPieces::column(page, 16);
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     column->addWidget(header());
     addWorkspace(column, width);
@@ -180,8 +172,8 @@ QWidget* ModelAnalysisView::header()
         scheduleRedraw();
         emit actionsChanged();
     });
-    auto* workspace = new SegmentedPicker(
-        QStringLiteral("Models workspace"), { { "analysis", "Analysis" }, { "compare", "Compare" }, { "activity", "Activity" } });
+    auto* workspace = new SegmentedPicker(QStringLiteral("Models workspace"),
+        { { "analysis", "Analysis" }, { "compare", "Compare" }, { "activity", "Activity" } });
     workspace->setObjectName(QStringLiteral("workspacePicker"));
     workspace->setCurrent(m_frame.settings().workspace());
     workspace->setFixedWidth(250);
@@ -200,7 +192,7 @@ QWidget* ModelAnalysisView::header()
         row->addStretch(1);
         row->addWidget(workspace);
     } else {
-        auto* stack = pageColumn(holder, 10);
+        auto* stack = AnalysisPieces::column(holder, 10);
         stack->addWidget(provider, 0, Qt::AlignLeft);
         stack->addWidget(workspace, 0, Qt::AlignLeft);
     }
@@ -305,8 +297,9 @@ void ModelAnalysisView::addAnalysis(QVBoxLayout* column, int width)
 void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
 {
     auto* section = new QWidget;
-    auto* lines = pageColumn(section, 12);
-    lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text("Allowance consumption", TextStyle::headline), periodPicker()));
+    auto* lines = AnalysisPieces::column(section, 12);
+    lines->addWidget(
+        AnalysisPieces::spread(AnalysisPieces::text("Allowance consumption", TextStyle::headline), periodPicker()));
     const ModelKind kind = m_frame.selectedKind();
     if (!m_frame.series(kind).empty())
         lines->addWidget(windowPicker());
@@ -325,8 +318,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
         }
         m_consumption = new ChartView;
         m_consumption->setObjectName(QStringLiteral("consumptionChart"));
-        m_consumption->setContent(
-            AllowanceHistoryContent::build(*series, m_frame.domain(), chartKey(kind)));
+        m_consumption->setContent(AllowanceHistoryContent::build(*series, m_frame.domain(), chartKey(kind)));
         m_consumption->setMinimumHeight(240);
         connect(m_consumption, &ChartView::readoutChanged, this, [this] {
             const auto readout = m_consumption->currentReadout();
@@ -337,36 +329,15 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
         lines->addWidget(AnalysisPieces::divider());
         lines->addWidget(drivers(true));
     } else {
-        auto* empty = new QWidget;
-        auto* text = pageColumn(empty, 6);
-        text->setContentsMargins(0, 24, 0, 24);
-        auto* title = AnalysisPieces::text("No retained allowance history", TextStyle::title3, Tone::secondary, QFont::DemiBold);
-        title->setAlignment(Qt::AlignHCenter);
-        auto* description = AnalysisPieces::note("New confirmed readings will appear here. Connection and freshness "
-                                                 "details remain below.",
-            false, TextStyle::callout);
-        description->setAlignment(Qt::AlignHCenter);
-        text->addWidget(title);
-        text->addWidget(description);
-        lines->addWidget(empty);
+        lines->addWidget(AnalysisPieces::emptyState("No retained allowance history",
+            "New confirmed readings will appear here. Connection and freshness details remain below."));
     }
 
     auto* side = new QWidget;
-    m_inspectorColumn = pageColumn(side, 12);
+    m_inspectorColumn = AnalysisPieces::column(side, 12);
     redrawInspector();
     if (width >= kWideConsumption) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(20);
-        layout->addWidget(section, 1, Qt::AlignTop);
-        auto* rule = new QFrame;
-        rule->setFrameShape(QFrame::VLine);
-        rule->setForegroundRole(QPalette::Mid);
-        layout->addWidget(rule);
-        side->setFixedWidth(220);
-        layout->addWidget(side, 0, Qt::AlignTop);
-        column->addWidget(row);
+        column->addWidget(AnalysisPieces::besides(section, side, 220, 20));
     } else {
         column->addWidget(section);
         column->addWidget(AnalysisPieces::divider());
@@ -379,20 +350,22 @@ void ModelAnalysisView::redrawInspector()
     if (!m_inspectorColumn)
         return;
     delete m_inspector;
-    m_inspector = AnalysisSections::inspector(InspectorContent::build(m_frame), ModelWindowStyle::color(m_frame.selectedKind()));
+    m_inspector = AnalysisSections::inspector(
+        InspectorContent::build(m_frame), ModelWindowStyle::color(m_frame.selectedKind()));
     m_inspector->setObjectName(QStringLiteral("inspector"));
     m_inspectorColumn->addWidget(m_inspector);
 }
 
 void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
 {
-    column->addWidget(AnalysisPieces::spread(
-        AnalysisPieces::text("Plan fit and patterns across resets", TextStyle::headline), period ? periodPicker() : nullptr));
+    column->addWidget(
+        AnalysisPieces::spread(AnalysisPieces::text("Plan fit and patterns across resets", TextStyle::headline),
+            period ? periodPicker() : nullptr));
     if (!m_frame.series(m_frame.selectedKind()).empty())
         column->addWidget(windowPicker());
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("planFit"));
-    auto* lines = pageColumn(holder, 12);
+    auto* lines = AnalysisPieces::column(holder, 12);
     AnalysisSections::planFit(lines,
         PlanFitContent::build(m_frame.selectedSeries(), m_frame.now(), m_frame.gapTolerance(), m_services.format),
         ModelWindowStyle::color(m_frame.selectedKind()));
@@ -442,16 +415,17 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
 QWidget* ModelAnalysisView::details()
 {
     auto* holder = new QWidget;
-    auto* column = pageColumn(holder, 12);
+    auto* column = AnalysisPieces::column(holder, 12);
     auto* disclosure = new DisclosureButton(QStringLiteral("Reading details and service status"));
     disclosure->setObjectName(QStringLiteral("detailsDisclosure"));
     disclosure->setExpanded(m_detailsExpanded);
-    connect(disclosure, &DisclosureButton::expandedChanged, this, [this](bool expanded) { setDetailsExpanded(expanded); });
+    connect(
+        disclosure, &DisclosureButton::expandedChanged, this, [this](bool expanded) { setDetailsExpanded(expanded); });
     column->addWidget(disclosure, 0, Qt::AlignLeft);
     if (!m_detailsExpanded)
         return holder;
     auto* content = new QWidget;
-    auto* lines = pageColumn(content, 12);
+    auto* lines = AnalysisPieces::column(content, 12);
     lines->setContentsMargins(0, 10, 0, 0);
     auto* page = new SegmentedPicker(QStringLiteral("Reading detail"),
         { { "current", "Current limits" }, { "readings", "Readings" }, { "status", "Service & freshness" } });
@@ -465,15 +439,13 @@ QWidget* ModelAnalysisView::details()
     lines->addWidget(page, 0, Qt::AlignLeft);
     ReadingTables tables;
     tables.format = m_services.format;
-    tables.calendar
-        = Calendar::named(m_services.format.zone.id().toStdString()).value_or(Calendar::current());
+    tables.calendar = Calendar::named(m_services.format.zone.id().toStdString()).value_or(Calendar::current());
     if (chosen == "current") {
         lines->addWidget(new AnalysisSection(QStringLiteral("Current reported limits"),
             AnalysisSections::currentLimits(m_frame.currentLimitRows(), tables), std::nullopt, true));
     } else if (chosen == "status") {
-        auto* status = AnalysisSections::serviceAndFreshness(ServiceFreshnessContent::build(m_frame), [this] {
-            m_services.model.openSettings("accounts");
-        });
+        auto* status = AnalysisSections::serviceAndFreshness(
+            ServiceFreshnessContent::build(m_frame), [this] { m_services.model.openSettings("accounts"); });
         status->setObjectName(QStringLiteral("serviceAndFreshness"));
         lines->addWidget(status);
     } else {

@@ -37,8 +37,7 @@ PlanFitContent PlanFitContent::build(
         const auto& cycle = cycles[i];
         const std::string when = format.abbreviatedDateTime(roundedToMinute(cycle.reset));
         const double peak = cycle.peakUsed();
-        content.rows.push_back({ cycle.id,
-            (cycle.reset > now ? "Current cycle \u00b7 resets " : "Reset ") + when,
+        content.rows.push_back({ cycle.id, (cycle.reset > now ? "Current cycle \u00b7 resets " : "Reset ") + when,
             fmt::format("{:.0f}% peak observed", peak), peak,
             fmt::format("{:.0f}% time coverage \u00b7 {} readings \u00b7 {}", cycle.coverage(tolerance) * 100,
                 cycle.rows.size(),

@@ -31,7 +31,8 @@ struct PlanFitContent {
     std::string empty;
 
     // `series` may be none; `tolerance` is the page's gap tolerance.
-    static PlanFitContent build(const AnalysisSeries* series, Date now, double tolerance, const ModelTimeFormat& format);
+    static PlanFitContent build(
+        const AnalysisSeries* series, Date now, double tolerance, const ModelTimeFormat& format);
 };
 
 } // namespace tallyvane

@@ -23,9 +23,9 @@ std::vector<ReadingTables::LimitRow> ReadingTables::limits(const std::vector<Quo
     std::vector<LimitRow> result;
     result.reserve(rows.size());
     for (const auto& row : rows)
-        result.push_back({ row.id(), row.provider, MeterWindowLabels::windowLabel(row.window),
-            fmt::format("{:.0f}%", row.used),
-            row.reset ? shortTime(*row.reset) : row.resetText.value_or("Not reported") });
+        result.push_back(
+            { row.id(), row.provider, MeterWindowLabels::windowLabel(row.window), fmt::format("{:.0f}%", row.used),
+                row.reset ? shortTime(*row.reset) : row.resetText.value_or("Not reported") });
     return result;
 }
 

@@ -14,7 +14,8 @@ namespace {
 std::string attemptTime(const ModelTimeFormat& format, Date date)
 {
     const QDateTime local = format.local(date);
-    const bool twelveHour = format.locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    const bool twelveHour
+        = format.locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
     return format.abbreviatedDate(date) + ", "
         + format.locale.toString(local.time(), twelveHour ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss"))
               .toStdString();

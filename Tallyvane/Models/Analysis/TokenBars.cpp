@@ -45,7 +45,8 @@ ChartContent content(const std::vector<ReportedTokenDay>& rows, const std::optio
     chart.xTicks = std::move(marks);
 
     if (selection) {
-        const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.dateKey == *selection; });
+        const auto found
+            = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.dateKey == *selection; });
         if (found != rows.end()) {
             ChartSeries rule;
             rule.name = "Selected date";

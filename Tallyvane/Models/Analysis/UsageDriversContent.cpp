@@ -21,7 +21,8 @@ void addCodex(UsageDriversContent& content, const CodexAccountActivity& activity
         content.days = ActivityFormatting::reportedDays(activity, days, now);
         if (content.days.empty()) {
             content.notes.push_back(
-                { "No provider-reported token days in this period. Missing dates are not zero activity.", false, true });
+                { "No provider-reported token days in this period. Missing dates are not zero activity.", false,
+                    true });
         } else {
             std::int64_t total = 0;
             const ReportedTokenDay* largest = &content.days.front();
@@ -48,8 +49,8 @@ void addCodex(UsageDriversContent& content, const CodexAccountActivity& activity
         content.notes.push_back({ *analysis.codexMessage, true });
 }
 
-void addClaude(UsageDriversContent& content, const ClaudeProductActivity& products, const ModelAccountAnalysis& analysis,
-    bool compact, Date now, const ModelTimeFormat& format)
+void addClaude(UsageDriversContent& content, const ClaudeProductActivity& products,
+    const ModelAccountAnalysis& analysis, bool compact, Date now, const ModelTimeFormat& format)
 {
     content.variant = UsageDriversContent::Variant::claude;
     const std::size_t shown = std::min(

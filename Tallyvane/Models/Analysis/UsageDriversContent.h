@@ -43,8 +43,8 @@ struct UsageDriversContent {
         = "Project/session, agent, automation and cache analysis need a separate, validated metadata route. No "
           "access to other apps\u2019 files has been granted or assumed.";
 
-    static UsageDriversContent build(const ModelKind& kind, const ModelAccountAnalysis& analysis, int days, bool compact,
-        Date now, const ModelTimeFormat& format);
+    static UsageDriversContent build(const ModelKind& kind, const ModelAccountAnalysis& analysis, int days,
+        bool compact, Date now, const ModelTimeFormat& format);
 };
 
 } // namespace tallyvane

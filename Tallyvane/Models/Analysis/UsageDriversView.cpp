@@ -19,12 +19,8 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* explore = new QPushButton(QStringLiteral("Explore activity"));
+    auto* explore = AnalysisPieces::linkButton(QStringLiteral("Explore activity"), openActivity);
     explore->setObjectName(QStringLiteral("exploreActivity"));
-    explore->setFlat(true);
-    explore->setCursor(Qt::PointingHandCursor);
-    explore->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; }"));
-    connect(explore, &QPushButton::clicked, this, [openActivity = std::move(openActivity)] { openActivity(); });
     column->addWidget(
         AnalysisPieces::spread(AnalysisPieces::text("What contributed to usage?", TextStyle::headline), explore));
 
@@ -65,7 +61,7 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
     }
     for (const auto& note : content.notes) {
         column->addWidget(note.statement ? AnalysisPieces::note(note.text, note.warning, TextStyle::callout)
-                                    : AnalysisPieces::note(note.text, note.warning));
+                                         : AnalysisPieces::note(note.text, note.warning));
     }
 }
 

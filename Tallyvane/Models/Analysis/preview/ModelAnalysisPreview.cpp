@@ -93,16 +93,19 @@ int main(int argc, char** argv)
 
     UsageStore store(UsageStore::Services { .model = model, .defaults = defaults, .events = events });
     model.publishReading("codex",
-        { { usageWindow("5 hours", 42, now + Seconds(2 * 3'600)), usageWindow("7 days", 61, now + Seconds(4 * kPreviewDay)) },
+        { { usageWindow("5 hours", 42, now + Seconds(2 * 3'600)),
+              usageWindow("7 days", 61, now + Seconds(4 * kPreviewDay)) },
             now - Seconds(120), now, true });
-    model.publishReading("claude",
-        { { usageWindow("7 days", 35, now + Seconds(4 * kPreviewDay)) }, now - Seconds(60), now, true });
-    model.publishReading("gemini", { { usageWindow("Weekly", 12, now + Seconds(2 * kPreviewDay)) }, now - Seconds(60), now, true });
+    model.publishReading(
+        "claude", { { usageWindow("7 days", 35, now + Seconds(4 * kPreviewDay)) }, now - Seconds(60), now, true });
+    model.publishReading(
+        "gemini", { { usageWindow("Weekly", 12, now + Seconds(2 * kPreviewDay)) }, now - Seconds(60), now, true });
 
     ModelAccountAnalysis analysis;
     std::vector<ReportedTokenDay> days;
     for (int back = 13; back >= 0; --back) {
-        const auto day = std::chrono::floor<std::chrono::days>(std::chrono::sys_time<Seconds>((now - Seconds(back * kPreviewDay)).time_since_epoch()));
+        const auto day = std::chrono::floor<std::chrono::days>(
+            std::chrono::sys_time<Seconds>((now - Seconds(back * kPreviewDay)).time_since_epoch()));
         const std::chrono::year_month_day ymd { day };
         char key[16];
         std::snprintf(key, sizeof key, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
@@ -110,12 +113,15 @@ int main(int argc, char** argv)
     }
     analysis.codexActivity = CodexAccountActivity { now - Seconds(600), days, std::nullopt };
     analysis.codexDetails = CodexAllowanceDetails { now - Seconds(300), 1, std::nullopt, std::nullopt };
-    analysis.claudeProducts = ClaudeProductActivity { now - Seconds(300), now - Seconds(2 * 3'600), now - Seconds(3 * kPreviewDay),
-        { { "code", "Claude Code", 58.5 }, { "chat", "Chat", 31.2 }, { "cowork", "Cowork", 10.3 } }, false };
+    analysis.claudeProducts
+        = ClaudeProductActivity { now - Seconds(300), now - Seconds(2 * 3'600), now - Seconds(3 * kPreviewDay),
+              { { "code", "Claude Code", 58.5 }, { "chat", "Chat", 31.2 }, { "cowork", "Cowork", 10.3 } }, false };
     model.setAccountAnalysis(analysis);
     for (int i = 0; i < 6; ++i)
-        journal.record({ .event = i == 2 ? "refreshFailed" : "refreshSucceeded", .provider = std::string(i % 2 ? "claude" : "codex"),
-            .confirmed = i == 2 ? std::nullopt : std::optional(i != 4), .durationSeconds = 0.8 + i });
+        journal.record({ .event = i == 2 ? "refreshFailed" : "refreshSucceeded",
+            .provider = std::string(i % 2 ? "claude" : "codex"),
+            .confirmed = i == 2 ? std::nullopt : std::optional(i != 4),
+            .durationSeconds = 0.8 + i });
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Models analysis"));

@@ -12,7 +12,10 @@ using namespace analysistest;
 
 class AllowanceSectionsTest : public AnalysisTest {
 protected:
-    PlanFitContent planFit() { return PlanFitContent::build(frame().selectedSeries(), frame().now(), frame().gapTolerance(), frame().format()); }
+    PlanFitContent planFit()
+    {
+        return PlanFitContent::build(frame().selectedSeries(), frame().now(), frame().gapTolerance(), frame().format());
+    }
     // Completed weekly cycles, newest ending `endsAgo` before now, observed every 5 minutes.
     std::vector<std::pair<Date, double>> completed(std::size_t count, double peak, double endsAgo = kDay)
     {
@@ -185,12 +188,15 @@ TEST(AnalysisSeriesTest, ChangeFromItsPointsMatchesTheAnalytics)
     const Date start = dateFromUnixSeconds(1'797'000'000);
     const Date reset = start + Seconds(18'000);
     std::vector<QuotaObservation> rows;
-    const std::vector<std::tuple<double, double, double, bool, bool>> readings { // at, used, reset shift, confirmed, observed
+    const std::vector<std::tuple<double, double, double, bool, bool>> readings {
+        // at, used, reset shift, confirmed, observed
         { 0, 10, 0, true, true }, { 300, 12, 0, true, true }, { 600, 11, 0, true, true }, { 900, 15, 0, true, true },
         { 2'000, 16, 0, true, true }, { 2'300, 18, 5, true, true }, { 2'600, 19, 5, false, true },
-        { 2'900, 20, 5, true, true }, { 3'200, 21, 5, true, false }, { 3'500, 22, 5, true, true } };
+        { 2'900, 20, 5, true, true }, { 3'200, 21, 5, true, false }, { 3'500, 22, 5, true, true }
+    };
     for (const auto& [at, used, shift, confirmed, observed] : readings) {
-        auto reading = analysistest::row("Codex", "5 hours", used, start + Seconds(at), reset + Seconds(shift), confirmed);
+        auto reading
+            = analysistest::row("Codex", "5 hours", used, start + Seconds(at), reset + Seconds(shift), confirmed);
         if (!observed)
             reading.observedAt.reset();
         rows.push_back(reading);

@@ -56,13 +56,14 @@ TEST_F(AnalysisExportTest, AllowancesOfTheWorkspaceInStoreOrder)
     EXPECT_EQ(file->name, "Model-Allowances.csv");
     const auto read = saveAndRead(*file);
     ASSERT_EQ(read.size(), 4u);
-    EXPECT_EQ(read[0], (std::vector<std::string> { "provider", "window", "used_pct", "observed_utc", "fetched_utc",
-                           "reset_utc", "reset_text", "confirmed" }));
+    EXPECT_EQ(read[0],
+        (std::vector<std::string> {
+            "provider", "window", "used_pct", "observed_utc", "fetched_utc", "reset_utc", "reset_text", "confirmed" }));
     EXPECT_EQ(read[1][0], "Claude") << "the store's order, not grouped by provider";
     EXPECT_EQ(read[1][2], "33.3");
     EXPECT_TRUE(read[1][5].ends_with("Z"));
-    EXPECT_EQ(read[2], (std::vector<std::string> { "Codex", "Model:\"Big\", fast", "42.0", "",
-                           file->rows[2][4], "", "", "true" }));
+    EXPECT_EQ(read[2],
+        (std::vector<std::string> { "Codex", "Model:\"Big\", fast", "42.0", "", file->rows[2][4], "", "", "true" }));
     EXPECT_EQ(read[3][6], "'=resets soon") << "a formula start is neutralised";
     EXPECT_EQ(read[3][7], "false");
 
@@ -101,8 +102,9 @@ TEST_F(AnalysisExportTest, ActivityWorkspaceExportsTheProvidersOwnReport)
     const auto shares = saveAndRead(*claude);
     ASSERT_EQ(shares.size(), 3u) << "every share whatever the day range";
     EXPECT_EQ(shares[0][2], "reported_weekly_share_pct");
-    EXPECT_EQ(shares[2], (std::vector<std::string> { "Claude", "Chat, \"web\"", "33.3", "2026-03-05T10:00:00Z",
-                             "2026-03-07T09:59:00Z", "2026-03-07T10:00:00Z", "false" }));
+    EXPECT_EQ(shares[2],
+        (std::vector<std::string> { "Claude", "Chat, \"web\"", "33.3", "2026-03-05T10:00:00Z", "2026-03-07T09:59:00Z",
+            "2026-03-07T10:00:00Z", "false" }));
 
     for (const char* other : { "Gemini", "Claude \u00b7 Team" }) {
         frame().chooseProvider(other);

@@ -27,7 +27,8 @@ TEST_F(ModelAnalysisFrameTest, AppearReplacesStoredChoicesNoPickerCouldHaveWritt
     const std::vector<Case> cases {
         { "codex", 14, "compare", "fit", "codex", "Codex", 7, "compare", "fit" },
         { "Gemini", 1, "activity", "drivers", "gemini", "Gemini", 1, "activity", "drivers" },
-        { "Claude \u00b7 Team", 30, "Analysis", "plan", "claude.team", "Claude \u00b7 Team", 30, "analysis", "consumption" },
+        { "Claude \u00b7 Team", 30, "Analysis", "plan", "claude.team", "Claude \u00b7 Team", 30, "analysis",
+            "consumption" },
         { "Claude \u00b7 Gone", -3, "", "", "codex", "Codex", 7, "analysis", "consumption" },
     };
     for (const auto& c : cases) {
@@ -50,8 +51,9 @@ TEST_F(ModelAnalysisFrameTest, KeepsTheRowsOfTheDayRangeBothEndsIncluded)
     m_defaults->set(ModelAnalysisSettings::kDaysKey, { 1.0 });
     QuotaObservation unobserved = row("Codex", "5 hours", 5, ago(3'600));
     unobserved.observedAt.reset();
-    const std::vector<QuotaObservation> rows { row("Codex", "5 hours", 1, ago(kDay)), row("Codex", "5 hours", 2, ago(kDay + 1)),
-        row("Codex", "5 hours", 3, ahead(1)), unobserved, row("Claude", "5 hours", 4, ago(60)) };
+    const std::vector<QuotaObservation> rows { row("Codex", "5 hours", 1, ago(kDay)),
+        row("Codex", "5 hours", 2, ago(kDay + 1)), row("Codex", "5 hours", 3, ahead(1)), unobserved,
+        row("Claude", "5 hours", 4, ago(60)) };
     frame().reload(rows);
     ASSERT_EQ(frame().retained().size(), 3u);
     EXPECT_EQ(frame().retained()[0].used, 1);
@@ -78,8 +80,8 @@ TEST_F(ModelAnalysisFrameTest, KeepsTheRowsOfTheDayRangeBothEndsIncluded)
 
 TEST_F(ModelAnalysisFrameTest, GapToleranceIsThreeIntervalsButAtLeastTenMinutes)
 {
-    for (const auto& [interval, tolerance] : std::vector<std::pair<int, double>> {
-             { 180, 600 }, { 200, 600 }, { 300, 900 }, { 400, 1'200 } }) {
+    for (const auto& [interval, tolerance] :
+        std::vector<std::pair<int, double>> { { 180, 600 }, { 200, 600 }, { 300, 900 }, { 400, 1'200 } }) {
         setInterval(interval);
         EXPECT_EQ(frame().gapTolerance(), tolerance) << interval;
     }

@@ -27,7 +27,10 @@ protected:
             if (step > 0)
                 m_clock.advance(Seconds(300));
             const double used = step / 8.0;
-            publish("codex", reading({ window("5 hours", std::fmod(used, 100), ahead(3'600)), window("7 days", used / 6, ahead(5 * kDay)) }, 30));
+            publish("codex",
+                reading({ window("5 hours", std::fmod(used, 100), ahead(3'600)),
+                            window("7 days", used / 6, ahead(5 * kDay)) },
+                    30));
             publish("claude", reading({ window("7 days", used / 8, ahead(4 * kDay)) }, 30));
         }
         publish("gemini", reading({ window("Weekly", 12, ahead(2 * kDay)) }));

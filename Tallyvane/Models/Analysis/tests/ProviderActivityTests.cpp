@@ -32,8 +32,8 @@ std::vector<std::string> keys(const std::vector<ReportedTokenDay>& days)
 TEST(ActivityFormattingTest, TokensAreCompactWithoutLocale)
 {
     const std::vector<std::pair<std::int64_t, std::string>> cases { { 0, "0" }, { 999, "999" }, { 1'000, "1.0k" },
-        { 1'500, "1.5k" }, { 12'345, "12.3k" }, { 999'999, "1000.0k" }, { 1'000'000, "1.00M" },
-        { 2'345'678, "2.35M" }, { 2'500'000'000, "2500.00M" }, { -5, "-5" } };
+        { 1'500, "1.5k" }, { 12'345, "12.3k" }, { 999'999, "1000.0k" }, { 1'000'000, "1.00M" }, { 2'345'678, "2.35M" },
+        { 2'500'000'000, "2500.00M" }, { -5, "-5" } };
     for (const auto& [count, text] : cases)
         EXPECT_EQ(ActivityFormatting::tokens(count), text) << count;
 }
@@ -58,9 +58,9 @@ TEST(ActivityFormattingTest, ReportedDaysAreUTCDaysOfThePeriodUpToTomorrow)
 TEST(UsageDriversTest, CodexTotalsNameTheEarliestLargestDay)
 {
     ModelAccountAnalysis analysis;
-    analysis.codexActivity
-        = activity({ { "2026-02-20", 9'000'000 }, { "2026-03-05", 1'500 }, { "2026-03-06", 2'000 }, { "2026-03-07", 2'000 } },
-            kMarch7 - Seconds(3'601));
+    analysis.codexActivity = activity(
+        { { "2026-02-20", 9'000'000 }, { "2026-03-05", 1'500 }, { "2026-03-06", 2'000 }, { "2026-03-07", 2'000 } },
+        kMarch7 - Seconds(3'601));
     analysis.codexMessage = ModelAccountAnalysis::kCodexRefreshFailed;
     const auto content = UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat);
     EXPECT_EQ(content.variant, UsageDriversContent::Variant::codex);
@@ -106,7 +106,8 @@ TEST(UsageDriversTest, ClaudeSharesAndFallbacks)
     analysis.codexActivity.reset();
     const auto codex = UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat);
     ASSERT_EQ(codex.notes.size(), 2u);
-    EXPECT_EQ(codex.notes[0].text, "No validated activity breakdown is available yet. Allowance history continues independently.");
+    EXPECT_EQ(codex.notes[0].text,
+        "No validated activity breakdown is available yet. Allowance history continues independently.");
     EXPECT_EQ(codex.notes[1].text, "Codex failed");
 }
 
@@ -141,7 +142,9 @@ TEST_F(ActivityExplorerTest, SearchSortAndSelectionOfReportedDays)
     for (const auto& row : content.list)
         listed.push_back(row.dateKey);
     // Larger counts first; equal counts keep their date order in both directions.
-    EXPECT_EQ(listed, (std::vector<std::string> { "2026-03-01", "2026-03-02", "2026-03-04", "2026-03-06", "2026-03-07", "2026-03-03" }));
+    EXPECT_EQ(listed,
+        (std::vector<std::string> {
+            "2026-03-01", "2026-03-02", "2026-03-04", "2026-03-06", "2026-03-07", "2026-03-03" }));
     EXPECT_TRUE(content.list[4].highlighted) << "without a choice the latest date is highlighted";
     EXPECT_EQ(*content.detailDay, "2026-03-07");
     EXPECT_EQ(content.comparison->text.rfind("Recent provider date", 0), 0u);
@@ -180,8 +183,9 @@ TEST_F(ActivityExplorerTest, SearchSortAndSelectionOfReportedDays)
 
 TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)
 {
-    m_analysis.claudeProducts = ClaudeProductActivity { kMarch7 - Seconds(60), kMarch7 - Seconds(3'601),
-        kMarch7 - Seconds(86'400), { { "code", "Claude Code", 60 }, { "chat", "Chat", 39.6 }, { "other", "Other", 0.4 } }, true };
+    m_analysis.claudeProducts
+        = ClaudeProductActivity { kMarch7 - Seconds(60), kMarch7 - Seconds(3'601), kMarch7 - Seconds(86'400),
+              { { "code", "Claude Code", 60 }, { "chat", "Chat", 39.6 }, { "other", "Other", 0.4 } }, true };
     auto content = build(ModelKind::claude());
     ASSERT_EQ(content.shown, ActivityExplorerContent::Case::claudeShares);
     EXPECT_FALSE(content.rangePicker);
@@ -189,7 +193,8 @@ TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)
     EXPECT_EQ(content.detailShare->id, "code");
     EXPECT_EQ(content.shares[2].percentText, "0%");
     EXPECT_EQ(content.shares[2].accessibleLabel, "Other, 0 percent reported weekly share");
-    EXPECT_EQ(content.detailLines.back().text, "Retained breakdown \u00b7 source update overdue") << "by as-of, not fetch";
+    EXPECT_EQ(content.detailLines.back().text, "Retained breakdown \u00b7 source update overdue")
+        << "by as-of, not fetch";
     m_state.selectedProduct = "gone";
     content = build(ModelKind::claude());
     EXPECT_EQ(content.detailShare->id, "code");

@@ -24,10 +24,8 @@ protected:
     }
     void journal(const char* event, const char* provider, std::optional<bool> confirmed, std::optional<double> duration)
     {
-        m_journal->record({ .event = event,
-            .provider = std::string(provider),
-            .confirmed = confirmed,
-            .durationSeconds = duration });
+        m_journal->record(
+            { .event = event, .provider = std::string(provider), .confirmed = confirmed, .durationSeconds = duration });
     }
 };
 
@@ -57,14 +55,15 @@ TEST_F(ReadingDetailsTest, TablesNameMissingValuesInWords)
     EXPECT_EQ(bareCells.resetHelp, "Reset not reported");
     EXPECT_EQ(bareCells.quality, "Cached / unconfirmed");
 
-    for (const auto& [rows, height] : std::vector<std::pair<std::size_t, int>> { { 0, 70 }, { 3, 105 }, { 4, 130 }, { 12, 260 } })
+    for (const auto& [rows, height] :
+        std::vector<std::pair<std::size_t, int>> { { 0, 70 }, { 3, 105 }, { 4, 130 }, { 12, 260 } })
         EXPECT_EQ(ReadingTables::limitsHeight(rows), height) << rows;
 }
 
 TEST_F(ReadingDetailsTest, LedgerListsTheNewestFetchFirst)
 {
-    const std::vector<QuotaObservation> rows { row("Claude", "5 hours", 1, ago(300)), row("Codex", "5 hours", 2, ago(200)),
-        row("Claude", "5 hours", 3, ago(100)) };
+    const std::vector<QuotaObservation> rows { row("Claude", "5 hours", 1, ago(300)),
+        row("Codex", "5 hours", 2, ago(200)), row("Claude", "5 hours", 3, ago(100)) };
     std::vector<const QuotaObservation*> refs;
     for (const auto& r : rows)
         refs.push_back(&r);
