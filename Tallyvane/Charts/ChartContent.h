@@ -40,6 +40,8 @@ struct ChartSeries {
     std::vector<ChartPoint> points;
     double lineWidth = 1.5;
     bool dashed = false;
+    // On and off lengths in points; wins over `dashed` when not empty.
+    std::vector<double> dashPattern {};
     // Radius of a point mark's dot.
     double symbolRadius = 2.5;
     ChartSymbol symbol = ChartSymbol::circle;

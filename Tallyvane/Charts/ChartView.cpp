@@ -142,6 +142,14 @@ std::string ChartView::xText(double x) const
     return ClockText::monthDay(local) + ", " + ClockText::hourMinute(local, m_hourCycle);
 }
 
+std::optional<double> ChartView::valueAt(double position) const
+{
+    const QRectF plot = plotRect();
+    if (!(plot.width() > 0))
+        return std::nullopt;
+    return m_xRange.first + (position - plot.left()) / plot.width() * (m_xRange.second - m_xRange.first);
+}
+
 QRectF ChartView::plotRect() const
 {
     const QFontMetricsF axisMetrics(TextStyles::font(TextStyle::caption2));
@@ -306,6 +314,13 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
 {
     const QColor color = seriesColor(series);
     QPen pen(color, series.lineWidth, series.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    if (!series.dashPattern.empty() && series.lineWidth > 0) {
+        // Qt measures dashes in pen widths.
+        QList<qreal> dashes;
+        for (const double length : series.dashPattern)
+            dashes.append(length / series.lineWidth);
+        pen.setDashPattern(dashes);
+    }
     switch (series.mark) {
     case ChartMark::line:
     case ChartMark::area: {

@@ -28,6 +28,8 @@ public:
     QRectF plotRect() const;
     std::pair<double, double> xRange() const { return m_xRange; }
     std::pair<double, double> yRange() const { return m_yRange; }
+    // The data x under widget x `position`; none while the plot has no width.
+    std::optional<double> valueAt(double position) const;
     // Marks of the axes as they are painted: the values and, for time axes, their two label lines.
     std::vector<double> xTicks() const;
     std::vector<std::pair<std::string, std::string>> xTickLabels() const;

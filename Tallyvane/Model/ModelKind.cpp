@@ -62,6 +62,13 @@ std::string ModelKind::provider() const
     return isClaudeAccount() ? "claude" : rawValue;
 }
 
+int ModelKind::providerKind() const
+{
+    if (rawValue == "codex")
+        return 0;
+    return rawValue == "claude" ? 1 : 2;
+}
+
 std::optional<ModelKind::Account> ModelKind::claudeAccount() const
 {
     for (const auto& account : registry()) {

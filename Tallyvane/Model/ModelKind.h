@@ -38,6 +38,8 @@ struct ModelKind {
     bool isClaudeAccount() const { return rawValue.starts_with("claude."); }
     // "claude" for every Claude account kind, otherwise the text itself.
     std::string provider() const;
+    // 0 for "codex", 1 for "claude" (the two kinds that own a local tool's log), 2 for every other.
+    int providerKind() const;
     // The registered account this kind names, if any.
     std::optional<Account> claudeAccount() const;
     std::string displayName() const;

@@ -27,11 +27,14 @@ bool isWeeklyWindowTitle(std::string_view title)
 
 std::optional<LocalUsageTool> ModelInsights::localTool(const ModelKind& kind)
 {
-    if (kind == ModelKind::codex())
+    switch (kind.providerKind()) {
+    case 0:
         return LocalUsageTool::codex;
-    if (kind == ModelKind::claude())
+    case 1:
         return LocalUsageTool::claude;
-    return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 ModelInsights ModelInsights::make(const ModelKind& kind, const ModelInsightSources& sources, Date now)

@@ -59,6 +59,13 @@ std::string ModelTimeFormat::abbreviatedDateTime(Date date) const
     return abbreviatedDate(date) + ", " + shortTime(date);
 }
 
+std::string ModelTimeFormat::abbreviatedDateTimeSeconds(Date date) const
+{
+    QString format = shortTimeFormat(locale);
+    format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return abbreviatedDate(date) + ", " + locale.toString(inZone(date, zone).time(), format).toStdString();
+}
+
 std::string ModelTimeFormat::dayAndMonth(Date date) const
 {
     return locale.toString(inZone(date, zone).date(), dayAndMonthFormat(locale)).toStdString();

@@ -22,6 +22,8 @@ struct ModelTimeFormat {
     std::string abbreviatedDate(Date date) const;
     // abbreviatedDate and shortTime: "Jan 5, 2026, 3:41 PM".
     std::string abbreviatedDateTime(Date date) const;
+    // abbreviatedDate and the locale's time with seconds: "Jan 5, 2026, 3:41:07 PM".
+    std::string abbreviatedDateTimeSeconds(Date date) const;
     // Day of month and abbreviated month in the locale's order: "Jan 5", "5. Jan.".
     std::string dayAndMonth(Date date) const;
     // "5".

@@ -80,4 +80,16 @@ TEST_F(ModelKindTest, FixedKindsHaveTheirOwnNames)
     }
 }
 
+TEST_F(ModelKindTest, ProviderKindSetsApartTheTwoKindsWithALocalLog)
+{
+    ModelKind::setClaudeAccounts({ { "a", "Home", std::nullopt } });
+    struct Row {
+        ModelKind kind;
+        int expected;
+    };
+    for (const auto& row : { Row { ModelKind::codex(), 0 }, Row { ModelKind::claude(), 1 },
+             Row { ModelKind { "claude.a" }, 2 }, Row { ModelKind::gemini(), 2 } })
+        EXPECT_EQ(row.kind.providerKind(), row.expected) << row.kind.rawValue;
+}
+
 } // namespace

@@ -35,15 +35,6 @@ bool trackPointer(QEvent* event, const std::function<void(std::optional<double>)
 
 } // namespace
 
-std::optional<double> chartValueAt(const ChartView& chart, double position)
-{
-    const QRectF plot = chart.plotRect();
-    if (!(plot.width() > 0))
-        return std::nullopt;
-    const auto [low, high] = chart.xRange();
-    return low + (position - plot.left()) / plot.width() * (high - low);
-}
-
 CycleChartView::CycleChartView(ModelCycleChart chart, QWidget* parent)
     : QWidget(parent)
     , m_chart(std::move(chart))
@@ -67,7 +58,7 @@ void CycleChartView::hoverAt(std::optional<double> position)
 {
     std::optional<double> hours;
     if (position)
-        if (const auto value = chartValueAt(*m_plot, *position))
+        if (const auto value = m_plot->valueAt(*position))
             hours = ModelCycleChart::clampedHour(*value);
     if (hours == m_chart.hover)
         return;
@@ -120,7 +111,7 @@ void PastCyclesChartView::hoverAt(std::optional<double> position)
 {
     std::optional<AllowanceCycleSummary> selected;
     if (position)
-        if (const auto value = chartValueAt(*m_plot, *position))
+        if (const auto value = m_plot->valueAt(*position))
             selected = m_chart.cycleAt(dateFromUnixSeconds(*value));
     if (selected == m_chart.selected)
         return;

@@ -59,7 +59,4 @@ private:
     QLabel* m_selection;
 };
 
-// The data value under widget x `position` of a chart; none outside the plot's width.
-std::optional<double> chartValueAt(const ChartView& chart, double position);
-
 } // namespace tallyvane

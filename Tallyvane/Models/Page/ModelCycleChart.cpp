@@ -9,6 +9,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Models/ModelInsightTexts.h"
 #include "Tallyvane/Models/ModelTexts.h"
+#include "Tallyvane/Models/Plots/AllowanceLines.h"
 
 namespace tallyvane {
 
@@ -21,35 +22,15 @@ QColor secondaryColor(double opacity)
     return withOpacity(systemColor(SystemColor::secondaryLabel), opacity);
 }
 
-// The points of one style as step lines: level until the next point's hour, then up or down to
-// its value; a new series starts after a gap, so no line bridges two segments.
+// The points of one style as step lines, a new line after every gap so no line bridges two
+// segments.
 std::vector<ChartPoint> steppedLine(const std::vector<ModelCycleChart::Point>& points, bool current)
 {
-    std::vector<ChartPoint> line;
-    line.reserve(points.size() * 2);
-    const ModelCycleChart::Point* previous = nullptr;
-    for (const auto& point : points) {
-        if (point.current != current)
-            continue;
-        if (previous && previous->series != point.series)
-            line.push_back({ point.hours, kChartGap });
-        else if (previous)
-            line.push_back({ point.hours, previous->used });
-        line.push_back({ point.hours, point.used });
-        previous = &point;
-    }
-    return line;
-}
-
-ChartSeries lineSeries(std::string name, std::vector<ChartPoint> points, QColor color, double width)
-{
-    ChartSeries series;
-    series.name = std::move(name);
-    series.mark = ChartMark::line;
-    series.fixedColor = color;
-    series.points = std::move(points);
-    series.lineWidth = width;
-    return series;
+    std::vector<AllowanceLinePoint> placed;
+    for (const auto& point : points)
+        if (point.current == current)
+            placed.push_back({ point.hours, point.used, point.series });
+    return AllowanceLines::stepped(placed);
 }
 
 ChartSeries ruleSeries(std::string name, ChartPoint at, QColor color, bool dashed)
@@ -166,7 +147,8 @@ ChartContent ModelCycleChart::content() const
     }
     auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), true);
     content.series.push_back(std::move(cap));
-    content.series.push_back(lineSeries("Previous cycles", steppedLine(all, false), secondaryColor(0.45), 1.2));
+    content.series.push_back(
+        AllowanceLines::line("Previous cycles", steppedLine(all, false), secondaryColor(0.45), 1.2));
 
     const auto x0 = nowHours();
     if (insights.projection && x0) {
@@ -181,14 +163,14 @@ ChartContent ModelCycleChart::content() const
             wedge.lineWidth = 0;
             wedge.points = { { *x0, used, used }, { kHours, std::min(*highest, 100.0), std::min(*lowest, 100.0) } };
             content.series.push_back(std::move(wedge));
-            auto line
-                = lineSeries("projection", { { *x0, used }, { kHours, std::min((*lowest + *highest) * 0.5, 100.0) } },
-                    withOpacity(color, 0.8), 1.2);
+            auto line = AllowanceLines::line("projection",
+                { { *x0, used }, { kHours, std::min((*lowest + *highest) * 0.5, 100.0) } }, withOpacity(color, 0.8),
+                1.2);
             line.dashed = true;
             content.series.push_back(std::move(line));
         }
     }
-    content.series.push_back(lineSeries("This cycle", steppedLine(all, true), color, 3));
+    content.series.push_back(AllowanceLines::line("This cycle", steppedLine(all, true), color, 3));
     if (x0) {
         content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), true));
         content.notes.push_back({ *x0, 100, nowLabel(), {}, ChartNote::Placement::trailing, true });

@@ -145,7 +145,8 @@ std::string pastCyclesInfo(const ModelInsights& insights)
         + name + "’s local log.";
 }
 
-QWidget* build(const ModelInsights& insights, const ModelPageContext& context, const WhereItWentFactory& whereItWent)
+QWidget* build(const ModelInsights& insights, const ModelPageContext& context, const WhereItWentFactory& whereItWent,
+    const FootFactory& foot)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -172,6 +173,8 @@ QWidget* build(const ModelInsights& insights, const ModelPageContext& context, c
         if (const auto tool = insights.localTool(); tool && whereItWent)
             layout->addWidget(whereItWent(*tool, insights));
     }
+    if (foot)
+        layout->addWidget(foot(insights));
     layout->addStretch(1);
     return page;
 }

@@ -25,8 +25,11 @@ bool showsPastCycles(const ModelInsights& insights);
 // The "Where it went" section of a tool's log; the workspace holds the stores it reads.
 using WhereItWentFactory = std::function<QWidget*(LocalUsageTool, const ModelInsights&)>;
 
-QWidget* build(
-    const ModelInsights& insights, const ModelPageContext& context, const WhereItWentFactory& whereItWent = {});
+// The sections at the foot of the page (limit history, reset patterns, reading details).
+using FootFactory = std::function<QWidget*(const ModelInsights&)>;
+
+QWidget* build(const ModelInsights& insights, const ModelPageContext& context,
+    const WhereItWentFactory& whereItWent = {}, const FootFactory& foot = {});
 
 } // namespace ModelProviderPage
 

@@ -250,7 +250,8 @@ std::vector<ModelDailyBars::Series> localSeries(const LedgerOf& ledger, Date now
     return series;
 }
 
-QWidget* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open)
+QWidget* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open,
+    const std::function<QWidget*()>& capacity)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -258,6 +259,8 @@ QWidget* build(const ModelPageContext& context, const LedgerOf& ledger, const Op
     layout->setSpacing(14);
     layout->addWidget(summaryLabel("Models", TextStyle::title2, Tone::primary, page, QFont::DemiBold));
     layout->addWidget(providerTable(context, open));
+    if (capacity)
+        layout->addWidget(capacity());
     layout->addWidget(
         placeBeside(localActivity(context, ledger), ModelComingUp::section(context, std::nullopt), context));
     layout->addStretch(1);

@@ -38,7 +38,9 @@ double fillWidth(double used, double width);
 // One series per tool with a ledger, Codex first, over the last 30 days.
 std::vector<ModelDailyBars::Series> localSeries(const LedgerOf& ledger, Date now, const Calendar& calendar);
 
-QWidget* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open);
+// `capacity`: the row of capacity cards under the provider table; none without one.
+QWidget* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open,
+    const std::function<QWidget*()>& capacity = {});
 
 } // namespace ModelsSummaryPage
 

@@ -8,6 +8,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Page/AllowanceCsv.h"
 #include "Tallyvane/Models/Page/ModelProviderPage.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
@@ -128,6 +129,12 @@ void ModelsWorkspace::scheduleRedraw()
     });
 }
 
+ModelLimitSections::Sources ModelsWorkspace::limitSources() const
+{
+    return { m_services.model.state().modelReadings, m_services.store.detailed(),
+        m_services.model.journal().refreshes() };
+}
+
 void ModelsWorkspace::redraw()
 {
     const auto context = this->context();
@@ -139,11 +146,16 @@ void ModelsWorkspace::redraw()
     if (kind) {
         for (const auto& insights : context.all)
             if (insights.kind == *kind)
-                page
-                    = ModelProviderPage::build(insights, context, [&](LocalUsageTool tool, const ModelInsights& shown) {
-                          return WhereItWentSection::build({ tool, shown, m_services.local, m_services.defaults,
-                              context, m_expanded, [this] { scheduleRedraw(); } });
-                      });
+                page = ModelProviderPage::build(
+                    insights, context,
+                    [&](LocalUsageTool tool, const ModelInsights& shown) {
+                        return WhereItWentSection::build({ tool, shown, m_services.local, m_services.defaults, context,
+                            m_expanded, [this] { scheduleRedraw(); } });
+                    },
+                    [&](const ModelInsights& shown) {
+                        return ModelLimitSections::providerFoot(
+                            shown, context, limitSources(), m_feet[shown.kind.rawValue]);
+                    });
     }
     if (!page)
         page = ModelsSummaryPage::build(
@@ -152,7 +164,11 @@ void ModelsWorkspace::redraw()
                 const auto found = m_ledgers.find(tool);
                 return found == m_ledgers.end() ? nullptr : found->second.get();
             },
-            [this](const ModelKind& chosen) { open(chosen); });
+            [this](const ModelKind& chosen) { open(chosen); },
+            [&] {
+                return ModelLimitSections::capacityRow(
+                    context, m_services.store.detailed(), [this](const ModelKind& chosen) { open(chosen); });
+            });
     frame.column->addWidget(page);
     m_page = page;
     setWidget(frame.page);

@@ -11,6 +11,7 @@
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Models/Page/ModelLimitSections.h"
 #include "Tallyvane/Models/Page/ModelPageContext.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
@@ -70,6 +71,7 @@ protected:
 private:
     void scheduleRedraw();
     void reloadLedgers();
+    ModelLimitSections::Sources limitSources() const;
 
     Services m_services;
     Calendar m_calendar;
@@ -81,6 +83,8 @@ private:
     std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgers;
     // The open project rows of "Where it went", kept across rebuilds.
     std::set<std::string> m_expanded;
+    // The reading details of each provider page, open or not and on which segment, kept likewise.
+    std::map<std::string, ModelLimitSections::FootState> m_feet;
 };
 
 } // namespace tallyvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "Tallyvane/Model/ModelReading.h"
+#include "Tallyvane/Model/RefreshObservation.h"
+#include "Tallyvane/Models/Page/ModelPageContext.h"
+#include "Tallyvane/Models/Plots/ModelCapacityItem.h"
+
+namespace tallyvane {
+
+// The allowance plots placed on the models pages: the capacity cards of the summary, and the
+// per-limit history, reset patterns and reading details at the foot of a provider page.
+namespace ModelLimitSections {
+
+// The stores the sections read; they outlive every page.
+struct Sources {
+    const ModelReadings& readings;
+    const std::deque<QuotaObservation>& recorded;
+    const std::deque<RefreshObservation>& journal;
+};
+
+// What a provider page's foot keeps across the workspace's redraws.
+struct FootState {
+    bool detailsOpen = false;
+    std::string detailsPage = "current";
+};
+
+// Readings further apart than this are separate lines: three refresh intervals, at least 600 s.
+double maximumGap(const ModelPageContext& context);
+// The provider's card from its newest fetch; a window of the fetch before that is missing when
+// the newest one left it out.
+ModelCapacityItem capacityItem(
+    const ModelInsights& insights, const std::deque<QuotaObservation>& recorded, const ModelPageContext& context);
+
+// One card per enabled provider; pressing a card opens its page.
+QWidget* capacityRow(const ModelPageContext& context, const std::deque<QuotaObservation>& recorded,
+    const std::function<void(const ModelKind&)>& open);
+// "Limit history" over the last seven days, "Reset patterns" and the reading details.
+QWidget* providerFoot(
+    const ModelInsights& insights, const ModelPageContext& context, const Sources& sources, FootState& state);
+
+} // namespace ModelLimitSections
+
+} // namespace tallyvane

@@ -1,0 +1,54 @@
+#include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace tallyvane {
+
+namespace {
+
+std::optional<ModelKind> kindNamed(const std::string& provider, const std::vector<ModelKind>& kinds)
+{
+    for (const auto& kind : kinds)
+        if (kind.displayName() == provider)
+            return kind;
+    return std::nullopt;
+}
+
+double seriesWindowOrder(const std::string& window)
+{
+    return AllowanceAnalysis::windowLength(window).value_or(std::numeric_limits<double>::infinity());
+}
+
+} // namespace
+
+std::vector<ModelAllowanceSeries> ModelAllowanceSeries::build(
+    const std::vector<QuotaObservation>& rows, double maximumGap)
+{
+    std::map<std::string, std::vector<QuotaObservation>> groups;
+    for (const auto& row : rows)
+        groups[row.series()].push_back(row);
+    const auto kinds = ModelKind::all();
+    std::vector<ModelAllowanceSeries> result;
+    for (auto& [key, group] : groups) {
+        const auto kind = kindNamed(group.front().provider, kinds);
+        if (!kind)
+            continue;
+        std::stable_sort(group.begin(), group.end(),
+            [](const QuotaObservation& a, const QuotaObservation& b) { return a.time() < b.time(); });
+        ModelAllowanceSeries series { *kind, group.front().window, group, {}, {} };
+        series.points = QuotaHistory::points(series.rows, maximumGap);
+        series.cycles = AllowanceAnalysis::cycles(series.rows);
+        result.push_back(std::move(series));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const ModelAllowanceSeries& a, const ModelAllowanceSeries& b) {
+        if (a.kind.rawValue != b.kind.rawValue)
+            return a.kind.rawValue < b.kind.rawValue;
+        return seriesWindowOrder(a.window) < seriesWindowOrder(b.window);
+    });
+    return result;
+}
+
+} // namespace tallyvane

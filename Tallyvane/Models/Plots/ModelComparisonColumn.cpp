@@ -1,0 +1,36 @@
+#include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
+
+#include <fmt/format.h>
+
+#include "Tallyvane/Models/Plots/AllowanceLines.h"
+#include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+
+namespace tallyvane {
+
+std::optional<std::string> ModelComparisonColumn::lastReported(const ModelAllowanceSeries& of) const
+{
+    for (const auto& row : current)
+        if (row.window == of.window)
+            return fmt::format("{:.0f}% last reported", row.used);
+    return std::nullopt;
+}
+
+std::string ModelComparisonColumn::chartLabel(const ModelAllowanceSeries& of) const
+{
+    return kind.displayName() + " · " + ModelWindowStyle::windowLabel(of.window);
+}
+
+ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
+{
+    ChartContent content;
+    content.xAxis = ChartAxis::time;
+    content.xDomain = { unixSeconds(domain.first), unixSeconds(domain.second) };
+    content.yDomain = { 0, 100 };
+    content.valueText = [](double value) { return fmt::format("{:.0f}%", value); };
+    if (!of.points.empty())
+        content.series.push_back(AllowanceLines::line("Observed",
+            AllowanceLines::stepped(AllowanceLines::byTime(of.points)), ModelWindowStyle::color(kind), 1.5));
+    return content;
+}
+
+} // namespace tallyvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
+
+namespace tallyvane {
+
+// One provider's column when providers are compared side by side: its name (which opens its own
+// analysis), a line on its current reading, and per allowance window the last reported percentage
+// over a small chart of the window's history in the compared period.
+struct ModelComparisonColumn {
+    static constexpr double kChartHeight = 125;
+    static constexpr const char* kNoHistoryText = "No retained history in this period.";
+    static constexpr const char* kFooter = "Select the provider to investigate its history.";
+
+    ModelKind kind;
+    std::vector<ModelAllowanceSeries> series;
+    std::vector<QuotaObservation> current; // the latest reading, one row per window
+    std::pair<Date, Date> domain;
+    std::string quality;
+    std::function<void()> open;
+
+    // "43% last reported" from the first current row of the series' window; none without one.
+    std::optional<std::string> lastReported(const ModelAllowanceSeries& of) const;
+    // "Codex · 7-day window".
+    std::string chartLabel(const ModelAllowanceSeries& of) const;
+    ChartContent chart(const ModelAllowanceSeries& of) const;
+};
+
+} // namespace tallyvane

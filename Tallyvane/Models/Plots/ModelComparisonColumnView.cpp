@@ -1,0 +1,78 @@
+#include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Models/Plots/PlotLabel.h"
+#include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+
+namespace tallyvane {
+
+namespace {
+
+RoundedPanel::Style comparisonCardStyle()
+{
+    return { 8, [] { return QColor(QPalette().color(QPalette::Window)); },
+        [] {
+            QColor border = TextStyles::color(Tone::primary);
+            border.setAlphaF(0.1f);
+            return border;
+        },
+        1 };
+}
+
+QWidget* seriesBlock(const ModelComparisonColumn& column, const ModelAllowanceSeries& series, QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(
+        plotLabel(ModelWindowStyle::windowLabel(series.window), TextStyle::caption, Tone::primary, block));
+    heading->addStretch(1);
+    if (const auto last = column.lastReported(series))
+        heading->addWidget(plotLabel(*last, TextStyle::caption, Tone::primary, block, QFont::DemiBold));
+    layout->addLayout(heading);
+    auto* chart = new ChartView(block);
+    chart->setFixedHeight(int(ModelComparisonColumn::kChartHeight));
+    chart->setAccessibleName(QString::fromStdString(column.chartLabel(series)));
+    chart->setContent(column.chart(series));
+    layout->addWidget(chart);
+    return block;
+}
+
+} // namespace
+
+ModelComparisonColumnView::ModelComparisonColumnView(ModelComparisonColumn column, QWidget* parent)
+    : RoundedPanel(comparisonCardStyle(), parent)
+    , m_column(std::move(column))
+    , m_open(new QPushButton(TextStyles::plainButtonText(QString::fromStdString(m_column.kind.displayName())), this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    m_open->setFlat(true);
+    m_open->setCursor(Qt::PointingHandCursor);
+    m_open->setFont(TextStyles::font(TextStyle::headline));
+    m_open->setIcon(QIcon::fromTheme(QStringLiteral("office-chart-line")));
+    QPalette link = m_open->palette();
+    link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
+    m_open->setPalette(link);
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (m_column.open)
+            m_column.open();
+    });
+    layout->addWidget(m_open, 0, Qt::AlignLeft);
+    layout->addWidget(plotLabel(m_column.quality, TextStyle::caption, Tone::secondary, this));
+    if (m_column.series.empty())
+        layout->addWidget(plotLabel(ModelComparisonColumn::kNoHistoryText, TextStyle::caption, Tone::secondary, this));
+    for (const auto& series : m_column.series)
+        layout->addWidget(seriesBlock(m_column, series, this));
+    layout->addWidget(plotLabel(ModelComparisonColumn::kFooter, TextStyle::caption2, Tone::secondary, this));
+    layout->addStretch(1);
+}
+
+} // namespace tallyvane

@@ -1,0 +1,81 @@
+#include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
+#include "Tallyvane/Models/Plots/ChartPointerSelection.h"
+#include "Tallyvane/Models/Plots/PlotLabel.h"
+#include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+
+namespace tallyvane {
+
+namespace {
+
+// The aligned mode's legend: the two cycles with their line styles.
+QWidget* cycleLegend(const ModelConsumptionPlot& plot, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* latest = plotLabel("—— Latest observed cycle", TextStyle::caption, Tone::primary, row);
+    TextStyles::applyColor(*latest, ModelWindowStyle::color(plot.series.kind));
+    layout->addWidget(latest);
+    layout->addWidget(plotLabel("- - Previous observed cycle", TextStyle::caption, Tone::secondary, row));
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+ModelConsumptionPlotView::ModelConsumptionPlotView(ModelConsumptionPlot plot, OnSelection onSelection, QWidget* parent)
+    : QWidget(parent)
+    , m_plot(std::move(plot))
+    , m_onSelection(std::move(onSelection))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    setAccessibleName(QString::fromStdString(m_plot.accessibilityLabel()));
+    if (m_plot.isEmpty()) {
+        layout->addWidget(plotLabel(ModelConsumptionPlot::kEmptyText, TextStyle::body, Tone::secondary, this));
+        return;
+    }
+    m_chart = new ChartView(this);
+    m_chart->setFixedHeight(int(ModelConsumptionPlot::kHeight));
+    m_chart->setAccessibleName(accessibleName());
+    layout->addWidget(m_chart);
+    if (m_plot.isAligned()) {
+        layout->addWidget(plotLabel("Hours since each cycle’s reset", TextStyle::caption, Tone::secondary, this));
+        layout->addWidget(cycleLegend(m_plot, this));
+    }
+    m_inspector = new ReadingTimeInspector(this);
+    layout->addWidget(m_inspector);
+    layout->addWidget(plotLabel(m_plot.caption(), TextStyle::caption, Tone::secondary, this));
+    new ChartPointerSelection(m_chart, [this](double value) {
+        m_plot.pointAt(value);
+        changed();
+    });
+    m_inspector->setOnSelect([this](Date time) {
+        m_plot.inspect(time);
+        changed();
+    });
+    refresh();
+}
+
+void ModelConsumptionPlotView::refresh()
+{
+    m_chart->setContent(m_plot.content());
+    m_inspector->setContent(m_plot.inspectorTimes(), m_plot.inspectorSelection(), m_plot.inspectorTitle(), true);
+}
+
+void ModelConsumptionPlotView::changed()
+{
+    refresh();
+    if (m_onSelection)
+        m_onSelection(m_plot.selection, m_plot.elapsedSelection);
+}
+
+} // namespace tallyvane

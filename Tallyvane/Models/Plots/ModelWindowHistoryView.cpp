@@ -1,0 +1,89 @@
+#include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Models/Plots/ChartPointerSelection.h"
+#include "Tallyvane/Models/Plots/PlotLabel.h"
+#include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+
+namespace tallyvane {
+
+namespace {
+
+QWidget* limitLegend(const ModelWindowHistoryPlot& plot, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    const QColor color = ModelWindowStyle::color(plot.kind);
+    for (const auto& item : plot.legend()) {
+        auto* entry = new QHBoxLayout;
+        entry->setSpacing(4);
+        auto* glyph = plotLabel(item.glyph, TextStyle::caption, Tone::primary, row);
+        glyph->setWordWrap(false);
+        TextStyles::applyColor(*glyph, color);
+        entry->addWidget(glyph);
+        auto* label = plotLabel(item.label, TextStyle::caption, Tone::primary, row);
+        label->setWordWrap(false);
+        entry->addWidget(label);
+        layout->addLayout(entry);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+ModelWindowHistoryView::ModelWindowHistoryView(ModelWindowHistoryPlot plot, QWidget* parent)
+    : QWidget(parent)
+    , m_plot(std::move(plot))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (m_plot.points().empty()) {
+        layout->addWidget(plotLabel(ModelWindowHistoryPlot::kEmptyText, TextStyle::caption, Tone::secondary, this));
+        return;
+    }
+    m_chart = new ChartView(this);
+    m_chart->setFixedHeight(int(m_plot.height));
+    m_chart->setAccessibleName(QString::fromStdString(m_plot.accessibilityLabel()));
+    layout->addWidget(m_chart);
+    layout->addWidget(limitLegend(m_plot, this));
+    m_inspector = new ReadingTimeInspector(this);
+    m_inspector->setOnSelect([this](Date moment) { inspect(moment); });
+    layout->addWidget(m_inspector);
+    m_lines = new QWidget(this);
+    auto* lines = new QVBoxLayout(m_lines);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    layout->addWidget(m_lines);
+    layout->addWidget(plotLabel(ModelWindowHistoryPlot::kNote, TextStyle::caption, Tone::secondary, this));
+    new ChartPointerSelection(m_chart, [this](double value) { inspect(dateFromUnixSeconds(value)); });
+    refresh();
+}
+
+void ModelWindowHistoryView::inspect(Date moment)
+{
+    m_plot.inspection = moment;
+    if (m_chart)
+        refresh();
+}
+
+void ModelWindowHistoryView::refresh()
+{
+    m_chart->setContent(m_plot.content());
+    m_inspector->setContent(m_plot.inspectionTimes(), m_plot.inspection, m_plot.inspectorTitle(), true);
+    clearLayout(m_lines->layout());
+    for (const auto& window : m_plot.windows())
+        if (const auto line = m_plot.inspectionLine(window))
+            m_lines->layout()->addWidget(plotLabel(*line, TextStyle::caption, Tone::primary, m_lines));
+    m_lines->setVisible(m_plot.inspection.has_value());
+}
+
+} // namespace tallyvane

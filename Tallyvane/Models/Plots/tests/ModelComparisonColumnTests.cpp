@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
+#include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
+
+using namespace tallyvane;
+using namespace tallyvane::plottest;
+
+namespace {
+
+TEST(ModelComparisonColumn, LastReportedComesFromTheFirstCurrentRowOfTheWindow)
+{
+    const auto series = ModelAllowanceSeries::build(
+        { reading("Gemini", "Daily", 1, 5), reading("Gemini", "Pro", 2, 8), reading("Gemini", "Pro", 2.5, 9) }, 3600);
+    ASSERT_EQ(series.size(), 2u);
+    const auto& daily = series[0].window == "Daily" ? series[0] : series[1];
+    const auto& pro = series[0].window == "Daily" ? series[1] : series[0];
+    ModelComparisonColumn column { ModelKind::gemini(), series,
+        { reading("Gemini", "Daily", 3, 42.6), reading("Gemini", "Daily", 3, 12) }, { at(0), at(24) }, "Fresh", {} };
+    EXPECT_EQ(column.lastReported(daily), "43% last reported");
+    EXPECT_FALSE(column.lastReported(pro));
+    column.current = { reading("Gemini", "Pro", 3, 0.4) };
+    EXPECT_EQ(column.lastReported(pro), "0% last reported");
+    EXPECT_EQ(column.chartLabel(pro), "Gemini · Pro");
+}
+
+TEST(ModelComparisonColumn, ChartDrawsEachSegmentApartOverTheDomain)
+{
+    auto dropped = reading("Codex", "7 days", 2, 5); // use fell: a new segment
+    const auto series = ModelAllowanceSeries::build(
+        { reading("Codex", "7 days", 1, 30), dropped, reading("Codex", "7 days", 20, 9) }, 3600);
+    const ModelComparisonColumn column { ModelKind::codex(), series, {}, { at(0), at(24) }, "", {} };
+    const auto content = column.chart(series.front());
+    EXPECT_EQ(content.xDomain, (std::pair<double, double> { unixSeconds(at(0)), unixSeconds(at(24)) }));
+    EXPECT_EQ(content.yDomain, (std::pair<double, double> { 0, 100 }));
+    ASSERT_EQ(content.series.size(), 1u);
+    int gaps = 0;
+    for (const auto& point : content.series.front().points)
+        gaps += std::isnan(point.y) ? 1 : 0;
+    EXPECT_EQ(gaps, 2);
+
+    // Rows but no usable point: the chart keeps its axes and draws no line.
+    auto unconfirmed = reading("Codex", "7 days", 1, 30);
+    unconfirmed.confirmed = false;
+    const auto empty = ModelAllowanceSeries::build({ unconfirmed }, 3600);
+    EXPECT_TRUE(column.chart(empty.front()).series.empty());
+    EXPECT_TRUE(column.chart(empty.front()).xDomain);
+}
+
+} // namespace

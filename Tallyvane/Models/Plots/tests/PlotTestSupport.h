@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <optional>
+#include <string>
+
+#include "ModelsCore/QuotaObservation.h"
+#include "ModelsCore/tests/QuotaRowFixtures.h"
+#include "Tallyvane/Model/ModelKind.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
+
+namespace tallyvane::plottest {
+
+// Monday 2026-12-07 00:00 UTC.
+inline constexpr double kStart = 1'796'601'600;
+inline constexpr double kHour = 3600;
+inline constexpr double kWeek = 604'800;
+
+inline Date at(double hours)
+{
+    return dateFromUnixSeconds(kStart + hours * kHour);
+}
+
+inline ModelTimeFormat usFormat()
+{
+    return { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
+}
+
+// A confirmed reading of `provider`'s `window` observed and fetched `hours` after kStart.
+inline QuotaObservation reading(const std::string& provider, const std::string& window, double hours, double used,
+    std::optional<double> resetHours = std::nullopt)
+{
+    const auto offset = [](double at) { return kStart - fixtures::kBase + at * kHour; };
+    return fixtures::row(
+        offset(hours), used, resetHours ? std::optional(offset(*resetHours)) : std::nullopt, window, provider);
+}
+
+// Registers two further Claude accounts for the test's life: "Claude · Home" and "Claude · Work".
+struct TwoClaudeAccounts {
+    TwoClaudeAccounts()
+    {
+        ModelKind::setClaudeAccounts({ { "home", "home", std::nullopt }, { "work", "work", std::nullopt } });
+    }
+    ~TwoClaudeAccounts() { ModelKind::setClaudeAccounts({}); }
+    TwoClaudeAccounts(const TwoClaudeAccounts&) = delete;
+    TwoClaudeAccounts& operator=(const TwoClaudeAccounts&) = delete;
+};
+
+} // namespace tallyvane::plottest

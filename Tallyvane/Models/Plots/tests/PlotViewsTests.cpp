@@ -1,0 +1,167 @@
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
+#include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
+#include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
+#include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
+#include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
+#include "Tallyvane/Models/Plots/ModelResetPatternsView.h"
+#include "Tallyvane/Models/Plots/ModelUsageHistoryView.h"
+#include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
+#include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
+
+using namespace tallyvane;
+using namespace tallyvane::plottest;
+
+namespace {
+
+bool showsText(const QWidget& widget, const QString& text)
+{
+    for (const auto* label : widget.findChildren<QLabel*>())
+        if (label->text() == text && !label->isHidden())
+            return true;
+    return false;
+}
+
+TEST(PlotViews, CapacityCardRunsItsActionOnceFromAnywhereInside)
+{
+    int pressed = 0;
+    ModelCapacityButton card { { ModelKind::codex(), { { reading("Codex", "7 days", 9, 40, 20) }, false, {} }, true,
+                                   true, "" },
+        true, at(10), [&] { ++pressed; }, usFormat() };
+    ModelCapacityCardView view(card);
+    view.resize(240, 140);
+    view.show();
+    EXPECT_EQ(view.figureLabel()->text(), "60%");
+    EXPECT_TRUE(view.isChecked());
+    QTest::mouseClick(view.figureLabel(), Qt::LeftButton);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(230, 130)); // a blank corner
+    EXPECT_EQ(pressed, 2);
+    EXPECT_TRUE(view.isChecked()); // pressing does not change the selection; the owner does
+    EXPECT_TRUE(view.accessibleDescription().endsWith(", selected"));
+}
+
+TEST(PlotViews, ConsumptionInspectorMovesTheAlignedRuleAndReportsIt)
+{
+    std::vector<QuotaObservation> rows;
+    for (double hours : { 2.0, 30.0, 31.0 })
+        rows.push_back(reading("Codex", "7 days", hours, hours, 168));
+    std::optional<double> reported;
+    ModelConsumptionPlotView view({ ModelAllowanceSeries::build(rows, 600).front(), { at(0), at(168) }, 7200, true,
+                                      std::nullopt, std::nullopt, usFormat() },
+        [&](std::optional<Date>, std::optional<double> elapsed) { reported = elapsed; });
+    ASSERT_TRUE(view.inspector());
+    view.inspector()->previousButton()->click(); // from the newest (31 h) to 30 h
+    ASSERT_TRUE(reported);
+    EXPECT_DOUBLE_EQ(*reported, 30);
+    bool ruled = false;
+    for (const auto& series : view.chart()->content().series)
+        ruled = ruled || (series.name == "Selected elapsed hour" && series.points.front().x == 30);
+    EXPECT_TRUE(ruled);
+
+    // Pressing on the chart writes the exact value under the pointer.
+    view.resize(600, 400);
+    view.show();
+    const QRectF plot = view.chart()->plotRect();
+    QTest::mousePress(view.chart(), Qt::LeftButton, {}, plot.center().toPoint());
+    ASSERT_TRUE(reported);
+    EXPECT_NEAR(*reported, *view.chart()->valueAt(plot.center().toPoint().x()), 1e-9);
+
+    auto unconfirmed = rows.front();
+    unconfirmed.confirmed = false;
+    ModelConsumptionPlotView empty({ ModelAllowanceSeries::build({ unconfirmed }, 600).front(), { at(0), at(168) },
+        7200, true, std::nullopt, std::nullopt, usFormat() });
+    EXPECT_FALSE(empty.chart());
+    EXPECT_TRUE(showsText(empty, ModelConsumptionPlot::kEmptyText));
+}
+
+TEST(PlotViews, ComparisonNameOpensTheProviderOnce)
+{
+    int opened = 0;
+    ModelComparisonColumnView view(
+        { ModelKind::claude(), {}, {}, { at(0), at(24) }, "Fresh reading", [&] { ++opened; } });
+    view.openButton()->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(showsText(view, ModelComparisonColumn::kNoHistoryText));
+    EXPECT_TRUE(view.findChildren<ChartView*>().empty());
+}
+
+TEST(PlotViews, UsageHistoryKeepsEarlierLabelsCollapsedAndInspectsOnPointer)
+{
+    const ModelUsageHistory history { ModelKind::claude(),
+        { reading("Claude", "7 days", 1, 10), reading("Claude", "5 hours", 2, 20), reading("Claude", "Weekly", 3, 30) },
+        { at(0), at(24) }, 3 * kHour, false, { "7 days", "5 hours" }, usFormat() };
+    ModelUsageHistoryView view(history);
+    view.resize(700, 600);
+    view.show();
+    ASSERT_TRUE(view.mainChart());
+    ASSERT_TRUE(view.additionalButton());
+    EXPECT_EQ(view.additionalButton()->text().left(39), "Additional and earlier limit labels (1)");
+    EXPECT_EQ(view.findChildren<ModelWindowHistoryView*>().size(), 2u);
+    EXPECT_FALSE(view.findChildren<ModelWindowHistoryView*>().back()->isVisible());
+    view.additionalButton()->click();
+    EXPECT_TRUE(view.findChildren<ModelWindowHistoryView*>().back()->isVisible());
+
+    view.mainChart()->inspect(at(2));
+    EXPECT_TRUE(showsText(*view.mainChart(), "5-hour window · 20% used · Dec 7, 2026, 2:00 AM"));
+    EXPECT_TRUE(showsText(*view.mainChart(), "7-day window · 10% used · Dec 7, 2026, 1:00 AM"));
+
+    const ModelUsageHistory none { ModelKind::claude(), {}, { at(0), at(24) }, 3 * kHour, true, {}, usFormat() };
+    ModelUsageHistoryView empty(none);
+    EXPECT_EQ(empty.titleLabel()->text(), "Claude");
+    EXPECT_FALSE(empty.mainChart());
+    EXPECT_TRUE(showsText(empty, "No retained readings for Claude in this period."));
+}
+
+TEST(PlotViews, ResetPatternsShowBarsWithTheirPeaks)
+{
+    std::vector<QuotaObservation> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back(reading("Codex", "5 hours", 5.0 * i - 1, 8.0 * i, 5.0 * i));
+    ModelResetPatternsView view({ rows, { ModelKind::codex() }, at(0), usFormat() });
+    const auto bars = view.findChildren<QProgressBar*>();
+    ASSERT_EQ(bars.size(), 10u);
+    EXPECT_EQ(bars.front()->value(), 80);
+    EXPECT_EQ(bars.front()->accessibleDescription(), "80 percent");
+    EXPECT_EQ(view.findChildren<DisclosureButton*>().size(), 1u);
+
+    ModelResetPatternsView empty({ {}, { ModelKind::codex() }, at(0), usFormat() });
+    EXPECT_TRUE(showsText(empty, ModelResetPatterns::kNoCyclesText));
+}
+
+TEST(PlotViews, ReadingDetailsSwitchesBetweenItsThreeSegments)
+{
+    ModelReadings readings;
+    readings["gemini"].windows = { { "Pro", 12.5, std::nullopt, std::nullopt } };
+    const std::deque<QuotaObservation> recorded { reading("Gemini", "Pro", 1, 10), reading("Codex", "7 days", 1, 3) };
+    const std::deque<RefreshObservation> journal { { at(1), "refreshFailed", "gemini", std::nullopt, std::nullopt } };
+    ModelReadingDetailsView view({ ModelKind::gemini(), Calendar::utc(), ClockText::HourCycle::twelveHour, usFormat() },
+        { readings, recorded, journal });
+    EXPECT_EQ(view.picker()->current(), "current");
+    EXPECT_TRUE(showsText(view, "12.5% used · reset not reported"));
+    view.picker()->button("readings")->click();
+    ASSERT_TRUE(view.table());
+    EXPECT_EQ(view.table()->rowCount(), 1);
+    EXPECT_EQ(view.table()->item(0, 1)->text(), "10.0%");
+    view.picker()->button("status")->click();
+    ASSERT_TRUE(view.table());
+    EXPECT_EQ(view.table()->item(0, 1)->text(), "Failed");
+    EXPECT_TRUE(showsText(view, "1 recorded attempts · 1 failed"));
+
+    ModelReadingDetailsView nothing(
+        { ModelKind::codex(), Calendar::utc(), ClockText::HourCycle::twelveHour, usFormat() },
+        { readings, recorded, journal });
+    EXPECT_TRUE(showsText(nothing, ModelReadingDetails::kNoReadingText));
+}
+
+} // namespace
