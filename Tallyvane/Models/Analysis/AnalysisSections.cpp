@@ -214,27 +214,4 @@ QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::
     return holder;
 }
 
-QWidget* comparisonColumn(
-    const ComparisonContent::Column& column, const WindowChart& chart, const std::function<void()>& open)
-{
-    auto* holder = new QWidget;
-    auto* lines = AnalysisPieces::column(holder, 6);
-    auto* title = AnalysisPieces::linkButton(qstring(column.title), open);
-    title->setObjectName(qstring("compare:" + column.kind.rawValue));
-    lines->addWidget(title, 0, Qt::AlignLeft);
-    lines->addWidget(AnalysisPieces::note(column.quality));
-    if (column.windows.empty())
-        lines->addWidget(AnalysisPieces::note("No retained history in this period.", false, TextStyle::callout));
-    for (const auto& window : column.windows) {
-        std::string label = window.label;
-        if (window.lastReported)
-            label += " \u00b7 " + *window.lastReported;
-        lines->addWidget(AnalysisPieces::note(label));
-        lines->addWidget(chart(*window.series, column.kind));
-    }
-    lines->addWidget(AnalysisPieces::note("Select the provider to investigate its history."));
-    lines->addStretch(1);
-    return holder;
-}
-
 } // namespace tallyvane::AnalysisSections

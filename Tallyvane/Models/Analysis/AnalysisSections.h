@@ -5,7 +5,6 @@
 #include <functional>
 #include <vector>
 
-#include "Tallyvane/Models/Analysis/ComparisonContent.h"
 #include "Tallyvane/Models/Analysis/InspectorContent.h"
 #include "Tallyvane/Models/Analysis/PlanFitContent.h"
 #include "Tallyvane/Models/Analysis/ReadingTables.h"
@@ -27,9 +26,5 @@ QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingT
 QWidget* readingLedger(std::vector<const QuotaObservation*> rows, const ReadingTables& tables);
 // Both service-and-freshness sections; `openAccounts` backs the "Account and connection details" links.
 QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::function<void()>& openAccounts);
-// One provider's column of the compare workspace; `chart` draws a window's history.
-using WindowChart = std::function<QWidget*(const AnalysisSeries& series, const ModelKind& kind)>;
-QWidget* comparisonColumn(
-    const ComparisonContent::Column& column, const WindowChart& chart, const std::function<void()>& open);
 
 } // namespace tallyvane::AnalysisSections

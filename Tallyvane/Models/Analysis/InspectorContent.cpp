@@ -1,6 +1,8 @@
 #include "Tallyvane/Models/Analysis/InspectorContent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -31,9 +33,25 @@ template <class List, class Time> const auto* nearestWithin(const List& items, D
 
 } // namespace
 
+std::optional<double> InspectorContent::changeSincePrevious(
+    const std::vector<QuotaHistoryPoint>& points, const QuotaObservation& row)
+{
+    const auto found = std::find_if(points.begin(), points.end(), [&](const QuotaHistoryPoint& point) {
+        return point.row.fetchedAt == row.fetchedAt && point.row.provider == row.provider
+            && point.row.window == row.window;
+    });
+    if (found == points.end() || found == points.begin())
+        return std::nullopt;
+    const auto& previous = *std::prev(found);
+    if (previous.row.provider != row.provider || previous.row.window != row.window || previous.run != found->run
+        || !(previous.row.time() < found->row.time()))
+        return std::nullopt;
+    return found->row.used - previous.row.used;
+}
+
 std::optional<QuotaObservation> InspectorContent::selectedObservation(const ModelAnalysisFrame& frame)
 {
-    const AnalysisSeries* series = frame.selectedSeries();
+    const ModelAllowanceSeries* series = frame.selectedSeries();
     if (!series)
         return std::nullopt;
     const double tolerance = frame.gapTolerance();
@@ -79,11 +97,11 @@ InspectorContent InspectorContent::build(const ModelAnalysisFrame& frame)
     if (const auto row = selectedObservation(frame)) {
         Observation observation { frame.format().abbreviatedDateTime(row->time()), fmt::format("{:.1f}%", row->used),
             std::nullopt };
-        if (const AnalysisSeries* series = frame.selectedSeries()) {
+        if (const ModelAllowanceSeries* series = frame.selectedSeries()) {
             // The series' own points serve while they were built with the tolerance in force.
             const double tolerance = frame.gapTolerance();
-            const auto change = series->maximumGap == tolerance
-                ? series->changeSincePrevious(*row)
+            const auto change = frame.seriesGap() == tolerance
+                ? changeSincePrevious(series->points, *row)
                 : AllowanceAnalysis::changeSincePrevious(*row, series->rows, tolerance);
             if (change)
                 observation.change = fmt::format("{:+.1f} pp", *change);

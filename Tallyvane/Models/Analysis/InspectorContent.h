@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ModelsCore/QuotaObservation.h"
+#include "ModelsCore/QuotaHistory.h"
 
 namespace tallyvane {
 
@@ -42,6 +42,11 @@ struct InspectorContent {
     // The recorded row nearest the chart's inspected position, within the gap tolerance; without a
     // position, the newest point of the selected series.
     static std::optional<QuotaObservation> selectedObservation(const ModelAnalysisFrame& frame);
+    // The row's use minus that of the point before it in the same run, as
+    // AllowanceAnalysis::changeSincePrevious gives it for points built from the same rows and
+    // tolerance, found in those points instead of building them again.
+    static std::optional<double> changeSincePrevious(
+        const std::vector<QuotaHistoryPoint>& points, const QuotaObservation& row);
 };
 
 } // namespace tallyvane

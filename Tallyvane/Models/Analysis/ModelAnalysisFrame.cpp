@@ -37,7 +37,8 @@ void ModelAnalysisFrame::reload(const std::vector<QuotaObservation>& rows)
         if (time >= from && time <= to)
             m_retained.push_back(row);
     }
-    m_series = AnalysisSeries::build(m_retained, gapTolerance());
+    m_seriesGap = gapTolerance();
+    m_series = ModelAllowanceSeries::build(m_retained, m_seriesGap);
 }
 
 void ModelAnalysisFrame::chooseDays(int days)
@@ -108,22 +109,22 @@ std::vector<QuotaObservation> ModelAnalysisFrame::visibleRows() const
     return result;
 }
 
-std::vector<const AnalysisSeries*> ModelAnalysisFrame::series(const ModelKind& kind) const
+std::vector<const ModelAllowanceSeries*> ModelAnalysisFrame::series(const ModelKind& kind) const
 {
-    std::vector<const AnalysisSeries*> ofKind;
+    std::vector<const ModelAllowanceSeries*> ofKind;
     for (const auto& entry : m_series)
         if (entry.kind == kind)
             ofKind.push_back(&entry);
     const auto current = currentRows(kind);
-    std::vector<const AnalysisSeries*> reported;
-    std::copy_if(ofKind.begin(), ofKind.end(), std::back_inserter(reported), [&](const AnalysisSeries* entry) {
+    std::vector<const ModelAllowanceSeries*> reported;
+    std::copy_if(ofKind.begin(), ofKind.end(), std::back_inserter(reported), [&](const ModelAllowanceSeries* entry) {
         return std::any_of(
             current.begin(), current.end(), [&](const auto& row) { return row.window == entry->window; });
     });
     return reported.empty() ? ofKind : reported;
 }
 
-const AnalysisSeries* ModelAnalysisFrame::selectedSeries() const
+const ModelAllowanceSeries* ModelAnalysisFrame::selectedSeries() const
 {
     const auto list = series(selectedKind());
     if (list.empty())

@@ -8,9 +8,9 @@
 #include "MeterCore/Clock.h"
 #include "ModelsCore/QuotaObservation.h"
 #include "Tallyvane/Model/ModelKind.h"
-#include "Tallyvane/Models/Analysis/AnalysisSeries.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisSettings.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
 
 namespace tallyvane {
 
@@ -59,7 +59,9 @@ public:
     // ---- State
     Date now() const { return m_now; }
     const std::vector<QuotaObservation>& retained() const { return m_retained; }
-    const std::vector<AnalysisSeries>& series() const { return m_series; }
+    const std::vector<ModelAllowanceSeries>& series() const { return m_series; }
+    // The gap tolerance the series were built with.
+    double seriesGap() const { return m_seriesGap; }
     std::optional<Date> inspection;
     std::optional<double> elapsedSelection; // hours since the cycle's start
 
@@ -70,8 +72,8 @@ public:
     // The same rows without copying them (valid until the next rebuild); the ledger and the export
     // flag use it on every redraw.
     std::vector<const QuotaObservation*> visibleRowRefs() const;
-    std::vector<const AnalysisSeries*> series(const ModelKind& kind) const;
-    const AnalysisSeries* selectedSeries() const;
+    std::vector<const ModelAllowanceSeries*> series(const ModelKind& kind) const;
+    const ModelAllowanceSeries* selectedSeries() const;
     std::vector<QuotaObservation> currentRows(const ModelKind& kind) const;
     std::vector<QuotaObservation> currentLimitRows() const;
     std::string readingStatus(const ModelKind& kind) const;
@@ -85,7 +87,8 @@ private:
     ModelAnalysisSettings m_settings;
     Date m_now;
     std::vector<QuotaObservation> m_retained;
-    std::vector<AnalysisSeries> m_series;
+    std::vector<ModelAllowanceSeries> m_series;
+    double m_seriesGap = 0;
 };
 
 } // namespace tallyvane

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -14,11 +15,12 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
-#include "Tallyvane/Models/Analysis/AllowanceHistoryContent.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/AnalysisSections.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisExport.h"
 #include "Tallyvane/Models/Analysis/UsageDriversView.h"
+#include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
+#include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -28,13 +30,6 @@ namespace {
 
 constexpr int kWideConsumption = 760;
 constexpr int kPagePadding = 20;
-
-// The palette key of a kind's chart colour ("codex", "claudeAccount").
-std::string chartKey(const ModelKind& kind)
-{
-    const std::string& name = ModelWindowStyle::color(kind).name();
-    return name.substr(name.rfind('.') + 1);
-}
 
 } // namespace
 
@@ -62,6 +57,11 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
         emit actionsChanged();
     });
     connect(&m_services.model.journal(), &RuntimeJournal::refreshesChanged, this, &ModelAnalysisView::scheduleRedraw);
+}
+
+int ModelAnalysisView::comparisonColumns(int width)
+{
+    return width >= 800 ? 3 : width >= 580 ? 2 : 1;
 }
 
 void ModelAnalysisView::showEvent(QShowEvent* event)
@@ -303,7 +303,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
     const ModelKind kind = m_frame.selectedKind();
     if (!m_frame.series(kind).empty())
         lines->addWidget(windowPicker());
-    if (const AnalysisSeries* series = m_frame.selectedSeries()) {
+    if (const ModelAllowanceSeries* series = m_frame.selectedSeries()) {
         if (!series->cycles.empty()) {
             auto* alignment = new SegmentedPicker(
                 QStringLiteral("History alignment"), { { "date", "By date" }, { "cycle", "Since reset" } });
@@ -316,16 +316,18 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
             });
             lines->addWidget(alignment);
         }
-        m_consumption = new ChartView;
-        m_consumption->setObjectName(QStringLiteral("consumptionChart"));
-        m_consumption->setContent(AllowanceHistoryContent::build(*series, m_frame.domain(), chartKey(kind)));
-        m_consumption->setMinimumHeight(240);
-        connect(m_consumption, &ChartView::readoutChanged, this, [this] {
-            const auto readout = m_consumption->currentReadout();
-            m_frame.inspection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
-            redrawInspector();
-        });
-        lines->addWidget(m_consumption);
+        ModelConsumptionPlot plot { *series, m_frame.domain(), m_frame.gapTolerance(),
+            m_frame.settings().alignment() == "cycle", m_frame.inspection, m_frame.elapsedSelection,
+            m_services.format };
+        auto* view = new ModelConsumptionPlotView(
+            std::move(plot), [this](std::optional<Date> selection, std::optional<double> elapsed) {
+                m_frame.inspection = selection;
+                m_frame.elapsedSelection = elapsed;
+                redrawInspector();
+            });
+        view->setObjectName(QStringLiteral("consumptionPlot"));
+        m_consumption = view->chart();
+        lines->addWidget(view);
         lines->addWidget(AnalysisPieces::divider());
         lines->addWidget(drivers(true));
     } else {
@@ -378,37 +380,35 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
         AnalysisPieces::spread(AnalysisPieces::text("Compare providers", TextStyle::headline), periodPicker()));
     column->addWidget(AnalysisPieces::note("Separate allowance histories over the same dates. Equal percentages do not "
                                            "represent equal amounts of work."));
-    const auto content = ComparisonContent::build(m_frame);
-    const int columns = ComparisonContent::columnCount(width);
+    const int columns = comparisonColumns(width);
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("compareGrid"));
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setVerticalSpacing(16);
     layout->setHorizontalSpacing(12);
-    const auto domain = m_frame.domain();
-    const AnalysisSections::WindowChart chart = [domain](const AnalysisSeries& series, const ModelKind& kind) {
-        auto* view = new ChartView;
-        view->setContent(AllowanceHistoryContent::build(series, domain, chartKey(kind)));
-        view->setFixedHeight(110);
-        return static_cast<QWidget*>(view);
-    };
-    for (std::size_t i = 0; i < content.columns.size(); ++i) {
-        const auto& entry = content.columns[i];
-        const std::string name = entry.kind.displayName();
-        auto* cell = AnalysisSections::comparisonColumn(entry, chart, [this, name] {
-            m_frame.chooseProvider(name);
-            m_frame.settings().setWorkspace("analysis");
-            scheduleRedraw();
-            emit actionsChanged();
-        });
+    const auto kinds = ModelKind::all();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const ModelKind& kind = kinds[i];
+        ModelComparisonColumn entry { kind, {}, m_frame.currentRows(kind), m_frame.domain(),
+            m_frame.readingStatus(kind), [this, name = kind.displayName()] {
+                m_frame.chooseProvider(name);
+                m_frame.settings().setWorkspace("analysis");
+                scheduleRedraw();
+                emit actionsChanged();
+            } };
+        for (const auto* series : m_frame.series(kind))
+            entry.series.push_back(*series);
+        auto* cell = new ModelComparisonColumnView(std::move(entry));
+        cell->openButton()->setObjectName(QString::fromStdString("compare:" + kind.rawValue));
         layout->addWidget(cell, static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);
     }
     for (int c = 0; c < columns; ++c)
         layout->setColumnStretch(c, 1);
     column->addWidget(grid);
     column->addWidget(AnalysisPieces::divider());
-    column->addWidget(AnalysisPieces::text(content.detailTitle, TextStyle::headline));
+    column->addWidget(
+        AnalysisPieces::text(m_frame.settings().provider() + " \u00b7 reset-cycle detail", TextStyle::headline));
     addPlanFit(column, false);
 }
 

@@ -47,6 +47,8 @@ public:
     void redraw();
     void setDetailsExpanded(bool expanded);
     bool detailsExpanded() const { return m_detailsExpanded; }
+    // Comparison columns at a page width: 3 from 800 points, 2 from 580, else 1.
+    static int comparisonColumns(int width);
     // The consumption chart of the last redraw (none when the topic shows none).
     ChartView* consumptionChart() const { return m_consumption; }
 

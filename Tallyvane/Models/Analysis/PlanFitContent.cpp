@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "Tallyvane/Models/Analysis/AnalysisSeries.h"
+#include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
 namespace tallyvane {
 
 PlanFitContent PlanFitContent::build(
-    const AnalysisSeries* series, Date now, double tolerance, const ModelTimeFormat& format)
+    const ModelAllowanceSeries* series, Date now, double tolerance, const ModelTimeFormat& format)
 {
     PlanFitContent content;
     if (!series || series->cycles.empty()) {

@@ -8,7 +8,7 @@
 
 namespace tallyvane {
 
-struct AnalysisSeries;
+struct ModelAllowanceSeries;
 
 // Whether the plan fits the use, judged across the reset cycles of one window: how many well-observed
 // completed cycles reached 100 %, and the newest cycles with their peak and coverage.
@@ -32,7 +32,7 @@ struct PlanFitContent {
 
     // `series` may be none; `tolerance` is the page's gap tolerance.
     static PlanFitContent build(
-        const AnalysisSeries* series, Date now, double tolerance, const ModelTimeFormat& format);
+        const ModelAllowanceSeries* series, Date now, double tolerance, const ModelTimeFormat& format);
 };
 
 } // namespace tallyvane

@@ -57,7 +57,7 @@ TEST_F(AllowanceSectionsTest, PlanFitJudgesOnlyFromThreeWellObservedCompletedCyc
 TEST_F(AllowanceSectionsTest, PlanFitListsTheNewestTwelveButCountsEveryCycle)
 {
     // Fifteen completed cycles fit in no 30-day range, so the rows go straight to a series.
-    const auto series = AnalysisSeries::build(weeklyCycles("Codex", completed(15, 100, 60), 600), 600).front();
+    const auto series = ModelAllowanceSeries::build(weeklyCycles("Codex", completed(15, 100, 60), 600), 600).front();
     ASSERT_EQ(series.cycles.size(), 15u);
     const auto content = PlanFitContent::build(&series, now(), 600, frame().format());
     EXPECT_EQ(content.rows.size(), 12u);
@@ -181,9 +181,9 @@ TEST_F(AllowanceSectionsTest, InspectorNotesFollowTheProvider)
 namespace tallyvane {
 namespace {
 
-// The series finds the change in its own points exactly as the analytics do from the rows: over
-// gaps, falls, moved resets, unconfirmed and unobserved readings.
-TEST(AnalysisSeriesTest, ChangeFromItsPointsMatchesTheAnalytics)
+// The inspector finds the change in the series' own points exactly as the analytics do from the
+// rows: over gaps, falls, moved resets, unconfirmed and unobserved readings.
+TEST(InspectorChangeTest, ChangeFromTheSeriesPointsMatchesTheAnalytics)
 {
     const Date start = dateFromUnixSeconds(1'797'000'000);
     const Date reset = start + Seconds(18'000);
@@ -201,11 +201,12 @@ TEST(AnalysisSeriesTest, ChangeFromItsPointsMatchesTheAnalytics)
             reading.observedAt.reset();
         rows.push_back(reading);
     }
-    const auto series = AnalysisSeries::build(rows, 600).front();
+    const auto series = ModelAllowanceSeries::build(rows, 600).front();
     for (const auto& reading : rows)
-        EXPECT_EQ(series.changeSincePrevious(reading), AllowanceAnalysis::changeSincePrevious(reading, rows, 600))
+        EXPECT_EQ(InspectorContent::changeSincePrevious(series.points, reading),
+            AllowanceAnalysis::changeSincePrevious(reading, rows, 600))
             << unixSeconds(reading.fetchedAt) - unixSeconds(start);
-    EXPECT_EQ(*series.changeSincePrevious(rows[1]), 2);
+    EXPECT_EQ(*InspectorContent::changeSincePrevious(series.points, rows[1]), 2);
 }
 
 } // namespace

@@ -75,8 +75,9 @@ protected:
 TEST_F(ModelAnalysisViewTest, ConsumptionTopicShowsChartInspectorAndCompactDrivers)
 {
     view();
-    ASSERT_NE(find<ChartView>("consumptionChart"), nullptr);
-    EXPECT_FALSE(find<ChartView>("consumptionChart")->content().series.front().points.empty());
+    ASSERT_NE(m_view->consumptionChart(), nullptr);
+    EXPECT_NE(find("consumptionPlot"), nullptr);
+    EXPECT_FALSE(m_view->consumptionChart()->content().series.empty());
     ASSERT_NE(find("inspector"), nullptr);
     EXPECT_TRUE(shows(QStringLiteral("Codex \u00b7 now")));
     EXPECT_NE(find("usageDrivers"), nullptr);
