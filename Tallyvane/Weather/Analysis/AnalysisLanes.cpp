@@ -1,0 +1,176 @@
+#include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Tallyvane/Charts/ChartScale.h"
+#include "Tallyvane/Charts/MeterWindowLabels.h"
+#include "Tallyvane/Weather/WeatherFormatting.h"
+
+namespace tallyvane::AnalysisLanes {
+
+namespace {
+
+constexpr double kLaneMilesPerKilometre = 0.621371192237334;
+
+double chartTime(Date date)
+{
+    return unixSeconds(date);
+}
+
+ChartContent timeChart(std::pair<Date, Date> domain, std::string yLabel)
+{
+    ChartContent content;
+    content.xAxis = ChartAxis::time;
+    content.xDomain = std::pair(chartTime(domain.first), chartTime(domain.second));
+    content.yAxisLabel = std::move(yLabel);
+    // The page's own read-out names the inspected hour; the runs' series names mean nothing to the
+    // reader, so the chart shows no hover box of its own.
+    content.readout = [](double) { return std::optional<ChartReadout>(); };
+    return content;
+}
+
+// Appends a point to the series of its run, opening a new series when the run changes.
+void addToRun(std::vector<ChartSeries>& series, const ChartSeries& pattern, std::int64_t run, ChartPoint point,
+    std::optional<std::int64_t>& currentRun)
+{
+    if (!currentRun || *currentRun != run) {
+        series.push_back(pattern);
+        series.back().name += " " + std::to_string(run);
+        currentRun = run;
+    }
+    series.back().points.push_back(point);
+}
+
+} // namespace
+
+ChartSeries series(std::string name, ChartMark mark, std::string colorKey, QColor fixedColor)
+{
+    ChartSeries made;
+    made.name = std::move(name);
+    made.mark = mark;
+    made.colorKey = std::move(colorKey);
+    made.fixedColor = fixedColor;
+    return made;
+}
+
+ChartSeries inspectionRule(Date inspect)
+{
+    auto rule = series("Inspection", ChartMark::rule, "", QColor(0x8E, 0x8E, 0x93));
+    rule.points.push_back({ .x = chartTime(inspect), .y = kChartGap });
+    rule.lineWidth = 1;
+    return rule;
+}
+
+std::array<Lane, kLaneCount> lanes(const WeatherSettings& settings)
+{
+    const bool miles = settings.windSpeedUnit == WindSpeedUnit::milesPerHour;
+    const std::string windLabel = miles ? "mph" : "km/h";
+    const double windScale = miles ? kLaneMilesPerKilometre : 1;
+    const std::string temperatureLabel(AnalysisPoints::temperatureUnitLabel(settings.temperatureUnit));
+    return { {
+        { "Precipitation amount", &CombinedPoint::rainMm, "mm in next hour", "blue", {} },
+        { "Precipitation probability", &CombinedPoint::rainChance, "% in next hour", "blue", {} },
+        { "Wind", &CombinedPoint::windKph, windLabel, "teal", {}, windScale },
+        { "Wind gusts", &CombinedPoint::gustKph, windLabel, "teal", {}, windScale },
+        { "Wind direction", &CombinedPoint::windDirection, "degrees from north", "teal", {}, 1, false, true, false },
+        { "Humidity", &CombinedPoint::humidity, "%", "purple", {}, 100 },
+        { "Pressure", &CombinedPoint::pressureHpa, "hPa", "", QColor(0x58, 0x56, 0xD6), 1, false, false },
+        { "Dew point", &CombinedPoint::dewPointC, temperatureLabel, "orange", {}, 1, true },
+        { "Cloud cover", &CombinedPoint::cloudPercent, "%", "", QColor(0x8E, 0x8E, 0x93) },
+        { "Clear-sky UV", &CombinedPoint::clearSkyUV, "index", "yellow", {} },
+    } };
+}
+
+std::optional<double> laneValue(const Lane& lane, const CombinedPoint& point, TemperatureUnit unit)
+{
+    const auto& value = point.*lane.field;
+    if (!value)
+        return std::nullopt;
+    return lane.temperature ? AnalysisPoints::displayTemperature(*value, unit) : lane.scale * *value;
+}
+
+ChartContent temperatureChart(const std::vector<CombinedPoint>& visible, std::pair<Date, Date> domain,
+    std::optional<Date> inspect, TemperatureUnit unit)
+{
+    auto content = timeChart(domain, std::string(AnalysisPoints::temperatureUnitLabel(unit)));
+    const auto runs = AnalysisPoints::runs(visible);
+    const auto feelsRuns = AnalysisPoints::runs(visible, &CombinedPoint::apparentTemperature);
+    std::vector<ChartSeries> ranges, temperatures, feels;
+    std::optional<std::int64_t> rangeRun, temperatureRun, feelsRun;
+    const auto range = series("Range", ChartMark::area, "blue");
+    const auto line = series("Temperature", ChartMark::line, "blue");
+    auto dashed = series("Feels like", ChartMark::line, "orange");
+    dashed.dashed = true;
+    dashed.lineWidth = 1;
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const auto& p = visible[i];
+        const double x = chartTime(p.time);
+        addToRun(ranges, range, runs[i],
+            { .x = x,
+                .y = AnalysisPoints::displayTemperature(p.high, unit),
+                .y0 = AnalysisPoints::displayTemperature(p.low, unit) },
+            rangeRun);
+        addToRun(temperatures, line, runs[i], { .x = x, .y = AnalysisPoints::displayTemperature(p.temperature, unit) },
+            temperatureRun);
+        if (p.apparentTemperature)
+            addToRun(feels, dashed, feelsRuns[i],
+                { .x = x, .y = AnalysisPoints::displayTemperature(*p.apparentTemperature, unit) }, feelsRun);
+    }
+    for (auto* group : { &ranges, &temperatures, &feels })
+        content.series.insert(content.series.end(), group->begin(), group->end());
+    if (inspect)
+        content.series.push_back(inspectionRule(*inspect));
+    return content;
+}
+
+ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visible, std::pair<Date, Date> domain,
+    std::optional<Date> inspect, TemperatureUnit unit)
+{
+    auto content = timeChart(domain, lane.unitLabel);
+    const auto runs = AnalysisPoints::runs(visible, lane.field);
+    auto marks = series(lane.title, ChartMark::point, lane.colorKey, lane.color);
+    marks.symbolRadius = 1.8;
+    const auto line = series("Run", ChartMark::line, lane.colorKey, lane.color);
+    std::vector<ChartSeries> lines;
+    std::optional<std::int64_t> lineRun;
+    double low = INFINITY, high = -INFINITY;
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const auto value = laneValue(lane, visible[i], unit);
+        if (!value)
+            continue;
+        const ChartPoint point { .x = chartTime(visible[i].time), .y = *value };
+        marks.points.push_back(point);
+        if (lane.joined)
+            addToRun(lines, line, runs[i], point, lineRun);
+        low = std::min(low, *value);
+        high = std::max(high, *value);
+    }
+    content.series = std::move(lines);
+    content.series.push_back(std::move(marks));
+    if (low <= high)
+        content.yDomain = ChartScale::paddedRange(lane.includesZero ? std::min(low, 0.0) : low,
+            lane.includesZero ? std::max(high, 0.0) : high, lane.includesZero);
+    if (inspect)
+        content.series.push_back(inspectionRule(*inspect));
+    return content;
+}
+
+std::string laneAccessibleName(const Lane& lane)
+{
+    return std::string(lane.title) + " forecast; missing values are not zero";
+}
+
+std::string readout(
+    const CombinedPoint& point, const WeatherSettings& settings, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    const auto humidity = point.humidity ? std::optional(*point.humidity * 100) : std::nullopt;
+    return MeterWindowLabels::readingTime(point.time, calendar, cycle) + " \u00b7 "
+        + WeatherFormatting::temperature(point.temperature, settings.temperatureUnit) + " \u00b7 Rain "
+        + AnalysisPoints::measureText(point.rainMm, 1, " mm") + " \u00b7 Wind "
+        + (point.windKph ? WeatherFormatting::windSpeed(*point.windKph, settings.windSpeedUnit)
+                         : AnalysisPoints::measureText(std::nullopt, 0, ""))
+        + " \u00b7 Humidity " + AnalysisPoints::measureText(humidity, 0, "%");
+}
+
+} // namespace tallyvane::AnalysisLanes

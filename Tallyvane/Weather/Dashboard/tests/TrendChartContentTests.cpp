@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "MeterCore/Calendar.h"
+#include "Tallyvane/Weather/Dashboard/TrendChartContent.h"
+
+namespace tallyvane {
+namespace trend_chart_tests {
+
+namespace Trend = TrendChartContent;
+
+Date hourOf(int hour, int minute = 0)
+{
+    return Calendar::utc().instant(2026, 3, 1, hour, minute);
+}
+
+WeatherSample sampleAt(Date date, double celsius, std::optional<double> chance = std::nullopt)
+{
+    WeatherSample sample;
+    sample.date = date;
+    sample.temperatureC = celsius;
+    sample.precipitationProbability = chance;
+    return sample;
+}
+
+TEST(TrendChartContent, TakesTheTwelveEarliestHoursWhateverTheirOrder)
+{
+    std::vector<WeatherSample> samples;
+    for (int hour = 0; hour < 15; ++hour)
+        samples.push_back(sampleAt(hourOf(hour), hour));
+    std::shuffle(samples.begin(), samples.end(), std::mt19937(7));
+    const auto trend = Trend::trendSamples(samples);
+    ASSERT_EQ(trend.size(), 12u);
+    EXPECT_EQ(trend.front().date, hourOf(0));
+    EXPECT_EQ(trend.back().date, hourOf(11));
+}
+
+TEST(TrendChartContent, SegmentsBreakAtMissingChancesAndLongSteps)
+{
+    const std::vector rain { sampleAt(hourOf(10), 5, 0.4), sampleAt(hourOf(11), 5), sampleAt(hourOf(12), 5),
+        sampleAt(hourOf(13), 5, 0.6), sampleAt(hourOf(14), 5, 1.2), sampleAt(hourOf(15), 5, -0.1) };
+    EXPECT_EQ(Trend::points(rain, Trend::Metric::rain, TemperatureUnit::celsius),
+        (std::vector<Trend::Point> {
+            { hourOf(10), 40, 0 }, { hourOf(13), 60, 2 }, { hourOf(14), 100, 2 }, { hourOf(15), 0, 2 } }));
+    const std::vector steps { sampleAt(hourOf(10), 20), sampleAt(hourOf(11, 30), 21), sampleAt(hourOf(13, 1), 22) };
+    EXPECT_EQ(Trend::points(steps, Trend::Metric::temperature, TemperatureUnit::fahrenheit),
+        (std::vector<Trend::Point> { { hourOf(10), 68, 0 }, { hourOf(11, 30), 21 * 9.0 / 5 + 32, 0 },
+            { hourOf(13, 1), 22 * 9.0 / 5 + 32, 1 } }));
+}
+
+TEST(TrendChartContent, ScaleAndItsThreeMarks)
+{
+    const auto temperature = [](std::vector<double> values) {
+        std::vector<Trend::Point> points;
+        for (double v : values)
+            points.push_back({ hourOf(0), v, 0 });
+        return Trend::yDomain(Trend::Metric::temperature, points);
+    };
+    EXPECT_EQ(temperature({ 14.3, 21.8 }), std::pair(12.0, 24.0));
+    EXPECT_EQ(temperature({ 7.5 }), std::pair(6.0, 9.0));
+    EXPECT_EQ(Trend::yDomain(Trend::Metric::rain, {}), std::pair(0.0, 100.0));
+    EXPECT_EQ(Trend::axisMarks({ 12, 25 }, "\u00b0C"),
+        (std::vector<std::pair<double, std::string>> {
+            { 12, "12\u00b0C" }, { 18.5, "19\u00b0C" }, { 25, "25\u00b0C" } }));
+    EXPECT_EQ(Trend::axisMarks({ 0, 100 }, "%")[1].second, "50%");
+}
+
+TEST(TrendChartContent, InspectionClampsAndPrefersTheEarlierHour)
+{
+    EXPECT_FALSE(Trend::inspectedIndex(0, 3));
+    EXPECT_EQ(Trend::inspectedIndex(5, 9), 4u);
+    EXPECT_EQ(Trend::inspectedIndex(5, 1.5), 2u);
+    EXPECT_EQ(Trend::inspectedIndex(5, -2), 0u);
+    const std::vector trend { sampleAt(hourOf(10), 1), sampleAt(hourOf(11), 2), sampleAt(hourOf(12), 3) };
+    EXPECT_EQ(Trend::nearestIndex(trend, hourOf(10, 30)), 0u);
+    EXPECT_EQ(Trend::nearestIndex(trend, hourOf(10, 31)), 1u);
+    EXPECT_EQ(Trend::nearestIndex(trend, hourOf(20)), 2u);
+}
+
+TEST(TrendChartContent, ReadoutEmptyTextAndChartMarks)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const auto utc = QTimeZone::utc();
+    EXPECT_EQ(Trend::readout(
+                  sampleAt(hourOf(15, 20), 20.5), Trend::Metric::temperature, TemperatureUnit::celsius, english, utc),
+        "3:00 PM \u00b7 21\u00b0C forecast");
+    EXPECT_EQ(Trend::readout(sampleAt(hourOf(15), 20), Trend::Metric::rain, TemperatureUnit::celsius, english, utc),
+        "3:00 PM \u00b7 No reading");
+    EXPECT_EQ(Trend::emptyText(Trend::Metric::rain), "No hourly rain probability forecast available");
+    EXPECT_EQ(Trend::accessibleName(Trend::Metric::rain, TemperatureUnit::celsius),
+        "Hourly rain forecast in %. Gaps indicate missing readings.");
+
+    // One sample: a single dot, no line to draw, the rule at its hour.
+    const std::vector one { sampleAt(hourOf(9), 4) };
+    const auto single = Trend::chart(one, Trend::Metric::temperature, TemperatureUnit::celsius, 0);
+    ASSERT_EQ(single.series.size(), 3u);
+    EXPECT_EQ(single.series[1].points.size(), 1u);
+    EXPECT_EQ(single.series[2].mark, ChartMark::rule);
+    // The first point and the inspected one get a dot; an inspected hour without a chance gets the rule only.
+    const std::vector rain { sampleAt(hourOf(9), 4, 0.1), sampleAt(hourOf(10), 4, 0.2), sampleAt(hourOf(11), 4) };
+    const auto chart = Trend::chart(rain, Trend::Metric::rain, TemperatureUnit::celsius, 1);
+    EXPECT_EQ(chart.series[1].points.size(), 2u);
+    EXPECT_EQ(Trend::chart(rain, Trend::Metric::rain, TemperatureUnit::celsius, 2).series[1].points.size(), 1u);
+}
+
+} // namespace trend_chart_tests
+} // namespace tallyvane

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The older full weather page on a real X server (Xvfb + openbox) with a private session bus, over
+# forecasts made by the preview host, beside the weather dashboard's next-hours chart and day list:
+# the forecast view (then a click on the temperature chart, which sets the inspection time of every
+# chart), the source comparison and the hourly data, one screenshot each. The host runs in a
+# network namespace of its own with nothing but a loopback that is down.
+#
+#   weather-analysis-desktop-test.sh <weather-analysis-preview binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artefacts"
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+private_page_run weather-analysis "weather analysis page" 1400x1320
+
+place='{"name":"Lucerne","latitude":47.05,"longitude":8.31}'
+settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":false},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
+printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"}}' \
+  "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+
+both_shown() {
+  xdotool search --onlyvisible --name '^Weather analysis$' >/dev/null \
+    && xdotool search --onlyvisible --name '^Weather dashboard panels$' >/dev/null
+}
+colours() { convert "$artefacts/$1.png" ${2:+-crop "$2" +repage} -format '%k' info:; }
+# The frame of the window named $1 as a crop geometry of the screen.
+frame() {
+  xwininfo -id "$(xdotool search --onlyvisible --name "$1" | head -n1)" | awk '/Absolute upper-left X:/ {x=$4}
+    /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
+}
+# Both windows drawn: the page and the panels have many colours (antialiased text, charts); a blank window a
+# handful.
+drawn() {
+  import -window root "$artefacts/$1.png"
+  (($(colours "$1" "$(frame '^Weather analysis$')") > 150)) \
+    && (($(colours "$1" "$(frame '^Weather dashboard panels$')") > 100))
+}
+for view in forecast sources data; do
+  unshare -n -- "$program" "$view" >"$work/app-$view.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  ready() { grep -q '^ready' "$work/app-$view.log"; }
+  wait_for 30 ready || fail "the $view view never came up"
+  wait_for 30 both_shown || fail "the $view view and the panels are not both on screen"
+  wait_for 30 drawn "weather-analysis-$view" || fail "the $view view looks empty ($(colours "weather-analysis-$view") colours)"
+  if [[ $view == forecast ]]; then
+    # The temperature chart stands under the conditions; a press in its plot draws the inspection
+    # rule in every chart and moves the read-out.
+    window=$(xdotool search --onlyvisible --name '^Weather analysis$' | head -n1)
+    xdotool windowactivate --sync "$window" mousemove 520 420 click 1
+    changed() {
+      import -window root "$artefacts/weather-analysis-inspected.png"
+      ! cmp -s "$artefacts/weather-analysis-forecast.png" "$artefacts/weather-analysis-inspected.png"
+    }
+    wait_for 30 changed || fail "a press on the temperature chart changed nothing"
+  fi
+  kill -TERM "$app"
+  wait "$app" || true
+done
+echo "weather analysis desktop test passed; screenshots in $artefacts"
