@@ -1,0 +1,237 @@
+#include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Models/Analysis/AnalysisPieces.h"
+#include "Tallyvane/Models/Analysis/TokenBars.h"
+
+namespace tallyvane {
+
+namespace {
+
+// A plain button holding a row; the chosen one is tinted with the accent colour.
+QPushButton* rowButton(QWidget* label, bool highlighted, const QString& accessibleName)
+{
+    auto* button = new QPushButton;
+    button->setFlat(true);
+    button->setCheckable(false);
+    button->setAccessibleName(accessibleName);
+    auto* inner = new QVBoxLayout(button);
+    inner->setContentsMargins(8, 8, 8, 8);
+    inner->addWidget(label);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    button->setMinimumHeight(label->sizeHint().height() + 16);
+    button->setStyleSheet(highlighted
+            ? QStringLiteral("QPushButton { background: rgba(10, 132, 255, 33); border: none; border-radius: 4px; }")
+            : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    return button;
+}
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ActivityExplorerView::ActivityExplorerView(Inputs inputs, ActivityExplorerState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+    , m_state(state)
+    , m_search(new QLineEdit(this))
+{
+    m_search->setPlaceholderText(QStringLiteral("Find a reported date"));
+    m_search->setAccessibleName(QStringLiteral("Find a reported activity date"));
+    m_search->setText(qs(m_state.query));
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_state.query = text.toStdString();
+        rebuild();
+    });
+    auto* column = AnalysisPieces::column(this, 14);
+    (void)column;
+    rebuild();
+}
+
+void ActivityExplorerView::selectDay(const std::string& key)
+{
+    m_state.selectedDay = key;
+    rebuild();
+}
+
+void ActivityExplorerView::selectProduct(const std::string& id)
+{
+    m_state.selectedProduct = id;
+    rebuild();
+}
+
+void ActivityExplorerView::toggleSort()
+{
+    m_state.descending = !m_state.descending;
+    rebuild();
+}
+
+void ActivityExplorerView::rebuild()
+{
+    m_content = ActivityExplorerContent::build(
+        m_inputs.kind, m_inputs.analysis, m_inputs.days, m_state, m_inputs.clock.now(), m_inputs.format);
+    // The search field survives the rebuild, so typing keeps its focus.
+    m_search->setParent(this);
+    m_search->hide();
+    delete m_body;
+    m_body = new QWidget;
+    auto* column = AnalysisPieces::column(m_body, 14);
+
+    QWidget* picker = nullptr;
+    if (m_content.rangePicker) {
+        auto* range = new SegmentedPicker(
+            QStringLiteral("Provider date range"), { { "1", "Today" }, { "7", "7 days" }, { "30", "30 days" } });
+        range->setCurrent(std::to_string(m_inputs.days));
+        range->setFixedWidth(210);
+        connect(range, &SegmentedPicker::picked, this, [this](const std::string& value) {
+            if (m_inputs.setDays)
+                m_inputs.setDays(std::stoi(value));
+        });
+        picker = range;
+    }
+    column->addWidget(AnalysisPieces::spread(AnalysisPieces::text(m_content.title, TextStyle::headline), picker));
+
+    switch (m_content.shown) {
+    case ActivityExplorerContent::Case::codexDays: {
+        auto* chart = new ChartView;
+        chart->setObjectName(QStringLiteral("tokenBars"));
+        auto bars = TokenBars::content(m_content.chartRows, m_state.selectedDay);
+        if (bars.series.size() > 1)
+            bars.series.back().fixedColor = TextStyles::color(Tone::primary);
+        chart->setContent(std::move(bars));
+        chart->setFixedHeight(200);
+        chart->setAccessibleName(QStringLiteral("Codex provider-reported daily token activity"));
+        column->addWidget(chart);
+        place(column, codexList(), codexDetail());
+        break;
+    }
+    case ActivityExplorerContent::Case::claudeShares:
+        column->addWidget(AnalysisPieces::note(m_content.weekCaption));
+        place(column, shareList(), shareDetail());
+        break;
+    case ActivityExplorerContent::Case::empty:
+        column->addWidget(AnalysisPieces::emptyState("No detailed activity returned", m_content.emptyDescription));
+        break;
+    }
+    if (m_content.footnote)
+        column->addWidget(AnalysisPieces::note(*m_content.footnote));
+    layout()->addWidget(m_body);
+}
+
+void ActivityExplorerView::place(QVBoxLayout* column, QWidget* list, QWidget* detail)
+{
+    if (!m_inputs.wide) {
+        column->addWidget(list);
+        column->addWidget(AnalysisPieces::divider());
+        column->addWidget(detail);
+        return;
+    }
+    column->addWidget(AnalysisPieces::besides(list, detail, 235, 22));
+}
+
+QWidget* ActivityExplorerView::codexList()
+{
+    auto* list = new QWidget;
+    auto* column = AnalysisPieces::column(list, 8);
+    m_search->show();
+    column->addWidget(m_search);
+    auto* sort = new QPushButton(qs(m_content.sortTitle));
+    sort->setObjectName(QStringLiteral("sortTokens"));
+    sort->setFlat(true);
+    sort->setToolTip(QStringLiteral("Sort by reported token count"));
+    connect(sort, &QPushButton::clicked, this, &ActivityExplorerView::toggleSort);
+    column->addWidget(AnalysisPieces::spread(AnalysisPieces::note("Provider date"), sort));
+    for (const auto& row : m_content.list) {
+        auto* tokens = AnalysisPieces::text(row.tokens, TextStyle::callout);
+        tokens->setWordWrap(false);
+        auto* button = rowButton(AnalysisPieces::spread(AnalysisPieces::text(row.dateKey, TextStyle::callout), tokens),
+            row.highlighted, qs(row.accessibleLabel));
+        const std::string key = row.dateKey;
+        connect(button, &QPushButton::clicked, this, [this, key] { selectDay(key); });
+        column->addWidget(button);
+    }
+    if (m_content.list.empty())
+        column->addWidget(AnalysisPieces::note("No reported dates match.", false, TextStyle::callout));
+    column->addStretch(1);
+    return list;
+}
+
+QWidget* ActivityExplorerView::codexDetail()
+{
+    auto* detail = new QWidget;
+    auto* column = AnalysisPieces::column(detail, 10);
+    column->addWidget(AnalysisPieces::note("Selected provider date"));
+    if (m_content.detailDay) {
+        column->addWidget(AnalysisPieces::text(*m_content.detailDay, TextStyle::headline));
+        column->addWidget(
+            AnalysisPieces::text(m_content.detailTokens, TextStyle::title2, Tone::primary, QFont::DemiBold));
+        column->addWidget(AnalysisPieces::note("reported tokens"));
+        if (m_content.comparison) {
+            const bool figure = m_content.comparison->text.find("versus the previous") != std::string::npos;
+            column->addWidget(figure ? AnalysisPieces::text(m_content.comparison->text, TextStyle::callout)
+                                     : AnalysisPieces::note(m_content.comparison->text));
+        }
+        AnalysisPieces::addInvestigation(column,
+            "Was this a heavy work day or unexpected activity? These totals alone cannot attribute the increase to "
+            "a particular task.");
+    }
+    for (const auto& line : m_content.detailLines)
+        column->addWidget(AnalysisPieces::note(line.text, line.warning));
+    column->addStretch(1);
+    return detail;
+}
+
+QWidget* ActivityExplorerView::shareList()
+{
+    auto* list = new QWidget;
+    auto* column = AnalysisPieces::column(list, 12);
+    column->addWidget(
+        AnalysisPieces::spread(AnalysisPieces::note("Product"), AnalysisPieces::note("Reported weekly share")));
+    for (const auto& share : m_content.shares) {
+        auto* label = new QWidget;
+        auto* lines = AnalysisPieces::column(label, 5);
+        auto* percent = AnalysisPieces::text(share.percentText, TextStyle::callout);
+        percent->setWordWrap(false);
+        lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(share.name, TextStyle::callout), percent));
+        lines->addWidget(AnalysisPieces::bar(share.percent, MeterChartStyle::claude()));
+        auto* button = rowButton(label, share.highlighted, qs(share.accessibleLabel));
+        const std::string id = share.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { selectProduct(id); });
+        column->addWidget(button);
+    }
+    column->addStretch(1);
+    return list;
+}
+
+QWidget* ActivityExplorerView::shareDetail()
+{
+    auto* detail = new QWidget;
+    auto* column = AnalysisPieces::column(detail, 10);
+    column->addWidget(AnalysisPieces::note("Selected product"));
+    if (m_content.detailShare) {
+        column->addWidget(AnalysisPieces::text(m_content.detailShare->name, TextStyle::headline));
+        column->addWidget(AnalysisPieces::text(
+            m_content.detailShare->percentText, TextStyle::title2, Tone::primary, QFont::DemiBold));
+        column->addWidget(AnalysisPieces::note("Share in Claude\u2019s reported weekly breakdown"));
+        AnalysisPieces::addInvestigation(column,
+            "Use this split to identify which Claude product deserves closer inspection when account usage "
+            "increases. It does not identify the responsible conversation or automation.");
+    }
+    for (const auto& line : m_content.detailLines)
+        column->addWidget(AnalysisPieces::note(line.text, line.warning));
+    column->addStretch(1);
+    return detail;
+}
+
+} // namespace tallyvane

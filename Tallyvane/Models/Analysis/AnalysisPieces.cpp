@@ -1,0 +1,128 @@
+#include "Tallyvane/Models/Analysis/AnalysisPieces.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+
+namespace tallyvane::AnalysisPieces {
+
+QLabel* text(std::string_view value, TextStyle style, Tone tone, QFont::Weight weight)
+{
+    auto* label
+        = TextStyles::plainLabel(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), nullptr);
+    label->setWordWrap(true);
+    TextStyles::apply(*label, style, tone, weight);
+    return label;
+}
+
+QLabel* note(std::string_view value, bool warning, TextStyle style)
+{
+    auto* label = text(value, style, Tone::secondary);
+    if (warning)
+        TextStyles::applyColor(*label, MeterChartStyle::orange());
+    return label;
+}
+
+QProgressBar* bar(double value, const QColor& tint)
+{
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 1000);
+    progress->setValue(std::isfinite(value) ? static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0) * 10)) : 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(6);
+    QPalette palette = progress->palette();
+    palette.setColor(QPalette::Highlight, tint);
+    progress->setPalette(palette);
+    return progress;
+}
+
+QWidget* spread(QWidget* leading, QWidget* trailing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(leading, 1);
+    if (trailing)
+        layout->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return row;
+}
+
+QWidget* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QWidget* labelled(std::string_view title, std::string_view value)
+{
+    auto* figure = text(value, TextStyle::callout);
+    figure->setWordWrap(false);
+    return spread(text(title, TextStyle::callout, Tone::secondary), figure);
+}
+
+QVBoxLayout* column(QWidget* widget, int spacing)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QWidget* besides(QWidget* main, QWidget* side, int sideWidth, int spacing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(main, 1, Qt::AlignTop);
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::VLine);
+    rule->setForegroundRole(QPalette::Mid);
+    layout->addWidget(rule);
+    side->setFixedWidth(sideWidth);
+    layout->addWidget(side, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* emptyState(std::string_view title, std::string_view description)
+{
+    auto* holder = new QWidget;
+    auto* lines = column(holder, 6);
+    lines->setContentsMargins(0, 24, 0, 24);
+    auto* heading = text(title, TextStyle::title3, Tone::secondary, QFont::DemiBold);
+    heading->setAlignment(Qt::AlignHCenter);
+    auto* words = note(description, false, TextStyle::callout);
+    words->setAlignment(Qt::AlignHCenter);
+    lines->addWidget(heading);
+    lines->addWidget(words);
+    return holder;
+}
+
+QPushButton* linkButton(const QString& title, const std::function<void()>& action)
+{
+    auto* button = new QPushButton(TextStyles::plainButtonText(title));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
+    QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
+    return button;
+}
+
+void addInvestigation(QVBoxLayout* column, std::string_view advice)
+{
+    column->addWidget(divider());
+    column->addWidget(text("What to investigate", TextStyle::headline));
+    column->addWidget(text(advice, TextStyle::callout));
+}
+
+} // namespace tallyvane::AnalysisPieces

@@ -1,0 +1,182 @@
+#include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/UsageStore.h"
+
+namespace tallyvane {
+
+ModelAnalysisFrame::ModelAnalysisFrame(Services services)
+    : m_services(std::move(services))
+    , m_settings(m_services.defaults)
+    , m_now(m_services.clock.now())
+{
+}
+
+void ModelAnalysisFrame::appear()
+{
+    m_settings.validate();
+    reload();
+}
+
+void ModelAnalysisFrame::reload()
+{
+    const auto& rows = m_services.store.detailed();
+    reload(std::vector<QuotaObservation>(rows.begin(), rows.end()));
+}
+
+void ModelAnalysisFrame::reload(const std::vector<QuotaObservation>& rows)
+{
+    m_now = m_services.clock.now();
+    const auto [from, to] = domain();
+    m_retained.clear();
+    for (const auto& row : rows) {
+        const Date time = row.time();
+        if (time >= from && time <= to)
+            m_retained.push_back(row);
+    }
+    m_seriesGap = gapTolerance();
+    m_series = ModelAllowanceSeries::build(m_retained, m_seriesGap);
+}
+
+void ModelAnalysisFrame::chooseDays(int days)
+{
+    m_settings.setDays(days);
+    reload();
+    clearInspection();
+}
+
+void ModelAnalysisFrame::chooseProvider(const std::string& displayName)
+{
+    m_settings.setProvider(displayName);
+    m_settings.setSelectedWindow("");
+    clearInspection();
+}
+
+void ModelAnalysisFrame::chooseWindow(const std::string& title)
+{
+    m_settings.setSelectedWindow(title);
+    clearInspection();
+}
+
+void ModelAnalysisFrame::chooseAlignment(const std::string& alignment)
+{
+    m_settings.setAlignment(alignment);
+    clearInspection();
+}
+
+void ModelAnalysisFrame::clearInspection()
+{
+    inspection.reset();
+    elapsedSelection.reset();
+}
+
+ModelKind ModelAnalysisFrame::selectedKind() const
+{
+    const std::string provider = m_settings.provider();
+    for (auto& kind : ModelKind::all())
+        if (kind.displayName() == provider)
+            return kind;
+    return ModelKind::codex();
+}
+
+std::pair<Date, Date> ModelAnalysisFrame::domain() const
+{
+    // A negative count stored before the appear-time check reads as an empty range, never an inverted one.
+    const int days = std::max(0, m_settings.days());
+    return { m_now - Seconds(days * kDaySeconds), m_now };
+}
+
+std::vector<const QuotaObservation*> ModelAnalysisFrame::visibleRowRefs() const
+{
+    const bool every = m_settings.workspace() == "compare";
+    const std::string provider = m_settings.provider();
+    std::vector<const QuotaObservation*> result;
+    result.reserve(m_retained.size());
+    for (const auto& row : m_retained)
+        if (every || row.provider == provider)
+            result.push_back(&row);
+    return result;
+}
+
+std::vector<QuotaObservation> ModelAnalysisFrame::visibleRows() const
+{
+    std::vector<QuotaObservation> result;
+    for (const auto* row : visibleRowRefs())
+        result.push_back(*row);
+    return result;
+}
+
+std::vector<const ModelAllowanceSeries*> ModelAnalysisFrame::series(const ModelKind& kind) const
+{
+    std::vector<const ModelAllowanceSeries*> ofKind;
+    for (const auto& entry : m_series)
+        if (entry.kind == kind)
+            ofKind.push_back(&entry);
+    const auto current = currentRows(kind);
+    std::vector<const ModelAllowanceSeries*> reported;
+    std::copy_if(ofKind.begin(), ofKind.end(), std::back_inserter(reported), [&](const ModelAllowanceSeries* entry) {
+        return std::any_of(
+            current.begin(), current.end(), [&](const auto& row) { return row.window == entry->window; });
+    });
+    return reported.empty() ? ofKind : reported;
+}
+
+const ModelAllowanceSeries* ModelAnalysisFrame::selectedSeries() const
+{
+    const auto list = series(selectedKind());
+    if (list.empty())
+        return nullptr;
+    const std::string chosen = m_settings.selectedWindow();
+    const auto match
+        = std::find_if(list.begin(), list.end(), [&](const auto* entry) { return entry->window == chosen; });
+    return match != list.end() ? *match : list.front();
+}
+
+std::vector<QuotaObservation> ModelAnalysisFrame::currentRows(const ModelKind& kind) const
+{
+    const auto& readings = m_services.model.state().modelReadings;
+    const auto reading = readings.find(kind.rawValue);
+    if (reading == readings.end())
+        return {};
+    std::vector<QuotaObservation> rows;
+    const std::string name = kind.displayName();
+    for (const auto& window : reading->second.windows)
+        rows.push_back({ name, window.title, window.used, reading->second.observed, reading->second.readAt,
+            window.reset, window.resetText, reading->second.confirmed });
+    return rows;
+}
+
+std::vector<QuotaObservation> ModelAnalysisFrame::currentLimitRows() const
+{
+    if (m_settings.workspace() != "compare")
+        return currentRows(selectedKind());
+    std::vector<QuotaObservation> rows;
+    for (const auto& kind : ModelKind::all()) {
+        auto more = currentRows(kind);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    return rows;
+}
+
+std::string ModelAnalysisFrame::readingStatus(const ModelKind& kind) const
+{
+    if (!m_services.model.isProviderEnabled(kind.rawValue))
+        return "Updates off \u00b7 retained history";
+    if (!m_services.model.state().connected.contains(kind.rawValue))
+        return "Not connected \u00b7 retained history";
+    const std::string name = kind.displayName();
+    for (const auto& card : m_services.store.providerCards(m_now))
+        if (card.name == name)
+            return card.readingQuality.badgeText();
+    return "No current reading";
+}
+
+double ModelAnalysisFrame::gapTolerance() const
+{
+    return std::max(600.0, 3.0 * static_cast<double>(m_services.model.state().settings.modelIntervalSeconds));
+}
+
+} // namespace tallyvane

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MeterCore/Clock.h"
+#include "ModelsCore/QuotaObservation.h"
+#include "Tallyvane/Model/ModelKind.h"
+#include "Tallyvane/Models/Analysis/ModelAnalysisSettings.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
+
+namespace tallyvane {
+
+class AppModel;
+class DefaultsStore;
+class UsageStore;
+
+// The state of the models analysis page and the helpers every section reads: the stored choices,
+// the reference time, the retained rows of the day range with their series, and the inspected
+// position of the consumption chart. Rebuilding happens only on the page's events (appearing, new
+// rows, another day range); the helpers are cheap scans at each use. Main thread only.
+class ModelAnalysisFrame {
+public:
+    struct Services {
+        AppModel& model;
+        UsageStore& store;
+        DefaultsStore& defaults;
+        const Clock& clock = Clock::system();
+        ModelTimeFormat format = {};
+    };
+
+    explicit ModelAnalysisFrame(Services services);
+
+    AppModel& model() const { return m_services.model; }
+    UsageStore& store() const { return m_services.store; }
+    const Clock& clock() const { return m_services.clock; }
+    const ModelTimeFormat& format() const { return m_services.format; }
+    ModelAnalysisSettings& settings() { return m_settings; }
+    const ModelAnalysisSettings& settings() const { return m_settings; }
+
+    // ---- Events of the page
+    // The appear-time check of the stored choices, then a rebuild from the store.
+    void appear();
+    // Keeps the rows of the day range as of the clock's time and builds their series.
+    void reload();
+    void reload(const std::vector<QuotaObservation>& rows);
+    // The minute timer: moves `now` only.
+    void tick(Date firing) { m_now = firing; }
+    // Picker changes with the effects they carry.
+    void chooseDays(int days);
+    void chooseProvider(const std::string& displayName);
+    void chooseWindow(const std::string& title);
+    void chooseAlignment(const std::string& alignment);
+    void clearInspection();
+
+    // ---- State
+    Date now() const { return m_now; }
+    const std::vector<QuotaObservation>& retained() const { return m_retained; }
+    const std::vector<ModelAllowanceSeries>& series() const { return m_series; }
+    // The gap tolerance the series were built with.
+    double seriesGap() const { return m_seriesGap; }
+    std::optional<Date> inspection;
+    std::optional<double> elapsedSelection; // hours since the cycle's start
+
+    // ---- Helpers
+    ModelKind selectedKind() const;
+    std::pair<Date, Date> domain() const;
+    std::vector<QuotaObservation> visibleRows() const;
+    // The same rows without copying them (valid until the next rebuild); the ledger and the export
+    // flag use it on every redraw.
+    std::vector<const QuotaObservation*> visibleRowRefs() const;
+    std::vector<const ModelAllowanceSeries*> series(const ModelKind& kind) const;
+    const ModelAllowanceSeries* selectedSeries() const;
+    std::vector<QuotaObservation> currentRows(const ModelKind& kind) const;
+    std::vector<QuotaObservation> currentLimitRows() const;
+    std::string readingStatus(const ModelKind& kind) const;
+    // Three models intervals, at least 600 s.
+    double gapTolerance() const;
+
+    static constexpr double kDaySeconds = 86'400;
+
+private:
+    Services m_services;
+    ModelAnalysisSettings m_settings;
+    Date m_now;
+    std::vector<QuotaObservation> m_retained;
+    std::vector<ModelAllowanceSeries> m_series;
+    double m_seriesGap = 0;
+};
+
+} // namespace tallyvane

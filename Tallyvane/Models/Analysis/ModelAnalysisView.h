@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+#include <optional>
+
+#include "MeterCore/Clock.h"
+#include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
+#include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
+#include "Tallyvane/Window/MeterPageActions.h"
+
+class QTimer;
+class QVBoxLayout;
+
+namespace tallyvane {
+
+class ChartView;
+
+// The models analysis page: one provider at a time in the analysis workspace (consumption with the
+// observation inspector, usage drivers, plan fit), every provider side by side in the compare
+// workspace, the provider-reported activity explorer, and below them the reading details and
+// service status. It reads the central model, the models store and the runtime journal, keeps its
+// choices in the defaults and exports what its workspace shows. Main thread only.
+class ModelAnalysisView : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Services {
+        AppModel& model;
+        UsageStore& store;
+        DefaultsStore& defaults;
+        const Clock& clock = Clock::system();
+        ModelTimeFormat format = {};
+        // The save panels; none: the desktop's.
+        std::optional<AnalysisExport::Panels> panels = {};
+    };
+
+    explicit ModelAnalysisView(Services services, QWidget* parent = nullptr);
+
+    ModelAnalysisFrame& frame() { return m_frame; }
+    MeterPageActions actions() const;
+    void exportCSV();
+    // Steps of the page's life, public for tests and benchmarks.
+    void appear();
+    void tick();
+    void redraw();
+    void setDetailsExpanded(bool expanded);
+    bool detailsExpanded() const { return m_detailsExpanded; }
+    // Comparison columns at a page width: 3 from 800 points, 2 from 580, else 1.
+    static int comparisonColumns(int width);
+    // The consumption chart of the last redraw (none when the topic shows none).
+    ChartView* consumptionChart() const { return m_consumption; }
+
+    Q_SIGNAL void actionsChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scheduleRedraw();
+    void redrawInspector();
+    QWidget* header();
+    void addWorkspace(QVBoxLayout* column, int width);
+    void addAnalysis(QVBoxLayout* column, int width);
+    void addConsumption(QVBoxLayout* column, int width);
+    void addCompare(QVBoxLayout* column, int width);
+    void addPlanFit(QVBoxLayout* column, bool periodPicker);
+    QWidget* details();
+    QWidget* periodPicker();
+    QWidget* windowPicker();
+    QWidget* drivers(bool compact);
+
+    Services m_services;
+    ModelAnalysisFrame m_frame;
+    ActivityExplorerState m_explorer;
+    std::optional<ModelKind> m_explorerKind;
+    bool m_detailsExpanded = false;
+    bool m_appeared = false;
+    bool m_redrawPending = false;
+    int m_builtWidth = -1;
+    QTimer* m_minute;
+    ChartView* m_consumption = nullptr;
+    QWidget* m_inspector = nullptr;
+    QVBoxLayout* m_inspectorColumn = nullptr;
+};
+
+} // namespace tallyvane

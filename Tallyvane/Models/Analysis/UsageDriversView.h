@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "Tallyvane/Models/Analysis/UsageDriversContent.h"
+
+namespace tallyvane {
+
+// "What contributed to usage?" laid out from its content: the Codex totals with their bars (full
+// form), the Claude product shares, or the fallback note; "Explore activity" calls `openActivity`.
+class UsageDriversView : public QWidget {
+    Q_OBJECT
+public:
+    UsageDriversView(const UsageDriversContent& content, const ModelKind& kind, bool compact,
+        std::function<void()> openActivity, QWidget* parent = nullptr);
+};
+
+} // namespace tallyvane

@@ -1,0 +1,133 @@
+// The page laid out offscreen over a real central model and models store: which sections each
+// choice shows, the width rules, and the page actions.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTableView>
+
+#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
+#include "Tallyvane/Models/Analysis/tests/AnalysisTestSupport.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace analysistest;
+
+class ModelAnalysisViewTest : public AnalysisTest {
+protected:
+    void SetUp() override
+    {
+        AnalysisTest::SetUp();
+        // Two days of readings every five minutes for Codex and Claude, one Gemini reading.
+        for (int step = 0; step < 2 * 288; ++step) {
+            if (step > 0)
+                m_clock.advance(Seconds(300));
+            const double used = step / 8.0;
+            publish("codex",
+                reading({ window("5 hours", std::fmod(used, 100), ahead(3'600)),
+                            window("7 days", used / 6, ahead(5 * kDay)) },
+                    30));
+            publish("claude", reading({ window("7 days", used / 8, ahead(4 * kDay)) }, 30));
+        }
+        publish("gemini", reading({ window("Weekly", 12, ahead(2 * kDay)) }));
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        AnalysisTest::TearDown();
+    }
+    ModelAnalysisView& view(int width = 1000)
+    {
+        if (!m_view) {
+            m_view = std::make_unique<ModelAnalysisView>(ModelAnalysisView::Services { .model = model(),
+                .store = store(),
+                .defaults = *m_defaults,
+                .clock = m_clock,
+                .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
+            m_view->resize(width, 900);
+            m_view->show();
+        } else if (m_view->width() != width) {
+            m_view->resize(width, 900);
+        }
+        m_view->redraw();
+        return *m_view;
+    }
+    template <class T = QWidget> T* find(const char* name)
+    {
+        m_view->redraw();
+        return m_view->widget()->findChild<T*>(QString::fromLatin1(name));
+    }
+    bool shows(const QString& text)
+    {
+        for (const auto* label : m_view->widget()->findChildren<QLabel*>())
+            if (label->text() == text)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<ModelAnalysisView> m_view;
+};
+
+TEST_F(ModelAnalysisViewTest, ConsumptionTopicShowsChartInspectorAndCompactDrivers)
+{
+    view();
+    ASSERT_NE(m_view->consumptionChart(), nullptr);
+    EXPECT_NE(find("consumptionPlot"), nullptr);
+    EXPECT_FALSE(m_view->consumptionChart()->content().series.empty());
+    ASSERT_NE(find("inspector"), nullptr);
+    EXPECT_TRUE(shows(QStringLiteral("Codex \u00b7 now")));
+    EXPECT_NE(find("usageDrivers"), nullptr);
+    EXPECT_NE(find("alignmentPicker"), nullptr) << "the five-hour window has cycles";
+    // Side by side from 760 points: the inspector is 220 wide.
+    view(800);
+    EXPECT_EQ(find("inspector")->parentWidget()->width(), 220);
+
+    // The drivers summary hands over to the activity explorer.
+    find("usageDrivers")->findChild<QAbstractButton*>("exploreActivity")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->frame().settings().workspace(), "activity");
+    EXPECT_NE(find("activityExplorer"), nullptr);
+}
+
+TEST_F(ModelAnalysisViewTest, CompareColumnsFollowTheWidth)
+{
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
+    for (const auto& [width, columns] : std::vector<std::pair<int, int>> { { 1000, 3 }, { 700, 2 }, { 500, 1 } }) {
+        view(width);
+        auto* grid = find("compareGrid");
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(static_cast<QGridLayout*>(grid->layout())->columnCount(), columns) << width;
+    }
+    // Every kind has a column; activating Gemini opens its analysis.
+    view(1000);
+    auto* gemini = find<QAbstractButton>("compare:gemini");
+    ASSERT_NE(gemini, nullptr);
+    gemini->click();
+    EXPECT_EQ(m_view->frame().settings().provider(), "Gemini");
+    EXPECT_EQ(m_view->frame().settings().workspace(), "analysis");
+}
+
+TEST_F(ModelAnalysisViewTest, DetailsShowTheChosenPageAndActionsFollowTheWorkspace)
+{
+    view().setDetailsExpanded(true);
+    m_view->redraw();
+    auto* ledger = find<QTableView>("readingLedger");
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(ledger->model()->rowCount(), static_cast<int>(m_view->frame().visibleRows().size()));
+    m_defaults->set(ModelAnalysisSettings::kDetailKey, { std::string("current") });
+    EXPECT_NE(find("currentLimits"), nullptr);
+    m_defaults->set(ModelAnalysisSettings::kDetailKey, { std::string("status") });
+    EXPECT_NE(find("serviceAndFreshness"), nullptr);
+
+    EXPECT_TRUE(m_view->actions().windowCanExport());
+    EXPECT_TRUE(m_view->actions().windowCanRefresh());
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("activity") });
+    EXPECT_FALSE(m_view->actions().windowCanExport()) << "no Codex activity reported";
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,228 @@
+// Provider-reported activity: the shared formatting, the usage drivers summary, the activity
+// explorer and Claude's weekly product shares.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
+#include "Tallyvane/Models/Analysis/ActivityFormatting.h"
+#include "Tallyvane/Models/Analysis/TokenBars.h"
+#include "Tallyvane/Models/Analysis/UsageDriversContent.h"
+
+namespace tallyvane {
+namespace {
+
+// 10:00 UTC on 7 March 2026.
+const Date kMarch7 = dateFromUnixSeconds(1'772'877'600);
+const ModelTimeFormat kFormat { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
+
+CodexAccountActivity activity(std::vector<ReportedTokenDay> days, Date fetched = kMarch7)
+{
+    return { fetched, std::move(days), std::nullopt };
+}
+
+std::vector<std::string> keys(const std::vector<ReportedTokenDay>& days)
+{
+    std::vector<std::string> result;
+    for (const auto& day : days)
+        result.push_back(day.dateKey);
+    return result;
+}
+
+TEST(ActivityFormattingTest, TokensAreCompactWithoutLocale)
+{
+    const std::vector<std::pair<std::int64_t, std::string>> cases { { 0, "0" }, { 999, "999" }, { 1'000, "1.0k" },
+        { 1'500, "1.5k" }, { 12'345, "12.3k" }, { 999'999, "1000.0k" }, { 1'000'000, "1.00M" }, { 2'345'678, "2.35M" },
+        { 2'500'000'000, "2500.00M" }, { -5, "-5" } };
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(ActivityFormatting::tokens(count), text) << count;
+}
+
+TEST(ActivityFormattingTest, ReportedDaysAreUTCDaysOfThePeriodUpToTomorrow)
+{
+    const auto stored = activity({ { "2026-02-28", 1 }, { "2026-03-01", 2 }, { "2026-3-5", 9 }, { "2026-03-06", 3 },
+        { "2026-02-30", 9 }, { "2026-03-07", 4 }, { "2026-03-08", 5 }, { "2026-03-09", 6 } });
+    EXPECT_EQ(keys(ActivityFormatting::reportedDays(stored, 7, kMarch7)),
+        (std::vector<std::string> { "2026-03-01", "2026-03-06", "2026-03-07", "2026-03-08" }));
+    EXPECT_EQ(keys(ActivityFormatting::reportedDays(stored, 1, kMarch7)),
+        (std::vector<std::string> { "2026-03-07", "2026-03-08" }));
+    EXPECT_EQ(keys(ActivityFormatting::reportedDays(stored, 0, kMarch7)), (std::vector<std::string> { "2026-03-08" }));
+    EXPECT_TRUE(ActivityFormatting::reportedDays({ kMarch7, std::nullopt, std::nullopt }, 7, kMarch7).empty());
+
+    EXPECT_EQ(ActivityFormatting::dayLabel(dateFromUnixSeconds(1'772'841'600)), "Mar 7");
+    EXPECT_FALSE(ActivityFormatting::isOverdue(kMarch7 - Seconds(3'600), kMarch7));
+    EXPECT_TRUE(ActivityFormatting::isOverdue(kMarch7 - Seconds(3'600.5), kMarch7));
+    EXPECT_FALSE(ActivityFormatting::isOverdue(kMarch7 + Seconds(9'999), kMarch7));
+}
+
+TEST(UsageDriversTest, CodexTotalsNameTheEarliestLargestDay)
+{
+    ModelAccountAnalysis analysis;
+    analysis.codexActivity = activity(
+        { { "2026-02-20", 9'000'000 }, { "2026-03-05", 1'500 }, { "2026-03-06", 2'000 }, { "2026-03-07", 2'000 } },
+        kMarch7 - Seconds(3'601));
+    analysis.codexMessage = ModelAccountAnalysis::kCodexRefreshFailed;
+    const auto content = UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat);
+    EXPECT_EQ(content.variant, UsageDriversContent::Variant::codex);
+    EXPECT_EQ(content.total, "5.5k");
+    EXPECT_EQ(content.totalCaption, "tokens across 3 reported dates");
+    EXPECT_EQ(content.largest, "Largest reported day: 2026-03-06 \u00b7 2.0k tokens");
+    ASSERT_EQ(content.notes.size(), 3u) << "fetched caption, overdue line, message; no project note when compact";
+    EXPECT_EQ(content.notes[1].text, "Retained activity \u00b7 refresh is overdue.");
+    EXPECT_TRUE(content.notes[2].warning);
+
+    analysis.codexActivity->fetchedAt = kMarch7 - Seconds(3'600);
+    const auto full = UsageDriversContent::build(ModelKind::codex(), analysis, 1, false, kMarch7, kFormat);
+    EXPECT_EQ(full.notes.back().text, UsageDriversContent::kProjectNote);
+    for (const auto& note : full.notes)
+        EXPECT_EQ(note.text.find("overdue"), std::string::npos);
+
+    analysis.codexActivity->days = std::vector<ReportedTokenDay> { { "2026-01-01", 5 } };
+    EXPECT_EQ(UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat).notes.front().text,
+        "No provider-reported token days in this period. Missing dates are not zero activity.");
+}
+
+TEST(UsageDriversTest, ClaudeSharesAndFallbacks)
+{
+    ModelAccountAnalysis analysis;
+    ClaudeProductActivity products { kMarch7, kMarch7 - Seconds(60), kMarch7 - Seconds(3 * 86'400), {}, false };
+    for (int i = 0; i < 10; ++i)
+        products.shares.push_back({ "p" + std::to_string(i), "Product " + std::to_string(i), 41.2 - i });
+    analysis.claudeProducts = products;
+    analysis.codexMessage = "Codex failed";
+    auto compact = UsageDriversContent::build(ModelKind::claude(), analysis, 7, true, kMarch7, kFormat);
+    EXPECT_EQ(compact.shares.size(), 4u);
+    EXPECT_EQ(compact.shares[0].percentText, "41%");
+    EXPECT_EQ(UsageDriversContent::build(ModelKind::claude(), analysis, 7, false, kMarch7, kFormat).shares.size(), 10u);
+    EXPECT_TRUE(compact.notes[1].text.ends_with(" \u00b7 server freshness unconfirmed"));
+    EXPECT_TRUE(compact.notes[1].warning);
+
+    // A further Claude account and Gemini get the fallback; a Codex failure is never theirs.
+    for (const ModelKind& kind : { ModelKind { "claude.team" }, ModelKind::gemini() }) {
+        const auto fallback = UsageDriversContent::build(kind, analysis, 7, true, kMarch7, kFormat);
+        EXPECT_EQ(fallback.variant, UsageDriversContent::Variant::fallback);
+        ASSERT_EQ(fallback.notes.size(), 1u) << kind.rawValue;
+    }
+    analysis.codexActivity.reset();
+    const auto codex = UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat);
+    ASSERT_EQ(codex.notes.size(), 2u);
+    EXPECT_EQ(codex.notes[0].text,
+        "No validated activity breakdown is available yet. Allowance history continues independently.");
+    EXPECT_EQ(codex.notes[1].text, "Codex failed");
+}
+
+TEST(UsageDriversTest, TotalSaturatesInsteadOfOverflowing)
+{
+    ModelAccountAnalysis analysis;
+    std::vector<ReportedTokenDay> days;
+    for (int d = 1; d <= 7; ++d)
+        days.push_back({ "2026-03-0" + std::to_string(d), std::numeric_limits<std::int64_t>::max() / 4 });
+    analysis.codexActivity = activity(days);
+    EXPECT_EQ(UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat).total,
+        ActivityFormatting::tokens(std::numeric_limits<std::int64_t>::max()));
+}
+
+class ActivityExplorerTest : public ::testing::Test {
+protected:
+    ActivityExplorerContent build(const ModelKind& kind = ModelKind::codex(), int days = 7)
+    {
+        return ActivityExplorerContent::build(kind, m_analysis, days, m_state, kMarch7, kFormat);
+    }
+    ModelAccountAnalysis m_analysis;
+    ActivityExplorerState m_state;
+};
+
+TEST_F(ActivityExplorerTest, SearchSortAndSelectionOfReportedDays)
+{
+    m_analysis.codexActivity = activity({ { "2026-02-28", 100 }, { "2026-03-01", 150 }, { "2026-03-02", 40 },
+        { "2026-03-03", 0 }, { "2026-03-04", 40 }, { "2026-03-06", 7 }, { "2026-03-07", 7 } });
+    auto content = build();
+    EXPECT_EQ(content.chartRows.size(), 6u);
+    std::vector<std::string> listed;
+    for (const auto& row : content.list)
+        listed.push_back(row.dateKey);
+    // Larger counts first; equal counts keep their date order in both directions.
+    EXPECT_EQ(listed,
+        (std::vector<std::string> {
+            "2026-03-01", "2026-03-02", "2026-03-04", "2026-03-06", "2026-03-07", "2026-03-03" }));
+    EXPECT_TRUE(content.list[4].highlighted) << "without a choice the latest date is highlighted";
+    EXPECT_EQ(*content.detailDay, "2026-03-07");
+    EXPECT_EQ(content.comparison->text.rfind("Recent provider date", 0), 0u);
+    m_state.descending = false;
+    EXPECT_EQ(build().list[1].dateKey, "2026-03-06");
+    EXPECT_EQ(build().list[2].dateKey, "2026-03-07");
+    EXPECT_EQ(build().sortTitle, "Tokens \u2191");
+
+    // Comparisons with the previous stored day, also outside the range.
+    const std::vector<std::pair<std::string, std::string>> comparisons {
+        { "2026-03-01", "+50% versus the previous reported date" },
+        { "2026-03-04", "No adjacent nonzero day for a percentage comparison." }, // previous day 0
+        { "2026-03-06", "No adjacent nonzero day for a percentage comparison." }, // previous day missing
+        { "2026-03-02", "-73% versus the previous reported date" },
+    };
+    for (const auto& [day, text] : comparisons) {
+        m_state.selectedDay = day;
+        EXPECT_EQ(build().comparison->text, text) << day;
+    }
+
+    // A query the selected date does not match: the latest match is detailed, nothing highlighted.
+    m_state.selectedDay = "2026-03-01";
+    m_state.query = "-0";
+    content = build();
+    EXPECT_EQ(content.list.size(), 6u);
+    m_state.query = "04";
+    content = build();
+    ASSERT_EQ(content.list.size(), 1u);
+    EXPECT_FALSE(content.list[0].highlighted);
+    EXPECT_EQ(*content.detailDay, "2026-03-04");
+    EXPECT_EQ(content.chartRows.size(), 6u) << "the chart keeps every row of the range";
+    m_state.query = "2026-03 ";
+    EXPECT_TRUE(build().list.empty());
+    EXPECT_FALSE(build().detailDay);
+}
+
+TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)
+{
+    m_analysis.claudeProducts
+        = ClaudeProductActivity { kMarch7 - Seconds(60), kMarch7 - Seconds(3'601), kMarch7 - Seconds(86'400),
+              { { "code", "Claude Code", 60 }, { "chat", "Chat", 39.6 }, { "other", "Other", 0.4 } }, true };
+    auto content = build(ModelKind::claude());
+    ASSERT_EQ(content.shown, ActivityExplorerContent::Case::claudeShares);
+    EXPECT_FALSE(content.rangePicker);
+    EXPECT_TRUE(content.shares[0].highlighted);
+    EXPECT_EQ(content.detailShare->id, "code");
+    EXPECT_EQ(content.shares[2].percentText, "0%");
+    EXPECT_EQ(content.shares[2].accessibleLabel, "Other, 0 percent reported weekly share");
+    EXPECT_EQ(content.detailLines.back().text, "Retained breakdown \u00b7 source update overdue")
+        << "by as-of, not fetch";
+    m_state.selectedProduct = "gone";
+    content = build(ModelKind::claude());
+    EXPECT_EQ(content.detailShare->id, "code");
+    EXPECT_FALSE(content.shares[0].highlighted);
+
+    const auto account = build(ModelKind { "claude.team" });
+    EXPECT_EQ(account.shown, ActivityExplorerContent::Case::empty);
+    EXPECT_FALSE(account.footnote);
+    EXPECT_EQ(build(ModelKind::gemini()).emptyDescription.rfind("Gemini\u2019s current connection", 0), 0u);
+    EXPECT_EQ(build(ModelKind::codex()).shown, ActivityExplorerContent::Case::empty) << "no Codex activity";
+    EXPECT_TRUE(build(ModelKind::codex()).footnote);
+}
+
+TEST(TokenBarsTest, BarsRuleAndDayMarks)
+{
+    const std::vector<ReportedTokenDay> rows { { "2026-03-05", 800 }, { "2026-03-06", 12'000 }, { "bad", 1'500'000 } };
+    auto chart = TokenBars::content(rows, std::nullopt);
+    ASSERT_EQ(chart.series.size(), 1u) << "no rule without a selection";
+    EXPECT_EQ(chart.series[0].points.size(), 3u);
+    EXPECT_EQ(chart.xTicks->front().second, "Mar 5");
+    EXPECT_EQ(chart.valueText(1'500'000), "1.50M");
+    EXPECT_EQ(chart.valueText(-1), "");
+    chart = TokenBars::content(rows, "2026-03-06");
+    ASSERT_EQ(chart.series.size(), 2u);
+    EXPECT_EQ(chart.series[1].points[0].x, 1);
+    EXPECT_EQ(*TokenBars::dayAt(rows, 1.8), "bad");
+    EXPECT_FALSE(TokenBars::dayAt({}, 0));
+}
+
+} // namespace
+} // namespace tallyvane
