@@ -56,7 +56,7 @@ double maximumGap(const ModelPageContext& context)
 }
 
 ModelCapacityItem capacityItem(
-    const ModelInsights& insights, const std::deque<QuotaObservation>& recorded, const ModelPageContext& context)
+    const ModelInsights& insights, const UsageRecorder::RowList& recorded, const ModelPageContext& context)
 {
     const auto rows = ProviderRows::latestFetch(recorded, insights.kind);
     auto summary = QuotaHistory::capacitySummary(rows, insights.enabled && insights.connected, context.now,
@@ -65,7 +65,7 @@ ModelCapacityItem capacityItem(
     return { insights.kind, std::move(summary), insights.enabled, insights.connected, std::move(quality) };
 }
 
-QWidget* capacityRow(const ModelPageContext& context, const std::deque<QuotaObservation>& recorded,
+QWidget* capacityRow(const ModelPageContext& context, const UsageRecorder::RowList& recorded,
     const std::function<void(const ModelKind&)>& open)
 {
     auto* row = new QWidget;

@@ -9,6 +9,7 @@
 #include "Tallyvane/Model/ModelReading.h"
 #include "Tallyvane/Model/RefreshObservation.h"
 #include "Tallyvane/Models/Page/ModelPageContext.h"
+#include "Tallyvane/Models/UsageRecorder.h"
 #include "Tallyvane/Models/Plots/ModelCapacityItem.h"
 
 namespace tallyvane {
@@ -20,7 +21,7 @@ namespace ModelLimitSections {
 // The stores the sections read; they outlive every page.
 struct Sources {
     const ModelReadings& readings;
-    const std::deque<QuotaObservation>& recorded;
+    const UsageRecorder::RowList& recorded;
     const std::deque<RefreshObservation>& journal;
 };
 
@@ -35,10 +36,10 @@ double maximumGap(const ModelPageContext& context);
 // The provider's card from its newest fetch; a window of the fetch before that is missing when
 // the newest one left it out.
 ModelCapacityItem capacityItem(
-    const ModelInsights& insights, const std::deque<QuotaObservation>& recorded, const ModelPageContext& context);
+    const ModelInsights& insights, const UsageRecorder::RowList& recorded, const ModelPageContext& context);
 
 // One card per enabled provider; pressing a card opens its page.
-QWidget* capacityRow(const ModelPageContext& context, const std::deque<QuotaObservation>& recorded,
+QWidget* capacityRow(const ModelPageContext& context, const UsageRecorder::RowList& recorded,
     const std::function<void(const ModelKind&)>& open);
 // "Limit history" over the last seven days, "Reset patterns" and the reading details.
 QWidget* providerFoot(

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "Tallyvane/Charts/MeterWindowLabels.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
@@ -37,12 +38,13 @@ std::vector<ModelReadingDetails::Line> ModelReadingDetails::currentLimits(const 
     return lines;
 }
 
-ModelReadingDetails::Table ModelReadingDetails::readings(const std::deque<QuotaObservation>& recorded) const
+ModelReadingDetails::Table ModelReadingDetails::readings(const UsageRecorder::RowList& recorded) const
 {
     Table table { { "Window", "Used", "Observed", "Fetched", "Reset", "Quality" }, {} };
     const std::string name = kind.displayName();
     // Walked from the end, so the newest 2,000 are found without copying the older ones.
-    for (auto it = recorded.rbegin(); it != recorded.rend() && table.rows.size() < kReadingLimit; ++it) {
+    for (auto it = std::make_reverse_iterator(recorded.end());
+         it != std::make_reverse_iterator(recorded.begin()) && table.rows.size() < kReadingLimit; ++it) {
         const auto& row = *it;
         if (row.provider != name)
             continue;

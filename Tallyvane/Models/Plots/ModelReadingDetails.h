@@ -11,6 +11,7 @@
 #include "Tallyvane/Model/ModelReading.h"
 #include "Tallyvane/Model/RefreshObservation.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/UsageRecorder.h"
 
 namespace tallyvane {
 
@@ -37,7 +38,7 @@ struct ModelReadingDetails {
 
     // One line per window of the kind's current reading; none without one.
     std::vector<Line> currentLimits(const ModelReadings& readings) const;
-    Table readings(const std::deque<QuotaObservation>& recorded) const;
+    Table readings(const UsageRecorder::RowList& recorded) const;
     // "12 recorded attempts · 2 failed".
     std::string refreshSummary(const std::deque<RefreshObservation>& journal) const;
     Table refreshes(const std::deque<RefreshObservation>& journal) const;

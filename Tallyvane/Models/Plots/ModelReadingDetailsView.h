@@ -22,7 +22,7 @@ class ModelReadingDetailsView : public QWidget {
 public:
     struct Sources {
         const ModelReadings& readings;
-        const std::deque<QuotaObservation>& recorded;
+        const UsageRecorder::RowList& recorded;
         const std::deque<RefreshObservation>& journal;
     };
 

@@ -8,7 +8,7 @@ namespace {
 
 // The newest fetch time of the kind strictly before `before` (any when none is given).
 std::optional<Date> newestFetch(
-    const std::deque<QuotaObservation>& rows, const std::string& name, std::optional<Date> before)
+    const UsageRecorder::RowList& rows, const std::string& name, std::optional<Date> before)
 {
     std::optional<Date> newest;
     for (const auto& row : rows)
@@ -19,7 +19,7 @@ std::optional<Date> newestFetch(
 
 } // namespace
 
-std::vector<QuotaObservation> of(const std::deque<QuotaObservation>& rows, const ModelKind& kind, Date from, Date to)
+std::vector<QuotaObservation> of(const UsageRecorder::RowList& rows, const ModelKind& kind, Date from, Date to)
 {
     const std::string name = kind.displayName();
     std::vector<QuotaObservation> result;
@@ -29,7 +29,7 @@ std::vector<QuotaObservation> of(const std::deque<QuotaObservation>& rows, const
     return result;
 }
 
-std::vector<QuotaObservation> latestFetch(const std::deque<QuotaObservation>& rows, const ModelKind& kind)
+std::vector<QuotaObservation> latestFetch(const UsageRecorder::RowList& rows, const ModelKind& kind)
 {
     const std::string name = kind.displayName();
     std::vector<QuotaObservation> result;
@@ -40,7 +40,7 @@ std::vector<QuotaObservation> latestFetch(const std::deque<QuotaObservation>& ro
     return result;
 }
 
-std::set<std::string> earlierWindows(const std::deque<QuotaObservation>& rows, const ModelKind& kind)
+std::set<std::string> earlierWindows(const UsageRecorder::RowList& rows, const ModelKind& kind)
 {
     const std::string name = kind.displayName();
     std::set<std::string> windows;

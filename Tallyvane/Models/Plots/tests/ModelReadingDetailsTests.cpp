@@ -35,16 +35,17 @@ TEST(ModelReadingDetails, CurrentLimitsWordEachWindowsReset)
 TEST(ModelReadingDetails, ReadingsKeepTheNewestTwoThousandOfTheKindNewestFirst)
 {
     const TwoClaudeAccounts accounts;
-    std::deque<QuotaObservation> recorded;
+    std::vector<QuotaObservation> rows;
     for (int i = 0; i < 2500; ++i) {
-        recorded.push_back(reading("Claude", "7 days", i / 100.0, i % 100));
-        recorded.push_back(reading("Claude · Work", "7 days", i / 100.0, 1));
-        recorded.push_back(reading("Codex", "7 days", i / 100.0, 1));
+        rows.push_back(reading("Claude", "7 days", i / 100.0, i % 100));
+        rows.push_back(reading("Claude · Work", "7 days", i / 100.0, 1));
+        rows.push_back(reading("Codex", "7 days", i / 100.0, 1));
     }
-    recorded.back().provider = "Claude"; // the newest row of all is Claude's, unconfirmed and unobserved
-    recorded.back().confirmed = false;
-    recorded.back().observedAt.reset();
-    recorded.back().used = 3.25;
+    rows.back().provider = "Claude"; // the newest row of all is Claude's, unconfirmed and unobserved
+    rows.back().confirmed = false;
+    rows.back().observedAt.reset();
+    rows.back().used = 3.25;
+    const UsageRecorder::RowList recorded(rows.begin(), rows.end());
     const auto table = detailsOf(ModelKind::claude()).readings(recorded);
     EXPECT_EQ(
         table.columns, (std::vector<std::string> { "Window", "Used", "Observed", "Fetched", "Reset", "Quality" }));

@@ -143,7 +143,8 @@ TEST(PlotViews, ReadingDetailsSwitchesBetweenItsThreeSegments)
 {
     ModelReadings readings;
     readings["gemini"].windows = { { "Pro", 12.5, std::nullopt, std::nullopt } };
-    const std::deque<QuotaObservation> recorded { reading("Gemini", "Pro", 1, 10), reading("Codex", "7 days", 1, 3) };
+    const std::vector<QuotaObservation> rows { reading("Gemini", "Pro", 1, 10), reading("Codex", "7 days", 1, 3) };
+    const UsageRecorder::RowList recorded(rows.begin(), rows.end());
     const std::deque<RefreshObservation> journal { { at(1), "refreshFailed", "gemini", std::nullopt, std::nullopt } };
     ModelReadingDetailsView view({ ModelKind::gemini(), Calendar::utc(), ClockText::HourCycle::twelveHour, usFormat() },
         { readings, recorded, journal });
