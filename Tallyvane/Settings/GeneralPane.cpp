@@ -35,7 +35,7 @@ GeneralPane::GeneralPane(const SettingsContext& context, QWidget* parent)
     layout->addWidget(startup);
     QGroupBox* meters = SettingsForm::section(QStringLiteral("Your meters"), this);
     SettingsForm::rows(meters)->addRow(
-        SettingsForm::text(QStringLiteral("Use Menu Bar to choose visible items. Weather, Bandwidth and Models "
+        SettingsForm::text(QStringLiteral("Use Panel to choose visible items. Weather, Bandwidth and Models "
                                           "contain their own background-update preferences. Connected "
                                           "subscriptions live in Accounts.")));
     layout->addWidget(meters);

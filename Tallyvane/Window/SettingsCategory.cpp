@@ -6,7 +6,7 @@ const std::vector<SettingsCategory>& SettingsCategory::all()
 {
     static const std::vector<SettingsCategory> categories {
         { "general", "General" },
-        { "menubar", "Menu Bar" },
+        { "menubar", "Panel" },
         { "accounts", "Accounts" },
         { "weather", "Weather" },
         { "bandwidth", "Bandwidth" },

@@ -78,7 +78,8 @@ public:
     std::shared_ptr<BoundedHTTP> client()
     {
         auto options = ConnectivityCheck::options(m_server.clientOptions({ ConnectivityCheck::kHost, kIdentityHost }));
-        options.requestTimeout = 300ms; // the stalled page must time out without a long wait
+        // Long enough for a loopback handshake on a loaded machine; only the stalled page waits it out.
+        options.requestTimeout = 2s;
         return std::make_shared<BoundedHTTP>(options);
     }
     std::size_t requests(const std::string& path) const

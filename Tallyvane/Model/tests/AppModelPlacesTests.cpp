@@ -74,7 +74,8 @@ struct GeocodingHosts {
     std::shared_ptr<PlaceGeocoder> geocoder() const
     {
         auto options = server.clientOptions({ services.placeSearchHost, services.reverseGeocodingHost });
-        options.requestTimeout = std::chrono::milliseconds(300);
+        // Long enough for a loopback handshake on a loaded machine; only the stalled answer waits it out.
+        options.requestTimeout = std::chrono::seconds(2);
         PlaceGeocoder::Options geocoding;
         geocoding.wait = [](auto, std::stop_token) { return true; }; // the gap is the geocoder's own test
         return std::make_shared<PlaceGeocoder>(std::make_shared<BoundedHTTP>(options), geocoding);

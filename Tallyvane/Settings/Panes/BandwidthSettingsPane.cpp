@@ -83,7 +83,7 @@ void BandwidthSettingsPane::buildMenuBar(QWidget& host)
 {
     const auto pane = SettingsPaneStyle::form(&host);
     host.layout()->addWidget(pane.scroll);
-    auto* rows = SettingsPaneStyle::section(pane, QStringLiteral("Menu Bar"));
+    auto* rows = SettingsPaneStyle::section(pane, QStringLiteral("Panel"));
 
     m_metric = SettingsPaneStyle::menuPicker(textOptions<MenuMetric>());
     rows->addRow(QStringLiteral("Metric"), m_metric);

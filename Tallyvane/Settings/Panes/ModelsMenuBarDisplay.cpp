@@ -39,7 +39,7 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
     : QWidget(parent)
     , m_store(services.store)
     , m_form(SettingsPaneStyle::form(this))
-    , m_providers(SettingsPaneStyle::section(m_form, QStringLiteral("Menu Bar Providers")))
+    , m_providers(SettingsPaneStyle::section(m_form, QStringLiteral("Panel Providers")))
 {
     setObjectName(QStringLiteral("modelsMenuBarDisplay"));
     auto* layout = new QVBoxLayout(this);
@@ -47,7 +47,7 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
     layout->addWidget(m_form.scroll);
 
     auto& preferences = m_store.preferences();
-    auto* display = SettingsPaneStyle::section(m_form, QStringLiteral("Menu Bar Display"));
+    auto* display = SettingsPaneStyle::section(m_form, QStringLiteral("Panel Display"));
     const auto addMenu = [&](const char* key, const QString& label, auto options, auto store) {
         auto* picker = SettingsPaneStyle::menuPicker(options);
         display->addRow(label, picker);
@@ -80,7 +80,7 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
     auto* preview = SettingsPaneStyle::section(m_form, QStringLiteral("Preview"));
     m_preview = TextStyles::plainLabel(QString(), nullptr);
     m_preview->setObjectName(QStringLiteral("menuBarPreview"));
-    preview->addRow(QStringLiteral("Current menu bar"), m_preview);
+    preview->addRow(QStringLiteral("Current panel"), m_preview);
 
     connect(&m_store, &UsageStore::changed, this, &ModelsMenuBarDisplay::sync);
     // A provider switch changes nothing the store publishes; the announcement says it changed.

@@ -130,7 +130,7 @@ void WeatherSettingsPane::buildMenuBar()
 {
     const auto pane = SettingsPaneStyle::form(this);
     layout()->addWidget(pane.scroll);
-    auto* rows = SettingsPaneStyle::section(pane, QStringLiteral("Menu Bar"));
+    auto* rows = SettingsPaneStyle::section(pane, QStringLiteral("Panel"));
     m_condition = PaneControls::toggle(QStringLiteral("Show weather description"), rows);
     connect(m_condition, &QCheckBox::toggled, this,
         [this](bool on) { change([on](WeatherSettings& settings) { settings.showConditionInMenuBar = on; }); });
@@ -140,13 +140,13 @@ void WeatherSettingsPane::buildMenuBar()
         emit m_events.meterPresentationChanged();
     });
 
-    const auto font = PaneControls::pointSlider(10, 16, QStringLiteral("Weather menu bar font size"));
+    const auto font = PaneControls::pointSlider(10, 16, QStringLiteral("Weather panel font size"));
     m_fontSize = font.slider;
     m_fontSizeText = font.text;
     rows->addRow(QStringLiteral("Font Size"), font.row);
     connect(m_fontSize, &QSlider::valueChanged, this,
         [this](int points) { change([points](WeatherSettings& settings) { settings.menuBarFontSize = points; }); });
-    const auto icon = PaneControls::pointSlider(12, 22, QStringLiteral("Weather menu bar icon size"));
+    const auto icon = PaneControls::pointSlider(12, 22, QStringLiteral("Weather panel icon size"));
     m_iconSize = icon.slider;
     m_iconSizeText = icon.text;
     rows->addRow(QStringLiteral("Icon Size"), icon.row);

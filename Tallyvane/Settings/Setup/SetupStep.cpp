@@ -14,7 +14,7 @@ std::string title(SetupStep step)
     case SetupStep::keys:
         return "Extra forecasts";
     case SetupStep::finish:
-        return "Menu bar";
+        return "Panel";
     }
     return {};
 }
@@ -28,8 +28,11 @@ std::optional<SetupStep> fromRawValue(int raw)
 
 std::string previewName(SetupStep step)
 {
+    // File names keep the step's original word: the last step is shown as "Panel" but its preview
+    // stays "menu-bar", the name earlier captures were written under.
+    const std::string word = step == SetupStep::finish ? std::string("Menu bar") : title(step);
     std::string name = "setup-" + std::to_string(int(step)) + "-";
-    for (const char character : title(step))
+    for (const char character : word)
         name += character == ' ' ? '-' : char(character >= 'A' && character <= 'Z' ? character - 'A' + 'a' : character);
     return name;
 }

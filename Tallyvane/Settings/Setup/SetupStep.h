@@ -14,7 +14,7 @@ inline constexpr std::array<SetupStep, 5> kSetupSteps { SetupStep::welcome, Setu
 
 namespace SetupSteps {
 
-// "Welcome", "AI tools", "Weather", "Extra forecasts", "Menu bar".
+// "Welcome", "AI tools", "Weather", "Extra forecasts", "Panel".
 std::string title(SetupStep step);
 // The step of a raw value; none outside 0 to 4, which stops the navigation at both ends.
 std::optional<SetupStep> fromRawValue(int raw);

@@ -48,7 +48,7 @@ SystemMenuSettings::SystemMenuSettings(SystemMenuPreferences& preferences, QWidg
 
     auto* style = new QGroupBox(QStringLiteral("Style"), this);
     auto* styleLayout = new QVBoxLayout(style);
-    styleLayout->addWidget(TextStyles::plainLabel(QStringLiteral("Menu bar style"), style));
+    styleLayout->addWidget(TextStyles::plainLabel(QStringLiteral("Panel style"), style));
     for (const auto option : SystemMenuStyles::all) {
         auto* column = new QWidget(style);
         auto* columnLayout = new QVBoxLayout(column);

@@ -18,7 +18,7 @@ class SystemMonitoringSettings : public QWidget {
 public:
     static constexpr const char* kCadence
         = "CPU and memory: every 5 seconds. Capacity: every 5 minutes. Battery: every minute, when present. "
-          "Monitoring stops during sleep. Choose optional readings separately in Menu Bar \u2192 System.";
+          "Monitoring stops during sleep. Choose optional readings separately in Panel \u2192 System.";
     static constexpr const char* kRetention
         = "Minute averages for 24 hours, then hourly averages for 30 days. Each field retains its actual sample "
           "count. No readings are created for sleep or paused intervals.";

@@ -35,7 +35,7 @@ TEST(SettingsCategory, TitlesAndFallBack)
     ASSERT_EQ(SettingsCategory::all().size(), 9u);
     EXPECT_EQ(SettingsCategory::all()[1].id, "menubar");
     EXPECT_EQ(SettingsCategory::titleFor("privacy"), "Privacy & Data");
-    EXPECT_EQ(SettingsCategory::titleFor("menubar"), "Menu Bar");
+    EXPECT_EQ(SettingsCategory::titleFor("menubar"), "Panel");
     EXPECT_EQ(SettingsCategory::titleFor(""), "General");
     EXPECT_EQ(SettingsCategory::titleFor("About"), "General");
 }
@@ -148,7 +148,7 @@ TEST(MeterSidebar, PageTitles)
     FrameState stale = sampleState("models");
     stale.modelsPage = "muse";
     const std::vector<Case> cases {
-        { menubar, "Menu Bar settings" },
+        { menubar, "Panel settings" },
         { unknownSection, "General settings" },
         { oslo, "Weather \xC2\xB7 Oslo" },
         { plainName, "Weather \xC2\xB7  Tromsø " },

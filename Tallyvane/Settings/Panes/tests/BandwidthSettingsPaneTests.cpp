@@ -63,7 +63,7 @@ TEST_F(BandwidthPaneTest, TheMenuBarVariantHasNoTabsAndTheFullPaneNoMenuBarSecti
 {
     auto& menuBar = pane(true);
     EXPECT_EQ(menuBar.tabs(), nullptr);
-    EXPECT_EQ(groupTitles(menuBar), "Menu Bar");
+    EXPECT_EQ(groupTitles(menuBar), "Panel");
     auto& full = pane(false);
     ASSERT_NE(full.tabs(), nullptr);
     ASSERT_EQ(full.tabs()->count(), 2);
