@@ -65,9 +65,13 @@ OverviewProbes::~OverviewProbes()
 OverviewProbes& OverviewProbes::shared()
 {
     static QPointer<OverviewProbes> instance;
-    if (!instance)
-        instance
-            = new OverviewProbes(LoopClock::system(), OverviewProbeTargets::standard(), QCoreApplication::instance());
+    if (!instance) {
+        auto* application = QCoreApplication::instance();
+        instance = new OverviewProbes(LoopClock::system(), OverviewProbeTargets::standard(), application);
+        // Ended while the event loop still runs: a refresh waiting on a probe is woken by the stop
+        // and ends at once, where the application's own teardown could no longer resume it.
+        QObject::connect(application, &QCoreApplication::aboutToQuit, instance, [] { delete instance.data(); });
+    }
     return *instance;
 }
 

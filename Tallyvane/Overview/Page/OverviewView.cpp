@@ -114,6 +114,8 @@ QCoro::Task<> OverviewView::awaitProbes(LoopGuard<OverviewView> guard)
     if (!view)
         co_return;
     QPointer<OverviewProbes> probes = view->m_services.probes;
+    if (!probes)
+        co_return;
     const bool fresh = co_await probes->refresh();
     view = guard.live();
     if (!view || !fresh || !probes)
@@ -123,7 +125,7 @@ QCoro::Task<> OverviewView::awaitProbes(LoopGuard<OverviewView> guard)
 
 void OverviewView::readBriefing()
 {
-    if (auto* probes = m_services.probes)
+    if (OverviewProbes* probes = m_services.probes)
         m_services.keeper.setProbeResults(probes->providers(), probes->path());
     m_brief = m_services.keeper.briefing();
     rebuildSections();

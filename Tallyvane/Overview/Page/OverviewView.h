@@ -35,7 +35,7 @@ public:
     struct Services {
         BriefingKeeper& keeper;
         DefaultsStore& defaults;
-        OverviewProbes* probes = nullptr; // none: no status pages or path
+        QPointer<OverviewProbes> probes; // none: no status pages or path; they end before the application
         // Shows another page of the main window by its key.
         std::function<void(const std::string& page)> select;
         // The stores' live values the cards read when drawn.
