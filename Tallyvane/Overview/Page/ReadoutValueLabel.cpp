@@ -1,5 +1,7 @@
 #include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
