@@ -45,6 +45,7 @@ std::vector<ProcessReading> ProcessReader::read()
     std::vector<ProcessReading> readings;
     readings.reserve(table.size() + m_exited.size());
     m_old.clear();
+    m_listedNewest.reset();
     for (const auto& entry : table) {
         if (auto reading = makeReading(entry, seen, rows)) {
             if (entry.uid != m_uid || age(now, entry.start) >= kYoungAge)
@@ -173,11 +174,34 @@ void ProcessReader::look(Watched& watched, std::uint64_t cpu, Date now, std::uin
     watched.lookedAt = now;
 }
 
+bool ProcessReader::restsThisPass(const Watched& watched, Date now) const
+{
+    const double sinceLook = age(now, watched.lookedAt);
+    return m_trackPasses < watched.nextLook && sinceLook >= 0 && sinceLook < kMaxSecondsBetweenLooks;
+}
+
 double ProcessReader::trackYoung(Date now)
 {
     std::lock_guard lock(m_mutex);
     ++m_trackPasses;
     std::uint64_t sum = 0;
+    // Listing the table is most of a pass's cost; while the kernel hands out no pid, nothing new
+    // can be in it.
+    const auto newest = m_source.newestPid();
+    if (newest && newest == m_listedNewest) {
+        trackWatched(now, sum);
+    } else {
+        trackListed(now, sum);
+        m_listedNewest = newest;
+    }
+    retireExited([this](const std::string&, const Watched& watched) { return watched.seenPass == m_trackPasses; }, now);
+    const double elapsed = m_lastTrack ? (now - *m_lastTrack).count() : 1.0;
+    m_lastTrack = now;
+    return elapsed > 0 ? double(sum) / (elapsed * 1e9) * 100 : 0;
+}
+
+void ProcessReader::trackListed(Date now, std::uint64_t& sum)
+{
     // m_old is rebuilt by every read: between reads a pid that a new process took over is
     // still taken for the old one, and its process is seen by the next read.
     for (const auto pid : m_source.pids()) {
@@ -189,9 +213,8 @@ double ProcessReader::trackYoung(Date now)
         if (const auto byPid = m_youngByPid.find(pid); byPid != m_youngByPid.end()) {
             watched = &m_young.at(byPid->second);
             watched->seenPass = m_trackPasses;
-            const double sinceLook = age(now, watched->lookedAt);
-            if (m_trackPasses < watched->nextLook && sinceLook >= 0 && sinceLook < kMaxSecondsBetweenLooks)
-                continue; // idle at its last looks
+            if (restsThisPass(*watched, now))
+                continue;
         }
         // A watched process needs its times alone; its user was checked when watching began.
         auto entry = watched ? m_source.times(pid) : m_source.entry(pid, false);
@@ -219,10 +242,24 @@ double ProcessReader::trackYoung(Date now)
             sum += *entry->cpuNanos;
         }
     }
-    retireExited([this](const std::string&, const Watched& watched) { return watched.seenPass == m_trackPasses; }, now);
-    const double elapsed = m_lastTrack ? (now - *m_lastTrack).count() : 1.0;
-    m_lastTrack = now;
-    return elapsed > 0 ? double(sum) / (elapsed * 1e9) * 100 : 0;
+}
+
+void ProcessReader::trackWatched(Date now, std::uint64_t& sum)
+{
+    // A resting process counts as still running until its next look; one that cannot be read,
+    // or whose pid another process holds, has ended.
+    for (auto& [identity, watched] : m_young) {
+        if (restsThisPass(watched, now)) {
+            watched.seenPass = m_trackPasses;
+            continue;
+        }
+        const auto entry = m_source.times(watched.young.pid);
+        if (!entry || entry->identity() != identity)
+            continue;
+        watched.seenPass = m_trackPasses;
+        if (entry->cpuNanos)
+            look(watched, *entry->cpuNanos, now, sum);
+    }
 }
 
 template <class IsSeen> void ProcessReader::retireExited(IsSeen&& isSeen, Date now)

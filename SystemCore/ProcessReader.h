@@ -95,6 +95,12 @@ private:
     std::optional<std::string> path(std::int32_t pid, const std::string& identity);
     void watch(const ProcessEntry& entry, const std::string& identity, Date now);
     void look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum);
+    // Whether a watched process may wait for a later pass: idle at its last looks.
+    bool restsThisPass(const Watched& watched, Date now) const;
+    // A tracking pass over the listed table, and one over the watched processes alone for when
+    // no process started since the last listing.
+    void trackListed(Date now, std::uint64_t& sum);
+    void trackWatched(Date now, std::uint64_t& sum);
     // Moves watched processes that `isSeen` says are gone to the exited list, and stops watching
     // those that have grown old.
     template <class IsSeen> void retireExited(IsSeen&& isSeen, Date now);
@@ -109,6 +115,9 @@ private:
     std::uint64_t m_trackPasses = 0;
     std::deque<Young> m_exited;
     std::optional<Date> m_lastTrack;
+    // The source's newest pid when the table was last listed for tracking; cleared by a read,
+    // after which the young processes it saw are watched from the next listing on.
+    std::optional<std::int32_t> m_listedNewest;
     // Pids of processes seen too old (or not the user's) to be young, so tracking skips them
     // without reading them again.
     std::unordered_set<std::int32_t> m_old;

@@ -54,6 +54,9 @@ public:
     virtual std::optional<std::string> helperSnapshotFile() = 0;
     // The user running this program.
     virtual std::uint32_t userId() = 0;
+    // The pid the kernel handed out last (to a process or a thread), where the platform tells it
+    // cheaply: while it stands still no process has started, so the table need not be listed.
+    virtual std::optional<std::int32_t> newestPid() { return std::nullopt; }
 
     // pids() with entry(pid, true) of each, leaving out processes that are gone.
     std::vector<ProcessEntry> table();

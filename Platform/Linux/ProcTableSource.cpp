@@ -39,6 +39,17 @@ std::optional<double> bootTimeOf(int proc)
     return value ? std::optional<double>(double(*value)) : std::nullopt;
 }
 
+// "self" names the reader by its pid in the folder's namespace.
+bool isOwnNamespace(int proc)
+{
+    std::array<char, 32> target {};
+    const auto length = ::readlinkat(proc, "self", target.data(), target.size() - 1);
+    if (length <= 0)
+        return false;
+    const auto pid = Text::integer<std::int32_t>(std::string_view(target.data(), std::size_t(length)));
+    return pid && *pid == ::getpid();
+}
+
 } // namespace
 
 ProcTableSource::ProcTableSource(
@@ -48,6 +59,7 @@ ProcTableSource::ProcTableSource(
     , m_steadyNow(std::move(steadyNow))
 {
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
+    m_ownNamespace = isOwnNamespace(m_proc.get());
     if (const long ticks = ::sysconf(_SC_CLK_TCK); ticks > 0)
         m_ticksPerSecond = double(ticks);
     if (const long page = ::sysconf(_SC_PAGESIZE); page > 0)
@@ -223,6 +235,24 @@ std::optional<std::string> ProcTableSource::helperSnapshotFile()
     if (!text || text->size() > HelperSnapshots::kMaxFileBytes)
         return std::nullopt;
     return std::string(*text);
+}
+
+std::optional<std::int32_t> ProcTableSource::newestPid()
+{
+    if (!m_ownNamespace)
+        return std::nullopt;
+    // "0.01 0.04 0.00 1/234 5678": the last field.
+    thread_local std::string buffer;
+    const auto text = ProcFile::readAt(m_proc.get(), "loadavg", buffer, 256);
+    if (!text)
+        return std::nullopt;
+    auto line = *text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.remove_suffix(1);
+    const auto space = line.rfind(' ');
+    if (space == std::string_view::npos)
+        return std::nullopt;
+    return Text::integer<std::int32_t>(line.substr(space + 1));
 }
 
 std::uint32_t ProcTableSource::userId()

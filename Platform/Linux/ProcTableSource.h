@@ -47,6 +47,7 @@ public:
     std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) override;
     std::optional<std::string> helperSnapshotFile() override;
     std::uint32_t userId() override;
+    std::optional<std::int32_t> newestPid() override;
 
     // The boot time in seconds since 1970 as read at construction (0 when /proc/stat lacked it).
     double bootTime() const { return m_bootTime; }
@@ -76,6 +77,9 @@ private:
     std::optional<std::filesystem::path> m_helperSnapshot;
     SteadyNow m_steadyNow;
     double m_bootTime = 0;
+    // loadavg names the newest pid of the reader's own pid namespace, which tells of the listed
+    // table only when the folder is that namespace's.
+    bool m_ownNamespace = false;
     double m_ticksPerSecond = 100;
     std::uint64_t m_pageSize = 4096;
     std::mutex m_mutex;

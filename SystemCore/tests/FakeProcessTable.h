@@ -17,9 +17,12 @@ struct FakeProcessTable final : ProcessTableSource {
     int argumentReads = 0;
     int pathReads = 0;
     int entryReads = 0;
+    int listings = 0;
+    std::optional<std::int32_t> newest; // none: the platform does not tell
 
     std::vector<std::int32_t> pids() override
     {
+        ++listings;
         std::vector<std::int32_t> result;
         for (const auto& [pid, entry] : processes)
             result.push_back(pid);
@@ -54,6 +57,7 @@ struct FakeProcessTable final : ProcessTableSource {
     }
     std::optional<std::string> helperSnapshotFile() override { return helperFile; }
     std::uint32_t userId() override { return uid; }
+    std::optional<std::int32_t> newestPid() override { return newest; }
 
     // A readable process of `owner` started at `start` with `cpu` nanoseconds used.
     ProcessEntry& add(std::int32_t pid, std::int32_t ppid, std::string name, Date start, std::uint64_t cpu,

@@ -173,6 +173,49 @@ TEST_F(ProcessReaderTest, YoungProcessesAreWatchedAndTheirCPUCounted)
     EXPECT_EQ(find(reader.read(), 200), nullptr);
 }
 
+// While the kernel hands out no pid, no process can have started: a pass looks at the watched
+// processes alone, and still notices one that ended.
+TEST_F(ProcessReaderTest, NoNewPidMeansNoListingYetEndedProcessesAreNoticed)
+{
+    table.add(100, 1, "old", ago(500), 1'000'000);
+    table.add(200, 1, "young", ago(1), 10'000'000);
+    table.newest = 200;
+    reader.trackYoung(clock.now());
+    ASSERT_EQ(table.listings, 1);
+    ASSERT_EQ(reader.youngCount(), 1u);
+
+    table.processes[200].cpuNanos = 20'000'000;
+    clock.advance(Seconds(1));
+    EXPECT_NEAR(reader.trackYoung(clock.now()), 1, 1e-9) << "10 ms in a second, read without a listing";
+    EXPECT_EQ(table.listings, 1);
+
+    table.processes.erase(200);
+    clock.advance(Seconds(1));
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(table.listings, 1);
+    EXPECT_EQ(reader.youngCount(), 0u);
+    ASSERT_EQ(reader.exited().size(), 1u);
+    EXPECT_EQ(reader.exited().front().pid, 200);
+
+    // A new pid: the table is listed and the new process watched.
+    table.add(201, 1, "next", ago(0), 0);
+    table.newest = 201;
+    clock.advance(Seconds(1));
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(table.listings, 2);
+    EXPECT_EQ(reader.youngCount(), 1u);
+
+    // A read between passes may have met a process the tracking never listed: the pass after a
+    // read lists again, though no pid was handed out since.
+    table.add(150, 1, "reused", ago(0), 0);
+    (void)reader.read();
+    const int afterRead = table.listings;
+    clock.advance(Seconds(1));
+    reader.trackYoung(clock.now());
+    EXPECT_EQ(table.listings, afterRead + 1);
+    EXPECT_EQ(reader.youngCount(), 2u);
+}
+
 // A burst of idle young processes must not cost a read of each at every pass, yet what a living
 // watched process uses is never lost: it is counted at its next look, and a busy one is read at
 // every pass.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -274,6 +275,28 @@ TEST(ProcTableSource, ReadsThisProcessAndItsChildren)
     child.stop();
     EXPECT_FALSE(source.entry(child.pid(), true));
     EXPECT_FALSE(source.executablePath(child.pid()));
+}
+
+// The newest pid moves with every process started, and a folder that is not this namespace's
+// /proc tells none, whatever its loadavg says.
+TEST(ProcTableSource, NewestPidFollowsStartedProcessesOfThisNamespaceOnly)
+{
+    ProcTableSource source;
+    const auto before = source.newestPid();
+    ASSERT_TRUE(before);
+    SleepingChild child;
+    const auto after = source.newestPid();
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, *before);
+    EXPECT_GE(*after, child.pid()) << "unless pids wrapped around in between";
+
+    for (const auto& [self, newest] : std::vector<std::pair<std::int32_t, std::optional<std::int32_t>>> {
+             { ::getpid(), 5678 }, { ::getpid() + 1, std::nullopt } }) {
+        FakeProcTree tree;
+        std::ofstream(tree.path() / "loadavg") << "0.01 0.04 0.00 1/234 5678\n";
+        std::filesystem::create_symlink(fmt::format("{}", self), tree.path() / "self");
+        EXPECT_EQ(ProcTableSource(tree.path()).newestPid(), newest) << self;
+    }
 }
 
 TEST(ProcTableSource, GroupsOfThisMachinesProcesses)
