@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "Tallyvane/Models/Plots/AllowanceLines.h"
+
 namespace tallyvane {
 
 namespace {
@@ -38,9 +40,10 @@ std::vector<ModelAllowanceSeries> ModelAllowanceSeries::build(
             continue;
         std::stable_sort(group.begin(), group.end(),
             [](const QuotaObservation& a, const QuotaObservation& b) { return a.time() < b.time(); });
-        ModelAllowanceSeries series { *kind, group.front().window, group, {}, {} };
+        ModelAllowanceSeries series { *kind, group.front().window, std::move(group), {}, {}, {} };
         series.points = QuotaHistory::points(series.rows, maximumGap);
         series.cycles = AllowanceAnalysis::cycles(series.rows);
+        series.line = AllowanceLines::stepped(AllowanceLines::byTime(series.points));
         result.push_back(std::move(series));
     }
     std::stable_sort(result.begin(), result.end(), [](const ModelAllowanceSeries& a, const ModelAllowanceSeries& b) {
