@@ -19,8 +19,8 @@ struct ModelAllowanceSeries {
     std::vector<QuotaObservation> rows; // ascending by observation time
     std::vector<QuotaHistoryPoint> points;
     std::vector<AllowanceCycle> cycles; // newest reset first
-    // The points as a stepped line by time (AllowanceLines), made once with the series so a chart
-    // of a long history only copies it.
+    // The points as a stepped line by time (AllowanceLines), made once with the series and thinned
+    // to a few points per column of a width no chart reaches, so a chart of a month only copies it.
     std::vector<ChartPoint> line;
 
     // kind:window, e.g. "codex:7 days"; unchanged as rows are added.
