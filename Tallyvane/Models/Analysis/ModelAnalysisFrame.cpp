@@ -23,15 +23,20 @@ void ModelAnalysisFrame::appear()
 
 void ModelAnalysisFrame::reload()
 {
-    const auto& rows = m_services.store.detailed();
-    reload(std::vector<QuotaObservation>(rows.begin(), rows.end()));
+    retain(m_services.store.detailed());
 }
 
 void ModelAnalysisFrame::reload(const std::vector<QuotaObservation>& rows)
 {
+    retain(rows);
+}
+
+template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
+{
     m_now = m_services.clock.now();
     const auto [from, to] = domain();
     m_retained.clear();
+    m_retained.reserve(rows.size());
     for (const auto& row : rows) {
         const Date time = row.time();
         if (time >= from && time <= to)

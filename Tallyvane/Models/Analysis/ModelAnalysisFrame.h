@@ -86,6 +86,9 @@ public:
     static constexpr double kDaySeconds = 86'400;
 
 private:
+    // Keeps the rows of the day range (the store's list or a vector) and builds their series.
+    template <typename Rows> void retain(const Rows& rows);
+
     Services m_services;
     ModelAnalysisSettings m_settings;
     Date m_now;
