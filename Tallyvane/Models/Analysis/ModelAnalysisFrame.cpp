@@ -42,6 +42,9 @@ template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
         if (time >= from && time <= to)
             m_retained.push_back(row);
     }
+    // A short day range keeps a small part of the rows: the room for all of them goes back.
+    if (m_retained.capacity() > 2 * m_retained.size())
+        m_retained.shrink_to_fit();
     m_seriesGap = gapTolerance();
     m_series.clear();
     for (auto& built : ModelAllowanceSeries::build(m_retained, m_seriesGap))
