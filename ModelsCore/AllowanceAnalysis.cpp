@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string_view>
+#include <utility>
 
 #include "ModelsCore/QuotaHistory.h"
 
@@ -46,23 +49,48 @@ std::optional<double> windowLength(std::string_view window)
 
 std::vector<AllowanceCycle> cycles(const std::vector<QuotaObservation>& rows)
 {
+    // The qualifying rows of each provider window, ordered by reset (then by position in `rows`),
+    // so each peak takes its rows from one narrow range instead of scanning every row.
+    std::map<std::pair<std::string_view, std::string_view>, std::vector<std::size_t>> byWindow;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        if (row.confirmed && row.observedAt && isValidPercent(row.used) && row.reset
+            && !std::isnan(unixSeconds(*row.reset)))
+            byWindow[{ row.provider, row.window }].push_back(i);
+    }
+    for (auto& [window, indices] : byWindow)
+        std::stable_sort(indices.begin(), indices.end(),
+            [&](std::size_t a, std::size_t b) { return *rows[a].reset < *rows[b].reset; });
+
     std::vector<AllowanceCycle> result;
     for (const auto& peak : QuotaHistory::resetPeaks(rows)) {
         const auto length = windowLength(peak.window);
-        if (!length)
+        const auto window = byWindow.find({ peak.provider, peak.window });
+        if (!length || window == byWindow.end())
             continue;
         const Date start = peak.reset - Seconds(*length);
-        std::vector<QuotaObservation> selected;
-        for (const auto& row : rows) {
-            if (row.provider == peak.provider && row.window == peak.window && row.confirmed && row.observedAt
-                && isValidPercent(row.used) && row.reset && std::fabs((*row.reset - peak.reset).count()) <= 2
-                && row.time() >= start && row.time() < peak.reset)
-                selected.push_back(row);
+        const auto offset = [&](std::size_t index) { return (*rows[index].reset - peak.reset).count(); };
+        const auto& indices = window->second;
+        auto it = std::partition_point(
+            indices.begin(), indices.end(), [&](std::size_t index) { return offset(index) < -2; });
+        std::vector<std::size_t> chosen;
+        for (; it != indices.end() && offset(*it) <= 2; ++it) {
+            const Date time = rows[*it].time();
+            if (time >= start && time < peak.reset)
+                chosen.push_back(*it);
         }
-        if (selected.empty())
+        if (chosen.empty())
             continue;
-        std::stable_sort(
-            selected.begin(), selected.end(), [](const auto& a, const auto& b) { return a.time() < b.time(); });
+        // Time order, rows of one time in their order in `rows`.
+        std::sort(chosen.begin(), chosen.end(), [&](std::size_t a, std::size_t b) {
+            const Date ta = rows[a].time();
+            const Date tb = rows[b].time();
+            return ta != tb ? ta < tb : a < b;
+        });
+        std::vector<QuotaObservation> selected;
+        selected.reserve(chosen.size());
+        for (const std::size_t index : chosen)
+            selected.push_back(rows[index]);
         result.push_back({ peak.id(), peak.reset, start, std::move(selected) });
     }
     std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.reset > b.reset; });

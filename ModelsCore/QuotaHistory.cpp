@@ -87,6 +87,7 @@ std::vector<QuotaHistoryPoint> points(const std::vector<QuotaObservation>& rows,
     std::unordered_map<std::string, QuotaObservation> previous;
     std::unordered_map<std::string, int> runs;
     std::vector<QuotaHistoryPoint> result;
+    result.reserve(rows.size());
     for (auto& row : byObservationTime(rows)) {
         const std::string series = row.series();
         if (!isUsable(row)) {
@@ -110,6 +111,7 @@ std::vector<QuotaHistoryPoint> points(const std::vector<QuotaObservation>& rows,
 std::vector<QuotaResetPeak> resetPeaks(const std::vector<QuotaObservation>& rows)
 {
     std::vector<QuotaObservation> kept;
+    kept.reserve(rows.size());
     for (const auto& row : rows) {
         if (isUsable(row) && row.reset && row.time() < *row.reset)
             kept.push_back(row);

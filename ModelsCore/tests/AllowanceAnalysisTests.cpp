@@ -1,9 +1,13 @@
 #include "ModelsCore/AllowanceAnalysis.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "ModelsCore/QuotaHistory.h"
 #include "ModelsCore/tests/QuotaRowFixtures.h"
 
 namespace tallyvane {
@@ -51,6 +55,84 @@ TEST(AllowanceAnalysis, CyclesComeNewestFirstAndInPeakOrderForEqualResets)
     EXPECT_EQ(cycles[0].reset, at(2 * kReset));
     EXPECT_EQ(cycles[1].id.substr(0, 6), "Claude");
     EXPECT_EQ(cycles[2].id.substr(0, 5), "Codex");
+}
+
+// The straightforward form: every row tested against every peak. The cycles must match it row for row.
+std::vector<AllowanceCycle> cyclesByFullScan(const std::vector<QuotaObservation>& rows)
+{
+    std::vector<AllowanceCycle> result;
+    for (const auto& peak : QuotaHistory::resetPeaks(rows)) {
+        const auto length = AllowanceAnalysis::windowLength(peak.window);
+        if (!length)
+            continue;
+        const Date start = peak.reset - Seconds(*length);
+        std::vector<QuotaObservation> selected;
+        for (const auto& row : rows)
+            if (row.provider == peak.provider && row.window == peak.window && row.confirmed && row.observedAt
+                && isValidPercent(row.used) && row.reset && std::fabs((*row.reset - peak.reset).count()) <= 2
+                && row.time() >= start && row.time() < peak.reset)
+                selected.push_back(row);
+        if (selected.empty())
+            continue;
+        std::stable_sort(
+            selected.begin(), selected.end(), [](const auto& a, const auto& b) { return a.time() < b.time(); });
+        result.push_back({ peak.id(), peak.reset, start, std::move(selected) });
+    }
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.reset > b.reset; });
+    return result;
+}
+
+TEST(AllowanceAnalysis, CyclesMatchAFullScanOfEveryRow)
+{
+    // Shuffled rows of two providers and three windows; times on a 50 s grid so several share one
+    // time; resets that drift by up to 3 s around the window boundaries; some rows unconfirmed,
+    // unobserved, out of range, without a reset or with a reset that is no number.
+    const std::vector<std::string> providers { "Claude", "Codex" };
+    const std::vector<std::string> windows { "5 hours", "7 days", "Model: opus" };
+    const std::vector<double> drifts { 0, 0, 0, 0.5, 1.5, 2, 2.5, 3, -2, -2.5 };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick
+            = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+        std::vector<QuotaObservation> rows;
+        for (int i = 0; i < 400; ++i) {
+            const std::string& window = windows[pick(windows.size())];
+            const double length = window == "7 days" ? kWeeklyWindowSeconds : kFiveHourWindowSeconds;
+            const double time = 50.0 * static_cast<double>(pick(4'000));
+            const double boundary = length * (std::floor(time / length) + static_cast<double>(pick(2)));
+            auto entry = row(time, static_cast<double>(pick(101)), boundary + drifts[pick(drifts.size())], window,
+                providers[pick(providers.size())]);
+            switch (pick(12)) {
+            case 0:
+                entry.confirmed = false;
+                break;
+            case 1:
+                entry.observedAt.reset();
+                break;
+            case 2:
+                entry.used = 100.5;
+                break;
+            case 3:
+                entry.reset.reset();
+                break;
+            case 4:
+                entry.reset = dateFromUnixSeconds(std::nan(""));
+                break;
+            default:
+                break;
+            }
+            rows.push_back(std::move(entry));
+        }
+        const auto expected = cyclesByFullScan(rows);
+        const auto cycles = AllowanceAnalysis::cycles(rows);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(cycles.size(), expected.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < cycles.size(); ++i) {
+            EXPECT_EQ(cycles[i].id, expected[i].id) << "seed " << seed;
+            EXPECT_EQ(cycles[i].start, expected[i].start) << "seed " << seed;
+            EXPECT_EQ(cycles[i].rows, expected[i].rows) << "seed " << seed << " cycle " << cycles[i].id;
+        }
+    }
 }
 
 TEST(AllowanceAnalysis, CoverageCountsOnlyCloseGaps)

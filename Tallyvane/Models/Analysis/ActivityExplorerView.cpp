@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/TokenBars.h"
+#include "Tallyvane/Models/Plots/ChartPointerSelection.h"
 
 namespace tallyvane {
 
@@ -112,6 +112,13 @@ void ActivityExplorerView::rebuild()
         chart->setContent(std::move(bars));
         chart->setFixedHeight(200);
         chart->setAccessibleName(QStringLiteral("Codex provider-reported daily token activity"));
+        // A press on a bar chooses its day, as the list does. Queued: choosing rebuilds this body,
+        // and the chart must not go while it is still handling the press.
+        new ChartPointerSelection(chart, [this](double x) {
+            if (const auto day = TokenBars::dayAt(m_content.chartRows, x))
+                QMetaObject::invokeMethod(
+                    this, [this, key = *day] { selectDay(key); }, Qt::QueuedConnection);
+        });
         column->addWidget(chart);
         place(column, codexList(), codexDetail());
         break;

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,6 +9,7 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 
 namespace tallyvane::AnalysisPieces {
 
@@ -30,17 +30,10 @@ QLabel* note(std::string_view value, bool warning, TextStyle style)
     return label;
 }
 
-QProgressBar* bar(double value, const QColor& tint)
+QWidget* bar(double value, const QColor& tint)
 {
-    auto* progress = new QProgressBar;
-    progress->setRange(0, 1000);
-    progress->setValue(std::isfinite(value) ? static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0) * 10)) : 0);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(6);
-    QPalette palette = progress->palette();
-    palette.setColor(QPalette::Highlight, tint);
-    progress->setPalette(palette);
-    return progress;
+    // A painted bar, not a styled progress bar: the page shows a dozen and redraws them all at once.
+    return new MenuMeterBar(std::isfinite(value) ? std::clamp(value, 0.0, 100.0) / 100 : 0, tint, std::nullopt, 6);
 }
 
 QWidget* spread(QWidget* leading, QWidget* trailing)

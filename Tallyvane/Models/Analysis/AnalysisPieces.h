@@ -10,7 +10,6 @@
 #include "Tallyvane/Charts/TextStyles.h"
 
 class QBoxLayout;
-class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -23,7 +22,7 @@ QLabel* text(std::string_view value, TextStyle style, Tone tone = Tone::primary,
 // A caption: secondary, or orange for a warning.
 QLabel* note(std::string_view value, bool warning = false, TextStyle style = TextStyle::caption);
 // A thin bar of `value` out of 100 in `tint`.
-QProgressBar* bar(double value, const QColor& tint);
+QWidget* bar(double value, const QColor& tint);
 // A row: `leading`, a stretch, `trailing`.
 QWidget* spread(QWidget* leading, QWidget* trailing);
 // A horizontal rule.

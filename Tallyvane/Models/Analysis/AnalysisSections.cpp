@@ -1,7 +1,6 @@
 #include "Tallyvane/Models/Analysis/AnalysisSections.h"
 
 #include <QHeaderView>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>

@@ -51,7 +51,7 @@ std::optional<double> InspectorContent::changeSincePrevious(
 
 std::optional<QuotaObservation> InspectorContent::selectedObservation(const ModelAnalysisFrame& frame)
 {
-    const ModelAllowanceSeries* series = frame.selectedSeries();
+    const auto series = frame.selectedSeries();
     if (!series)
         return std::nullopt;
     const double tolerance = frame.gapTolerance();
@@ -97,7 +97,7 @@ InspectorContent InspectorContent::build(const ModelAnalysisFrame& frame)
     if (const auto row = selectedObservation(frame)) {
         Observation observation { frame.format().abbreviatedDateTime(row->time()), fmt::format("{:.1f}%", row->used),
             std::nullopt };
-        if (const ModelAllowanceSeries* series = frame.selectedSeries()) {
+        if (const auto series = frame.selectedSeries()) {
             // The series' own points serve while they were built with the tolerance in force.
             const double tolerance = frame.gapTolerance();
             const auto change = frame.seriesGap() == tolerance

@@ -23,22 +23,32 @@ void ModelAnalysisFrame::appear()
 
 void ModelAnalysisFrame::reload()
 {
-    const auto& rows = m_services.store.detailed();
-    reload(std::vector<QuotaObservation>(rows.begin(), rows.end()));
+    retain(m_services.store.detailed());
 }
 
 void ModelAnalysisFrame::reload(const std::vector<QuotaObservation>& rows)
 {
+    retain(rows);
+}
+
+template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
+{
     m_now = m_services.clock.now();
     const auto [from, to] = domain();
     m_retained.clear();
+    m_retained.reserve(rows.size());
     for (const auto& row : rows) {
         const Date time = row.time();
         if (time >= from && time <= to)
             m_retained.push_back(row);
     }
+    // A short day range keeps a small part of the rows: the room for all of them goes back.
+    if (m_retained.capacity() > 2 * m_retained.size())
+        m_retained.shrink_to_fit();
     m_seriesGap = gapTolerance();
-    m_series = ModelAllowanceSeries::build(m_retained, m_seriesGap);
+    m_series.clear();
+    for (auto& built : ModelAllowanceSeries::build(m_retained, m_seriesGap))
+        m_series.push_back(std::make_shared<const ModelAllowanceSeries>(std::move(built)));
 }
 
 void ModelAnalysisFrame::chooseDays(int days)
@@ -109,29 +119,29 @@ std::vector<QuotaObservation> ModelAnalysisFrame::visibleRows() const
     return result;
 }
 
-std::vector<const ModelAllowanceSeries*> ModelAnalysisFrame::series(const ModelKind& kind) const
+std::vector<ModelAnalysisFrame::SharedSeries> ModelAnalysisFrame::series(const ModelKind& kind) const
 {
-    std::vector<const ModelAllowanceSeries*> ofKind;
+    std::vector<SharedSeries> ofKind;
     for (const auto& entry : m_series)
-        if (entry.kind == kind)
-            ofKind.push_back(&entry);
+        if (entry->kind == kind)
+            ofKind.push_back(entry);
     const auto current = currentRows(kind);
-    std::vector<const ModelAllowanceSeries*> reported;
-    std::copy_if(ofKind.begin(), ofKind.end(), std::back_inserter(reported), [&](const ModelAllowanceSeries* entry) {
+    std::vector<SharedSeries> reported;
+    std::copy_if(ofKind.begin(), ofKind.end(), std::back_inserter(reported), [&](const SharedSeries& entry) {
         return std::any_of(
             current.begin(), current.end(), [&](const auto& row) { return row.window == entry->window; });
     });
     return reported.empty() ? ofKind : reported;
 }
 
-const ModelAllowanceSeries* ModelAnalysisFrame::selectedSeries() const
+ModelAnalysisFrame::SharedSeries ModelAnalysisFrame::selectedSeries() const
 {
     const auto list = series(selectedKind());
     if (list.empty())
         return nullptr;
     const std::string chosen = m_settings.selectedWindow();
     const auto match
-        = std::find_if(list.begin(), list.end(), [&](const auto* entry) { return entry->window == chosen; });
+        = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->window == chosen; });
     return match != list.end() ? *match : list.front();
 }
 

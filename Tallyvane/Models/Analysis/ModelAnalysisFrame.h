@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,7 +60,9 @@ public:
     // ---- State
     Date now() const { return m_now; }
     const std::vector<QuotaObservation>& retained() const { return m_retained; }
-    const std::vector<ModelAllowanceSeries>& series() const { return m_series; }
+    // Built once per rebuild and shared with the plots, which keep them while they are shown.
+    using SharedSeries = std::shared_ptr<const ModelAllowanceSeries>;
+    const std::vector<SharedSeries>& series() const { return m_series; }
     // The gap tolerance the series were built with.
     double seriesGap() const { return m_seriesGap; }
     std::optional<Date> inspection;
@@ -72,8 +75,8 @@ public:
     // The same rows without copying them (valid until the next rebuild); the ledger and the export
     // flag use it on every redraw.
     std::vector<const QuotaObservation*> visibleRowRefs() const;
-    std::vector<const ModelAllowanceSeries*> series(const ModelKind& kind) const;
-    const ModelAllowanceSeries* selectedSeries() const;
+    std::vector<SharedSeries> series(const ModelKind& kind) const;
+    SharedSeries selectedSeries() const;
     std::vector<QuotaObservation> currentRows(const ModelKind& kind) const;
     std::vector<QuotaObservation> currentLimitRows() const;
     std::string readingStatus(const ModelKind& kind) const;
@@ -83,11 +86,14 @@ public:
     static constexpr double kDaySeconds = 86'400;
 
 private:
+    // Keeps the rows of the day range (the store's list or a vector) and builds their series.
+    template <typename Rows> void retain(const Rows& rows);
+
     Services m_services;
     ModelAnalysisSettings m_settings;
     Date m_now;
     std::vector<QuotaObservation> m_retained;
-    std::vector<ModelAllowanceSeries> m_series;
+    std::vector<SharedSeries> m_series;
     double m_seriesGap = 0;
 };
 

@@ -217,11 +217,11 @@ QWidget* ModelAnalysisView::periodPicker()
 QWidget* ModelAnalysisView::windowPicker()
 {
     SegmentedPicker::Choices choices;
-    for (const auto* series : m_frame.series(m_frame.selectedKind()))
+    for (const auto& series : m_frame.series(m_frame.selectedKind()))
         choices.emplace_back(series->window, ModelWindowStyle::windowLabel(series->window));
     auto* picker = new SegmentedPicker(QStringLiteral("Allowance window"), choices);
     picker->setObjectName(QStringLiteral("windowPicker"));
-    const auto* selected = m_frame.selectedSeries();
+    const auto selected = m_frame.selectedSeries();
     picker->setCurrent(selected ? selected->window : std::string());
     connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseWindow(value);
@@ -303,7 +303,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
     const ModelKind kind = m_frame.selectedKind();
     if (!m_frame.series(kind).empty())
         lines->addWidget(windowPicker());
-    if (const ModelAllowanceSeries* series = m_frame.selectedSeries()) {
+    if (auto series = m_frame.selectedSeries()) {
         if (!series->cycles.empty()) {
             auto* alignment = new SegmentedPicker(
                 QStringLiteral("History alignment"), { { "date", "By date" }, { "cycle", "Since reset" } });
@@ -316,7 +316,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
             });
             lines->addWidget(alignment);
         }
-        ModelConsumptionPlot plot { *series, m_frame.domain(), m_frame.gapTolerance(),
+        ModelConsumptionPlot plot { std::move(series), m_frame.domain(), m_frame.gapTolerance(),
             m_frame.settings().alignment() == "cycle", m_frame.inspection, m_frame.elapsedSelection,
             m_services.format };
         auto* view = new ModelConsumptionPlotView(
@@ -369,7 +369,7 @@ void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
     holder->setObjectName(QStringLiteral("planFit"));
     auto* lines = AnalysisPieces::column(holder, 12);
     AnalysisSections::planFit(lines,
-        PlanFitContent::build(m_frame.selectedSeries(), m_frame.now(), m_frame.gapTolerance(), m_services.format),
+        PlanFitContent::build(m_frame.selectedSeries().get(), m_frame.now(), m_frame.gapTolerance(), m_services.format),
         ModelWindowStyle::color(m_frame.selectedKind()));
     column->addWidget(holder);
 }
@@ -390,15 +390,13 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
     const auto kinds = ModelKind::all();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const ModelKind& kind = kinds[i];
-        ModelComparisonColumn entry { kind, {}, m_frame.currentRows(kind), m_frame.domain(),
+        ModelComparisonColumn entry { kind, m_frame.series(kind), m_frame.currentRows(kind), m_frame.domain(),
             m_frame.readingStatus(kind), [this, name = kind.displayName()] {
                 m_frame.chooseProvider(name);
                 m_frame.settings().setWorkspace("analysis");
                 scheduleRedraw();
                 emit actionsChanged();
             } };
-        for (const auto* series : m_frame.series(kind))
-            entry.series.push_back(*series);
         auto* cell = new ModelComparisonColumnView(std::move(entry));
         cell->openButton()->setObjectName(QString::fromStdString("compare:" + kind.rawValue));
         layout->addWidget(cell, static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);

@@ -1,7 +1,6 @@
 #include "Tallyvane/Models/Analysis/UsageDriversView.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -5,6 +5,9 @@
 #include <map>
 #include <optional>
 
+#include "Tallyvane/Charts/ChartSampling.h"
+#include "Tallyvane/Models/Plots/AllowanceLines.h"
+
 namespace tallyvane {
 
 namespace {
@@ -15,6 +18,18 @@ std::optional<ModelKind> kindNamed(const std::string& provider, const std::vecto
         if (kind.displayName() == provider)
             return kind;
     return std::nullopt;
+}
+
+// The stepped line reduced to a few points per column of a width no chart reaches, over the
+// series' own span (the charts' domains hold it): a month of readings copies and paints in time
+// proportional to that width, with the same look as every reading drawn.
+std::vector<ChartPoint> lineOf(const std::vector<QuotaHistoryPoint>& points)
+{
+    constexpr int kLineColumns = 4096;
+    auto line = AllowanceLines::stepped(AllowanceLines::byTime(points));
+    if (line.empty())
+        return line;
+    return ChartSampling::decimated(line, line.front().x, line.back().x, kLineColumns);
 }
 
 double seriesWindowOrder(const std::string& window)
@@ -38,9 +53,10 @@ std::vector<ModelAllowanceSeries> ModelAllowanceSeries::build(
             continue;
         std::stable_sort(group.begin(), group.end(),
             [](const QuotaObservation& a, const QuotaObservation& b) { return a.time() < b.time(); });
-        ModelAllowanceSeries series { *kind, group.front().window, group, {}, {} };
+        ModelAllowanceSeries series { *kind, group.front().window, std::move(group), {}, {}, {} };
         series.points = QuotaHistory::points(series.rows, maximumGap);
         series.cycles = AllowanceAnalysis::cycles(series.rows);
+        series.line = lineOf(series.points);
         result.push_back(std::move(series));
     }
     std::stable_sort(result.begin(), result.end(), [](const ModelAllowanceSeries& a, const ModelAllowanceSeries& b) {

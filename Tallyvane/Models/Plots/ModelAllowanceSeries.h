@@ -5,18 +5,23 @@
 
 #include "ModelsCore/AllowanceAnalysis.h"
 #include "ModelsCore/QuotaHistory.h"
+#include "Tallyvane/Charts/ChartContent.h"
 #include "Tallyvane/Model/ModelKind.h"
 
 namespace tallyvane {
 
 // The retained rows of one provider and one named allowance window with their history segments
-// and allowance cycles, so a chart can draw one provider window at a time.
+// and allowance cycles, so a chart can draw one provider window at a time. Built once per change
+// of the rows and shared read-only by the plots that show it.
 struct ModelAllowanceSeries {
     ModelKind kind;
     std::string window; // as observed: "7 days", "5 hours", ...
     std::vector<QuotaObservation> rows; // ascending by observation time
     std::vector<QuotaHistoryPoint> points;
     std::vector<AllowanceCycle> cycles; // newest reset first
+    // The points as a stepped line by time (AllowanceLines), made once with the series and thinned
+    // to a few points per column of a width no chart reaches, so a chart of a month only copies it.
+    std::vector<ChartPoint> line;
 
     // kind:window, e.g. "codex:7 days"; unchanged as rows are added.
     std::string id() const { return kind.rawValue + ":" + window; }

@@ -28,8 +28,7 @@ ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
     content.yDomain = { 0, 100 };
     content.valueText = [](double value) { return fmt::format("{:.0f}%", value); };
     if (!of.points.empty())
-        content.series.push_back(AllowanceLines::line("Observed",
-            AllowanceLines::stepped(AllowanceLines::byTime(of.points)), ModelWindowStyle::color(kind), 1.5));
+        content.series.push_back(AllowanceLines::line("Observed", of.line, ModelWindowStyle::color(kind), 1.5));
     return content;
 }
 

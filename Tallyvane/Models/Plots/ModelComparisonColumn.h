@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +21,7 @@ struct ModelComparisonColumn {
     static constexpr const char* kFooter = "Select the provider to investigate its history.";
 
     ModelKind kind;
-    std::vector<ModelAllowanceSeries> series;
+    std::vector<std::shared_ptr<const ModelAllowanceSeries>> series;
     std::vector<QuotaObservation> current; // the latest reading, one row per window
     std::pair<Date, Date> domain;
     std::string quality;

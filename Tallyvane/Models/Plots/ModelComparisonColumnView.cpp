@@ -70,7 +70,7 @@ ModelComparisonColumnView::ModelComparisonColumnView(ModelComparisonColumn colum
     if (m_column.series.empty())
         layout->addWidget(plotLabel(ModelComparisonColumn::kNoHistoryText, TextStyle::caption, Tone::secondary, this));
     for (const auto& series : m_column.series)
-        layout->addWidget(seriesBlock(m_column, series, this));
+        layout->addWidget(seriesBlock(m_column, *series, this));
     layout->addWidget(plotLabel(ModelComparisonColumn::kFooter, TextStyle::caption2, Tone::secondary, this));
     layout->addStretch(1);
 }

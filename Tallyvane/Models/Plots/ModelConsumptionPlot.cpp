@@ -26,23 +26,23 @@ QColor consumptionPrimary()
 
 bool ModelConsumptionPlot::isAligned() const
 {
-    return aligned && AllowanceAnalysis::windowLength(series.window) && !series.cycles.empty();
+    return aligned && AllowanceAnalysis::windowLength(series->window) && !series->cycles.empty();
 }
 
 std::string ModelConsumptionPlot::accessibilityLabel() const
 {
-    return series.kind.displayName() + " · " + ModelWindowStyle::windowLabel(series.window) + " consumption analysis";
+    return series->kind.displayName() + " · " + ModelWindowStyle::windowLabel(series->window) + " consumption analysis";
 }
 
 std::vector<ModelCyclePoint> ModelConsumptionPlot::cyclePoints() const
 {
     std::vector<ModelCyclePoint> result;
-    const std::size_t count = std::min<std::size_t>(series.cycles.size(), 2);
+    const std::size_t count = std::min<std::size_t>(series->cycles.size(), 2);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto& cycle = series.cycles[i];
+        const auto& cycle = series->cycles[i];
         for (auto& point : QuotaHistory::points(cycle.rows, maximumGap)) {
             const double elapsed = (unixSeconds(point.row.time()) - unixSeconds(cycle.start)) / kConsumptionHourSeconds;
-            result.push_back({ std::move(point), elapsed, cycle.id != series.cycles.front().id });
+            result.push_back({ std::move(point), elapsed, cycle.id != series->cycles.front().id });
         }
     }
     return result;
@@ -51,7 +51,7 @@ std::vector<ModelCyclePoint> ModelConsumptionPlot::cyclePoints() const
 std::vector<Date> ModelConsumptionPlot::resetRules() const
 {
     std::vector<Date> result;
-    for (const auto& cycle : series.cycles)
+    for (const auto& cycle : series->cycles)
         if (AllowanceLines::inDomain(cycle.reset, domain))
             result.push_back(cycle.reset);
     return result;
@@ -63,12 +63,12 @@ ChartContent ModelConsumptionPlot::content() const
     content.yDomain = { 0, 100 };
     content.yAxisLabel = "% used";
     content.valueText = [](double value) { return fmt::format("{:.0f}%", value); };
-    const QColor color = ModelWindowStyle::color(series.kind);
+    const QColor color = ModelWindowStyle::color(series->kind);
     if (isEmpty())
         return content;
     if (isAligned()) {
         content.xAxis = ChartAxis::value;
-        content.xDomain = { 0, *AllowanceAnalysis::windowLength(series.window) / kConsumptionHourSeconds };
+        content.xDomain = { 0, *AllowanceAnalysis::windowLength(series->window) / kConsumptionHourSeconds };
         std::vector<AllowanceLinePoint> latest;
         std::vector<AllowanceLinePoint> previous;
         for (const auto& point : cyclePoints())
@@ -86,8 +86,7 @@ ChartContent ModelConsumptionPlot::content() const
     }
     content.xAxis = ChartAxis::time;
     content.xDomain = { unixSeconds(domain.first), unixSeconds(domain.second) };
-    content.series.push_back(
-        AllowanceLines::line("Observed", AllowanceLines::stepped(AllowanceLines::byTime(series.points)), color, 1.5));
+    content.series.push_back(AllowanceLines::line("Observed", series->line, color, 1.5));
     for (const Date reset : resetRules())
         content.series.push_back(
             AllowanceLines::rule("Reported reset", unixSeconds(reset), consumptionSecondary(), 1, { 3, 3 }));
@@ -110,11 +109,11 @@ std::vector<Date> ModelConsumptionPlot::inspectorTimes() const
 {
     std::vector<Date> times;
     if (isAligned()) {
-        for (const auto& row : series.cycles.front().rows)
+        for (const auto& row : series->cycles.front().rows)
             times.push_back(row.time());
         return times;
     }
-    for (const auto& point : series.points)
+    for (const auto& point : series->points)
         times.push_back(point.row.time());
     return times;
 }
@@ -130,7 +129,7 @@ std::optional<Date> ModelConsumptionPlot::inspectorSelection() const
         return selection;
     if (!elapsedSelection)
         return std::nullopt;
-    return series.cycles.front().start + Seconds(*elapsedSelection * kConsumptionHourSeconds);
+    return series->cycles.front().start + Seconds(*elapsedSelection * kConsumptionHourSeconds);
 }
 
 void ModelConsumptionPlot::inspect(std::optional<Date> time)
@@ -139,11 +138,11 @@ void ModelConsumptionPlot::inspect(std::optional<Date> time)
         selection = time;
         return;
     }
-    if (!time || series.cycles.empty()) {
+    if (!time || series->cycles.empty()) {
         elapsedSelection.reset();
         return;
     }
-    elapsedSelection = (unixSeconds(*time) - unixSeconds(series.cycles.front().start)) / kConsumptionHourSeconds;
+    elapsedSelection = (unixSeconds(*time) - unixSeconds(series->cycles.front().start)) / kConsumptionHourSeconds;
 }
 
 void ModelConsumptionPlot::pointAt(double value)

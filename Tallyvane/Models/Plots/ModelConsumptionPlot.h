@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,7 +20,7 @@ struct ModelConsumptionPlot {
     static constexpr const char* kEmptyText
         = "No confirmed observations to plot. Retained values remain in Reading details.";
 
-    ModelAllowanceSeries series;
+    std::shared_ptr<const ModelAllowanceSeries> series; // never null
     std::pair<Date, Date> domain;
     double maximumGap = 600;
     bool aligned = false;
@@ -27,7 +28,7 @@ struct ModelConsumptionPlot {
     std::optional<double> elapsedSelection;
     ModelTimeFormat format {};
 
-    bool isEmpty() const { return series.points.empty(); }
+    bool isEmpty() const { return series->points.empty(); }
     // Aligned only when asked for, the window has a length and a cycle was observed.
     bool isAligned() const;
     // "Codex · 7-day window consumption analysis".

@@ -21,7 +21,7 @@ QWidget* cycleLegend(const ModelConsumptionPlot& plot, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     auto* latest = plotLabel("—— Latest observed cycle", TextStyle::caption, Tone::primary, row);
-    TextStyles::applyColor(*latest, ModelWindowStyle::color(plot.series.kind));
+    TextStyles::applyColor(*latest, ModelWindowStyle::color(plot.series->kind));
     layout->addWidget(latest);
     layout->addWidget(plotLabel("- - Previous observed cycle", TextStyle::caption, Tone::secondary, row));
     layout->addStretch(1);

@@ -20,13 +20,9 @@
 #include <sstream>
 
 #include "MeterCore/AppFiles.h"
-#include "MeterCore/Clock.h"
-#include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
-#include "Tallyvane/Model/AppEvents.h"
-#include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
+#include "Tallyvane/Models/Cards/preview/ModelsPreviewStage.h"
 #include "Tallyvane/Models/UsageStore.h"
 
 using namespace tallyvane;
@@ -65,41 +61,29 @@ void writeRows(const std::filesystem::path& file, Date now)
     AppFiles::writeJson(rows, file);
 }
 
-UsageWindow usageWindow(std::string title, double used, std::optional<Date> reset)
-{
-    return { std::move(title), used, reset, std::nullopt };
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    const auto config = std::filesystem::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
-    DefaultsStore defaults(config / "Tallyvane" / "defaults.json");
-    defaults.set("provider.gemini.enabled", { true });
-    AppEvents events;
-    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
-    AppModel model(AppModelServices { .defaults = defaults, .journal = journal, .events = events });
-    if (!model.cacheFolder()) {
-        std::fputs("no cache folder\n", stderr);
+    ModelsPreviewStage stage;
+    const auto rowsFile = stage.cacheFile(UsageStore::kRowsFile);
+    if (!rowsFile)
         return 1;
-    }
-    const Date now = Clock::system().now();
-    writeRows(*model.cacheFolder() / UsageStore::kRowsFile, now);
+    const Date now = stage.now;
+    writeRows(*rowsFile, now);
     ModelKind::setClaudeAccounts({ { "work", "work", std::nullopt } });
+    auto& model = stage.model;
     for (const char* kind : { "codex", "claude", "claude.work", "gemini" })
         model.setConnected(kind, true);
 
-    UsageStore store(UsageStore::Services { .model = model, .defaults = defaults, .events = events });
-    model.publishReading("codex",
-        { { usageWindow("5 hours", 42, now + Seconds(2 * 3'600)),
-              usageWindow("7 days", 61, now + Seconds(4 * kPreviewDay)) },
-            now - Seconds(120), now, true });
-    model.publishReading(
-        "claude", { { usageWindow("7 days", 35, now + Seconds(4 * kPreviewDay)) }, now - Seconds(60), now, true });
-    model.publishReading(
-        "gemini", { { usageWindow("Weekly", 12, now + Seconds(2 * kPreviewDay)) }, now - Seconds(60), now, true });
+    UsageStore store(UsageStore::Services { .model = model, .defaults = stage.defaults, .events = stage.events });
+    stage.publish("codex",
+        { previewWindow("5 hours", 42, now + Seconds(2 * 3'600)),
+            previewWindow("7 days", 61, now + Seconds(4 * kPreviewDay)) },
+        120);
+    stage.publish("claude", { previewWindow("7 days", 35, now + Seconds(4 * kPreviewDay)) }, 60);
+    stage.publish("gemini", { previewWindow("Weekly", 12, now + Seconds(2 * kPreviewDay)) }, 60);
 
     ModelAccountAnalysis analysis;
     std::vector<ReportedTokenDay> days;
@@ -118,7 +102,7 @@ int main(int argc, char** argv)
               { { "code", "Claude Code", 58.5 }, { "chat", "Chat", 31.2 }, { "cowork", "Cowork", 10.3 } }, false };
     model.setAccountAnalysis(analysis);
     for (int i = 0; i < 6; ++i)
-        journal.record({ .event = i == 2 ? "refreshFailed" : "refreshSucceeded",
+        stage.journal.record({ .event = i == 2 ? "refreshFailed" : "refreshSucceeded",
             .provider = std::string(i % 2 ? "claude" : "codex"),
             .confirmed = i == 2 ? std::nullopt : std::optional(i != 4),
             .durationSeconds = 0.8 + i });
@@ -127,7 +111,7 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Models analysis"));
     auto* frame = new QVBoxLayout(&window);
     frame->setContentsMargins(0, 0, 0, 0);
-    auto* page = new ModelAnalysisView({ .model = model, .store = store, .defaults = defaults });
+    auto* page = new ModelAnalysisView({ .model = model, .store = store, .defaults = stage.defaults });
     frame->addWidget(page);
     window.resize(1180, 1000);
     window.show();

@@ -14,7 +14,8 @@ class AllowanceSectionsTest : public AnalysisTest {
 protected:
     PlanFitContent planFit()
     {
-        return PlanFitContent::build(frame().selectedSeries(), frame().now(), frame().gapTolerance(), frame().format());
+        return PlanFitContent::build(
+            frame().selectedSeries().get(), frame().now(), frame().gapTolerance(), frame().format());
     }
     // Completed weekly cycles, newest ending `endsAgo` before now, observed every 5 minutes.
     std::vector<std::pair<Date, double>> completed(std::size_t count, double peak, double endsAgo = kDay)

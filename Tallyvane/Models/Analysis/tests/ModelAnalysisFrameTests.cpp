@@ -94,7 +94,7 @@ TEST_F(ModelAnalysisFrameTest, SeriesOfAKindFollowTheWindowsOfItsCurrentReading)
     frame().reload(rows);
     const auto windows = [&] {
         std::vector<std::string> titles;
-        for (const auto* series : frame().series(ModelKind::codex()))
+        for (const auto& series : frame().series(ModelKind::codex()))
             titles.push_back(series->window);
         return titles;
     };

@@ -1,10 +1,15 @@
 // Provider-reported activity: the shared formatting, the usage drivers summary, the activity
 // explorer and Claude's weekly product shares.
+#include <QCoreApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
+#include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 #include "Tallyvane/Models/Analysis/TokenBars.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
@@ -179,6 +184,38 @@ TEST_F(ActivityExplorerTest, SearchSortAndSelectionOfReportedDays)
     m_state.query = "2026-03 ";
     EXPECT_TRUE(build().list.empty());
     EXPECT_FALSE(build().detailDay);
+}
+
+TEST_F(ActivityExplorerTest, PressingABarChoosesItsDay)
+{
+    m_analysis.codexActivity = activity({ { "2026-03-05", 100 }, { "2026-03-06", 150 }, { "2026-03-07", 40 } });
+    const ManualClock clock(kMarch7);
+    ActivityExplorerView view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+    view.resize(900, 700);
+    view.show();
+    const auto barCentre = [&](double index) {
+        auto* chart = view.findChild<ChartView*>(QStringLiteral("tokenBars"));
+        EXPECT_TRUE(chart);
+        const QRectF plot = chart->plotRect();
+        const auto [low, high] = chart->xRange();
+        return std::pair { chart,
+            QPointF(plot.left() + (index - low) / (high - low) * plot.width(), plot.center().y()) };
+    };
+    ASSERT_EQ(*view.content().detailDay, "2026-03-07") << "the latest day before any choice";
+    for (const auto& [index, day] : std::vector<std::pair<double, std::string>> {
+             { 0, "2026-03-05" }, { 1.3, "2026-03-06" }, { 2, "2026-03-07" } }) {
+        const auto [chart, place] = barCentre(index);
+        QTest::mouseClick(chart, Qt::LeftButton, {}, place.toPoint());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_state.selectedDay, day) << index;
+        ASSERT_TRUE(view.content().detailDay);
+        EXPECT_EQ(*view.content().detailDay, day) << "the detail follows the pressed bar";
+    }
+    // Outside the plot (on the day labels) nothing is chosen.
+    const auto [chart, place] = barCentre(0);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(place.x()), chart->height() - 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_state.selectedDay, "2026-03-07");
 }
 
 TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)

@@ -16,19 +16,15 @@
 #include <cstdio>
 
 #include "MeterCore/AppFiles.h"
-#include "MeterCore/Clock.h"
 #include "MeterCore/UUID.h"
-#include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
-#include "Tallyvane/Model/AppEvents.h"
-#include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ModelDashboardControls.h"
 #include "Tallyvane/Models/Cards/ModelPopoverView.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
 #include "Tallyvane/Models/Cards/UsageHistoryChart.h"
 #include "Tallyvane/Models/Cards/UsageHistorySection.h"
+#include "Tallyvane/Models/Cards/preview/ModelsPreviewStage.h"
 #include "Tallyvane/Models/UsageStore.h"
 
 using namespace tallyvane;
@@ -62,11 +58,6 @@ void writeHistory(const std::filesystem::path& file, Date now)
     AppFiles::writeJson(entries, file);
 }
 
-UsageWindow usageWindow(std::string title, double used, std::optional<Date> reset)
-{
-    return { std::move(title), used, reset, std::nullopt };
-}
-
 void printPlace(const char* name, const QWidget* widget, QPoint inside)
 {
     const QPoint place = widget->mapTo(widget->window(), inside);
@@ -78,31 +69,25 @@ void printPlace(const char* name, const QWidget* widget, QPoint inside)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    const auto config = std::filesystem::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
-    DefaultsStore defaults(config / "Tallyvane" / "defaults.json");
-    defaults.set("provider.gemini.enabled", { true });
-    AppEvents events;
-    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
-    AppModel model(AppModelServices { .defaults = defaults, .journal = journal, .events = events });
-    if (!model.cacheFolder()) {
-        std::fputs("no cache folder\n", stderr);
+    ModelsPreviewStage stage;
+    const auto history = stage.cacheFile(UsageStore::kHistoryFile);
+    if (!history)
         return 1;
-    }
-    const Date now = Clock::system().now();
-    writeHistory(*model.cacheFolder() / UsageStore::kHistoryFile, now);
+    const Date now = stage.now;
+    writeHistory(*history, now);
 
-    model.setConnected("codex", true);
-    model.setConnected("claude", true);
-    model.publishReading("codex",
-        { { usageWindow("5 hours", 42, now + Seconds(2 * 3'600)),
-              usageWindow("7 days", 61, now + Seconds(3 * 86'400)) },
-            now - Seconds(120), now, true });
-    model.publishReading("claude",
-        { { usageWindow("5 hours", 88, now + Seconds(40 * 60)), usageWindow("7 days", 35, now + Seconds(5 * 86'400)),
-              usageWindow("Seven Day Opus", 12, now + Seconds(5 * 86'400)) },
-            now - Seconds(60), now, true });
+    stage.model.setConnected("codex", true);
+    stage.model.setConnected("claude", true);
+    stage.publish("codex",
+        { previewWindow("5 hours", 42, now + Seconds(2 * 3'600)),
+            previewWindow("7 days", 61, now + Seconds(3 * 86'400)) },
+        120);
+    stage.publish("claude",
+        { previewWindow("5 hours", 88, now + Seconds(40 * 60)), previewWindow("7 days", 35, now + Seconds(5 * 86'400)),
+            previewWindow("Seven Day Opus", 12, now + Seconds(5 * 86'400)) },
+        60);
 
-    UsageStore store(UsageStore::Services { .model = model, .defaults = defaults, .events = events });
+    UsageStore store(UsageStore::Services { .model = stage.model, .defaults = stage.defaults, .events = stage.events });
 
     // The zones on their own: each card in full (the first one open), then as overview rows.
     QWidget zones;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "Tallyvane/Models/Plots/AllowanceLines.h"
 #include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
 
@@ -78,6 +82,37 @@ TEST(ModelAllowanceSeries, IdentitiesFollowProviderWindowAndFetchTimeOnly)
     EXPECT_EQ(point.id(), two.front().rows.back().id());
     EXPECT_EQ(point.seriesKey(), "previous:Codex:7 days:0");
     EXPECT_EQ((ModelCyclePoint { two.front().points.back(), 2, false }).seriesKey(), "current:Codex:7 days:0");
+}
+
+TEST(ModelAllowanceSeries, ALongHistoryKeepsAThinnedLineWithItsEndsExtremesAndGaps)
+{
+    // A reading a minute for four weeks, rising through each day, with one silent day in the middle.
+    std::vector<QuotaObservation> rows;
+    for (double minutes = 0; minutes < 28 * 24 * 60; ++minutes) {
+        if (minutes >= 14 * 24 * 60 && minutes < 15 * 24 * 60)
+            continue;
+        rows.push_back(reading("Codex", "7 days", minutes / 60, std::fmod(minutes, 24 * 60) / 15));
+    }
+    rows[rows.size() / 3].used = 99.5;
+    const auto series = ModelAllowanceSeries::build(rows, 600).front();
+    const auto& line = series.line;
+    EXPECT_LT(line.size(), 4u * 4'096 + 16) << "thinned to a few points per column";
+    EXPECT_GT(line.size(), 4'096u);
+    EXPECT_EQ(line.front().x, unixSeconds(rows.front().time()));
+    EXPECT_EQ(line.back().x, unixSeconds(rows.back().time()));
+    EXPECT_EQ(line.back().y, rows.back().used);
+    const auto gapsOf = [](const std::vector<ChartPoint>& points) {
+        return std::count_if(points.begin(), points.end(), [](const ChartPoint& point) { return std::isnan(point.y); });
+    };
+    double highest = 0;
+    for (const auto& point : line)
+        if (!std::isnan(point.y))
+            highest = std::max(highest, point.y);
+    EXPECT_EQ(highest, 99.5) << "a peak survives the thinning";
+    // The silent day and each daily fall in use start a new segment; every one stays a gap.
+    const auto everyPoint = AllowanceLines::stepped(AllowanceLines::byTime(series.points));
+    EXPECT_EQ(gapsOf(line), gapsOf(everyPoint));
+    EXPECT_GT(gapsOf(everyPoint), 20);
 }
 
 } // namespace

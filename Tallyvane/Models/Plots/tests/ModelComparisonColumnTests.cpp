@@ -17,7 +17,7 @@ TEST(ModelComparisonColumn, LastReportedComesFromTheFirstCurrentRowOfTheWindow)
     ASSERT_EQ(series.size(), 2u);
     const auto& daily = series[0].window == "Daily" ? series[0] : series[1];
     const auto& pro = series[0].window == "Daily" ? series[1] : series[0];
-    ModelComparisonColumn column { ModelKind::gemini(), series,
+    ModelComparisonColumn column { ModelKind::gemini(), sharedAll(series),
         { reading("Gemini", "Daily", 3, 42.6), reading("Gemini", "Daily", 3, 12) }, { at(0), at(24) }, "Fresh", {} };
     EXPECT_EQ(column.lastReported(daily), "43% last reported");
     EXPECT_FALSE(column.lastReported(pro));
@@ -31,7 +31,7 @@ TEST(ModelComparisonColumn, ChartDrawsEachSegmentApartOverTheDomain)
     auto dropped = reading("Codex", "7 days", 2, 5); // use fell: a new segment
     const auto series = ModelAllowanceSeries::build(
         { reading("Codex", "7 days", 1, 30), dropped, reading("Codex", "7 days", 20, 9) }, 3600);
-    const ModelComparisonColumn column { ModelKind::codex(), series, {}, { at(0), at(24) }, "", {} };
+    const ModelComparisonColumn column { ModelKind::codex(), sharedAll(series), {}, { at(0), at(24) }, "", {} };
     const auto content = column.chart(series.front());
     EXPECT_EQ(content.xDomain, (std::pair<double, double> { unixSeconds(at(0)), unixSeconds(at(24)) }));
     EXPECT_EQ(content.yDomain, (std::pair<double, double> { 0, 100 }));

@@ -23,7 +23,7 @@ ModelAllowanceSeries twoCycles(double maximumGap = 7200)
 
 ModelConsumptionPlot plotOf(ModelAllowanceSeries series, bool aligned)
 {
-    return { std::move(series), { at(-168), at(168) }, 7200, aligned, std::nullopt, std::nullopt, usFormat() };
+    return { shared(std::move(series)), { at(-168), at(168) }, 7200, aligned, std::nullopt, std::nullopt, usFormat() };
 }
 
 std::vector<const ChartSeries*> named(const ChartContent& content, const std::string& name)

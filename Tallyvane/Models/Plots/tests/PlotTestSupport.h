@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "ModelsCore/tests/QuotaRowFixtures.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
+#include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
 
 namespace tallyvane::plottest {
 
@@ -26,6 +28,20 @@ inline Date at(double hours)
 inline ModelTimeFormat usFormat()
 {
     return { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
+}
+
+// The series as the plots hold them: shared and read-only.
+inline std::shared_ptr<const ModelAllowanceSeries> shared(ModelAllowanceSeries series)
+{
+    return std::make_shared<const ModelAllowanceSeries>(std::move(series));
+}
+
+inline std::vector<std::shared_ptr<const ModelAllowanceSeries>> sharedAll(std::vector<ModelAllowanceSeries> list)
+{
+    std::vector<std::shared_ptr<const ModelAllowanceSeries>> result;
+    for (auto& series : list)
+        result.push_back(shared(std::move(series)));
+    return result;
 }
 
 // A confirmed reading of `provider`'s `window` observed and fetched `hours` after kStart.

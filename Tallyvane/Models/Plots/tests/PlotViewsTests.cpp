@@ -57,8 +57,8 @@ TEST(PlotViews, ConsumptionInspectorMovesTheAlignedRuleAndReportsIt)
     for (double hours : { 2.0, 30.0, 31.0 })
         rows.push_back(reading("Codex", "7 days", hours, hours, 168));
     std::optional<double> reported;
-    ModelConsumptionPlotView view({ ModelAllowanceSeries::build(rows, 600).front(), { at(0), at(168) }, 7200, true,
-                                      std::nullopt, std::nullopt, usFormat() },
+    ModelConsumptionPlotView view({ shared(ModelAllowanceSeries::build(rows, 600).front()), { at(0), at(168) }, 7200,
+                                      true, std::nullopt, std::nullopt, usFormat() },
         [&](std::optional<Date>, std::optional<double> elapsed) { reported = elapsed; });
     ASSERT_TRUE(view.inspector());
     view.inspector()->previousButton()->click(); // from the newest (31 h) to 30 h
@@ -79,8 +79,8 @@ TEST(PlotViews, ConsumptionInspectorMovesTheAlignedRuleAndReportsIt)
 
     auto unconfirmed = rows.front();
     unconfirmed.confirmed = false;
-    ModelConsumptionPlotView empty({ ModelAllowanceSeries::build({ unconfirmed }, 600).front(), { at(0), at(168) },
-        7200, true, std::nullopt, std::nullopt, usFormat() });
+    ModelConsumptionPlotView empty({ shared(ModelAllowanceSeries::build({ unconfirmed }, 600).front()),
+        { at(0), at(168) }, 7200, true, std::nullopt, std::nullopt, usFormat() });
     EXPECT_FALSE(empty.chart());
     EXPECT_TRUE(showsText(empty, ModelConsumptionPlot::kEmptyText));
 }
