@@ -149,96 +149,100 @@ void LocalUsageLedger::prune(Date now)
     std::erase_if(seenMessages, [&](const auto& entry) { return entry.second < cutoffHour; });
 }
 
-std::vector<LocalUsageBucket> LocalUsageLedger::selectBuckets(Date from, std::optional<Date> to) const
-{
-    const std::int64_t lo = hourNumber(from);
-    const std::int64_t hi = to ? hourNumber(*to) : std::numeric_limits<std::int64_t>::max();
-    std::vector<LocalUsageBucket> result;
-    for (const auto& [key, bucket] : buckets) {
-        if (bucket.hour >= lo && bucket.hour <= hi)
-            result.push_back(bucket);
-    }
-    return result;
-}
-
 std::int64_t LocalUsageLedger::totalTokens(Date from, std::optional<Date> to) const
 {
     std::int64_t total = 0;
-    for (const auto& bucket : selectBuckets(from, to))
-        total = saturatingAdd(total, bucket.tokens);
+    forEachBucket(from, to, [&](const LocalUsageBucket& bucket) { total = saturatingAdd(total, bucket.tokens); });
     return total;
 }
 
 std::vector<std::pair<std::string, std::int64_t>> LocalUsageLedger::groupedBuckets(
-    Date since, const std::function<std::string(const LocalUsageBucket&)>& key) const
+    Date since, std::string LocalUsageBucket::*field) const
 {
-    std::unordered_map<std::string, std::int64_t> sums;
-    for (const auto& bucket : selectBuckets(since)) {
-        auto& sum = sums[key(bucket)];
+    // Views into the buckets' own texts: one string per distinct key, not one per bucket.
+    std::unordered_map<std::string_view, std::int64_t> sums;
+    forEachBucket(since, std::nullopt, [&](const LocalUsageBucket& bucket) {
+        auto& sum = sums[bucket.*field];
         sum = saturatingAdd(sum, bucket.tokens);
-    }
-    std::vector<std::pair<std::string, std::int64_t>> result(sums.begin(), sums.end());
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    });
+    std::vector<std::pair<std::string, std::int64_t>> result;
+    result.reserve(sums.size());
+    for (const auto& [text, tokens] : sums)
+        result.emplace_back(std::string(text), tokens);
+    std::sort(result.begin(), result.end(),
+        [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
     return result;
 }
 
 LocalTokenMix LocalUsageLedger::tokenMix(Date since) const
 {
     LocalTokenMix mix;
-    for (const auto& bucket : selectBuckets(since)) {
+    forEachBucket(since, std::nullopt, [&](const LocalUsageBucket& bucket) {
         mix.cached = saturatingAdd(mix.cached, bucket.cached);
         mix.fresh = saturatingAdd(mix.fresh, bucket.fresh);
         mix.output = saturatingAdd(mix.output, bucket.output);
-    }
+    });
     return mix;
 }
 
 std::vector<LocalSession> LocalUsageLedger::sessionsActive(Date since) const
 {
-    std::unordered_map<std::string, LocalSession> recounted;
-    for (const auto& bucket : selectBuckets(since)) {
-        const auto record = sessions.find(bucket.session);
-        if (record == sessions.end())
-            continue;
-        auto [it, inserted] = recounted.try_emplace(bucket.session, record->second);
-        auto& session = it->second;
-        if (inserted) {
-            session.tokens = 0;
-            session.turns = 0;
-            session.models.clear();
+    std::unordered_map<std::string_view, LocalSession> recounted;
+    forEachBucket(since, std::nullopt, [&](const LocalUsageBucket& bucket) {
+        auto it = recounted.find(bucket.session);
+        if (it == recounted.end()) {
+            const auto record = sessions.find(bucket.session);
+            if (record == sessions.end())
+                return;
+            it = recounted.emplace(std::string_view(record->first), record->second).first;
+            it->second.tokens = 0;
+            it->second.turns = 0;
+            it->second.models.clear();
         }
+        auto& session = it->second;
         session.tokens = saturatingAdd(session.tokens, bucket.tokens);
         session.turns = saturatingAdd(session.turns, bucket.turns);
         auto& modelTokens = session.models[bucket.model];
         modelTokens = saturatingAdd(modelTokens, bucket.tokens);
-    }
+    });
     std::vector<LocalSession> result;
     result.reserve(recounted.size());
     for (auto& entry : recounted)
         result.push_back(std::move(entry.second));
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.tokens > b.tokens; });
+    std::sort(result.begin(), result.end(),
+        [](const auto& a, const auto& b) { return a.tokens != b.tokens ? a.tokens > b.tokens : a.id < b.id; });
     return result;
 }
 
 std::map<Date, std::int64_t> LocalUsageLedger::dailyTotals(Date since, const Calendar& calendar) const
 {
+    // Many buckets share an hour; the calendar is asked once per hour, not once per bucket.
+    std::unordered_map<std::int64_t, std::int64_t*> totalOfHour;
     std::map<Date, std::int64_t> result;
-    for (const auto& bucket : selectBuckets(since)) {
-        auto& total = result[calendar.startOfDay(bucket.start())];
-        total = saturatingAdd(total, bucket.tokens);
-    }
+    forEachBucket(since, std::nullopt, [&](const LocalUsageBucket& bucket) {
+        auto [it, inserted] = totalOfHour.try_emplace(bucket.hour, nullptr);
+        if (inserted)
+            it->second = &result[calendar.startOfDay(bucket.start())];
+        *it->second = saturatingAdd(*it->second, bucket.tokens);
+    });
     return result;
 }
 
 WeekdayHourGrid LocalUsageLedger::weekdayHourGrid(Date since, const Calendar& calendar) const
 {
     WeekdayHourGrid grid {};
-    for (const auto& bucket : selectBuckets(since)) {
-        const LocalDateTime local = calendar.local(bucket.start());
-        if (local.weekday < 1 || local.weekday > 7 || local.hour < 0 || local.hour > 23)
-            continue;
-        grid[std::size_t((local.weekday + 5) % 7)][std::size_t(local.hour)] += double(bucket.tokens);
-    }
+    // The grid cell of each hour, looked up once per hour; none for an hour the calendar cannot place.
+    std::unordered_map<std::int64_t, double*> cellOfHour;
+    forEachBucket(since, std::nullopt, [&](const LocalUsageBucket& bucket) {
+        auto [it, inserted] = cellOfHour.try_emplace(bucket.hour, nullptr);
+        if (inserted) {
+            const LocalDateTime local = calendar.local(bucket.start());
+            if (local.weekday >= 1 && local.weekday <= 7 && local.hour >= 0 && local.hour <= 23)
+                it->second = &grid[std::size_t((local.weekday + 5) % 7)][std::size_t(local.hour)];
+        }
+        if (it->second)
+            *it->second += double(bucket.tokens);
+    });
     return grid;
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -127,12 +127,23 @@ struct LocalUsageLedger {
     // Drops what is older than the retention; cursors are kept.
     void prune(Date now);
 
-    // Buckets whose hour lies between the hours of `from` and `to` (no upper bound when absent).
-    std::vector<LocalUsageBucket> selectBuckets(Date from, std::optional<Date> to = std::nullopt) const;
+    // Calls `visit` with each bucket whose hour lies between the hours of `from` and `to` (no upper
+    // bound when absent), in no particular order. The queries below read tens of thousands of
+    // buckets per page redraw, so they visit in place instead of copying a selection.
+    template <typename Visit> void forEachBucket(Date from, std::optional<Date> to, Visit&& visit) const
+    {
+        const std::int64_t lo = hourNumber(from);
+        const std::int64_t hi = to ? hourNumber(*to) : std::numeric_limits<std::int64_t>::max();
+        for (const auto& entry : buckets) {
+            if (entry.second.hour >= lo && entry.second.hour <= hi)
+                visit(entry.second);
+        }
+    }
     std::int64_t totalTokens(Date from, std::optional<Date> to = std::nullopt) const;
-    // (key, tokens) per distinct key of the buckets since `since`, largest first.
+    // (text, tokens) per distinct text of `field` (project or model) among the buckets since
+    // `since`, largest first, equal tokens by text.
     std::vector<std::pair<std::string, std::int64_t>> groupedBuckets(
-        Date since, const std::function<std::string(const LocalUsageBucket&)>& key) const;
+        Date since, std::string LocalUsageBucket::*field) const;
     LocalTokenMix tokenMix(Date since) const;
     // Sessions with buckets since `since`, recounted over those buckets only, largest first.
     std::vector<LocalSession> sessionsActive(Date since) const;

@@ -20,11 +20,11 @@ void addBucket(LocalUsageLedger& ledger, Date start, std::int64_t tokens, const 
     ledger.buckets[LocalUsageLedger::bucketKey(bucket.hour, project, model, session)] = bucket;
 }
 
-std::vector<int> hoursOf(const std::vector<LocalUsageBucket>& buckets)
+std::vector<int> hoursOf(const LocalUsageLedger& ledger, Date from, std::optional<Date> to = std::nullopt)
 {
     std::vector<int> hours;
-    for (const auto& bucket : buckets)
-        hours.push_back(Calendar::utc().hour(bucket.start()));
+    ledger.forEachBucket(
+        from, to, [&](const LocalUsageBucket& bucket) { hours.push_back(Calendar::utc().hour(bucket.start())); });
     std::sort(hours.begin(), hours.end());
     return hours;
 }
@@ -34,8 +34,8 @@ TEST(LocalUsageLedger, SelectsWholeHoursAtBothEnds)
     LocalUsageLedger ledger(LocalUsageTool::claude);
     for (int hour = 9; hour <= 13; ++hour)
         addBucket(ledger, utc(7, hour), 10);
-    EXPECT_EQ(hoursOf(ledger.selectBuckets(utc(7, 10, 59, 59), utc(7, 12))), (std::vector<int> { 10, 11, 12 }));
-    EXPECT_EQ(hoursOf(ledger.selectBuckets(utc(7, 12, 30))), (std::vector<int> { 12, 13 }));
+    EXPECT_EQ(hoursOf(ledger, utc(7, 10, 59, 59), utc(7, 12)), (std::vector<int> { 10, 11, 12 }));
+    EXPECT_EQ(hoursOf(ledger, utc(7, 12, 30)), (std::vector<int> { 12, 13 }));
     EXPECT_EQ(ledger.totalTokens(utc(7, 10, 59, 59), utc(7, 12)), 30);
     EXPECT_EQ(ledger.totalTokens(utc(8, 0)), 0);
 }
@@ -45,7 +45,7 @@ TEST(LocalUsageLedger, EmptyLedgerQueriesGiveZeros)
     const LocalUsageLedger ledger(LocalUsageTool::codex);
     EXPECT_TRUE(ledger.isEmpty());
     EXPECT_EQ(ledger.totalTokens(utc(1, 0)), 0);
-    EXPECT_TRUE(ledger.groupedBuckets(utc(1, 0), [](const auto& b) { return b.project; }).empty());
+    EXPECT_TRUE(ledger.groupedBuckets(utc(1, 0), &LocalUsageBucket::project).empty());
     EXPECT_TRUE(ledger.sessionsActive(utc(1, 0)).empty());
     EXPECT_EQ(ledger.tokenMix(utc(1, 0)), LocalTokenMix {});
     EXPECT_EQ(ledger.weekdayHourGrid(utc(1, 0), Calendar::utc()), WeekdayHourGrid {});
@@ -122,11 +122,14 @@ TEST(LocalUsageLedger, GroupsAndMixesTheSelectedBuckets)
     addBucket(ledger, utc(9, 11), 200, "a");
     addBucket(ledger, utc(9, 11), 200, "b");
     addBucket(ledger, utc(1, 11), 999, "b");
-    const auto byProject = ledger.groupedBuckets(utc(8, 0), [](const auto& b) { return b.project; });
-    EXPECT_EQ(byProject, (std::vector<std::pair<std::string, std::int64_t>> { { "a", 300 }, { "b", 200 } }));
+    addBucket(ledger, utc(9, 12), 200, "ab");
+    const auto byProject = ledger.groupedBuckets(utc(8, 0), &LocalUsageBucket::project);
+    EXPECT_EQ(
+        byProject, (std::vector<std::pair<std::string, std::int64_t>> { { "a", 300 }, { "ab", 200 }, { "b", 200 } }))
+        << "equal tokens in text order";
     const auto mix = ledger.tokenMix(utc(8, 0));
-    EXPECT_EQ(mix.total(), 500);
-    EXPECT_EQ(mix.cached, 50 + 100 + 100);
+    EXPECT_EQ(mix.total(), 700);
+    EXPECT_EQ(mix.cached, 50 + 100 + 100 + 100);
 }
 
 TEST(LocalUsageLedger, DaysAndWeekdayHoursFollowTheGivenCalendar)
@@ -134,17 +137,18 @@ TEST(LocalUsageLedger, DaysAndWeekdayHoursFollowTheGivenCalendar)
     const auto kolkata = *Calendar::named("Asia/Kolkata"); // +05:30
     LocalUsageLedger ledger(LocalUsageTool::claude);
     addBucket(ledger, utc(7, 10), 5, "a"); // Monday 15:30 local: counts at 15
+    addBucket(ledger, utc(7, 10), 4, "b"); // the same hour again
     addBucket(ledger, utc(6, 18), 7, "a"); // Sunday 23:30 local
     addBucket(ledger, utc(6, 19), 11, "a"); // Monday 00:30 local
     const auto grid = ledger.weekdayHourGrid(utc(1, 0), kolkata);
-    EXPECT_EQ(grid[0][15], 5);
+    EXPECT_EQ(grid[0][15], 9);
     EXPECT_EQ(grid[6][23], 7);
     EXPECT_EQ(grid[0][0], 11);
 
     // The last two lie on different UTC days but on one local day.
     const auto days = ledger.dailyTotals(utc(1, 0), kolkata);
     ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days.at(kolkata.instant(2026, 12, 7)), 16);
+    EXPECT_EQ(days.at(kolkata.instant(2026, 12, 7)), 20);
     EXPECT_EQ(days.at(kolkata.instant(2026, 12, 6)), 7);
     EXPECT_EQ(ledger.firstActivity(), utc(6, 18));
 }

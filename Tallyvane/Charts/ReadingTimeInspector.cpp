@@ -10,6 +10,7 @@
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/WheelGuardedSlider.h"
 
 namespace tallyvane {
 
@@ -50,7 +51,7 @@ std::optional<Date> choose(const std::vector<Date>& times, double index)
 ReadingTimeInspector::ReadingTimeInspector(QWidget* parent)
     : QWidget(parent)
     , m_previous(new QToolButton(this))
-    , m_slider(new QSlider(Qt::Horizontal, this))
+    , m_slider(new WheelGuardedSlider(Qt::Horizontal, this))
     , m_next(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);

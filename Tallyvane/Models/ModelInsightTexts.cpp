@@ -38,8 +38,8 @@ std::optional<std::string> topProject(const ModelInsights& insights)
 {
     if (!insights.ledger)
         return std::nullopt;
-    const auto totals = insights.ledger->groupedBuckets(
-        insights.now - Seconds(kWeekSeconds), [](const LocalUsageBucket& bucket) { return bucket.project; });
+    const auto totals
+        = insights.ledger->groupedBuckets(insights.now - Seconds(kWeekSeconds), &LocalUsageBucket::project);
     if (totals.empty())
         return std::nullopt;
     double sum = 0;

@@ -1,5 +1,9 @@
+#include <QApplication>
+#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,46 @@ TEST(ReadingTimeInspector, ButtonsFollowTheSelectionAndWriteThroughTheCallback)
     EXPECT_EQ(inspector.slider()->accessibleName(), "CPU");
     inspector.slider()->setValue(0);
     EXPECT_EQ(*written, at(0));
+}
+
+// A wheel over the reading slider of a scrolled page is left to the page (Qt hands an ignored
+// wheel to the parent widgets); only a focused slider takes it.
+TEST(ReadingTimeInspector, WheelMovesTheSliderOnlyWhileItHasFocus)
+{
+    QScrollArea page;
+    page.resize(300, 120);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* inspector = new ReadingTimeInspector;
+    layout->addWidget(inspector);
+    layout->addSpacing(2000);
+    page.setWidget(column);
+    page.setWidgetResizable(true);
+    inspector->setContent({ at(0), at(60), at(120), at(180) }, at(60), "CPU", false);
+    page.show();
+    page.activateWindow();
+    for (int i = 0; i < 1000 && !page.isActiveWindow(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(page.isActiveWindow());
+
+    QSlider* slider = inspector->slider();
+    EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus) << "the wheel itself never focuses it";
+    const auto turn = [&] {
+        const QPointF at = slider->rect().center();
+        QWheelEvent wheel(
+            at, slider->mapToGlobal(at), {}, { 0, -120 }, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &wheel);
+        return wheel.isAccepted();
+    };
+    ASSERT_FALSE(slider->hasFocus());
+    EXPECT_FALSE(turn()) << "passed on to the page";
+    EXPECT_EQ(slider->value(), 1) << "the reading stays";
+    EXPECT_FALSE(slider->hasFocus());
+
+    slider->setFocus();
+    ASSERT_TRUE(slider->hasFocus());
+    EXPECT_TRUE(turn());
+    EXPECT_EQ(slider->value(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/WheelGuardedSlider.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/HistorySummary.h"
@@ -112,7 +113,7 @@ void UsageHistorySection::rebuild()
     });
     m_body->addWidget(readoutRow);
 
-    m_slider = new QSlider(Qt::Horizontal);
+    m_slider = new WheelGuardedSlider(Qt::Horizontal);
     m_slider->setRange(0, UsageHistorySectionContent::kSliderSteps);
     m_slider->setAccessibleName(QStringLiteral("History time"));
     connect(m_slider, &QSlider::valueChanged, this, [this](int step) {

@@ -10,6 +10,7 @@
 #include "Tallyvane/Models/ModelInsightTexts.h"
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Plots/AllowanceLines.h"
+#include "Tallyvane/Models/Plots/StepLine.h"
 
 namespace tallyvane {
 
@@ -22,15 +23,50 @@ QColor secondaryColor(double opacity)
     return withOpacity(systemColor(SystemColor::secondaryLabel), opacity);
 }
 
-// The points of one style as step lines, a new line after every gap so no line bridges two
-// segments.
-std::vector<ChartPoint> steppedLine(const std::vector<ModelCycleChart::Point>& points, bool current)
+// Calls `visit(hours, used, segment)` for each sample of `cycle` within the chart's week, in order;
+// a new segment begins after every gap between samples longer than `maximumGap`.
+template <typename Visit> void forEachPlaced(const AllowanceCycleSummary& cycle, double maximumGap, Visit&& visit)
 {
-    std::vector<AllowanceLinePoint> placed;
-    for (const auto& point : points)
-        if (point.current == current)
-            placed.push_back({ point.hours, point.used, point.series });
-    return AllowanceLines::stepped(placed);
+    int segment = 0;
+    const AllowanceSample* previous = nullptr;
+    for (const auto& sample : cycle.samples) {
+        if (previous && unixSeconds(sample.time) - unixSeconds(previous->time) > maximumGap)
+            ++segment;
+        previous = &sample;
+        const double hours = (unixSeconds(sample.time) - unixSeconds(cycle.start)) / kCycleHourSeconds;
+        if (!(hours >= 0 && hours <= ModelCycleChart::kHours))
+            continue;
+        visit(hours, sample.used, segment);
+    }
+}
+
+// The cycles' samples as one step line, a new run (a gap) at every cycle and segment change.
+std::vector<ChartPoint> cycleStepLine(std::span<const AllowanceCycleSummary> cycles, double maximumGap)
+{
+    std::size_t samples = 0;
+    for (const auto& cycle : cycles)
+        samples += cycle.samples.size();
+    StepLine line;
+    line.reserve(samples);
+    std::optional<std::pair<Date, int>> previousRun;
+    for (const auto& cycle : cycles) {
+        forEachPlaced(cycle, maximumGap, [&](double hours, double used, int segment) {
+            const std::pair<Date, int> run { cycle.reset, segment };
+            line.add(hours, used, previousRun == run);
+            previousRun = run;
+        });
+    }
+    return line.take();
+}
+
+// The first hour of the current cycle with a reading.
+std::optional<double> firstReadingHour(const std::optional<AllowanceCycleSummary>& current, double maximumGap)
+{
+    std::optional<double> first;
+    if (current)
+        forEachPlaced(
+            *current, maximumGap, [&](double hours, double, int) { first = std::min(first.value_or(hours), hours); });
+    return first;
 }
 
 ChartSeries ruleSeries(std::string name, ChartPoint at, QColor color, bool dashed)
@@ -57,30 +93,22 @@ ModelCycleChart::ModelCycleChart(ModelInsights insightsValue, ModelTimeFormat fo
 void ModelCycleChart::appendCyclePoints(const AllowanceCycleSummary& cycle, bool current, std::vector<Point>& out) const
 {
     const std::string reset = secondsText(cycle.reset);
-    int segment = 0;
-    const AllowanceSample* previous = nullptr;
-    for (const auto& sample : cycle.samples) {
-        if (previous && unixSeconds(sample.time) - unixSeconds(previous->time) > maximumGap)
-            ++segment;
-        previous = &sample;
-        const double hours = (unixSeconds(sample.time) - unixSeconds(cycle.start)) / kCycleHourSeconds;
-        if (!(hours >= 0 && hours <= kHours))
-            continue;
-        out.push_back({ reset + "-" + std::to_string(segment), hours, sample.used, current });
-    }
+    forEachPlaced(cycle, maximumGap, [&](double hours, double used, int segment) {
+        out.push_back({ reset + "-" + std::to_string(segment), hours, used, current });
+    });
+}
+
+std::span<const AllowanceCycleSummary> ModelCycleChart::drawnPast() const
+{
+    const std::span<const AllowanceCycleSummary> past(insights.past);
+    return past.size() > kPastCycles ? past.last(kPastCycles) : past;
 }
 
 std::vector<ModelCycleChart::Point> ModelCycleChart::points() const
 {
     std::vector<Point> result;
-    const auto& past = insights.past;
-    const std::size_t first = past.size() > kPastCycles ? past.size() - kPastCycles : 0;
-    std::size_t samples = insights.current ? insights.current->samples.size() : 0;
-    for (std::size_t i = first; i < past.size(); ++i)
-        samples += past[i].samples.size();
-    result.reserve(samples);
-    for (std::size_t i = first; i < past.size(); ++i)
-        appendCyclePoints(past[i], false, result);
+    for (const auto& cycle : drawnPast())
+        appendCyclePoints(cycle, false, result);
     if (insights.current)
         appendCyclePoints(*insights.current, true, result);
     return result;
@@ -93,12 +121,9 @@ std::optional<double> ModelCycleChart::nowHours() const
     return (unixSeconds(insights.now) - unixSeconds(insights.current->start)) / kCycleHourSeconds;
 }
 
-bool ModelCycleChart::showsStartBand(const std::vector<Point>& all) const
+bool ModelCycleChart::showsStartBand() const
 {
-    std::optional<double> first;
-    for (const auto& point : all)
-        if (point.current)
-            first = std::min(first.value_or(point.hours), point.hours);
+    const auto first = firstReadingHour(insights.current, maximumGap);
     return first && *first > 6 && insights.past.empty();
 }
 
@@ -114,7 +139,6 @@ double ModelCycleChart::clampedHour(double hours)
 
 ChartContent ModelCycleChart::content() const
 {
-    const auto all = points();
     ChartContent content;
     content.xAxis = ChartAxis::value;
     content.xDomain = { 0, kHours };
@@ -132,11 +156,8 @@ ChartContent ModelCycleChart::content() const
         content.xTicks->emplace_back(hour, std::move(label));
     }
 
-    if (showsStartBand(all)) {
-        double first = kHours;
-        for (const auto& point : all)
-            if (point.current)
-                first = std::min(first, point.hours);
+    if (showsStartBand()) {
+        const double first = *firstReadingHour(insights.current, maximumGap);
         ChartSeries band;
         band.name = "No readings yet";
         band.mark = ChartMark::rectangle;
@@ -148,7 +169,7 @@ ChartContent ModelCycleChart::content() const
     auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), true);
     content.series.push_back(std::move(cap));
     content.series.push_back(
-        AllowanceLines::line("Previous cycles", steppedLine(all, false), secondaryColor(0.45), 1.2));
+        AllowanceLines::line("Previous cycles", cycleStepLine(drawnPast(), maximumGap), secondaryColor(0.45), 1.2));
 
     const auto x0 = nowHours();
     if (insights.projection && x0) {
@@ -170,7 +191,8 @@ ChartContent ModelCycleChart::content() const
             content.series.push_back(std::move(line));
         }
     }
-    content.series.push_back(AllowanceLines::line("This cycle", steppedLine(all, true), color, 3));
+    const auto current = insights.current ? std::span(&*insights.current, 1) : std::span<const AllowanceCycleSummary>();
+    content.series.push_back(AllowanceLines::line("This cycle", cycleStepLine(current, maximumGap), color, 3));
     if (x0) {
         content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), true));
         content.notes.push_back({ *x0, 100, nowLabel(), {}, ChartNote::Placement::trailing, true });
@@ -187,26 +209,27 @@ std::optional<ModelCycleChart::Readout> ModelCycleChart::readout() const
     if (!hover || !insights.current)
         return std::nullopt;
     const double h = *hover;
-    const Point* nearest = nullptr;
+    // The current cycle's reading nearest to the hour, and the range of past readings near it.
+    std::optional<std::pair<double, double>> nearest; // distance, used
     std::optional<double> lowest;
     std::optional<double> highest;
-    const auto all = points();
-    for (const auto& point : all) {
-        const double distance = std::abs(point.hours - h);
-        if (!(distance < 3))
-            continue;
-        if (point.current) {
-            if (!nearest || distance < std::abs(nearest->hours - h))
-                nearest = &point;
-        } else {
-            lowest = std::min(lowest.value_or(point.used), point.used);
-            highest = std::max(highest.value_or(point.used), point.used);
-        }
+    for (const auto& cycle : drawnPast()) {
+        forEachPlaced(cycle, maximumGap, [&](double hours, double used, int) {
+            if (!(std::abs(hours - h) < 3))
+                return;
+            lowest = std::min(lowest.value_or(used), used);
+            highest = std::max(highest.value_or(used), used);
+        });
     }
+    forEachPlaced(*insights.current, maximumGap, [&](double hours, double used, int) {
+        const double distance = std::abs(hours - h);
+        if (distance < 3 && (!nearest || distance < nearest->first))
+            nearest = std::pair(distance, used);
+    });
     Readout readout;
     readout.time = format.weekdayDateTime(insights.current->start + Seconds(h * kCycleHourSeconds));
     readout.thisCycle
-        = nearest ? "This cycle " + ModelTexts::percentText(nearest->used) : std::string("This cycle: no reading");
+        = nearest ? "This cycle " + ModelTexts::percentText(nearest->second) : std::string("This cycle: no reading");
     if (lowest && highest)
         readout.previous = "Previous cycles " + ModelTexts::wholeNumberText(std::trunc(*lowest)) + "–"
             + ModelTexts::percentText(*highest);

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace tallyvane {
 // One provider's weekly allowance through the current cycle against the hours since it began, over
 // up to eight previous cycles aligned to their own start, with the projection wedge to the reset,
 // the cap and the present moment. A value rebuilt on every redraw; `hover` is the pointer's hour.
+// The marks and the read-out step through the cycles' samples in place: with nine cycles of
+// thousands of readings, a labelled point per reading would cost more than the drawing.
 struct ModelCycleChart {
     static constexpr double kHours = 168;
     static constexpr std::size_t kPastCycles = 8;
@@ -43,11 +46,14 @@ struct ModelCycleChart {
     QColor color;
     double maximumGap = 10'800;
 
+    // Every drawn reading as a labelled point, the past cycles oldest first, then the current one.
     std::vector<Point> points() const;
     void appendCyclePoints(const AllowanceCycleSummary& cycle, bool current, std::vector<Point>& out) const;
+    // The past cycles drawn: the last `kPastCycles`.
+    std::span<const AllowanceCycleSummary> drawnPast() const;
     // Hours from the current cycle's start to the insights' `now`; none without a current cycle.
     std::optional<double> nowHours() const;
-    bool showsStartBand(const std::vector<Point>& points) const;
+    bool showsStartBand() const;
     // "Now · 42%"; "Now · " without a weekly window.
     std::string nowLabel() const;
     // The marks in drawing order, lines drawn as steps with one series per style.

@@ -36,8 +36,8 @@ Date WhereItWent::periodStart() const
 
 std::vector<WhereItWent::ShareRow> WhereItWent::shareRows(bool projects) const
 {
-    const auto grouped = ledger.groupedBuckets(
-        periodStart(), [projects](const LocalUsageBucket& bucket) { return projects ? bucket.project : bucket.model; });
+    const auto grouped
+        = ledger.groupedBuckets(periodStart(), projects ? &LocalUsageBucket::project : &LocalUsageBucket::model);
     std::int64_t total = 0;
     for (const auto& [name, tokens] : grouped)
         total = saturatingAdd(total, tokens);

@@ -1,5 +1,7 @@
 #include "Tallyvane/Models/Plots/AllowanceLines.h"
 
+#include "Tallyvane/Models/Plots/StepLine.h"
+
 namespace tallyvane::AllowanceLines {
 
 std::vector<AllowanceLinePoint> byTime(const std::vector<QuotaHistoryPoint>& points)
@@ -13,18 +15,14 @@ std::vector<AllowanceLinePoint> byTime(const std::vector<QuotaHistoryPoint>& poi
 
 std::vector<ChartPoint> stepped(const std::vector<AllowanceLinePoint>& points)
 {
-    std::vector<ChartPoint> line;
-    line.reserve(points.size() * 2);
+    StepLine line;
+    line.reserve(points.size());
     const AllowanceLinePoint* previous = nullptr;
     for (const auto& point : points) {
-        if (previous && previous->run != point.run)
-            line.push_back({ point.x, kChartGap });
-        else if (previous)
-            line.push_back({ point.x, previous->used });
-        line.push_back({ point.x, point.used });
+        line.add(point.x, point.used, previous && previous->run == point.run);
         previous = &point;
     }
-    return line;
+    return line.take();
 }
 
 ChartSeries line(

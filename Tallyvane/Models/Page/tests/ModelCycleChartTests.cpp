@@ -6,6 +6,7 @@
 
 #include "Tallyvane/Models/Page/ModelCycleChart.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
+#include "Tallyvane/Models/Plots/AllowanceLines.h"
 
 namespace tallyvane {
 namespace {
@@ -51,6 +52,35 @@ TEST(ModelCycleChart, SegmentsSplitOnlyAfterGapsLongerThanTheLimitAndHoursOutsid
     EXPECT_EQ(line->points[1].y, 2);
     EXPECT_EQ(line->points[2].y, 3);
     EXPECT_TRUE(std::isnan(line->points[3].y));
+}
+
+// Drawn lines must equal the step lines of the labelled points: every cycle and every segment of
+// one a run of its own, a gap between runs, readings outside the week left out.
+TEST(ModelCycleChart, LinesAreTheStepLinesOfTheLabelledPoints)
+{
+    auto value = insights({ { -2, 1 }, { 1, 2 }, { 2, 3 }, { 9, 4 }, { 10, 4 }, { 170, 9 } }, 0);
+    for (int week = 10; week >= 1; --week)
+        value.past.push_back(cycle(kCycleStart - week * kWeek, { { 0, 1 }, { 2, double(week) }, { 8, 7 }, { 9, 8 } }));
+    value.past.push_back(cycle(kCycleStart - kWeek, { { 30, 3 }, { 31, 4 } })); // shares the last reset
+    const ModelCycleChart chart(value);
+    std::vector<AllowanceLinePoint> past;
+    std::vector<AllowanceLinePoint> current;
+    for (const auto& point : chart.points())
+        (point.current ? current : past).push_back({ point.hours, point.used, point.series });
+    ASSERT_EQ(past.size(), 4u * 7 + 2);
+    const auto content = chart.content();
+    const auto* pastLine = findSeries(content, "Previous cycles");
+    const auto* currentLine = findSeries(content, "This cycle");
+    ASSERT_TRUE(pastLine && currentLine);
+    const auto same = [](const std::vector<ChartPoint>& drawn, const std::vector<ChartPoint>& expected) {
+        return std::ranges::equal(drawn, expected, [](const ChartPoint& a, const ChartPoint& b) {
+            return a.x == b.x && (a.y == b.y || (std::isnan(a.y) && std::isnan(b.y)));
+        });
+    };
+    EXPECT_TRUE(same(pastLine->points, AllowanceLines::stepped(past)));
+    EXPECT_TRUE(same(currentLine->points, AllowanceLines::stepped(current)));
+    EXPECT_EQ(std::ranges::count_if(currentLine->points, [](const ChartPoint& p) { return std::isnan(p.y); }), 1)
+        << "one gap: 2 h to 9 h";
 }
 
 TEST(ModelCycleChart, OnlyTheLastEightPastCyclesAreDrawnAndCounted)
