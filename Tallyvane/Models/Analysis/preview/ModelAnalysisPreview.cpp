@@ -22,7 +22,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Clock.h"
 #include "Platform/Qt/DefaultsStore.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
