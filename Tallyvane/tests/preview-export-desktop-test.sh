@@ -85,8 +85,10 @@ for name in weather-page bandwidth-page system-page overview-page; do
 done
 (($(width overview-page-narrow) == 1520)) || fail "the narrow overview is $(width overview-page-narrow) pixels wide, not 1520"
 (($(colours overview-page-narrow) > 100)) || fail "the narrow overview looks empty"
-for name in weather-menu-bar bandwidth-menu-bar models-menu-bar system-menu-bar; do
-  (($(height "$name") >= 40)) || fail "$name is $(height "$name") pixels high: not twice the point size"
+# Twice the point size: the models face is at least 18 points high, the others at least 20.
+for face in weather-menu-bar:40 bandwidth-menu-bar:40 models-menu-bar:36 system-menu-bar:40; do
+  name=${face%:*}
+  (($(height "$name") >= ${face#*:})) || fail "$name is $(height "$name") pixels high: not twice the point size"
   (($(colours "$name") > 2)) || fail "$name is blank"
 done
 cp "$previews"/*.png "$artefacts/"
