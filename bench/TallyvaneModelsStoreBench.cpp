@@ -1,7 +1,7 @@
 // The models store's main-thread work: `record` on a readings change over a full store (50,000
 // rows, 12,000 history entries), with the writer idle (as between refreshes) and kept busy (a burst
 // of readings), and the per-provider view model for every kind over 150,000 rows, with the rows'
-// samples derived afresh (a new rows version) and from the cache.
+// samples derived afresh (a new rows version) and from the cache, and through the minute's cache.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/ModelInsights.h"
+#include "Tallyvane/Models/ModelInsightsCache.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "bench/QtCoreBenchmarkMain.h"
 
@@ -171,19 +172,22 @@ public:
         m_ledger = ledger;
     }
     ~InsightFixture() { ModelKind::setClaudeAccounts({}); }
-    std::vector<ModelInsights> make(std::uint64_t version)
-    {
-        m_cache.update(m_rows, version);
-        const ModelInsightSources sources { m_state, [](const ModelKind&) { return true; }, m_cache,
-            { [this](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? m_ledger : nullptr; },
-                [](LocalUsageTool) { return true; } } };
-        return ModelInsights::makeAll(sources, kNow);
-    }
+    std::vector<ModelInsights> make(std::uint64_t version) { return ModelInsights::makeAll(sources(version), kNow); }
+    ModelInsightsCache::List cached(std::uint64_t version, Date now) { return m_minute.all(sources(version), now); }
 
 private:
+    ModelInsightSources sources(std::uint64_t version)
+    {
+        m_cache.update(m_rows, version);
+        return { m_state, [](const ModelKind&) { return true; }, m_cache,
+            { [this](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? m_ledger : nullptr; },
+                [](LocalUsageTool) { return true; } } };
+    }
+
     std::vector<QuotaObservation> m_rows;
     AppModelState m_state;
     ModelSampleCache m_cache;
+    ModelInsightsCache m_minute;
     std::shared_ptr<const LocalUsageLedger> m_ledger;
 };
 
@@ -203,6 +207,17 @@ void insightsCachedRows(benchmark::State& state)
         benchmark::DoNotOptimize(fixture.make(1));
 }
 BENCHMARK(insightsCachedRows)->Unit(benchmark::kMillisecond);
+
+// A second make in the same minute (kNow is 40 s into its minute) over the same rows: the key is
+// built and compared, nothing else.
+void insightsSameMinute(benchmark::State& state)
+{
+    InsightFixture fixture;
+    fixture.cached(1, kNow);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.cached(1, kNow + Seconds(10)));
+}
+BENCHMARK(insightsSameMinute)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -133,7 +133,8 @@ void AppDelegate::launch()
         .system = &m_system,
         .systemMenu = &m_systemMenu,
         .sleep = &m_sleep,
-        .notifications = &m_desktopNotifications });
+        .notifications = &m_desktopNotifications,
+        .capturePreviews = m_capturePreviews });
     placeSettingsPanes(*m_presentation, m_notifications);
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());

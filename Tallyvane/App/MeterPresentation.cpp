@@ -65,6 +65,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
                       m_services.model.onOpenWindow();
               },
           .quit = m_services.quit })
+    , m_capture(m_services.capturePreviews, m_services.model.clock().now())
     , m_briefing([this] { return briefingSources(); }, m_services.model.clock())
 {
     // The system item takes the first place: drawn first in every update and removed first.
@@ -123,7 +124,7 @@ BriefingSources MeterPresentation::briefingSources()
         ledgerCopy(tool);
     const LocalUsageLookup local { [this](LocalUsageTool tool) { return ledgerCopy(tool); },
         [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hasFolder(tool); } };
-    sources.models.insights = ModelInsights::makeAll(m_usage.insightSources(local), now);
+    sources.models.insights = *m_insights.all(m_usage.insightSources(local), now);
     sources.models.ledger = [this](LocalUsageTool tool) -> const LocalUsageLedger* {
         const auto found = m_ledgerCopies.find(tool);
         return found == m_ledgerCopies.end() ? nullptr : found->second.get();
@@ -167,6 +168,7 @@ void MeterPresentation::exportMenuBarImages(const std::filesystem::path& folder)
 void MeterPresentation::updateStatusItems()
 {
     m_tray.update();
+    m_capture.captureIfDue(m_services.model.state(), [this] { return m_tray.previewFaces(); });
 }
 
 void MeterPresentation::openPopover(Module module)

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "MeterCore/AppSettings.h"
+#include "Tallyvane/App/PreviewCapture.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
+#include "Tallyvane/Models/ModelInsightsCache.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
 #include "Tallyvane/ModelsUsage/ModelsUsageStores.h"
@@ -54,6 +56,8 @@ public:
         // The bandwidth store logs sleep and wake and says "Internet is back" through these.
         SleepNotifier* sleep = nullptr;
         DesktopNotifications* notifications = nullptr;
+        // "--capture-menu-bar-previews": the items' faces are captured once every provider was read.
+        bool capturePreviews = false;
     };
 
     explicit MeterPresentation(Services services, QObject* parent = nullptr);
@@ -73,6 +77,7 @@ public:
     const DesktopApplicationSource& applications() const;
     StatusItemTray& tray() { return m_tray; }
 
+    // Redraws the items, then captures their faces when the launch capture is due.
     void updateStatusItems();
     // Writes "<id>-menu-bar.png" of every item now in the panel into the folder: white on a
     // transparent ground at twice the point size. Failures are skipped.
@@ -102,7 +107,11 @@ private:
     SystemAppIcons m_appIcons;
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
+    PreviewCapture m_capture;
     std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgerCopies;
+    // The briefing is rebuilt at every change of a store; the models' part at most once a minute
+    // while nothing it reads changed.
+    ModelInsightsCache m_insights;
     BriefingKeeper m_briefing;
 };
 

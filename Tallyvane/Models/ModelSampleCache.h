@@ -39,6 +39,8 @@ public:
             add(row);
         sortObserved();
     }
+    // The rows version the cache was last built for.
+    std::uint64_t version() const { return m_version; }
     // The provider's samples (its rows' display name) with the ledger's; a ledger is never changed
     // once handed out, so its address names its content while the cache holds it.
     const Weekly& weekly(const std::string& provider, const std::shared_ptr<const LocalUsageLedger>& ledger);

@@ -17,27 +17,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-bandwidth-item-XXXXXX)
-pids=()
+private_stage bandwidth-item "bandwidth item"
 client=tallyvane-bw-client-$$
 server=tallyvane-bw-server-$$
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+remove_namespaces() {
   ip netns del "$client" 2>/dev/null || true
   ip netns del "$server" 2>/dev/null || true
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+  private_cleanup
 }
-trap cleanup EXIT
-
-fail() {
-  echo "bandwidth item desktop test: $*" >&2
-  for log in "$work"/app*.log "$work"/server.log; do [[ -f $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done
-  [[ -f $work/items.json ]] && sed 's/^/  watcher: /' "$work/items.json" >&2
-  exit 1
-}
+trap remove_namespaces EXIT
 
 if ((EUID != 0)) || ! command -v ip >/dev/null || ! ip netns add "$client" 2>/dev/null; then
   echo "bandwidth item desktop test: skipped, network namespaces need root and the ip tool"
@@ -51,9 +39,7 @@ for ns in "$client" "$server"; do ip -n "$ns" link set lo up; done
 ip -n "$client" link set tvbw-c$$ up
 ip -n "$server" link set tvbw-s$$ up
 
-mkdir -m 0700 "$work/runtime" "$work/home" "$work/pictures" "$work/served"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
+mkdir -m 0700 "$work/pictures" "$work/served"
 
 # 200 MB served from the server namespace; the client fetches it at a limited rate.
 head -c 200000000 /dev/zero >"$work/served/file"
@@ -62,9 +48,6 @@ ip netns exec "$server" /usr/bin/python3 -m http.server --bind 10.79.0.2 8080 --
 pids+=($!)
 served() { ip netns exec "$client" curl -s -o /dev/null -r 0-9 http://10.79.0.2:8080/file; }
 wait_for 10 served || fail "the download server did not start"
-
-private_buses || fail "no private session bus"
-private_display || fail "no X server with a window manager"
 
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
 pids+=($!)

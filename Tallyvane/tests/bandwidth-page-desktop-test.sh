@@ -8,25 +8,10 @@ set -euo pipefail
 program=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-bandwidth-page-XXXXXX)
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
-mkdir -m 0700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
-unset SESSION_MANAGER
-private_buses || { echo "no private session bus" >&2; exit 1; }
-private_display || { echo "Xvfb did not start" >&2; exit 1; }
+mkdir -p "$artefacts"
+private_stage bandwidth-page "bandwidth page"
 
 TALLYVANE_ARTEFACTS=$artefacts QT_QPA_PLATFORM=xcb TZ=Europe/Berlin "$program"
 echo "bandwidth page desktop test passed; screenshots in $artefacts"

@@ -12,64 +12,17 @@ set -euo pipefail
 program=$1
 artefacts=$2
 idle_seconds=${TALLYVANE_IDLE_SECONDS:-0}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-desktop-XXXXXX)
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "desktop test: $*" >&2
-  [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
-source "$(dirname "$0")/wait-for.sh"
+private_stage desktop program 1280x800 system
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 no_main_window() { ! main_window; }
 journal_has() { grep -q "\"event\":\"$1\"" "$XDG_DATA_HOME/Skyloam/cache/runtime-events.jsonl"; }
 logind_called() { [[ $(grep -c "$1" "$work/logind.log" 2>/dev/null) -ge $2 ]]; }
-
-mkdir -m 0700 "$work/runtime" "$work/home"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
-
-# Private buses without service activation (an activated desktop portal would stall Qt's start):
-# a session bus, and a second daemon standing in for the system bus.
-for bus in session system; do
-  cat >"$work/$bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/$bus.bus</listen>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-  dbus-daemon --nofork --config-file="$work/$bus.conf" >/dev/null 2>&1 &
-  pids+=($!)
-done
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system.bus"
-wait_for 10 test -S "$work/system.bus" || fail "no private system bus"
-/usr/bin/python3 -m dbusmock --system --template logind -l "$work/logind.log" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 ||
-  fail "logind stand-in did not start"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 window_manager_ready || fail "openbox did not start"
 
 # Setup was completed before: the main window opens at launch (the assistant has a test of its own).
 mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"

@@ -3,9 +3,11 @@
 # started with "--capture-menu-bar-previews --export-images-after 3", the program writes the
 # pictures of every status item, every dropdown and the meter pages into "previews" of its data
 # folder, at twice the point size; without the first flag it writes nothing. The weather meter
-# reads a stored forecast of real service answers (tools/weather_page_forecast.py); the program
-# runs in a network namespace of its own, so nothing leaves the machine. The pictures stay in the
-# artefact folder.
+# reads a stored forecast of real service answers (tools/weather_page_forecast.py), the models
+# meter the stored readings of the models page test (tools/models_page_state.py) with collection
+# off: no provider is read in this run, so the launch capture into "cache/ui-previews" never comes
+# due. The program runs in a network namespace of its own, so nothing leaves the machine. The
+# pictures stay in the artefact folder.
 #
 #   preview-export-desktop-test.sh <tallyvane binary> <artefact folder>
 set -euo pipefail
@@ -19,17 +21,24 @@ source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 private_page_run preview-export "preview export" 1440x1000
 
-# Weather (Washington, from the stored forecast), bandwidth and the system item shown.
+# Weather (Washington, from the stored forecast), bandwidth, the models (stored readings of three
+# connected providers, not collected) and the system item shown.
 place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
-settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":true,\"visible\":true},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
-mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
-printf '{"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":true}}' \
-  "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":true,\"visible\":true},\"models\":{\"collect\":false,\"visible\":true},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
+/usr/bin/python3 "$here/tools/models_page_state.py" "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache" "$HOME"
+/usr/bin/python3 - "$XDG_CONFIG_HOME/Tallyvane/defaults.json" "$settings" <<'PY'
+import base64, json, sys
+path, settings = sys.argv[1:3]
+defaults = json.load(open(path))
+defaults["settings.v1"] = {"data": base64.b64encode(settings.encode()).decode()}
+defaults["system.menu.visible"] = {"bool": True}
+json.dump(defaults, open(path, "w"))
+PY
 /usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache/forecast.json"
 
 previews=$XDG_DATA_HOME/Skyloam/previews
-expected=(weather-menu-bar bandwidth-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown system-dropdown
-  weather-page bandwidth-page system-page overview-page overview-page-narrow)
+expected=(weather-menu-bar bandwidth-menu-bar models-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown
+  models-dropdown system-dropdown weather-page bandwidth-page system-page overview-page overview-page-narrow)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 all_written() {
   local name
@@ -59,12 +68,14 @@ app=$!
 pids+=($app)
 wait_for 90 all_written || fail "not every picture was written: $(ls "$previews" 2>/dev/null | tr '\n' ' ')"
 [[ $(stat -c %a "$previews") == 700 ]] || fail "the previews folder is not private"
+# The readings were all taken before this launch: the capture at each update never came due.
+[[ -e $XDG_DATA_HOME/Skyloam/cache/ui-previews ]] && fail "the launch capture ran without a reading of this run"
 stop
 
 width() { identify -format '%w' "$previews/$1.png"; }
 height() { identify -format '%h' "$previews/$1.png"; }
 colours() { convert "$previews/$1.png" -format '%k' info:; }
-for name in weather-dropdown bandwidth-dropdown system-dropdown; do
+for name in weather-dropdown bandwidth-dropdown models-dropdown system-dropdown; do
   (($(width "$name") == 640)) || fail "$name is $(width "$name") pixels wide, not 640"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
@@ -74,8 +85,10 @@ for name in weather-page bandwidth-page system-page overview-page; do
 done
 (($(width overview-page-narrow) == 1520)) || fail "the narrow overview is $(width overview-page-narrow) pixels wide, not 1520"
 (($(colours overview-page-narrow) > 100)) || fail "the narrow overview looks empty"
-for name in weather-menu-bar bandwidth-menu-bar system-menu-bar; do
-  (($(height "$name") >= 40)) || fail "$name is $(height "$name") pixels high: not twice the point size"
+# Twice the point size: the models face is at least 18 points high, the others at least 20.
+for face in weather-menu-bar:40 bandwidth-menu-bar:40 models-menu-bar:36 system-menu-bar:40; do
+  name=${face%:*}
+  (($(height "$name") >= ${face#*:})) || fail "$name is $(height "$name") pixels high: not twice the point size"
   (($(colours "$name") > 2)) || fail "$name is blank"
 done
 cp "$previews"/*.png "$artefacts/"

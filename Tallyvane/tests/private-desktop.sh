@@ -39,10 +39,10 @@ private_display() {
   wait_for 10 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 }
 
-# private_work <name>: a fresh private folder $work for one run and an empty $pids; at exit every
+# private_work <name>: a fresh private folder $work (under $TMPDIR, else /tmp) for one run and an empty $pids; at exit every
 # daemon in $pids is stopped and the folder removed (kept when KEEP_WORK is set).
 private_work() {
-  work=$(mktemp -d "/tmp/tallyvane-$1-XXXXXX")
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tallyvane-$1-XXXXXX")
   pids=()
   trap private_cleanup EXIT
 }
@@ -53,26 +53,35 @@ private_cleanup() {
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 
-# private_page_run <name> <label> [WIDTHxHEIGHT]: the whole stage of a desktop test: a private
-# folder, `fail` (which reports with the label and the program's log), a skip where no network
-# namespace can be made, a private home and session bus, and the display.
-private_page_run() {
+# private_stage <name> <label> [WIDTHxHEIGHT] [system]: the whole stage of a desktop test: a private
+# folder, `fail` (which reports with the label, every log of the folder and the status-item
+# watcher's record), a private home and session bus (with "system", the system bus and its logind
+# stand-in too), and the display.
+private_stage() {
   private_work "$1"
   test_label=$2
   fail() {
+    local log
     echo "$test_label desktop test: $*" >&2
-    [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
+    for log in "$work"/*.log; do [[ -f $log ]] && sed "s|^|  $(basename "$log" .log): |" "$log" >&2; done
+    [[ -f $work/items.json ]] && sed 's/^/  watcher: /' "$work/items.json" >&2
     exit 1
   }
-  if ! unshare -n true 2>/dev/null; then
-    echo "$test_label desktop test: skipped, no network namespace can be made here"
-    exit 0
-  fi
   mkdir -m 0700 "$work/runtime" "$work/home"
   export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
   unset SESSION_MANAGER
-  private_buses || fail "no private session bus"
+  private_buses "${4:-}" || fail "no private buses"
   private_display "${3:-1280x800}" || fail "Xvfb or openbox did not start"
+}
+
+# private_page_run <name> <label> [WIDTHxHEIGHT] [system]: private_stage for a program that runs in
+# a network namespace of its own; skipped where none can be made.
+private_page_run() {
+  if ! unshare -n true 2>/dev/null; then
+    echo "$2 desktop test: skipped, no network namespace can be made here"
+    exit 0
+  fi
+  private_stage "$@"
 }
 
 # status_item_field <tooltip prefix> <name>: the field of the newest item in $work/items.json (written

@@ -18,35 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-system-item-XXXXXX)
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "system item desktop test: $*" >&2
-  for log in "$work"/app*.log; do [[ -f $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done
-  [[ -f $work/items.json ]] && sed 's/^/  watcher: /' "$work/items.json" >&2
-  exit 1
-}
-
-if ! unshare -n true 2>/dev/null; then
-  echo "system item desktop test: skipped, no network namespace can be made here"
-  exit 0
-fi
-
-mkdir -m 0700 "$work/runtime" "$work/home" "$work/pictures"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
-
-private_buses system || fail "no private buses with a logind stand-in"
-private_display || fail "no X server with a window manager"
+private_page_run system-item "system item" 1280x800 system
+mkdir -m 0700 "$work/pictures"
 
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
 pids+=($!)

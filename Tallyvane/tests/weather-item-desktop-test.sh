@@ -17,64 +17,10 @@ set -euo pipefail
 program=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-work=$(mktemp -d /tmp/tallyvane-weather-item-XXXXXX)
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "weather item desktop test: $*" >&2
-  for log in "$work"/app*.log; do [[ -f $log ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done
-  [[ -f $work/items.json ]] && sed 's/^/  watcher: /' "$work/items.json" >&2
-  exit 1
-}
-
-# wait_for <seconds> <command...>: polls until the command succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-if ! unshare -n true 2>/dev/null; then
-  echo "weather item desktop test: skipped, no network namespace can be made here"
-  exit 0
-fi
-
-mkdir -m 0700 "$work/runtime" "$work/home"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
-
-cat >"$work/session.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/session.bus</listen>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-dbus-daemon --nofork --config-file="$work/session.conf" >/dev/null 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus"
-wait_for 10 test -S "$work/session.bus" || fail "no private session bus"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 window_manager_ready || fail "openbox did not start"
+private_page_run weather-item "weather item"
 
 # The settings: Oslo, weather collected and shown. Dates in the cache are seconds since 2001.
 place='{"name":"Oslo","latitude":59.9139,"longitude":10.7522}'

@@ -18,20 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-private_work wifi-page
-
-fail() {
-  echo "wifi page desktop test: $*" >&2
-  [[ -f $work/app.log ]] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
-mkdir -m 0700 "$work/runtime" "$work/home"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
-
-private_buses || fail "no private session bus"
-private_display || fail "no X server with a window manager"
+private_stage wifi-page "wifi page"
 
 root=$work/root
 mkdir -p "$root/sys/class/net/wlfake0/wireless" "$root/proc/net" "$root/cache" "$root/config" "$root/labels"

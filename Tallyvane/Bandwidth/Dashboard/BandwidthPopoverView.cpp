@@ -21,13 +21,13 @@
 #include "Tallyvane/Bandwidth/Dashboard/NetworkDetails.h"
 #include "Tallyvane/Bandwidth/Dashboard/SpeedTestLines.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 
 namespace tallyvane {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 
 class QBoxLayout;
 class QColor;

@@ -14,11 +14,11 @@
 #include "Tallyvane/Bandwidth/Page/BandwidthRange.h"
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Bandwidth/Page/SpeedTestPage.h"
 #include "Tallyvane/Bandwidth/Page/TrafficCsv.h"
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 

@@ -11,9 +11,9 @@
 #include "Tallyvane/Bandwidth/Page/InternetAnalysisView.h"
 #include "Tallyvane/Bandwidth/Page/NetworkContent.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 
 namespace tallyvane {

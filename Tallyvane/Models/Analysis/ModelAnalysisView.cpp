@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerView.h"

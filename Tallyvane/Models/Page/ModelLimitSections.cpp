@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
 #include "Tallyvane/Models/Plots/ModelResetPatternsView.h"

@@ -5,8 +5,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
 
 namespace tallyvane {

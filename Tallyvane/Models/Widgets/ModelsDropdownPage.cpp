@@ -105,8 +105,7 @@ void ModelsDropdownPage::reload()
 {
     m_now = m_services.clock.now();
     // The dropdown shows nothing of the local ledgers, so it asks for none.
-    m_insights = std::make_shared<const std::vector<ModelInsights>>(
-        ModelInsights::makeAll(m_services.usage.insightSources(LocalUsageLookup {}), m_now));
+    m_insights = m_insightsCache.all(m_services.usage.insightSources(LocalUsageLookup {}), m_now);
     setUpdatesEnabled(false);
     const bool anyShown = !shown().empty();
     replace(m_cards, makeCards());

@@ -11,7 +11,7 @@
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
-#include "Tallyvane/Models/ModelInsights.h"
+#include "Tallyvane/Models/ModelInsightsCache.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Models/ModelsPreferences.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
@@ -72,7 +72,8 @@ private:
 
     Services m_services;
     StatusDropdownHooks m_hooks;
-    std::shared_ptr<const std::vector<ModelInsights>> m_insights;
+    ModelInsightsCache m_insightsCache;
+    ModelInsightsCache::List m_insights;
     Date m_now;
     std::vector<Date> m_readingTimes;
     bool m_reloadedForShow = true;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "Tallyvane/Models/ModelInsights.h"
+#include "Tallyvane/Models/ModelInsightsCache.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 
 namespace tallyvane {
@@ -29,11 +31,14 @@ protected:
     ModelInsights make(const std::string& kind, Date now = kInsightNow)
     {
         m_cache.update(m_rows, ++m_version);
-        const ModelInsightSources sources { m_state,
-            [this](const ModelKind& k) { return m_enabled.contains(k.rawValue); }, m_cache,
+        return ModelInsights::make(ModelKind { kind }, sources(), now);
+    }
+    // The sources over the rows as they were at the last update of the sample cache.
+    ModelInsightSources sources()
+    {
+        return { m_state, [this](const ModelKind& k) { return m_enabled.contains(k.rawValue); }, m_cache,
             { [this](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? m_codexLedger : nullptr; },
                 [this](LocalUsageTool tool) { return tool == LocalUsageTool::codex && m_codexFolder; } } };
-        return ModelInsights::make(ModelKind { kind }, sources, now);
     }
     void read(const std::string& kind, std::vector<UsageWindow> windows, std::optional<Date> observed)
     {
@@ -184,6 +189,53 @@ TEST_F(ModelInsightsTest, FreshnessAndProjection)
         EXPECT_EQ(codex.projection.has_value(), c.fresh);
         EXPECT_TRUE(codex.current);
     }
+}
+
+TEST_F(ModelInsightsTest, TheCacheKeepsTheListForTheMinuteUntilAnInputChanges)
+{
+    read("codex", { window("7 days", 40, at(2 * kDay)) }, at(-60));
+    m_rows = { weeklyRow("Codex", 30, at(-kDay), at(2 * kDay)) };
+    m_cache.update(m_rows, 1);
+    ModelInsightsCache insights;
+    // 15:41:00 UTC: the minute runs to 15:41:59.
+    const auto first = insights.all(sources(), kInsightNow);
+    ASSERT_EQ(first->size(), ModelKind::all().size());
+    EXPECT_EQ(first->front().now, kInsightNow);
+    EXPECT_EQ(insights.all(sources(), at(59)), first) << "same minute, same rows";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes {
+        { "next minute", [] {} },
+        { "new rows version",
+            [this] {
+                m_rows.push_back(weeklyRow("Codex", 35, at(-60), at(2 * kDay)));
+                m_cache.update(m_rows, 2);
+            } },
+        { "new reading", [this] { read("codex", { window("7 days", 41, at(2 * kDay)) }, at(-30)); } },
+        { "switched off", [this] { m_enabled.erase("codex"); } },
+        { "disconnected", [this] { m_state.connected.erase("codex"); } },
+        { "ledger", [this] { m_codexLedger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex); } },
+        { "log folder", [this] { m_codexFolder = true; } },
+        { "available resets",
+            [this] {
+                CodexAllowanceDetails details;
+                details.availableResets = 2;
+                m_state.accountAnalysis.codexDetails = details;
+            } },
+    };
+    // All in the next minute: past the first change, only the change itself can make a new list.
+    auto previous = first;
+    Date now = at(60);
+    for (const auto& [name, change] : changes) {
+        change();
+        const auto made = insights.all(sources(), now);
+        EXPECT_NE(made, previous) << name;
+        EXPECT_EQ(made->front().now, now) << name;
+        EXPECT_EQ(insights.all(sources(), now + Seconds(1)), made) << name << ": kept after";
+        previous = made;
+    }
+    EXPECT_EQ(previous->front().samples.size(), 2u);
+    EXPECT_FALSE(previous->front().enabled);
+    EXPECT_TRUE(previous->front().logConnected);
 }
 
 TEST_F(UsageStoreTest, InsightsFollowTheRowsTheStoreRecords)

@@ -15,8 +15,8 @@
 
 #include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/PaneControls.h"
 #include "Tallyvane/Settings/Panes/SettingsPaneStyle.h"
 

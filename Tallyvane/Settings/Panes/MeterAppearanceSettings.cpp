@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 
 namespace tallyvane {

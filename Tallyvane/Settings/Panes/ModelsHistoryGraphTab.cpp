@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/Settings/Panes/PaneControls.h"

@@ -14,8 +14,8 @@
 
 #include "MeterCore/WholeNumbers.h"
 #include "Platform/Qt/DefaultsStore.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/Panes/PaneControls.h"

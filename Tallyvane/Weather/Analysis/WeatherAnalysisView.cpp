@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "Platform/Qt/DefaultsStore.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
@@ -24,6 +23,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/Analysis/AnalysisAirAndAlerts.h"
 #include "Tallyvane/Weather/Analysis/AnalysisDailyList.h"

@@ -6,9 +6,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/PointFont.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane {

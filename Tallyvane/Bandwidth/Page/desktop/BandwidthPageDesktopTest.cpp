@@ -34,8 +34,8 @@
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
 #include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/System/SystemMonitor.h"
 

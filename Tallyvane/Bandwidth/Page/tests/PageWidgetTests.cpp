@@ -10,9 +10,9 @@
 
 #include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 
 using namespace tallyvane;
 

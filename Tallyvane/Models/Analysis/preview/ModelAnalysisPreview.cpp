@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "MeterCore/AppFiles.h"
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Models/Cards/preview/ModelsPreviewStage.h"
 #include "Tallyvane/Models/UsageStore.h"

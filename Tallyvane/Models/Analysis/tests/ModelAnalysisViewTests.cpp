@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QTableView>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Models/Analysis/tests/AnalysisTestSupport.h"
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
 #include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"

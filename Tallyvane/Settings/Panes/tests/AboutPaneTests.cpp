@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/AboutPane.h"
 #include "Tallyvane/Settings/Panes/FeedbackMail.h"
 #include "Tallyvane/Settings/Panes/MeterAppearanceSettings.h"

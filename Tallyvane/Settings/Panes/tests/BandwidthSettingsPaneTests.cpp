@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/BandwidthSettingsPane.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
 

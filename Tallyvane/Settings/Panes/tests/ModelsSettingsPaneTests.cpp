@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/ModelsHistoryGraphTab.h"
 #include "Tallyvane/Settings/Panes/ModelsMenuBarDisplay.h"
 #include "Tallyvane/Settings/Panes/ModelsSettingsPane.h"

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/SourcePanelView.h"
 #include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
 #include "Tallyvane/Settings/Panes/WeatherSourcesTab.h"

@@ -1,4 +1,4 @@
-#include "Tallyvane/Bandwidth/Page/SegmentedPicker.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
