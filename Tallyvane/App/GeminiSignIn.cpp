@@ -253,6 +253,11 @@ std::vector<HttpCookie> GeminiSignIn::mirroredCookies()
         std::lock_guard lock(m_cookieMutex);
         all = m_cookies;
     }
+    // The engine reports only the cookies set while its window is open, not those it read from
+    // the profile, so a window opened on a stored session reports none: the keyring's copy of that
+    // session stands in until the window reports one.
+    if (all.empty())
+        return m_model.geminiSession()->cookies();
     std::vector<HttpCookie> session;
     for (const auto& cookie : all)
         if (SessionCookiePolicy::sessionCookieNames().contains(cookie.name)

@@ -105,7 +105,8 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndKeepsThe
     const GeminiWebFactory factory = GeminiWebLoader::factory(QStringLiteral(TALLYVANE_GEMINI_WEB_MODULE_PATH), error);
     ASSERT_TRUE(factory) << error.toStdString();
     int cookieChanges = 0;
-    std::unique_ptr<GeminiWebWindow> signIn(factory(settings(), { .cookiesChanged = [&] { ++cookieChanges; } }));
+    std::unique_ptr<GeminiWebWindow> signIn(
+        factory(settings(), { .check = {}, .closed = {}, .cookiesChanged = [&] { ++cookieChanges; } }));
     signIn->present();
 
     const auto mains = windowsTitled(QStringLiteral("Connect Gemini \u00b7 Tallyvane"));

@@ -84,10 +84,10 @@ protected:
 #endif
     }
 
-    // The usage page hands out the session cookies only while `grantSession` is set.
+    // The window's first page hands out the session cookies only while `grantSession` is set.
     void serveSignInPages()
     {
-        server.get("/usage", [this](const httplib::Request&, httplib::Response& response) {
+        server.get("/start", [this](const httplib::Request&, httplib::Response& response) {
             if (grantSession) {
                 ++sessionsGranted;
                 response.set_header(
@@ -109,7 +109,7 @@ protected:
             "--disable-gpu" };
         result.web = GeminiWebSettings::standard(
             "gemini.google.com", QString::fromStdString(AppFiles::folder(SignInPages::kGeminiProfileFolder).string()));
-        result.web.usagePage = QUrl(QStringLiteral("https://accounts.google.com:%1/usage").arg(server.port()));
+        result.web.usagePage = QUrl(QStringLiteral("https://accounts.google.com:%1/start").arg(server.port()));
         result.monitor.pause = std::chrono::milliseconds(100);
         return result;
     }
@@ -137,6 +137,15 @@ protected:
             const auto processes = windowProcesses();
             return processes.size() == 1 && mapsEngine(processes.front());
         });
+    }
+
+    std::string describe(AppModel& appModel, const GeminiSignIn& signIn)
+    {
+        const auto message = appModel.state().modelMessages.find("gemini");
+        return "open " + std::to_string(signIn.isOpen()) + ", window processes "
+            + std::to_string(windowProcesses().size()) + ", probes with the session "
+            + std::to_string(probesWithSession()) + ", sessions granted " + std::to_string(sessionsGranted)
+            + ", message: " + (message == appModel.state().modelMessages.end() ? "none" : message->second);
     }
 
     std::atomic<bool> grantSession = false;
@@ -171,19 +180,18 @@ TEST_F(GeminiSignInProcessTest, EachSignInIsAWindowProcessOfItsOwnThatPicksUpThe
     signIn->show();
     ASSERT_TRUE(waitUntil([&] {
         return appModel.state().connected.contains("gemini") && !signIn->isOpen() && windowProcesses().empty();
-    }));
+    })) << describe(appModel, *signIn);
     grantSession = false;
     EXPECT_EQ(storedSession(), session);
     EXPECT_EQ(probesWithSession(), 1U);
     EXPECT_EQ(appModel.state().modelMessages.at("gemini"), "Updated automatically");
     EXPECT_FALSE(mapsEngine(::getpid()));
 
-    // The second sign-in of the run finds the session in the profile the first one wrote out, so
-    // it mirrors it into the emptied keyring and verifies it without the provider setting it again.
-    GeminiSessionStore(keyring).clear();
+    // The second sign-in of the run starts on the stored session and verifies it without the
+    // provider setting it again; its window closes itself and its process ends.
     signIn->show();
     ASSERT_TRUE(waitUntil([&] { return probesWithSession() == 2 && !signIn->isOpen() && windowProcesses().empty(); }))
-        << "probes with the session: " << probesWithSession();
+        << describe(appModel, *signIn);
     EXPECT_EQ(storedSession(), session);
     EXPECT_EQ(sessionsGranted, 1);
     EXPECT_FALSE(mapsEngine(::getpid()));
