@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "MeterCore/JsonFields.h"
 
@@ -92,18 +94,23 @@ void ProcessUsageArchive::record(const ProcessUsageSnapshot& snapshot, std::size
 
 std::map<std::string, Entry> ProcessUsageArchive::summaries(Date start, Date end) const
 {
-    std::map<std::string, Entry> result;
+    // Summed by hash over views of the buckets' names: a week of buckets names the same few
+    // hundred applications tens of thousands of times, and ordered lookups compare long names.
+    std::unordered_map<std::string_view, Entry> totals;
     std::int64_t snapshots = 0;
     for (const auto& bucket : buckets) {
         if (bucket.start < start || bucket.start > end)
             continue;
         snapshots += bucket.unattributedCPU.samples;
         for (const auto& [name, entry] : bucket.apps)
-            addTotals(result[name], entry, true);
-        addTotals(result[unattributedKey], bucket.unattributedCPU, false);
+            addTotals(totals[name], entry, true);
+        addTotals(totals[unattributedKey], bucket.unattributedCPU, false);
     }
-    for (auto& [name, entry] : result)
+    std::map<std::string, Entry> result;
+    for (auto& [name, entry] : totals) {
         entry.periodSamples = snapshots;
+        result.emplace(std::string(name), entry);
+    }
     return result;
 }
 

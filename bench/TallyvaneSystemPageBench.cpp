@@ -137,16 +137,20 @@ struct WeekPage {
     }
 };
 
-// The whole page, then what each monitor's publication rebuilds.
+// The page's 30-second step (the clock moves on, the sections of unchanged readings are kept
+// until the week's start passes a bucket), what each monitor's publication rebuilds, and both at
+// once, which rebuilds every section.
 void BM_PageRedrawWeek200Apps(benchmark::State& state)
 {
     WeekPage week;
     const auto parts = unsigned(state.range(0));
     for (auto _ : state) {
-        if (parts == 0)
-            week.page->redraw();
-        else
+        if (parts == 0) {
+            week.pageClock.advance(Seconds(30));
+            week.page->tick();
+        } else {
             week.page->refresh(parts);
+        }
     }
     state.counters["summaries"] = week.page->summariesComputed();
     state.counters["bands"] = double(week.page->cpuChart()->bands().size());
@@ -155,6 +159,7 @@ BENCHMARK(BM_PageRedrawWeek200Apps)
     ->Arg(0)
     ->Arg(SystemWorkspace::kProcessParts)
     ->Arg(SystemWorkspace::kGaugeParts)
+    ->Arg(SystemWorkspace::kGaugeParts | SystemWorkspace::kProcessParts)
     ->Unit(benchmark::kMillisecond);
 
 // The redraw's computations alone, without the widgets.

@@ -43,6 +43,7 @@ MenuTile::MenuTile(const QString& title, QWidget* content, QColor titleColor, QW
     layout->addWidget(m_title);
     layout->addWidget(content);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    keepImage();
 }
 
 MenuChip::MenuChip(const QString& text, ChipTone tone, QWidget* parent)

@@ -16,17 +16,29 @@ RoundedPanel::RoundedPanel(Style style, QWidget* parent)
 void RoundedPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const QColor fill = m_style.fill ? m_style.fill() : QColor();
+    const QColor border = m_style.border ? m_style.border() : QColor();
+    if (!m_keepImage) {
+        drawPanel(painter, fill, border);
+        return;
+    }
+    m_cache.paint(painter, size(), { fill.rgba64(), border.rgba64() },
+        [&](QPainter& target) { drawPanel(target, fill, border); });
+}
+
+void RoundedPanel::drawPanel(QPainter& painter, const QColor& fill, const QColor& border) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect());
-    if (m_style.fill) {
+    if (fill.isValid()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_style.fill());
+        painter.setBrush(fill);
         painter.drawRoundedRect(bounds, m_style.radius, m_style.radius);
     }
-    if (m_style.border) {
+    if (border.isValid()) {
         // The border lies inside the edge.
         const double inset = m_style.borderWidth / 2;
-        painter.setPen(QPen(m_style.border(), m_style.borderWidth));
+        painter.setPen(QPen(border, m_style.borderWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(
             bounds.adjusted(inset, inset, -inset, -inset), m_style.radius - inset, m_style.radius - inset);

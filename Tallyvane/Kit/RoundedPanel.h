@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "Tallyvane/Kit/PaintCache.h"
+
 namespace tallyvane {
 
 // A widget that paints a rounded background (and optionally a border inside its edge) behind
@@ -22,11 +24,19 @@ public:
 
     explicit RoundedPanel(Style style, QWidget* parent = nullptr);
 
+    // Keeps the drawn panel as an image between paints: for the small tiles of a dropdown that
+    // redraws every second (an image costs the panel's area in memory at the screen's resolution).
+    void keepImage() { m_keepImage = true; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawPanel(QPainter& painter, const QColor& fill, const QColor& border) const;
+
     Style m_style;
+    bool m_keepImage = false;
+    PaintCache m_cache;
 };
 
 // The colour of text in a hierarchical style at a given opacity.

@@ -16,6 +16,7 @@
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthShareBar.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -45,35 +46,6 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing = 8)
     layout->setSpacing(spacing);
     return layout;
 }
-
-// The 50 x 5 share bar: blue download, then teal upload, on a faint capsule.
-class ShareBar : public QWidget {
-public:
-    ShareBar(std::pair<double, double> widths, QWidget* parent)
-        : QWidget(parent)
-        , m_widths(widths)
-    {
-        setFixedSize(int(BandwidthMenu::kBarWidth), 5);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), 2.5, 2.5);
-        auto track = TextStyles::color(Tone::primary);
-        track.setAlphaF(0.1f);
-        painter.fillPath(capsule, track);
-        painter.setClipPath(capsule);
-        painter.fillRect(QRectF(0, 0, m_widths.first, 5), MeterChartStyle::blue().resolve());
-        painter.fillRect(QRectF(m_widths.first, 0, m_widths.second, 5), MeterChartStyle::teal().resolve());
-    }
-
-private:
-    std::pair<double, double> m_widths;
-};
 
 // A plain button whose whole row is the click target; its children only draw.
 class RowButton : public QPushButton {
@@ -298,9 +270,9 @@ void BandwidthDropdownPage::updateChart()
         BandwidthMenu::isTenMinutes(chosen), [this](double rate) { return rateText(rate); });
 }
 
-QWidget* BandwidthDropdownPage::makeRow(const BandwidthMenu::Row& row, double scale, bool live, QWidget* parent)
+QWidget* BandwidthDropdownPage::makeRow(std::size_t index, double scale, bool live, QWidget* parent)
 {
-    const auto settings = m_services.bandwidth.settings();
+    const auto& row = m_rows[index];
     auto* button = new RowButton(parent);
     button->setObjectName(QStringLiteral("appRow"));
     button->setAccessibleName(QString::fromStdString(row.id));
@@ -313,26 +285,48 @@ QWidget* BandwidthDropdownPage::makeRow(const BandwidthMenu::Row& row, double sc
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(name, 1);
     layout->addSpacing(6);
-    layout->addWidget(new ShareBar(BandwidthMenu::barWidths(row, scale), button));
+    RowParts parts;
+    parts.bar = new BandwidthShareBar(BandwidthMenu::barWidths(row, scale), button);
+    layout->addWidget(parts.bar);
     auto* figures = new QWidget(button);
     figures->setFixedWidth(70);
     auto* column = new QVBoxLayout(figures);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* down = textLabel(BandwidthMenu::figure(row.down, live, settings.units, settings.unitScale),
-        TextStyle::callout, Tone::primary, "appDown", figures);
-    auto* up = textLabel("\u2191 " + BandwidthMenu::figure(row.up, live, settings.units, settings.unitScale),
-        TextStyle::caption2, Tone::secondary, "appUp", figures);
-    for (auto* figure : { down, up }) {
+    parts.down = textLabel({}, TextStyle::callout, Tone::primary, "appDown", figures);
+    parts.up = textLabel({}, TextStyle::caption2, Tone::secondary, "appUp", figures);
+    for (auto* figure : { parts.down, parts.up }) {
         figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         column->addWidget(figure);
     }
     layout->addWidget(figures);
     for (auto* child : button->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (row.app && m_services.openAppDetail)
-        connect(button, &QPushButton::clicked, this, [open = m_services.openAppDetail, app = *row.app] { open(app); });
+    // The row opens the record it shows at the time of the click; its figures change in place.
+    if (m_services.openAppDetail)
+        connect(button, &QPushButton::clicked, this, [this, index] {
+            if (index < m_rows.size() && m_rows[index].app)
+                m_services.openAppDetail(*m_rows[index].app);
+        });
+    m_rowParts.push_back(parts);
+    updateRow(index, scale, live);
     return button;
+}
+
+void BandwidthDropdownPage::updateRow(std::size_t index, double scale, bool live)
+{
+    const auto settings = m_services.bandwidth.settings();
+    const auto& row = m_rows[index];
+    const auto& parts = m_rowParts[index];
+    parts.bar->setWidths(BandwidthMenu::barWidths(row, scale));
+    // QLabel repaints and asks for a new layout on every setText, even of the same text.
+    const auto setText = [](QLabel& label, const std::string& text) {
+        const auto shown = QString::fromStdString(text);
+        if (label.text() != shown)
+            label.setText(shown);
+    };
+    setText(*parts.down, BandwidthMenu::figure(row.down, live, settings.units, settings.unitScale));
+    setText(*parts.up, "\u2191 " + BandwidthMenu::figure(row.up, live, settings.units, settings.unitScale));
 }
 
 QWidget* BandwidthDropdownPage::makeList()
@@ -344,21 +338,20 @@ QWidget* BandwidthDropdownPage::makeList()
     m_rows = BandwidthMenu::rows(source, live, m_services.applications.matcher());
     const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
     const bool perApp = bandwidth.model().state().settings.perAppBandwidth;
-    const auto settings = bandwidth.settings();
-    // What the list would show; an unchanged list is not built again.
+    // What the list would show apart from the rows' figures and bars: while it stays the same,
+    // the rows are updated in place and only their changed figures repaint.
     const double scale = BandwidthMenu::barScale(m_rows);
     auto signature = fmt::format("{}|{}|{}|{}|", live, m_moreApps, m_rows.size() > BandwidthMenu::kFewRows,
         shown == 0 ? BandwidthMenu::emptySentence(live, perApp) : std::string());
-    for (std::size_t i = 0; i < shown; ++i) {
-        const auto& row = m_rows[i];
-        const auto [down, up] = BandwidthMenu::barWidths(row, scale);
-        fmt::format_to(std::back_inserter(signature), "{}\x1f{}\x1f{}\x1f{}\x1f{:.1f}\x1f{:.1f}\x1e", row.name,
-            row.icon, BandwidthMenu::figure(row.down, live, settings.units, settings.unitScale),
-            BandwidthMenu::figure(row.up, live, settings.units, settings.unitScale), down, up);
-    }
-    if (m_list && signature == m_shownList)
+    for (std::size_t i = 0; i < shown; ++i)
+        fmt::format_to(std::back_inserter(signature), "{}\x1f{}\x1e", m_rows[i].name, m_rows[i].icon);
+    if (m_list && signature == m_shownList) {
+        for (std::size_t i = 0; i < shown; ++i)
+            updateRow(i, scale, live);
         return nullptr;
+    }
     m_shownList = std::move(signature);
+    m_rowParts.clear();
     auto* list = new QWidget(this);
     list->setObjectName(QStringLiteral("appList"));
     auto* layout = new QVBoxLayout(list);
@@ -370,7 +363,7 @@ QWidget* BandwidthDropdownPage::makeList()
         return list;
     }
     for (std::size_t i = 0; i < shown; ++i)
-        layout->addWidget(makeRow(m_rows[i], scale, live, list));
+        layout->addWidget(makeRow(i, scale, live, list));
     if (m_rows.size() > BandwidthMenu::kFewRows) {
         auto* more
             = new QPushButton(m_moreApps ? QStringLiteral("Show fewer") : QStringLiteral("Show more apps"), list);

@@ -25,6 +25,7 @@ namespace tallyvane {
 class BandwidthAppDirectory;
 class BandwidthModel;
 class BandwidthRateChart;
+class BandwidthShareBar;
 class MenuSparkline;
 class DefaultsStore;
 class SystemMonitor;
@@ -80,7 +81,9 @@ private:
     QWidget* makeList();
     QWidget* makeSpeedTestRow(const BandwidthMenu::SpeedTestState& state);
     QWidget* makeFooter();
-    QWidget* makeRow(const BandwidthMenu::Row& row, double scale, bool live, QWidget* parent);
+    // Row `index` of `m_rows`; its changing parts are added to `m_rowParts`.
+    QWidget* makeRow(std::size_t index, double scale, bool live, QWidget* parent);
+    void updateRow(std::size_t index, double scale, bool live);
     void updateChart();
     void redraw();
     void replace(QPointer<QWidget>& slot, QWidget* fresh);
@@ -96,6 +99,13 @@ private:
     std::string m_shownList;
     std::string m_shownFooter;
     std::array<TileParts, 2> m_tileParts;
+    // The changing parts of the shown rows, in the order of `m_rows`.
+    struct RowParts {
+        BandwidthShareBar* bar = nullptr;
+        QLabel* down = nullptr;
+        QLabel* up = nullptr;
+    };
+    std::vector<RowParts> m_rowParts;
     QPointer<QWidget> m_status;
     QPointer<QWidget> m_tiles;
     BandwidthRateChart* m_chart = nullptr;

@@ -102,9 +102,13 @@ void BandwidthRateChart::paintEvent(QPaintEvent*)
     const auto blue = MeterChartStyle::blue().resolve();
     const auto teal = MeterChartStyle::teal().resolve();
 
-    QPainterPath background;
-    background.addRoundedRect(QRectF(0, 0, w, h), 6, 6);
-    painter.fillPath(background, withAlpha(primary, 0.03));
+    const auto backdrop = withAlpha(primary, 0.03);
+    m_background.paint(painter, QSize(width(), int(h)), { backdrop.rgba64() }, [&](QPainter& target) {
+        target.setRenderHint(QPainter::Antialiasing);
+        QPainterPath background;
+        background.addRoundedRect(QRectF(0, 0, w, h), 6, 6);
+        target.fillPath(background, backdrop);
+    });
 
     const auto shape = BandwidthMenu::geometry(m_points, w, h);
     drawSeries(painter, shape.x, shape.down, shape.base, blue);

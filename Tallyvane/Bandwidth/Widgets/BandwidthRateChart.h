@@ -10,6 +10,7 @@
 #include "MeterCore/Calendar.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuChart.h"
 #include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Kit/PaintCache.h"
 
 namespace tallyvane {
 
@@ -55,6 +56,7 @@ private:
     bool m_tenMinutes = true;
     RateText m_rateText;
     std::optional<std::size_t> m_inspected;
+    PaintCache m_background;
 };
 
 } // namespace tallyvane

@@ -57,6 +57,23 @@ std::string wholeText(double value)
     return ModelTexts::wholeNumberText(value);
 }
 
+DayChartContent todayChart(const OverviewBriefing& brief, std::string title,
+    const std::vector<OverviewBriefing::TimePoint>& hours, const std::optional<OverviewBriefing::Range>& band,
+    QColor color, DayChartContent::Style style)
+{
+    DayChartContent chart;
+    chart.title = std::move(title);
+    chart.series.reserve(hours.size());
+    for (const auto& point : hours)
+        chart.series.emplace_back(point.time, point.value);
+    chart.start = brief.startOfDay;
+    chart.now = brief.now;
+    chart.band = band;
+    chart.color = color;
+    chart.style = style;
+    return chart;
+}
+
 } // namespace tallyvane::MeterCards
 
 namespace tallyvane {

@@ -112,6 +112,10 @@ MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& 
 OverviewBriefing::Tone networkTone(const OverviewBriefing& brief);
 // 0 "Nominal", 1 "Fair", 2 "Serious", 3 "Critical"; unknown "—".
 std::string thermalStateText(ThermalState state);
+// A card's chart of today's hours over the briefing's day, up to its moment.
+DayChartContent todayChart(const OverviewBriefing& brief, std::string title,
+    const std::vector<OverviewBriefing::TimePoint>& hours, const std::optional<OverviewBriefing::Range>& band,
+    QColor color, DayChartContent::Style style);
 // 11 and up "extreme", 8 "very high", 6 "high", 3 "moderate", else "low".
 std::string uvIndexWord(double index);
 

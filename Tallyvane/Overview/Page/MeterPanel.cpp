@@ -13,6 +13,7 @@
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/DayChart.h"
 #include "Tallyvane/Overview/Page/HourStripView.h"
+#include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 #include "Tallyvane/Overview/Page/StateTag.h"
 #include "Tallyvane/Overview/Page/TopList.h"
 
@@ -147,8 +148,8 @@ QWidget* readoutCell(const Readout& readout, QWidget* parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(1);
     stack->addWidget(panelLabel(readout.label, TextStyle::callout, Tone::secondary, cell));
-    auto* value = panelLabel(readout.value, TextStyle::title3, Tone::primary, cell, QFont::DemiBold);
-    value->setWordWrap(true);
+    auto* value = new ReadoutValueLabel(QString::fromStdString(readout.value), cell);
+    TextStyles::apply(*value, TextStyle::title3, Tone::primary, QFont::DemiBold);
     TextStyles::applyColor(*value, MeterPanel::readoutColor(readout));
     stack->addWidget(value);
     if (readout.note) {

@@ -135,15 +135,8 @@ MeterCardContent models(const OverviewBriefing& brief, const MeterCardContext& c
         card.leadText = "No allowance readings yet. Check Settings \u2192 Accounts.";
     }
 
-    DayChartContent chart;
-    chart.title = "Tokens per hour, today";
-    for (const auto& point : brief.tokenHours)
-        chart.series.emplace_back(point.time, point.value);
-    chart.start = brief.startOfDay;
-    chart.now = brief.now;
-    chart.band = brief.tokenBand;
-    chart.color = MeterChartStyle::claude();
-    chart.style = DayChartContent::Style::bars;
+    auto chart = todayChart(brief, "Tokens per hour, today", brief.tokenHours, brief.tokenBand,
+        MeterChartStyle::claude(), DayChartContent::Style::bars);
     chart.summary = [](double largest) {
         return "Tokens per hour today. Highest " + ModelTexts::compactTokenCount(static_cast<std::int64_t>(largest))
             + " in one hour.";

@@ -98,15 +98,8 @@ MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& 
     card.leadText = "used today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
 
     card.connection = MeterCardContent::Connection { brief.path, brief.rssi };
-    DayChartContent chart;
-    chart.title = "Data per hour, today";
-    for (const auto& point : brief.timeline.network)
-        chart.series.emplace_back(point.time, point.value);
-    chart.start = brief.startOfDay;
-    chart.now = brief.now;
-    chart.band = brief.networkBand;
-    chart.color = MeterChartStyle::blue();
-    chart.style = DayChartContent::Style::bars;
+    auto chart = todayChart(brief, "Data per hour, today", brief.timeline.network, brief.networkBand,
+        MeterChartStyle::blue(), DayChartContent::Style::bars);
     chart.summary
         = [](double largest) { return "Data per hour today. Highest " + bytesTotal(largest) + " in one hour."; };
     card.chart = std::move(chart);

@@ -15,6 +15,9 @@ namespace tallyvane {
 
 namespace {
 
+constexpr int kControlInset = 10; // of the controls from the outline
+constexpr int kControlGap = 4; // between the controls' band and the card
+
 // The dashed accent outline drawn over the whole section; it lets every click through.
 class DashedOutline : public QWidget {
 public:
@@ -62,7 +65,6 @@ OverviewEditFrame::OverviewEditFrame(
     , m_outline(new DashedOutline(this))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     card->setParent(this);
     layout->addWidget(card);
     if (hidden) {
@@ -91,6 +93,9 @@ OverviewEditFrame::OverviewEditFrame(
     connect(earlier, &QToolButton::clicked, this, [=] { later_([=] { controls.move(which, -1); }); });
     connect(later, &QToolButton::clicked, this, [=] { later_([=] { controls.move(which, +1); }); });
     connect(visibility, &QToolButton::clicked, this, [=] { later_([=] { controls.toggleHidden(which); }); });
+    // The controls get a band of their own above the card: laid over it they covered the card's
+    // header and its "Open" link.
+    layout->setContentsMargins(0, kControlInset + m_buttons->sizeHint().height() + kControlGap, 0, 0);
     m_outline->raise();
     m_buttons->raise();
 }
@@ -100,7 +105,7 @@ void OverviewEditFrame::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_outline->setGeometry(rect());
     const QSize buttons = m_buttons->sizeHint();
-    m_buttons->setGeometry(width() - 10 - buttons.width(), 10, buttons.width(), buttons.height());
+    m_buttons->setGeometry(width() - kControlInset - buttons.width(), kControlInset, buttons.width(), buttons.height());
 }
 
 } // namespace tallyvane

@@ -9,7 +9,8 @@
 namespace tallyvane {
 
 // A section of the overview in edit mode: the card (faded when hidden) under a dashed outline,
-// with its move-earlier, move-later and hide/show buttons at the top right.
+// with its move-earlier, move-later and hide/show buttons at the top right, in a band above the
+// card so they cover none of it.
 class OverviewEditFrame : public QWidget {
     Q_OBJECT
 public:

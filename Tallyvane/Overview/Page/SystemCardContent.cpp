@@ -130,15 +130,8 @@ MeterCardContent system(const OverviewBriefing& brief, const MeterCardContext& c
     if (brief.cpuAvgToday)
         card.leadText += " \u00b7 " + wholeText(*brief.cpuAvgToday) + "% average today";
 
-    DayChartContent chart;
-    chart.title = "CPU, today";
-    for (const auto& point : brief.timeline.cpu)
-        chart.series.emplace_back(point.time, point.value);
-    chart.start = brief.startOfDay;
-    chart.now = brief.now;
-    chart.band = brief.cpuBand;
-    chart.color = MeterChartStyle::orange();
-    chart.style = DayChartContent::Style::line;
+    auto chart = todayChart(brief, "CPU, today", brief.timeline.cpu, brief.cpuBand, MeterChartStyle::orange(),
+        DayChartContent::Style::line);
     chart.maxValue = 100;
     chart.summary
         = [](double largest) { return "CPU today, hourly averages. Highest " + wholeText(largest) + " percent."; };

@@ -49,6 +49,26 @@ public:
         m_other += percent;
     }
 
+    // Adds a bucket's applications, ordered by name as the archive keeps them, matched against
+    // the named ones in one pass: a week holds a thousand buckets of forty names each.
+    void addOrdered(const std::map<std::string, ProcessUsageArchive::Entry>& apps)
+    {
+        if (m_order.size() != m_named.size()) {
+            for (std::size_t i = 0; i < m_named.size(); ++i)
+                m_order.emplace_back(m_named[i], i);
+            std::sort(m_order.begin(), m_order.end());
+        }
+        auto next = m_order.begin();
+        for (const auto& [name, entry] : apps) {
+            while (next != m_order.end() && next->first < name)
+                ++next;
+            if (next != m_order.end() && next->first == name)
+                m_values[next->second] += entry.averageCPU();
+            else
+                m_other += entry.averageCPU();
+        }
+    }
+
     void flush(std::vector<CPUPoint>& points, Date time)
     {
         for (std::size_t i = 0; i < m_named.size(); ++i) {
@@ -62,6 +82,7 @@ public:
 private:
     const std::vector<std::string>& m_named;
     std::vector<double> m_values;
+    std::vector<std::pair<std::string_view, std::size_t>> m_order;
     double m_other = 0;
 };
 
@@ -170,8 +191,7 @@ std::vector<CPUPoint> archiveSeries(
     for (const auto& bucket : archive.buckets) {
         if (bucket.start < start)
             continue;
-        for (const auto& [name, entry] : bucket.apps)
-            step.add(name, entry.averageCPU());
+        step.addOrdered(bucket.apps);
         step.add(kSystemName, bucket.unattributedCPU.averageCPU());
         step.flush(points, bucket.start);
     }

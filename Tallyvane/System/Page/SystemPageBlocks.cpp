@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTabBar>
 
 #include <algorithm>
@@ -29,16 +30,23 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
 
 QWidget* swatch(const QColor& color, QWidget* parent)
 {
+    // A page shows a few dozen swatches of a dozen colours: each colour is painted once and kept
+    // in the application's pixmap cache for the next redraw.
+    const QString key = QStringLiteral("system-swatch-") + QString::number(color.rgba(), 16);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(18, 18);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(0, 0, 9, 9), 2, 2);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
+    }
     auto* box = new QLabel(parent);
-    QPixmap pixmap(18, 18);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(0, 0, 9, 9), 2, 2);
-    painter.end();
     box->setPixmap(pixmap);
     box->setFixedSize(9, 9);
     return box;

@@ -29,6 +29,12 @@ double physicalMemory(const SystemReadings::Values& latest, double machineBytes)
     return found != latest.end() ? found->second : machineBytes;
 }
 
+std::size_t bucketsFrom(const ProcessUsageArchive& archive, std::optional<Date> start)
+{
+    return std::size_t(std::count_if(archive.buckets.begin(), archive.buckets.end(),
+        [&](const ProcessUsageArchive::Bucket& bucket) { return !start || bucket.start >= *start; }));
+}
+
 std::string machineSummary(int processors, double physicalMemory, const std::optional<ProcessUsageSnapshot>& snapshot,
     const Calendar& calendar, ClockText::HourCycle cycle)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MeterCore/Calendar.h"
+#include "MeterCore/ProcessUsageArchive.h"
 #include "MeterCore/ProcessUsageSnapshot.h"
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Charts/ClockText.h"
@@ -19,6 +20,10 @@ int activeProcessors();
 double machineMemory();
 // The latest "memory.physical", else the machine's own size.
 double physicalMemory(const SystemReadings::Values& latest, double machineBytes);
+
+// How many of the archive's buckets start at `start` or later (all without a start). For one
+// archive, two starts with the same count select the same buckets.
+std::size_t bucketsFrom(const ProcessUsageArchive& archive, std::optional<Date> start);
 
 // "8 cores · 16 GB · updated 14:05 · estimates"; the last two parts only with a snapshot.
 std::string machineSummary(int processors, double physicalMemory, const std::optional<ProcessUsageSnapshot>& snapshot,

@@ -139,7 +139,8 @@ void SystemWorkspace::tick()
 
 void SystemWorkspace::scheduleRedraw()
 {
-    scheduleRefresh(kGaugeParts | kProcessParts);
+    // No new readings: the sections whose choices changed are rebuilt.
+    scheduleRefresh(0);
 }
 
 void SystemWorkspace::scheduleRefresh(unsigned parts)
@@ -199,10 +200,43 @@ void SystemWorkspace::resizeEvent(QResizeEvent* event)
         redraw();
 }
 
-void SystemWorkspace::redraw()
+void SystemWorkspace::absorb(unsigned parts)
 {
+    m_processRevision += (parts & kProcessParts) ? 1 : 0;
+    m_gaugeRevision += (parts & kGaugeParts) ? 1 : 0;
     m_redrawPending = false;
     m_dirty = 0;
+}
+
+SystemWorkspace::SectionKey SystemWorkspace::memoryKey(double physical) const
+{
+    const auto period = memoryPeriod();
+    SectionKey key;
+    key.processRevision = m_processRevision;
+    key.period = period;
+    key.physical = physical;
+    if (period == SystemPeriod::now)
+        key.gaugeRevision = m_gaugeRevision; // the placement bar reads the gauges
+    else
+        key.bucketsInPeriod = SystemPageFrame::bucketsFrom(
+            m_services.monitor.processes().archive(), SystemPeriods::start(period, m_now, m_calendar));
+    key.expanded = m_expanded;
+    return key;
+}
+
+SystemWorkspace::SectionKey SystemWorkspace::cpuKey() const
+{
+    SectionKey key;
+    key.processRevision = m_processRevision;
+    key.period = cpuPeriod();
+    key.bucketsInPeriod = SystemPageFrame::bucketsFrom(
+        m_services.monitor.processes().archive(), SystemPeriods::start(key.period, m_now, m_calendar));
+    return key;
+}
+
+void SystemWorkspace::redraw()
+{
+    absorb(m_dirty);
     // The full page width, margins included, decides between rows and columns.
     const int width = this->width();
     m_builtWide = int(width >= kWideWidth);
@@ -221,9 +255,16 @@ void SystemWorkspace::redraw()
     column->addWidget(m_parts.summary);
     m_parts.cards = cards(frame, width);
     column->addWidget(m_parts.cards);
-    m_parts.memory = memorySection(frame, summaries);
+    // The sections of per-application readings are the costly ones; unchanged, they move over.
+    if (auto key = memoryKey(frame.physical); !m_parts.memory || key != m_memoryKey) {
+        m_parts.memory = memorySection(frame, summaries);
+        m_memoryKey = std::move(key);
+    }
     column->addWidget(m_parts.memory);
-    m_parts.cpu = cpuSection(frame, summaries);
+    if (auto key = cpuKey(); !m_parts.cpu || key != m_cpuKey) {
+        m_parts.cpu = cpuSection(frame, summaries);
+        m_cpuKey = std::move(key);
+    }
     column->addWidget(m_parts.cpu);
     m_parts.history = historySection(frame);
     column->addWidget(m_parts.history);
@@ -244,14 +285,12 @@ void SystemWorkspace::redraw()
 
 void SystemWorkspace::refresh(unsigned parts)
 {
-    m_redrawPending = false;
-    m_dirty = 0;
+    absorb(parts | m_dirty);
     // The paused line comes and goes with the whole page.
     if (!m_parts.summary || m_services.monitor.enabled() != m_builtEnabled) {
         redraw();
         return;
     }
-    const double physicalBefore = m_builtPhysical;
     const Frame frame = currentFrame();
     PeriodSummaries summaries(m_services.monitor.processes().archive(), m_now, m_calendar);
     const auto replace = [this](QWidget*& part, QWidget* fresh) {
@@ -265,12 +304,15 @@ void SystemWorkspace::refresh(unsigned parts)
     // placement bar, the history, battery and storage; the readings the memory and CPU sections.
     replace(m_parts.summary, summaryLine(frame));
     replace(m_parts.cards, cards(frame, width));
-    const bool gauges = parts & kGaugeParts;
-    if (parts & kProcessParts || (gauges && memoryPeriod() == SystemPeriod::now) || frame.physical != physicalBefore)
+    if (auto key = memoryKey(frame.physical); key != m_memoryKey) {
         replace(m_parts.memory, memorySection(frame, summaries));
-    if (parts & kProcessParts)
+        m_memoryKey = std::move(key);
+    }
+    if (auto key = cpuKey(); key != m_cpuKey) {
         replace(m_parts.cpu, cpuSection(frame, summaries));
-    if (gauges) {
+        m_cpuKey = std::move(key);
+    }
+    if (parts & kGaugeParts) {
         replace(m_parts.history, historySection(frame));
         replace(m_parts.battery, batterySection(frame));
         replace(m_parts.storage, storageSection(frame));
@@ -283,8 +325,8 @@ SystemWorkspace::Frame SystemWorkspace::currentFrame()
 {
     const auto& monitor = m_services.monitor;
     m_colors.emplace(monitor.processes().latest());
-    m_builtPhysical = SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory);
-    return { monitor.latest(), monitor.processes().latest(), m_builtPhysical };
+    return { monitor.latest(), monitor.processes().latest(),
+        SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory) };
 }
 
 void SystemWorkspace::offerActions()

@@ -95,6 +95,20 @@ private:
         const std::optional<ProcessUsageSnapshot>& snapshot;
         double physical;
     };
+    // What a section of per-application readings was built from: it is kept as built, across
+    // redraws, until one of these changes (a tick moves the week's start by far less than a bucket).
+    struct SectionKey {
+        unsigned processRevision = 0;
+        unsigned gaugeRevision = 0;
+        SystemPeriod period = SystemPeriod::now;
+        std::size_t bucketsInPeriod = 0;
+        double physical = 0;
+        std::set<std::string> expanded;
+        bool operator==(const SectionKey&) const = default;
+    };
+    SectionKey memoryKey(double physical) const;
+    SectionKey cpuKey() const;
+    void absorb(unsigned parts);
     void settleRanges();
     void scheduleRedraw();
     void scheduleRefresh(unsigned parts);
@@ -133,8 +147,11 @@ private:
         QWidget* battery = nullptr;
         QWidget* storage = nullptr;
     } m_parts;
+    std::optional<SectionKey> m_memoryKey;
+    std::optional<SectionKey> m_cpuKey;
+    unsigned m_processRevision = 0;
+    unsigned m_gaugeRevision = 0;
     bool m_builtEnabled = true;
-    double m_builtPhysical = 0;
     int m_builtWide = -1;
     int m_summariesComputed = 0;
     CPUStackView* m_cpuChart = nullptr;

@@ -253,7 +253,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     const auto rows
         = live ? CPURows::live(frame.snapshot, processes.live()) : CPURows::fromSummaries(summaries.of(period));
     const auto named = CPURows::namedApps(rows);
-    const auto series = live
+    auto series = live
         ? CPURows::liveSeries(processes.live(), named)
         : CPURows::archiveSeries(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
 
@@ -275,9 +275,11 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         chart->setCalendar(m_calendar);
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(210);
-        chartContent.readout = [series, live, calendar = m_calendar, cycle = m_hourCycle](double x) {
+        // The two read-outs share one copy of the points: a week holds thousands.
+        auto shared = std::make_shared<const std::vector<CPUPoint>>(std::move(series));
+        chartContent.readout = [shared, live, calendar = m_calendar, cycle = m_hourCycle](double x) {
             return std::optional(ChartReadout {
-                x, CPUStackContent::readout(series, dateFromUnixSeconds(x), live, calendar, cycle), {} });
+                x, CPUStackContent::readout(*shared, dateFromUnixSeconds(x), live, calendar, cycle), {} });
         };
         auto legendNames = std::vector<std::pair<std::string, QColor>>();
         for (const auto& band : chartContent.series)
@@ -295,9 +297,9 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         legend->addStretch(1);
         chartColumn->addLayout(legend);
         auto* readout = label(" ", content, TextStyle::caption);
-        connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, series, live] {
+        connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, shared, live] {
             const auto current = chart->currentReadout();
-            readout->setText(QString::fromStdString(CPUStackContent::readout(series,
+            readout->setText(QString::fromStdString(CPUStackContent::readout(*shared,
                 current ? std::optional(dateFromUnixSeconds(current->x)) : std::nullopt, live, m_calendar,
                 m_hourCycle)));
         });

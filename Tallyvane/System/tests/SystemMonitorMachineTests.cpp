@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -49,6 +52,31 @@ bool machineHasWiFi()
         if (std::filesystem::exists(entry.path() / "wireless"))
             return true;
     return false;
+}
+
+extern "C" char** environ;
+
+// Starts a shell that counts to `steps` and ends: a short-lived process that keeps a core busy.
+pid_t spawnCounter(int steps)
+{
+    const std::string script = "i=0; while [ $i -lt " + std::to_string(steps) + " ]; do i=$((i+1)); done";
+    char shell[] = "/bin/sh";
+    char flag[] = "-c";
+    std::string text = script;
+    char* argv[] = { shell, flag, text.data(), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    return pid;
+}
+
+// CPU time of this program (RUSAGE_SELF) or of its ended and waited-for children, in nanoseconds.
+double cpuNanos(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto nanos = [](const timeval& time) { return double(time.tv_sec) * 1e9 + double(time.tv_usec) * 1e3; };
+    return nanos(usage.ru_utime) + nanos(usage.ru_stime);
 }
 
 std::string ownName()
@@ -199,6 +227,55 @@ TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSa
     EXPECT_TRUE(monitor.latest().contains("memory.physical"));
     monitor.flushWrites();
     EXPECT_TRUE(std::filesystem::exists(cache() / "system-gauges.json")) << "every stop saves the archive";
+}
+
+TEST_F(SystemMonitorMachineTest, ABurstOfShortLivedChildrenIsCreditedToTheProgramThatStartedThem)
+{
+    SystemMonitor& monitor = makeMonitor();
+    monitor.start(true);
+    // Reads come every 10 s, give or take the young-process watch's step.
+    for (int step = 0; step < 60 && !monitor.processes().latest(); ++step)
+        run(0.5);
+    ASSERT_TRUE(monitor.processes().latest());
+    const Date firstRead = monitor.processes().latest()->time;
+    const double selfBefore = cpuNanos(RUSAGE_SELF);
+    const double childrenBefore = cpuNanos(RUSAGE_CHILDREN);
+
+    // Forty shells of a few tens of milliseconds each, four at a time, the young-process watch
+    // looking while they run; each is waited for, and none is alive at the next read.
+    for (int round = 0; round < 10; ++round) {
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            children.push_back(spawnCounter(20'000));
+            ASSERT_GT(children.back(), 0);
+        }
+        run(0.5);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+    for (int step = 0; step < 40 && monitor.processes().latest()->time == firstRead; ++step)
+        run(0.5);
+    const auto& latest = monitor.processes().latest();
+    ASSERT_NE(latest->time, firstRead) << "no second read";
+    const double interval = (latest->time - firstRead).count();
+    const auto percent = [&](double nanos) { return nanos / (interval * 1e9) * 100; };
+    const double children = percent(cpuNanos(RUSAGE_CHILDREN) - childrenBefore);
+    const double self = percent(cpuNanos(RUSAGE_SELF) - selfBefore);
+    ASSERT_GT(children, 2 * self) << "the burst kept a core busy for a while";
+
+    // The shells' time comes back through this program's count of reaped children: its item
+    // carries its own time and theirs, not its own alone, and none of it twice.
+    const std::string name = ownName();
+    const ProcessItemUsage* own = nullptr;
+    for (const AppUsage& app : latest->apps)
+        for (const ProcessItemUsage& item : app.items)
+            own = item.label == name ? &item : own;
+    ASSERT_NE(own, nullptr);
+    EXPECT_GE(own->cpu, 0.8 * (self + children)) << "own " << self << "%, children " << children << "%";
+    EXPECT_LE(own->cpu, 1.2 * (self + children) + 2) << "own " << self << "%, children " << children << "%";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthShareBar.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Kit/MenuFooter.h"
@@ -45,14 +46,17 @@ protected:
     }
     std::unique_ptr<BandwidthDropdownPage> dropdown(StatusDropdownHooks hooks = {})
     {
-        auto page = std::make_unique<BandwidthDropdownPage>(
-            BandwidthDropdownPage::Services { .bandwidth = store(),
-                .defaults = *m_defaults,
-                .applications = m_directory,
-                .openAppDetail = [this](const AppBandwidth& app) { m_opened.push_back(app.displayName); },
-                .clock = m_clock,
-                .calendar = Calendar::utc(),
-                .cycle = ClockText::HourCycle::twentyFourHour },
+        auto page = std::make_unique<BandwidthDropdownPage>(BandwidthDropdownPage::Services { .bandwidth = store(),
+                                                                .defaults = *m_defaults,
+                                                                .applications = m_directory,
+                                                                .openAppDetail =
+                                                                    [this](const AppBandwidth& app) {
+                                                                        m_opened.push_back(app.displayName);
+                                                                        m_openedRates.push_back(app.downloadBps);
+                                                                    },
+                                                                .clock = m_clock,
+                                                                .calendar = Calendar::utc(),
+                                                                .cycle = ClockText::HourCycle::twentyFourHour },
             std::move(hooks));
         page->resize(page->sizeHint());
         return page;
@@ -68,6 +72,7 @@ protected:
     } };
     std::unique_ptr<BandwidthStatusItem> m_item;
     std::vector<std::string> m_opened;
+    std::vector<double> m_openedRates;
 };
 
 TEST_F(BandwidthItemTest, FaceShowsTheRatesOrThePauseSignWithAThreeLineTooltip)
@@ -157,6 +162,41 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0]->textFormat(), Qt::PlainText);
     EXPECT_EQ(names[0]->text(), "<b>evil</b>");
+}
+
+TEST_F(BandwidthItemTest, NewFiguresOfTheSameAppsChangeTheRowsInPlace)
+{
+    publishApps({ { "curl", 4000 }, { "wget", 1000 } });
+    auto page = dropdown();
+    const auto rows = page->findChildren<QPushButton*>(QStringLiteral("appRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const auto bars = [&] {
+        std::vector<std::pair<double, double>> result;
+        for (const auto* bar : page->findChildren<BandwidthShareBar*>())
+            result.push_back(bar->widths());
+        return result;
+    };
+    EXPECT_EQ(bars(), (std::vector<std::pair<double, double>> { { 40, 10 }, { 10, 2.5 } }));
+
+    publishApps({ { "curl", 2000 }, { "wget", 2000 } });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChildren<QPushButton*>(QStringLiteral("appRow")), rows);
+    EXPECT_EQ(texts(*page, "appDown"), (QStringList { "2.00 KB/s", "2.00 KB/s" }));
+    EXPECT_EQ(texts(*page, "appUp"), (QStringList { "↑ 500 B/s", "↑ 500 B/s" }));
+    EXPECT_EQ(bars(), (std::vector<std::pair<double, double>> { { 40, 10 }, { 40, 10 } }));
+    // A click opens the record as it is now, not as it was when the row was built.
+    rows[1]->click();
+    EXPECT_EQ(m_opened, std::vector<std::string> { "wget" });
+    EXPECT_EQ(m_openedRates, std::vector<double> { 2000 });
+
+    // A new order is a new list.
+    publishApps({ { "wget", 9000 }, { "curl", 100 } });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(texts(*page, "appName"), (QStringList { "wget", "curl" }));
+    EXPECT_EQ(texts(*page, "appDown"), (QStringList { "9.00 KB/s", "100 B/s" }));
+    page->findChildren<QPushButton*>(QStringLiteral("appRow")).at(0)->click();
+    EXPECT_EQ(m_opened.back(), "wget");
+    EXPECT_EQ(m_openedRates.back(), 9000);
 }
 
 TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)

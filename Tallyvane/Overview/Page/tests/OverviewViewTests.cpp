@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,35 @@ TEST_F(OverviewPage, NarrowPagesStackTheMetersInOneColumn)
     EXPECT_EQ(page->columns(), 1);
     page->resize(860, 2000);
     EXPECT_EQ(page->columns(), 2);
+}
+
+TEST_F(OverviewPage, EditControlsCoverNoPartOfTheirCard)
+{
+    auto page = makePage();
+    page->show();
+    page->setEditing(true);
+    for (const int width : { 1000, 760 }) {
+        page->resize(width, 2000);
+        QApplication::processEvents();
+        const auto frames = page->sectionsWidget()->findChildren<OverviewEditFrame*>();
+        ASSERT_EQ(frames.size(), 6);
+        for (const auto* frame : frames) {
+            const auto controls = frame->findChildren<QToolButton*>();
+            ASSERT_EQ(controls.size(), 3);
+            QRect band;
+            for (const auto* control : controls)
+                band |= QRect(control->mapTo(frame, QPoint(0, 0)), control->size());
+            // Every widget of the card, its header's "Open" link above all; the outline lets clicks through.
+            for (const auto* part : frame->findChildren<QWidget*>()) {
+                if (part->inherits("QToolButton") || part->isAncestorOf(controls.front()) || !part->isVisible()
+                    || part->testAttribute(Qt::WA_TransparentForMouseEvents) || part->size().isEmpty())
+                    continue;
+                const QRect area(part->mapTo(frame, QPoint(0, 0)), part->size());
+                EXPECT_FALSE(area.intersects(band)) << width << " wide: " << part->metaObject()->className() << " "
+                                                    << part->accessibleName().toStdString() << " under the controls";
+            }
+        }
+    }
 }
 
 TEST(OverviewSectionTexts, AttentionHeaderAndComingUpEvents)

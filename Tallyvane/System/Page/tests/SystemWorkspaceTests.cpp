@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -100,9 +101,52 @@ TEST_F(SystemWorkspaceTest, ArchiveSummariesAreComputedOncePerRedrawForBothSecti
     auto& shown = makePage();
     for (const auto& [periods, computed] : cases) {
         setPeriods(periods.first, periods.second);
-        shown.redraw();
+        shown.refresh(SystemWorkspace::kProcessParts); // new readings: both sections rebuilt
         EXPECT_EQ(shown.summariesComputed(), computed) << periods.first << " " << periods.second;
     }
+}
+
+TEST_F(SystemWorkspaceTest, SectionsOfUnchangedReadingsAreKeptAcrossRedrawsUntilTheirInputsChange)
+{
+    setPeriods("week", "week");
+    auto& shown = makePage();
+    shown.resize(1100, 1600);
+    shown.show();
+    QApplication::processEvents();
+    const auto* chart = shown.cpuChart();
+    ASSERT_NE(chart, nullptr);
+    const auto bands = chart->bands().size();
+    const auto buildsAfter = [&](const std::function<void()>& step) {
+        step();
+        QApplication::processEvents();
+        return shown.cpuChart() != chart;
+    };
+    // A tick within the same buckets keeps the chart, shown, with its content; summaries not recomputed.
+    EXPECT_FALSE(buildsAfter([&] {
+        pageClock.advance(Seconds(30));
+        shown.tick();
+    }));
+    EXPECT_EQ(shown.summariesComputed(), 0);
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(shown.cpuChart()->bands().size(), bands);
+    EXPECT_FALSE(buildsAfter([&] { shown.refresh(SystemWorkspace::kGaugeParts); }));
+    // Opening a memory row rebuilds the memory section only.
+    EXPECT_FALSE(buildsAfter([&] { shown.toggleExpanded("anything"); }));
+    // New readings, another period, and a week whose start passed the first bucket rebuild it.
+    EXPECT_TRUE(buildsAfter([&] { shown.refresh(SystemWorkspace::kProcessParts); }));
+    chart = shown.cpuChart();
+    EXPECT_TRUE(buildsAfter([&] { shown.setCPUPeriod(SystemPeriod::today); }));
+    chart = shown.cpuChart();
+    shown.setCPUPeriod(SystemPeriod::week);
+    QApplication::processEvents();
+    chart = shown.cpuChart();
+    const auto& buckets = monitor->processes().archive().buckets;
+    ASSERT_GE(buckets.size(), 2u);
+    EXPECT_TRUE(buildsAfter([&] {
+        pageClock.set(buckets.front().start + Seconds(604'800 + 1));
+        shown.tick();
+    }));
+    EXPECT_EQ(shown.cpuChart()->bands().front().points.size(), buckets.size() - 1);
 }
 
 TEST_F(SystemWorkspaceTest, WeekChartHasABandPerNamedAppAndOtherForEveryBucket)

@@ -1,0 +1,74 @@
+#include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
+
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+namespace tallyvane {
+namespace {
+
+QFont valueFont()
+{
+    QFont font;
+    font.setPointSizeF(20);
+    return font;
+}
+
+int lineCount(const QString& text, const QFont& font, int width)
+{
+    return int(ReadoutValueLabel::fit(text, font, width).lines.size());
+}
+
+TEST(ReadoutValueLabel, AShortValueKeepsItsSizeOnOneLine)
+{
+    const auto fitted = ReadoutValueLabel::fit("42%", valueFont(), 300);
+    EXPECT_EQ(fitted.lines, QStringList { "42%" });
+    EXPECT_DOUBLE_EQ(fitted.font.pointSizeF(), 20);
+}
+
+TEST(ReadoutValueLabel, WrapsThenShrinksThenCuts)
+{
+    const QString text = "Memory pressure is rising quickly now";
+    const QFont font = valueFont();
+    const double full = QFontMetricsF(font).horizontalAdvance(text);
+    // Widths at which two lines are enough, where they are enough only smaller, and where nothing
+    // short of cutting is.
+    bool sawShrunk = false;
+    bool sawCut = false;
+    for (int width = int(full); width > 20; width -= 4) {
+        const auto fitted = ReadoutValueLabel::fit(text, font, width);
+        ASSERT_LE(fitted.lines.size(), 2) << width;
+        ASSERT_GE(fitted.font.pointSizeF(), 20 * ReadoutValueLabel::kSmallestScale - 1e-9) << width;
+        const QFontMetricsF metrics(fitted.font);
+        for (const auto& line : fitted.lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), width + 0.5) << width << " " << line.toStdString();
+        const bool cut = fitted.lines.back().endsWith(QChar(0x2026));
+        if (fitted.font.pointSizeF() == 20) {
+            EXPECT_FALSE(cut) << "cut before shrinking at " << width;
+        } else if (!cut) {
+            sawShrunk = true;
+        }
+        if (cut) {
+            sawCut = true;
+            EXPECT_DOUBLE_EQ(fitted.font.pointSizeF(), 20 * ReadoutValueLabel::kSmallestScale)
+                << "cut before shrinking all the way at " << width;
+        }
+        if (!cut) {
+            EXPECT_EQ(fitted.lines.join(QString()).simplified().remove(' '), QString(text).remove(' ')) << width;
+        }
+    }
+    EXPECT_TRUE(sawShrunk) << "no width where a smaller font avoided the cut";
+    EXPECT_TRUE(sawCut);
+    EXPECT_EQ(lineCount(text, font, int(full) + 2), 1);
+}
+
+TEST(ReadoutValueLabel, AskedHeightFollowsTheLines)
+{
+    ReadoutValueLabel label("Memory pressure is rising quickly now");
+    label.setFont(valueFont());
+    EXPECT_GT(label.heightForWidth(120), label.heightForWidth(2000));
+    EXPECT_GT(label.heightForWidth(1), 0) << "a squeezed cell still reserves a line";
+}
+
+} // namespace
+} // namespace tallyvane
