@@ -95,15 +95,13 @@ void AppDelegate::launch()
         if (self)
             self->checkForUpdates();
     };
-    // A visible window is only brought to the front; a closed one is replaced by a new sign-in.
+    // An open window is brought to the front; otherwise a new window process starts.
     m_model.onGeminiSignIn = [self = QPointer(this)] {
         if (!self)
             return;
-        if (!self->m_signIn || !self->m_signIn->isOpen()) {
-            self->m_signIn.reset();
+        if (!self->m_signIn)
             self->m_signIn
                 = std::make_unique<GeminiSignIn>(self->m_model, GeminiSignIn::standardOptions(self->m_model));
-        }
         self->m_signIn->show();
     };
     m_model.onStopGeminiSignIn = [self = QPointer(this)] {

@@ -1,17 +1,17 @@
 #include "Tallyvane/App/GeminiSignIn.h"
 
 #include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
-#include <string>
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/AsyncChild.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/SessionCookiePolicy.h"
-#include "Tallyvane/GeminiSignIn/GeminiWebLoader.h"
+#include "Tallyvane/GeminiSignIn/Channel/SignInCommand.h"
+#include "Tallyvane/GeminiSignIn/Channel/SignInEvent.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/GeminiSessionStore.h"
 #include "Tallyvane/Model/SignInPages.h"
@@ -21,6 +21,11 @@ namespace tallyvane {
 namespace {
 
 using MonitorState = GeminiConnectionMonitor::State;
+
+// A line of the window process: its session cookies fit many times over.
+constexpr std::size_t kEventLineLimit = 256 * 1024;
+
+constexpr std::string_view kOpenFailure = "Couldn't open the Gemini sign-in window: ";
 
 // The outcome of one completion, handed from the main thread to the monitor's.
 struct SignInVerification {
@@ -43,7 +48,8 @@ GeminiSignIn::Options GeminiSignIn::standardOptions(const AppModel& model)
 {
     const auto& hosts = model.modelServices().hosts;
     Options options;
-    options.modulePath = GeminiWebLoader::modulePath();
+    options.program = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
+        / TALLYVANE_GEMINI_SIGN_IN_PROGRAM;
     options.web = GeminiWebSettings::standard(
         hosts.geminiHost, QString::fromStdString(AppFiles::folder(SignInPages::kGeminiProfileFolder).string()));
     options.monitor.cookieDomain = hosts.googleCookieDomain;
@@ -59,44 +65,162 @@ GeminiSignIn::GeminiSignIn(AppModel& model, Options options)
         if (field == AppModelField::settings)
             m_mayCollect = m_model.state().settings.models.collect;
     });
+    m_exitGrace.setSingleShot(true);
+    connect(&m_exitGrace, &QTimer::timeout, this, [this] { processEnded(m_processNumber); });
 }
 
 GeminiSignIn::~GeminiSignIn()
 {
     if (m_monitor)
         m_monitor->stop();
+    // Signals a process that still runs; ChildReaper finishes it.
+    m_process.reset();
 }
 
 void GeminiSignIn::show()
 {
-    if (!m_window) {
-        QString error;
-        const GeminiWebFactory factory = GeminiWebLoader::factory(m_options.modulePath, error);
-        if (!factory) {
-            m_model.setModelMessage("gemini", "Couldn't open the Gemini sign-in window: " + error.toStdString());
-            return;
-        }
-        m_window.reset(factory(m_options.web,
-            { .check = [this] { monitor().checkNow(); },
-                .closed =
-                    [this] {
-                        if (m_monitor)
-                            m_monitor->stop();
-                    } }));
-    }
-    m_window->present();
-    monitor().start();
+    if (m_open)
+        command(SignInCommand::present().line());
+    else if (m_process)
+        m_showWhenEnded = true; // the previous window's process still writes its profile out
+    else
+        startProcess();
 }
 
 void GeminiSignIn::close()
 {
-    if (m_window)
-        m_window->dismiss();
+    m_showWhenEnded = false;
+    finish();
 }
 
 bool GeminiSignIn::isOpen() const
 {
-    return m_window && m_window->isOpen();
+    return m_open;
+}
+
+void GeminiSignIn::startProcess()
+{
+    // The watch of an earlier window is over: nothing of it runs while its history is reset.
+    monitor().stop();
+    m_mirrored.clear();
+    {
+        std::lock_guard lock(m_cookieMutex);
+        m_cookies.clear();
+    }
+    m_lines.emplace(kEventLineLimit);
+    const auto number = ++m_processNumber;
+    // The handlers run on the process's reader thread, which ends before the process object goes.
+    AsyncChild::Handlers handlers {
+        .output =
+            [this, number](std::string_view bytes) {
+                QMetaObject::invokeMethod(
+                    this, [this, number, text = std::string(bytes)] { receive(number, text); }, Qt::QueuedConnection);
+            },
+        .errors = {},
+        .exited =
+            [this, number](int) {
+                QMetaObject::invokeMethod(
+                    this, [this, number] { processEnded(number); }, Qt::QueuedConnection);
+            },
+    };
+    try {
+        m_process = std::make_unique<AsyncChild>(
+            m_options.program, m_options.arguments, std::nullopt, std::nullopt, std::move(handlers));
+    } catch (const std::exception& error) {
+        m_model.setModelMessage("gemini", std::string(kOpenFailure) + error.what());
+        return;
+    }
+    m_open = true;
+    command(SignInCommand::start(m_options.web).line());
+    command(SignInCommand::present().line());
+    monitor().start();
+}
+
+void GeminiSignIn::receive(std::uint64_t process, std::string_view bytes)
+{
+    if (process != m_processNumber || !m_process)
+        return;
+    if (!m_lines->append(bytes))
+        return fail("the window sent an unreadable message.");
+    while (process == m_processNumber && m_process) {
+        const auto line = m_lines->next();
+        if (!line)
+            return;
+        const auto event = SignInEvent::read(*line);
+        if (!event)
+            return fail("the window sent an unreadable message.");
+        handle(*event);
+    }
+}
+
+void GeminiSignIn::handle(const SignInEvent& event)
+{
+    switch (event.kind) {
+    case SignInEvent::Kind::check:
+        if (m_open)
+            monitor().checkNow();
+        break;
+    case SignInEvent::Kind::closed:
+        finish();
+        break;
+    case SignInEvent::Kind::cookies: {
+        std::lock_guard lock(m_cookieMutex);
+        m_cookies = event.cookies;
+        break;
+    }
+    case SignInEvent::Kind::failed:
+        fail(event.text);
+        break;
+    }
+}
+
+void GeminiSignIn::processEnded(std::uint64_t process)
+{
+    if (process != m_processNumber || !m_process)
+        return;
+    if (m_open)
+        m_model.setModelMessage("gemini", std::string(kOpenFailure) + "the window ended unexpectedly.");
+    m_open = false;
+    if (m_monitor)
+        m_monitor->stop();
+    m_exitGrace.stop();
+    m_process.reset();
+    if (std::exchange(m_showWhenEnded, false))
+        startProcess();
+}
+
+void GeminiSignIn::finish()
+{
+    m_open = false;
+    if (m_monitor)
+        m_monitor->stop();
+    if (!m_process || m_exitGrace.isActive())
+        return;
+    // The end of its input closes the window; the process writes its profile out and exits.
+    m_process->closeInput();
+    m_exitGrace.start(m_options.exitGrace);
+}
+
+void GeminiSignIn::fail(const std::string& reason)
+{
+    m_model.setModelMessage("gemini", std::string(kOpenFailure) + reason);
+    m_open = false;
+    m_showWhenEnded = false;
+    if (m_monitor)
+        m_monitor->stop();
+    m_exitGrace.stop();
+    m_process.reset();
+}
+
+void GeminiSignIn::command(const std::string& line)
+{
+    if (!m_process)
+        return;
+    try {
+        m_process->write(line);
+    } catch (const std::system_error&) {
+        // The process is ending; its exit is reported on its own.
+    }
 }
 
 GeminiConnectionMonitor& GeminiSignIn::monitor()
@@ -124,7 +248,16 @@ GeminiConnectionMonitor& GeminiSignIn::monitor()
 
 std::vector<HttpCookie> GeminiSignIn::mirroredCookies()
 {
-    auto all = m_window->cookies();
+    std::vector<HttpCookie> all;
+    {
+        std::lock_guard lock(m_cookieMutex);
+        all = m_cookies;
+    }
+    // The engine reports only the cookies set while its window is open, not those it read from
+    // the profile, so a window opened on a stored session reports none: the keyring's copy of that
+    // session stands in until the window reports one.
+    if (all.empty())
+        return m_model.geminiSession()->cookies();
     std::vector<HttpCookie> session;
     for (const auto& cookie : all)
         if (SessionCookiePolicy::sessionCookieNames().contains(cookie.name)
@@ -162,22 +295,24 @@ void GeminiSignIn::verify(std::stop_token stop)
 
 void GeminiSignIn::showState(const MonitorState& state)
 {
-    if (!m_window)
+    if (!m_open)
         return;
     switch (state.kind) {
     case MonitorState::Kind::waiting:
-        m_window->showConnection(
-            QStringLiteral("Finish Google sign-in. Your account will be detected automatically."), true);
+        command(SignInCommand::connection(
+            QStringLiteral("Finish Google sign-in. Your account will be detected automatically."), true)
+                    .line());
         break;
     case MonitorState::Kind::checking:
-        m_window->showConnection(QStringLiteral("Checking your Gemini usage session\u2026"), false);
+        command(SignInCommand::connection(QStringLiteral("Checking your Gemini usage session\u2026"), false).line());
         break;
     case MonitorState::Kind::connected:
-        m_window->showConnection(QStringLiteral("Gemini connected."), true);
+        command(SignInCommand::connection(QStringLiteral("Gemini connected."), true).line());
         break;
     case MonitorState::Kind::failed:
-        m_window->showConnection(
-            QString::fromStdString(state.text) + QStringLiteral(" You can finish sign-in or use Check & Close."), true);
+        command(SignInCommand::connection(
+            QString::fromStdString(state.text) + QStringLiteral(" You can finish sign-in or use Check & Close."), true)
+                    .line());
         break;
     }
 }

@@ -37,11 +37,14 @@ struct GeminiWebHooks {
     std::function<void()> check;
     // The main window closed, by hand or through dismiss().
     std::function<void()> closed;
+    // The engine added or removed a cookie of the profile.
+    std::function<void()> cookiesChanged;
 };
 
 // The Gemini sign-in window: a web view on the Gemini usage page inside a persistent profile, with
-// the connection line above it. It lives in a module of its own (GeminiWebLoader), so the browser
-// engine is mapped only once a sign-in asks for it. Main thread, except cookies().
+// the connection line above it. It lives in a module of its own (GeminiWebLoader), loaded only by
+// the sign-in window process, so the browser engine is never mapped into the program. Main
+// thread, except cookies().
 class GeminiWebWindow {
 public:
     virtual ~GeminiWebWindow() = default;

@@ -226,12 +226,16 @@ QWebEnginePage* GeminiWebSignInWindow::makePopup()
 
 void GeminiWebSignInWindow::keepCookie(const QNetworkCookie& cookie, bool present)
 {
-    std::lock_guard lock(m_cookieMutex);
-    CookieKey key { cookie.name(), cookie.domain(), cookie.path() };
-    if (present)
-        m_cookies[key] = webCookie(cookie);
-    else
-        m_cookies.erase(key);
+    {
+        std::lock_guard lock(m_cookieMutex);
+        CookieKey key { cookie.name(), cookie.domain(), cookie.path() };
+        if (present)
+            m_cookies[key] = webCookie(cookie);
+        else
+            m_cookies.erase(key);
+    }
+    if (m_hooks.cookiesChanged)
+        m_hooks.cookiesChanged();
 }
 
 } // namespace tallyvane

@@ -1,6 +1,6 @@
-// The Gemini sign-in window with the real browser engine on a real X server. Every name resolves
-// to a loopback server (the engine's host-resolver rules), which serves the sign-in pages and the
-// Gemini usage endpoints; the central model reads through an in-memory keyring.
+// The Gemini sign-in window itself, made from its module in this process, with the real browser
+// engine on a real X server. Every name resolves to a loopback server (the engine's host-resolver
+// rules), which serves the sign-in pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +15,7 @@
 #include <QWebEngineView>
 
 #include "MeterCore/AppFiles.h"
-#include "Tallyvane/App/GeminiSignIn.h"
-#include "Tallyvane/Model/GeminiSessionStore.h"
+#include "Tallyvane/GeminiSignIn/GeminiWebLoader.h"
 #include "Tallyvane/Model/SignInPages.h"
 #include "Tallyvane/Model/tests/ModelTestBench.h"
 
@@ -83,14 +82,11 @@ protected:
         });
     }
 
-    GeminiSignIn::Options options() const
+    GeminiWebSettings settings() const
     {
-        GeminiSignIn::Options result;
-        result.modulePath = QStringLiteral(TALLYVANE_GEMINI_WEB_MODULE_PATH);
-        result.web = GeminiWebSettings::standard(
+        auto result = GeminiWebSettings::standard(
             "gemini.google.com", QString::fromStdString(AppFiles::folder(SignInPages::kGeminiProfileFolder).string()));
-        result.web.usagePage = QUrl(QStringLiteral("https://accounts.google.com:%1/signin").arg(server.port()));
-        result.monitor.pause = std::chrono::milliseconds(100);
+        result.usagePage = QUrl(QStringLiteral("https://accounts.google.com:%1/signin").arg(server.port()));
         return result;
     }
 
@@ -102,15 +98,16 @@ protected:
 
 } // namespace
 
-TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsTheSessionIntoTheKeyring)
+TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndKeepsTheSessionCookies)
 {
-    defaults->set("provider.gemini.enabled", { true });
-    serveGemini({});
     serveSignInPages();
-    auto& appModel = build();
-    appModel.start();
-    auto signIn = std::make_unique<GeminiSignIn>(appModel, options());
-    signIn->show();
+    QString error;
+    const GeminiWebFactory factory = GeminiWebLoader::factory(QStringLiteral(TALLYVANE_GEMINI_WEB_MODULE_PATH), error);
+    ASSERT_TRUE(factory) << error.toStdString();
+    int cookieChanges = 0;
+    std::unique_ptr<GeminiWebWindow> signIn(
+        factory(settings(), { .check = {}, .closed = {}, .cookiesChanged = [&] { ++cookieChanges; } }));
+    signIn->present();
 
     const auto mains = windowsTitled(QStringLiteral("Connect Gemini \u00b7 Tallyvane"));
     ASSERT_EQ(mains.size(), 1);
@@ -168,25 +165,20 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndMirrorsT
                               "clearing your session.");
     })) << line->text().toStdString();
 
-    // The completed sign-in's cookies reach the keyring, the reading is made with them, and the
-    // verified window closes itself.
+    // The completed sign-in's cookies are reported and kept.
     view->page()->runJavaScript(QStringLiteral("location.href = '%1/session'").arg(origin()));
-    ASSERT_TRUE(waitFor([&] { return appModel.state().connected.contains("gemini") && !signIn->isOpen(); }));
-    std::map<std::string, std::string> stored;
-    for (const auto& cookie : GeminiSessionStore(keyring).cookies())
-        stored[cookie.name] = cookie.value;
-    EXPECT_EQ(stored,
-        (std::map<std::string, std::string> {
-            { "__Secure-1PSID", "sid-from-window" }, { "__Secure-1PSIDTS", "ts-from-window" } }));
-    const auto probesWithSession = [&] {
-        return std::ranges::count_if(server.requests(), [](const ReceivedRequest& request) {
-            return request.path == "/_/BardChatUi/data/batchexecute"
-                && request.header("Cookie").value_or("").find("sid-from-window") != std::string::npos;
-        });
+    const auto sessionValues = [&] {
+        std::map<std::string, std::string> values;
+        for (const auto& cookie : signIn->cookies())
+            values[cookie.name] = cookie.value;
+        return values;
     };
-    EXPECT_EQ(probesWithSession(), 1);
-    EXPECT_EQ(appModel.state().modelMessages.at("gemini"), "Updated automatically");
-    EXPECT_TRUE(appModel.state().modelReadings.contains("gemini"));
+    const std::map<std::string, std::string> expected { { "__Secure-1PSID", "sid-from-window" },
+        { "__Secure-1PSIDTS", "ts-from-window" } };
+    ASSERT_TRUE(waitFor([&] { return sessionValues() == expected; }));
+    EXPECT_GE(cookieChanges, 2);
+    signIn->dismiss();
+    EXPECT_FALSE(signIn->isOpen());
 }
 
 int main(int argc, char** argv)
