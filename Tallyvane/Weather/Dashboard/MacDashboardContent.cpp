@@ -50,4 +50,9 @@ QSizeF resized(QSizeF current, QSizeF delta)
     return boundedSize(current + delta);
 }
 
+QSizeF storedSize(std::optional<double> width, std::optional<double> height)
+{
+    return width && height ? boundedSize({ *width, *height }) : kDefaultSize;
+}
+
 } // namespace tallyvane::MacDashboardContent

@@ -40,7 +40,11 @@ std::string footerText(const std::optional<ConsensusForecast>& forecast, Date no
 inline constexpr QSizeF kMinimumSize { 320, 360 };
 inline constexpr QSizeF kMaximumSize { 760, 1400 };
 inline constexpr QSizeF kDefaultSize { 380, 640 };
+inline constexpr const char* kWidthKey = "weatherDashboard.width";
+inline constexpr const char* kHeightKey = "weatherDashboard.height";
 QSizeF boundedSize(QSizeF size);
 QSizeF resized(QSizeF current, QSizeF delta);
+// The size read back from the two stored numbers; the default when either is missing.
+QSizeF storedSize(std::optional<double> width, std::optional<double> height);
 
 } // namespace tallyvane::MacDashboardContent

@@ -107,6 +107,9 @@ TEST(MacDashboardContent, SizeHeldBetweenTheLimitsAndDamagedSizesReset)
     EXPECT_EQ(C::resized({ 700, 1300 }, { 500, 500 }), C::kMaximumSize);
     EXPECT_EQ(C::boundedSize({ std::nan(""), 500 }), C::kDefaultSize);
     EXPECT_EQ(C::boundedSize({ 500, INFINITY }), C::kDefaultSize);
+    EXPECT_EQ(C::storedSize(450, 700), QSizeF(450, 700));
+    EXPECT_EQ(C::storedSize(100, 5000), QSizeF(C::kMinimumSize.width(), C::kMaximumSize.height()));
+    EXPECT_EQ(C::storedSize(450, std::nullopt), C::kDefaultSize);
 }
 
 class MacDashboardViewTest : public WeatherStoreHarness {
