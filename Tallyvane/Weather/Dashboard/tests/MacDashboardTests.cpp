@@ -205,6 +205,10 @@ TEST_F(MacDashboardViewTest, RefreshShowsProgressStaysEnabledAndTheGripReportsDr
     dashboard->resize(400, 600);
     dashboard->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dashboard.get()));
+    // The model's own first fetch fails at once, offline; the symbol shows once it ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isBusy(); }, 10'000));
+    EXPECT_FALSE(dashboard->refreshProgress()->isVisible());
+    EXPECT_FALSE(dashboard->refreshButton()->icon().isNull());
     dashboard->refreshButton()->click();
     EXPECT_TRUE(store.isBusy());
     EXPECT_TRUE(dashboard->refreshProgress()->isVisible());
