@@ -68,8 +68,6 @@ MacDashboardView::MacDashboardView(std::function<void()> openSettings, WeatherSt
     icon->setFixedSize(24, 24);
     icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
         WeatherCondition::partlyCloudy, 24, WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
-    icon->setAccessibleName({});
-    icon->setFocusPolicy(Qt::NoFocus);
     header->addWidget(icon);
     auto* title = TextStyles::plainLabel(QStringLiteral("Cloudwick"), this);
     title->setFont(TextStyles::font(TextStyle::headline));
