@@ -1,6 +1,7 @@
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <fmt/format.h>
 
@@ -31,6 +32,14 @@ QDateTime inZone(Date date, const QTimeZone& zone)
 {
     const auto milliseconds = std::floor(unixSeconds(date) * 1000);
     return QDateTime::fromMSecsSinceEpoch(std::isfinite(milliseconds) ? qint64(milliseconds) : 0, zone);
+}
+
+// The locale's short time format without the seconds some locales ("C" among them) put there.
+QString hourMinuteFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return format;
 }
 
 std::string percentOf(double fraction)
@@ -71,7 +80,7 @@ std::string hourLabel(Date date, const QLocale& locale, const QTimeZone& zone)
 
 std::string time(Date date, const QLocale& locale, const QTimeZone& zone)
 {
-    return locale.toString(inZone(date, zone).time(), QLocale::ShortFormat).toStdString();
+    return locale.toString(inZone(date, zone).time(), hourMinuteFormat(locale)).toStdString();
 }
 
 std::string relativeAgo(Seconds age)

@@ -28,7 +28,7 @@ std::string percent(std::optional<double> fraction);
 // The start of the date's hour on a 12-hour clock: "3:00 PM"
 std::string hourLabel(
     Date date, const QLocale& locale = QLocale(), const QTimeZone& zone = QTimeZone::systemTimeZone());
-// The locale's short time: "3:45 PM", "15:45"
+// The locale's short time, hours and minutes: "3:45 PM", "15:45"
 std::string time(Date date, const QLocale& locale = QLocale(), const QTimeZone& zone = QTimeZone::systemTimeZone());
 // "Updated 5 min. ago"; a date after now reads as now.
 std::string updatedText(Date date, Date now);

@@ -16,12 +16,6 @@ source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 private_page_run weather-analysis "weather analysis page" 1400x1320
 
-place='{"name":"Lucerne","latitude":47.05,"longitude":8.31}'
-settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":false},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
-mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
-printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"}}' \
-  "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
-
 both_shown() {
   xdotool search --onlyvisible --name '^Weather analysis$' >/dev/null \
     && xdotool search --onlyvisible --name '^Weather dashboard panels$' >/dev/null
@@ -29,8 +23,9 @@ both_shown() {
 colours() { convert "$artefacts/$1.png" ${2:+-crop "$2" +repage} -format '%k' info:; }
 # The frame of the window named $1 as a crop geometry of the screen.
 frame() {
-  xwininfo -id "$(xdotool search --onlyvisible --name "$1" | head -n1)" | awk '/Absolute upper-left X:/ {x=$4}
-    /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
+  local width height x y
+  read -r width height x y < <(window_geometry "$(xdotool search --onlyvisible --name "$1" | head -n1)")
+  echo "${width}x${height}+${x}+${y}"
 }
 # Both windows drawn: the page and the panels have many colours (antialiased text, charts); a blank window a
 # handful.

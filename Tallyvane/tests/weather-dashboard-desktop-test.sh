@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The weather dashboard's conditions panel on a real X server (Xvfb + openbox) with a private
-# session bus: the full variant with its details and alerts and the compact variant of an outdated
-# forecast, and the hourly strip (weather-dashboard.png). The program runs in a network namespace of its own.
+# The weather dashboard on a real X server (Xvfb + openbox) with a private session bus: the
+# conditions panel, full with its details and alerts and compact for an outdated forecast, the
+# hourly strip, and the whole resizable dashboard over a forecast held by the central model
+# (weather-dashboard.png); then a drag of the dashboard's grip that grows its window by the drag
+# and is kept in the preview's defaults (weather-dashboard-grown.png). The program runs in a
+# network namespace of its own.
 #
 #   weather-dashboard-desktop-test.sh <weather-dashboard-preview binary> <artefact folder>
 set -euo pipefail
@@ -12,21 +15,41 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$artefacts"
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
-private_page_run weather-dashboard "weather dashboard" 820x760
+private_page_run weather-dashboard "weather dashboard" 1300x900
 
 unshare -n -- "$program" >"$work/app.log" 2>&1 &
 pids+=($!)
-ready() { grep -q '^ready' "$work/app.log"; }
-both_shown() {
-  xdotool search --onlyvisible --name '^Weather dashboard$' >/dev/null \
-    && xdotool search --onlyvisible --name '^Weather dashboard, compact$' >/dev/null
+ready() { grep -q '^ready$' "$work/app.log"; }
+all_shown() {
+  local name
+  for name in 'Weather dashboard' 'Weather dashboard, compact' 'Weather dashboard, resizable'; do
+    xdotool search --onlyvisible --name "^$name\$" >/dev/null || return 1
+  done
 }
 wait_for 30 ready || fail "the panels never came up"
-wait_for 30 both_shown || fail "the two windows are not both on screen"
-# The windows are mapped; wait until the window manager has drawn both frames' contents.
+wait_for 30 all_shown || fail "the three windows are not all on screen"
+# The windows are mapped; wait until the window manager has drawn their contents.
 drawn() {
   import -window root "$artefacts/weather-dashboard.png"
   (($(convert "$artefacts/weather-dashboard.png" -format '%k' info:) > 400))
 }
 wait_for 30 drawn || fail "the panels look empty"
-echo "weather dashboard desktop test passed; screenshot in $artefacts"
+
+dashboard() { xdotool search --onlyvisible --name '^Weather dashboard, resizable$' | head -n1; }
+dashboard_size() {
+  read -r width height _ < <(window_geometry "$(dashboard)")
+  echo "${width}x${height}"
+}
+[[ $(dashboard_size) == 380x640 ]] || fail "the dashboard started at $(dashboard_size)"
+# The grip's centre: 5 points in from the bottom-right corner, 20 points square.
+read -r width height x y < <(window_geometry "$(dashboard)")
+grip_x=$((x + width - 15))
+grip_y=$((y + height - 15))
+xdotool mousemove "$grip_x" "$grip_y" mousedown 1 mousemove $((grip_x + 20)) $((grip_y + 10)) \
+  mousemove $((grip_x + 60)) $((grip_y + 40)) mouseup 1
+grown() { [[ $(dashboard_size) == 440x680 ]] && grep -q '^size 440 680$' "$work/app.log"; }
+wait_for 10 grown || fail "dragging the grip 60 x 40 left the dashboard at $(dashboard_size)"
+kept() { grep -rqs '"weatherDashboard.width":{"number":440' "$XDG_DATA_HOME"; }
+wait_for 10 kept || fail "the grown size was not kept in the preview's defaults"
+import -window root "$artefacts/weather-dashboard-grown.png"
+echo "weather dashboard desktop test passed; screenshots in $artefacts"

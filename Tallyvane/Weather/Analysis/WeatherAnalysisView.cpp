@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,6 +31,7 @@
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
 #include "Tallyvane/Weather/Analysis/AnalysisSourceComparison.h"
+#include "Tallyvane/Weather/Page/WeatherPageRefresh.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
@@ -79,40 +79,16 @@ QFont tableFont()
 WeatherAnalysisView::WeatherAnalysisView(Services services, QWidget* parent)
     : QScrollArea(parent)
     , m_services(std::move(services))
-    , m_minute(new QTimer(this))
+    , m_refresh(new WeatherPageRefresh(
+          m_services.model, m_services.store,
+          { AppModelField::settings, AppModelField::standaloneAirQuality, AppModelField::weatherBusy,
+              AppModelField::weatherMessage },
+          [this] { reloadPoints(); }, [this] { redraw(); }, this))
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_minute->setInterval(60'000);
-    m_minute->setTimerType(Qt::PreciseTimer);
-    connect(m_minute, &QTimer::timeout, this, [this] {
-        reloadPoints();
-        redraw();
-    });
-    connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
-        switch (field) {
-        case AppModelField::forecasts:
-            reloadPoints();
-            redraw();
-            break;
-        case AppModelField::settings:
-        case AppModelField::standaloneAirQuality:
-        case AppModelField::weatherBusy:
-        case AppModelField::weatherMessage:
-            redraw();
-            break;
-        default:
-            break;
-        }
-    });
-    // The store re-announces every change of the central model; the model's own announcements
-    // above cover the forecasts, so only a change of the units the store holds redraws here.
-    connect(&m_services.store, &WeatherStore::changed, this, [this] {
-        const auto units = settings();
-        if (std::pair(units.temperatureUnit, units.windSpeedUnit) != m_units)
-            redraw();
-    });
+    connect(m_refresh, &WeatherPageRefresh::actionsChanged, this, &WeatherAnalysisView::actionsChanged);
     const auto& defaults = m_services.defaults;
     m_hours = AnalysisPoints::normalisedHours(defaults.number(kHoursKey).value_or(AnalysisPoints::kDefaultHours));
     m_page = AnalysisPoints::normalisedPage(defaults.text(kPageKey).value_or("forecast"));
@@ -140,13 +116,13 @@ void WeatherAnalysisView::showEvent(QShowEvent* event)
     normaliseStoredChoices();
     reloadPoints();
     redraw();
-    m_minute->start();
+    m_refresh->start();
 }
 
 void WeatherAnalysisView::hideEvent(QHideEvent* event)
 {
     QScrollArea::hideEvent(event);
-    m_minute->stop();
+    m_refresh->stop();
 }
 
 void WeatherAnalysisView::reloadPoints()
@@ -187,9 +163,7 @@ ClockText::HourCycle WeatherAnalysisView::hourCycle() const
 
 MeterPageActions WeatherAnalysisView::actions()
 {
-    const auto& state = m_services.model.state();
-    return { [this] { m_services.model.refreshWeather(); }, !state.weatherBusy && state.settings.weather.collect,
-        [this] { exportCSV(); }, !visiblePoints().empty() };
+    return m_refresh->actions([this] { exportCSV(); }, !visiblePoints().empty());
 }
 
 void WeatherAnalysisView::exportCSV()
@@ -297,8 +271,6 @@ bool WeatherAnalysisView::eventFilter(QObject* watched, QEvent* event)
 
 void WeatherAnalysisView::redraw()
 {
-    const auto units = settings();
-    m_units = { units.temperatureUnit, units.windSpeedUnit };
     m_charts.clear();
     m_followers.clear();
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
@@ -356,12 +328,7 @@ void WeatherAnalysisView::redraw()
     setWidget(page);
     verticalScrollBar()->setValue(scroll);
 
-    const auto offered = actions();
-    const std::pair flags(offered.windowCanRefresh(), offered.windowCanExport());
-    if (flags != m_offered) {
-        m_offered = flags;
-        emit actionsChanged();
-    }
+    m_refresh->drew(actions());
 }
 
 QWidget* WeatherAnalysisView::conditionsSection(const CombinedPoint& point, QWidget* parent)

@@ -17,7 +17,6 @@
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/WeatherSettings.h"
 
-class QTimer;
 class QVBoxLayout;
 
 namespace tallyvane {
@@ -25,6 +24,7 @@ namespace tallyvane {
 class AppModel;
 class ChartView;
 class DefaultsStore;
+class WeatherPageRefresh;
 class WeatherStore;
 
 // The older full weather page: the chosen forecast range over the blend of every source, the
@@ -117,11 +117,9 @@ private:
     bool m_atmosphere = false;
     std::optional<Date> m_inspect;
     std::set<Date> m_expandedDays;
-    QTimer* m_minute;
+    WeatherPageRefresh* m_refresh;
     std::vector<ChartView*> m_charts;
     std::vector<std::function<void()>> m_followers;
-    std::optional<std::pair<bool, bool>> m_offered;
-    std::pair<TemperatureUnit, WindSpeedUnit> m_units {};
 };
 
 } // namespace tallyvane

@@ -31,6 +31,7 @@
 #include "Tallyvane/Weather/Page/WeatherCompareChart.h"
 #include "Tallyvane/Weather/Page/WeatherDailyOutlook.h"
 #include "Tallyvane/Weather/Page/WeatherPageFrame.h"
+#include "Tallyvane/Weather/Page/WeatherPageRefresh.h"
 #include "Tallyvane/Weather/Page/WeatherPageSections.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -134,41 +135,16 @@ QWidget* wrap(QLayout* layout, QWidget* parent)
 WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
     : QScrollArea(parent)
     , m_services(services)
-    , m_minute(new QTimer(this))
+    , m_refresh(new WeatherPageRefresh(
+          m_services.model, m_services.store,
+          { AppModelField::settings, AppModelField::airportObservation, AppModelField::standaloneAirQuality,
+              AppModelField::weatherBusy, AppModelField::weatherMessage },
+          [this] { reloadPoints(); }, [this] { redraw(); }, this))
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_minute->setInterval(60'000);
-    m_minute->setTimerType(Qt::PreciseTimer);
-    connect(m_minute, &QTimer::timeout, this, [this] {
-        reloadPoints();
-        redraw();
-    });
-    connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
-        switch (field) {
-        case AppModelField::forecasts:
-            reloadPoints();
-            redraw();
-            break;
-        case AppModelField::settings:
-        case AppModelField::airportObservation:
-        case AppModelField::standaloneAirQuality:
-        case AppModelField::weatherBusy:
-        case AppModelField::weatherMessage:
-            redraw();
-            break;
-        default:
-            break;
-        }
-    });
-    // The store re-announces every change of the central model, the window's own flags included;
-    // only a change of the units it holds redraws the page.
-    connect(&m_services.store, &WeatherStore::changed, this, [this] {
-        const auto settings = m_services.store.settings();
-        if (std::pair(settings.temperatureUnit, settings.windSpeedUnit) != m_units)
-            redraw();
-    });
+    connect(m_refresh, &WeatherPageRefresh::actionsChanged, this, &WeatherWorkspace::actionsChanged);
     prepare();
 }
 
@@ -194,13 +170,13 @@ void WeatherWorkspace::showEvent(QShowEvent* event)
         redraw();
     }
     m_shownBefore = true;
-    m_minute->start();
+    m_refresh->start();
 }
 
 void WeatherWorkspace::hideEvent(QHideEvent* event)
 {
     QScrollArea::hideEvent(event);
-    m_minute->stop();
+    m_refresh->stop();
 }
 
 void WeatherWorkspace::storeNumber(const char* key, double value)
@@ -231,9 +207,7 @@ WeatherContext WeatherWorkspace::context() const
 
 MeterPageActions WeatherWorkspace::actions()
 {
-    const auto& state = m_services.model.state();
-    return { [this] { m_services.model.refreshWeather(); }, !state.weatherBusy && state.settings.weather.collect,
-        [this] { exportCSV(); }, !m_points.empty() };
+    return m_refresh->actions([this] { exportCSV(); }, !m_points.empty());
 }
 
 void WeatherWorkspace::exportCSV()
@@ -270,7 +244,6 @@ void WeatherWorkspace::redraw()
 
     const auto& state = m_services.model.state();
     const WeatherContext ctx = context();
-    m_units = { ctx.temperatureUnit, ctx.windUnit };
     if (!state.settings.weather.collect)
         column->addWidget(new AnalysisState(
             QStringLiteral("Automatic updates paused \u00b7 saved forecast"), true, [this] { openWeatherSettings(); },
@@ -293,12 +266,7 @@ void WeatherWorkspace::redraw()
     column->addStretch();
     setWidget(page);
     verticalScrollBar()->setValue(scroll);
-    const auto offered = actions();
-    const std::pair flags(offered.windowCanRefresh(), offered.windowCanExport());
-    if (flags != m_offered) {
-        m_offered = flags;
-        emit actionsChanged();
-    }
+    m_refresh->drew(actions());
 }
 
 void WeatherWorkspace::addHeader(QVBoxLayout* column, const WeatherContext& ctx)

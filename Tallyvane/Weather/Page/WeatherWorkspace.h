@@ -14,7 +14,6 @@
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/GoodTimes.h"
 
-class QTimer;
 class QVBoxLayout;
 
 namespace tallyvane {
@@ -22,6 +21,7 @@ namespace tallyvane {
 class AppModel;
 class DefaultsStore;
 class ForecastLanesView;
+class WeatherPageRefresh;
 class WeatherStore;
 
 // The weather page of the main window: one scrolling column of the consensus forecast's
@@ -86,12 +86,10 @@ private:
     Date m_now {};
     WeatherInsights::Criteria m_criteria { true, true, true, true, false };
     bool m_hourlyExpanded = false;
-    QTimer* m_minute;
+    WeatherPageRefresh* m_refresh;
     ForecastLanesView* m_lanes = nullptr;
     int m_builtWidthClass = -1;
     bool m_shownBefore = false;
-    std::pair<TemperatureUnit, WindSpeedUnit> m_units {};
-    std::optional<std::pair<bool, bool>> m_offered;
 };
 
 } // namespace tallyvane

@@ -76,6 +76,9 @@ TEST(WeatherFormatting, HourAndTimeFollowTheLocaleAndZone)
     EXPECT_EQ(F::hourLabel(date, QLocale(QLocale::English, QLocale::UnitedStates), utc), "10:00 PM");
     EXPECT_EQ(F::time(date, QLocale(QLocale::English, QLocale::UnitedStates), utc), "10:13 PM");
     EXPECT_EQ(F::time(date, QLocale(QLocale::German, QLocale::Germany), utc), "22:13");
+    // The "C" locale's short format carries seconds; the time shows hours and minutes only.
+    ASSERT_TRUE(QLocale::c().timeFormat(QLocale::ShortFormat).contains(QLatin1String("ss")));
+    EXPECT_EQ(F::time(date, QLocale::c(), utc), "22:13");
     EXPECT_EQ(
         F::hourLabel(date, QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone(QByteArray("Asia/Kolkata"))),
         "3:00 AM"); // 03:43 local, a half-hour zone

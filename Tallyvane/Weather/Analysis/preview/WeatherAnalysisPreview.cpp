@@ -1,7 +1,8 @@
 // Shows the older full weather page on a real display for the desktop test, over a central model
 // in the caller's private home that holds two source forecasts made here (one hourly with a gap
 // and a stretch without humidity, one hourly then six-hourly), and beside it the weather
-// dashboard's next-hours chart and day list. The page opens on the view named by the argument
+// dashboard's next-hours chart and day list. The model's place is Lucerne. The page opens on the view named by the
+// argument
 // ("forecast", "sources" or "data"). Prints "ready" once both windows are on screen. The weather
 // client never leaves the process.
 //
@@ -15,6 +16,9 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/AppSettings.h"
 #include "MeterCore/Clock.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -85,6 +89,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const std::string view = argc > 1 ? argv[1] : "forecast";
     DefaultsStore defaults(DefaultsStore::standardFile());
+    AppSettings appSettings;
+    appSettings.place = Place { "Lucerne", 47.05, 8.31 };
+    defaults.set("settings.v1", { DefaultsData { nlohmann::json(appSettings).dump() } });
     defaults.set(WeatherAnalysisView::kPageKey, { view });
     defaults.set(WeatherAnalysisView::kCompareKey, { true });
     AppEvents events;

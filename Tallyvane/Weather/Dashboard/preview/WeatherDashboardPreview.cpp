@@ -1,19 +1,37 @@
 // Shows the weather dashboard's conditions panel on a real display for the desktop test: the full
 // variant with its details open and two alerts in force, and the compact variant of an outdated
-// forecast, both over a blended forecast made here, and the hourly strip under the full panel. Prints "ready" once both
-// are on screen.
+// forecast, both over a blended forecast made here, and the hourly strip under the full panel.
+// Beside them the whole resizable dashboard over a central model in the caller's private home
+// holding a source forecast made here; its window follows the grip's drags within the dashboard's
+// limits and keeps its size in the preview's defaults. Prints "ready" once the windows are on
+// screen and "size <width> <height>" at every change of the dashboard's size. The
+// weather client never leaves the process.
 //
 //   weather-dashboard-preview
 #include <QApplication>
+#include <QSize>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/AppSettings.h"
 #include "MeterCore/Clock.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
+#include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
+#include "Tallyvane/Weather/Dashboard/MacDashboardView.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
+#include "Tallyvane/Weather/WeatherStore.h"
 
 using namespace tallyvane;
 
@@ -56,6 +74,27 @@ WeatherSettings previewSettings()
 {
     return WeatherSettings(TemperatureUnit::celsius, WindSpeedUnit::kilometersPerHour, {}, true, false, 12, 16, 30, {},
         WeatherSettings::currentProviderCatalogVersion, true, true, true, false);
+}
+
+// Ten days of hours from one source, fetched a few minutes ago.
+SourceForecast sourceForecast(Date now)
+{
+    SourceForecast forecast;
+    forecast.source = WeatherSource::metNorway;
+    forecast.fetchedAt = now - Seconds(300);
+    const double hourStart = std::floor(unixSeconds(now) / 3600) * 3600;
+    for (int hour = 0; hour < 240; ++hour) {
+        ForecastPoint point;
+        point.time = dateFromUnixSeconds(hourStart + hour * 3600.0);
+        point.temperature = 6 + 5 * std::sin((hour - 9) * M_PI / 12) + (hour / 24) % 3;
+        point.apparentTemperature = point.temperature - 2;
+        point.condition = hour % 7 < 2 ? "Light rain" : "Partly cloudy";
+        point.rainChance = std::max(0.0, 55 * std::sin(hour * M_PI / 16));
+        point.windKph = 14 + 5 * std::cos(hour * M_PI / 10);
+        point.humidity = 0.7;
+        forecast.points.push_back(point);
+    }
+    return forecast;
 }
 
 } // namespace
@@ -104,9 +143,59 @@ int main(int argc, char** argv)
     compactWindow.move(440, 20);
     compactWindow.show();
 
+    DefaultsStore defaults(AppFiles::folder("preview") / "defaults.json");
+    AppSettings appSettings;
+    appSettings.place = Place { "Lucerne", 47.05, 8.31 };
+    defaults.set("settings.v1", { DefaultsData { nlohmann::json(appSettings).dump() } });
+    AppEvents events;
+    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
+    AppModel model(AppModelServices { .defaults = defaults,
+        .journal = journal,
+        .events = events,
+        .weatherClient = offlineWeatherClient(Clock::system()) });
+    model.start();
+    WeatherStore store(WeatherStore::Services { .model = model, .defaults = defaults, .events = events });
+    store.updateSettings([](WeatherSettings& weather) {
+        weather.showTwelveHourTrendGraph = true;
+        weather.showHourlyForecastCards = true;
+    });
+    model.setForecasts({ sourceForecast(now) });
+
+    // The host: the window takes each drag within the dashboard's limits and keeps the size.
+    QWidget dashboardWindow;
+    dashboardWindow.setWindowTitle(QStringLiteral("Weather dashboard, resizable"));
+    QSizeF size = MacDashboardContent::storedSize(
+        defaults.number(MacDashboardContent::kWidthKey), defaults.number(MacDashboardContent::kHeightKey));
+    auto* dashboard = new MacDashboardView([] { std::puts("settings"); }, store, [] { std::puts("close"); },
+        [&](QSizeF delta) {
+            size = MacDashboardContent::resized(size, delta);
+            defaults.set(MacDashboardContent::kWidthKey, { size.width() });
+            defaults.set(MacDashboardContent::kHeightKey, { size.height() });
+            dashboardWindow.resize(size.toSize());
+        },
+        &dashboardWindow);
+    auto* dashboardLayout = new QVBoxLayout(&dashboardWindow);
+    dashboardLayout->setContentsMargins(0, 0, 0, 0);
+    dashboardLayout->addWidget(dashboard);
+    dashboardWindow.resize(size.toSize());
+    dashboardWindow.move(820, 20);
+    dashboardWindow.show();
+
     QTimer::singleShot(0, &application, [] {
         std::puts("ready");
         std::fflush(stdout);
     });
-    return application.exec();
+    QTimer report;
+    QSize reported;
+    QObject::connect(&report, &QTimer::timeout, &application, [&] {
+        if (dashboardWindow.size() != reported) {
+            reported = dashboardWindow.size();
+            std::printf("size %d %d\n", reported.width(), reported.height());
+            std::fflush(stdout);
+        }
+    });
+    report.start(200);
+    const int status = application.exec();
+    model.terminate();
+    return status;
 }

@@ -69,6 +69,11 @@ TEST(DailyListContent, RowTextsAndDetails)
     EXPECT_EQ(row.accessibleLabel, "12/13/25, Cloudy, low 0\u00b0, high 7\u00b0, rain chance 62%");
     ASSERT_EQ(row.details.size(), 3u);
     EXPECT_TRUE(row.details[1].starts_with("Sunrise 8:00")) << row.details[1];
+    // A locale whose short time carries seconds (the preview export runs in "C") still shows
+    // hours and minutes.
+    const auto plain = DailyListContent::row(today, celsius, kNoon, QLocale::c(), QTimeZone::utc());
+    EXPECT_EQ(plain.details[1], "Sunrise 08:00");
+    EXPECT_EQ(plain.details[2], "Sunset 16:30");
 
     const auto tomorrow = DailyListContent::row(day(1, 1, 2), celsius, kNoon, english, QTimeZone::utc());
     EXPECT_EQ(tomorrow.name, "Sun");
