@@ -33,7 +33,7 @@ AllowanceCycleSummary busyCycle(double start, int readings)
     return cycle;
 }
 
-ModelInsights busyInsights(ModelKind kind, std::shared_ptr<const LocalUsageLedger> ledger)
+ModelInsights busyInsights(ModelKind kind, std::shared_ptr<const LocalUsageHourIndex> ledger)
 {
     ModelInsights insights;
     insights.kind = std::move(kind);
@@ -51,7 +51,8 @@ ModelInsights busyInsights(ModelKind kind, std::shared_ptr<const LocalUsageLedge
     return insights;
 }
 
-std::shared_ptr<const LocalUsageLedger> bigLedger()
+// Indexed once, as the store publishes it after a scan.
+std::shared_ptr<const LocalUsageHourIndex> bigLedger()
 {
     auto ledger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex);
     const std::int64_t last = hourNumber(dateFromUnixSeconds(kStart + 150 * 3600));
@@ -64,7 +65,7 @@ std::shared_ptr<const LocalUsageLedger> bigLedger()
         ledger->buckets[LocalUsageLedger::bucketKey(hour, project, model, session)]
             = { hour, project, model, session, 1000 + i % 700, 500, 400, 100, 1 };
     }
-    return ledger;
+    return std::make_shared<const LocalUsageHourIndex>(*ledger);
 }
 
 ModelPageContext pageContext()

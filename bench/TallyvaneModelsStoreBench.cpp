@@ -166,10 +166,10 @@ public:
                 kNow - Seconds(60), kNow - Seconds(60), true };
             m_state.connected.insert(kind.rawValue);
         }
-        auto ledger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex);
+        LocalUsageLedger ledger(LocalUsageTool::codex);
         for (int i = 0; i < 2'000; ++i)
-            ledger->recordRate({ kNow - Seconds(i * 900), 50, kNow + Seconds(86'400), 10'080 });
-        m_ledger = ledger;
+            ledger.recordRate({ kNow - Seconds(i * 900), 50, kNow + Seconds(86'400), 10'080 });
+        m_ledger = std::make_shared<const LocalUsageHourIndex>(ledger);
     }
     ~InsightFixture() { ModelKind::setClaudeAccounts({}); }
     std::vector<ModelInsights> make(std::uint64_t version) { return ModelInsights::makeAll(sources(version), kNow); }
@@ -188,7 +188,7 @@ private:
     AppModelState m_state;
     ModelSampleCache m_cache;
     ModelInsightsCache m_minute;
-    std::shared_ptr<const LocalUsageLedger> m_ledger;
+    std::shared_ptr<const LocalUsageHourIndex> m_ledger;
 };
 
 void insightsNewRows(benchmark::State& state)

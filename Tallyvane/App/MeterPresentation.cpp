@@ -100,19 +100,6 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
         connect(m_services.system, &SystemMonitor::changed, &m_briefing, invalidateBriefing);
 }
 
-std::shared_ptr<const LocalUsageLedger> MeterPresentation::ledgerCopy(LocalUsageTool tool)
-{
-    const auto* ledger = m_modelsUsage.localUsage().ledger(tool);
-    if (!ledger) {
-        m_ledgerCopies.erase(tool);
-        return nullptr;
-    }
-    auto& copy = m_ledgerCopies[tool];
-    if (!copy || copy->scannedAt != ledger->scannedAt || copy->buckets.size() != ledger->buckets.size())
-        copy = std::make_shared<const LocalUsageLedger>(*ledger);
-    return copy;
-}
-
 BriefingSources MeterPresentation::briefingSources()
 {
     const auto& state = m_services.model.state();
@@ -120,15 +107,10 @@ BriefingSources MeterPresentation::briefingSources()
     BriefingSources sources;
     sources.weather = { state.settings.place, state.forecasts, state.standaloneAirQuality };
 
-    for (const auto tool : kLocalUsageTools)
-        ledgerCopy(tool);
-    const LocalUsageLookup local { [this](LocalUsageTool tool) { return ledgerCopy(tool); },
+    const LocalUsageLookup local { [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hourIndex(tool); },
         [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hasFolder(tool); } };
     sources.models.insights = *m_insights.all(m_usage.insightSources(local), now);
-    sources.models.ledger = [this](LocalUsageTool tool) -> const LocalUsageLedger* {
-        const auto found = m_ledgerCopies.find(tool);
-        return found == m_ledgerCopies.end() ? nullptr : found->second.get();
-    };
+    sources.models.ledger = [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hourIndex(tool).get(); };
 
     sources.network.archive = &m_bandwidth.archive();
     sources.network.history = &state.history;

@@ -90,9 +90,6 @@ public:
 
 private:
     BriefingSources briefingSources();
-    // The tool's ledger as an unchanging copy the model insights may keep; copied again only
-    // after a new scan.
-    std::shared_ptr<const LocalUsageLedger> ledgerCopy(LocalUsageTool tool);
 
     Services m_services;
     WeatherStore m_weather;
@@ -108,7 +105,6 @@ private:
     std::unique_ptr<SystemStatusItem> m_systemItem;
     StatusItemTray m_tray;
     PreviewCapture m_capture;
-    std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgerCopies;
     // The briefing is rebuilt at every change of a store; the models' part at most once a minute
     // while nothing it reads changed.
     ModelInsightsCache m_insights;

@@ -10,7 +10,7 @@
 #include "MeterCore/Date.h"
 #include "ModelsCore/AccountActivity.h"
 #include "ModelsCore/AllowanceProjection.h"
-#include "ModelsCore/LocalUsageLedger.h"
+#include "ModelsCore/LocalUsageHourIndex.h"
 #include "Tallyvane/Model/AppModelState.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/ModelReading.h"
@@ -18,10 +18,11 @@
 
 namespace tallyvane {
 
-// What the view model reads of the local usage store: a tool's ledger (none when the store holds
-// none or it has no buckets; never changed once handed out) and whether its folder is granted.
+// What the view model reads of the local usage store: the hour index of a tool's ledger (none when
+// the store holds none or it has no buckets; never changed once handed out) and whether its
+// folder is granted.
 struct LocalUsageLookup {
-    std::function<std::shared_ptr<const LocalUsageLedger>(LocalUsageTool)> ledger;
+    std::function<std::shared_ptr<const LocalUsageHourIndex>(LocalUsageTool)> ledger;
     std::function<bool(LocalUsageTool)> hasFolder;
 };
 
@@ -57,7 +58,7 @@ struct ModelInsights {
     bool connected = false;
     std::optional<Date> observed {};
     bool confirmed = false;
-    std::shared_ptr<const LocalUsageLedger> ledger {};
+    std::shared_ptr<const LocalUsageHourIndex> ledger {};
     bool logConnected = false;
     std::optional<ClaudeProductActivity> products {};
     std::optional<std::int64_t> availableResets {};

@@ -26,7 +26,7 @@ private:
         std::optional<ModelReading> reading {};
         bool enabled = false;
         bool connected = false;
-        std::shared_ptr<const LocalUsageLedger> ledger {};
+        std::shared_ptr<const LocalUsageHourIndex> ledger {};
         bool logConnected = false;
         bool operator==(const KindInputs&) const = default;
     };

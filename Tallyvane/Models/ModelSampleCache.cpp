@@ -31,7 +31,7 @@ void ModelSampleCache::sortObserved()
 }
 
 const ModelSampleCache::Weekly& ModelSampleCache::weekly(
-    const std::string& provider, const std::shared_ptr<const LocalUsageLedger>& ledger)
+    const std::string& provider, const std::shared_ptr<const LocalUsageHourIndex>& ledger)
 {
     const auto cached = m_entries.find(provider);
     if (cached != m_entries.end() && cached->second.ledger == ledger)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ModelsCore/AllowanceProjection.h"
-#include "ModelsCore/LocalUsageLedger.h"
+#include "ModelsCore/LocalUsageHourIndex.h"
 #include "ModelsCore/QuotaObservation.h"
 
 namespace tallyvane {
@@ -43,14 +43,14 @@ public:
     std::uint64_t version() const { return m_version; }
     // The provider's samples (its rows' display name) with the ledger's; a ledger is never changed
     // once handed out, so its address names its content while the cache holds it.
-    const Weekly& weekly(const std::string& provider, const std::shared_ptr<const LocalUsageLedger>& ledger);
+    const Weekly& weekly(const std::string& provider, const std::shared_ptr<const LocalUsageHourIndex>& ledger);
 
 private:
     void add(const QuotaObservation& row);
     void sortObserved();
 
     struct Entry {
-        std::shared_ptr<const LocalUsageLedger> ledger;
+        std::shared_ptr<const LocalUsageHourIndex> ledger;
         Weekly weekly;
     };
 

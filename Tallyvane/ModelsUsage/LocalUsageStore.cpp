@@ -128,8 +128,10 @@ void LocalUsageStore::loadCache(LocalUsageTool tool)
         return;
     try {
         auto ledger = ledgerFromJson(*document);
-        if (ledger.tool == tool)
+        if (ledger.tool == tool) {
             m_ledgers.insert_or_assign(tool, std::move(ledger));
+            reindex(tool);
+        }
     } catch (const std::exception&) {
         // A cache that does not decode is ignored; the next scan writes a new one.
     }
@@ -139,6 +141,20 @@ const LocalUsageLedger* LocalUsageStore::ledger(LocalUsageTool tool) const
 {
     const auto found = m_ledgers.find(tool);
     return found != m_ledgers.end() && !found->second.isEmpty() ? &found->second : nullptr;
+}
+
+std::shared_ptr<const LocalUsageHourIndex> LocalUsageStore::hourIndex(LocalUsageTool tool) const
+{
+    const auto found = m_indexes.find(tool);
+    return found == m_indexes.end() ? nullptr : found->second;
+}
+
+void LocalUsageStore::reindex(LocalUsageTool tool)
+{
+    if (const auto* current = ledger(tool))
+        m_indexes.insert_or_assign(tool, std::make_shared<const LocalUsageHourIndex>(*current));
+    else
+        m_indexes.erase(tool);
 }
 
 void LocalUsageStore::refresh(double maxAgeSeconds)
@@ -184,6 +200,7 @@ void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<LocalUsageLed
     if (hasFolder(tool)) {
         if (ledger) {
             m_ledgers.insert_or_assign(tool, std::move(*ledger));
+            reindex(tool);
             m_messages.erase(tool);
         } else {
             m_messages[tool] = "The " + std::string(displayName(tool))
@@ -200,6 +217,7 @@ void LocalUsageStore::dropDerived(LocalUsageTool tool)
     m_scans[tool].cancel();
     m_scanning.erase(tool);
     m_ledgers.erase(tool);
+    m_indexes.erase(tool);
     m_messages.erase(tool);
     // On the writer, under the gate: after a write that passed its check, never before it.
     m_writer.submit("delete-" + std::string(rawValue(tool)), [gate, file = cacheFile(tool)] {

@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include "ModelsCore/LocalUsageHourIndex.h"
 #include "ModelsCore/LocalUsageLedger.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopTask.h"
@@ -73,6 +74,9 @@ public:
     bool hasFolder(LocalUsageTool tool) const { return m_folders.contains(tool); }
     // The tool's ledger when it has at least one bucket.
     const LocalUsageLedger* ledger(LocalUsageTool tool) const;
+    // The hour index of that ledger, built once each time the ledger changes and never changed;
+    // what the pages and the briefing read.
+    std::shared_ptr<const LocalUsageHourIndex> hourIndex(LocalUsageTool tool) const;
     // Grants a folder the user chose: refused ones only set the tool's message; an accepted one
     // replaces the grant, drops the former ledger and its cache and is scanned from nothing.
     void grantFolder(LocalUsageTool tool, const std::filesystem::path& folder);
@@ -101,9 +105,12 @@ private:
     // Ends the tool's scan and everything it would still write, and deletes the cache file.
     void dropDerived(LocalUsageTool tool);
     void scanEnded(LocalUsageTool tool, std::optional<LocalUsageLedger> ledger);
+    // Rebuilds the tool's hour index after its ledger changed.
+    void reindex(LocalUsageTool tool);
 
     Services m_services;
     std::map<LocalUsageTool, LocalUsageLedger> m_ledgers;
+    std::map<LocalUsageTool, std::shared_ptr<const LocalUsageHourIndex>> m_indexes;
     std::map<LocalUsageTool, std::string> m_folders;
     std::set<LocalUsageTool> m_scanning;
     std::map<LocalUsageTool, std::string> m_messages;

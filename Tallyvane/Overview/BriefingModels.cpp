@@ -4,7 +4,6 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "Tallyvane/Overview/BriefingParts.h"
 #include "Tallyvane/Overview/BriefingStatistics.h"
@@ -29,15 +28,14 @@ double leadKey(const ModelInsights& insight)
     return insight.weekly ? insight.weekly->used : -1;
 }
 
-// The local usage figures from one walk over each tool's buckets: the buckets live in a hash
-// table whose nodes are scattered, so walking them is what costs, and a range query per figure
-// walked (and copied) them a dozen times. Ranges are whole hours as the ledger's own queries take
-// them (the hour holding an end counts whole).
+// The local usage figures from one walk over each tool's hour index, from the first hour of the
+// usual range on: a range query per figure walked the buckets a dozen times. Ranges are whole
+// hours as the ledger's own queries take them (the hour holding an end counts whole).
 struct ToolUsage {
     std::int64_t today = 0;
     std::int64_t usualSum = 0; // of the seven earlier days up to this time of day
     int sessions = 0;
-    std::unordered_map<std::string_view, std::int64_t> projects; // of the last seven days
+    std::vector<std::pair<std::string_view, std::int64_t>> projects; // of the last seven days
 };
 
 class LedgerWalk {
@@ -56,29 +54,36 @@ public:
         }
     }
 
-    ToolUsage walk(const LocalUsageLedger& ledger, const std::string& label)
+    ToolUsage walk(const LocalUsageHourIndex& index, const std::string& label)
     {
         ToolUsage usage;
-        std::unordered_set<std::string_view> sessions;
-        for (const auto& [key, bucket] : ledger.buckets) {
-            if (bucket.hour >= m_todayHour) {
-                usage.today = saturatingAdd(usage.today, bucket.tokens);
-                if (ledger.sessions.contains(bucket.session))
-                    sessions.insert(bucket.session);
+        std::vector<bool> sessions;
+        std::vector<std::optional<std::int64_t>> projects;
+        const auto [first, last] = index.entries(dateFromUnixSeconds(double(m_firstHour) * 3600));
+        for (const auto* entry = first; entry != last; ++entry) {
+            if (entry->hour >= m_todayHour) {
+                usage.today = saturatingAdd(usage.today, entry->tokens);
+                if (index.hasSessionRecord(entry->session)) {
+                    sessions.resize(std::max<std::size_t>(sessions.size(), entry->session + 1));
+                    sessions[entry->session] = true;
+                }
             }
             for (const auto& [from, to] : m_earlier)
-                if (bucket.hour >= from && bucket.hour <= to)
-                    usage.usualSum = saturatingAdd(usage.usualSum, bucket.tokens);
-            if (bucket.hour >= m_weekHour) {
-                auto& sum = usage.projects[bucket.project];
-                sum = saturatingAdd(sum, bucket.tokens);
+                if (entry->hour >= from && entry->hour <= to)
+                    usage.usualSum = saturatingAdd(usage.usualSum, entry->tokens);
+            if (entry->hour >= m_weekHour) {
+                projects.resize(std::max<std::size_t>(projects.size(), entry->project + 1));
+                auto& sum = projects[entry->project];
+                sum = saturatingAdd(sum.value_or(0), entry->tokens);
             }
-            addToTokenHours(bucket, label);
+            addToTokenHours(*entry, index.projectName(entry->project), label);
         }
-        usage.sessions = int(sessions.size());
+        usage.sessions = int(std::count(sessions.begin(), sessions.end(), true));
+        for (std::size_t id = 0; id < projects.size(); ++id)
+            if (projects[id])
+                usage.projects.emplace_back(index.projectName(LocalUsageHourIndex::NameId(id)), *projects[id]);
         return usage;
     }
-
     // Tokens per hour since today began, the usual range of the hours of the 14 days before, and
     // the projects of today, most tokens first; both tools add into the same hours and projects.
     void finish(std::vector<OverviewBriefing::TimePoint>& tokenHours, std::optional<OverviewBriefing::Range>& tokenBand,
@@ -104,7 +109,7 @@ public:
     }
 
 private:
-    void addToTokenHours(const LocalUsageBucket& bucket, const std::string& label)
+    void addToTokenHours(const LocalUsageHourIndex::Entry& bucket, const std::string& project, const std::string& label)
     {
         if (bucket.hour < m_firstHour)
             return;
@@ -115,10 +120,9 @@ private:
             m_later[bucket.hour] += double(bucket.tokens);
         if (bucket.start() < m_startOfDay)
             return;
-        auto entry = m_projects.find(bucket.project);
+        auto entry = m_projects.find(project);
         if (entry == m_projects.end())
-            entry = m_projects.emplace(bucket.project, OverviewBriefing::ProjectTokens { label, bucket.project, 0 })
-                        .first;
+            entry = m_projects.emplace(project, OverviewBriefing::ProjectTokens { label, project, 0 }).first;
         entry->second.tokens = saturatingAdd(entry->second.tokens, bucket.tokens);
     }
 
@@ -194,18 +198,18 @@ void OverviewBriefing::fillModels(const BriefingSources& sources)
         return;
     LedgerWalk walk(startOfDay, now);
     for (const auto tool : kLocalUsageTools) {
-        const auto* ledger = sources.models.ledger(tool);
-        if (!ledger || ledger->isEmpty())
+        const auto* index = sources.models.ledger(tool);
+        if (!index || index->isEmpty())
             continue;
         const auto label = toolLabel(tool);
-        const auto usage = walk.walk(*ledger, label);
+        const auto usage = walk.walk(*index, label);
         tokensToday.push_back({ label, usage.today, usage.usualSum / 7 });
         sessionsToday += usage.sessions;
         if (usage.projects.empty())
             continue;
         // The project with the most tokens; which of equals leads is not fixed.
         std::int64_t total = 0;
-        const std::pair<const std::string_view, std::int64_t>* first = nullptr;
+        const std::pair<std::string_view, std::int64_t>* first = nullptr;
         for (const auto& project : usage.projects) {
             total = saturatingAdd(total, project.second);
             if (!first || project.second > first->second)

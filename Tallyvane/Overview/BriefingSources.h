@@ -15,7 +15,7 @@
 #include "MeterCore/AppSettings.h"
 #include "MeterCore/GaugeArchive.h"
 #include "MeterCore/ProcessUsageSnapshot.h"
-#include "ModelsCore/LocalUsageLedger.h"
+#include "ModelsCore/LocalUsageHourIndex.h"
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Model/ForecastList.h"
 #include "Tallyvane/Models/ModelInsights.h"
@@ -35,10 +35,10 @@ struct BriefingWeatherSource {
 };
 
 // What it reads of the models: one ModelInsights per kind in ModelKind::all order for the
-// briefing's moment, and each command-line tool's ledger (none without buckets).
+// briefing's moment, and the hour index of each command-line tool's ledger (none without buckets).
 struct BriefingModelsSource {
     std::vector<ModelInsights> insights;
-    std::function<const LocalUsageLedger*(LocalUsageTool)> ledger;
+    std::function<const LocalUsageHourIndex*(LocalUsageTool)> ledger;
 };
 
 // The name an application's traffic is shown under and the owner of its icon.

@@ -240,7 +240,7 @@ std::vector<ModelDailyBars::Series> localSeries(const LedgerOf& ledger, Date now
     std::vector<ModelDailyBars::Series> series;
     const Date since = now - Seconds(kLocalPeriodSeconds);
     for (const auto tool : kLocalUsageTools) {
-        const LocalUsageLedger* found = ledger ? ledger(tool) : nullptr;
+        const LocalUsageHourIndex* found = ledger ? ledger(tool) : nullptr;
         if (!found)
             continue;
         const bool codex = tool == LocalUsageTool::codex;

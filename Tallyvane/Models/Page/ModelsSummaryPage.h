@@ -19,8 +19,8 @@ class LocalUsageStore;
 namespace ModelsSummaryPage {
 
 using Open = std::function<void(const ModelKind&)>;
-// The tools' ledgers as the page reads them: none for a tool without one.
-using LedgerOf = std::function<const LocalUsageLedger*(LocalUsageTool)>;
+// The hour indexes of the tools' ledgers as the page reads them: none for a tool without one.
+using LedgerOf = std::function<const LocalUsageHourIndex*(LocalUsageTool)>;
 
 // The row's texts and bar, tested without drawing.
 struct Row {

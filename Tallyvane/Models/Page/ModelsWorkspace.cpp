@@ -40,25 +40,13 @@ ModelsWorkspace::ModelsWorkspace(Services services, QWidget* parent)
         scheduleRedraw();
         emit actionsChanged();
     });
-    connect(&m_services.local, &LocalUsageStore::changed, this, [this] {
-        reloadLedgers();
-        scheduleRedraw();
-    });
+    connect(&m_services.local, &LocalUsageStore::changed, this, [this] { scheduleRedraw(); });
     connect(&m_services.defaults, &DefaultsStore::changed, this, [this](const QString& key) {
         if (key == QLatin1String(kPageKey) || key == QLatin1String(WhereItWent::kTabKey)
             || key == QLatin1String(WhereItWent::kDaysKey))
             scheduleRedraw();
     });
-    reloadLedgers();
     redraw();
-}
-
-void ModelsWorkspace::reloadLedgers()
-{
-    m_ledgers.clear();
-    for (const auto tool : kLocalUsageTools)
-        if (const auto* ledger = m_services.local.ledger(tool))
-            m_ledgers[tool] = std::make_shared<const LocalUsageLedger>(*ledger);
 }
 
 std::optional<ModelKind> ModelsWorkspace::shownKind() const
@@ -102,10 +90,7 @@ void ModelsWorkspace::tick()
 ModelPageContext ModelsWorkspace::context() const
 {
     LocalUsageLookup lookup {
-        [this](LocalUsageTool tool) {
-            const auto found = m_ledgers.find(tool);
-            return found == m_ledgers.end() ? nullptr : found->second;
-        },
+        [this](LocalUsageTool tool) { return m_services.local.hourIndex(tool); },
         [this](LocalUsageTool tool) { return m_services.local.hasFolder(tool); },
     };
     ModelPageContext context;
@@ -159,11 +144,7 @@ void ModelsWorkspace::redraw()
     }
     if (!page)
         page = ModelsSummaryPage::build(
-            context,
-            [this](LocalUsageTool tool) {
-                const auto found = m_ledgers.find(tool);
-                return found == m_ledgers.end() ? nullptr : found->second.get();
-            },
+            context, [this](LocalUsageTool tool) { return m_services.local.hourIndex(tool).get(); },
             [this](const ModelKind& chosen) { open(chosen); },
             [&] {
                 return ModelLimitSections::capacityRow(

@@ -70,7 +70,6 @@ protected:
 
 private:
     void scheduleRedraw();
-    void reloadLedgers();
     ModelLimitSections::Sources limitSources() const;
 
     Services m_services;
@@ -80,7 +79,6 @@ private:
     QWidget* m_page = nullptr;
     bool m_redrawPending = false;
     int m_builtWidth = -1;
-    std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgers;
     // The open project rows of "Where it went", kept across rebuilds.
     std::set<std::string> m_expanded;
     // The reading details of each provider page, open or not and on which segment, kept likewise.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "MeterCore/Calendar.h"
-#include "ModelsCore/LocalUsageLedger.h"
+#include "ModelsCore/LocalUsageHourIndex.h"
 #include "Tallyvane/Models/ModelInsights.h"
 
 namespace tallyvane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ModelsCore/LocalUsageLedger.h"
+#include "ModelsCore/LocalUsageHourIndex.h"
 #include "Tallyvane/Models/ModelInsights.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
 
@@ -37,7 +37,7 @@ struct WhereItWent {
     };
 
     LocalUsageTool tool;
-    const LocalUsageLedger& ledger;
+    const LocalUsageHourIndex& ledger;
     Date now;
     int days = 7;
 

@@ -231,7 +231,7 @@ QWidget* mixPanel(const Inputs& inputs, const WhereItWent& content)
     return panel;
 }
 
-QWidget* dataView(const Inputs& inputs, const LocalUsageLedger& ledger)
+QWidget* dataView(const Inputs& inputs, const LocalUsageHourIndex& ledger)
 {
     const WhereItWent content { inputs.tool, ledger, inputs.insights.now,
         WhereItWent::periodDays(inputs.defaults.number(WhereItWent::kDaysKey)) };
@@ -255,8 +255,8 @@ QWidget* build(const Inputs& inputs)
     QWidget* content = nullptr;
     if (!granted) {
         content = grantPrompt(inputs);
-    } else if (const auto* ledger = inputs.local.ledger(inputs.tool)) {
-        content = dataView(inputs, *ledger);
+    } else if (const auto index = inputs.local.hourIndex(inputs.tool)) {
+        content = dataView(inputs, *index);
     } else {
         const auto message = inputs.local.messages().find(inputs.tool);
         const std::string text = inputs.local.scanning().contains(inputs.tool) ? std::string("Reading usage log…")

@@ -146,15 +146,15 @@ TEST(ModelInsightTextsTest, ThisWeek)
     insights.logConnected = true;
     EXPECT_EQ(IT::thisWeekInsight(insights).headline, "No local activity");
 
-    auto ledger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex);
+    LocalUsageLedger ledger(LocalUsageTool::codex);
     const auto hour = [&](double secondsAgo) { return std::int64_t(unixSeconds(later(-secondsAgo)) / 3'600); };
     for (const auto& [ago, project, tokens] :
         std::vector<std::tuple<double, std::string, std::int64_t>> { { 3'600, "tallyvane", 250 },
             { 7'200, "tallyvane", 50 }, { 7'200, "notes", 100 }, { 8 * 86'400, "notes", 10'000 } }) {
         LocalUsageBucket bucket { hour(ago), project, "gpt", "s", tokens };
-        ledger->buckets[LocalUsageLedger::bucketKey(bucket.hour, project, "gpt", "s")] = bucket;
+        ledger.buckets[LocalUsageLedger::bucketKey(bucket.hour, project, "gpt", "s")] = bucket;
     }
-    insights.ledger = ledger;
+    insights.ledger = std::make_shared<const LocalUsageHourIndex>(ledger);
     EXPECT_EQ(IT::thisWeekInsight(insights),
         (InsightAnswer { "This week", "tallyvane 75%", "Top project, this computer", Tone::neutral }));
     insights.products = ClaudeProductActivity { kToday, kToday, kToday,

@@ -51,7 +51,7 @@ protected:
     std::vector<QuotaObservation> m_rows;
     std::uint64_t m_version = 0;
     ModelSampleCache m_cache;
-    std::shared_ptr<const LocalUsageLedger> m_codexLedger;
+    std::shared_ptr<const LocalUsageHourIndex> m_codexLedger;
     bool m_codexFolder = false;
 };
 
@@ -85,10 +85,10 @@ TEST_F(ModelInsightsTest, SamplesFromConfirmedWeeklyRowsWithAResetAndFromTheWeek
         weeklyRow("Codex", 20, at(-7'200), reset),
     };
     m_rows.back().observedAt.reset(); // its time is its fetch time
-    auto ledger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex);
-    ledger->recordRate({ at(-3'600), 29, reset, 10'080 });
-    ledger->recordRate({ at(-1'800), 35, reset, 300 });
-    m_codexLedger = ledger;
+    LocalUsageLedger ledger(LocalUsageTool::codex);
+    ledger.recordRate({ at(-3'600), 29, reset, 10'080 });
+    ledger.recordRate({ at(-1'800), 35, reset, 300 });
+    m_codexLedger = std::make_shared<const LocalUsageHourIndex>(ledger);
 
     const auto codex = make("codex");
     ASSERT_EQ(codex.samples.size(), 3u);
@@ -104,7 +104,7 @@ TEST_F(ModelInsightsTest, SamplesFromConfirmedWeeklyRowsWithAResetAndFromTheWeek
 
 TEST_F(ModelInsightsTest, OnlyCodexAndClaudeCarryTheirToolsAndExtras)
 {
-    m_codexLedger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex);
+    m_codexLedger = std::make_shared<const LocalUsageHourIndex>(LocalUsageLedger(LocalUsageTool::codex));
     m_codexFolder = true;
     m_state.accountAnalysis.codexDetails = CodexAllowanceDetails { kInsightNow, 2, std::nullopt, std::nullopt };
     m_state.accountAnalysis.claudeProducts = ClaudeProductActivity { kInsightNow, kInsightNow, kInsightNow, {}, true };
@@ -213,7 +213,10 @@ TEST_F(ModelInsightsTest, TheCacheKeepsTheListForTheMinuteUntilAnInputChanges)
         { "new reading", [this] { read("codex", { window("7 days", 41, at(2 * kDay)) }, at(-30)); } },
         { "switched off", [this] { m_enabled.erase("codex"); } },
         { "disconnected", [this] { m_state.connected.erase("codex"); } },
-        { "ledger", [this] { m_codexLedger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex); } },
+        { "ledger",
+            [this] {
+                m_codexLedger = std::make_shared<const LocalUsageHourIndex>(LocalUsageLedger(LocalUsageTool::codex));
+            } },
         { "log folder", [this] { m_codexFolder = true; } },
         { "available resets",
             [this] {

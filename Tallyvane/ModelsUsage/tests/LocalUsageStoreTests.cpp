@@ -84,10 +84,18 @@ protected:
     {
         return pumpUntil([&] { return m_store->scanning().empty(); });
     }
+    // The ledger's tokens, -1 without one; its published hour index must follow it through every
+    // scan, restart and removal.
     std::int64_t tokens(LocalUsageTool tool) const
     {
         const auto* ledger = m_store->ledger(tool);
-        return ledger ? ledger->totalTokens(dateFromUnixSeconds(0)) : -1;
+        const auto index = m_store->hourIndex(tool);
+        EXPECT_EQ(bool(index), bool(ledger));
+        const auto total = ledger ? ledger->totalTokens(dateFromUnixSeconds(0)) : -1;
+        if (index) {
+            EXPECT_EQ(index->totalTokens(dateFromUnixSeconds(0)), total);
+        }
+        return total;
     }
 
     fs::path home;

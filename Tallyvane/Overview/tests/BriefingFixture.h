@@ -85,9 +85,14 @@ struct FakeStores {
         BriefingSources result;
         result.weather = { place, ForecastList(forecasts), airQuality };
         result.models.insights = insights;
-        result.models.ledger = [this](LocalUsageTool tool) -> const LocalUsageLedger* {
-            const auto found = ledgers.find(tool);
-            return found == ledgers.end() || found->second.isEmpty() ? nullptr : &found->second;
+        // Indexed once here, as the store does once per scan.
+        auto indexes = std::make_shared<std::map<LocalUsageTool, LocalUsageHourIndex>>();
+        for (const auto& [tool, ledger] : ledgers)
+            if (!ledger.isEmpty())
+                indexes->emplace(tool, ledger);
+        result.models.ledger = [indexes](LocalUsageTool tool) -> const LocalUsageHourIndex* {
+            const auto found = indexes->find(tool);
+            return found == indexes->end() ? nullptr : &found->second;
         };
         result.network.archive = &traffic;
         result.network.history = &history;

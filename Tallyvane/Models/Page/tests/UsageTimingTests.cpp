@@ -38,13 +38,13 @@ TEST(UsageTiming, AllowanceRisesLandOnTheLaterReadingsWeekdayAndHour)
 
 TEST(UsageTiming, TheToolsLedgerIsReadOnlyOnItsOwnProvidersPage)
 {
-    auto ledger = std::make_shared<LocalUsageLedger>(LocalUsageTool::claude);
+    LocalUsageLedger ledger(LocalUsageTool::claude);
     const Date now = dateFromUnixSeconds(kCycleStart + 3 * 86'400);
     const std::int64_t hour = hourNumber(now) - 5;
-    ledger->buckets["b"] = { hour, "api", "opus", "s", 2'500, 0, 0, 0, 1 };
+    ledger.buckets["b"] = { hour, "api", "opus", "s", 2'500, 0, 0, 0, 1 };
     ModelInsights insights;
     insights.now = now;
-    insights.ledger = ledger;
+    insights.ledger = std::make_shared<const LocalUsageHourIndex>(ledger);
     for (const auto& [kind, fromLedger, info] : std::vector<std::tuple<ModelKind, bool, std::string>> {
              { ModelKind::claude(), true, "Tokens recorded by Claude Code on this computer" },
              { ModelKind { "claude.team" }, false, "Weekly allowance points used" } }) {

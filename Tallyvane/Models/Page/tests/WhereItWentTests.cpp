@@ -1,4 +1,6 @@
 // The "Where it went" content over a hand-made ledger: shares, sessions, the mix and the week note.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Models/Page/WhereItWent.h"
@@ -26,9 +28,14 @@ protected:
         entry.start = dateFromUnixSeconds(double(hour) * kHour);
         entry.end = entry.start;
     }
-    WhereItWent content(int days = 7) const { return { LocalUsageTool::codex, ledger, kNow, days }; }
+    WhereItWent content(int days = 7)
+    {
+        index.emplace(ledger);
+        return { LocalUsageTool::codex, *index, kNow, days };
+    }
 
     LocalUsageLedger ledger { LocalUsageTool::codex };
+    std::optional<LocalUsageHourIndex> index;
 };
 
 TEST_F(WhereItWentTest, StoredPeriodIsKeptWithinTenYears)
@@ -60,7 +67,8 @@ TEST_F(WhereItWentTest, ProjectsAreCutAtTwelveWithSharesOfAllAndModelsAreAllList
     EXPECT_EQ(models.back().bar, 0);
 
     EXPECT_EQ(content(30).shareRows(true).front().name, "old");
-    const WhereItWent later { LocalUsageTool::codex, ledger, kNow + Seconds(20 * 86'400.0), 7 };
+    auto later = content();
+    later.now = kNow + Seconds(20 * 86'400.0);
     EXPECT_TRUE(later.shareRows(true).empty());
 }
 
