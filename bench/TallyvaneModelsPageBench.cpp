@@ -1,6 +1,7 @@
 // The models page's hot paths: the weekly cycle chart's marks for nine cycles of 3,400 readings
 // each and their paint, and a whole provider page and summary page built and painted at 1,180
-// points wide from five providers with such cycles and a 50,000-bucket local ledger.
+// points wide from five providers with such cycles and a 50,000-bucket local ledger, and the
+// hour index of that ledger built.
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -51,21 +52,26 @@ ModelInsights busyInsights(ModelKind kind, std::shared_ptr<const LocalUsageHourI
     return insights;
 }
 
-// Indexed once, as the store publishes it after a scan.
-std::shared_ptr<const LocalUsageHourIndex> bigLedger()
+LocalUsageLedger bigLedgerBuckets()
 {
-    auto ledger = std::make_shared<LocalUsageLedger>(LocalUsageTool::codex);
+    LocalUsageLedger ledger(LocalUsageTool::codex);
     const std::int64_t last = hourNumber(dateFromUnixSeconds(kStart + 150 * 3600));
-    for (int i = 0; ledger->buckets.size() < 50'000; ++i) {
+    for (int i = 0; ledger.buckets.size() < 50'000; ++i) {
         const std::int64_t hour = last - i % 2880;
         const std::string project = "project" + std::to_string(i % 40);
         const std::string model = "model" + std::to_string(i % 5);
         // Three hours per session keep every key distinct.
         const std::string session = "s" + std::to_string(i / 3);
-        ledger->buckets[LocalUsageLedger::bucketKey(hour, project, model, session)]
+        ledger.buckets[LocalUsageLedger::bucketKey(hour, project, model, session)]
             = { hour, project, model, session, 1000 + i % 700, 500, 400, 100, 1 };
     }
-    return std::make_shared<const LocalUsageHourIndex>(*ledger);
+    return ledger;
+}
+
+// Indexed once, as the store publishes it after a scan.
+std::shared_ptr<const LocalUsageHourIndex> bigLedger()
+{
+    return std::make_shared<const LocalUsageHourIndex>(bigLedgerBuckets());
 }
 
 ModelPageContext pageContext()
@@ -86,6 +92,15 @@ void paint(QWidget& widget, QImage& image)
     QPainter painter(&image);
     widget.render(&painter);
 }
+
+// What the store spends on the main thread once per scan that changed the ledger.
+void BM_HourIndexBuild(benchmark::State& state)
+{
+    const auto ledger = bigLedgerBuckets();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LocalUsageHourIndex(ledger));
+}
+BENCHMARK(BM_HourIndexBuild)->Unit(benchmark::kMillisecond);
 
 void BM_CycleChartContent(benchmark::State& state)
 {
