@@ -200,6 +200,16 @@ double ProcessReader::trackYoung(Date now)
     return elapsed > 0 ? double(sum) / (elapsed * 1e9) * 100 : 0;
 }
 
+bool ProcessReader::nothingToTrack(Date now)
+{
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !m_young.empty() || !m_listedNewest || m_source.newestPid() != m_listedNewest)
+        return false;
+    // The next pass measures its processes' CPU over the time since this one.
+    m_lastTrack = now;
+    return true;
+}
+
 void ProcessReader::trackListed(Date now, std::uint64_t& sum)
 {
     // m_old is rebuilt by every read: between reads a pid that a new process took over is

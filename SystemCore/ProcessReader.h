@@ -62,6 +62,11 @@ public:
 
     // CPU percent (of one core) the user's young processes used since the previous call.
     double trackYoung(Date now);
+    // True when a tracking pass at `now` would find nothing (no process is watched and the kernel
+    // has handed out no pid since the last listing); it then counts as that pass. Costs one small
+    // read and never waits for the reader, so a caller may ask it on its own thread before sending
+    // a pass to a worker; false while a read or pass holds the reader.
+    bool nothingToTrack(Date now);
 
     // Resident size plus swapped bytes per identity, for readings with a resident size.
     static std::unordered_map<std::string, std::uint64_t> estimateMemory(

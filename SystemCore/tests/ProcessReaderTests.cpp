@@ -216,6 +216,36 @@ TEST_F(ProcessReaderTest, NoNewPidMeansNoListingYetEndedProcessesAreNoticed)
     EXPECT_EQ(reader.youngCount(), 2u);
 }
 
+// What lets the caller skip a pass: nothing watched and no pid handed out since the last listing.
+// A skipped pass still counts, so a process found after many quiet seconds is measured over one.
+TEST_F(ProcessReaderTest, NothingToTrackOnlyWhileNothingIsWatchedAndNoPidWasHandedOut)
+{
+    table.add(100, 1, "old", ago(500), 1'000'000);
+    table.newest = 100;
+    EXPECT_FALSE(reader.nothingToTrack(clock.now())) << "never listed yet";
+    reader.trackYoung(clock.now());
+    for (int second = 0; second < 30; ++second) {
+        clock.advance(Seconds(1));
+        EXPECT_TRUE(reader.nothingToTrack(clock.now()));
+    }
+    EXPECT_EQ(table.listings, 1);
+
+    table.add(101, 1, "new", ago(0.5), 200'000'000);
+    table.newest = 101;
+    clock.advance(Seconds(1));
+    EXPECT_FALSE(reader.nothingToTrack(clock.now()));
+    EXPECT_NEAR(reader.trackYoung(clock.now()), 20, 1e-9) << "0.2 s of CPU over the one second since the last pass";
+    clock.advance(Seconds(1));
+    EXPECT_FALSE(reader.nothingToTrack(clock.now())) << "101 is watched";
+
+    table.processes.erase(101);
+    reader.trackYoung(clock.now());
+    ASSERT_EQ(reader.youngCount(), 0u);
+    EXPECT_TRUE(reader.nothingToTrack(clock.now()));
+    (void)reader.read();
+    EXPECT_FALSE(reader.nothingToTrack(clock.now())) << "a read may have met a process the watch never listed";
+}
+
 // A burst of idle young processes must not cost a read of each at every pass, yet what a living
 // watched process uses is never lost: it is counted at its next look, and a busy one is read at
 // every pass.

@@ -299,6 +299,14 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             owner = guard.live();
             if (!owner)
                 co_return;
+            // An idle machine starts nothing most seconds: then the pass is not worth a worker's
+            // wake-up and the hop back.
+            if (owner->m_hold->reader.nothingToTrack(owner->m_services.clock.now())) {
+                if (owner->m_services.clock.now() >= due)
+                    break;
+                step = Seconds(1);
+                continue;
+            }
             auto track = [hold = owner->m_hold, at = owner->m_services.clock.now()](
                              std::stop_token) { return hold->reader.trackYoung(at); };
             auto young = co_await owner->m_services.workers.run(guard.stop(), track);
