@@ -37,17 +37,18 @@ LocalUsageHourIndex::LocalUsageHourIndex(const LocalUsageLedger& ledger)
     , m_scannedAt(ledger.scannedAt)
     , m_rates(ledger.sortedRates())
 {
-    std::vector<const LocalUsageBucket*> sorted;
+    // The hour beside each pointer: the sort never reaches into the scattered buckets.
+    std::vector<std::pair<std::int64_t, const LocalUsageBucket*>> sorted;
     sorted.reserve(ledger.buckets.size());
     for (const auto& entry : ledger.buckets)
-        sorted.push_back(&entry.second);
-    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->hour < b->hour; });
+        sorted.emplace_back(entry.second.hour, &entry.second);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     NameTable projects(m_projects);
     NameTable models(m_models);
     NameTable sessions(m_sessionNames);
     m_entries.reserve(sorted.size());
-    for (const auto* bucket : sorted) {
+    for (const auto& [hour, bucket] : sorted) {
         m_entries.push_back(
             { bucket->hour, projects.id(bucket->project), models.id(bucket->model), sessions.id(bucket->session),
                 bucket->tokens, bucket->cached, bucket->fresh, bucket->output, bucket->turns });
