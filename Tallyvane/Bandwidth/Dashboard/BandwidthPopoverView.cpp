@@ -94,14 +94,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     page->addWidget(DashboardParts::divider(this));
 
     // The scrolling content.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(14);
+    const auto [scroll, content, column] = DashboardParts::scrollingColumn(this, 12, 14);
 
     m_summary = new QVBoxLayout;
     m_summary->setSpacing(12);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
@@ -18,6 +19,20 @@ QFrame* divider(QWidget* parent)
     line->setFrameShadow(QFrame::Plain);
     TextStyles::applyColor(*line, secondaryAt(0.25f));
     return line;
+}
+
+ScrollingColumn scrollingColumn(QWidget* parent, int margin, int spacing)
+{
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* content = new QWidget(area);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(spacing);
+    return { area, content, column };
 }
 
 QLabel* symbolLabel(const std::string& symbol, double points, const QColor& colour, QWidget* parent)

@@ -10,6 +10,7 @@ class QBoxLayout;
 class QColor;
 class QFrame;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -18,6 +19,14 @@ namespace tallyvane::DashboardParts {
 
 // A thin horizontal rule.
 QFrame* divider(QWidget* parent);
+// The dashboard's body: a frameless area that scrolls vertically only, and the column of sections
+// inside it. The caller fills the column, then hands `content` to the area.
+struct ScrollingColumn {
+    QScrollArea* area;
+    QWidget* content;
+    QVBoxLayout* column;
+};
+ScrollingColumn scrollingColumn(QWidget* parent, int margin, int spacing);
 // A symbol sized to text of `points`, tinted, hidden from assistive technology.
 QLabel* symbolLabel(const std::string& symbol, double points, const QColor& colour, QWidget* parent);
 // A section's header: a 13-point semibold title, then a picker of `width` at the trailing end,

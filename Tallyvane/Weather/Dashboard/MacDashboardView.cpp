@@ -91,15 +91,7 @@ MacDashboardView::MacDashboardView(std::function<void()> openSettings, WeatherSt
     page->addWidget(DashboardParts::divider(this));
 
     // The panels.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(8);
+    const auto [scroll, content, column] = DashboardParts::scrollingColumn(this, 14, 8);
     m_conditions = new MacPopoverConditions(false, content);
     column->addWidget(m_conditions);
     m_trendDivider = DashboardParts::divider(content);
