@@ -163,7 +163,12 @@ void ModelAnalysisView::redraw()
     shown.detailPage.clear();
     shown.detailsExpanded = false;
     place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
+    // The details follow the provider or, when comparing, every provider; not the width or the chart.
     PartInputs details = current;
+    details.width = 0;
+    details.topic.clear();
+    details.window.clear();
+    details.alignment.clear();
     details.inspection.reset();
     details.elapsedSelection.reset();
     place(m_details, std::move(details), [this] { return this->details(); });

@@ -69,6 +69,14 @@ protected:
         return false;
     }
 
+    static QStringList labelTexts(const QWidget* widget)
+    {
+        QStringList texts;
+        for (const auto* label : widget->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }
+
     std::unique_ptr<ModelAnalysisView> m_view;
 };
 
@@ -127,6 +135,44 @@ TEST_F(ModelAnalysisViewTest, DetailsShowTheChosenPageAndActionsFollowTheWorkspa
     EXPECT_TRUE(m_view->actions().windowCanRefresh());
     m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("activity") });
     EXPECT_FALSE(m_view->actions().windowCanExport()) << "no Codex activity reported";
+}
+
+TEST_F(ModelAnalysisViewTest, RedrawKeepsUnchangedPartsAndShowsNewReadings)
+{
+    view();
+    QWidget* plot = find("consumptionPlot");
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(find("consumptionPlot"), plot) << "nothing changed: the workspace is kept";
+
+    // The details open and close below a kept workspace.
+    m_view->setDetailsExpanded(true);
+    EXPECT_NE(find("readingLedger"), nullptr);
+    EXPECT_EQ(find("consumptionPlot"), plot);
+    m_view->setDetailsExpanded(false);
+    EXPECT_EQ(find("readingLedger"), nullptr);
+
+    // Another workspace replaces the sections of the previous one.
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
+    EXPECT_NE(find("compareGrid"), nullptr);
+    EXPECT_EQ(find("consumptionPlot"), nullptr);
+    EXPECT_EQ(find("inspector"), nullptr);
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("analysis") });
+    EXPECT_EQ(find("compareGrid"), nullptr);
+    ASSERT_NE(find("inspector"), nullptr);
+
+    // A new reading reaches the shown figures.
+    EXPECT_TRUE(shows(QStringLiteral("72% used")));
+    publish("codex", reading({ window("5 hours", 40, ahead(3'600)), window("7 days", 13, ahead(5 * kDay)) }));
+    QCoreApplication::processEvents();
+    m_view->redraw();
+    EXPECT_TRUE(shows(QStringLiteral("40% used")));
+    EXPECT_FALSE(shows(QStringLiteral("72% used")));
+
+    // The minute moves the reset countdowns.
+    const QStringList before = labelTexts(find("inspector"));
+    m_clock.advance(Seconds(1'800));
+    m_view->tick();
+    EXPECT_NE(labelTexts(find("inspector")), before);
 }
 
 } // namespace
