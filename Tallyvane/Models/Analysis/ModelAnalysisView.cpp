@@ -1,10 +1,10 @@
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -100,7 +100,6 @@ void ModelAnalysisView::appear()
 
 void ModelAnalysisView::tick()
 {
-    ++m_dataChanges;
     m_frame.tick(m_services.clock.now());
     redraw();
 }
@@ -156,22 +155,20 @@ void ModelAnalysisView::redraw()
     m_builtWidth = width;
     const PartInputs current = inputs(width);
     // Each part keeps what it does not read out of its inputs.
-    place(m_header,
+    const bool replaced = place(m_header,
         { .width = width, .kinds = current.kinds, .provider = current.provider, .workspace = current.workspace },
         [this] { return header(); });
     PartInputs shown = current;
     shown.detailPage.clear();
     shown.detailsExpanded = false;
-    place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
-    // The details follow the provider or, when comparing, every provider; not the width or the chart.
-    PartInputs details = current;
-    details.width = 0;
-    details.topic.clear();
-    details.window.clear();
-    details.alignment.clear();
-    details.inspection.reset();
-    details.elapsedSelection.reset();
-    place(m_details, std::move(details), [this] { return this->details(); });
+    const bool replacedWorkspace = place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
+    const bool replacedDetails = place(m_details, detailsInputs(current), [this] { return this->details(); });
+    if (replaced || replacedWorkspace || replacedDetails) {
+        // The scroll range follows the page at once, as it does for a new page, so a scroll
+        // position set after the redraw holds.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
 }
 
 ModelAnalysisView::PartInputs ModelAnalysisView::inputs(int width) const
@@ -196,16 +193,37 @@ ModelAnalysisView::PartInputs ModelAnalysisView::inputs(int width) const
     return inputs;
 }
 
-void ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build)
+ModelAnalysisView::PartInputs ModelAnalysisView::detailsInputs(const PartInputs& current)
+{
+    // Closed, the details are the disclosure alone. Open, the ledger shows the retained rows of the
+    // provider (of every provider when comparing) in absolute times, the current limits the latest
+    // readings; only the service status reads the time.
+    PartInputs details { .detailsExpanded = current.detailsExpanded };
+    if (!current.detailsExpanded)
+        return details;
+    details.rows = current.rows;
+    details.kinds = current.kinds;
+    details.provider = current.provider;
+    details.workspace = current.workspace;
+    details.detailPage = current.detailPage;
+    if (current.detailPage == "current" || current.detailPage == "status")
+        details.data = current.data;
+    if (current.detailPage == "status")
+        details.now = current.now;
+    return details;
+}
+
+bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build)
 {
     if (part.widget && part.inputs == inputs)
-        return;
+        return false;
     delete part.widget;
     part.widget = build();
     part.inputs = std::move(inputs);
     m_column->insertWidget(part.index, part.widget);
     // A layout shows a widget added to a shown page only from the event loop; the page is drawn now.
     part.widget->show();
+    return true;
 }
 
 QWidget* ModelAnalysisView::header()

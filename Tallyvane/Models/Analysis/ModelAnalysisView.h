@@ -64,7 +64,7 @@ protected:
 private:
     // What a part of the page was built from: a redraw keeps a part whose inputs are unchanged.
     struct PartInputs {
-        std::uint64_t data = 0; // the view's count of announced changes and minute ticks
+        std::uint64_t data = 0; // the view's count of announced changes
         std::uint64_t rows = 0; // the frame's rebuilds
         Date now {};
         int width = 0;
@@ -83,8 +83,9 @@ private:
     };
 
     PartInputs inputs(int width) const;
-    // Builds the part anew unless it was built from these inputs.
-    void place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build);
+    static PartInputs detailsInputs(const PartInputs& current);
+    // Builds the part anew unless it was built from these inputs; true when it did.
+    bool place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build);
     void dataChanged();
     void scheduleRedraw();
     void redrawInspector();

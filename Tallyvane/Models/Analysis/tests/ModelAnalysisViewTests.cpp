@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -173,6 +175,49 @@ TEST_F(ModelAnalysisViewTest, RedrawKeepsUnchangedPartsAndShowsNewReadings)
     m_clock.advance(Seconds(1'800));
     m_view->tick();
     EXPECT_NE(labelTexts(find("inspector")), before);
+}
+
+TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheMinute)
+{
+    // The scroll range follows the opened details at once, so a position set after the redraw holds.
+    const int closedRange = view().verticalScrollBar()->maximum();
+    m_view->setDetailsExpanded(true);
+    m_view->redraw();
+    const int openRange = m_view->verticalScrollBar()->maximum();
+    EXPECT_GT(openRange, closedRange);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->verticalScrollBar()->maximum(), openRange) << "the range had to wait for the event loop";
+    auto* ledger = find<QTableView>("readingLedger");
+    ASSERT_NE(ledger, nullptr);
+    const int rows = ledger->model()->rowCount();
+
+    // The ledger shows absolute times: the minute leaves it as it is.
+    m_clock.advance(Seconds(60));
+    m_view->tick();
+    EXPECT_EQ(find<QTableView>("readingLedger"), ledger);
+
+    publish("codex", reading({ window("5 hours", 40, ahead(3'600)), window("7 days", 13, ahead(5 * kDay)) }));
+    QCoreApplication::processEvents();
+    ledger = find<QTableView>("readingLedger");
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(ledger->model()->rowCount(), static_cast<int>(m_view->frame().visibleRows().size()));
+    EXPECT_GT(ledger->model()->rowCount(), rows);
+
+    m_defaults->set(ModelAnalysisSettings::kDetailKey, { std::string("current") });
+    auto* limits = find<QTableWidget>("currentLimits");
+    ASSERT_NE(limits, nullptr);
+    const auto usedCells = [&limits] {
+        QStringList cells;
+        for (int row = 0; row < limits->rowCount(); ++row)
+            cells << limits->item(row, 2)->text();
+        return cells;
+    };
+    const QStringList before = usedCells();
+    publish("codex", reading({ window("5 hours", 55, ahead(3'600)), window("7 days", 14, ahead(5 * kDay)) }));
+    QCoreApplication::processEvents();
+    limits = find<QTableWidget>("currentLimits");
+    ASSERT_NE(limits, nullptr);
+    EXPECT_NE(usedCells(), before);
 }
 
 } // namespace
