@@ -54,6 +54,13 @@ CycleChartView::CycleChartView(ModelCycleChart chart, QWidget* parent)
     update();
 }
 
+void CycleChartView::setChart(ModelCycleChart chart)
+{
+    chart.hover = m_chart.hover;
+    m_chart = std::move(chart);
+    update();
+}
+
 void CycleChartView::hoverAt(std::optional<double> position)
 {
     std::optional<double> hours;
@@ -104,6 +111,12 @@ PastCyclesChartView::PastCyclesChartView(ModelPastCyclesChart chart, Calendar ca
     layout->addWidget(m_legend);
     TextStyles::apply(*m_selection, TextStyle::caption, Tone::secondary);
     layout->addWidget(m_selection);
+    update();
+}
+
+void PastCyclesChartView::setChart(ModelPastCyclesChart chart)
+{
+    m_chart = std::move(chart);
     update();
 }
 
