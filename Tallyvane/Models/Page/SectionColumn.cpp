@@ -46,7 +46,8 @@ void SectionColumn::place(const std::string& key, const Section& section)
     QWidget* widget = section.build();
     m_layout->insertWidget(int(m_placed), widget);
     // A widget added to a shown column would only be shown by a queued call; it shows at once.
-    widget->show();
+    if (isVisible())
+        widget->show();
     m_slots.insert(m_slots.begin() + std::ptrdiff_t(m_placed), { key, section.signature, widget });
     ++m_placed;
     ++m_built;
