@@ -21,7 +21,7 @@ public:
     CycleChartView(ModelCycleChart chart, QWidget* parent = nullptr);
     const ModelCycleChart& chart() const { return m_chart; }
     ChartView* plot() const { return m_plot; }
-    // Shows another chart with the same legend in place; the pointer's hour stays.
+    // Shows another chart in place; the pointer's hour stays.
     void setChart(ModelCycleChart chart);
     // The pointer at widget x `position` of the plot; none: the pointer left.
     void hoverAt(std::optional<double> position);
@@ -35,6 +35,7 @@ private:
     ModelCycleChart m_chart;
     ChartView* m_plot;
     QLabel* m_readout;
+    QWidget* m_legend;
 };
 
 // The past-cycles timeline with its legend or, while the pointer is over a cycle, its summary.

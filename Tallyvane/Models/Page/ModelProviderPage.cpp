@@ -98,8 +98,6 @@ SectionColumn::Section cycleSection(const ModelInsights& insights, const ModelPa
     const auto chart = std::make_shared<const ModelCycleChart>(insights, context.format);
     SectionSignature signature;
     signature.add(subtitle.has_value()).add(subtitle.value_or("")).add(info);
-    for (const auto& swatch : chart->legend())
-        signature.add(swatch.color.rgba64().toArgb32()).add(swatch.label);
     return { signature.take(),
         [subtitle, info, chart] {
             return new InsightSection(QStringLiteral("This weekly cycle"),
