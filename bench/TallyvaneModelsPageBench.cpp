@@ -136,6 +136,21 @@ void BM_CycleChartPaint(benchmark::State& state)
 }
 BENCHMARK(BM_CycleChartPaint)->Unit(benchmark::kMillisecond);
 
+// The chart keeps its drawn layers between paints; this paints them from new content every time,
+// as after each redraw that moved the chart.
+void BM_CycleChartPaintNewContent(benchmark::State& state)
+{
+    ChartView view;
+    const auto content = ModelCycleChart(busyInsights(ModelKind::codex(), nullptr)).content();
+    view.resize(1132, 240);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.setContent(content);
+        paint(view, image);
+    }
+}
+BENCHMARK(BM_CycleChartPaintNewContent)->Unit(benchmark::kMillisecond);
+
 // What one redraw of the workspace does for a page: build it from the insights, lay it out, paint.
 void pageRedraw(benchmark::State& state, const std::function<QWidget*(const ModelPageContext&)>& build)
 {
