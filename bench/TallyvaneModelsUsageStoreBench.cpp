@@ -70,14 +70,14 @@ public:
     void restart()
     {
         m_store.reset();
-        m_store = std::make_unique<LocalUsageStore>(LocalUsageStore::Services { m_defaults, m_clock, m_workers,
-            m_folder,
-            [ledger = m_ledger](
-                LocalUsageTool, const fs::path&, LocalUsageLedger& scanned, Date now, unsigned, std::stop_token) {
-                scanned = *ledger;
-                scanned.scannedAt = now;
-            },
-            [] { return 1u; } });
+        m_store
+            = std::make_unique<LocalUsageStore>(LocalUsageStore::Services { m_defaults, m_clock, m_workers, m_folder,
+                [ledger = m_ledger](
+                    LocalUsageTool, const fs::path&, LocalUsageLedger& scanned, Date now, unsigned, std::stop_token) {
+                    scanned = *ledger;
+                    scanned.scannedAt = now;
+                },
+                [] { return 1u; } });
     }
     void release() { m_store.reset(); }
     // Waits until the scan's worker has returned and its result is queued for the main thread,
@@ -90,7 +90,7 @@ public:
     void settle()
     {
         while (!m_store->scanning().empty())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
 private:
@@ -132,11 +132,14 @@ void BM_LocalUsageLaunchFromCache(benchmark::State& state)
         state.ResumeTiming();
         fixture.restart();
         while (!fixture.store().hourIndex(LocalUsageTool::codex))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 BENCHMARK(BM_LocalUsageLaunchFromCache)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
-int main(int argc, char** argv) { return runQtCoreBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return runQtCoreBenchmarks(argc, argv);
+}
