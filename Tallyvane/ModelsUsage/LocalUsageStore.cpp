@@ -105,6 +105,7 @@ struct LocalUsageScans {
                 if (job.gate->generation != job.generation)
                     throw Cancelled();
                 AppFiles::writeJson(document, file);
+                job.gate->written = job.generation;
             }
             return published(std::move(job.ledger), buildIndex);
         };
@@ -273,7 +274,7 @@ void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<Published> sc
 void LocalUsageStore::dropDerived(LocalUsageTool tool)
 {
     auto gate = m_gates[tool];
-    ++gate->generation;
+    const auto generation = ++gate->generation;
     m_scans[tool].cancel();
     m_scanning.erase(tool);
     m_loading.erase(tool);
@@ -282,8 +283,10 @@ void LocalUsageStore::dropDerived(LocalUsageTool tool)
     m_indexes.erase(tool);
     m_messages.erase(tool);
     // On the writer, under the gate: after a write that passed its check, never before it.
-    m_writer.submit("delete-" + std::string(rawValue(tool)), [gate, file = cacheFile(tool)] {
+    m_writer.submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheFile(tool)] {
         std::lock_guard lock(gate->mutex);
+        if (gate->written >= generation)
+            return;
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
     });

@@ -104,10 +104,13 @@ signals:
 
 private:
     // Guards a tool's cache file: a scan writes it only while the generation it started with
-    // holds, under the lock that a deletion takes too.
+    // holds, under the lock that a deletion takes too. A deletion leaves a file that a scan of its
+    // own generation or a later one wrote: the writer may reach it after the new grant's first
+    // scan is done.
     struct CacheGate {
         std::mutex mutex;
         std::atomic<std::uint64_t> generation = 0;
+        std::uint64_t written = 0; // the generation of the last write, under the mutex
     };
 
     // A ledger and, when it has buckets, its hour index, as a worker hands them over.
