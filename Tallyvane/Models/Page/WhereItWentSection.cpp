@@ -310,7 +310,8 @@ Reading Reading::of(LocalUsageTool tool, const LocalUsageStore& local, const Def
 {
     Reading reading;
     reading.granted = local.hasFolder(tool);
-    reading.scanning = local.scanning().contains(tool);
+    // The cached ledger loading at launch reads as a scan: the folder is being read.
+    reading.scanning = local.scanning().contains(tool) || local.loading().contains(tool);
     if (const auto message = local.messages().find(tool); message != local.messages().end())
         reading.message = message->second;
     const auto folder = local.folders().find(tool);
