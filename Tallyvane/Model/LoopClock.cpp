@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include "Tallyvane/Model/WakeAlignment.h"
+
 namespace tallyvane {
 
 namespace {
@@ -24,14 +26,17 @@ public:
         // QTimer counts in int milliseconds; loop waits are far below the 24 days that allows.
         constexpr double kLongest = 2'000'000'000.0;
         const double milliseconds = std::isfinite(delay.count()) ? std::clamp(delay.count() * 1000, 0.0, kLongest) : 0;
+        // A coarse timer aimed at a whole second fires on exactly that second: Qt rounds it there,
+        // so every wait aligned to it shares one wake-up.
+        const auto aligned = WakeAlignment::delay(delay, std::chrono::steady_clock::now().time_since_epoch());
         m_timer->setSingleShot(true);
-        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setTimerType(aligned ? Qt::CoarseTimer : Qt::PreciseTimer);
         QObject::connect(m_timer, &QTimer::timeout, [fire = std::move(fire), firing = m_firing] {
             *firing = true;
             fire();
             *firing = false;
         });
-        m_timer->start(static_cast<int>(std::ceil(milliseconds)));
+        m_timer->start(aligned ? static_cast<int>(aligned->count()) : static_cast<int>(std::ceil(milliseconds)));
     }
     ~QtLoopTimer() override
     {
