@@ -6,8 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <unordered_map>
 
-#include <QTimer>
+#include <QObject>
+#include <QTimerEvent>
 
 #include "Tallyvane/Model/WakeAlignment.h"
 
@@ -15,13 +17,19 @@ namespace tallyvane {
 
 namespace {
 
-// A single-shot QTimer; the callback holds only what it calls. A timer dropped from inside its own
-// callback is deleted at a later turn of the event loop, any other at once: at exit no turn comes.
-class QtLoopTimer final : public LoopTimer {
+// Runs the program's loop timers as timer ids of one object: a wait costs no QObject of its own,
+// and a timer that fired or was dropped is gone at once, with no deletion left for a later turn
+// of the event loop. Made on the main thread at the first wait; left to the end of the program,
+// since timers cannot be unregistered once the application is gone.
+class TimerHost final : public QObject {
 public:
-    QtLoopTimer(Seconds delay, std::function<void()> fire)
-        : m_timer(new QTimer)
-        , m_firing(std::make_shared<bool>(false))
+    static TimerHost& shared()
+    {
+        static auto* host = new TimerHost;
+        return *host;
+    }
+
+    int start(Seconds delay, std::function<void()> fire)
     {
         // QTimer counts in int milliseconds; loop waits are far below the 24 days that allows.
         constexpr double kLongest = 2'000'000'000.0;
@@ -29,29 +37,47 @@ public:
         // A coarse timer aimed at a whole second fires on exactly that second: Qt rounds it there,
         // so every wait aligned to it shares one wake-up.
         const auto aligned = WakeAlignment::delay(delay, std::chrono::steady_clock::now().time_since_epoch());
-        m_timer->setSingleShot(true);
-        m_timer->setTimerType(aligned ? Qt::CoarseTimer : Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, [fire = std::move(fire), firing = m_firing] {
-            *firing = true;
-            fire();
-            *firing = false;
-        });
-        m_timer->start(aligned ? static_cast<int>(aligned->count()) : static_cast<int>(std::ceil(milliseconds)));
+        const int id = aligned ? startTimer(aligned->count(), Qt::CoarseTimer)
+                               : startTimer(static_cast<int>(std::ceil(milliseconds)), Qt::PreciseTimer);
+        if (id != 0)
+            m_pending.emplace(id, std::move(fire));
+        return id;
     }
-    ~QtLoopTimer() override
+
+    void cancel(int id)
     {
-        m_timer->stop();
-        if (*m_firing)
-            m_timer->deleteLater();
-        else
-            delete m_timer;
+        if (m_pending.erase(id) > 0)
+            killTimer(id);
     }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        const auto found = m_pending.find(event->timerId());
+        if (found == m_pending.end())
+            return;
+        auto fire = std::move(found->second);
+        m_pending.erase(found);
+        killTimer(event->timerId());
+        fire();
+    }
+
+private:
+    std::unordered_map<int, std::function<void()>> m_pending;
+};
+
+class QtLoopTimer final : public LoopTimer {
+public:
+    QtLoopTimer(Seconds delay, std::function<void()> fire)
+        : m_id(TimerHost::shared().start(delay, std::move(fire)))
+    {
+    }
+    ~QtLoopTimer() override { TimerHost::shared().cancel(m_id); }
     QtLoopTimer(const QtLoopTimer&) = delete;
     QtLoopTimer& operator=(const QtLoopTimer&) = delete;
 
 private:
-    QTimer* m_timer;
-    std::shared_ptr<bool> m_firing;
+    int m_id;
 };
 
 class SystemLoopClock final : public LoopClock {
