@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -29,7 +30,13 @@ public:
         return *host;
     }
 
-    int start(Seconds delay, std::function<void()> fire)
+    // The timer's handle: its id, and a serial, since Qt hands a freed id out again at once.
+    struct Handle {
+        int id = 0;
+        std::uint64_t serial = 0;
+    };
+
+    Handle start(Seconds delay, std::function<void()> fire)
     {
         // QTimer counts in int milliseconds; loop waits are far below the 24 days that allows.
         constexpr double kLongest = 2'000'000'000.0;
@@ -39,15 +46,20 @@ public:
         const auto aligned = WakeAlignment::delay(delay, std::chrono::steady_clock::now().time_since_epoch());
         const int id = aligned ? startTimer(aligned->count(), Qt::CoarseTimer)
                                : startTimer(static_cast<int>(std::ceil(milliseconds)), Qt::PreciseTimer);
-        if (id != 0)
-            m_pending.emplace(id, std::move(fire));
-        return id;
+        if (id == 0)
+            return {};
+        const Handle handle { id, ++m_serial };
+        m_pending.insert_or_assign(id, Pending { handle.serial, std::move(fire) });
+        return handle;
     }
 
-    void cancel(int id)
+    void cancel(Handle handle)
     {
-        if (m_pending.erase(id) > 0)
-            killTimer(id);
+        const auto found = m_pending.find(handle.id);
+        if (found == m_pending.end() || found->second.serial != handle.serial)
+            return;
+        m_pending.erase(found);
+        killTimer(handle.id);
     }
 
 protected:
@@ -56,28 +68,33 @@ protected:
         const auto found = m_pending.find(event->timerId());
         if (found == m_pending.end())
             return;
-        auto fire = std::move(found->second);
+        auto fire = std::move(found->second.fire);
         m_pending.erase(found);
         killTimer(event->timerId());
         fire();
     }
 
 private:
-    std::unordered_map<int, std::function<void()>> m_pending;
+    struct Pending {
+        std::uint64_t serial = 0;
+        std::function<void()> fire;
+    };
+    std::unordered_map<int, Pending> m_pending;
+    std::uint64_t m_serial = 0;
 };
 
 class QtLoopTimer final : public LoopTimer {
 public:
     QtLoopTimer(Seconds delay, std::function<void()> fire)
-        : m_id(TimerHost::shared().start(delay, std::move(fire)))
+        : m_handle(TimerHost::shared().start(delay, std::move(fire)))
     {
     }
-    ~QtLoopTimer() override { TimerHost::shared().cancel(m_id); }
+    ~QtLoopTimer() override { TimerHost::shared().cancel(m_handle); }
     QtLoopTimer(const QtLoopTimer&) = delete;
     QtLoopTimer& operator=(const QtLoopTimer&) = delete;
 
 private:
-    int m_id;
+    TimerHost::Handle m_handle;
 };
 
 class SystemLoopClock final : public LoopClock {
