@@ -33,6 +33,17 @@ std::optional<std::string_view> readRecordAt(int folder, const char* relative, s
     return std::string_view(buffer.data(), std::size_t(got));
 }
 
+std::optional<std::string_view> rereadRecord(int file, std::string& buffer)
+{
+    ssize_t got = 0;
+    do
+        got = ::pread(file, buffer.data(), buffer.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return std::nullopt;
+    return std::string_view(buffer.data(), std::size_t(got));
+}
+
 std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit)
 {
     // Files under /proc report no size: read until the end or the limit.

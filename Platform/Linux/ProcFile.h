@@ -17,6 +17,10 @@ std::optional<std::string_view> readAt(int folder, const char* relative, std::st
 // the text is cut, as readAt cuts it.
 std::optional<std::string_view> readRecordAt(int folder, const char* relative, std::string& buffer, std::size_t limit);
 
+// A record file kept open, read again from its start with one pread into `buffer`'s whole size.
+// No value when it reads nothing: a process's file reads nothing once the process ended.
+std::optional<std::string_view> rereadRecord(int file, std::string& buffer);
+
 // The same as readAt for a file already open, read from its current offset.
 std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit);
 

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxStatBytes = 4096;
 constexpr std::size_t kMaxStatusBytes = 16 * 1024;
+constexpr std::size_t kMaxKeptStatFiles = 16 * 1024;
 
 using ProcPidFiles::PidPath;
 
@@ -60,10 +62,17 @@ ProcTableSource::ProcTableSource(
 {
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
     m_ownNamespace = isOwnNamespace(m_proc.get());
+    if (m_ownNamespace)
+        m_loadavg.reset(::openat(m_proc.get(), "loadavg", O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (const long ticks = ::sysconf(_SC_CLK_TCK); ticks > 0)
         m_ticksPerSecond = double(ticks);
     if (const long page = ::sysconf(_SC_PAGESIZE); page > 0)
         m_pageSize = std::uint64_t(page);
+    // The other half stays for everything else the program opens.
+    struct rlimit files { };
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0)
+        m_maxStatFiles = files.rlim_cur == RLIM_INFINITY ? kMaxKeptStatFiles
+                                                         : std::min<rlim_t>(files.rlim_cur / 2, kMaxKeptStatFiles);
 }
 
 std::vector<std::int32_t> ProcTableSource::pids()
@@ -95,25 +104,52 @@ std::vector<std::int32_t> ProcTableSource::pids()
 
 void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
 {
-    std::lock_guard lock(m_mutex);
-    // Pruned only once larger than the listing, which bounds it, so a steady table (or a
+    // Pruned only once larger than the listing, which bounds them, so a steady table (or a
     // young-process check between reads) costs no copy and no sort. A stale entry never answers
-    // for a new process at its pid: the start differs.
-    if (m_status.size() <= listed.size())
-        return;
-    auto sorted = listed;
-    std::sort(sorted.begin(), sorted.end());
-    std::erase_if(
-        m_status, [&](const auto& item) { return !std::binary_search(sorted.begin(), sorted.end(), item.first); });
+    // for a new process at its pid: the start differs, and an ended process's file reads nothing.
+    std::vector<std::int32_t> sorted;
+    const auto unlisted = [&](const auto& item) {
+        if (sorted.empty()) {
+            sorted = listed;
+            std::sort(sorted.begin(), sorted.end());
+        }
+        return !std::binary_search(sorted.begin(), sorted.end(), item.first);
+    };
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_status.size() > listed.size())
+            std::erase_if(m_status, unlisted);
+    }
+    std::lock_guard lock(m_filesMutex);
+    if (m_statFiles.size() > listed.size())
+        std::erase_if(m_statFiles, unlisted);
 }
 
-std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_t pid) const
+std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
 {
     thread_local std::string buffer;
-    const auto statText = ProcFile::readRecordAt(m_proc.get(), PidPath(pid, "stat").c_str(), buffer, kMaxStatBytes);
-    if (!statText)
+    buffer.resize(kMaxStatBytes);
+    std::lock_guard lock(m_filesMutex);
+    if (const auto kept = m_statFiles.find(pid); kept != m_statFiles.end()) {
+        if (auto text = ProcFile::rereadRecord(kept->second.get(), buffer))
+            return text;
+        m_statFiles.erase(kept); // the process ended; another may hold its pid now
+    }
+    FileDescriptor file(::openat(m_proc.get(), PidPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
         return std::nullopt;
-    auto stat = ProcPidFormats::stat(*statText);
+    auto text = ProcFile::rereadRecord(file.get(), buffer);
+    if (text && m_statFiles.size() < m_maxStatFiles)
+        m_statFiles.emplace(pid, std::move(file));
+    return text;
+}
+
+std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_t pid)
+{
+    const auto text = statText(pid);
+    if (!text)
+        return std::nullopt;
+    auto stat = ProcPidFormats::stat(*text);
     if (!stat)
         return std::nullopt;
     StatEntry result { {}, std::move(*stat) };
@@ -241,9 +277,10 @@ std::optional<std::int32_t> ProcTableSource::newestPid()
 {
     if (!m_ownNamespace)
         return std::nullopt;
-    // "0.01 0.04 0.00 1/234 5678": the last field.
-    thread_local std::string buffer;
-    const auto text = ProcFile::readAt(m_proc.get(), "loadavg", buffer, 256);
+    // "0.01 0.04 0.00 1/234 5678": the last field. Asked every second between reads, so the
+    // file stays open and each look is one pread.
+    thread_local std::string buffer(256, '\0');
+    const auto text = ProcFile::rereadRecord(m_loadavg.get(), buffer);
     if (!text)
         return std::nullopt;
     auto line = *text;

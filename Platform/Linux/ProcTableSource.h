@@ -25,7 +25,10 @@ namespace tallyvane {
 // a change of dumpability shows there. The resident size is stat's rss, the kernel's quick read
 // of the counters VmRSS sums exactly: it may lag by less than a per-CPU batch of pages (some
 // hundred kB on a small machine), while the footprint the meters show comes exact from status.
-// Used from several threads: the cache has its own mutex.
+// Each process's stat file is kept open once read (up to half the descriptors the program may
+// open) and read again with one pread: a descriptor of an ended process reads nothing, not the
+// figures of a later process at its pid, so it is then dropped and the path opened afresh.
+// Used from several threads: the caches have their own mutexes.
 class ProcTableSource final : public ProcessTableSource {
 public:
     using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
@@ -68,7 +71,9 @@ private:
         ProcessEntry entry;
         ProcPidFormats::Stat stat;
     };
-    std::optional<StatEntry> statEntry(std::int32_t pid) const;
+    std::optional<StatEntry> statEntry(std::int32_t pid);
+    // stat's text through the kept descriptor, or a new one; in the calling thread's buffer.
+    std::optional<std::string_view> statText(std::int32_t pid);
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
     void forgetAllBut(const std::vector<std::int32_t>& listed);
@@ -80,10 +85,14 @@ private:
     // loadavg names the newest pid of the reader's own pid namespace, which tells of the listed
     // table only when the folder is that namespace's.
     bool m_ownNamespace = false;
+    FileDescriptor m_loadavg;
     double m_ticksPerSecond = 100;
     std::uint64_t m_pageSize = 4096;
     std::mutex m_mutex;
     std::unordered_map<std::int32_t, StatusFigures> m_status; // by pid
+    std::mutex m_filesMutex;
+    std::unordered_map<std::int32_t, FileDescriptor> m_statFiles; // by pid
+    std::size_t m_maxStatFiles = 0;
 };
 
 } // namespace tallyvane

@@ -138,12 +138,10 @@ void AppDelegate::launch()
     m_model.setPresentation(m_presentation.get());
     connect(
         &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
-    m_statusTimer.setInterval(2000);
-    connect(&m_statusTimer, &QTimer::timeout, m_presentation.get(), &MeterPresentation::updateStatusItems);
 
     m_model.start();
     m_presentation->updateStatusItems();
-    m_statusTimer.start();
+    scheduleStatusUpdate();
     m_menu->onSetUp = [self = QPointer(this)] {
         if (self)
             self->showSetupAssistant();
@@ -173,9 +171,18 @@ void AppDelegate::showSetupAssistant()
     m_setup->present();
 }
 
+void AppDelegate::scheduleStatusUpdate()
+{
+    m_statusTimer = LoopClock::system().after(Seconds(2), [this] {
+        if (m_presentation)
+            m_presentation->updateStatusItems();
+        scheduleStatusUpdate();
+    });
+}
+
 void AppDelegate::terminate()
 {
-    m_statusTimer.stop();
+    m_statusTimer.reset();
     if (m_presentation)
         m_presentation->tearDown();
     m_signIn.reset();

@@ -14,6 +14,7 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/GeoClueLocation.h"
+#include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
@@ -53,6 +54,7 @@ public:
 
 private:
     void checkForUpdates();
+    void scheduleStatusUpdate();
 
     DefaultsStore& m_defaults;
     SingleInstance& m_instance;
@@ -82,8 +84,9 @@ private:
     std::unique_ptr<GeminiSignIn> m_signIn;
     // The open setup assistant; none once it closed.
     QPointer<SetupAssistant> m_setup;
-    // Redraws the status items whose face changed.
-    QTimer m_statusTimer;
+    // Redraws the status items whose face changed, every two seconds on the loops' whole-second
+    // wake-ups.
+    std::unique_ptr<LoopTimer> m_statusTimer;
     bool m_capturePreviews = false;
     QPointer<QObject> m_previewExport;
 };

@@ -3,50 +3,98 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <unordered_map>
 
-#include <QTimer>
+#include <QObject>
+#include <QTimerEvent>
+
+#include "Tallyvane/Model/WakeAlignment.h"
 
 namespace tallyvane {
 
 namespace {
 
-// A single-shot QTimer; the callback holds only what it calls. A timer dropped from inside its own
-// callback is deleted at a later turn of the event loop, any other at once: at exit no turn comes.
-class QtLoopTimer final : public LoopTimer {
+// Runs the program's loop timers as timer ids of one object: a wait costs no QObject of its own,
+// and a timer that fired or was dropped is gone at once, with no deletion left for a later turn
+// of the event loop. Made on the main thread at the first wait; left to the end of the program,
+// since timers cannot be unregistered once the application is gone.
+class TimerHost final : public QObject {
 public:
-    QtLoopTimer(Seconds delay, std::function<void()> fire)
-        : m_timer(new QTimer)
-        , m_firing(std::make_shared<bool>(false))
+    static TimerHost& shared()
+    {
+        static auto* host = new TimerHost;
+        return *host;
+    }
+
+    // The timer's handle: its id, and a serial, since Qt hands a freed id out again at once.
+    struct Handle {
+        int id = 0;
+        std::uint64_t serial = 0;
+    };
+
+    Handle start(Seconds delay, std::function<void()> fire)
     {
         // QTimer counts in int milliseconds; loop waits are far below the 24 days that allows.
         constexpr double kLongest = 2'000'000'000.0;
         const double milliseconds = std::isfinite(delay.count()) ? std::clamp(delay.count() * 1000, 0.0, kLongest) : 0;
-        m_timer->setSingleShot(true);
-        m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, [fire = std::move(fire), firing = m_firing] {
-            *firing = true;
-            fire();
-            *firing = false;
-        });
-        m_timer->start(static_cast<int>(std::ceil(milliseconds)));
+        // A coarse timer aimed at a whole second fires on exactly that second: Qt rounds it there,
+        // so every wait aligned to it shares one wake-up.
+        const auto aligned = WakeAlignment::delay(delay, std::chrono::steady_clock::now().time_since_epoch());
+        const int id = aligned ? startTimer(aligned->count(), Qt::CoarseTimer)
+                               : startTimer(static_cast<int>(std::ceil(milliseconds)), Qt::PreciseTimer);
+        if (id == 0)
+            return {};
+        const Handle handle { id, ++m_serial };
+        m_pending.insert_or_assign(id, Pending { handle.serial, std::move(fire) });
+        return handle;
     }
-    ~QtLoopTimer() override
+
+    void cancel(Handle handle)
     {
-        m_timer->stop();
-        if (*m_firing)
-            m_timer->deleteLater();
-        else
-            delete m_timer;
+        const auto found = m_pending.find(handle.id);
+        if (found == m_pending.end() || found->second.serial != handle.serial)
+            return;
+        m_pending.erase(found);
+        killTimer(handle.id);
     }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        const auto found = m_pending.find(event->timerId());
+        if (found == m_pending.end())
+            return;
+        auto fire = std::move(found->second.fire);
+        m_pending.erase(found);
+        killTimer(event->timerId());
+        fire();
+    }
+
+private:
+    struct Pending {
+        std::uint64_t serial = 0;
+        std::function<void()> fire;
+    };
+    std::unordered_map<int, Pending> m_pending;
+    std::uint64_t m_serial = 0;
+};
+
+class QtLoopTimer final : public LoopTimer {
+public:
+    QtLoopTimer(Seconds delay, std::function<void()> fire)
+        : m_handle(TimerHost::shared().start(delay, std::move(fire)))
+    {
+    }
+    ~QtLoopTimer() override { TimerHost::shared().cancel(m_handle); }
     QtLoopTimer(const QtLoopTimer&) = delete;
     QtLoopTimer& operator=(const QtLoopTimer&) = delete;
 
 private:
-    QTimer* m_timer;
-    std::shared_ptr<bool> m_firing;
+    TimerHost::Handle m_handle;
 };
 
 class SystemLoopClock final : public LoopClock {

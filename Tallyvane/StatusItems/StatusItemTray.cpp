@@ -114,10 +114,18 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     if (key == entry.key)
         return;
     entry.key = std::move(key);
-    const auto face = entry.item->render(context);
+    auto face = entry.item->render(context);
     ++m_draws;
-    entry.icon->setIcon(QIcon(QPixmap::fromImage(face.image)));
-    entry.icon->setToolTip(face.toolTip);
+    // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new image
+    // back: a key can change without a pixel changing, and then nothing is sent.
+    if (face.image != entry.image || face.image.devicePixelRatio() != entry.image.devicePixelRatio()) {
+        entry.icon->setIcon(QIcon(QPixmap::fromImage(face.image)));
+        entry.image = std::move(face.image);
+    }
+    if (face.toolTip != entry.toolTip) {
+        entry.icon->setToolTip(face.toolTip);
+        entry.toolTip = std::move(face.toolTip);
+    }
 }
 
 void StatusItemTray::show(Entry& entry)
@@ -136,7 +144,7 @@ void StatusItemTray::show(Entry& entry)
                     open->close();
             }
         });
-    entry.key.clear();
+    forgetFace(entry);
     // An icon must be set before the item shows, or the tray warns and shows an empty slot.
     draw(entry, context());
     entry.icon->show();
@@ -172,7 +180,14 @@ void StatusItemTray::hide(Entry& entry)
         entry.icon->hide();
     entry.icon.reset();
     entry.menu.reset();
+    forgetFace(entry);
+}
+
+void StatusItemTray::forgetFace(Entry& entry)
+{
     entry.key.clear();
+    entry.image = {};
+    entry.toolTip.clear();
 }
 
 void StatusItemTray::togglePopup(const std::string& id)

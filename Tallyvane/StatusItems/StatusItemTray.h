@@ -76,6 +76,9 @@ private:
         std::unique_ptr<QSystemTrayIcon> icon;
         std::unique_ptr<QMenu> menu;
         std::string key;
+        // What the panel was last sent.
+        QImage image;
+        QString toolTip;
         QPointer<StatusDropdown> popup;
         QElapsedTimer closedAt;
     };
@@ -84,6 +87,8 @@ private:
     void show(Entry& entry);
     void addContextMenu(Entry& entry);
     void hide(Entry& entry);
+    // The next draw sends the face whatever it is.
+    static void forgetFace(Entry& entry);
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);
     void openPopup(Entry& entry);

@@ -271,8 +271,11 @@ TEST(ProcTableSource, ReadsThisProcessAndItsChildren)
     EXPECT_EQ(arguments, (std::vector<std::string> { "/bin/sleep", "30" }));
     EXPECT_TRUE(source.cgroup(child.pid()));
 
-    // Gone between the listing and the read: no entry, no path.
+    // Gone between the listing and the read: no entry, no path, and no figures through the stat
+    // file the earlier reads kept open.
+    ASSERT_TRUE(source.times(child.pid()));
     child.stop();
+    EXPECT_FALSE(source.times(child.pid()));
     EXPECT_FALSE(source.entry(child.pid(), true));
     EXPECT_FALSE(source.executablePath(child.pid()));
 }

@@ -137,6 +137,25 @@ TEST(SystemLoopClockTest, StopEndsAWaitAtOnceAndAnEmptyWaitPasses)
     EXPECT_EQ(stopped, false);
 }
 
+// A timer that sets its successor from its own callback, dropping itself only then (as a repeating
+// update does): Qt hands the freed timer id straight to the successor, which must still fire.
+TEST(SystemLoopClockTest, ATimerReplacedFromItsOwnCallbackKeepsItsSuccessor)
+{
+    auto& clock = LoopClock::system();
+    int fired = 0;
+    std::unique_ptr<LoopTimer> current;
+    std::function<void()> arm = [&] {
+        current = clock.after(Seconds(0), [&] {
+            ++fired;
+            if (fired < 4)
+                arm();
+        });
+    };
+    arm();
+    EXPECT_TRUE(pumpUntil([&] { return fired == 4; }));
+    current.reset();
+}
+
 struct Outcome {
     std::optional<WorkResult<int>> result;
     Qt::HANDLE resumedOn = nullptr;

@@ -56,6 +56,38 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n43");
 }
 
+// The panel is sent a face only where it changed: a new key with the same pixels keeps the icon
+// and sends the tooltip alone.
+TEST_F(StatusItemTrayTest, SendsTheIconOnlyWhenItsPixelsChanged)
+{
+    tray.update();
+    auto* icon = tray.trayIcon("weather");
+    ASSERT_NE(icon, nullptr);
+    const auto first = icon->icon().cacheKey();
+
+    weather.setText("43");
+    tray.update();
+    EXPECT_EQ(tray.drawCount(), 3);
+    EXPECT_EQ(icon->icon().cacheKey(), first) << "the same pixels are not sent again";
+    EXPECT_EQ(icon->toolTip(), "weather\n43");
+
+    weather.faceWidth = 40;
+    weather.setText("44");
+    tray.update();
+    EXPECT_NE(icon->icon().cacheKey(), first);
+    EXPECT_EQ(icon->icon().availableSizes().value(0).width(), 40);
+    EXPECT_EQ(icon->toolTip(), "weather\n44");
+
+    // Shown again after hiding, the item is sent its face whatever it was before.
+    weather.shown = false;
+    tray.update();
+    weather.shown = true;
+    tray.update();
+    ASSERT_NE(tray.trayIcon("weather"), nullptr);
+    EXPECT_FALSE(tray.trayIcon("weather")->icon().isNull());
+    EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n44");
+}
+
 TEST_F(StatusItemTrayTest, PreviewFacesAreWhiteAtTwiceThePointSizeForItemsInThePanel)
 {
     FakeStatusItem system { "system" };
