@@ -2,7 +2,8 @@
 // reading every 69 s each, handed over as the store's publisher hands a new row list): a full
 // redraw of the page (build, lay out, paint at 1,180 points wide) in the consumption topic and in
 // the compare workspace with and without the reading ledger open, and the rebuild of the retained rows and
-// their series from such a list.
+// their series from such a list. Each redraw is measured twice: with nothing changed and at the
+// minute tick.
 #include <QImage>
 #include <QPainter>
 
@@ -98,7 +99,9 @@ void paint(QWidget& widget, QImage& image)
     widget.render(&painter);
 }
 
-void redraws(benchmark::State& state, const char* workspace, bool details)
+// A redraw with nothing changed keeps the page's parts; one at the minute tick (the clock a minute
+// on) builds every part that reads the time, which is each part but the header.
+void redraws(benchmark::State& state, const char* workspace, bool details, bool minutes = false)
 {
     Stage stage;
     stage.defaults->set("window.models.workspace", { std::string(workspace) });
@@ -107,7 +110,12 @@ void redraws(benchmark::State& state, const char* workspace, bool details)
         state.SkipWithError("the store did not load every row");
     QImage image(1180, 1400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        stage.view->redraw();
+        if (minutes) {
+            stage.clock.advance(Seconds(60));
+            stage.view->tick();
+        } else {
+            stage.view->redraw();
+        }
         stage.view->widget()->adjustSize();
         paint(*stage.view, image);
     }
@@ -131,6 +139,24 @@ void BM_RedrawCompareWithLedger(benchmark::State& state)
     redraws(state, "compare", true);
 }
 BENCHMARK(BM_RedrawCompareWithLedger)->Unit(benchmark::kMillisecond);
+
+void BM_MinuteConsumption(benchmark::State& state)
+{
+    redraws(state, "analysis", false, true);
+}
+BENCHMARK(BM_MinuteConsumption)->Unit(benchmark::kMillisecond);
+
+void BM_MinuteCompare(benchmark::State& state)
+{
+    redraws(state, "compare", false, true);
+}
+BENCHMARK(BM_MinuteCompare)->Unit(benchmark::kMillisecond);
+
+void BM_MinuteCompareWithLedger(benchmark::State& state)
+{
+    redraws(state, "compare", true, true);
+}
+BENCHMARK(BM_MinuteCompareWithLedger)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildRetained(benchmark::State& state)
 {

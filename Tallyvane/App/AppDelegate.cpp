@@ -78,7 +78,7 @@ void AppDelegate::launch()
     if (const auto delay = PreviewImages::exportDelay(arguments))
         QTimer::singleShot(*delay, this, &AppDelegate::renderDropdownImages);
 
-    m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events);
+    m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events, m_settingsPanes);
     std::function<void()> exportImages;
     if (m_capturePreviews)
         exportImages = [self = QPointer(this)] {
@@ -133,7 +133,7 @@ void AppDelegate::launch()
         .sleep = &m_sleep,
         .notifications = &m_desktopNotifications,
         .capturePreviews = m_capturePreviews });
-    placeSettingsPanes(*m_presentation, m_notifications);
+    placeSettingsPanes(m_settingsPanes, *m_presentation, m_notifications);
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());
     connect(
@@ -208,7 +208,7 @@ void AppDelegate::renderDropdownImages()
         pictures->add(item->id() + "-dropdown", item->makeDropdown(hooks), MenuDropdown::width);
     for (const auto& [page, name] : { std::pair { FramePage::weather, "weather-page" },
              std::pair { FramePage::bandwidth, "bandwidth-page" }, std::pair { FramePage::system, "system-page" } }) {
-        if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, page))
+        if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, m_settingsPanes, page))
             pictures->add(name, view, kPageWidth, kPageInset);
     }
     // The overview in both of its layouts: two columns of meter cards, and one.

@@ -16,6 +16,7 @@
 #include "Tallyvane/Model/GeoClueLocation.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 #include "Tallyvane/StatusItems/MeterNotifications.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
@@ -70,6 +71,9 @@ private:
     // The allowance alert, asked with every change of the stored readings.
     MeterNotifications m_notifications;
     TerminationSignals m_termination;
+    // The panes the settings page shows for the meters, privacy and about; filled at launch and
+    // outliving the window that reads them.
+    SettingsPaneSlots m_settingsPanes;
     std::unique_ptr<MainWindow> m_window;
     MainMenu* m_menu = nullptr;
     std::unique_ptr<MeterPresentation> m_presentation;

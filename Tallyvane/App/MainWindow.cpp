@@ -16,10 +16,11 @@ namespace {
 constexpr const char* kFrameKey = "window.mainFrame";
 }
 
-MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& events)
+MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
     : m_model(model)
     , m_defaults(defaults)
     , m_events(events)
+    , m_panes(panes)
 {
     setWindowTitle(QStringLiteral("Tallyvane"));
     setMinimumSize(kMainWindowMinimum);
@@ -30,14 +31,14 @@ MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& even
     // A frame saved by an earlier run replaces the computed one.
     if (const auto frame = m_defaults.data(kFrameKey))
         restoreGeometry(QByteArray::fromStdString(*frame));
-    setCentralWidget(makeRootView(m_model, m_defaults, m_events));
+    setCentralWidget(makeRootView(m_model, m_defaults, m_events, m_panes));
 }
 
 void MainWindow::showMainWindow()
 {
     if (!centralWidget()) {
         const QSize size = this->size();
-        setCentralWidget(makeRootView(m_model, m_defaults, m_events));
+        setCentralWidget(makeRootView(m_model, m_defaults, m_events, m_panes));
         resize(size);
     }
     show();

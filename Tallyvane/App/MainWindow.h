@@ -7,13 +7,14 @@ namespace tallyvane {
 class AppEvents;
 class AppModel;
 class DefaultsStore;
+class SettingsPaneSlots;
 
 // The one main window. Closing it hides it and drops its content, which showMainWindow builds
 // again at the same size; the window itself lives until the program ends.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& events);
+    MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes);
 
     // Rebuilds the content when it was dropped, then shows, raises and activates the window.
     void showMainWindow();
@@ -27,6 +28,7 @@ private:
     AppModel& m_model;
     DefaultsStore& m_defaults;
     AppEvents& m_events;
+    const SettingsPaneSlots& m_panes;
 };
 
 } // namespace tallyvane

@@ -47,12 +47,13 @@ std::function<QWidget*(Date, Date)> wifiView(SystemMonitor* system)
 }
 
 // The settings over the presentation's stores, asking with the desktop's own dialogs.
-SettingsContext settingsContext(
-    AppModel& model, DefaultsStore& defaults, AppEvents& events, MeterPresentation& presentation)
+SettingsContext settingsContext(AppModel& model, DefaultsStore& defaults, AppEvents& events,
+    const SettingsPaneSlots& panes, MeterPresentation& presentation)
 {
     return { .model = model,
         .defaults = defaults,
         .events = events,
+        .panes = panes,
         .weather = &presentation.weather(),
         .bandwidth = &presentation.bandwidth(),
         .usage = &presentation.usage(),
@@ -65,9 +66,10 @@ SettingsContext settingsContext(
 
 // The meters' pages; the frame builds each once, after the presentation exists. A page hands its
 // commands to the frame it sits in, so it is asked again whenever they change.
-RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppEvents& events)
+RootView::PageFactory pageFactory(
+    AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
 {
-    return [&model, &defaults, &events](FramePage page) -> QWidget* {
+    return [&model, &defaults, &events, &panes](FramePage page) -> QWidget* {
         auto* presentation = qobject_cast<MeterPresentation*>(model.presentation());
         if (!presentation)
             return nullptr;
@@ -105,7 +107,7 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
         if (page == FramePage::overview)
             return makeOverviewPage(model, defaults, *presentation);
         if (page == FramePage::settings)
-            return new SettingsWorkspace(settingsContext(model, defaults, events, *presentation));
+            return new SettingsWorkspace(settingsContext(model, defaults, events, panes, *presentation));
         if (page != FramePage::weather)
             return nullptr;
         auto* weather
@@ -117,15 +119,16 @@ RootView::PageFactory pageFactory(AppModel& model, DefaultsStore& defaults, AppE
 
 } // namespace
 
-QWidget* makeMeterPage(AppModel& model, DefaultsStore& defaults, AppEvents& events, FramePage page)
+QWidget* makeMeterPage(
+    AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes, FramePage page)
 {
-    return pageFactory(model, defaults, events)(page);
+    return pageFactory(model, defaults, events, panes)(page);
 }
 
-QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events)
+QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
 {
     auto* host = new AppFrameHost(model, defaults);
-    auto* view = new RootView(*host, pageFactory(model, defaults, events));
+    auto* view = new RootView(*host, pageFactory(model, defaults, events, panes));
     host->setParent(view);
     QObject::connect(&model, &AppModel::changed, view, [view](AppModelField field) {
         if (field == AppModelField::selection || field == AppModelField::settingsSection

@@ -9,13 +9,16 @@ namespace tallyvane {
 class AppEvents;
 class AppModel;
 class DefaultsStore;
+class SettingsPaneSlots;
 
 // The content of the main window, built afresh whenever the window is shown after a close: the
 // frame with its sidebar and pages, following the central model and answering window commands.
-QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events);
+// The settings page takes its supplied panes from `panes`, which outlives the view.
+QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes);
 
 // The view of one meter page, as the frame shows it; none for a page without a view of its own
 // (or before the presentation exists).
-QWidget* makeMeterPage(AppModel& model, DefaultsStore& defaults, AppEvents& events, FramePage page);
+QWidget* makeMeterPage(
+    AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes, FramePage page);
 
 } // namespace tallyvane

@@ -12,9 +12,8 @@
 
 namespace tallyvane {
 
-void placeSettingsPanes(MeterPresentation& presentation, MeterNotifications& notifications)
+void placeSettingsPanes(SettingsPaneSlots& table, MeterPresentation& presentation, MeterNotifications& notifications)
 {
-    auto& table = SettingsPaneSlots::shared();
     const PrivacyFields::Services privacy { .requestPermission
         = [&notifications](
               std::function<void(std::string)> done) { notifications.requestPermission(std::move(done)); } };

@@ -34,6 +34,48 @@ struct LocalUsageScans {
         }
     }
 
+    // What a worker hands over: the ledger with the index built beside it.
+    static LocalUsageStore::Published published(
+        LocalUsageLedger ledger, const LocalUsageStore::IndexFunction& buildIndex)
+    {
+        auto index = ledger.isEmpty() ? nullptr : buildIndex(ledger);
+        return { std::move(ledger), std::move(index) };
+    }
+
+    // A guard that fails once the tool's derived data is dropped, as the gate's generation moves.
+    static LoopGuard<LocalUsageStore> gatedGuard(
+        std::stop_token stop, LocalUsageStore* store, const std::shared_ptr<LocalUsageStore::CacheGate>& gate)
+    {
+        return LoopGuard<LocalUsageStore>(std::move(stop), store, Generation { gate->generation },
+            [gate](const LocalUsageStore&) { return Generation { gate->generation }; });
+    }
+
+    static QCoro::Task<> load(LoopGuard<LocalUsageStore> guard, LocalUsageTool tool)
+    {
+        LocalUsageStore* store = guard.live();
+        if (!store)
+            co_return;
+        // A cache that does not decode or holds another tool's ledger is ignored; the next scan
+        // writes a new one.
+        auto work = [tool, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
+                        std::stop_token) -> std::optional<LocalUsageStore::Published> {
+            const auto bytes = AppFiles::readBytes(file, LocalUsageStore::kMaxCacheBytes);
+            if (!bytes)
+                return std::nullopt;
+            const auto document = parseWithinDepth(*bytes);
+            if (!document)
+                return std::nullopt;
+            auto ledger = ledgerFromJson(*document);
+            if (ledger.tool != tool)
+                return std::nullopt;
+            return published(std::move(ledger), buildIndex);
+        };
+        auto result = co_await store->m_services.workers.run(guard.stop(), work);
+        if (!(store = guard.live()))
+            co_return;
+        store->loadEnded(tool, result.ok() ? std::move(result.value()) : std::nullopt);
+    }
+
     struct Request {
         LocalUsageTool tool;
         std::filesystem::path folder;
@@ -51,17 +93,21 @@ struct LocalUsageScans {
             co_return;
         const auto tool = request.tool;
         // Owns its copy of the ledger; the cache is written only while the grant it scanned holds.
-        auto work = [scanFolder = store->m_services.scan, shared = std::make_shared<Request>(std::move(request))](
-                        std::stop_token stop) -> LocalUsageLedger {
+        auto work = [scanFolder = store->m_services.scan, buildIndex = store->m_services.buildIndex,
+                        shared = std::make_shared<Request>(std::move(request))](
+                        std::stop_token stop) -> LocalUsageStore::Published {
             Request& job = *shared;
             LowPriorityWork::run([&] { scanFolder(job.tool, job.folder, job.ledger, job.now, job.threads, stop); });
             const nlohmann::json document = job.ledger;
             const auto file = AppFiles::folder("cache") / LocalUsageStore::cacheFile(job.tool).filename();
-            std::lock_guard lock(job.gate->mutex);
-            if (job.gate->generation != job.generation)
-                throw Cancelled();
-            AppFiles::writeJson(document, file);
-            return std::move(job.ledger);
+            {
+                std::lock_guard lock(job.gate->mutex);
+                if (job.gate->generation != job.generation)
+                    throw Cancelled();
+                AppFiles::writeJson(document, file);
+                job.gate->written = job.generation;
+            }
+            return published(std::move(job.ledger), buildIndex);
         };
         auto result = co_await store->m_services.workers.run(guard.stop(), work);
         if (!(store = guard.live()))
@@ -78,7 +124,7 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
         m_gates[tool] = std::make_shared<CacheGate>();
         if (const auto folder = resolveGrant(tool)) {
             m_folders[tool] = folder->string();
-            loadCache(tool);
+            startLoad(tool);
         } else if (!m_services.defaults.text(grantKey(tool))) {
             std::error_code ignored;
             std::filesystem::remove(cacheFile(tool), ignored);
@@ -100,6 +146,11 @@ LocalUsageStore::Services LocalUsageStore::standardServices(
         &LowPriorityWork::idleCores };
 }
 
+std::shared_ptr<const LocalUsageHourIndex> LocalUsageStore::makeIndex(const LocalUsageLedger& ledger)
+{
+    return std::make_shared<const LocalUsageHourIndex>(ledger);
+}
+
 std::filesystem::path LocalUsageStore::cacheFile(LocalUsageTool tool)
 {
     return AppFiles::baseURL() / "cache" / ("local-usage-" + std::string(rawValue(tool)) + ".json");
@@ -118,23 +169,23 @@ std::optional<std::filesystem::path> LocalUsageStore::resolveGrant(LocalUsageToo
     return std::filesystem::path(*stored);
 }
 
-void LocalUsageStore::loadCache(LocalUsageTool tool)
+void LocalUsageStore::startLoad(LocalUsageTool tool)
 {
-    const auto bytes = AppFiles::readBytes(cacheFile(tool), kMaxCacheBytes);
-    if (!bytes)
-        return;
-    const auto document = parseWithinDepth(*bytes);
-    if (!document)
-        return;
-    try {
-        auto ledger = ledgerFromJson(*document);
-        if (ledger.tool == tool) {
-            m_ledgers.insert_or_assign(tool, std::move(ledger));
-            reindex(tool);
-        }
-    } catch (const std::exception&) {
-        // A cache that does not decode is ignored; the next scan writes a new one.
-    }
+    m_loading.insert(tool);
+    m_scans[tool].start([this, gate = m_gates[tool], tool](std::stop_token stop) {
+        return LocalUsageScans::load(LocalUsageScans::gatedGuard(stop, this, gate), tool);
+    });
+}
+
+void LocalUsageStore::loadEnded(LocalUsageTool tool, std::optional<Published> cached)
+{
+    m_loading.erase(tool);
+    m_scans[tool].cancel();
+    if (cached)
+        publish(tool, std::move(*cached));
+    if (m_scanAfterLoad.erase(tool))
+        scan(tool);
+    emit changed();
 }
 
 const LocalUsageLedger* LocalUsageStore::ledger(LocalUsageTool tool) const
@@ -149,12 +200,21 @@ std::shared_ptr<const LocalUsageHourIndex> LocalUsageStore::hourIndex(LocalUsage
     return found == m_indexes.end() ? nullptr : found->second;
 }
 
-void LocalUsageStore::reindex(LocalUsageTool tool)
+void LocalUsageStore::publish(LocalUsageTool tool, Published&& published)
 {
-    if (const auto* current = ledger(tool))
-        m_indexes.insert_or_assign(tool, std::make_shared<const LocalUsageHourIndex>(*current));
+    // Swaps, so `published` ends holding what it replaces.
+    if (const auto found = m_ledgers.find(tool); found != m_ledgers.end())
+        std::swap(found->second, published.ledger);
     else
+        m_ledgers.emplace(tool, std::move(published.ledger));
+    auto& index = m_indexes[tool];
+    std::swap(index, published.index);
+    if (!index)
         m_indexes.erase(tool);
+    // The replaced ledger (and the index, unless a page still holds it) is tens of thousands of
+    // buckets to free: the writer's thread frees it, as it frees the copies it no longer needs.
+    m_writer.submit(
+        "release-" + std::string(rawValue(tool)), [replaced = std::make_shared<Published>(std::move(published))] {});
 }
 
 void LocalUsageStore::refresh(double maxAgeSeconds)
@@ -174,6 +234,10 @@ void LocalUsageStore::scan(LocalUsageTool tool)
 {
     if (m_scanning.contains(tool))
         return;
+    if (m_loading.contains(tool)) {
+        m_scanAfterLoad.insert(tool);
+        return;
+    }
     auto folder = resolveGrant(tool);
     if (!folder)
         return;
@@ -186,21 +250,18 @@ void LocalUsageStore::scan(LocalUsageTool tool)
         request.threads = std::max(1u, m_services.coldScanThreads());
     m_scans[tool].start([this, request = std::move(request)](std::stop_token stop) mutable {
         const auto gate = request.gate;
-        return LocalUsageScans::scan(LoopGuard<LocalUsageStore>(stop, this, Generation { request.generation },
-                                         [gate](const LocalUsageStore&) { return Generation { gate->generation }; }),
-            std::move(request));
+        return LocalUsageScans::scan(LocalUsageScans::gatedGuard(stop, this, gate), std::move(request));
     });
     emit changed();
 }
 
-void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<LocalUsageLedger> ledger)
+void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<Published> scanned)
 {
     m_scanning.erase(tool);
     m_scans[tool].cancel();
     if (hasFolder(tool)) {
-        if (ledger) {
-            m_ledgers.insert_or_assign(tool, std::move(*ledger));
-            reindex(tool);
+        if (scanned) {
+            publish(tool, std::move(*scanned));
             m_messages.erase(tool);
         } else {
             m_messages[tool] = "The " + std::string(displayName(tool))
@@ -213,15 +274,19 @@ void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<LocalUsageLed
 void LocalUsageStore::dropDerived(LocalUsageTool tool)
 {
     auto gate = m_gates[tool];
-    ++gate->generation;
+    const auto generation = ++gate->generation;
     m_scans[tool].cancel();
     m_scanning.erase(tool);
+    m_loading.erase(tool);
+    m_scanAfterLoad.erase(tool);
     m_ledgers.erase(tool);
     m_indexes.erase(tool);
     m_messages.erase(tool);
     // On the writer, under the gate: after a write that passed its check, never before it.
-    m_writer.submit("delete-" + std::string(rawValue(tool)), [gate, file = cacheFile(tool)] {
+    m_writer.submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheFile(tool)] {
         std::lock_guard lock(gate->mutex);
+        if (gate->written >= generation)
+            return;
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
     });

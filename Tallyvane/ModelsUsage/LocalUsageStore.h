@@ -26,8 +26,11 @@ class LoopWorkers;
 
 // Read-only access to the usage logs of Codex and Claude Code in folders the user granted, and the
 // ledger of each tool. A grant is the folder's absolute path under "localUsage.<tool>.bookmark";
-// each ledger is kept in "cache/local-usage-<tool>.json". Folders are scanned 20 s after creation
-// and every 900 s on a worker at low priority, the first scan of a grant on the idle cores.
+// each ledger is kept in "cache/local-usage-<tool>.json", loaded on a worker at creation. Folders
+// are scanned 20 s after creation and every 900 s on a worker at low priority, the first scan of a
+// grant on the idle cores; a scan asked for while the tool's cache loads follows the load. The
+// worker that loads or scans a ledger also builds its hour index, so the main thread publishes
+// both by moving them in.
 // "Stop Reading" removes access and the derived totals: a scan still running when the grant goes
 // neither publishes nor writes its ledger, a cache file is loaded only while its grant resolves,
 // and one without a grant is deleted. Main thread only.
@@ -40,6 +43,7 @@ public:
 
     using ScanFunction = std::function<void(LocalUsageTool tool, const std::filesystem::path& folder,
         LocalUsageLedger& ledger, Date now, unsigned threads, std::stop_token stop)>;
+    using IndexFunction = std::function<std::shared_ptr<const LocalUsageHourIndex>(const LocalUsageLedger&)>;
 
     struct Services {
         DefaultsStore& defaults;
@@ -51,10 +55,12 @@ public:
         ScanFunction scan;
         // Threads of a scan that starts from an empty ledger.
         std::function<unsigned()> coldScanThreads;
+        // Builds the hour index of a ledger with buckets, on the worker that produced the ledger.
+        IndexFunction buildIndex = &LocalUsageStore::makeIndex;
     };
 
-    // Restores each tool's grant and, while it resolves, its cached ledger; deletes the cache of
-    // a tool without a grant; starts the scan timer.
+    // Restores each tool's grant and, while it resolves, starts loading its cached ledger; deletes
+    // the cache of a tool without a grant; starts the scan timer.
     explicit LocalUsageStore(Services services, QObject* parent = nullptr);
     ~LocalUsageStore() override;
 
@@ -64,18 +70,21 @@ public:
     const std::map<LocalUsageTool, LocalUsageLedger>& ledgers() const { return m_ledgers; }
     const std::map<LocalUsageTool, std::string>& folders() const { return m_folders; }
     const std::set<LocalUsageTool>& scanning() const { return m_scanning; }
+    // Tools whose cached ledger is still being loaded.
+    const std::set<LocalUsageTool>& loading() const { return m_loading; }
     const std::map<LocalUsageTool, std::string>& messages() const { return m_messages; }
     const std::filesystem::path& home() const { return m_services.home; }
 
     // Scans every granted tool without a ledger or whose last scan is at least `maxAgeSeconds` old.
     void refresh(double maxAgeSeconds = 0);
-    // Starts one scan of the tool's granted folder unless one runs or the grant does not resolve.
+    // Starts one scan of the tool's granted folder unless one runs or the grant does not resolve;
+    // during the load of the tool's cache, once the load ended.
     void scan(LocalUsageTool tool);
     bool hasFolder(LocalUsageTool tool) const { return m_folders.contains(tool); }
     // The tool's ledger when it has at least one bucket.
     const LocalUsageLedger* ledger(LocalUsageTool tool) const;
     // The hour index of that ledger, built once each time the ledger changes and never changed;
-    // what the pages and the briefing read.
+    // what the pages and the briefing read. Published together with its ledger.
     std::shared_ptr<const LocalUsageHourIndex> hourIndex(LocalUsageTool tool) const;
     // Grants a folder the user chose: refused ones only set the tool's message; an accepted one
     // replaces the grant, drops the former ledger and its cache and is scanned from nothing.
@@ -83,6 +92,7 @@ public:
     // Removes the grant, the ledger, the message and the cache file; a running scan is dropped.
     void stopReading(LocalUsageTool tool);
 
+    static std::shared_ptr<const LocalUsageHourIndex> makeIndex(const LocalUsageLedger& ledger);
     static std::filesystem::path cacheFile(LocalUsageTool tool);
     static std::string grantKey(LocalUsageTool tool);
     // Waits until every cache deletion asked for so far is done (tests, shutdown).
@@ -94,25 +104,36 @@ signals:
 
 private:
     // Guards a tool's cache file: a scan writes it only while the generation it started with
-    // holds, under the lock that a deletion takes too.
+    // holds, under the lock that a deletion takes too. A deletion leaves a file that a scan of its
+    // own generation or a later one wrote: the writer may reach it after the new grant's first
+    // scan is done.
     struct CacheGate {
         std::mutex mutex;
         std::atomic<std::uint64_t> generation = 0;
+        std::uint64_t written = 0; // the generation of the last write, under the mutex
+    };
+
+    // A ledger and, when it has buckets, its hour index, as a worker hands them over.
+    struct Published {
+        LocalUsageLedger ledger;
+        std::shared_ptr<const LocalUsageHourIndex> index;
     };
 
     std::optional<std::filesystem::path> resolveGrant(LocalUsageTool tool) const;
-    void loadCache(LocalUsageTool tool);
-    // Ends the tool's scan and everything it would still write, and deletes the cache file.
+    void startLoad(LocalUsageTool tool);
+    // Ends the tool's load or scan and everything it would still write, and deletes the cache file.
     void dropDerived(LocalUsageTool tool);
-    void scanEnded(LocalUsageTool tool, std::optional<LocalUsageLedger> ledger);
-    // Rebuilds the tool's hour index after its ledger changed.
-    void reindex(LocalUsageTool tool);
+    void loadEnded(LocalUsageTool tool, std::optional<Published> cached);
+    void scanEnded(LocalUsageTool tool, std::optional<Published> scanned);
+    void publish(LocalUsageTool tool, Published&& published);
 
     Services m_services;
     std::map<LocalUsageTool, LocalUsageLedger> m_ledgers;
     std::map<LocalUsageTool, std::shared_ptr<const LocalUsageHourIndex>> m_indexes;
     std::map<LocalUsageTool, std::string> m_folders;
     std::set<LocalUsageTool> m_scanning;
+    std::set<LocalUsageTool> m_loading;
+    std::set<LocalUsageTool> m_scanAfterLoad;
     std::map<LocalUsageTool, std::string> m_messages;
     std::map<LocalUsageTool, std::shared_ptr<CacheGate>> m_gates;
     std::map<LocalUsageTool, LoopTask> m_scans;

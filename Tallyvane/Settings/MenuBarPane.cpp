@@ -100,7 +100,7 @@ void MenuBarPane::rebuildSettings()
         const Module module = menuBarModule(m_shownMeter);
         for (const auto& [slotModule, slot] : kSlots)
             if (slotModule == module)
-                m_settings = SettingsPaneSlots::shared().make(slot, m_context, true);
+                m_settings = m_context.panes.make(slot, m_context, true);
     }
     if (m_settings)
         m_settingsHolder->addWidget(m_settings);

@@ -91,7 +91,7 @@ void MeterPane::addCollectionBlock(Module module, const QString& title, const QS
 
 void MeterPane::addSlot(int slot)
 {
-    if (QWidget* view = SettingsPaneSlots::shared().make(SettingsSlot(slot), m_context, false)) {
+    if (QWidget* view = m_context.panes.make(SettingsSlot(slot), m_context, false)) {
         view->setParent(this);
         m_layout->addWidget(view);
     }

@@ -19,7 +19,7 @@ PrivacyPane::PrivacyPane(const SettingsContext& context, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (QWidget* fields = SettingsPaneSlots::shared().make(SettingsSlot::privacyFields, context)) {
+    if (QWidget* fields = context.panes.make(SettingsSlot::privacyFields, context)) {
         fields->setParent(this);
         layout->addWidget(fields);
     }

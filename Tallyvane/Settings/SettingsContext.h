@@ -13,6 +13,7 @@ class AppModel;
 class BandwidthModel;
 class DefaultsStore;
 class LocalUsageStore;
+class SettingsPaneSlots;
 class SystemMenuPreferences;
 class SystemMonitor;
 class UsageStore;
@@ -33,6 +34,8 @@ struct SettingsContext {
     AppModel& model;
     DefaultsStore& defaults;
     AppEvents& events;
+    // The panes other parts of the program supply.
+    const SettingsPaneSlots& panes;
     WeatherStore* weather = nullptr;
     BandwidthModel* bandwidth = nullptr;
     UsageStore* usage = nullptr;

@@ -2,12 +2,6 @@
 
 namespace tallyvane {
 
-SettingsPaneSlots& SettingsPaneSlots::shared()
-{
-    static SettingsPaneSlots table;
-    return table;
-}
-
 void SettingsPaneSlots::fill(SettingsSlot slot, Factory factory)
 {
     m_factories[slot] = std::move(factory);

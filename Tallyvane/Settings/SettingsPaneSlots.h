@@ -11,16 +11,14 @@ struct SettingsContext;
 
 // The panes that other parts of the program supply to the settings: a meter's own settings view
 // (whole, or only what its panel item shows), the privacy statement and the about pane. The
-// workspace asks for each where it belongs; a slot nobody filled adds nothing. Main thread only.
+// program's delegate owns the table and fills it at start; the workspace asks for each pane where
+// it belongs, and a slot nobody filled adds nothing. Main thread only.
 enum class SettingsSlot { weatherSettings, bandwidthSettings, modelSettings, privacyFields, about };
 
 class SettingsPaneSlots {
 public:
     // Builds the pane; `menuBarOnly` asks for the panel item's settings alone.
     using Factory = std::function<QWidget*(const SettingsContext& context, bool menuBarOnly)>;
-
-    // The program's one table.
-    static SettingsPaneSlots& shared();
 
     void fill(SettingsSlot slot, Factory factory);
     void clear(SettingsSlot slot);

@@ -103,7 +103,7 @@ QWidget* SettingsWorkspace::makePane(SettingsPane pane)
         return privacy;
     }
     case SettingsPane::about:
-        return SettingsPaneSlots::shared().make(SettingsSlot::about, m_context);
+        return m_context.panes.make(SettingsSlot::about, m_context);
     }
     return nullptr;
 }

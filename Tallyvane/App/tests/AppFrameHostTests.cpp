@@ -16,6 +16,7 @@
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/SavedLocations.h"
+#include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/SystemMonitor.h"
 #include "Tallyvane/Weather/WeatherStore.h"
@@ -35,7 +36,7 @@ protected:
         m_model = std::make_unique<AppModel>(
             AppModelServices { .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock });
         m_model->setPresentation(&m_presentation);
-        m_view.reset(qobject_cast<RootView*>(makeRootView(*m_model, *m_defaults, m_events)));
+        m_view.reset(qobject_cast<RootView*>(makeRootView(*m_model, *m_defaults, m_events, m_panes)));
         ASSERT_TRUE(m_view);
     }
     void TearDown() override
@@ -48,10 +49,46 @@ protected:
     ManualClock m_clock { dateFromUnixSeconds(1'765'000'000) };
     AppEvents m_events;
     QObject m_presentation; // stands for the status items, which own the meter stores
+    SettingsPaneSlots m_panes;
     std::unique_ptr<DefaultsStore> m_defaults;
     std::unique_ptr<RuntimeJournal> m_journal;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<RootView> m_view;
+};
+
+// The presentation the delegate builds over the model, with a system monitor of its own.
+class FrameWithMeters : public FrameWithModel {
+protected:
+    void SetUp() override
+    {
+        FrameWithModel::SetUp();
+        m_system = std::make_unique<SystemMonitor>(SystemMonitor::Services { .defaults = *m_defaults,
+            .clock = LoopClock::system(),
+            .workers = m_workers,
+            .cacheFolder = root() / "system-cache" });
+        m_menu = std::make_unique<SystemMenuPreferences>(*m_defaults, m_events);
+        m_meters = std::make_unique<MeterPresentation>(MeterPresentation::Services { .model = *m_model,
+            .defaults = *m_defaults,
+            .events = m_events,
+            .openSettings = {},
+            .quit = {},
+            .system = m_system.get(),
+            .systemMenu = m_menu.get() });
+    }
+    void TearDown() override
+    {
+        if (m_meters)
+            m_meters->tearDown();
+        m_meters.reset();
+        m_menu.reset();
+        m_system.reset();
+        FrameWithModel::TearDown();
+    }
+
+    LoopWorkers m_workers;
+    std::unique_ptr<SystemMonitor> m_system;
+    std::unique_ptr<SystemMenuPreferences> m_menu;
+    std::unique_ptr<MeterPresentation> m_meters;
 };
 
 // The model announces the section before it changes the page, and every announcement redraws the
@@ -83,59 +120,31 @@ TEST_F(FrameWithModel, PickedRowsReachTheModelAndTheDefaults)
 
 // The program's presentation owns the bandwidth store; its connectivity checks become the system
 // meter's response history, the one list both meters show.
-TEST_F(FrameWithModel, TheBandwidthStoresChecksReachTheSystemMonitor)
+TEST_F(FrameWithMeters, TheBandwidthStoresChecksReachTheSystemMonitor)
 {
-    LoopWorkers workers;
-    SystemMonitor system({ .defaults = *m_defaults,
-        .clock = LoopClock::system(),
-        .workers = workers,
-        .cacheFolder = root() / "system-cache" });
-    SystemMenuPreferences menu(*m_defaults, m_events);
-    MeterPresentation presentation({ .model = *m_model,
-        .defaults = *m_defaults,
-        .events = m_events,
-        .openSettings = {},
-        .quit = {},
-        .system = &system,
-        .systemMenu = &menu });
-    system.setKeepResponseHistory(true);
-    presentation.bandwidth().recordInternetCheck({ .success = true, .milliseconds = 42 });
-    presentation.bandwidth().recordInternetCheck({ .success = false, .milliseconds = 5000 });
-    const auto& checks = system.internetChecks();
+    m_system->setKeepResponseHistory(true);
+    m_meters->bandwidth().recordInternetCheck({ .success = true, .milliseconds = 42 });
+    m_meters->bandwidth().recordInternetCheck({ .success = false, .milliseconds = 5000 });
+    const auto& checks = m_system->internetChecks();
     ASSERT_EQ(checks.size(), 2u);
     EXPECT_TRUE(checks[0].success);
     EXPECT_EQ(checks[0].milliseconds, 42);
     EXPECT_FALSE(checks[1].success);
-    presentation.tearDown();
 }
 
 // The presentation keeps the overview briefing and builds it again once the stores it reads change.
-TEST_F(FrameWithModel, TheBriefingFollowsTheStores)
+TEST_F(FrameWithMeters, TheBriefingFollowsTheStores)
 {
-    LoopWorkers workers;
-    SystemMonitor system({ .defaults = *m_defaults,
-        .clock = LoopClock::system(),
-        .workers = workers,
-        .cacheFolder = root() / "system-cache" });
-    SystemMenuPreferences menu(*m_defaults, m_events);
-    MeterPresentation presentation({ .model = *m_model,
-        .defaults = *m_defaults,
-        .events = m_events,
-        .openSettings = {},
-        .quit = {},
-        .system = &system,
-        .systemMenu = &menu });
     QCoreApplication::processEvents();
-    EXPECT_EQ(presentation.briefing().briefing().now, m_clock.now());
-    EXPECT_EQ(presentation.briefing().briefing().checks, 0);
+    EXPECT_EQ(m_meters->briefing().briefing().now, m_clock.now());
+    EXPECT_EQ(m_meters->briefing().briefing().checks, 0);
 
-    system.setKeepResponseHistory(true);
-    presentation.bandwidth().recordInternetCheck({ .success = true, .milliseconds = 42 });
-    presentation.bandwidth().recordInternetCheck({ .success = false, .milliseconds = 5000 });
+    m_system->setKeepResponseHistory(true);
+    m_meters->bandwidth().recordInternetCheck({ .success = true, .milliseconds = 42 });
+    m_meters->bandwidth().recordInternetCheck({ .success = false, .milliseconds = 5000 });
     QCoreApplication::processEvents();
-    EXPECT_EQ(presentation.briefing().briefing().checks, 2);
-    EXPECT_EQ(presentation.briefing().briefing().drops, 1);
-    presentation.tearDown();
+    EXPECT_EQ(m_meters->briefing().briefing().checks, 2);
+    EXPECT_EQ(m_meters->briefing().briefing().drops, 1);
 }
 
 // The weather store's saved places under the weather row: listed in stored order while the weather

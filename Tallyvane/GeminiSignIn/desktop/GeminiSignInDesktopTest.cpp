@@ -7,34 +7,18 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "MeterCore/AppFiles.h"
 #include "Tallyvane/GeminiSignIn/GeminiWebLoader.h"
-#include "Tallyvane/Model/SignInPages.h"
-#include "Tallyvane/Model/tests/ModelTestBench.h"
+#include "Tallyvane/GeminiSignIn/desktop/GeminiSignInBench.h"
 
 using namespace tallyvane;
 using namespace tallyvane::testing;
 
 namespace {
-
-// The engine starts slowly on a loaded machine; waits end on their condition, not on time.
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done() && elapsed.elapsed() < 90'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
-    return done();
-}
 
 QList<QWidget*> windowsTitled(const QString& title)
 {
@@ -52,17 +36,8 @@ void saveShot(QWidget* window, const char* name)
         window->grab().save(QDir(QString::fromUtf8(folder)).filePath(QString::fromUtf8(name)));
 }
 
-class GeminiSignInDesktopTest : public ModelTestBench {
+class GeminiSignInDesktopTest : public GeminiSignInBench {
 protected:
-    void SetUp() override
-    {
-        ModelTestBench::SetUp();
-#ifdef TALLYVANE_SANITIZED_BUILD
-        // Chromium inside libQt6WebEngineCore aborts there (new-delete-type-mismatch in its own code).
-        GTEST_SKIP() << "the browser engine aborts under AddressSanitizer inside its own library";
-#endif
-    }
-
     void serveSignInPages()
     {
         server.get("/signin", [](const httplib::Request&, httplib::Response& response) {
@@ -71,28 +46,10 @@ protected:
         server.get("/popup", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html><body><h1>Choose an account</h1></body></html>", "text/html");
         });
-        // The provider's answer to a completed sign-in: the two session cookies.
         server.get("/session", [](const httplib::Request&, httplib::Response& response) {
-            response.set_header("Set-Cookie",
-                "__Secure-1PSID=sid-from-window; Domain=google.com; Path=/; Secure; "
-                "Max-Age=86400");
-            response.set_header(
-                "Set-Cookie", "__Secure-1PSIDTS=ts-from-window; Domain=google.com; Path=/; Secure; Max-Age=86400");
+            setSessionCookies(response);
             response.set_content("<html><body><h1>Signed in</h1></body></html>", "text/html");
         });
-    }
-
-    GeminiWebSettings settings() const
-    {
-        auto result = GeminiWebSettings::standard(
-            "gemini.google.com", QString::fromStdString(AppFiles::folder(SignInPages::kGeminiProfileFolder).string()));
-        result.usagePage = QUrl(QStringLiteral("https://accounts.google.com:%1/signin").arg(server.port()));
-        return result;
-    }
-
-    QString origin() const
-    {
-        return QStringLiteral("https://accounts.google.com:%1").arg(server.port());
     }
 };
 
@@ -105,8 +62,8 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndKeepsThe
     const GeminiWebFactory factory = GeminiWebLoader::factory(QStringLiteral(TALLYVANE_GEMINI_WEB_MODULE_PATH), error);
     ASSERT_TRUE(factory) << error.toStdString();
     int cookieChanges = 0;
-    std::unique_ptr<GeminiWebWindow> signIn(
-        factory(settings(), { .check = {}, .closed = {}, .cookiesChanged = [&] { ++cookieChanges; } }));
+    std::unique_ptr<GeminiWebWindow> signIn(factory(webSettings(QStringLiteral("/signin")),
+        { .check = {}, .closed = {}, .cookiesChanged = [&] { ++cookieChanges; } }));
     signIn->present();
 
     const auto mains = windowsTitled(QStringLiteral("Connect Gemini \u00b7 Tallyvane"));
@@ -173,9 +130,7 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndKeepsThe
             values[cookie.name] = cookie.value;
         return values;
     };
-    const std::map<std::string, std::string> expected { { "__Secure-1PSID", "sid-from-window" },
-        { "__Secure-1PSIDTS", "ts-from-window" } };
-    ASSERT_TRUE(waitFor([&] { return sessionValues() == expected; }));
+    ASSERT_TRUE(waitFor([&] { return sessionValues() == session; }));
     EXPECT_GE(cookieChanges, 2);
     signIn->dismiss();
     EXPECT_FALSE(signIn->isOpen());
@@ -184,15 +139,12 @@ TEST_F(GeminiSignInDesktopTest, BlocksLeavingTheProviderHandlesPopUpsAndKeepsThe
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    // Everything the engine asks for ends at the loopback server, whose certificate it accepts. The
-    // engine takes its switches from the program's arguments after "--webEngineArgs"; the rule holds
-    // spaces, which the environment's flag list cannot carry.
+    // The engine takes its switches from the program's arguments; the resolver rule holds spaces,
+    // which the environment's flag list cannot carry.
+    std::vector<std::string> switches = GeminiSignInBench::engineSwitches();
     std::vector<char*> arguments(argv, argv + argc);
-    std::string marker = "--webEngineArgs";
-    std::string rules = "--host-resolver-rules=MAP * 127.0.0.1";
-    std::string certificates = "--ignore-certificate-errors";
-    std::string graphics = "--disable-gpu";
-    arguments.insert(arguments.end(), { marker.data(), rules.data(), certificates.data(), graphics.data() });
+    for (auto& engineSwitch : switches)
+        arguments.push_back(engineSwitch.data());
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

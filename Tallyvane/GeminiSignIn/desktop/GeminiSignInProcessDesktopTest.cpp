@@ -13,28 +13,15 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include "MeterCore/AppFiles.h"
 #include "Tallyvane/App/GeminiSignIn.h"
+#include "Tallyvane/GeminiSignIn/desktop/GeminiSignInBench.h"
 #include "Tallyvane/Model/GeminiSessionStore.h"
-#include "Tallyvane/Model/SignInPages.h"
-#include "Tallyvane/Model/tests/ModelTestBench.h"
 
 using namespace tallyvane;
 using namespace tallyvane::testing;
 
 namespace {
-
-// The engine starts slowly on a loaded machine; waits end on their condition, not on time.
-bool waitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < 90'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
-    return done();
-}
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -74,26 +61,15 @@ std::vector<pid_t> windowProcesses()
     return found;
 }
 
-class GeminiSignInProcessTest : public ModelTestBench {
+class GeminiSignInProcessTest : public GeminiSignInBench {
 protected:
-    void SetUp() override
-    {
-        ModelTestBench::SetUp();
-#ifdef TALLYVANE_SANITIZED_BUILD
-        GTEST_SKIP() << "the browser engine aborts under AddressSanitizer inside its own library";
-#endif
-    }
-
     // The window's first page hands out the session cookies only while `grantSession` is set.
     void serveSignInPages()
     {
         server.get("/start", [this](const httplib::Request&, httplib::Response& response) {
             if (grantSession) {
                 ++sessionsGranted;
-                response.set_header(
-                    "Set-Cookie", "__Secure-1PSID=sid-from-window; Domain=google.com; Path=/; Secure; Max-Age=86400");
-                response.set_header(
-                    "Set-Cookie", "__Secure-1PSIDTS=ts-from-window; Domain=google.com; Path=/; Secure; Max-Age=86400");
+                setSessionCookies(response);
             }
             response.set_content("<html><body><h1>Sign in</h1></body></html>", "text/html");
         });
@@ -103,13 +79,8 @@ protected:
     {
         GeminiSignIn::Options result;
         result.program = TALLYVANE_GEMINI_SIGN_IN_PROGRAM_PATH;
-        // The engine takes its switches after "--webEngineArgs": everything ends at the loopback
-        // server, whose certificate it accepts.
-        result.arguments = { "--webEngineArgs", "--host-resolver-rules=MAP * 127.0.0.1", "--ignore-certificate-errors",
-            "--disable-gpu" };
-        result.web = GeminiWebSettings::standard(
-            "gemini.google.com", QString::fromStdString(AppFiles::folder(SignInPages::kGeminiProfileFolder).string()));
-        result.web.usagePage = QUrl(QStringLiteral("https://accounts.google.com:%1/start").arg(server.port()));
+        result.arguments = engineSwitches();
+        result.web = webSettings(QStringLiteral("/start"));
         result.monitor.pause = std::chrono::milliseconds(100);
         return result;
     }
@@ -133,7 +104,7 @@ protected:
     // Waits for the one window process to have the engine loaded.
     bool windowLoaded()
     {
-        return waitUntil([] {
+        return waitFor([] {
             const auto processes = windowProcesses();
             return processes.size() == 1 && mapsEngine(processes.front());
         });
@@ -150,8 +121,6 @@ protected:
 
     std::atomic<bool> grantSession = false;
     std::atomic<int> sessionsGranted = 0;
-    const std::map<std::string, std::string> session { { "__Secure-1PSID", "sid-from-window" },
-        { "__Secure-1PSIDTS", "ts-from-window" } };
 };
 
 } // namespace
@@ -171,14 +140,14 @@ TEST_F(GeminiSignInProcessTest, EachSignInIsAWindowProcessOfItsOwnThatPicksUpThe
     EXPECT_TRUE(signIn->isOpen());
     signIn->close();
     EXPECT_FALSE(signIn->isOpen());
-    ASSERT_TRUE(waitUntil([] { return windowProcesses().empty(); }));
+    ASSERT_TRUE(waitFor([] { return windowProcesses().empty(); }));
     EXPECT_FALSE(appModel.state().connected.contains("gemini"));
 
     // A completed sign-in: the session reaches the keyring, the reading is made with it, and the
     // verified window closes itself and its process ends. The engine never came into this process.
     grantSession = true;
     signIn->show();
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         return appModel.state().connected.contains("gemini") && !signIn->isOpen() && windowProcesses().empty();
     })) << describe(appModel, *signIn);
     grantSession = false;
@@ -190,7 +159,7 @@ TEST_F(GeminiSignInProcessTest, EachSignInIsAWindowProcessOfItsOwnThatPicksUpThe
     // The second sign-in of the run starts on the stored session and verifies it without the
     // provider setting it again; its window closes itself and its process ends.
     signIn->show();
-    ASSERT_TRUE(waitUntil([&] { return probesWithSession() == 2 && !signIn->isOpen() && windowProcesses().empty(); }))
+    ASSERT_TRUE(waitFor([&] { return probesWithSession() == 2 && !signIn->isOpen() && windowProcesses().empty(); }))
         << describe(appModel, *signIn);
     EXPECT_EQ(storedSession(), session);
     EXPECT_EQ(sessionsGranted, 1);
@@ -200,7 +169,7 @@ TEST_F(GeminiSignInProcessTest, EachSignInIsAWindowProcessOfItsOwnThatPicksUpThe
     signIn->show();
     ASSERT_TRUE(windowLoaded());
     signIn.reset();
-    EXPECT_TRUE(waitUntil([] { return windowProcesses().empty(); }));
+    EXPECT_TRUE(waitFor([] { return windowProcesses().empty(); }));
 }
 
 int main(int argc, char** argv)

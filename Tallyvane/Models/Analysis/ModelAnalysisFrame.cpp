@@ -33,6 +33,7 @@ void ModelAnalysisFrame::reload(const std::vector<QuotaObservation>& rows)
 
 template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
 {
+    ++m_revision;
     m_now = m_services.clock.now();
     const auto [from, to] = domain();
     m_retained.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ public:
     const std::vector<SharedSeries>& series() const { return m_series; }
     // The gap tolerance the series were built with.
     double seriesGap() const { return m_seriesGap; }
+    // Counts the rebuilds: a view keeps what it built from the rows while this holds.
+    std::uint64_t revision() const { return m_revision; }
     std::optional<Date> inspection;
     std::optional<double> elapsedSelection; // hours since the cycle's start
 
@@ -95,6 +98,7 @@ private:
     std::vector<QuotaObservation> m_retained;
     std::vector<SharedSeries> m_series;
     double m_seriesGap = 0;
+    std::uint64_t m_revision = 0;
 };
 
 } // namespace tallyvane

@@ -1,10 +1,10 @@
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,6 +39,12 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
     , m_frame({ m_services.model, m_services.store, m_services.defaults, m_services.clock, m_services.format })
     , m_minute(new QTimer(this))
 {
+    // The page stays; its parts are replaced when what they show changes.
+    auto* page = new QWidget;
+    m_column = AnalysisPieces::column(page, 16);
+    m_column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    m_column->addStretch(1);
+    setWidget(page);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -49,14 +55,20 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
     m_minute->start();
     connect(&m_services.store, &UsageStore::detailedChanged, this, [this] {
         m_frame.reload();
-        scheduleRedraw();
+        dataChanged();
         emit actionsChanged();
     });
     connect(&m_services.store, &UsageStore::changed, this, [this] {
-        scheduleRedraw();
+        dataChanged();
         emit actionsChanged();
     });
-    connect(&m_services.model.journal(), &RuntimeJournal::refreshesChanged, this, &ModelAnalysisView::scheduleRedraw);
+    connect(&m_services.model.journal(), &RuntimeJournal::refreshesChanged, this, &ModelAnalysisView::dataChanged);
+}
+
+void ModelAnalysisView::dataChanged()
+{
+    ++m_dataChanges;
+    scheduleRedraw();
 }
 
 int ModelAnalysisView::comparisonColumns(int width)
@@ -141,21 +153,77 @@ void ModelAnalysisView::redraw()
 
     const int width = viewport()->width();
     m_builtWidth = width;
-    const int scroll = verticalScrollBar()->value();
-    m_consumption = nullptr;
-    m_inspector = nullptr;
-    m_inspectorColumn = nullptr;
+    const PartInputs current = inputs(width);
+    // Each part keeps what it does not read out of its inputs.
+    const bool replaced = place(m_header,
+        { .width = width, .kinds = current.kinds, .provider = current.provider, .workspace = current.workspace },
+        [this] { return header(); });
+    PartInputs shown = current;
+    shown.detailPage.clear();
+    shown.detailsExpanded = false;
+    const bool replacedWorkspace = place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
+    const bool replacedDetails = place(m_details, detailsInputs(current), [this] { return this->details(); });
+    if (replaced || replacedWorkspace || replacedDetails) {
+        // The scroll range follows the page at once, as it does for a new page, so a scroll
+        // position set after the redraw holds.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
+}
 
-    auto* page = new QWidget;
-    auto* column = AnalysisPieces::column(page, 16);
-    column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
-    column->addWidget(header());
-    addWorkspace(column, width);
-    column->addWidget(details());
-    column->addStretch(1);
-    delete takeWidget();
-    setWidget(page);
-    verticalScrollBar()->setValue(scroll);
+ModelAnalysisView::PartInputs ModelAnalysisView::inputs(int width) const
+{
+    const ModelAnalysisSettings& settings = m_frame.settings();
+    PartInputs inputs { .data = m_dataChanges,
+        .rows = m_frame.revision(),
+        .now = m_frame.now(),
+        .width = width,
+        .provider = settings.provider(),
+        .workspace = settings.workspace(),
+        .topic = settings.topic(),
+        .window = settings.selectedWindow(),
+        .alignment = settings.alignment(),
+        .detailPage = settings.detailPage(),
+        .days = settings.days(),
+        .inspection = m_frame.inspection,
+        .elapsedSelection = m_frame.elapsedSelection,
+        .detailsExpanded = m_detailsExpanded };
+    for (const auto& kind : ModelKind::all())
+        inputs.kinds.push_back(kind.rawValue);
+    return inputs;
+}
+
+ModelAnalysisView::PartInputs ModelAnalysisView::detailsInputs(const PartInputs& current)
+{
+    // Closed, the details are the disclosure alone. Open, the ledger shows the retained rows of the
+    // provider (of every provider when comparing) in absolute times, the current limits the latest
+    // readings; only the service status reads the time.
+    PartInputs details { .detailsExpanded = current.detailsExpanded };
+    if (!current.detailsExpanded)
+        return details;
+    details.rows = current.rows;
+    details.kinds = current.kinds;
+    details.provider = current.provider;
+    details.workspace = current.workspace;
+    details.detailPage = current.detailPage;
+    if (current.detailPage == "current" || current.detailPage == "status")
+        details.data = current.data;
+    if (current.detailPage == "status")
+        details.now = current.now;
+    return details;
+}
+
+bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build)
+{
+    if (part.widget && part.inputs == inputs)
+        return false;
+    delete part.widget;
+    part.widget = build();
+    part.inputs = std::move(inputs);
+    m_column->insertWidget(part.index, part.widget);
+    // A layout shows a widget added to a shown page only from the event loop; the page is drawn now.
+    part.widget->show();
+    return true;
 }
 
 QWidget* ModelAnalysisView::header()
@@ -244,6 +312,16 @@ QWidget* ModelAnalysisView::drivers(bool compact)
     return view;
 }
 
+QWidget* ModelAnalysisView::workspace(int width)
+{
+    m_consumption = nullptr;
+    m_inspector = nullptr;
+    m_inspectorColumn = nullptr;
+    auto* holder = new QWidget;
+    addWorkspace(AnalysisPieces::column(holder, 16), width);
+    return holder;
+}
+
 void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
 {
     const std::string workspace = m_frame.settings().workspace();
@@ -323,6 +401,9 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
             std::move(plot), [this](std::optional<Date> selection, std::optional<double> elapsed) {
                 m_frame.inspection = selection;
                 m_frame.elapsedSelection = elapsed;
+                // The plot shows the selection already; only the inspector beside it follows.
+                m_workspace.inputs.inspection = selection;
+                m_workspace.inputs.elapsedSelection = elapsed;
                 redrawInspector();
             });
         view->setObjectName(QStringLiteral("consumptionPlot"));

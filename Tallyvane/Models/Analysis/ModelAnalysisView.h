@@ -2,8 +2,11 @@
 
 #include <QScrollArea>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
@@ -59,9 +62,35 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a part of the page was built from: a redraw keeps a part whose inputs are unchanged.
+    struct PartInputs {
+        std::uint64_t data = 0; // the view's count of announced changes
+        std::uint64_t rows = 0; // the frame's rebuilds
+        Date now {};
+        int width = 0;
+        std::vector<std::string> kinds {};
+        std::string provider {}, workspace {}, topic {}, window {}, alignment {}, detailPage {};
+        int days = 0;
+        std::optional<Date> inspection {};
+        std::optional<double> elapsedSelection {};
+        bool detailsExpanded = false;
+        bool operator==(const PartInputs&) const = default;
+    };
+    struct Part {
+        int index;
+        QWidget* widget = nullptr;
+        PartInputs inputs {};
+    };
+
+    PartInputs inputs(int width) const;
+    static PartInputs detailsInputs(const PartInputs& current);
+    // Builds the part anew unless it was built from these inputs; true when it did.
+    bool place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build);
+    void dataChanged();
     void scheduleRedraw();
     void redrawInspector();
     QWidget* header();
+    QWidget* workspace(int width);
     void addWorkspace(QVBoxLayout* column, int width);
     void addAnalysis(QVBoxLayout* column, int width);
     void addConsumption(QVBoxLayout* column, int width);
@@ -80,6 +109,11 @@ private:
     bool m_appeared = false;
     bool m_redrawPending = false;
     int m_builtWidth = -1;
+    std::uint64_t m_dataChanges = 0;
+    QVBoxLayout* m_column;
+    Part m_header { 0 };
+    Part m_workspace { 1 };
+    Part m_details { 2 };
     QTimer* m_minute;
     ChartView* m_consumption = nullptr;
     QWidget* m_inspector = nullptr;

@@ -1,10 +1,13 @@
 // The local usage store on a synthetic log tree in a temporary home: grants and refusals, scans
-// on workers, Stop Reading during a scan, and what a restart loads.
+// on workers, Stop Reading during a scan or a load, what a restart loads, and where hour indexes
+// are built.
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -59,6 +62,7 @@ protected:
     void TearDown() override
     {
         gate.open();
+        indexGate.open();
         m_store.reset();
         defaults.reset();
         TemporaryHome::TearDown();
@@ -76,13 +80,25 @@ protected:
                     throw std::system_error(EACCES, std::generic_category(), "open log");
                 LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
             },
-            [] { return 3u; } };
+            [] { return 3u; },
+            [this](const LocalUsageLedger& ledger) {
+                indexGate.pass();
+                auto index = LocalUsageStore::makeIndex(ledger);
+                std::lock_guard lock(buildsMutex);
+                builds.push_back({ std::this_thread::get_id(), index.get() });
+                return index;
+            } };
         m_store = std::make_unique<LocalUsageStore>(std::move(services));
         return *m_store;
     }
     bool scansDone()
     {
         return pumpUntil([&] { return m_store->scanning().empty(); });
+    }
+    const LocalUsageHourIndex* published(LocalUsageTool tool) const { return m_store->hourIndex(tool).get(); }
+    bool loaded()
+    {
+        return pumpUntil([&] { return m_store->loading().empty(); });
     }
     // The ledger's tokens, -1 without one; its published hour index must follow it through every
     // scan, restart and removal.
@@ -107,6 +123,13 @@ protected:
     TestGate gate; // holds every scan at its start until the test lets it go
     std::atomic<int> scans = 0;
     std::atomic<bool> failScans = false;
+    TestGate indexGate; // holds every index build (a load's or a scan's) at its start
+    struct Build {
+        std::thread::id thread;
+        const LocalUsageHourIndex* index;
+    };
+    std::mutex buildsMutex;
+    std::vector<Build> builds;
 
 private:
     std::unique_ptr<LocalUsageStore> m_store;
@@ -129,7 +152,9 @@ TEST_F(LocalUsageStoreTest, AGrantedFolderIsScannedCachedAndRemembered)
     // A restart shows the cached ledger of the grant before any scan.
     auto& restarted = makeStore();
     EXPECT_EQ(restarted.folders().at(kClaude), claudeFolder.string());
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(tokens(kClaude), 130);
+    EXPECT_EQ(scans, 1);
     EXPECT_FALSE(restarted.hasFolder(kCodex));
 }
 
@@ -209,6 +234,7 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsDeletedAndOneOfAnUnresolvedGran
     // The Codex grant was removed behind the store's back: its cache is an orphan.
     defaults->remove(LocalUsageStore::grantKey(kCodex));
     auto& restarted = makeStore();
+    EXPECT_TRUE(restarted.loading().empty()) << "no grant resolves: nothing to load";
     EXPECT_TRUE(restarted.ledgers().empty());
     EXPECT_TRUE(restarted.folders().empty());
     EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
@@ -218,6 +244,7 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsDeletedAndOneOfAnUnresolvedGran
     fs::copy_file(LocalUsageStore::cacheFile(kClaude), LocalUsageStore::cacheFile(kCodex));
     defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
     auto& again = makeStore();
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(tokens(kClaude), 130);
     EXPECT_FALSE(again.ledgers().contains(kCodex)) << "a cache of the other tool is ignored";
 }
@@ -227,6 +254,7 @@ TEST_F(LocalUsageStoreTest, TheTimerScansGrantedToolsAfterTwentySecondsThenEvery
     defaults->set(LocalUsageStore::grantKey(kClaude), { claudeFolder.string() });
     defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
     auto& store = makeStore();
+    ASSERT_TRUE(loaded()) << "there is no cache to load";
     clock.advance(Seconds(19));
     drainEvents();
     EXPECT_TRUE(store.scanning().empty());
@@ -293,6 +321,63 @@ TEST_F(LocalUsageStoreTest, ANewFolderStartsFromAnEmptyLedger)
     ASSERT_TRUE(store.ledgers().contains(kClaude));
     EXPECT_TRUE(store.ledgers().at(kClaude).scannedAt);
     EXPECT_EQ(store.ledger(kClaude), nullptr);
+}
+
+TEST_F(LocalUsageStoreTest, TheWorkerThatProducesALedgerBuildsTheIndexPublishedWithIt)
+{
+    // Each published index must be the one a worker built, and no build may run on this thread.
+    const auto expectBuiltOnAWorker = [&](const char* step) {
+        std::lock_guard lock(buildsMutex);
+        ASSERT_FALSE(builds.empty()) << step;
+        EXPECT_NE(builds.back().thread, std::this_thread::get_id()) << step;
+        EXPECT_EQ(published(kClaude), builds.back().index) << step;
+    };
+    auto& store = makeStore();
+    store.grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+    expectBuiltOnAWorker("scan");
+
+    makeStore();
+    ASSERT_TRUE(loaded());
+    expectBuiltOnAWorker("launch from the cache");
+    EXPECT_EQ(tokens(kClaude), 130);
+    std::lock_guard lock(buildsMutex);
+    EXPECT_EQ(builds.size(), 2u);
+}
+
+TEST_F(LocalUsageStoreTest, AScanAskedForDuringTheCacheLoadFollowsItAndStopReadingDropsTheLoad)
+{
+    makeStore().grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+
+    indexGate.close();
+    auto& restarted = makeStore();
+    indexGate.awaitArrivals(2); // the load waits in its index build
+    EXPECT_TRUE(restarted.loading().contains(kClaude));
+    EXPECT_EQ(tokens(kClaude), -1) << "nothing is shown before the load ends";
+    restarted.refresh(0);
+    EXPECT_TRUE(restarted.scanning().empty()) << "a scan would start from nothing";
+    indexGate.open();
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(restarted.scanning().contains(kClaude)) << "the refresh follows the load";
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(scans, 2);
+    EXPECT_EQ(tokens(kClaude), 130);
+    restarted.flushWrites();
+
+    indexGate.close();
+    auto& third = makeStore();
+    indexGate.awaitArrivals(4);
+    third.stopReading(kClaude);
+    EXPECT_TRUE(third.loading().empty());
+    indexGate.open();
+    ASSERT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
+    drainEvents();
+    third.flushWrites();
+    EXPECT_TRUE(third.ledgers().empty());
+    EXPECT_EQ(tokens(kClaude), -1);
+    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
+    EXPECT_EQ(scans, 2);
 }
 
 } // namespace

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "Tallyvane/Settings/SettingsContext.h"
+#include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/System/Widgets/tests/SystemModelHarness.h"
 
 namespace tallyvane {
 
 // The central model, the system monitor and its preferences on a temporary home, with the
-// presentation standing by, the confirmations answered as the test says and recorded, and the
-// save panel choosing `saveTo`.
+// presentation standing by, empty pane slots the test may fill, the confirmations answered as the test says and
+// recorded, and the save panel choosing `saveTo`.
 class SettingsHarness : public SystemModelHarness {
 protected:
     void SetUp() override
@@ -26,6 +27,7 @@ protected:
         return { .model = *model,
             .defaults = *defaults,
             .events = events,
+            .panes = panes,
             .system = monitor.get(),
             .systemMenu = preferences.get(),
             .confirm =
@@ -40,6 +42,7 @@ protected:
                 } };
     }
     QObject presentation; // stands for the status items, which own the meter stores
+    SettingsPaneSlots panes;
     std::vector<SettingsConfirmation> asked;
     bool answer = false;
     std::optional<std::filesystem::path> saveTo;

@@ -81,15 +81,15 @@ TEST_F(Workspace, EachSectionShowsItsPaneAndAnyOtherIdTheGeneralOne)
 TEST_F(Workspace, AFilledSlotSuppliesItsPaneAndAnEmptyOneNothing)
 {
     QWidget* made = nullptr;
-    SettingsPaneSlots::shared().fill(SettingsSlot::about, [&made](const SettingsContext&, bool) {
+    panes.fill(SettingsSlot::about, [&made](const SettingsContext&, bool) {
         made = new QWidget;
         return made;
     });
     model->setSettingsSection("about");
     make();
     EXPECT_EQ(workspace->pane(), made);
-    SettingsPaneSlots::shared().clear(SettingsSlot::about);
-    EXPECT_EQ(SettingsPaneSlots::shared().make(SettingsSlot::about, context()), nullptr);
+    panes.clear(SettingsSlot::about);
+    EXPECT_EQ(panes.make(SettingsSlot::about, context()), nullptr);
 }
 
 TEST_F(Workspace, WithoutThePresentationThePageIsEmpty)

@@ -25,6 +25,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
@@ -128,18 +129,11 @@ int main(int argc, char** argv)
     store.setInternetAvailable(true);
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Bandwidth dashboard"));
+    auto* layout = PreviewWindow::column(window, QStringLiteral("Bandwidth dashboard"), 0);
     auto* view = new BandwidthPopoverView(
-        store, [] { std::puts("settings"); },
-        [&window](QSizeF delta) {
-            window.resize(window.size() + QSize(int(std::lround(delta.width())), int(std::lround(delta.height()))));
-        },
-        {}, &window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
+        store, [] { std::puts("settings"); }, PreviewWindow::followsDrags(window), {}, &window);
     layout->addWidget(view);
-    window.resize(440, 860);
-    window.show();
+    PreviewWindow::show(window, { 440, 860 });
 
     const auto centre = [](const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); };
     QTimer tick;

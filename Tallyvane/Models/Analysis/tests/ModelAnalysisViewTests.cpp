@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -69,6 +71,14 @@ protected:
         return false;
     }
 
+    static QStringList labelTexts(const QWidget* widget)
+    {
+        QStringList texts;
+        for (const auto* label : widget->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }
+
     std::unique_ptr<ModelAnalysisView> m_view;
 };
 
@@ -127,6 +137,87 @@ TEST_F(ModelAnalysisViewTest, DetailsShowTheChosenPageAndActionsFollowTheWorkspa
     EXPECT_TRUE(m_view->actions().windowCanRefresh());
     m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("activity") });
     EXPECT_FALSE(m_view->actions().windowCanExport()) << "no Codex activity reported";
+}
+
+TEST_F(ModelAnalysisViewTest, RedrawKeepsUnchangedPartsAndShowsNewReadings)
+{
+    view();
+    QWidget* plot = find("consumptionPlot");
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(find("consumptionPlot"), plot) << "nothing changed: the workspace is kept";
+
+    // The details open and close below a kept workspace.
+    m_view->setDetailsExpanded(true);
+    EXPECT_NE(find("readingLedger"), nullptr);
+    EXPECT_EQ(find("consumptionPlot"), plot);
+    m_view->setDetailsExpanded(false);
+    EXPECT_EQ(find("readingLedger"), nullptr);
+
+    // Another workspace replaces the sections of the previous one.
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
+    EXPECT_NE(find("compareGrid"), nullptr);
+    EXPECT_EQ(find("consumptionPlot"), nullptr);
+    EXPECT_EQ(find("inspector"), nullptr);
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("analysis") });
+    EXPECT_EQ(find("compareGrid"), nullptr);
+    ASSERT_NE(find("inspector"), nullptr);
+
+    // A new reading reaches the shown figures.
+    EXPECT_TRUE(shows(QStringLiteral("72% used")));
+    publish("codex", reading({ window("5 hours", 40, ahead(3'600)), window("7 days", 13, ahead(5 * kDay)) }));
+    QCoreApplication::processEvents();
+    m_view->redraw();
+    EXPECT_TRUE(shows(QStringLiteral("40% used")));
+    EXPECT_FALSE(shows(QStringLiteral("72% used")));
+
+    // The minute moves the reset countdowns.
+    const QStringList before = labelTexts(find("inspector"));
+    m_clock.advance(Seconds(1'800));
+    m_view->tick();
+    EXPECT_NE(labelTexts(find("inspector")), before);
+}
+
+TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheMinute)
+{
+    // The scroll range follows the opened details at once, so a position set after the redraw holds.
+    const int closedRange = view().verticalScrollBar()->maximum();
+    m_view->setDetailsExpanded(true);
+    m_view->redraw();
+    const int openRange = m_view->verticalScrollBar()->maximum();
+    EXPECT_GT(openRange, closedRange);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->verticalScrollBar()->maximum(), openRange) << "the range had to wait for the event loop";
+    auto* ledger = find<QTableView>("readingLedger");
+    ASSERT_NE(ledger, nullptr);
+    const int rows = ledger->model()->rowCount();
+
+    // The ledger shows absolute times: the minute leaves it as it is.
+    m_clock.advance(Seconds(60));
+    m_view->tick();
+    EXPECT_EQ(find<QTableView>("readingLedger"), ledger);
+
+    publish("codex", reading({ window("5 hours", 40, ahead(3'600)), window("7 days", 13, ahead(5 * kDay)) }));
+    QCoreApplication::processEvents();
+    ledger = find<QTableView>("readingLedger");
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(ledger->model()->rowCount(), static_cast<int>(m_view->frame().visibleRows().size()));
+    EXPECT_GT(ledger->model()->rowCount(), rows);
+
+    m_defaults->set(ModelAnalysisSettings::kDetailKey, { std::string("current") });
+    auto* limits = find<QTableWidget>("currentLimits");
+    ASSERT_NE(limits, nullptr);
+    const auto usedCells = [&limits] {
+        QStringList cells;
+        for (int row = 0; row < limits->rowCount(); ++row)
+            cells << limits->item(row, 2)->text();
+        return cells;
+    };
+    const QStringList before = usedCells();
+    publish("codex", reading({ window("5 hours", 55, ahead(3'600)), window("7 days", 14, ahead(5 * kDay)) }));
+    QCoreApplication::processEvents();
+    limits = find<QTableWidget>("currentLimits");
+    ASSERT_NE(limits, nullptr);
+    EXPECT_NE(usedCells(), before);
 }
 
 } // namespace

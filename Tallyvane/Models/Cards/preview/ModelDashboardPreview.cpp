@@ -18,6 +18,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/UUID.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ModelDashboardControls.h"
 #include "Tallyvane/Models/Cards/ModelPopoverView.h"
@@ -91,9 +92,7 @@ int main(int argc, char** argv)
 
     // The zones on their own: each card in full (the first one open), then as overview rows.
     QWidget zones;
-    zones.setWindowTitle(QStringLiteral("Provider zones"));
-    auto* column = new QVBoxLayout(&zones);
-    column->setContentsMargins(14, 14, 14, 14);
+    auto* column = PreviewWindow::column(zones, QStringLiteral("Provider zones"), 14);
     column->setSpacing(10);
     const auto cards = store.providerCards(now);
     for (const auto& card : cards) {
@@ -105,22 +104,14 @@ int main(int argc, char** argv)
         column->addWidget(new ProviderZone(card, { .showsAvailable = true, .overview = true }));
     column->addWidget(new EmptyState("All providers are switched off in settings."));
     column->addStretch(1);
-    zones.resize(340, 760);
-    zones.show();
+    PreviewWindow::show(zones, { 340, 760 });
 
     QWidget dashboardWindow;
-    dashboardWindow.setWindowTitle(QStringLiteral("Models dashboard"));
-    auto* frame = new QVBoxLayout(&dashboardWindow);
-    frame->setContentsMargins(0, 0, 0, 0);
+    auto* frame = PreviewWindow::column(dashboardWindow, QStringLiteral("Models dashboard"), 0);
     auto* dashboard = new ModelPopoverView(
-        store, [] { std::puts("settings"); },
-        [&dashboardWindow](QSizeF delta) {
-            dashboardWindow.resize(dashboardWindow.size()
-                + QSize(static_cast<int>(std::lround(delta.width())), static_cast<int>(std::lround(delta.height()))));
-        });
+        store, [] { std::puts("settings"); }, PreviewWindow::followsDrags(dashboardWindow));
     frame->addWidget(dashboard);
-    dashboardWindow.resize(380, 940);
-    dashboardWindow.show();
+    PreviewWindow::show(dashboardWindow, { 380, 940 });
 
     QObject::connect(&store, &UsageStore::changed, &application, [] {
         std::puts("changed");

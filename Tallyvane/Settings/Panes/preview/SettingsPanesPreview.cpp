@@ -22,17 +22,15 @@
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
-#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/Settings/Panes/AboutPane.h"
 #include "Tallyvane/Settings/Panes/BandwidthSettingsPane.h"
 #include "Tallyvane/Settings/Panes/MeterAppearanceSettings.h"
 #include "Tallyvane/Settings/Panes/ModelsSettingsPane.h"
 #include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
-#include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/preview/WeatherPreviewStage.h"
 
 using namespace tallyvane;
 
@@ -66,15 +64,11 @@ QWidget* scrolledToEnd(QWidget* pane)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    DefaultsStore defaults(DefaultsStore::standardFile());
-    AppEvents events;
-    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
-    AppModel model(AppModelServices { .defaults = defaults,
-        .journal = journal,
-        .events = events,
-        .weatherClient = offlineWeatherClient(Clock::system()) });
-    model.start();
-    WeatherStore weather(WeatherStore::Services { .model = model, .defaults = defaults, .events = events });
+    WeatherPreviewStage stage(DefaultsStore::standardFile(), std::nullopt);
+    DefaultsStore& defaults = stage.defaults;
+    AppEvents& events = stage.events;
+    AppModel& model = stage.model;
+    WeatherStore& weather = stage.weather;
     BandwidthModel bandwidth(model);
     UsageStore usage(UsageStore::Services { .model = model, .defaults = defaults, .events = events });
     QObject presentation;
@@ -134,12 +128,9 @@ int main(int argc, char** argv)
     };
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Tallyvane settings pane"));
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = PreviewWindow::column(window, QStringLiteral("Tallyvane settings pane"), 0);
     QPointer<QWidget> shown;
-    window.resize(720, 860);
-    window.show();
+    PreviewWindow::show(window, { 720, 860 });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {

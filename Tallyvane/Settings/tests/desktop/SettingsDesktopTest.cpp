@@ -30,6 +30,7 @@
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 #include "Tallyvane/Settings/SettingsDialogs.h"
+#include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/Settings/SettingsWorkspace.h"
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
@@ -129,6 +130,7 @@ protected:
     AppEvents m_events;
     LoopWorkers m_workers;
     QObject m_presentation;
+    SettingsPaneSlots m_panes; // left empty: the program's delegate, which fills it, is not here
     SystemMenuPreferences m_systemMenu { m_defaults, m_events };
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<WeatherStore> m_weather;
@@ -205,6 +207,7 @@ TEST_F(SettingsOnADesktop, EveryPane)
     SettingsWorkspace workspace({ .model = *m_model,
         .defaults = m_defaults,
         .events = m_events,
+        .panes = m_panes,
         .weather = m_weather.get(),
         .bandwidth = m_bandwidth.get(),
         .localUsage = m_localUsage.get(),

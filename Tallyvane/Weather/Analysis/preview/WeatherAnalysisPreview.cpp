@@ -9,26 +9,19 @@
 //   weather-analysis-preview [forecast|sources|data]
 #include <QApplication>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "MeterCore/AppSettings.h"
 #include "MeterCore/Clock.h"
 #include "Platform/Qt/DefaultsStore.h"
-#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
-#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
-#include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/preview/WeatherPreviewStage.h"
 
 using namespace tallyvane;
 
@@ -88,33 +81,21 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const std::string view = argc > 1 ? argv[1] : "forecast";
-    DefaultsStore defaults(DefaultsStore::standardFile());
-    AppSettings appSettings;
-    appSettings.place = Place { "Lucerne", 47.05, 8.31 };
-    defaults.set("settings.v1", { DefaultsData { nlohmann::json(appSettings).dump() } });
+    WeatherPreviewStage stage(DefaultsStore::standardFile(), Place { "Lucerne", 47.05, 8.31 });
+    DefaultsStore& defaults = stage.defaults;
     defaults.set(WeatherAnalysisView::kPageKey, { view });
     defaults.set(WeatherAnalysisView::kCompareKey, { true });
-    AppEvents events;
-    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
-    AppModel model(AppModelServices { .defaults = defaults,
-        .journal = journal,
-        .events = events,
-        .weatherClient = offlineWeatherClient(Clock::system()) });
-    model.start();
-    WeatherStore weather(WeatherStore::Services { .model = model, .defaults = defaults, .events = events });
+    AppModel& model = stage.model;
+    WeatherStore& weather = stage.weather;
     const Date now = Clock::system().now();
     model.setForecasts({ hourlySource(now), coarseSource(now) });
 
     WeatherAnalysisView page(WeatherAnalysisView::Services { .model = model, .store = weather, .defaults = defaults });
     page.setWindowTitle(QStringLiteral("Weather analysis"));
-    page.resize(1000, 1300);
-    page.move(0, 0);
-    page.show();
+    PreviewWindow::show(page, { 1000, 1300 }, QPoint(0, 0));
 
     QWidget panels;
-    panels.setWindowTitle(QStringLiteral("Weather dashboard panels"));
-    auto* layout = new QVBoxLayout(&panels);
-    layout->setContentsMargins(14, 14, 14, 14);
+    auto* layout = PreviewWindow::column(panels, QStringLiteral("Weather dashboard panels"), 14);
     layout->setSpacing(8);
     auto* trend = new MacPopoverTrend(&panels);
     std::vector<WeatherSample> samples;
@@ -151,14 +132,9 @@ int main(int argc, char** argv)
     daily->toggleShowsAll();
     layout->addWidget(daily);
     layout->addStretch(1);
-    panels.resize(380, 760);
-    panels.move(1010, 0);
-    panels.show();
+    PreviewWindow::show(panels, { 380, 760 }, QPoint(1010, 0));
 
-    QTimer::singleShot(0, &application, [] {
-        std::puts("ready");
-        std::fflush(stdout);
-    });
+    PreviewWindow::announceReady(application);
     const int status = application.exec();
     model.terminate();
     return status;

@@ -17,21 +17,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
-
 #include "MeterCore/AppFiles.h"
-#include "MeterCore/AppSettings.h"
 #include "MeterCore/Clock.h"
 #include "Platform/Qt/DefaultsStore.h"
-#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RuntimeJournal.h"
-#include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardView.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
-#include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/preview/WeatherPreviewStage.h"
 
 using namespace tallyvane;
 
@@ -106,9 +101,7 @@ int main(int argc, char** argv)
     const auto settings = previewSettings();
 
     QWidget fullWindow;
-    fullWindow.setWindowTitle(QStringLiteral("Weather dashboard"));
-    auto* fullLayout = new QVBoxLayout(&fullWindow);
-    fullLayout->setContentsMargins(14, 14, 14, 14);
+    auto* fullLayout = PreviewWindow::column(fullWindow, QStringLiteral("Weather dashboard"), 14);
     auto* full = new MacPopoverConditions(false, &fullWindow);
     full->setValues(previewForecast(now), settings, std::nullopt, {}, now);
     full->setShowsDetails(true);
@@ -125,45 +118,30 @@ int main(int argc, char** argv)
     hourly->setValues(withHours, settings);
     fullLayout->addWidget(hourly);
     fullLayout->addStretch(1);
-    fullWindow.resize(380, 700);
-    fullWindow.move(20, 20);
-    fullWindow.show();
+    PreviewWindow::show(fullWindow, { 380, 700 }, QPoint(20, 20));
 
     QWidget compactWindow;
-    compactWindow.setWindowTitle(QStringLiteral("Weather dashboard, compact"));
-    auto* compactLayout = new QVBoxLayout(&compactWindow);
-    compactLayout->setContentsMargins(14, 14, 14, 14);
+    auto* compactLayout = PreviewWindow::column(compactWindow, QStringLiteral("Weather dashboard, compact"), 14);
     auto* compact = new MacPopoverConditions(true, &compactWindow);
     auto outdated = previewForecast(now);
     outdated.generatedAt = now - Seconds(5 * 3600);
     compact->setValues(outdated, settings, std::string("The weather service did not answer."), {}, now);
     compactLayout->addWidget(compact);
     compactLayout->addStretch(1);
-    compactWindow.resize(340, 220);
-    compactWindow.move(440, 20);
-    compactWindow.show();
+    PreviewWindow::show(compactWindow, { 340, 220 }, QPoint(440, 20));
 
-    DefaultsStore defaults(AppFiles::folder("preview") / "defaults.json");
-    AppSettings appSettings;
-    appSettings.place = Place { "Lucerne", 47.05, 8.31 };
-    defaults.set("settings.v1", { DefaultsData { nlohmann::json(appSettings).dump() } });
-    AppEvents events;
-    RuntimeJournal journal(std::nullopt, Clock::system(), SystemLog {});
-    AppModel model(AppModelServices { .defaults = defaults,
-        .journal = journal,
-        .events = events,
-        .weatherClient = offlineWeatherClient(Clock::system()) });
-    model.start();
-    WeatherStore store(WeatherStore::Services { .model = model, .defaults = defaults, .events = events });
+    WeatherPreviewStage stage(AppFiles::folder("preview") / "defaults.json", Place { "Lucerne", 47.05, 8.31 });
+    DefaultsStore& defaults = stage.defaults;
+    WeatherStore& store = stage.weather;
     store.updateSettings([](WeatherSettings& weather) {
         weather.showTwelveHourTrendGraph = true;
         weather.showHourlyForecastCards = true;
     });
-    model.setForecasts({ sourceForecast(now) });
+    stage.model.setForecasts({ sourceForecast(now) });
 
     // The host: the window takes each drag within the dashboard's limits and keeps the size.
     QWidget dashboardWindow;
-    dashboardWindow.setWindowTitle(QStringLiteral("Weather dashboard, resizable"));
+    auto* dashboardLayout = PreviewWindow::column(dashboardWindow, QStringLiteral("Weather dashboard, resizable"), 0);
     QSizeF size = MacDashboardContent::storedSize(
         defaults.number(MacDashboardContent::kWidthKey), defaults.number(MacDashboardContent::kHeightKey));
     auto* dashboard = new MacDashboardView([] { std::puts("settings"); }, store, [] { std::puts("close"); },
@@ -174,17 +152,10 @@ int main(int argc, char** argv)
             dashboardWindow.resize(size.toSize());
         },
         &dashboardWindow);
-    auto* dashboardLayout = new QVBoxLayout(&dashboardWindow);
-    dashboardLayout->setContentsMargins(0, 0, 0, 0);
     dashboardLayout->addWidget(dashboard);
-    dashboardWindow.resize(size.toSize());
-    dashboardWindow.move(820, 20);
-    dashboardWindow.show();
+    PreviewWindow::show(dashboardWindow, size.toSize(), QPoint(820, 20));
 
-    QTimer::singleShot(0, &application, [] {
-        std::puts("ready");
-        std::fflush(stdout);
-    });
+    PreviewWindow::announceReady(application);
     QTimer report;
     QSize reported;
     QObject::connect(&report, &QTimer::timeout, &application, [&] {
@@ -196,6 +167,6 @@ int main(int argc, char** argv)
     });
     report.start(200);
     const int status = application.exec();
-    model.terminate();
+    stage.model.terminate();
     return status;
 }

@@ -1,0 +1,44 @@
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+
+namespace tallyvane::PreviewWindow {
+
+QVBoxLayout* column(QWidget& window, const QString& title, int margin)
+{
+    window.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    return layout;
+}
+
+void show(QWidget& window, QSize size, std::optional<QPoint> at)
+{
+    window.resize(size);
+    if (at)
+        window.move(*at);
+    window.show();
+}
+
+std::function<void(QSizeF)> followsDrags(QWidget& window)
+{
+    return [&window](QSizeF delta) {
+        window.resize(window.size()
+            + QSize(static_cast<int>(std::lround(delta.width())), static_cast<int>(std::lround(delta.height()))));
+    };
+}
+
+void announceReady(QObject& context)
+{
+    QTimer::singleShot(0, &context, [] {
+        std::puts("ready");
+        std::fflush(stdout);
+    });
+}
+
+} // namespace tallyvane::PreviewWindow

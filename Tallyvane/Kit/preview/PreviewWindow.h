@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPoint>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+class QObject;
+class QVBoxLayout;
+class QWidget;
+
+// How the preview hosts of the desktop tests put their windows on screen. Main thread only.
+namespace tallyvane::PreviewWindow {
+
+// Titles `window` and gives it a column for the views it hosts, `margin` from every edge.
+QVBoxLayout* column(QWidget& window, const QString& title, int margin);
+
+// Shows `window` at `size`: at `at` where the host lays its windows side by side for one screenshot
+// of the screen, where the window manager puts it otherwise.
+void show(QWidget& window, QSize size, std::optional<QPoint> at = std::nullopt);
+
+// Resizes `window` by each drag of the hosted view's resize grip, rounded to whole pixels.
+std::function<void(QSizeF)> followsDrags(QWidget& window);
+
+// Prints "ready" once the event loop runs, that is after the windows shown so far are on screen.
+void announceReady(QObject& context);
+
+} // namespace tallyvane::PreviewWindow
