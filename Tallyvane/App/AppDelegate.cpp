@@ -219,8 +219,7 @@ void AppDelegate::renderDropdownImages()
             pictures->add(name, view, kPageWidth, kPageInset);
     }
     // The overview in both of its layouts: two columns of meter cards, and one.
-    for (const auto& [width, name] :
-        { std::pair { kPageWidth, "overview-page" }, std::pair { 760, "overview-page-narrow" } })
+    for (const auto& [width, name] : { std::pair { kPageWidth, "overview" }, std::pair { 600, "overview-narrow" } })
         pictures->add(name, makeOverviewPage(m_model, m_defaults, *m_presentation, true), width, kPageInset);
     pictures->start();
 }

@@ -47,6 +47,11 @@ public:
     }
     template <class Call> void run(std::stop_token, Call&& call) = delete;
 
+    // Starts a thread now and keeps idle threads for the pool's life, so a loop that runs one call
+    // at a time, minutes apart, never starts a thread on the main thread (a thread's start costs
+    // the caller milliseconds on a busy machine; idle threads otherwise end after 30 s).
+    void keepOneThread();
+
     // Calls started and not yet returned.
     int active() const { return m_pool.activeThreadCount(); }
 

@@ -38,7 +38,7 @@ PY
 
 previews=$XDG_DATA_HOME/Skyloam/previews
 expected=(weather-menu-bar bandwidth-menu-bar models-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown
-  models-dropdown system-dropdown weather-page bandwidth-page system-page overview-page overview-page-narrow)
+  models-dropdown system-dropdown weather-page bandwidth-page system-page overview overview-narrow)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 all_written() {
   local name
@@ -79,12 +79,12 @@ for name in weather-dropdown bandwidth-dropdown models-dropdown system-dropdown;
   (($(width "$name") == 640)) || fail "$name is $(width "$name") pixels wide, not 640"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
-for name in weather-page bandwidth-page system-page overview-page; do
+for name in weather-page bandwidth-page system-page overview; do
   (($(width "$name") == 2480)) || fail "$name is $(width "$name") pixels wide, not 2480"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
-(($(width overview-page-narrow) == 1520)) || fail "the narrow overview is $(width overview-page-narrow) pixels wide, not 1520"
-(($(colours overview-page-narrow) > 100)) || fail "the narrow overview looks empty"
+(($(width overview-narrow) == 1200)) || fail "the narrow overview is $(width overview-narrow) pixels wide, not 1200"
+(($(colours overview-narrow) > 100)) || fail "the narrow overview looks empty"
 # Twice the point size: the models face is at least 18 points high, the others at least 20.
 for face in weather-menu-bar:40 bandwidth-menu-bar:40 models-menu-bar:36 system-menu-bar:40; do
   name=${face%:*}

@@ -8,6 +8,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Tallyvane/Overview/Page/X11WindowClose.h"
+
 namespace tallyvane::ApplicationQuit {
 
 namespace {
@@ -62,23 +69,43 @@ std::optional<DesktopApplication> find(const DesktopApplicationSource& applicati
     return std::nullopt;
 }
 
+bool runsAs(const DesktopApplicationSource& applications, std::int64_t pid, const std::string& id)
+{
+    struct stat about { };
+    if (pid <= 0 || ::stat(fmt::format("/proc/{}", pid).c_str(), &about) != 0 || about.st_uid != ::getuid())
+        return false;
+    const auto owner = applications.running(pid);
+    return owner && owner->id == id;
+}
+
 void ask(const DesktopApplicationSource& applications, const std::string& name, const Desktop& desktop)
 {
     const auto application = find(applications, name);
-    if (!application || !desktop.quitAction) {
+    if (!application) {
         if (desktop.openSystemMonitor)
             desktop.openSystemMonitor();
         return;
     }
-    desktop.quitAction(*application, [open = desktop.openSystemMonitor](bool accepted) {
-        if (!accepted && open)
-            open();
+    auto withoutAction
+        = [&applications, id = application->id, close = desktop.closeWindows, open = desktop.openSystemMonitor] {
+              if (close && close([&](std::int64_t pid) { return runsAs(applications, pid, id); }) > 0)
+                  return;
+              if (open)
+                  open();
+          };
+    if (!desktop.quitAction) {
+        withoutAction();
+        return;
+    }
+    desktop.quitAction(*application, [withoutAction = std::move(withoutAction)](bool accepted) {
+        if (!accepted)
+            withoutAction();
     });
 }
 
 Desktop standardDesktop()
 {
-    return { busQuitAction, startSystemMonitor };
+    return { busQuitAction, X11WindowClose::closeWindowsOf, startSystemMonitor };
 }
 
 } // namespace tallyvane::ApplicationQuit

@@ -55,6 +55,8 @@ OverviewProbes::OverviewProbes(LoopClock& clock, OverviewProbeTargets targets, Q
     , m_clock(clock)
     , m_targets(std::make_shared<const OverviewProbeTargets>(std::move(targets)))
 {
+    // Made with the page, so no refresh pays for a worker thread's start.
+    m_workers.keepOneThread();
 }
 
 OverviewProbes::~OverviewProbes()
