@@ -57,7 +57,15 @@ struct ShownPage {
         : folder(makeTemporaryFolder("tallyvane-overview-bench-"))
         , defaults(folder / "defaults.json")
         , keeper([this] { return stores.sources(); }, clock)
-        , page(OverviewView::Services { .keeper = keeper, .defaults = defaults, .probes = nullptr })
+        , page(OverviewView::Services { .keeper = keeper,
+              .defaults = defaults,
+              .probes = nullptr,
+              .select = {},
+              .cardContext = {},
+              .icons = {},
+              .confirm = {},
+              .quitApplication = {},
+              .openLink = {} })
     {
         page.resize(1000, 2400);
         page.show();
