@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,11 @@ TEST_P(SpringCurveCases, FollowsTheIntegratedSpringAndSettlesInItsTime)
 
 // The response the overview's edit mode uses, a bouncier and a slower one.
 INSTANTIATE_TEST_SUITE_P(Springs, SpringCurveCases,
-    ::testing::Values(SpringCase { 0.2, 0.85 }, SpringCase { 0.5, 0.3 }, SpringCase { 1.0, 0.6 }));
+    ::testing::Values(SpringCase { 0.2, 0.85 }, SpringCase { 0.5, 0.3 }, SpringCase { 1.0, 0.6 }),
+    [](const ::testing::TestParamInfo<SpringCase>& caseInfo) {
+        return "response" + std::to_string(int(caseInfo.param.response * 1000)) + "msDamping"
+            + std::to_string(int(caseInfo.param.damping * 100));
+    });
 
 TEST(SpringCurve, OvershootsAsTheDampingRatioGives)
 {
