@@ -1,17 +1,23 @@
 // The models page's hot paths: the weekly cycle chart's marks for nine cycles of 3,400 readings
-// each and their paint, and a whole provider page and summary page built and painted at 1,180
-// points wide from five providers with such cycles and a 50,000-bucket local ledger, and the
-// hour index of that ledger built.
+// each and their paint, a whole provider page and summary page built and painted at 1,180 points
+// wide from five providers with such cycles and a 50,000-bucket local ledger, a provider page
+// filled again in place, "Where it went" over that ledger, and the hour index of that ledger built.
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <set>
+
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Models/Page/ModelCycleChart.h"
 #include "Tallyvane/Models/Page/ModelProviderPage.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
+#include "Tallyvane/Models/Page/WhereItWentSection.h"
 #include "bench/QtBenchmarkMain.h"
 
 namespace {
@@ -74,12 +80,21 @@ std::shared_ptr<const LocalUsageHourIndex> bigLedger()
     return std::make_shared<const LocalUsageHourIndex>(bigLedgerBuckets());
 }
 
-ModelPageContext pageContext()
+const std::shared_ptr<const LocalUsageHourIndex>& sharedLedger()
 {
     static const auto ledger = bigLedger();
+    return ledger;
+}
+
+// `later`: seconds after the usual moment, as a later minute of the workspace sees it.
+ModelPageContext pageContext(double later = 0)
+{
     ModelPageContext context;
-    for (const auto* kind : { "claude", "claude.team", "codex", "gemini" })
-        context.all.push_back(busyInsights(ModelKind { kind }, std::string(kind) == "codex" ? ledger : nullptr));
+    for (const auto* kind : { "claude", "claude.team", "codex", "gemini" }) {
+        context.all.push_back(
+            busyInsights(ModelKind { kind }, std::string(kind) == "codex" ? sharedLedger() : nullptr));
+        context.all.back().now = context.all.back().now + Seconds(later);
+    }
     context.width = 1180;
     context.now = context.all.front().now;
     context.calendar = Calendar::utc();
@@ -121,6 +136,21 @@ void BM_CycleChartPaint(benchmark::State& state)
 }
 BENCHMARK(BM_CycleChartPaint)->Unit(benchmark::kMillisecond);
 
+// The chart keeps its drawn layers between paints; this paints them from new content every time,
+// as after each redraw that moved the chart.
+void BM_CycleChartPaintNewContent(benchmark::State& state)
+{
+    ChartView view;
+    const auto content = ModelCycleChart(busyInsights(ModelKind::codex(), nullptr)).content();
+    view.resize(1132, 240);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.setContent(content);
+        paint(view, image);
+    }
+}
+BENCHMARK(BM_CycleChartPaintNewContent)->Unit(benchmark::kMillisecond);
+
 // What one redraw of the workspace does for a page: build it from the insights, lay it out, paint.
 void pageRedraw(benchmark::State& state, const std::function<QWidget*(const ModelPageContext&)>& build)
 {
@@ -140,12 +170,66 @@ void BM_ProviderPageRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_ProviderPageRedraw)->Unit(benchmark::kMillisecond);
 
+// The workspace's redraw of the page it shows: the same provider page filled again, a minute later
+// (countdowns and the charts' present move) or with unchanged figures, then laid out and painted.
+void BM_ProviderPageRefill(benchmark::State& state)
+{
+    const bool moving = state.range(0) != 0;
+    const std::vector<ModelPageContext> contexts { pageContext(), pageContext(moving ? 60 : 0) };
+    std::unique_ptr<SectionColumn> page(ModelProviderPage::build(contexts[0].all[2], contexts[0]));
+    QImage image(1180, 2000, QImage::Format_ARGB32_Premultiplied);
+    std::size_t turn = 0;
+    int built = 0;
+    for (auto _ : state) {
+        const auto& context = contexts[++turn % 2];
+        ModelProviderPage::fill(*page, context.all[2], context);
+        built += page->built();
+        page->resize(1180, page->sizeHint().height());
+        paint(*page, image);
+    }
+    state.counters["built"] = benchmark::Counter(built, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ProviderPageRefill)->Arg(1)->Arg(0)->ArgName("minuteLater")->Unit(benchmark::kMillisecond);
+
+// "Where it went" of the Codex page over the 50,000-bucket ledger, per redraw of the workspace:
+// its queries and signature (`build` 0: what a redraw with unchanged figures costs), or those and
+// the section's widgets built, laid out and painted (`build` 1: a redraw whose figures changed).
+void BM_WhereItWentRedraw(benchmark::State& state)
+{
+    const bool build = state.range(0) != 0;
+    const auto folder = makeTemporaryFolder("tallyvane-where-bench-");
+    {
+        DefaultsStore defaults(folder / "defaults.json");
+        const auto context = pageContext();
+        const ModelInsights& insights = context.all[2];
+        std::set<std::string> expanded { "project3" };
+        WhereItWentSection::Reading reading;
+        reading.granted = true;
+        reading.folder = "/home/user/.codex";
+        reading.home = "/home/user";
+        reading.index = sharedLedger();
+        const WhereItWentSection::Inputs inputs { LocalUsageTool::codex, reading, insights, context, defaults, expanded,
+            [] {}, [](const std::string&) {} };
+        QImage image(1132, 900, QImage::Format_ARGB32_Premultiplied);
+        for (auto _ : state) {
+            const auto section = WhereItWentSection::section(inputs);
+            benchmark::DoNotOptimize(section.signature);
+            if (!build)
+                continue;
+            std::unique_ptr<QWidget> widget(section.build());
+            widget->resize(1132, widget->sizeHint().height());
+            paint(*widget, image);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WhereItWentRedraw)->Arg(0)->Arg(1)->ArgName("build")->Unit(benchmark::kMillisecond);
+
 void BM_SummaryPageRedraw(benchmark::State& state)
 {
-    static const auto ledger = bigLedger();
     pageRedraw(state, [](const ModelPageContext& context) {
         return ModelsSummaryPage::build(
-            context, [](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? ledger.get() : nullptr; },
+            context, [](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? sharedLedger().get() : nullptr; },
             [](const ModelKind&) {});
     });
 }

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -36,12 +38,17 @@ void RoundedPanel::drawPanel(QPainter& painter, const QColor& fill, const QColor
         painter.drawRoundedRect(bounds, m_style.radius, m_style.radius);
     }
     if (border.isValid()) {
-        // The border lies inside the edge.
-        const double inset = m_style.borderWidth / 2;
-        painter.setPen(QPen(border, m_style.borderWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(
-            bounds.adjusted(inset, inset, -inset, -inset), m_style.radius - inset, m_style.radius - inset);
+        // The border lies inside the edge: the ring between the edge and the border's inner line,
+        // filled, which rasterises far faster than stroking the same line on a large panel.
+        const double width = m_style.borderWidth;
+        const double inner = std::max(m_style.radius - width, 0.0);
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRoundedRect(bounds, m_style.radius, m_style.radius);
+        ring.addRoundedRect(bounds.adjusted(width, width, -width, -width), inner, inner);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(border);
+        painter.drawPath(ring);
     }
 }
 

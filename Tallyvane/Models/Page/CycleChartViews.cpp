@@ -40,6 +40,7 @@ CycleChartView::CycleChartView(ModelCycleChart chart, QWidget* parent)
     , m_chart(std::move(chart))
     , m_plot(new ChartView(this))
     , m_readout(new QLabel(this))
+    , m_legend(nullptr)
 {
     auto* layout = chartColumn(this);
     m_plot->setFixedHeight(kPlotHeight);
@@ -50,7 +51,24 @@ CycleChartView::CycleChartView(ModelCycleChart chart, QWidget* parent)
     layout->addWidget(m_plot);
     TextStyles::apply(*m_readout, TextStyle::caption, Tone::secondary);
     layout->addWidget(m_readout);
-    layout->addWidget(legendRow(m_chart.legend(), this));
+    m_legend = legendRow(m_chart.legend(), this);
+    layout->addWidget(m_legend);
+    update();
+}
+
+void CycleChartView::setChart(ModelCycleChart chart)
+{
+    chart.hover = m_chart.hover;
+    // The legend carries the projection's figures.
+    const bool sameLegend = chart.legend() == m_chart.legend();
+    m_chart = std::move(chart);
+    if (!sameLegend) {
+        auto* legend = legendRow(m_chart.legend(), this);
+        delete layout()->replaceWidget(m_legend, legend);
+        delete m_legend;
+        m_legend = legend;
+        m_legend->show();
+    }
     update();
 }
 
@@ -104,6 +122,12 @@ PastCyclesChartView::PastCyclesChartView(ModelPastCyclesChart chart, Calendar ca
     layout->addWidget(m_legend);
     TextStyles::apply(*m_selection, TextStyle::caption, Tone::secondary);
     layout->addWidget(m_selection);
+    update();
+}
+
+void PastCyclesChartView::setChart(ModelPastCyclesChart chart)
+{
+    m_chart = std::move(chart);
     update();
 }
 

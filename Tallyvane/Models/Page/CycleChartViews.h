@@ -21,6 +21,8 @@ public:
     CycleChartView(ModelCycleChart chart, QWidget* parent = nullptr);
     const ModelCycleChart& chart() const { return m_chart; }
     ChartView* plot() const { return m_plot; }
+    // Shows another chart in place; the pointer's hour stays.
+    void setChart(ModelCycleChart chart);
     // The pointer at widget x `position` of the plot; none: the pointer left.
     void hoverAt(std::optional<double> position);
 
@@ -33,6 +35,7 @@ private:
     ModelCycleChart m_chart;
     ChartView* m_plot;
     QLabel* m_readout;
+    QWidget* m_legend;
 };
 
 // The past-cycles timeline with its legend or, while the pointer is over a cycle, its summary.
@@ -44,6 +47,8 @@ public:
     PastCyclesChartView(ModelPastCyclesChart chart, Calendar calendar, QWidget* parent = nullptr);
     const ModelPastCyclesChart& chart() const { return m_chart; }
     ChartView* plot() const { return m_plot; }
+    // Shows another chart of the same colour in place; a cycle under the pointer is let go.
+    void setChart(ModelPastCyclesChart chart);
     void hoverAt(std::optional<double> position);
 
 protected:

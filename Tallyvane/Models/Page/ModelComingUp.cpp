@@ -9,6 +9,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Models/Page/ComingUpTexts.h"
+#include "Tallyvane/Models/Page/SectionColumn.h"
 
 namespace tallyvane::ModelComingUp {
 
@@ -76,9 +77,31 @@ QWidget* build(const std::vector<ModelResetEvent>& events, Date now, const Model
     return list;
 }
 
+namespace {
+
+Date listNow(const ModelPageContext& context)
+{
+    return context.all.empty() ? context.now : context.all.front().now;
+}
+
+} // namespace
+
+std::string signature(const ModelPageContext& context)
+{
+    const Date now = listNow(context);
+    SectionSignature signature;
+    for (const auto& event : resetEvents(context.all))
+        signature.add(event.kind.rawValue)
+            .add(event.title)
+            .add(event.detail)
+            .add(ComingUpTexts::resetTime(event.time, now, now, context.format))
+            .add(ComingUpTexts::countdown(event.time, now));
+    return signature.take();
+}
+
 QWidget* section(const ModelPageContext& context, std::optional<QString> subtitle)
 {
-    const Date now = context.all.empty() ? context.now : context.all.front().now;
+    const Date now = listNow(context);
     return new InsightSection(QStringLiteral("Coming up"), std::move(subtitle), std::nullopt,
         build(resetEvents(context.all), now, context.format));
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Tallyvane/Models/ModelTimeFormat.h"
@@ -18,6 +19,8 @@ namespace ModelComingUp {
 QWidget* build(const std::vector<ModelResetEvent>& events, Date now, const ModelTimeFormat& format);
 // The "Coming up" section over every provider's resets, measured from the first provider's `now`.
 QWidget* section(const ModelPageContext& context, std::optional<QString> subtitle);
+// Everything that section's list shows; equal while the list would look the same.
+std::string signature(const ModelPageContext& context);
 
 } // namespace ModelComingUp
 

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -66,9 +68,59 @@ QWidget* cards(const ModelInsights& insights, const ModelPageContext& context)
     return box;
 }
 
-QWidget* usageTimingSection(const ModelInsights& insights, const ModelPageContext& context)
+QColor insightsColor(const ModelInsights& insights)
 {
-    const auto timing = UsageTiming::make(insights, context.calendar, context.intervalSeconds);
+    return MeterChartStyle::providerColor(insights.kind.rawValue);
+}
+
+SectionColumn::Section headerSection(const ModelInsights& insights, const ModelPageContext& context)
+{
+    SectionSignature signature;
+    signature.add(insights.kind.displayName())
+        .add(ModelInsightTexts::statusLine(insights, context.now, context.format))
+        .add(insights.isFresh());
+    return { signature.take(), [&insights, &context] { return header(insights, context); } };
+}
+
+SectionColumn::Section cardsSection(const ModelInsights& insights, const ModelPageContext& context)
+{
+    SectionSignature signature;
+    signature.add(context.width >= ModelPageContext::kCardRowWidth);
+    for (const auto& answer : ModelInsightTexts::detailLines(insights, context.now, context.format))
+        signature.add(answer.question).add(answer.headline).add(answer.detail).add(int(answer.tone));
+    return { signature.take(), [&insights, &context] { return cards(insights, context); } };
+}
+
+SectionColumn::Section cycleSection(const ModelInsights& insights, const ModelPageContext& context)
+{
+    const auto subtitle = cycleSubtitle(insights, context.format);
+    const std::string info = cycleInfo(insights);
+    const auto chart = std::make_shared<const ModelCycleChart>(insights, context.format);
+    SectionSignature signature;
+    signature.add(subtitle.has_value()).add(subtitle.value_or("")).add(info);
+    return { signature.take(),
+        [subtitle, info, chart] {
+            return new InsightSection(QStringLiteral("This weekly cycle"),
+                subtitle ? std::optional(qs(*subtitle)) : std::nullopt, qs(info), new CycleChartView(*chart));
+        },
+        [chart](QWidget& section) { section.findChild<CycleChartView*>()->setChart(*chart); } };
+}
+
+SectionColumn::Section pastCyclesSection(const ModelInsights& insights, const ModelPageContext& context)
+{
+    const std::string info = pastCyclesInfo(insights);
+    return { SectionSignature().add(info).add(insightsColor(insights).rgba64().toArgb32()).take(),
+        [info, &insights, &context] {
+            return new InsightSection(QStringLiteral("Past cycles"), QStringLiteral("Peak % of weekly allowance"),
+                qs(info), new PastCyclesChartView(ModelPastCyclesChart(insights, context.format), context.calendar));
+        },
+        [&insights, &context](QWidget& section) {
+            section.findChild<PastCyclesChartView*>()->setChart(ModelPastCyclesChart(insights, context.format));
+        } };
+}
+
+QWidget* timingContent(const UsageTiming& timing, const ModelInsights& insights, const ModelPageContext& context)
+{
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,21 +129,77 @@ QWidget* usageTimingSection(const ModelInsights& insights, const ModelPageContex
         auto* empty = styled("No usage in 30 days", TextStyle::body, Tone::secondary, content);
         empty->setContentsMargins(0, 8, 0, 8);
         layout->addWidget(empty);
-    } else {
-        const QColor color = MeterChartStyle::providerColor(insights.kind.rawValue);
-        layout->addWidget(new ModelUsageHeatmap(
-            timing.grid, color, [timing](double value) { return timing.unitText(value); }, content));
-        if (timing.fromLedger) {
-            layout->addWidget(styled("Tokens per day", TextStyle::body, Tone::secondary, content));
-            const ModelDailyBars bars { { { timing.toolName, color, timing.dailyTokens } }, 30 };
-            auto* chart = new ChartView(content);
-            chart->setCalendar(context.calendar);
-            chart->setContent(bars.content(context.now, context.calendar, context.format));
-            chart->setFixedHeight(int(bars.height));
-            layout->addWidget(chart);
-        }
+        return content;
     }
-    return new InsightSection(QStringLiteral("When you use it"), qs(timing.subtitle()), qs(timing.info()), content);
+    const QColor color = insightsColor(insights);
+    layout->addWidget(new ModelUsageHeatmap(
+        timing.grid, color, [timing](double value) { return timing.unitText(value); }, content));
+    if (timing.fromLedger) {
+        layout->addWidget(styled("Tokens per day", TextStyle::body, Tone::secondary, content));
+        auto* chart = new ChartView(content);
+        chart->setCalendar(context.calendar);
+        const ModelDailyBars bars { { { timing.toolName, color, timing.dailyTokens } }, 30 };
+        chart->setContent(bars.content(context.now, context.calendar, context.format));
+        chart->setFixedHeight(int(bars.height));
+        layout->addWidget(chart);
+    }
+    return content;
+}
+
+// The heat map stays while its figures do; the daily bars follow `now` in place.
+SectionColumn::Section usageTimingSection(const ModelInsights& insights, const ModelPageContext& context)
+{
+    const auto timing = UsageTiming::make(insights, context.calendar, context.intervalSeconds);
+    SectionSignature signature;
+    signature.add(timing.fromLedger).add(timing.toolName).add(timing.subtitle()).add(timing.info());
+    signature.add(insightsColor(insights).rgba64().toArgb32());
+    for (const auto& day : timing.grid)
+        for (const double value : day)
+            signature.add(value);
+    for (const auto& [day, tokens] : timing.dailyTokens)
+        signature.add(unixSeconds(day)).add(tokens);
+    return { signature.take(),
+        [timing, &insights, &context] {
+            return new InsightSection(QStringLiteral("When you use it"), qs(timing.subtitle()), qs(timing.info()),
+                timingContent(timing, insights, context));
+        },
+        [timing, &insights, &context](QWidget& section) {
+            if (auto* chart = section.findChild<ChartView*>()) {
+                const ModelDailyBars bars { { { timing.toolName, insightsColor(insights), timing.dailyTokens } }, 30 };
+                chart->setContent(bars.content(context.now, context.calendar, context.format));
+            }
+        } };
+}
+
+SectionColumn::Section comingUpSection(const ModelPageContext& context)
+{
+    return { ModelComingUp::signature(context),
+        [&context] { return ModelComingUp::section(context, QStringLiteral("All providers")); } };
+}
+
+// When it is used beside the coming resets; each side kept or built again on its own.
+SectionColumn::Section timingBesideComingUp(const ModelInsights& insights, const ModelPageContext& context)
+{
+    const auto fillSides = [&](SectionColumn& main, SectionColumn& side) {
+        main.place("timing", usageTimingSection(insights, context));
+        main.finish();
+        side.place("comingUp", comingUpSection(context));
+        side.finish();
+    };
+    const bool row = context.width >= ModelPageContext::kSideBySideWidth;
+    return { SectionSignature().add(row).add(int(context.sideWidth())).take(),
+        [fillSides, &context] {
+            auto* main = new SectionColumn(0, false);
+            main->setObjectName(QStringLiteral("timingColumn"));
+            auto* side = new SectionColumn(0, false);
+            side->setObjectName(QStringLiteral("comingUpColumn"));
+            fillSides(*main, *side);
+            return placeBeside(main, side, context);
+        },
+        [fillSides](QWidget& pair) {
+            fillSides(*pair.findChild<SectionColumn*>(QStringLiteral("timingColumn")),
+                *pair.findChild<SectionColumn*>(QStringLiteral("comingUpColumn")));
+        } };
 }
 
 } // namespace
@@ -145,37 +253,33 @@ std::string pastCyclesInfo(const ModelInsights& insights)
         + name + "’s local log.";
 }
 
-QWidget* build(const ModelInsights& insights, const ModelPageContext& context, const WhereItWentFactory& whereItWent,
-    const FootFactory& foot)
+void fill(SectionColumn& page, const ModelInsights& insights, const ModelPageContext& context,
+    const WhereItWentFactory& whereItWent, const FootFactory& foot)
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    layout->addWidget(header(insights, context));
-    layout->addWidget(cards(insights, context));
-    if (showsCycle(insights)) {
-        const auto subtitle = cycleSubtitle(insights, context.format);
-        layout->addWidget(new InsightSection(QStringLiteral("This weekly cycle"),
-            subtitle ? std::optional(qs(*subtitle)) : std::nullopt, qs(cycleInfo(insights)),
-            new CycleChartView(ModelCycleChart(insights, context.format))));
-    }
-    const auto comingUp = [&] { return ModelComingUp::section(context, QStringLiteral("All providers")); };
+    page.place("header", headerSection(insights, context));
+    page.place("cards", cardsSection(insights, context));
+    if (showsCycle(insights))
+        page.place("cycle", cycleSection(insights, context));
     if (insights.kind == ModelKind::gemini()) {
-        layout->addWidget(comingUp());
+        page.place("comingUp", comingUpSection(context));
     } else {
-        layout->addWidget(placeBeside(usageTimingSection(insights, context), comingUp(), context));
+        page.place("timing", timingBesideComingUp(insights, context));
         if (showsPastCycles(insights))
-            layout->addWidget(new InsightSection(QStringLiteral("Past cycles"),
-                QStringLiteral("Peak % of weekly allowance"), qs(pastCyclesInfo(insights)),
-                new PastCyclesChartView(ModelPastCyclesChart(insights, context.format), context.calendar)));
+            page.place("pastCycles", pastCyclesSection(insights, context));
         // Only the Codex and Claude kinds themselves read a tool's log; further accounts do not.
         if (const auto tool = insights.localTool(); tool && whereItWent)
-            layout->addWidget(whereItWent(*tool, insights));
+            page.place("whereItWent", whereItWent(*tool, insights));
     }
     if (foot)
-        layout->addWidget(foot(insights));
-    layout->addStretch(1);
+        page.place("foot", foot(insights));
+    page.finish();
+}
+
+SectionColumn* build(const ModelInsights& insights, const ModelPageContext& context,
+    const WhereItWentFactory& whereItWent, const FootFactory& foot)
+{
+    auto* page = new SectionColumn(14, true);
+    fill(*page, insights, context, whereItWent, foot);
     return page;
 }
 

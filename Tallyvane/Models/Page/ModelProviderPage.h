@@ -8,11 +8,13 @@
 #include <string>
 
 #include "Tallyvane/Models/Page/ModelPageContext.h"
+#include "Tallyvane/Models/Page/SectionColumn.h"
 
 namespace tallyvane {
 
 // One provider's page of the models window: header, insight cards, the weekly cycle, then (except
-// for Gemini) when it is used and its past cycles. Built afresh on every redraw of the workspace.
+// for Gemini) when it is used and its past cycles. The workspace fills the same page again at each
+// redraw of the same provider, so only the sections whose figures changed are built again.
 namespace ModelProviderPage {
 
 // The sections' texts, so they are tested without drawing.
@@ -23,12 +25,15 @@ bool showsCycle(const ModelInsights& insights);
 bool showsPastCycles(const ModelInsights& insights);
 
 // The "Where it went" section of a tool's log; the workspace holds the stores it reads.
-using WhereItWentFactory = std::function<QWidget*(LocalUsageTool, const ModelInsights&)>;
+using WhereItWentFactory = std::function<SectionColumn::Section(LocalUsageTool, const ModelInsights&)>;
 
 // The sections at the foot of the page (limit history, reset patterns, reading details).
-using FootFactory = std::function<QWidget*(const ModelInsights&)>;
+using FootFactory = std::function<SectionColumn::Section(const ModelInsights&)>;
 
-QWidget* build(const ModelInsights& insights, const ModelPageContext& context,
+// Places the provider's sections in `page` (a column built by `build`, maybe of an earlier redraw).
+void fill(SectionColumn& page, const ModelInsights& insights, const ModelPageContext& context,
+    const WhereItWentFactory& whereItWent = {}, const FootFactory& foot = {});
+SectionColumn* build(const ModelInsights& insights, const ModelPageContext& context,
     const WhereItWentFactory& whereItWent = {}, const FootFactory& foot = {});
 
 } // namespace ModelProviderPage

@@ -125,31 +125,50 @@ void ModelsWorkspace::redraw()
     const auto context = this->context();
     const auto kind = shownKind();
     m_builtWidth = context.width;
-    const int scroll = verticalScrollBar()->value();
-    const auto frame = makeAnalysisPage();
-    QWidget* page = nullptr;
-    if (kind) {
+    const ModelInsights* shown = nullptr;
+    if (kind)
         for (const auto& insights : context.all)
             if (insights.kind == *kind)
-                page = ModelProviderPage::build(
-                    insights, context,
-                    [&](LocalUsageTool tool, const ModelInsights& shown) {
-                        return WhereItWentSection::build({ tool, shown, m_services.local, m_services.defaults, context,
-                            m_expanded, [this] { scheduleRedraw(); } });
-                    },
-                    [&](const ModelInsights& shown) {
-                        return ModelLimitSections::providerFoot(
-                            shown, context, limitSources(), m_feet[shown.kind.rawValue]);
-                    });
+                shown = &insights;
+    if (shown) {
+        const auto whereItWent = [&](LocalUsageTool tool, const ModelInsights& insights) {
+            return WhereItWentSection::section(
+                { tool, WhereItWentSection::Reading::of(tool, m_services.local, m_services.defaults), insights, context,
+                    m_services.defaults, m_expanded, [this] { scheduleRedraw(); },
+                    [this, tool](const std::string& folder) { m_services.local.grantFolder(tool, folder); } });
+        };
+        const auto foot = [&](const ModelInsights& insights) {
+            // The foot's plots are built anew at every redraw.
+            return SectionColumn::Section { std::nullopt, [&insights, &context, this] {
+                                               return ModelLimitSections::providerFoot(
+                                                   insights, context, limitSources(), m_feet[insights.kind.rawValue]);
+                                           } };
+        };
+        // The same provider's page is filled again in place.
+        if (m_providerPage && m_pageKind == shown->kind) {
+            ModelProviderPage::fill(*m_providerPage, *shown, context, whereItWent, foot);
+            return;
+        }
+        m_providerPage = ModelProviderPage::build(*shown, context, whereItWent, foot);
+        m_pageKind = shown->kind;
+        present(m_providerPage);
+        return;
     }
-    if (!page)
-        page = ModelsSummaryPage::build(
-            context, [this](LocalUsageTool tool) { return m_services.local.hourIndex(tool).get(); },
-            [this](const ModelKind& chosen) { open(chosen); },
-            [&] {
-                return ModelLimitSections::capacityRow(
-                    context, m_services.store.detailed(), [this](const ModelKind& chosen) { open(chosen); });
-            });
+    m_providerPage = nullptr;
+    m_pageKind.reset();
+    present(ModelsSummaryPage::build(
+        context, [this](LocalUsageTool tool) { return m_services.local.hourIndex(tool).get(); },
+        [this](const ModelKind& chosen) { open(chosen); },
+        [&] {
+            return ModelLimitSections::capacityRow(
+                context, m_services.store.detailed(), [this](const ModelKind& chosen) { open(chosen); });
+        }));
+}
+
+void ModelsWorkspace::present(QWidget* page)
+{
+    const int scroll = verticalScrollBar()->value();
+    const auto frame = makeAnalysisPage();
     frame.column->addWidget(page);
     m_page = page;
     setWidget(frame.page);

@@ -13,6 +13,7 @@
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Models/Page/ModelLimitSections.h"
 #include "Tallyvane/Models/Page/ModelPageContext.h"
+#include "Tallyvane/Models/Page/SectionColumn.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
 class QTimer;
@@ -70,6 +71,8 @@ protected:
 
 private:
     void scheduleRedraw();
+    // Puts a newly built page in the scrolled frame at the same scroll position.
+    void present(QWidget* page);
     ModelLimitSections::Sources limitSources() const;
 
     Services m_services;
@@ -77,6 +80,9 @@ private:
     Date m_now;
     QTimer* m_minute;
     QWidget* m_page = nullptr;
+    // The shown provider page and its kind, filled again at the next redraw of the same provider.
+    SectionColumn* m_providerPage = nullptr;
+    std::optional<ModelKind> m_pageKind;
     bool m_redrawPending = false;
     int m_builtWidth = -1;
     // The open project rows of "Where it went", kept across rebuilds.

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -29,30 +31,20 @@ QLabel* whereLabel(const std::string& text, TextStyle style, Tone tone, QWidget*
     return label;
 }
 
-std::string folderText(LocalUsageTool tool, const LocalUsageStore& local)
+QWidget* accessory(const Inputs& inputs)
 {
-    const auto found = local.folders().find(tool);
-    return found != local.folders().end() ? found->second : std::string(defaultFolder(tool));
-}
-
-std::string storedTab(const DefaultsStore& defaults)
-{
-    return defaults.text(WhereItWent::kTabKey).value_or("projects");
-}
-
-QWidget* accessory(DefaultsStore& defaults)
-{
+    DefaultsStore& defaults = inputs.defaults;
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* tab = new SegmentedPicker(QStringLiteral("Breakdown"),
         { { "projects", "Projects" }, { "models", "Models" }, { "sessions", "Sessions" } }, row);
-    tab->setCurrent(storedTab(defaults));
+    tab->setCurrent(inputs.reading.tab);
     QObject::connect(tab, &SegmentedPicker::picked, row,
         [&defaults](const std::string& value) { defaults.set(WhereItWent::kTabKey, { value }); });
     auto* period = new SegmentedPicker(QStringLiteral("Period"), { { "7", "7 days" }, { "30", "30 days" } }, row);
-    period->setCurrent(std::to_string(WhereItWent::periodDays(defaults.number(WhereItWent::kDaysKey))));
+    period->setCurrent(std::to_string(inputs.reading.days));
     QObject::connect(period, &SegmentedPicker::picked, row,
         [&defaults](const std::string& value) { defaults.set(WhereItWent::kDaysKey, { value == "30" ? 30.0 : 7.0 }); });
     layout->addWidget(tab);
@@ -74,22 +66,20 @@ QWidget* grantPrompt(const Inputs& inputs)
     column->addWidget(whereLabel("Projects, sessions and models", TextStyle::body, Tone::primary, texts));
     column->addWidget(whereLabel("Reads " + std::string(displayName(inputs.tool)) + "’s usage log · read-only",
         TextStyle::caption, Tone::secondary, texts));
-    const auto message = inputs.local.messages().find(inputs.tool);
-    if (message != inputs.local.messages().end()) {
-        auto* warning = whereLabel(message->second, TextStyle::caption, Tone::primary, texts);
+    if (inputs.reading.message) {
+        auto* warning = whereLabel(*inputs.reading.message, TextStyle::caption, Tone::primary, texts);
         TextStyles::applyColor(*warning, systemColor(SystemColor::orange));
         column->addWidget(warning);
     }
     layout->addWidget(texts, 1);
     auto* choose
         = new QPushButton(QString::fromStdString("Choose " + std::string(defaultFolder(inputs.tool)) + "…"), prompt);
-    LocalUsageStore* local = &inputs.local;
     const LocalUsageTool tool = inputs.tool;
-    QObject::connect(choose, &QPushButton::clicked, choose, [local, tool, choose] {
+    QObject::connect(choose, &QPushButton::clicked, choose, [grant = inputs.grant, tool, choose] {
         const QString folder = QFileDialog::getExistingDirectory(
             choose->window(), QString::fromStdString("Choose " + std::string(defaultFolder(tool))));
-        if (!folder.isEmpty())
-            local->grantFolder(tool, folder.toStdString());
+        if (!folder.isEmpty() && grant)
+            grant(folder.toStdString());
     });
     layout->addWidget(choose);
     return prompt;
@@ -125,39 +115,104 @@ QWidget* shareRow(const WhereItWent::ShareRow& row, QColor color, const std::fun
     return widget;
 }
 
-QWidget* table(const Inputs& inputs, const WhereItWent& content)
+// What the ledger's part of the section shows, worked out once per redraw: the section is built
+// from it, and kept while it is unchanged.
+struct WhereFigures {
+    bool sessionsTab = false;
+    bool projects = true;
+    std::vector<std::string> sessionLines; // the sessions tab
+    std::vector<WhereItWent::ShareRow> rows; // the projects or models tab
+    // The sessions listed under each row; none for a closed one.
+    std::vector<std::optional<std::vector<std::string>>> openSessions;
+    WhereItWent::Mix mix;
+    std::optional<std::string> weekNote;
+    std::string folder; // with the home as "~"
+
+    static WhereFigures of(const Inputs& inputs, const LocalUsageHourIndex& ledger);
+    void sign(SectionSignature& signature) const;
+};
+
+WhereFigures WhereFigures::of(const Inputs& inputs, const LocalUsageHourIndex& ledger)
+{
+    const WhereItWent content { inputs.tool, ledger, inputs.insights.now, inputs.reading.days };
+    const auto& format = inputs.context.format;
+    WhereFigures figures;
+    figures.sessionsTab = inputs.reading.tab == "sessions";
+    if (figures.sessionsTab) {
+        for (const auto& session : content.sessions(WhereItWent::kTableRows))
+            figures.sessionLines.push_back(WhereItWent::sessionLabel(session, format) + "    " + session.project
+                + "    " + format.locale.toString(qlonglong(session.turns)).toStdString() + "    "
+                + ModelTexts::compactTokenCount(session.tokens) + "    "
+                + ModelTexts::compactTokenCount(session.tokens / std::max<std::int64_t>(session.turns, 1)));
+    } else {
+        figures.projects = inputs.reading.tab != "models";
+        figures.rows = content.shareRows(figures.projects);
+        for (const auto& row : figures.rows) {
+            auto& lines = figures.openSessions.emplace_back();
+            if (!figures.projects || !inputs.expanded.contains(row.name))
+                continue;
+            lines.emplace();
+            for (const auto& session : content.sessions(WhereItWent::kProjectSessions, row.name))
+                lines->push_back(WhereItWent::sessionLabel(session, format) + "    "
+                    + WhereItWent::turnsAndModels(session, format) + "    "
+                    + ModelTexts::compactTokenCount(session.tokens));
+        }
+    }
+    figures.mix = content.mix();
+    figures.weekNote = content.weekNote(inputs.insights.past);
+    figures.folder = inputs.reading.folder;
+    const std::string& home = inputs.reading.home;
+    for (auto at = home.empty() ? std::string::npos : figures.folder.find(home); at != std::string::npos;
+         at = figures.folder.find(home, at + 1))
+        figures.folder.replace(at, home.size(), "~");
+    return figures;
+}
+
+void WhereFigures::sign(SectionSignature& signature) const
+{
+    signature.add(sessionsTab).add(projects).add(sessionLines.size());
+    for (const auto& line : sessionLines)
+        signature.add(line);
+    signature.add(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        signature.add(rows[i].name).add(rows[i].bar).add(rows[i].tokensText).add(rows[i].shareText);
+        const auto& open = openSessions[i];
+        signature.add(open.has_value()).add(open ? open->size() : 0);
+        for (const auto& line : open.value_or(std::vector<std::string> {}))
+            signature.add(line);
+    }
+    signature.add(mix.cached).add(mix.fresh).add(mix.output).add(mix.legend.size());
+    for (const auto& text : mix.legend)
+        signature.add(text);
+    signature.add(weekNote.has_value()).add(weekNote.value_or("")).add(folder);
+}
+
+QWidget* table(const Inputs& inputs, const WhereFigures& figures)
 {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const std::string tab = storedTab(inputs.defaults);
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
-    const auto& format = inputs.context.format;
     const auto empty
         = [&] { layout->addWidget(whereLabel("No activity in this period", TextStyle::body, Tone::secondary, box)); };
-    if (tab == "sessions") {
+    if (figures.sessionsTab) {
         layout->addWidget(
             whereLabel("Session · Project · Turns · Tokens · Per turn", TextStyle::caption, Tone::secondary, box));
-        const auto sessions = content.sessions(WhereItWent::kTableRows);
-        if (sessions.empty())
+        if (figures.sessionLines.empty())
             empty();
-        for (const auto& session : sessions)
-            layout->addWidget(whereLabel(WhereItWent::sessionLabel(session, format) + "    " + session.project + "    "
-                    + format.locale.toString(qlonglong(session.turns)).toStdString() + "    "
-                    + ModelTexts::compactTokenCount(session.tokens) + "    "
-                    + ModelTexts::compactTokenCount(session.tokens / std::max<std::int64_t>(session.turns, 1)),
-                TextStyle::caption, Tone::primary, box));
+        for (const auto& line : figures.sessionLines)
+            layout->addWidget(whereLabel(line, TextStyle::caption, Tone::primary, box));
         return box;
     }
-    const bool projects = tab != "models";
+    const bool projects = figures.projects;
     layout->addWidget(whereLabel(projects ? "Project folder · Tokens · Share" : "Model · Tokens · Share",
         TextStyle::caption, Tone::secondary, box));
-    const auto rows = content.shareRows(projects);
-    if (rows.empty())
+    if (figures.rows.empty())
         empty();
-    for (const auto& row : rows) {
-        const bool open = projects && inputs.expanded.contains(row.name);
+    for (std::size_t i = 0; i < figures.rows.size(); ++i) {
+        const auto& row = figures.rows[i];
+        const auto& open = figures.openSessions[i];
         std::function<void()> toggle;
         if (projects) {
             auto* expanded = &inputs.expanded;
@@ -168,14 +223,11 @@ QWidget* table(const Inputs& inputs, const WhereItWent& content)
                     redraw();
             };
         }
-        layout->addWidget(shareRow(row, color, toggle, open));
+        layout->addWidget(shareRow(row, color, toggle, open.has_value()));
         if (!open)
             continue;
-        for (const auto& session : content.sessions(WhereItWent::kProjectSessions, row.name)) {
-            auto* sub = whereLabel(WhereItWent::sessionLabel(session, format) + "    "
-                    + WhereItWent::turnsAndModels(session, format) + "    "
-                    + ModelTexts::compactTokenCount(session.tokens),
-                TextStyle::caption, Tone::secondary, box);
+        for (const auto& line : *open) {
+            auto* sub = whereLabel(line, TextStyle::caption, Tone::secondary, box);
             sub->setContentsMargins(26, 5, 0, 5);
             layout->addWidget(sub);
         }
@@ -183,7 +235,7 @@ QWidget* table(const Inputs& inputs, const WhereItWent& content)
     return box;
 }
 
-QWidget* mixPanel(const Inputs& inputs, const WhereItWent& content)
+QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
 {
     auto* panel = new QWidget;
     panel->setFixedWidth(250);
@@ -191,7 +243,7 @@ QWidget* mixPanel(const Inputs& inputs, const WhereItWent& content)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(whereLabel("Token mix · 30 days", TextStyle::caption, Tone::secondary, panel));
-    const auto mix = content.mix();
+    const auto& mix = figures.mix;
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
     const std::vector<QColor> colors { withOpacity(color, 0.45), withOpacity(color, 0.75), color };
     const std::vector<double> parts { mix.cached, mix.fresh, mix.output };
@@ -217,59 +269,90 @@ QWidget* mixPanel(const Inputs& inputs, const WhereItWent& content)
         legend.push_back({ colors[i], mix.legend[i] });
     for (const auto& swatch : legend)
         layout->addWidget(legendRow({ swatch }, panel));
-    if (const auto note = content.weekNote(inputs.insights.past)) {
-        auto* text = whereLabel(*note, TextStyle::callout, Tone::primary, panel);
+    if (figures.weekNote) {
+        auto* text = whereLabel(*figures.weekNote, TextStyle::callout, Tone::primary, panel);
         text->setWordWrap(true);
         layout->addWidget(text);
     }
-    std::string folder = folderText(inputs.tool, inputs.local);
-    const std::string home = inputs.local.home().string();
-    for (auto at = home.empty() ? std::string::npos : folder.find(home); at != std::string::npos;
-         at = folder.find(home, at + 1))
-        folder.replace(at, home.size(), "~");
-    layout->addWidget(whereLabel("Reading " + folder, TextStyle::caption2, Tone::secondary, panel));
+    layout->addWidget(whereLabel("Reading " + figures.folder, TextStyle::caption2, Tone::secondary, panel));
     return panel;
 }
 
-QWidget* dataView(const Inputs& inputs, const LocalUsageHourIndex& ledger)
+bool wideData(const Inputs& inputs)
 {
-    const WhereItWent content { inputs.tool, ledger, inputs.insights.now,
-        WhereItWent::periodDays(inputs.defaults.number(WhereItWent::kDaysKey)) };
+    return inputs.context.width >= 460 + 20 + 250 + 80;
+}
+
+QWidget* dataView(const Inputs& inputs, const WhereFigures& figures)
+{
     auto* view = new QWidget;
-    const bool wide = inputs.context.width >= 460 + 20 + 250 + 80;
+    const bool wide = wideData(inputs);
     auto* layout = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(wide ? 20 : 16);
-    auto* rows = table(inputs, content);
+    auto* rows = table(inputs, figures);
     rows->setMinimumWidth(wide ? 460 : 0);
     layout->addWidget(rows, 1, Qt::AlignTop);
-    layout->addWidget(mixPanel(inputs, content), 0, Qt::AlignTop);
+    layout->addWidget(mixPanel(inputs, figures), 0, Qt::AlignTop);
     return view;
+}
+
+std::string stateText(LocalUsageTool tool, const Reading& reading)
+{
+    if (reading.scanning)
+        return "Reading usage log…";
+    return reading.message.value_or("No " + std::string(displayName(tool)) + " activity found in this folder yet.");
 }
 
 } // namespace
 
-QWidget* build(const Inputs& inputs)
+Reading Reading::of(LocalUsageTool tool, const LocalUsageStore& local, const DefaultsStore& defaults)
 {
-    const bool granted = inputs.local.hasFolder(inputs.tool);
-    QWidget* content = nullptr;
-    if (!granted) {
-        content = grantPrompt(inputs);
-    } else if (const auto index = inputs.local.hourIndex(inputs.tool)) {
-        content = dataView(inputs, *index);
+    Reading reading;
+    reading.granted = local.hasFolder(tool);
+    reading.scanning = local.scanning().contains(tool);
+    if (const auto message = local.messages().find(tool); message != local.messages().end())
+        reading.message = message->second;
+    const auto folder = local.folders().find(tool);
+    reading.folder = folder != local.folders().end() ? folder->second : std::string(defaultFolder(tool));
+    reading.home = local.home().string();
+    reading.index = local.hourIndex(tool);
+    reading.tab = defaults.text(WhereItWent::kTabKey).value_or("projects");
+    reading.days = WhereItWent::periodDays(defaults.number(WhereItWent::kDaysKey));
+    return reading;
+}
+
+SectionColumn::Section section(const Inputs& inputs)
+{
+    const Reading& reading = inputs.reading;
+    std::shared_ptr<const WhereFigures> figures;
+    if (reading.granted && reading.index)
+        figures = std::make_shared<const WhereFigures>(WhereFigures::of(inputs, *reading.index));
+    SectionSignature signature;
+    signature.add(int(inputs.tool)).add(reading.granted).add(reading.tab).add(reading.days).add(reading.folder);
+    signature.add(inputs.insights.kind.rawValue);
+    if (figures) {
+        signature.add(wideData(inputs));
+        figures->sign(signature);
     } else {
-        const auto message = inputs.local.messages().find(inputs.tool);
-        const std::string text = inputs.local.scanning().contains(inputs.tool) ? std::string("Reading usage log…")
-            : message != inputs.local.messages().end()
-            ? message->second
-            : "No " + std::string(displayName(inputs.tool)) + " activity found in this folder yet.";
-        auto* label = whereLabel(text, TextStyle::body, Tone::secondary, nullptr);
-        label->setContentsMargins(0, 12, 0, 12);
-        content = label;
+        signature.add(reading.granted ? stateText(inputs.tool, reading) : reading.message.value_or(""));
     }
-    return new InsightSection(QStringLiteral("Where it went"), std::nullopt,
-        QString::fromStdString(WhereItWent::aboutText(inputs.tool, folderText(inputs.tool, inputs.local))), content,
-        granted ? accessory(inputs.defaults) : nullptr);
+    return { signature.take(), [inputs, figures] {
+                QWidget* content = nullptr;
+                if (!inputs.reading.granted) {
+                    content = grantPrompt(inputs);
+                } else if (figures) {
+                    content = dataView(inputs, *figures);
+                } else {
+                    auto* label
+                        = whereLabel(stateText(inputs.tool, inputs.reading), TextStyle::body, Tone::secondary, nullptr);
+                    label->setContentsMargins(0, 12, 0, 12);
+                    content = label;
+                }
+                return new InsightSection(QStringLiteral("Where it went"), std::nullopt,
+                    QString::fromStdString(WhereItWent::aboutText(inputs.tool, inputs.reading.folder)), content,
+                    inputs.reading.granted ? accessory(inputs) : nullptr);
+            } };
 }
 
 } // namespace tallyvane::WhereItWentSection

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -373,6 +374,66 @@ TEST_F(ModelsWorkspaceTest, CardsStandInARowOnWidePagesAndTheRedrawFollowsTheWid
         ASSERT_GE(cards.size(), 2) << width;
         EXPECT_EQ(cards[0]->parentWidget()->layout()->inherits("QHBoxLayout"), row) << width;
     }
+}
+
+TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsThatCameOrWent)
+{
+    showPage("codex");
+    auto& page = workspace();
+    QWidget* const shownPage = page.shownPage();
+    const auto cycles = shownPage->findChildren<CycleChartView*>();
+    ASSERT_EQ(cycles.size(), 1u);
+    const QPointer<CycleChartView> cycle = cycles.front();
+    ASSERT_TRUE(cycle->chart().insights.current);
+    const auto readings = cycle->chart().insights.current->samples.size();
+    const Date reset = cycle->chart().insights.current->reset;
+    const auto count = [&](const std::string& text) { return std::ranges::count(texts(), text); };
+    EXPECT_EQ(count("90%"), 0);
+    const auto legend = cycle->chart().legend();
+
+    // A new reading: the page and its chart are kept and show it, and so do the texts.
+    m_clock.advance(Seconds(3600));
+    publish("codex", reading({ window("7 days", 90, reset), window("5 hours", 10, now() + Seconds(3600)) }, 0));
+    drainEvents();
+    EXPECT_EQ(page.shownPage(), shownPage);
+    ASSERT_FALSE(cycle.isNull()) << "the weekly cycle chart is updated in place";
+    EXPECT_EQ(cycle->chart().insights.current->samples.size(), readings + 1);
+    EXPECT_EQ(cycle->chart().insights.current->samples.back().used, 90);
+    // The projection in the legend moved with it, and the legend shows it alone.
+    const auto newLegend = cycle->chart().legend();
+    ASSERT_NE(newLegend, legend);
+    for (const auto& swatch : newLegend)
+        EXPECT_EQ(count(swatch.label), 1) << swatch.label;
+    for (const auto& swatch : legend) {
+        const bool gone = std::ranges::find(newLegend, swatch) == newLegend.end();
+        EXPECT_EQ(count(swatch.label), gone ? 0 : 1) << swatch.label;
+    }
+    EXPECT_TRUE(
+        std::ranges::any_of(texts(), [](const std::string& text) { return text.find("90%") != std::string::npos; }));
+
+    // Without the log the section asks for the folder and the heat map reads the allowance; with it
+    // again the tables and the daily bars come back, each section once.
+    local().stopReading(LocalUsageTool::codex);
+    drainEvents();
+    EXPECT_TRUE(shows("Projects, sessions and models"));
+    EXPECT_FALSE(shows("Project folder · Tokens · Share"));
+    EXPECT_FALSE(shows("Tokens per day"));
+    EXPECT_TRUE(shows("Allowance readings · last 30 days"));
+    local().grantFolder(LocalUsageTool::codex, m_home / ".codex" / "sessions");
+    EXPECT_TRUE(pumpUntil([&] { return local().scanning().empty(); }));
+    drainEvents();
+    EXPECT_FALSE(shows("Projects, sessions and models"));
+    EXPECT_EQ(count("Project folder · Tokens · Share"), 1);
+    EXPECT_EQ(count("Tokens per day"), 1);
+    EXPECT_EQ(count("Where it went"), 1);
+    EXPECT_EQ(count("When you use it"), 1);
+    EXPECT_EQ(page.shownPage()->findChildren<ModelUsageHeatmap*>().size(), 1u);
+    EXPECT_EQ(page.shownPage(), shownPage);
+
+    // Another provider gets its own page.
+    showPage("gemini");
+    EXPECT_NE(page.shownPage(), shownPage);
+    EXPECT_FALSE(shows("Where it went"));
 }
 
 } // namespace
