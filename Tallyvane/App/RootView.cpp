@@ -11,6 +11,7 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
+#include "Tallyvane/Overview/Page/OverviewView.h"
 #include "Tallyvane/Settings/SettingsDialogs.h"
 #include "Tallyvane/Settings/SettingsWorkspace.h"
 #include "Tallyvane/System/Analysis/SystemMeasurements.h"
@@ -104,8 +105,12 @@ RootView::PageFactory pageFactory(
             publishActions(models, page);
             return models;
         }
-        if (page == FramePage::overview)
-            return makeOverviewPage(model, defaults, *presentation);
+        if (page == FramePage::overview) {
+            QWidget* overview = makeOverviewPage(model, defaults, *presentation);
+            if (auto* view = qobject_cast<OverviewView*>(overview))
+                publishActions(view, page);
+            return overview;
+        }
         if (page == FramePage::settings)
             return new SettingsWorkspace(settingsContext(model, defaults, events, panes, *presentation));
         if (page != FramePage::weather)

@@ -52,6 +52,7 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     , m_pageStack(new QStackedWidget(this))
     , m_refresh(new QAction(Symbols::icon("arrow.clockwise"), QStringLiteral("Refresh"), this))
     , m_export(new QAction(Symbols::icon("square.and.arrow.up"), QStringLiteral("Export CSV"), this))
+    , m_primary(new QAction(this))
 {
     setMinimumSize(820, 600);
     auto* layout = new QVBoxLayout(this);
@@ -95,6 +96,7 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     header->addWidget(m_title, 1);
     auto* toolbar = new QToolBar(detail);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->addAction(m_primary);
     toolbar->addAction(m_refresh);
     toolbar->addAction(m_export);
     header->addWidget(toolbar);
@@ -113,6 +115,11 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     connect(m_refresh, &QAction::triggered, this, [this] { m_actions[m_page].handle(MeterWindowCommand::refresh); });
     connect(
         m_export, &QAction::triggered, this, [this] { m_actions[m_page].handle(MeterWindowCommand::exportSelection); });
+    connect(m_primary, &QAction::triggered, this, [this] {
+        // A copy: the page publishes its new title from inside the trigger.
+        if (const auto primary = m_actions[m_page].primary; primary && primary->trigger)
+            primary->trigger();
+    });
     reload();
 }
 
@@ -221,6 +228,8 @@ void RootView::applyPageActions()
     m_refresh->setEnabled(actions.windowCanRefresh());
     m_export->setVisible(bool(actions.exportCSV));
     m_export->setEnabled(actions.windowCanExport());
+    m_primary->setVisible(actions.primary.has_value());
+    m_primary->setText(actions.primary ? QString::fromStdString(actions.primary->title) : QString());
     m_host.setWindowCanRefresh(actions.windowCanRefresh());
     m_host.setWindowCanExport(actions.windowCanExport());
 }

@@ -43,6 +43,8 @@ public:
     // The window toolbar's Refresh and Export CSV buttons, visible while the page offers them.
     QAction* refreshAction() const { return m_refresh; }
     QAction* exportAction() const { return m_export; }
+    // The shown page's own button, first in the toolbar; hidden when the page offers none.
+    QAction* primaryAction() const { return m_primary; }
 
     QListWidget* sidebar() const { return m_sidebar; }
     bool sidebarShown() const;
@@ -85,6 +87,7 @@ private:
     QStackedWidget* m_pageStack;
     QAction* m_refresh;
     QAction* m_export;
+    QAction* m_primary;
 };
 
 } // namespace tallyvane

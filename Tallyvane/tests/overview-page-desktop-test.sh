@@ -54,14 +54,22 @@ sleep 1.5
 shot overview-760
 (($(colours overview-760) > 300)) || fail "the narrow overview page looks empty"
 
-# "Edit Overview" sits at the top right of the page, above the sections.
+# "Edit Overview" is the window toolbar's button at the right end of the page's title row; once
+# pressed it reads "Done". The meters keep updating, so the title row alone tells edit mode.
 xdotool windowsize --sync "$window" 1280 1400
 sleep 1
+toolbar_shot() { import -window root -crop "240x90+$((1280 - 240))+0" "$work/$1.png"; }
+toolbar_shot toolbar-before
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool windowactivate --sync "$window" mousemove --window "$window" $((WIDTH - 90)) 72 click 1
-sleep 1.5
-shot overview-edit
-cmp -s "$artefacts/overview-1280.png" "$artefacts/overview-edit.png" && fail "edit mode changed nothing"
+xdotool windowactivate --sync "$window" mousemove --window "$window" $((WIDTH - 76)) 46 click 1
+# Edit mode is in once the button changed and the outlines and controls have sprung in.
+edit_shown() {
+  toolbar_shot toolbar-after
+  ! cmp -s "$work/toolbar-before.png" "$work/toolbar-after.png" || return 1
+  sleep 0.5
+  shot overview-edit
+}
+wait_for 20 edit_shown || fail "the toolbar button did not turn edit mode on"
 
 kill -TERM "$app"
 status=0

@@ -25,47 +25,11 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
-QWidget* itemRow(const OverviewBriefing::Attention& item, const AttentionCard::Act& act, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 10, 0, 10);
-    layout->setSpacing(14);
-    auto* tagFrame = new QWidget(row);
-    tagFrame->setFixedWidth(64);
-    auto* tagLayout = new QHBoxLayout(tagFrame);
-    tagLayout->setContentsMargins(0, 0, 0, 0);
-    tagLayout->addWidget(new StateTag(item.tone, tagFrame));
-    tagLayout->addStretch(1);
-    layout->addWidget(tagFrame);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = TextStyles::plainLabel(QString::fromStdString(item.title), row);
-    TextStyles::apply(*title, TextStyle::headline);
-    title->setWordWrap(true);
-    texts->addWidget(title);
-    if (!item.detail.empty()) {
-        auto* detail = TextStyles::plainLabel(QString::fromStdString(item.detail), row);
-        TextStyles::apply(*detail, TextStyle::callout, Tone::secondary);
-        detail->setWordWrap(true);
-        texts->addWidget(detail);
-    }
-    layout->addLayout(texts, 1);
-    for (const auto& action : item.actions) {
-        auto* button = new QPushButton(TextStyles::plainButtonText(QString::fromStdString(action.label)), row);
-        QObject::connect(button, &QPushButton::clicked, row, [act, action] { act(action); });
-        layout->addWidget(button);
-    }
-    row->setAccessibleName(
-        QString::fromStdString(item.title + (item.detail.empty() ? std::string() : ", " + item.detail)));
-    return row;
-}
-
 } // namespace
 
 AttentionCard::AttentionCard(const OverviewBriefing& brief, const BriefingTimeText& time, Act act, QWidget* parent)
     : RoundedPanel({ .radius = 12, .fill = [] { return primaryAt(0.05F); }, .border = {}, .borderWidth = 1 }, parent)
+    , m_act(std::move(act))
 {
     setAccessibleName(QStringLiteral("Needs attention"));
     auto* column = new QVBoxLayout(this);
@@ -74,37 +38,125 @@ AttentionCard::AttentionCard(const OverviewBriefing& brief, const BriefingTimeTe
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 12, 0, 12);
-    auto* title = TextStyles::plainLabel(
-        QString::fromStdString(OverviewSectionTexts::attentionTitle(brief.attention.size())), this);
-    TextStyles::apply(*title, TextStyle::title3, Tone::primary, QFont::DemiBold);
-    header->addWidget(title, 0, Qt::AlignBaseline);
+    m_title = TextStyles::plainLabel(QString(), this);
+    TextStyles::apply(*m_title, TextStyle::title3, Tone::primary, QFont::DemiBold);
+    header->addWidget(m_title, 0, Qt::AlignBaseline);
     header->addStretch(1);
-    auto* subtitle
-        = TextStyles::plainLabel(QString::fromStdString(OverviewSectionTexts::attentionSubtitle(brief, time)), this);
-    TextStyles::apply(*subtitle, TextStyle::callout, Tone::secondary);
-    header->addWidget(subtitle, 0, Qt::AlignBaseline);
+    m_subtitle = TextStyles::plainLabel(QString(), this);
+    TextStyles::apply(*m_subtitle, TextStyle::callout, Tone::secondary);
+    header->addWidget(m_subtitle, 0, Qt::AlignBaseline);
     column->addLayout(header);
+    setBrief(brief, time);
+}
 
-    if (brief.attention.empty()) {
-        column->addWidget(divider(this));
+void AttentionCard::setBrief(const OverviewBriefing& brief, const BriefingTimeText& time)
+{
+    m_title->setText(QString::fromStdString(OverviewSectionTexts::attentionTitle(brief.attention.size())));
+    m_subtitle->setText(QString::fromStdString(OverviewSectionTexts::attentionSubtitle(brief, time)));
+    if (!m_rowsBox || brief.attention.size() != m_rows.size()) {
+        buildRows(brief.attention);
+        return;
+    }
+    for (std::size_t index = 0; index < m_rows.size(); ++index) {
+        const auto& item = brief.attention[index];
+        Row& row = m_rows[index];
+        showItem(item, row);
+        if (item.actions != row.actions) {
+            QWidget* fresh = actionButtons(item.actions, row.row);
+            row.row->layout()->replaceWidget(row.buttons, fresh);
+            delete row.buttons;
+            row.buttons = fresh;
+            row.actions = item.actions;
+        }
+    }
+}
+
+void AttentionCard::showItem(const OverviewBriefing::Attention& item, Row& parts)
+{
+    parts.tag->setTone(item.tone);
+    parts.title->setText(QString::fromStdString(item.title));
+    parts.detail->setText(QString::fromStdString(item.detail));
+    parts.detail->setVisible(!item.detail.empty());
+    parts.row->setAccessibleName(
+        QString::fromStdString(item.title + (item.detail.empty() ? std::string() : ", " + item.detail)));
+}
+
+QWidget* AttentionCard::actionButtons(
+    const std::vector<OverviewBriefing::Attention::Action>& actions, QWidget* parent) const
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    for (const auto& action : actions) {
+        auto* button = new QPushButton(TextStyles::plainButtonText(QString::fromStdString(action.label)), box);
+        QObject::connect(button, &QPushButton::clicked, box, [act = m_act, action] { act(action); });
+        layout->addWidget(button);
+    }
+    return box;
+}
+
+void AttentionCard::buildRows(const std::vector<OverviewBriefing::Attention>& items)
+{
+    delete m_rowsBox;
+    m_rows.clear();
+    m_rowsBox = new QWidget(this);
+    auto* column = new QVBoxLayout(m_rowsBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    layout()->addWidget(m_rowsBox);
+
+    if (items.empty()) {
+        column->addWidget(divider(m_rowsBox));
         auto* calm = new QHBoxLayout;
         calm->setContentsMargins(0, 12, 0, 12);
         calm->setSpacing(6);
-        auto* mark = new QLabel(this);
+        auto* mark = new QLabel(m_rowsBox);
         const QImage symbol = Symbols::tinted(
             "checkmark.circle", QSizeF(16, 16), devicePixelRatioF(), TextStyles::color(Tone::secondary));
         if (!symbol.isNull())
             mark->setPixmap(QPixmap::fromImage(symbol));
         calm->addWidget(mark);
-        auto* text = TextStyles::plainLabel(QStringLiteral("Nothing needs you right now."), this);
+        auto* text = TextStyles::plainLabel(QStringLiteral("Nothing needs you right now."), m_rowsBox);
         TextStyles::apply(*text, TextStyle::body, Tone::secondary);
         calm->addWidget(text, 1);
         column->addLayout(calm);
         return;
     }
-    for (const auto& item : brief.attention) {
-        column->addWidget(divider(this));
-        column->addWidget(itemRow(item, act, this));
+    for (const auto& item : items) {
+        column->addWidget(divider(m_rowsBox));
+        auto* row = new QWidget(m_rowsBox);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 10, 0, 10);
+        layout->setSpacing(14);
+        auto* tagFrame = new QWidget(row);
+        tagFrame->setFixedWidth(64);
+        auto* tagLayout = new QHBoxLayout(tagFrame);
+        tagLayout->setContentsMargins(0, 0, 0, 0);
+        Row parts;
+        parts.row = row;
+        parts.tag = new StateTag(item.tone, tagFrame);
+        tagLayout->addWidget(parts.tag);
+        tagLayout->addStretch(1);
+        layout->addWidget(tagFrame);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        parts.title = TextStyles::plainLabel(QString(), row);
+        TextStyles::apply(*parts.title, TextStyle::headline);
+        parts.title->setWordWrap(true);
+        texts->addWidget(parts.title);
+        parts.detail = TextStyles::plainLabel(QString(), row);
+        TextStyles::apply(*parts.detail, TextStyle::callout, Tone::secondary);
+        parts.detail->setWordWrap(true);
+        texts->addWidget(parts.detail);
+        layout->addLayout(texts, 1);
+        parts.buttons = actionButtons(item.actions, row);
+        parts.actions = item.actions;
+        layout->addWidget(parts.buttons);
+        showItem(item, parts);
+        column->addWidget(row);
+        m_rows.push_back(parts);
     }
 }
 

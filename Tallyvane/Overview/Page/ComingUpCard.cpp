@@ -15,14 +15,20 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString& text, QWidget* parent)
         : QLabel(parent)
-        , m_full(text)
     {
         setTextFormat(Qt::PlainText);
         // Its full width when the row has room, down to nothing when it has not.
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setMinimumWidth(1);
-        setText(text);
+        setFullText(text);
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        // Cut only once a layout has given it its width.
+        setText(testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_full, Qt::ElideRight, width()) : m_full);
         setToolTip(TextStyles::plainToolTip(text));
+        updateGeometry();
     }
     QSize minimumSizeHint() const override { return { 1, QLabel::minimumSizeHint().height() }; }
     QSize sizeHint() const override
@@ -45,34 +51,60 @@ private:
 
 ComingUpCard::ComingUpCard(const OverviewBriefing& brief, QWidget* parent)
     : RoundedPanel({ .radius = 12, .fill = [] { return primaryAt(0.05F); }, .border = {}, .borderWidth = 1 }, parent)
+    , m_row(new QHBoxLayout(this))
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(20);
+    m_row->setContentsMargins(16, 12, 16, 12);
+    m_row->setSpacing(20);
     auto* heading = TextStyles::plainLabel(QStringLiteral("Coming up"), this);
     TextStyles::apply(*heading, TextStyle::headline, Tone::secondary);
-    row->addWidget(heading, 0, Qt::AlignBaseline);
-    const auto events = OverviewSectionTexts::comingUp(brief);
-    QStringList spoken { QStringLiteral("Coming up") };
-    if (events.empty()) {
-        auto* nothing = TextStyles::plainLabel(QStringLiteral("Nothing scheduled"), this);
+    m_row->addWidget(heading, 0, Qt::AlignBaseline);
+    setBrief(brief);
+}
+
+void ComingUpCard::buildEvents(std::size_t count)
+{
+    delete m_events;
+    m_parts.clear();
+    m_events = new QWidget(this);
+    auto* row = new QHBoxLayout(m_events);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    if (count == 0) {
+        auto* nothing = TextStyles::plainLabel(QStringLiteral("Nothing scheduled"), m_events);
         TextStyles::apply(*nothing, TextStyle::body, Tone::secondary);
         row->addWidget(nothing, 0, Qt::AlignBaseline);
-        spoken << nothing->text();
+        row->addStretch(1);
     }
-    for (const auto* event : events) {
+    for (std::size_t index = 0; index < count; ++index) {
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
-        auto* title = new ElidedLabel(QString::fromStdString(event->title), this);
-        TextStyles::apply(*title, TextStyle::body);
-        auto* detail = new ElidedLabel(QString::fromStdString(OverviewSectionTexts::comingUpDetail(*event)), this);
-        TextStyles::apply(*detail, TextStyle::body, Tone::secondary);
-        line->addWidget(title, 0, Qt::AlignBaseline);
-        line->addWidget(detail, 1, Qt::AlignBaseline);
+        Event event { new ElidedLabel(QString(), m_events), new ElidedLabel(QString(), m_events) };
+        TextStyles::apply(*event.title, TextStyle::body);
+        TextStyles::apply(*event.detail, TextStyle::body, Tone::secondary);
+        line->addWidget(event.title, 0, Qt::AlignBaseline);
+        line->addWidget(event.detail, 1, Qt::AlignBaseline);
         row->addLayout(line, 1);
-        spoken << QString::fromStdString(event->title + OverviewSectionTexts::comingUpDetail(*event));
+        m_parts.push_back(event);
     }
-    row->addStretch(events.empty() ? 1 : 0);
+    m_row->addWidget(m_events, 1);
+    m_built = true;
+}
+
+void ComingUpCard::setBrief(const OverviewBriefing& brief)
+{
+    const auto events = OverviewSectionTexts::comingUp(brief);
+    if (!m_built || events.size() != m_parts.size())
+        buildEvents(events.size());
+    QStringList spoken { QStringLiteral("Coming up") };
+    if (events.empty())
+        spoken << QStringLiteral("Nothing scheduled");
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        const auto& event = *events[index];
+        const auto detail = OverviewSectionTexts::comingUpDetail(event);
+        static_cast<ElidedLabel*>(m_parts[index].title)->setFullText(QString::fromStdString(event.title));
+        static_cast<ElidedLabel*>(m_parts[index].detail)->setFullText(QString::fromStdString(detail));
+        spoken << QString::fromStdString(event.title + detail);
+    }
     setAccessibleName(spoken.join(QStringLiteral(", ")));
 }
 

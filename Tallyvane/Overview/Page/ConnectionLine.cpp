@@ -93,11 +93,20 @@ QString connectionTitle()
 ConnectionLineView::ConnectionLineView(
     const std::optional<NetworkPath>& path, std::optional<double> rssi, QWidget* parent)
     : QWidget(parent)
-    , m_hops(ConnectionLine::hops(path, rssi))
 {
     setFont(TextStyles::font(TextStyle::callout));
-    setAccessibleName(QString::fromStdString(ConnectionLine::spokenLabel(m_hops)));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setPath(path, rssi);
+}
+
+void ConnectionLineView::setPath(const std::optional<NetworkPath>& path, std::optional<double> rssi)
+{
+    m_hops = ConnectionLine::hops(path, rssi);
+    setAccessibleName(QString::fromStdString(ConnectionLine::spokenLabel(m_hops)));
+    if (width() > 0)
+        setMinimumHeight(heightForWidth(width()));
+    updateGeometry();
+    update();
 }
 
 int ConnectionLineView::titleWidth() const

@@ -37,6 +37,7 @@ class ConnectionLineView : public QWidget {
     Q_OBJECT
 public:
     ConnectionLineView(const std::optional<NetworkPath>& path, std::optional<double> rssi, QWidget* parent = nullptr);
+    void setPath(const std::optional<NetworkPath>& path, std::optional<double> rssi);
 
     // Whether the title stands beside the hops at this width.
     bool fitsOneRow(int width) const;

@@ -75,9 +75,18 @@ DayChart::DayChart(DayChartContent content, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
 {
-    setAccessibleName(QString::fromStdString(m_content.spokenLabel()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setContent(m_content);
+}
+
+void DayChart::setContent(DayChartContent content)
+{
+    if (&content != &m_content)
+        m_content = std::move(content);
+    setAccessibleName(QString::fromStdString(m_content.spokenLabel()));
     setMinimumHeight(sizeHint().height());
+    updateGeometry();
+    update();
 }
 
 int DayChart::titleHeight() const

@@ -55,6 +55,7 @@ public:
 
     explicit DayChart(DayChartContent content, QWidget* parent = nullptr);
     const DayChartContent& content() const { return m_content; }
+    void setContent(DayChartContent content);
     // The plot's rectangle inside the widget.
     QRect plotRect() const;
     QSize sizeHint() const override;

@@ -45,9 +45,11 @@ struct HourStripContent {
         std::string temperature;
         std::string rain; // "20%", or " " so every column keeps its height
         std::string spokenLabel;
+        bool operator==(const Column&) const = default;
     };
     std::optional<std::string> agreement; // "2 forecasts agree within 1.5°"
     std::vector<Column> columns;
+    bool operator==(const HourStripContent&) const = default;
 };
 
 // The list slot of a card: a ranked table, or a sentence where there is nothing to rank yet.
@@ -56,6 +58,7 @@ struct TopListContent {
     bool redactNames = false;
     std::vector<TopList::Row> rows;
     QColor color;
+    bool operator==(const TopListContent&) const = default;
 };
 
 // Everything one meter card shows, computed from the briefing; the panel draws it as it stands.

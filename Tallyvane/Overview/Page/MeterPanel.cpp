@@ -90,92 +90,31 @@ QLabel* panelLabel(
     return label;
 }
 
-QWidget* header(const MeterCardContent& content, std::function<void()> open, QWidget* parent)
+void showReason(QLabel& label, const std::string& reason)
 {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
-    layout->addWidget(new MeterBadge(content.meter, row));
-    const auto name = MeterCards::meterName(content.meter);
-    layout->addWidget(panelLabel(name, TextStyle::title3, Tone::primary, row, QFont::DemiBold));
-    layout->addWidget(new StateTag(content.tone, row));
-    if (content.reason) {
-        auto* reason = panelLabel(*content.reason, TextStyle::callout, Tone::secondary, row);
-        reason->setToolTip(TextStyles::plainToolTip(reason->text()));
-        // One line, cut at the panel's edge rather than widening it.
-        reason->setMinimumWidth(0);
-        reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        layout->addWidget(reason, 1);
-    } else {
-        layout->addStretch(1);
-    }
-    layout->addSpacing(8);
-    auto* link = new QPushButton(TextStyles::plainButtonText(QString::fromStdString("Open " + name)), row);
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*link, systemColor(SystemColor::blue));
-    QObject::connect(link, &QPushButton::clicked, row, [open = std::move(open)] {
-        if (open)
-            open();
-    });
-    layout->addWidget(link);
-    return row;
+    label.setText(QString::fromStdString(reason));
+    label.setToolTip(TextStyles::plainToolTip(label.text()));
 }
 
-QWidget* lead(const MeterCardContent& content, QWidget* parent)
+void showLead(QWidget& row, QLabel& value, QLabel& text, const MeterCardContent& content)
 {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* value = panelLabel(content.leadValue, TextStyle::title2, Tone::primary, row, QFont::DemiBold);
-    QFont big = value->font();
-    big.setPointSizeF(big.pointSizeF() * 1.45);
-    value->setFont(big);
-    layout->addWidget(value, 0, Qt::AlignBaseline);
-    auto* text = panelLabel(content.leadText, TextStyle::body, Tone::secondary, row);
-    text->setWordWrap(true);
-    layout->addWidget(text, 1, Qt::AlignBaseline);
-    row->setAccessibleName(QString::fromStdString(content.leadValue + " " + content.leadText));
-    return row;
+    value.setText(QString::fromStdString(content.leadValue));
+    text.setText(QString::fromStdString(content.leadText));
+    row.setAccessibleName(QString::fromStdString(content.leadValue + " " + content.leadText));
 }
 
-QWidget* readoutCell(const Readout& readout, QWidget* parent)
+// The note is always there, hidden when the readout has none, so a note coming or going is no
+// change of shape.
+void showReadout(
+    const Readout& readout, QWidget& cell, QLabel& label, ReadoutValueLabel& value, ReadoutValueLabel& note)
 {
-    auto* cell = new QWidget(parent);
-    auto* stack = new QVBoxLayout(cell);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(1);
-    stack->addWidget(panelLabel(readout.label, TextStyle::callout, Tone::secondary, cell));
-    auto* value = new ReadoutValueLabel(QString::fromStdString(readout.value), cell);
-    TextStyles::apply(*value, TextStyle::title3, Tone::primary, QFont::DemiBold);
-    TextStyles::applyColor(*value, MeterPanel::readoutColor(readout));
-    stack->addWidget(value);
-    if (readout.note) {
-        auto* note = panelLabel(*readout.note, TextStyle::callout, Tone::secondary, cell);
-        note->setWordWrap(true);
-        stack->addWidget(note);
-    }
-    stack->addStretch(1);
-    cell->setMinimumWidth(90);
-    cell->setAccessibleName(QString::fromStdString(
+    label.setText(QString::fromStdString(readout.label));
+    value.setText(QString::fromStdString(readout.value));
+    TextStyles::applyColor(value, MeterPanel::readoutColor(readout));
+    note.setText(QString::fromStdString(readout.note.value_or(std::string())));
+    note.setVisible(readout.note.has_value());
+    cell.setAccessibleName(QString::fromStdString(
         readout.label + ": " + readout.value + (readout.note ? ", " + *readout.note : std::string())));
-    return cell;
-}
-
-QWidget* readoutGrid(const std::vector<Readout>& readouts, QWidget* parent)
-{
-    auto* grid = new QWidget(parent);
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(14);
-    layout->setVerticalSpacing(12);
-    for (int column = 0; column < 3; ++column)
-        layout->setColumnStretch(column, 1);
-    for (std::size_t index = 0; index < readouts.size(); ++index)
-        layout->addWidget(readoutCell(readouts[index], grid), static_cast<int>(index / 3), static_cast<int>(index % 3));
-    return grid;
 }
 
 } // namespace
@@ -183,38 +122,185 @@ QWidget* readoutGrid(const std::vector<Readout>& readouts, QWidget* parent)
 MeterPanel::MeterPanel(
     const MeterCardContent& content, std::function<void()> open, const MenuAppIcon::IconLookup& icons, QWidget* parent)
     : RoundedPanel({ .radius = 12, .fill = [] { return primaryAt(0.05F); }, .border = {}, .borderWidth = 1 }, parent)
+    , m_open(std::move(open))
+    , m_icons(icons)
+    , m_content(content)
 {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+void MeterPanel::build()
+{
+    delete m_parts.body;
+    m_parts = {};
+    const MeterCardContent& content = m_content;
     setAccessibleName(QString::fromStdString(content.spokenLabel()));
-    auto* stack = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    m_parts.body = body;
+    auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(14);
-    stack->addWidget(header(content, std::move(open), this));
-    stack->addWidget(lead(content, this));
-    if (!content.readouts.empty())
-        stack->addWidget(readoutGrid(content.readouts, this));
+
+    auto* header = new QWidget(body);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(9);
+    headerRow->addWidget(new MeterBadge(content.meter, header));
+    const auto name = MeterCards::meterName(content.meter);
+    headerRow->addWidget(panelLabel(name, TextStyle::title3, Tone::primary, header, QFont::DemiBold));
+    m_parts.tag = new StateTag(content.tone, header);
+    headerRow->addWidget(m_parts.tag);
+    if (content.reason) {
+        m_parts.reason = panelLabel(std::string(), TextStyle::callout, Tone::secondary, header);
+        showReason(*m_parts.reason, *content.reason);
+        // One line, cut at the panel's edge rather than widening it.
+        m_parts.reason->setMinimumWidth(0);
+        m_parts.reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        headerRow->addWidget(m_parts.reason, 1);
+    } else {
+        headerRow->addStretch(1);
+    }
+    headerRow->addSpacing(8);
+    auto* link = new QPushButton(TextStyles::plainButtonText(QString::fromStdString("Open " + name)), header);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    TextStyles::applyColor(*link, systemColor(SystemColor::blue));
+    connect(link, &QPushButton::clicked, this, [this] {
+        if (m_open)
+            m_open();
+    });
+    headerRow->addWidget(link);
+    stack->addWidget(header);
+
+    m_parts.lead = new QWidget(body);
+    auto* leadRow = new QHBoxLayout(m_parts.lead);
+    leadRow->setContentsMargins(0, 0, 0, 0);
+    leadRow->setSpacing(10);
+    m_parts.leadValue = panelLabel(std::string(), TextStyle::title2, Tone::primary, m_parts.lead, QFont::DemiBold);
+    QFont big = m_parts.leadValue->font();
+    big.setPointSizeF(big.pointSizeF() * 1.45);
+    m_parts.leadValue->setFont(big);
+    leadRow->addWidget(m_parts.leadValue, 0, Qt::AlignBaseline);
+    m_parts.leadText = panelLabel(std::string(), TextStyle::body, Tone::secondary, m_parts.lead);
+    m_parts.leadText->setWordWrap(true);
+    leadRow->addWidget(m_parts.leadText, 1, Qt::AlignBaseline);
+    showLead(*m_parts.lead, *m_parts.leadValue, *m_parts.leadText, content);
+    stack->addWidget(m_parts.lead);
+
+    if (!content.readouts.empty()) {
+        auto* grid = new QWidget(body);
+        auto* gridLayout = new QGridLayout(grid);
+        gridLayout->setContentsMargins(0, 0, 0, 0);
+        gridLayout->setHorizontalSpacing(14);
+        gridLayout->setVerticalSpacing(12);
+        for (int column = 0; column < 3; ++column)
+            gridLayout->setColumnStretch(column, 1);
+        for (std::size_t index = 0; index < content.readouts.size(); ++index) {
+            Cell cell;
+            cell.cell = new QWidget(grid);
+            auto* cellStack = new QVBoxLayout(cell.cell);
+            cellStack->setContentsMargins(0, 0, 0, 0);
+            cellStack->setSpacing(1);
+            cell.label = panelLabel(std::string(), TextStyle::callout, Tone::secondary, cell.cell);
+            cellStack->addWidget(cell.label);
+            cell.value = new ReadoutValueLabel(QString(), cell.cell);
+            TextStyles::apply(*cell.value, TextStyle::title3, Tone::primary, QFont::DemiBold);
+            cellStack->addWidget(cell.value);
+            cell.note = new ReadoutValueLabel(QString(), cell.cell, 1.0);
+            TextStyles::apply(*cell.note, TextStyle::callout, Tone::secondary);
+            cellStack->addWidget(cell.note);
+            cellStack->addStretch(1);
+            cell.cell->setMinimumWidth(90);
+            showReadout(content.readouts[index], *cell.cell, *cell.label, *cell.value, *cell.note);
+            gridLayout->addWidget(cell.cell, static_cast<int>(index / 3), static_cast<int>(index % 3));
+            m_parts.cells.push_back(cell);
+        }
+        stack->addWidget(grid);
+    }
     if (content.connection || content.chart) {
-        auto* chartSlot = new QWidget(this);
+        auto* chartSlot = new QWidget(body);
         auto* chartStack = new QVBoxLayout(chartSlot);
         chartStack->setContentsMargins(0, 0, 0, 0);
         chartStack->setSpacing(10);
-        if (content.connection)
-            chartStack->addWidget(
-                new ConnectionLineView(content.connection->path, content.connection->rssi, chartSlot));
-        if (content.chart)
-            chartStack->addWidget(new DayChart(*content.chart, chartSlot));
+        if (content.connection) {
+            m_parts.connection = new ConnectionLineView(content.connection->path, content.connection->rssi, chartSlot);
+            chartStack->addWidget(m_parts.connection);
+        }
+        if (content.chart) {
+            m_parts.chart = new DayChart(*content.chart, chartSlot);
+            chartStack->addWidget(m_parts.chart);
+        }
         stack->addWidget(chartSlot);
     }
-    if (content.hours)
-        stack->addWidget(new HourStripView(*content.hours, this));
+    if (content.hours) {
+        m_parts.hours = new HourStripView(*content.hours, body);
+        stack->addWidget(m_parts.hours);
+    }
     if (content.list) {
-        const auto& list = *content.list;
-        stack->addWidget(new TopList(list.header, list.redactNames, list.rows, list.color, icons, this));
+        m_parts.list = listWidget(body);
+        stack->addWidget(m_parts.list);
     } else if (content.listNote) {
-        auto* note = panelLabel(*content.listNote, TextStyle::callout, Tone::secondary, this);
-        note->setWordWrap(true);
-        stack->addWidget(note);
+        m_parts.listNote = panelLabel(*content.listNote, TextStyle::callout, Tone::secondary, body);
+        m_parts.listNote->setWordWrap(true);
+        stack->addWidget(m_parts.listNote);
     }
     stack->addStretch(1);
+    layout()->addWidget(body);
+}
+
+QWidget* MeterPanel::listWidget(QWidget* parent) const
+{
+    const auto& list = *m_content.list;
+    return new TopList(list.header, list.redactNames, list.rows, list.color, m_icons, parent);
+}
+
+bool MeterPanel::sameShape(const MeterCardContent& content) const
+{
+    return content.meter == m_content.meter && content.reason.has_value() == m_content.reason.has_value()
+        && content.readouts.size() == m_content.readouts.size()
+        && content.connection.has_value() == m_content.connection.has_value()
+        && content.chart.has_value() == m_content.chart.has_value()
+        && content.hours.has_value() == m_content.hours.has_value()
+        && content.list.has_value() == m_content.list.has_value()
+        && content.listNote.has_value() == m_content.listNote.has_value();
+}
+
+void MeterPanel::setContent(const MeterCardContent& content)
+{
+    if (!sameShape(content)) {
+        m_content = content;
+        build();
+        return;
+    }
+    const bool hoursChanged = content.hours != m_content.hours;
+    const bool listChanged = content.list != m_content.list;
+    m_content = content;
+    setAccessibleName(QString::fromStdString(content.spokenLabel()));
+    m_parts.tag->setTone(content.tone);
+    if (content.reason)
+        showReason(*m_parts.reason, *content.reason);
+    showLead(*m_parts.lead, *m_parts.leadValue, *m_parts.leadText, content);
+    for (std::size_t index = 0; index < m_parts.cells.size(); ++index) {
+        const Cell& cell = m_parts.cells[index];
+        showReadout(content.readouts[index], *cell.cell, *cell.label, *cell.value, *cell.note);
+    }
+    if (content.connection)
+        m_parts.connection->setPath(content.connection->path, content.connection->rssi);
+    if (content.chart)
+        m_parts.chart->setContent(*content.chart);
+    const auto replace = [this](QWidget*& slot, QWidget* fresh) {
+        static_cast<QBoxLayout*>(m_parts.body->layout())->replaceWidget(slot, fresh);
+        delete slot;
+        slot = fresh;
+    };
+    if (content.hours && hoursChanged)
+        replace(m_parts.hours, new HourStripView(*content.hours, m_parts.body));
+    if (content.list && listChanged)
+        replace(m_parts.list, listWidget(m_parts.body));
+    if (content.listNote)
+        m_parts.listNote->setText(QString::fromStdString(*content.listNote));
 }
 
 QColor MeterPanel::readoutColor(const Readout& readout)

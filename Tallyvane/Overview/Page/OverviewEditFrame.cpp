@@ -1,5 +1,7 @@
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"
 
+#include <algorithm>
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kControlInset = 10; // of the controls from the outline
 constexpr int kControlGap = 4; // between the controls' band and the card
+constexpr double kHiddenOpacity = 0.4;
 
 // The dashed accent outline drawn over the whole section; it lets every click through.
 class DashedOutline : public QWidget {
@@ -26,6 +29,11 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    void setStrength(double strength)
+    {
+        m_strength = strength;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -33,13 +41,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor accent = palette().color(QPalette::Highlight);
-        accent.setAlphaF(0.7F);
+        accent.setAlphaF(static_cast<float>(0.7 * m_strength));
         QPen pen(accent, 1.5);
         pen.setDashPattern({ 5 / 1.5, 4 / 1.5 });
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
     }
+
+private:
+    double m_strength = 1;
 };
 
 QToolButton* controlButton(std::string_view symbol, const QString& fallback, const QString& help, QWidget* parent)
@@ -61,17 +72,16 @@ QToolButton* controlButton(std::string_view symbol, const QString& fallback, con
 OverviewEditFrame::OverviewEditFrame(
     QWidget* card, OverviewCard which, bool hidden, const Controls& controls, QWidget* parent)
     : QWidget(parent)
+    , m_card(card)
+    , m_hidden(hidden)
     , m_buttons(new QWidget(this))
     , m_outline(new DashedOutline(this))
 {
     auto* layout = new QVBoxLayout(this);
     card->setParent(this);
     layout->addWidget(card);
-    if (hidden) {
-        auto* fade = new QGraphicsOpacityEffect(card);
-        fade->setOpacity(0.4);
-        card->setGraphicsEffect(fade);
-    }
+    if (hidden)
+        fade(*card, kHiddenOpacity);
 
     const auto title = QString::fromUtf8(OverviewCards::title(which));
     auto* row = new QHBoxLayout(m_buttons);
@@ -98,6 +108,32 @@ OverviewEditFrame::OverviewEditFrame(
     layout->setContentsMargins(0, kControlInset + m_buttons->sizeHint().height() + kControlGap, 0, 0);
     m_outline->raise();
     m_buttons->raise();
+}
+
+void OverviewEditFrame::fade(QWidget& widget, double opacity)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    // Fully opaque needs no effect: it would draw the widget through an offscreen image.
+    if (opacity >= 1) {
+        if (effect)
+            widget.setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+void OverviewEditFrame::setPresence(double presence)
+{
+    m_presence = presence;
+    const double shown = std::clamp(presence, 0.0, 1.0);
+    static_cast<DashedOutline*>(m_outline)->setStrength(shown);
+    fade(*m_buttons, shown);
+    if (m_hidden)
+        fade(*m_card, 1 - (1 - kHiddenOpacity) * shown);
 }
 
 void OverviewEditFrame::resizeEvent(QResizeEvent* event)

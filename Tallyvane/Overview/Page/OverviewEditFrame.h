@@ -22,12 +22,23 @@ public:
     OverviewEditFrame(
         QWidget* card, OverviewCard which, bool hidden, const Controls& controls, QWidget* parent = nullptr);
 
+    // How far edit mode has come in, 0 to 1 (a spring may pass 1 a little): the outline and the
+    // controls fade in with it, a hidden card fades towards 40 %.
+    void setPresence(double presence);
+    double presence() const { return m_presence; }
+    QWidget* card() const { return m_card; }
+    // Draws a widget at an opacity below 1, or plainly at 1.
+    static void fade(QWidget& widget, double opacity);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* m_card;
+    bool m_hidden;
     QWidget* m_buttons;
     QWidget* m_outline;
+    double m_presence = 1;
 };
 
 } // namespace tallyvane

@@ -1,14 +1,19 @@
 #include "Tallyvane/Overview/Page/OverviewView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/SpringCurve.h"
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
 #include "Tallyvane/Overview/Page/MeterPanel.h"
@@ -88,16 +93,33 @@ OverviewView::OverviewView(Services services, QWidget* parent)
     connect(&m_tick, &QTimer::timeout, this, &OverviewView::refresh);
     connect(&m_settle, &QTimer::timeout, this, &OverviewView::readBriefing);
 
+    // The spring runs on the animation's clock: its progress is the time since the flip.
+    const SpringCurve spring(kEditSpringResponse, kEditSpringDamping);
+    m_editAnimation = new QVariantAnimation(this);
+    m_editAnimation->setStartValue(0.0);
+    m_editAnimation->setEndValue(1.0);
+    m_editAnimation->setDuration(static_cast<int>(std::ceil(spring.settleSeconds() * 1000)));
+    connect(m_editAnimation, &QVariantAnimation::valueChanged, this, [this, spring](const QVariant& value) {
+        const double seconds = value.toDouble() * m_editAnimation->duration() / 1000.0;
+        applyEditPresence(spring.at(seconds));
+    });
+    connect(m_editAnimation, &QVariantAnimation::finished, this, [this] { applyEditPresence(1); });
+
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->addStretch(1);
-    m_editButton = new QPushButton(QStringLiteral("Edit Overview"), this);
-    connect(m_editButton, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
-    top->addWidget(m_editButton);
-    m_column->addLayout(top);
     m_column->addStretch(1);
     rebuildSections();
+}
+
+MeterPageActions OverviewView::actions()
+{
+    MeterPageActions actions;
+    actions.primary
+        = MeterPageActions::Primary { m_editing ? "Done" : "Edit Overview", [view = QPointer<OverviewView>(this)] {
+                                         if (view)
+                                             view->setEditing(!view->m_editing);
+                                     } };
+    return actions;
 }
 
 void OverviewView::refresh()
@@ -128,7 +150,10 @@ void OverviewView::readBriefing()
     if (OverviewProbes* probes = m_services.probes)
         m_services.keeper.setProbeResults(probes->providers(), probes->path());
     m_brief = m_services.keeper.briefing();
-    rebuildSections();
+    if (structure() == m_built)
+        updateCards();
+    else
+        rebuildSections();
 }
 
 OverviewLayout OverviewView::layout() const
@@ -165,9 +190,28 @@ void OverviewView::resetLayout()
 
 void OverviewView::setEditing(bool editing)
 {
+    if (editing == m_editing)
+        return;
     m_editing = editing;
-    m_editButton->setText(editing ? QStringLiteral("Done") : QStringLiteral("Edit Overview"));
+    // Coming in, the outlines, controls and edit bar start unseen and spring in; going out they
+    // leave at once with the sections they frame.
+    m_editAnimation->stop();
+    m_editPresence = editing ? 0 : 1;
     rebuildSections();
+    if (editing)
+        m_editAnimation->start();
+    emit actionsChanged();
+}
+
+void OverviewView::applyEditPresence(double presence)
+{
+    m_editPresence = presence;
+    if (!m_editing)
+        return;
+    for (auto* frame : m_sections->findChildren<OverviewEditFrame*>())
+        frame->setPresence(presence);
+    if (m_editBar)
+        OverviewEditFrame::fade(*m_editBar, std::clamp(presence, 0.0, 1.0));
 }
 
 void OverviewView::act(const OverviewBriefing::Attention::Action& action)
@@ -217,9 +261,40 @@ void OverviewView::resizeEvent(QResizeEvent* event)
         rebuildSections();
 }
 
+OverviewView::Structure OverviewView::structure() const
+{
+    if (!m_brief)
+        return {
+            .briefed = false, .editing = m_editing, .columns = overviewColumns(m_width), .sections = {}, .hidden = {}
+        };
+    const auto current = layout();
+    return { .briefed = true,
+        .editing = m_editing,
+        .columns = overviewColumns(m_width),
+        .sections = current.sections(m_editing),
+        .hidden = m_editing ? current.hidden : std::set<OverviewCard> {} };
+}
+
+void OverviewView::updateCards()
+{
+    const auto context = m_services.cardContext ? m_services.cardContext() : MeterCardContext {};
+    for (const auto& [card, widget] : m_cards) {
+        if (!widget)
+            continue;
+        if (card == OverviewCard::attention)
+            static_cast<AttentionCard*>(widget.data())->setBrief(*m_brief, context.time);
+        else if (card == OverviewCard::comingUp)
+            static_cast<ComingUpCard*>(widget.data())->setBrief(*m_brief);
+        else
+            static_cast<MeterPanel*>(widget.data())->setContent(meterContent(card, *m_brief, context));
+    }
+}
+
 void OverviewView::rebuildSections()
 {
-    m_columns = overviewColumns(m_width);
+    m_built = structure();
+    m_columns = m_built.columns;
+    m_cards.clear();
     // Every handler that leads here from inside the sections runs queued, so they can go at once.
     delete m_sections;
     m_sections = new QWidget(this);
@@ -229,8 +304,11 @@ void OverviewView::rebuildSections()
     if (!m_brief) {
         stack->addWidget(placeholder(m_sections));
     } else {
-        if (m_editing)
-            stack->addWidget(editBar([this] { resetLayout(); }, m_sections));
+        if (m_editing) {
+            m_editBar = editBar([this] { resetLayout(); }, m_sections);
+            OverviewEditFrame::fade(*m_editBar, std::clamp(m_editPresence, 0.0, 1.0));
+            stack->addWidget(m_editBar);
+        }
         const auto context = m_services.cardContext ? m_services.cardContext() : MeterCardContext {};
         for (const auto& section : layout().sections(m_editing)) {
             if (section.card)
@@ -239,7 +317,7 @@ void OverviewView::rebuildSections()
                 stack->addWidget(meterGrid(section.meters, context));
         }
     }
-    m_column->insertWidget(1, m_sections);
+    m_column->insertWidget(0, m_sections);
 }
 
 QWidget* OverviewView::sectionWidget(OverviewCard card, const MeterCardContext& context)
@@ -263,6 +341,7 @@ QWidget* OverviewView::sectionWidget(OverviewCard card, const MeterCardContext& 
             },
             m_services.icons);
     }
+    m_cards.emplace_back(card, widget);
     return wrapped(widget, card);
 }
 
@@ -274,7 +353,9 @@ QWidget* OverviewView::wrapped(QWidget* card, OverviewCard which)
     }
     const OverviewEditFrame::Controls controls { [this](OverviewCard target, int step) { move(target, step); },
         [this](OverviewCard target) { toggleHidden(target); } };
-    return new OverviewEditFrame(card, which, layout().isHidden(which), controls, m_sections);
+    auto* frame = new OverviewEditFrame(card, which, layout().isHidden(which), controls, m_sections);
+    frame->setPresence(m_editPresence);
+    return frame;
 }
 
 QWidget* OverviewView::meterGrid(const std::vector<OverviewCard>& cards, const MeterCardContext& context)

@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QPointer>
 #include <QTimer>
@@ -18,9 +21,9 @@
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
 #include "Tallyvane/Overview/Page/OverviewLayout.h"
 #include "Tallyvane/Overview/Page/OverviewProbes.h"
+#include "Tallyvane/Window/MeterPageActions.h"
 
-class QLabel;
-class QPushButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tallyvane {
@@ -28,7 +31,9 @@ namespace tallyvane {
 // The main window's overview page: the briefing of every meter as the attention card, the meter
 // grid and the coming-up card, in the user's stored order. It reads the briefing from the keeper
 // when it appears, 12 s later and every 30 s while shown (and once more when the probes bring
-// something new); it never follows the stores by itself. Main thread only.
+// something new); it never follows the stores by itself. A new briefing updates the cards on show
+// in place; the sections are built anew only when the layout, edit mode or the columns change.
+// Main thread only.
 class OverviewView : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +54,9 @@ public:
 
     static constexpr int kTickMilliseconds = 30'000;
     static constexpr int kSettleMilliseconds = 12'000;
+    // Edit mode comes in on a spring of this response and damping.
+    static constexpr double kEditSpringResponse = 0.2;
+    static constexpr double kEditSpringDamping = 0.85;
 
     explicit OverviewView(Services services, QWidget* parent = nullptr);
 
@@ -62,12 +70,20 @@ public:
     void resetLayout();
     bool editing() const { return m_editing; }
     void setEditing(bool editing);
+    // The window toolbar's "Edit Overview" / "Done" button, present whatever the briefing.
+    MeterPageActions actions();
+    // How far edit mode has come in: 0 to 1 along the spring, 1 when it rests.
+    double editPresence() const { return m_editPresence; }
+    QVariantAnimation* editAnimation() const { return m_editAnimation; }
     // Runs what an attention button stands for; a quit asks first.
     void act(const OverviewBriefing::Attention::Action& action);
 
     // The sections as drawn now, for tests and the preview export.
     QWidget* sectionsWidget() const { return m_sections; }
     int columns() const { return m_columns; }
+
+signals:
+    void actionsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,7 +94,19 @@ private:
     static QCoro::Task<> awaitProbes(LoopGuard<OverviewView> guard);
     void readBriefing();
     void storeLayout(const OverviewLayout& layout);
+    // What the sections are built from apart from the briefing; a change means a rebuild.
+    struct Structure {
+        bool briefed = false;
+        bool editing = false;
+        int columns = 0;
+        std::vector<OverviewLayout::Section> sections;
+        std::set<OverviewCard> hidden;
+        bool operator==(const Structure&) const = default;
+    };
+    Structure structure() const;
     void rebuildSections();
+    void updateCards();
+    void applyEditPresence(double presence);
     QWidget* sectionWidget(OverviewCard card, const MeterCardContext& context);
     QWidget* meterGrid(const std::vector<OverviewCard>& cards, const MeterCardContext& context);
     QWidget* wrapped(QWidget* card, OverviewCard which);
@@ -92,8 +120,12 @@ private:
     QTimer m_settle;
     LoopTask m_probeTask;
     QVBoxLayout* m_column = nullptr;
-    QPushButton* m_editButton = nullptr;
     QWidget* m_sections = nullptr;
+    QPointer<QWidget> m_editBar;
+    Structure m_built;
+    std::vector<std::pair<OverviewCard, QPointer<QWidget>>> m_cards;
+    double m_editPresence = 1;
+    QVariantAnimation* m_editAnimation = nullptr;
 };
 
 } // namespace tallyvane

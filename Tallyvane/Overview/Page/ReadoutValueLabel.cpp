@@ -36,28 +36,41 @@ QFont scaled(const QFont& font, double scale)
 
 } // namespace
 
-ReadoutValueLabel::Fit ReadoutValueLabel::fit(const QString& text, const QFont& font, int width)
+ReadoutValueLabel::Fit ReadoutValueLabel::fit(const QString& text, const QFont& font, int width, double smallestScale)
 {
     width = std::max(width, 1);
     for (const double scale : { 1.0, 0.95, 0.9, kSmallestScale }) {
+        if (scale < smallestScale)
+            break;
         auto lines = wrappedLines(text, scaled(font, scale), width);
         if (lines.size() <= 2)
             return { scaled(font, scale), lines.isEmpty() ? QStringList { QString() } : lines };
     }
-    const QFont smallest = scaled(font, kSmallestScale);
+    const QFont smallest = scaled(font, std::max(smallestScale, kSmallestScale));
     auto lines = wrappedLines(text, smallest, width);
     const QString rest = QStringList(lines.mid(1)).join(QString()).trimmed();
     return { smallest, { lines.front().trimmed(), QFontMetricsF(smallest).elidedText(rest, Qt::ElideRight, width) } };
 }
 
-ReadoutValueLabel::ReadoutValueLabel(const QString& text, QWidget* parent)
+ReadoutValueLabel::ReadoutValueLabel(const QString& text, QWidget* parent, double smallestScale)
     : QWidget(parent)
     , m_text(text)
+    , m_smallestScale(smallestScale)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(text);
+}
+
+void ReadoutValueLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
 }
 
 QSize ReadoutValueLabel::sizeHint() const
@@ -73,14 +86,14 @@ QSize ReadoutValueLabel::minimumSizeHint() const
 
 int ReadoutValueLabel::heightForWidth(int width) const
 {
-    const auto fitted = fit(m_text, font(), width);
+    const auto fitted = fit(m_text, font(), width, m_smallestScale);
     return int(fitted.lines.size()) * QFontMetrics(fitted.font).height();
 }
 
 void ReadoutValueLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const auto fitted = fit(m_text, font(), width());
+    const auto fitted = fit(m_text, font(), width(), m_smallestScale);
     painter.setFont(fitted.font);
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(fitted.font);

@@ -6,8 +6,9 @@
 
 namespace tallyvane {
 
-// A readout's value: wrapped onto at most two lines, shrunk down to 85 % of its font when two
-// lines at full size are not enough, and cut with an ellipsis only below that.
+// A readout's value or note: wrapped onto at most two lines, shrunk down to the smallest scale of
+// its font (85 % for a value, none for a note) when two lines at full size are not enough, and
+// cut with an ellipsis at the end of the second line only below that.
 class ReadoutValueLabel : public QWidget {
     Q_OBJECT
 public:
@@ -17,12 +18,13 @@ public:
         QFont font;
         QStringList lines; // one or two
     };
-    // The largest size, in steps of 5 % down to 85 %, at which `text` wraps into two lines of
-    // `width`; at 85 % the second line is cut to fit.
-    static Fit fit(const QString& text, const QFont& font, int width);
+    // The largest size, in steps of 5 % down to `smallestScale`, at which `text` wraps into two
+    // lines of `width`; at the smallest the second line is cut to fit.
+    static Fit fit(const QString& text, const QFont& font, int width, double smallestScale = kSmallestScale);
 
-    ReadoutValueLabel(const QString& text, QWidget* parent = nullptr);
+    explicit ReadoutValueLabel(const QString& text, QWidget* parent = nullptr, double smallestScale = kSmallestScale);
     QString text() const { return m_text; }
+    void setText(const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -34,6 +36,7 @@ protected:
 
 private:
     QString m_text;
+    double m_smallestScale;
 };
 
 } // namespace tallyvane

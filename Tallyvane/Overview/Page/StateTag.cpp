@@ -26,6 +26,16 @@ StateTag::StateTag(OverviewBriefing::Tone tone, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void StateTag::setTone(OverviewBriefing::Tone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    setAccessibleName(QString::fromStdString(MeterCards::toneWord(tone)));
+    updateGeometry(); // the words differ in width
+    update();
+}
+
 QColor StateTag::dotColor(OverviewBriefing::Tone tone)
 {
     switch (tone) {

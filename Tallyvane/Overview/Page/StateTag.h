@@ -12,6 +12,8 @@ class StateTag : public QWidget {
     Q_OBJECT
 public:
     explicit StateTag(OverviewBriefing::Tone tone, QWidget* parent = nullptr);
+    OverviewBriefing::Tone tone() const { return m_tone; }
+    void setTone(OverviewBriefing::Tone tone);
 
     // The dot's colour; the word is red or orange with it, else the secondary text colour.
     static QColor dotColor(OverviewBriefing::Tone tone);

@@ -26,6 +26,7 @@ public:
         std::string first;
         std::string second;
         std::optional<std::string> icon; // an application name whose icon precedes the name
+        bool operator==(const Row&) const = default;
     };
 
     // `redactNames` draws every name as a placeholder (preview images); the spoken labels keep them.

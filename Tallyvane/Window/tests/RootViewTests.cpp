@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,47 @@ TEST(RootView, PageActionsDriveTheToolbarTheFlagsAndTheCommands)
     EXPECT_FALSE(host.canExport);
     view.handleCommand(MeterWindowCommand::refresh);
     EXPECT_EQ(refreshed, 1);
+}
+
+// A page's own button stands first in the toolbar only while that page is shown, with the title
+// the page last published.
+TEST(RootView, PrimaryActionFollowsTheShownPageAndItsTitle)
+{
+    MemoryHost host = sampleHost();
+    RootView view(host);
+    EXPECT_FALSE(view.primaryAction()->isVisible());
+    auto* toolbar = view.findChild<QToolBar*>();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->actions().front(), view.primaryAction());
+
+    bool editing = false;
+    std::function<MeterPageActions()> overviewActions;
+    overviewActions = [&] {
+        MeterPageActions actions;
+        actions.primary = MeterPageActions::Primary { editing ? "Done" : "Edit Overview", [&] {
+                                                         editing = !editing;
+                                                         view.setPageActions(FramePage::overview, overviewActions());
+                                                     } };
+        return actions;
+    };
+    view.setPageActions(FramePage::overview, overviewActions());
+    EXPECT_TRUE(view.primaryAction()->isVisible());
+    EXPECT_EQ(view.primaryAction()->text(), "Edit Overview");
+    EXPECT_FALSE(view.refreshAction()->isVisible());
+
+    view.primaryAction()->trigger();
+    EXPECT_TRUE(editing);
+    EXPECT_EQ(view.primaryAction()->text(), "Done");
+
+    view.setPageActions(FramePage::bandwidth, { [] {}, true, [] {}, true });
+    view.pickRow("bandwidth");
+    EXPECT_FALSE(view.primaryAction()->isVisible());
+    view.primaryAction()->trigger();
+    EXPECT_TRUE(editing) << "a hidden button reaches no page";
+
+    view.pickRow("overview");
+    EXPECT_TRUE(view.primaryAction()->isVisible());
+    EXPECT_EQ(view.primaryAction()->text(), "Done");
 }
 
 // The sidebar follows the keyboard as it follows the mouse: the arrow keys move the highlight and

@@ -2,17 +2,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
+#include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/MeterPanel.h"
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
+#include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 
 namespace tallyvane {
 namespace {
@@ -184,6 +191,161 @@ TEST_F(OverviewPage, EditControlsCoverNoPartOfTheirCard)
             }
         }
     }
+}
+
+// The window toolbar's button: offered before the first briefing, titled by the edit mode, and
+// pressing it flips the mode.
+TEST_F(OverviewPage, ToolbarButtonFlipsEditingAndFollowsItInItsTitle)
+{
+    auto page = makePage();
+    EXPECT_TRUE(page->findChildren<QPushButton*>().isEmpty()) << "no edit button inside the page";
+    QSignalSpy published(page.get(), &OverviewView::actionsChanged);
+    auto actions = page->actions();
+    ASSERT_TRUE(actions.primary);
+    EXPECT_EQ(actions.primary->title, "Edit Overview");
+    EXPECT_FALSE(actions.windowCanRefresh());
+    EXPECT_FALSE(actions.windowCanExport());
+
+    actions.primary->trigger();
+    EXPECT_TRUE(page->editing());
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(page->actions().primary->title, "Done");
+    EXPECT_TRUE(showsText(*page->sectionsWidget(), "Reading your meters\u2026")) << "still no briefing";
+    EXPECT_FALSE(
+        showsText(*page->sectionsWidget(), "Reorder sections with the arrows, or hide the ones you don't need."));
+
+    page->actions().primary->trigger();
+    EXPECT_FALSE(page->editing());
+    EXPECT_EQ(published.count(), 2);
+    EXPECT_EQ(page->actions().primary->title, "Edit Overview");
+
+    // A trigger kept by the window after the page went does nothing.
+    const auto kept = page->actions().primary->trigger;
+    page.reset();
+    kept();
+}
+
+// Edit mode springs in: outlines and controls start unseen and, at the end, rest fully shown with
+// hidden cards at 40 %. A move while editing takes effect at once, unanimated.
+TEST_F(OverviewPage, EditModeSpringsInAndMovesDoNot)
+{
+    auto page = makePage();
+    page->refresh();
+    page->toggleHidden(OverviewCard::weather);
+    page->setEditing(true);
+    QVariantAnimation* animation = page->editAnimation();
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_NEAR(animation->duration(), 283, 1);
+    const auto frames = [&] { return page->sectionsWidget()->findChildren<OverviewEditFrame*>(); };
+    ASSERT_EQ(frames().size(), 6);
+    for (const auto* frame : frames())
+        EXPECT_EQ(frame->presence(), 0);
+
+    const auto presenceAt = [&](int milliseconds) {
+        animation->setCurrentTime(milliseconds);
+        return page->editPresence();
+    };
+    const double early = presenceAt(30);
+    const double middle = presenceAt(100);
+    EXPECT_GT(early, 0);
+    EXPECT_LT(early, middle);
+    EXPECT_GT(presenceAt(190), 1) << "the spring overshoots a little, most at pi / omega_d";
+    EXPECT_LT(page->editPresence(), 1.01);
+    animation->setCurrentTime(animation->duration());
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(page->editPresence(), 1);
+    for (const auto* frame : frames()) {
+        EXPECT_EQ(frame->presence(), 1);
+        const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(frame->card()->graphicsEffect());
+        if (qobject_cast<MeterPanel*>(frame->card())
+            && static_cast<MeterPanel*>(frame->card())->content().meter == OverviewMeter::weather) {
+            ASSERT_TRUE(fade);
+            EXPECT_DOUBLE_EQ(fade->opacity(), 0.4);
+        } else {
+            EXPECT_FALSE(fade) << "shown cards are drawn plainly";
+        }
+    }
+
+    page->move(OverviewCard::models, -1);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    for (const auto* frame : frames())
+        EXPECT_EQ(frame->presence(), 1);
+    page->setEditing(false);
+    EXPECT_EQ(count<OverviewEditFrame>(*page), 0);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+}
+
+// A new briefing updates the cards on show; only a change of the layout builds new ones.
+TEST_F(OverviewPage, NewBriefingsUpdateTheCardsInPlace)
+{
+    auto page = makePage();
+    page->show();
+    NetworkPath path;
+    path.gateway = "192.0.2.1";
+    path.routerMs = 3;
+    path.internetMs = 18;
+    keeper.setProbeResults({}, path);
+    page->refresh();
+    const auto panels = page->sectionsWidget()->findChildren<MeterPanel*>();
+    ASSERT_EQ(panels.size(), 4);
+    std::vector<QPointer<QWidget>> before;
+    for (auto* widget : page->sectionsWidget()->findChildren<QWidget*>())
+        before.emplace_back(widget);
+    const auto* network = [&]() -> ConnectionLineView* {
+        for (auto* panel : panels)
+            if (auto* line = panel->findChild<ConnectionLineView*>())
+                return line;
+        return nullptr;
+    }();
+    ASSERT_TRUE(network);
+    EXPECT_NE(network->accessibleName().indexOf("18 ms"), -1) << network->accessibleName().toStdString();
+
+    path.routerMs = 7;
+    path.internetMs = 41;
+    keeper.setProbeResults({}, path);
+    page->refresh();
+    for (const auto& widget : before)
+        EXPECT_TRUE(widget) << "a widget of the cards was rebuilt";
+    EXPECT_EQ(page->sectionsWidget()->findChildren<QWidget*>().size(), static_cast<qsizetype>(before.size()));
+    EXPECT_NE(network->accessibleName().indexOf("41 ms"), -1) << network->accessibleName().toStdString();
+    EXPECT_EQ(network->accessibleName().indexOf("18 ms"), -1);
+
+    QPointer<MeterPanel> first = panels.front();
+    page->move(OverviewCard::comingUp, -1);
+    EXPECT_FALSE(first) << "a layout change builds the sections anew";
+}
+
+TEST(MeterPanelUpdate, SameShapeUpdatesInPlaceAnotherShapeRebuilds)
+{
+    MeterCardContent content;
+    content.meter = OverviewMeter::system;
+    content.leadValue = "41%";
+    content.leadText = "of memory in use";
+    content.readouts = { Readout("CPU", "12%"), Readout("Swap", "0 GB", "peak 1 GB") };
+    MeterPanel panel(content, {}, {});
+    panel.resize(600, 400);
+    const auto values = panel.findChildren<ReadoutValueLabel*>();
+    ASSERT_EQ(values.size(), 4) << "a value and a note per readout";
+    std::vector<QPointer<ReadoutValueLabel>> kept(values.begin(), values.end());
+    const auto* noteOfCpu = values[1];
+    EXPECT_TRUE(noteOfCpu->isHidden());
+
+    content.leadValue = "57%";
+    content.readouts = { Readout("CPU", "88%", "3 cores busy", false, true), Readout("Swap", "2 GB") };
+    panel.setContent(content);
+    for (const auto& label : kept)
+        ASSERT_TRUE(label);
+    EXPECT_EQ(values[0]->text(), "88%");
+    EXPECT_EQ(values[0]->palette().color(QPalette::WindowText), MeterPanel::readoutColor(content.readouts[0]));
+    EXPECT_EQ(values[1]->text(), "3 cores busy");
+    EXPECT_FALSE(values[1]->isHidden());
+    EXPECT_TRUE(values[3]->isHidden()) << "the swap note went";
+    EXPECT_TRUE(showsText(panel, "57%"));
+
+    content.readouts.emplace_back("Disk", "80%");
+    panel.setContent(content);
+    EXPECT_FALSE(kept.front()) << "a third readout builds the panel's body anew";
+    EXPECT_EQ(panel.findChildren<ReadoutValueLabel*>().size(), 6);
 }
 
 TEST(OverviewSectionTexts, AttentionHeaderAndComingUpEvents)

@@ -62,6 +62,34 @@ TEST(ReadoutValueLabel, WrapsThenShrinksThenCuts)
     EXPECT_EQ(lineCount(text, font, int(full) + 2), 1);
 }
 
+// A note keeps its size and never takes a third line: the end of the second is cut instead.
+TEST(ReadoutValueLabel, ANoteStaysOnTwoLinesAtItsOwnSize)
+{
+    const QString note = "Swap grew by 2.1 GB since this morning while three builds ran side by side";
+    const QFont font = valueFont();
+    const int full = int(QFontMetricsF(font).horizontalAdvance(note)) + 2;
+    // Two lines of 60 % hold it whatever the word breaks; a third of it cannot.
+    for (const int width : { full, full * 6 / 10, full / 3, 120, 60 }) {
+        const auto fitted = ReadoutValueLabel::fit(note, font, width, 1.0);
+        ASSERT_LE(fitted.lines.size(), 2) << width;
+        EXPECT_DOUBLE_EQ(fitted.font.pointSizeF(), 20) << width;
+        const QFontMetricsF metrics(fitted.font);
+        for (const auto& line : fitted.lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), width + 0.5) << width << " " << line.toStdString();
+        const bool cut = fitted.lines.back().endsWith(QChar(0x2026));
+        EXPECT_EQ(cut, width <= full / 3) << width;
+        if (!cut) {
+            EXPECT_EQ(fitted.lines.join(QString()).remove(' '), QString(note).remove(' ')) << width;
+        }
+    }
+
+    ReadoutValueLabel label(note, nullptr, 1.0);
+    label.setFont(font);
+    const int line = QFontMetrics(font).height();
+    EXPECT_EQ(label.heightForWidth(full), line);
+    EXPECT_EQ(label.heightForWidth(60), 2 * line) << "a long note at a narrow width still asks for two lines only";
+}
+
 TEST(ReadoutValueLabel, AskedHeightFollowsTheLines)
 {
     ReadoutValueLabel label("Memory pressure is rising quickly now");
