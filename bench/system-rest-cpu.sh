@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's CPU at rest with the system meter shown: the 5-s machine passes, the 10-s process
 # cycles with the young-process watch between them and the 2-s panel updates. Runs the program on
-# Xvfb with a private session bus and a StatusNotifier watcher, in a network namespace of its own,
+# Xvfb with a private session bus and a StatusNotifier watcher, in network and pid namespaces of its own,
 # lets it settle, then reads its user and system time from /proc/<pid>/stat over the idle period.
 #
 #   system-rest-cpu.sh <tallyvane binary> [idle seconds, default 600]
@@ -14,8 +14,12 @@ source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 work=$(mktemp -d /tmp/tallyvane-rest-XXXXXX)
 pids=()
+init=
 cleanup() {
   local pid
+  # The namespace's first process ignores SIGTERM, and unshare waits for it: end it, and with it
+  # every process of the namespace, with SIGKILL.
+  [[ -n $init ]] && kill -KILL "$init" 2>/dev/null
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
@@ -35,9 +39,20 @@ mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
 printf '{"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":true}}' "$(printf '%s' "$settings" | base64 -w0)" \
   >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 
-unshare -n -- "$program" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
+# A pid namespace of its own with 400 processes (the program, its shell and idle sleepers), so the
+# process table it reads is the same on every machine, whatever else runs there.
+unshare -n -p -f --kill-child --mount-proc -- \
+  bash -c 'for i in $(seq 398); do sleep infinity & done; "$0" & wait' "$program" >"$work/app.log" 2>&1 &
+outer=$!
+pids+=($outer)
+app=
+for _ in $(seq 120); do
+  init=$(pgrep -P "$outer" -x bash || true)
+  [[ -n $init ]] && app=$(pgrep -x tallyvane -P "$init" || true)
+  [[ -n $app ]] && break
+  sleep 0.5
+done
+[[ -n $app ]] || { echo "the program did not start" >&2; exit 1; }
 sleep 30 # launch, first passes, first process cycles, archives loaded
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
 hz=$(getconf CLK_TCK)
@@ -46,7 +61,7 @@ start=$(date +%s.%N)
 sleep "$idle"
 after=$(ticks)
 end=$(date +%s.%N)
-processes=$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)
+processes=$(find "/proc/$app/root/proc" -maxdepth 1 -name '[0-9]*' | wc -l)
 awk -v b="$before" -v a="$after" -v s="$start" -v e="$end" -v hz="$hz" -v n="$processes" 'BEGIN {
   cpu = (a - b) / hz; wall = e - s
   printf "%.2f s of CPU in %.0f s at rest: %.4f %% of one core (%d processes on the machine)\n", cpu, wall, 100 * cpu / wall, n }'

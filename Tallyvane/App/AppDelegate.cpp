@@ -27,6 +27,7 @@ namespace {
 // The preview pictures of the pages: the main window's wide layout, 20 points in from every edge.
 constexpr int kPageWidth = 1'240;
 constexpr int kPageInset = 20;
+constexpr int kSetupPreviewWidth = 640;
 
 std::optional<std::filesystem::path> journalFolder()
 {
@@ -155,8 +156,7 @@ void AppDelegate::launch()
 void AppDelegate::showSetupAssistant()
 {
     if (!m_setup) {
-        m_setup = new SetupAssistant(
-            { .model = m_model, .weather = &m_presentation->weather(), .systemMenu = &m_systemMenu }, m_defaults,
+        m_setup = new SetupAssistant(setupServices(), m_defaults,
             [self = QPointer(this)] {
                 if (!self)
                     return;
@@ -218,10 +218,18 @@ void AppDelegate::renderDropdownImages()
         if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, m_settingsPanes, page))
             pictures->add(name, view, kPageWidth, kPageInset);
     }
-    // The overview in both of its layouts: two columns of meter cards, and one.
-    for (const auto& [width, name] : { std::pair { kPageWidth, "overview" }, std::pair { 600, "overview-narrow" } })
-        pictures->add(name, makeOverviewPage(m_model, m_defaults, *m_presentation, true), width, kPageInset);
+    // The overview in both of its layouts, two columns of meter cards and one, with the setup
+    // assistant's five steps between them.
+    pictures->add("overview", makeOverviewPage(m_model, m_defaults, *m_presentation, true), kPageWidth, kPageInset);
+    for (const auto& [name, view] : SetupAssistant::previewPages(setupServices()))
+        pictures->add(name, view, kSetupPreviewWidth);
+    pictures->add("overview-narrow", makeOverviewPage(m_model, m_defaults, *m_presentation, true), 600, kPageInset);
     pictures->start();
+}
+
+SetupFlow::Services AppDelegate::setupServices()
+{
+    return { .model = m_model, .weather = &m_presentation->weather(), .systemMenu = &m_systemMenu };
 }
 
 void AppDelegate::checkForUpdates()

@@ -18,6 +18,7 @@
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
+#include "Tallyvane/Settings/Setup/SetupFlow.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 #include "Tallyvane/StatusItems/MeterNotifications.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
@@ -53,6 +54,9 @@ public:
     void showSetupAssistant();
 
 private:
+    // What the setup assistant's steps act on: the model, the weather store and the system item's
+    // preferences.
+    SetupFlow::Services setupServices();
     void checkForUpdates();
     void scheduleStatusUpdate();
 

@@ -38,7 +38,8 @@ PY
 
 previews=$XDG_DATA_HOME/Skyloam/previews
 expected=(weather-menu-bar bandwidth-menu-bar models-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown
-  models-dropdown system-dropdown weather-page bandwidth-page system-page overview overview-narrow)
+  models-dropdown system-dropdown weather-page bandwidth-page system-page overview overview-narrow setup-0-welcome
+  setup-1-ai-tools setup-2-weather setup-3-extra-forecasts setup-4-menu-bar)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 all_written() {
   local name
@@ -85,6 +86,10 @@ for name in weather-page bandwidth-page system-page overview; do
 done
 (($(width overview-narrow) == 1200)) || fail "the narrow overview is $(width overview-narrow) pixels wide, not 1200"
 (($(colours overview-narrow) > 100)) || fail "the narrow overview looks empty"
+for name in setup-0-welcome setup-1-ai-tools setup-2-weather setup-3-extra-forecasts setup-4-menu-bar; do
+  (($(width "$name") == 1280)) || fail "$name is $(width "$name") pixels wide, not 1280"
+  (($(colours "$name") > 20)) || fail "$name looks empty ($(colours "$name") colours)"
+done
 # Twice the point size: the models face is at least 18 points high, the others at least 20.
 for face in weather-menu-bar:40 bandwidth-menu-bar:40 models-menu-bar:36 system-menu-bar:40; do
   name=${face%:*}
