@@ -156,16 +156,15 @@ void AppDelegate::launch()
 void AppDelegate::showSetupAssistant()
 {
     if (!m_setup) {
-        m_setup = new SetupAssistant(setupServices(), m_defaults,
-            [self = QPointer(this)] {
-                if (!self)
-                    return;
-                if (self->m_setup)
-                    self->m_setup->deleteLater();
-                self->m_setup = nullptr;
-                self->m_model.setSelection("overview");
-                self->showMainWindow();
-            });
+        m_setup = new SetupAssistant(setupServices(), m_defaults, [self = QPointer(this)] {
+            if (!self)
+                return;
+            if (self->m_setup)
+                self->m_setup->deleteLater();
+            self->m_setup = nullptr;
+            self->m_model.setSelection("overview");
+            self->showMainWindow();
+        });
     }
     m_window->hide();
     m_setup->present();
