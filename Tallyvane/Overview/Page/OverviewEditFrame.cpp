@@ -1,6 +1,7 @@
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@ namespace {
 constexpr int kControlInset = 10; // of the controls from the outline
 constexpr int kControlGap = 4; // between the controls' band and the card
 constexpr double kHiddenOpacity = 0.4;
+constexpr double kFadeStopNear = 1e-9;
 
 // The dashed accent outline drawn over the whole section; it lets every click through.
 class DashedOutline : public QWidget {
@@ -76,6 +78,8 @@ OverviewEditFrame::OverviewEditFrame(
     , m_hidden(hidden)
     , m_buttons(new QWidget(this))
     , m_outline(new DashedOutline(this))
+    , m_fadeFrom { 0, 1 }
+    , m_fadeTo { 1, kHiddenOpacity }
 {
     auto* layout = new QVBoxLayout(this);
     card->setParent(this);
@@ -133,7 +137,22 @@ void OverviewEditFrame::setPresence(double presence)
     static_cast<DashedOutline*>(m_outline)->setStrength(shown);
     fade(*m_buttons, shown);
     if (m_hidden)
-        fade(*m_card, 1 - (1 - kHiddenOpacity) * shown);
+        fade(*m_card, hiddenOpacity());
+}
+
+void OverviewEditFrame::aim(bool comingIn)
+{
+    m_fadeFrom = { m_presence, hiddenOpacity() };
+    m_fadeTo = comingIn ? FadeStop { 1, kHiddenOpacity } : FadeStop { 0, 0 };
+}
+
+double OverviewEditFrame::hiddenOpacity() const
+{
+    const double span = m_fadeTo.presence - m_fadeFrom.presence;
+    if (std::abs(span) < kFadeStopNear)
+        return m_fadeTo.opacity;
+    const double along = std::clamp((m_presence - m_fadeFrom.presence) / span, 0.0, 1.0);
+    return m_fadeFrom.opacity + (m_fadeTo.opacity - m_fadeFrom.opacity) * along;
 }
 
 void OverviewEditFrame::resizeEvent(QResizeEvent* event)

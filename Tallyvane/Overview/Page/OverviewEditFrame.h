@@ -22,10 +22,13 @@ public:
     OverviewEditFrame(
         QWidget* card, OverviewCard which, bool hidden, const Controls& controls, QWidget* parent = nullptr);
 
-    // How far edit mode has come in, 0 to 1 (a spring may pass 1 a little): the outline and the
-    // controls fade in with it, a hidden card fades towards 40 %.
+    // How far edit mode has come in, 0 to 1 (a spring may pass 1 or 0 a little): the outline and
+    // the controls fade with it, a hidden card along the way set by aim().
     void setPresence(double presence);
     double presence() const { return m_presence; }
+    // Where a hidden card heads from how it is drawn now: to 40 % as the presence runs to 1 (coming
+    // in, the way a new frame starts), or to nothing as it runs to 0 (going out).
+    void aim(bool comingIn);
     QWidget* card() const { return m_card; }
     // Draws a widget at an opacity below 1, or plainly at 1.
     static void fade(QWidget& widget, double opacity);
@@ -39,6 +42,14 @@ private:
     QWidget* m_buttons;
     QWidget* m_outline;
     double m_presence = 1;
+    // The hidden card's opacity runs linearly in the presence from one stop to the other.
+    struct FadeStop {
+        double presence;
+        double opacity;
+    };
+    FadeStop m_fadeFrom;
+    FadeStop m_fadeTo;
+    double hiddenOpacity() const;
 };
 
 } // namespace tallyvane

@@ -93,7 +93,8 @@ OverviewView::OverviewView(Services services, QWidget* parent)
     connect(&m_tick, &QTimer::timeout, this, &OverviewView::refresh);
     connect(&m_settle, &QTimer::timeout, this, &OverviewView::readBriefing);
 
-    // The spring runs on the animation's clock: its progress is the time since the flip.
+    // The spring runs on the animation's clock: its progress is the time since the flip, and it
+    // pulls the presence from where it stood then to where the flip sends it.
     const SpringCurve spring(kEditSpringResponse, kEditSpringDamping);
     m_editAnimation = new QVariantAnimation(this);
     m_editAnimation->setStartValue(0.0);
@@ -101,9 +102,9 @@ OverviewView::OverviewView(Services services, QWidget* parent)
     m_editAnimation->setDuration(static_cast<int>(std::ceil(spring.settleSeconds() * 1000)));
     connect(m_editAnimation, &QVariantAnimation::valueChanged, this, [this, spring](const QVariant& value) {
         const double seconds = value.toDouble() * m_editAnimation->duration() / 1000.0;
-        applyEditPresence(spring.at(seconds));
+        applyEditPresence(m_editFrom + (m_editTo - m_editFrom) * spring.at(seconds));
     });
-    connect(m_editAnimation, &QVariantAnimation::finished, this, [this] { applyEditPresence(1); });
+    connect(m_editAnimation, &QVariantAnimation::finished, this, &OverviewView::editAnimationEnded);
 
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(16);
@@ -193,20 +194,36 @@ void OverviewView::setEditing(bool editing)
     if (editing == m_editing)
         return;
     m_editing = editing;
-    // Coming in, the outlines, controls and edit bar start unseen and spring in; going out they
-    // leave at once with the sections they frame.
+    // Coming in from rest, the outlines, controls and edit bar are built unseen and spring in;
+    // going out they spring away and the sections are built without them at the end. A flip while
+    // the spring runs turns it back from where it stands.
     m_editAnimation->stop();
-    m_editPresence = editing ? 0 : 1;
-    rebuildSections();
-    if (editing)
-        m_editAnimation->start();
+    if (editing && !m_framed) {
+        m_framed = true;
+        m_editPresence = 0;
+        rebuildSections();
+    }
+    m_editFrom = m_editPresence;
+    m_editTo = editing ? 1 : 0;
+    for (auto* frame : m_sections->findChildren<OverviewEditFrame*>())
+        frame->aim(editing);
+    m_editAnimation->start();
     emit actionsChanged();
+}
+
+void OverviewView::editAnimationEnded()
+{
+    applyEditPresence(m_editTo);
+    if (m_editing)
+        return;
+    m_framed = false;
+    rebuildSections();
 }
 
 void OverviewView::applyEditPresence(double presence)
 {
     m_editPresence = presence;
-    if (!m_editing)
+    if (!m_framed)
         return;
     for (auto* frame : m_sections->findChildren<OverviewEditFrame*>())
         frame->setPresence(presence);
@@ -265,14 +282,14 @@ OverviewView::Structure OverviewView::structure() const
 {
     if (!m_brief)
         return {
-            .briefed = false, .editing = m_editing, .columns = overviewColumns(m_width), .sections = {}, .hidden = {}
+            .briefed = false, .editing = m_framed, .columns = overviewColumns(m_width), .sections = {}, .hidden = {}
         };
     const auto current = layout();
     return { .briefed = true,
-        .editing = m_editing,
+        .editing = m_framed,
         .columns = overviewColumns(m_width),
-        .sections = current.sections(m_editing),
-        .hidden = m_editing ? current.hidden : std::set<OverviewCard> {} };
+        .sections = current.sections(m_framed),
+        .hidden = m_framed ? current.hidden : std::set<OverviewCard> {} };
 }
 
 void OverviewView::updateCards()
@@ -304,13 +321,13 @@ void OverviewView::rebuildSections()
     if (!m_brief) {
         stack->addWidget(placeholder(m_sections));
     } else {
-        if (m_editing) {
+        if (m_framed) {
             m_editBar = editBar([this] { resetLayout(); }, m_sections);
             OverviewEditFrame::fade(*m_editBar, std::clamp(m_editPresence, 0.0, 1.0));
             stack->addWidget(m_editBar);
         }
         const auto context = m_services.cardContext ? m_services.cardContext() : MeterCardContext {};
-        for (const auto& section : layout().sections(m_editing)) {
+        for (const auto& section : layout().sections(m_framed)) {
             if (section.card)
                 stack->addWidget(sectionWidget(*section.card, context));
             else
@@ -347,7 +364,7 @@ QWidget* OverviewView::sectionWidget(OverviewCard card, const MeterCardContext& 
 
 QWidget* OverviewView::wrapped(QWidget* card, OverviewCard which)
 {
-    if (!m_editing) {
+    if (!m_framed) {
         card->setParent(m_sections);
         return card;
     }
@@ -355,6 +372,8 @@ QWidget* OverviewView::wrapped(QWidget* card, OverviewCard which)
         [this](OverviewCard target) { toggleHidden(target); } };
     auto* frame = new OverviewEditFrame(card, which, layout().isHidden(which), controls, m_sections);
     frame->setPresence(m_editPresence);
+    if (!m_editing)
+        frame->aim(false);
     return frame;
 }
 

@@ -54,7 +54,7 @@ public:
 
     static constexpr int kTickMilliseconds = 30'000;
     static constexpr int kSettleMilliseconds = 12'000;
-    // Edit mode comes in on a spring of this response and damping.
+    // Edit mode comes in and goes out on a spring of this response and damping.
     static constexpr double kEditSpringResponse = 0.2;
     static constexpr double kEditSpringDamping = 0.85;
 
@@ -72,7 +72,8 @@ public:
     void setEditing(bool editing);
     // The window toolbar's "Edit Overview" / "Done" button, present whatever the briefing.
     MeterPageActions actions();
-    // How far edit mode has come in: 0 to 1 along the spring, 1 when it rests.
+    // How far edit mode has come in along the spring: at rest 1 while editing, 0 otherwise. Going
+    // out, the edit frames stay until it reaches 0.
     double editPresence() const { return m_editPresence; }
     QVariantAnimation* editAnimation() const { return m_editAnimation; }
     // Runs what an attention button stands for; a quit asks first.
@@ -107,6 +108,7 @@ private:
     void rebuildSections();
     void updateCards();
     void applyEditPresence(double presence);
+    void editAnimationEnded();
     QWidget* sectionWidget(OverviewCard card, const MeterCardContext& context);
     QWidget* meterGrid(const std::vector<OverviewCard>& cards, const MeterCardContext& context);
     QWidget* wrapped(QWidget* card, OverviewCard which);
@@ -114,6 +116,8 @@ private:
     Services m_services;
     std::optional<OverviewBriefing> m_brief;
     bool m_editing = false;
+    // The sections are built with the edit frames: while editing and while edit mode goes out.
+    bool m_framed = false;
     double m_width = 1000; // until the first layout
     int m_columns = 2;
     QTimer m_tick;
@@ -124,7 +128,10 @@ private:
     QPointer<QWidget> m_editBar;
     Structure m_built;
     std::vector<std::pair<OverviewCard, QPointer<QWidget>>> m_cards;
-    double m_editPresence = 1;
+    double m_editPresence = 0;
+    // The spring's run: the presence goes from the first to the second.
+    double m_editFrom = 0;
+    double m_editTo = 0;
     QVariantAnimation* m_editAnimation = nullptr;
 };
 

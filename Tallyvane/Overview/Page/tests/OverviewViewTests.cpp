@@ -270,9 +270,99 @@ TEST_F(OverviewPage, EditModeSpringsInAndMovesDoNot)
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
     for (const auto* frame : frames())
         EXPECT_EQ(frame->presence(), 1);
+}
+
+// Edit mode springs out the reverse way: the frames stay while outlines, controls and the edit
+// bar fade and the hidden card fades to nothing, then the sections are built without them. A
+// press midway turns the spring back from where it stands, with the same frames.
+TEST_F(OverviewPage, EditModeSpringsOutAndTurnsBackMidway)
+{
+    auto page = makePage();
+    page->refresh();
+    page->toggleHidden(OverviewCard::weather);
+    page->setEditing(true);
+    QVariantAnimation* animation = page->editAnimation();
+    animation->setCurrentTime(animation->duration());
+    ASSERT_EQ(page->editPresence(), 1);
+
+    const auto frames = [&] { return page->sectionsWidget()->findChildren<OverviewEditFrame*>(); };
+    const auto hiddenCard = [&]() -> QWidget* {
+        for (auto* panel : page->sectionsWidget()->findChildren<MeterPanel*>())
+            if (panel->content().meter == OverviewMeter::weather)
+                return panel;
+        return nullptr;
+    };
+    const auto opacityOf = [](const QWidget* widget) {
+        const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return fade ? fade->opacity() : 1.0;
+    };
+    const auto editBar = [&]() -> QWidget* {
+        for (auto* label : page->sectionsWidget()->findChildren<QLabel*>())
+            if (label->text() == "Reorder sections with the arrows, or hide the ones you don't need.")
+                return label->parentWidget();
+        return nullptr;
+    };
+    std::vector<QPointer<OverviewEditFrame>> built;
+    for (auto* frame : frames())
+        built.emplace_back(frame);
+    ASSERT_EQ(built.size(), 6);
+    ASSERT_TRUE(hiddenCard());
+    ASSERT_TRUE(editBar());
+
     page->setEditing(false);
-    EXPECT_EQ(count<OverviewEditFrame>(*page), 0);
+    EXPECT_FALSE(page->editing());
+    EXPECT_EQ(page->actions().primary->title, "Edit Overview");
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(frames().size(), 6) << "the frames stay while they fade";
+    EXPECT_EQ(page->editPresence(), 1);
+    EXPECT_NEAR(opacityOf(hiddenCard()), 0.4, 1e-9) << "no jump at the press";
+
+    animation->setCurrentTime(30);
+    const double early = page->editPresence();
+    const double earlyCard = opacityOf(hiddenCard());
+    animation->setCurrentTime(60);
+    const double midway = page->editPresence();
+    const double midwayCard = opacityOf(hiddenCard());
+    EXPECT_LT(early, 1);
+    EXPECT_LT(midway, early);
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(earlyCard, 0.4);
+    EXPECT_LT(midwayCard, earlyCard) << "the hidden card fades towards nothing";
+    EXPECT_NEAR(opacityOf(editBar()), midway, 1e-9);
+    for (const auto& frame : built) {
+        ASSERT_TRUE(frame) << "no rebuild while the spring runs";
+        EXPECT_EQ(frame->presence(), midway);
+    }
+
+    // Turned back midway: from where it stood, back to rest fully shown, on the same frames.
+    page->setEditing(true);
+    EXPECT_TRUE(page->editing());
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(page->editPresence(), midway);
+    animation->setCurrentTime(30);
+    EXPECT_GT(page->editPresence(), midway);
+    EXPECT_GT(opacityOf(hiddenCard()), midwayCard);
+    animation->setCurrentTime(animation->duration());
+    EXPECT_EQ(page->editPresence(), 1);
+    for (const auto& frame : built) {
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->presence(), 1);
+    }
+    EXPECT_NEAR(opacityOf(hiddenCard()), 0.4, 1e-9);
+    EXPECT_EQ(opacityOf(editBar()), 1);
+
+    // Out to the end: the sections come back without frames, bar or the hidden card.
+    page->setEditing(false);
+    animation->setCurrentTime(animation->duration() - 1);
+    EXPECT_EQ(frames().size(), 6);
+    EXPECT_LT(opacityOf(hiddenCard()), 0.01);
+    animation->setCurrentTime(animation->duration());
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(page->editPresence(), 0);
+    EXPECT_EQ(count<OverviewEditFrame>(*page), 0);
+    EXPECT_FALSE(hiddenCard());
+    EXPECT_FALSE(editBar());
+    EXPECT_EQ(count<MeterPanel>(*page), 3);
 }
 
 // A new briefing updates the cards on show; only a change of the layout builds new ones.
