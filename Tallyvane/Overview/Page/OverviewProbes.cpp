@@ -10,43 +10,67 @@ namespace tallyvane {
 
 // The refresh is a free coroutine over a guard, so a probe that outlives its owner touches nothing.
 struct OverviewProbesRefresh {
+    // What one worker call brought back; a probe not due, or one that failed, brings nothing.
+    struct Outcome {
+        std::optional<std::vector<ProviderStatus>> providers;
+        std::optional<NetworkPath> path;
+    };
+
     static QCoro::Task<bool> run(LoopGuard<OverviewProbes> guard)
     {
         OverviewProbes* probes = guard.live();
         if (!probes || probes->m_running)
             co_return false;
+        const Date now = probes->m_clock.now();
+        const bool providersDue = now - probes->m_providersAt > OverviewProbes::kProviderInterval;
+        const bool pathDue = now - probes->m_pathAt > OverviewProbes::kPathInterval;
+        if (!providersDue && !pathDue)
+            co_return false;
         probes->m_running = true;
-        bool stored = false;
+        if (providersDue)
+            probes->m_providersAt = now;
+        if (pathDue)
+            probes->m_pathAt = now;
 
-        if (probes->m_clock.now() - probes->m_providersAt > OverviewProbes::kProviderInterval) {
-            probes->m_providersAt = probes->m_clock.now();
-            auto fetch = [targets = probes->m_targets](
-                             std::stop_token stop) { return StatusPageProbe::fetchProviders(*targets, stop); };
-            auto statuses = co_await probes->m_workers.run(guard.stop(), fetch);
-            probes = guard.live();
-            if (!probes)
-                co_return false;
-            if (statuses.ok() && !statuses.value().empty()) {
-                probes->m_providers = std::move(statuses.value());
-                stored = true;
-            }
-        }
-
-        if (probes->m_clock.now() - probes->m_pathAt > OverviewProbes::kPathInterval) {
-            probes->m_pathAt = probes->m_clock.now();
-            auto probe = [targets = probes->m_targets, clock = &probes->m_clock](
-                             std::stop_token stop) { return NetworkPathProbe::probePath(*targets, *clock, stop); };
-            auto path = co_await probes->m_workers.run(guard.stop(), probe);
-            probes = guard.live();
-            if (!probes)
-                co_return false;
-            if (path.ok()) {
-                probes->m_path = path.value();
-                stored = true;
-            }
-        }
+        // Both probes in one worker call, the status pages first: every hand-over to a pool
+        // thread and back costs the main thread a wake-up, which on a busy machine can keep it
+        // from its events for milliseconds.
+        auto probe
+            = [targets = probes->m_targets, clock = &probes->m_clock, providersDue, pathDue](std::stop_token stop) {
+                  Outcome outcome;
+                  if (providersDue)
+                      outcome.providers = attempt([&] { return StatusPageProbe::fetchProviders(*targets, stop); });
+                  if (pathDue && !stop.stop_requested())
+                      outcome.path = attempt([&] { return NetworkPathProbe::probePath(*targets, *clock, stop); });
+                  return outcome;
+              };
+        auto outcome = co_await probes->m_workers.run(guard.stop(), probe);
+        probes = guard.live();
+        if (!probes)
+            co_return false;
         probes->m_running = false;
+        if (!outcome.ok())
+            co_return false;
+        bool stored = false;
+        if (auto& providers = outcome.value().providers; providers && !providers->empty()) {
+            probes->m_providers = std::move(*providers);
+            stored = true;
+        }
+        if (auto& path = outcome.value().path) {
+            probes->m_path = std::move(*path);
+            stored = true;
+        }
         co_return stored;
+    }
+
+    // A probe that throws (a stop does) brings nothing, and leaves the other probe its turn.
+    template <class Probe> static auto attempt(const Probe& probe) -> std::optional<decltype(probe())>
+    {
+        try {
+            return probe();
+        } catch (...) {
+            return std::nullopt;
+        }
     }
 };
 
