@@ -457,9 +457,12 @@ void ModelAnalysisView::redrawInspector()
 {
     if (!m_inspectorColumn)
         return;
+    auto content = InspectorContent::build(m_frame);
+    if (m_inspector && content == m_inspectorContent)
+        return;
     delete m_inspector;
-    m_inspector = AnalysisSections::inspector(
-        InspectorContent::build(m_frame), ModelWindowStyle::color(m_frame.selectedKind()));
+    m_inspector = AnalysisSections::inspector(content, ModelWindowStyle::color(m_frame.selectedKind()));
+    m_inspectorContent = std::move(content);
     m_inspector->setObjectName(QStringLiteral("inspector"));
     m_inspectorColumn->addWidget(m_inspector);
 }
@@ -474,19 +477,24 @@ void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("planFit"));
     auto* lines = AnalysisPieces::column(holder, 12);
-    fillPlanFit(lines);
-    m_minuteFollowers.emplace_back([this, lines] {
+    const QColor tint = ModelWindowStyle::color(m_frame.selectedKind());
+    auto content = planFitContent();
+    AnalysisSections::planFit(lines, content, tint);
+    m_minuteFollowers.emplace_back([this, lines, tint, shown = std::move(content)]() mutable {
+        auto next = planFitContent();
+        if (next == shown)
+            return;
         clearLayout(lines);
-        fillPlanFit(lines);
+        AnalysisSections::planFit(lines, next, tint);
+        shown = std::move(next);
     });
     column->addWidget(holder);
 }
 
-void ModelAnalysisView::fillPlanFit(QVBoxLayout* lines)
+PlanFitContent ModelAnalysisView::planFitContent() const
 {
-    AnalysisSections::planFit(lines,
-        PlanFitContent::build(m_frame.selectedSeries().get(), m_frame.now(), m_frame.gapTolerance(), m_services.format),
-        ModelWindowStyle::color(m_frame.selectedKind()));
+    return PlanFitContent::build(
+        m_frame.selectedSeries().get(), m_frame.now(), m_frame.gapTolerance(), m_services.format);
 }
 
 void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)

@@ -11,7 +11,9 @@
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
+#include "Tallyvane/Models/Analysis/InspectorContent.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
+#include "Tallyvane/Models/Analysis/PlanFitContent.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
@@ -104,7 +106,7 @@ private:
     QWidget* windowPicker();
     QWidget* drivers(bool compact);
     UsageDriversContent driversContent(bool compact) const;
-    void fillPlanFit(QVBoxLayout* lines);
+    PlanFitContent planFitContent() const;
 
     Services m_services;
     ModelAnalysisFrame m_frame;
@@ -123,6 +125,7 @@ private:
     ChartView* m_consumption = nullptr;
     QWidget* m_inspector = nullptr;
     QVBoxLayout* m_inspectorColumn = nullptr;
+    InspectorContent m_inspectorContent; // what m_inspector shows
     // The shown workspace's parts that read the time, each taking the new one in place; the
     // activity explorer reads it throughout and is built again instead.
     std::vector<std::function<void()>> m_minuteFollowers;

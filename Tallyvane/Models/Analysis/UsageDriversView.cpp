@@ -22,13 +22,22 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    setContent(content);
+    lay(content);
+    m_content = content;
 }
 
-void UsageDriversView::setContent(const UsageDriversContent& content)
+void UsageDriversView::setContent(UsageDriversContent content)
+{
+    if (content == m_content)
+        return;
+    clearLayout(layout());
+    lay(content);
+    m_content = std::move(content);
+}
+
+void UsageDriversView::lay(const UsageDriversContent& content)
 {
     auto* column = static_cast<QVBoxLayout*>(layout());
-    clearLayout(column);
     auto* explore = AnalysisPieces::linkButton(QStringLiteral("Explore activity"), m_openActivity);
     explore->setObjectName(QStringLiteral("exploreActivity"));
     column->addWidget(
