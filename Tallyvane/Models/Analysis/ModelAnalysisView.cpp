@@ -347,11 +347,11 @@ QWidget* ModelAnalysisView::workspace(int width)
 void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
 {
     const std::string workspace = m_frame.settings().workspace();
+    m_workspaceFollowsMinute = workspace != "activity";
     if (workspace == "compare") {
         addCompare(column, width);
         return;
     }
-    m_workspaceFollowsMinute = workspace != "activity";
     if (workspace == "activity") {
         ActivityExplorerView::Inputs inputs { m_frame.selectedKind(), m_services.model.state().accountAnalysis,
             m_frame.settings().days(),

@@ -200,8 +200,10 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
         }
         return false;
     };
-    const std::vector<std::pair<std::string, std::string>> pages { { "analysis", "fit" }, { "analysis", "consumption" },
-        { "analysis", "drivers" }, { "compare", "consumption" } };
+    // The compare workspace first, so a page built in it follows the minute too; it shows the plan
+    // fit while its current cycle ends in the two hours.
+    const std::vector<std::pair<std::string, std::string>> pages { { "compare", "fit" }, { "analysis", "consumption" },
+        { "analysis", "drivers" } };
     for (const auto& [workspace, topic] : pages) {
         SCOPED_TRACE(workspace + "/" + topic);
         // Codex's own report, fetched now: overdue once the clock moves on.
@@ -236,6 +238,7 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
     }
 
     // The minute together with another choice builds the workspace again.
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
     QPointer<QWidget> grid = find("compareGrid");
     ASSERT_FALSE(grid.isNull());
     m_defaults->set(ModelAnalysisSettings::kDaysKey, { 30.0 });
