@@ -86,17 +86,7 @@ FakeStores maximalStores()
     stores.processes = snapshot;
     stores.recentCPU = { { now - Seconds(5), 30 } };
 
-    for (const auto& kind : { ModelKind::codex(), ModelKind::claude(), ModelKind::gemini() }) {
-        ModelInsights insight;
-        insight.kind = kind;
-        insight.now = now;
-        insight.enabled = true;
-        insight.weekly = UsageWindow { "7 days", 60, now + hours(30), {} };
-        insight.shortWindow = UsageWindow { "5 hours", 20, now + hours(2), {} };
-        for (int i = 0; i < 2000; ++i)
-            insight.samples.push_back({ now - hours(2000 - i) * 0.1, 30 + i * 0.015, now + hours(30) });
-        stores.insights.push_back(insight);
-    }
+    stores.threeProviders(2000, 0.015);
 
     for (const auto tool : kLocalUsageTools) {
         LocalUsageLedger ledger(tool);

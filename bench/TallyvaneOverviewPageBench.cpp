@@ -38,17 +38,7 @@ FakeStores typicalStores()
         row.download24h = 1000 * i;
         stores.apps.push_back(row);
     }
-    for (const auto& kind : { ModelKind::codex(), ModelKind::claude(), ModelKind::gemini() }) {
-        ModelInsights insight;
-        insight.kind = kind;
-        insight.now = now;
-        insight.enabled = true;
-        insight.weekly = UsageWindow { "7 days", 60, now + hours(30), {} };
-        insight.shortWindow = UsageWindow { "5 hours", 20, now + hours(2), {} };
-        for (int i = 0; i < 200; ++i)
-            insight.samples.push_back({ now - hours(200 - i) * 0.1, 30 + i * 0.1, now + hours(30) });
-        stores.insights.push_back(insight);
-    }
+    stores.threeProviders(200, 0.1);
     return stores;
 }
 

@@ -129,6 +129,23 @@ struct FakeStores {
         gauges.buckets.push_back(std::move(bucket));
     }
 
+    // Codex, Claude and Gemini, each with a weekly window 60 % used and a 5-hour one 20 % used, and
+    // `samples` weekly readings six minutes apart up to now, rising from 30 % by `rise` each.
+    void threeProviders(int samples, double rise)
+    {
+        for (const auto& kind : { ModelKind::codex(), ModelKind::claude(), ModelKind::gemini() }) {
+            ModelInsights insight;
+            insight.kind = kind;
+            insight.now = now;
+            insight.enabled = true;
+            insight.weekly = UsageWindow { "7 days", 60, now + hours(30), {} };
+            insight.shortWindow = UsageWindow { "5 hours", 20, now + hours(2), {} };
+            for (int i = 0; i < samples; ++i)
+                insight.samples.push_back({ now - hours(samples - i) * 0.1, 30 + i * rise, now + hours(30) });
+            insights.push_back(insight);
+        }
+    }
+
     void bytes(Date start, double download, double upload = 0)
     {
         auto buckets = traffic.buckets();
