@@ -100,7 +100,7 @@ void paint(QWidget& widget, QImage& image)
 }
 
 // A redraw with nothing changed keeps the page's parts; one at the minute tick (the clock a minute
-// on) builds every part that reads the time, which is each part but the header.
+// on) hands the new time to the kept workspace, whose charts draw the moved range.
 void redraws(benchmark::State& state, const char* workspace, bool details, bool minutes = false)
 {
     Stage stage;

@@ -20,11 +20,13 @@ struct InspectorContent {
         std::string usedText; // "42% used"
         double used = 0;
         std::string countdown;
+        bool operator==(const WindowRow&) const = default;
     };
     struct Observation {
         std::string time;
         std::string used; // "42.0%"
         std::optional<std::string> change; // "+3.5 pp"; none: no continuous preceding reading
+        bool operator==(const Observation&) const = default;
     };
 
     std::string headline; // "Codex · now"
@@ -37,6 +39,7 @@ struct InspectorContent {
     bool codexDetails = false;
     std::optional<std::string> availableResets;
     std::string detailsChecked; // "Allowance details checked …" when codexDetails
+    bool operator==(const InspectorContent&) const = default;
 
     static InspectorContent build(const ModelAnalysisFrame& frame);
     // The recorded row nearest the chart's inspected position, within the gap tolerance; without a

@@ -11,6 +11,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
@@ -161,9 +162,11 @@ void ModelAnalysisView::redraw()
     PartInputs shown = current;
     shown.detailPage.clear();
     shown.detailsExpanded = false;
-    const bool replacedWorkspace = place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
+    const bool followed = followMinute(shown);
+    const bool replacedWorkspace
+        = !followed && place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
     const bool replacedDetails = place(m_details, detailsInputs(current), [this] { return this->details(); });
-    if (replaced || replacedWorkspace || replacedDetails) {
+    if (replaced || followed || replacedWorkspace || replacedDetails) {
         // The scroll range follows the page at once, as it does for a new page, so a scroll
         // position set after the redraw holds.
         QEvent request(QEvent::LayoutRequest);
@@ -223,6 +226,20 @@ bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function
     m_column->insertWidget(part.index, part.widget);
     // A layout shows a widget added to a shown page only from the event loop; the page is drawn now.
     part.widget->show();
+    return true;
+}
+
+bool ModelAnalysisView::followMinute(const PartInputs& shown)
+{
+    if (!m_workspace.widget || !m_workspaceFollowsMinute || m_workspace.inputs.now == shown.now)
+        return false;
+    PartInputs moved = m_workspace.inputs;
+    moved.now = shown.now;
+    if (moved != shown)
+        return false;
+    for (const auto& follow : m_minuteFollowers)
+        follow();
+    m_workspace.inputs = shown;
     return true;
 }
 
@@ -298,17 +315,21 @@ QWidget* ModelAnalysisView::windowPicker()
     return picker;
 }
 
+UsageDriversContent ModelAnalysisView::driversContent(bool compact) const
+{
+    return UsageDriversContent::build(m_frame.selectedKind(), m_services.model.state().accountAnalysis,
+        m_frame.settings().days(), compact, m_services.clock.now(), m_services.format);
+}
+
 QWidget* ModelAnalysisView::drivers(bool compact)
 {
-    const ModelKind kind = m_frame.selectedKind();
-    const auto content = UsageDriversContent::build(kind, m_services.model.state().accountAnalysis,
-        m_frame.settings().days(), compact, m_services.clock.now(), m_services.format);
-    auto* view = new UsageDriversView(content, kind, compact, [this] {
+    auto* view = new UsageDriversView(driversContent(compact), m_frame.selectedKind(), compact, [this] {
         m_frame.settings().setWorkspace("activity");
         scheduleRedraw();
         emit actionsChanged();
     });
     view->setObjectName(QStringLiteral("usageDrivers"));
+    m_minuteFollowers.emplace_back([this, view, compact] { view->setContent(driversContent(compact)); });
     return view;
 }
 
@@ -317,6 +338,7 @@ QWidget* ModelAnalysisView::workspace(int width)
     m_consumption = nullptr;
     m_inspector = nullptr;
     m_inspectorColumn = nullptr;
+    m_minuteFollowers.clear();
     auto* holder = new QWidget;
     addWorkspace(AnalysisPieces::column(holder, 16), width);
     return holder;
@@ -325,6 +347,7 @@ QWidget* ModelAnalysisView::workspace(int width)
 void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
 {
     const std::string workspace = m_frame.settings().workspace();
+    m_workspaceFollowsMinute = workspace != "activity";
     if (workspace == "compare") {
         addCompare(column, width);
         return;
@@ -408,6 +431,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
             });
         view->setObjectName(QStringLiteral("consumptionPlot"));
         m_consumption = view->chart();
+        m_minuteFollowers.emplace_back([this, view] { view->setDomain(m_frame.domain()); });
         lines->addWidget(view);
         lines->addWidget(AnalysisPieces::divider());
         lines->addWidget(drivers(true));
@@ -419,6 +443,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
     auto* side = new QWidget;
     m_inspectorColumn = AnalysisPieces::column(side, 12);
     redrawInspector();
+    m_minuteFollowers.emplace_back([this] { redrawInspector(); });
     if (width >= kWideConsumption) {
         column->addWidget(AnalysisPieces::besides(section, side, 220, 20));
     } else {
@@ -432,9 +457,12 @@ void ModelAnalysisView::redrawInspector()
 {
     if (!m_inspectorColumn)
         return;
+    auto content = InspectorContent::build(m_frame);
+    if (m_inspector && content == m_inspectorContent)
+        return;
     delete m_inspector;
-    m_inspector = AnalysisSections::inspector(
-        InspectorContent::build(m_frame), ModelWindowStyle::color(m_frame.selectedKind()));
+    m_inspector = AnalysisSections::inspector(content, ModelWindowStyle::color(m_frame.selectedKind()));
+    m_inspectorContent = std::move(content);
     m_inspector->setObjectName(QStringLiteral("inspector"));
     m_inspectorColumn->addWidget(m_inspector);
 }
@@ -449,10 +477,24 @@ void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("planFit"));
     auto* lines = AnalysisPieces::column(holder, 12);
-    AnalysisSections::planFit(lines,
-        PlanFitContent::build(m_frame.selectedSeries().get(), m_frame.now(), m_frame.gapTolerance(), m_services.format),
-        ModelWindowStyle::color(m_frame.selectedKind()));
+    const QColor tint = ModelWindowStyle::color(m_frame.selectedKind());
+    auto content = planFitContent();
+    AnalysisSections::planFit(lines, content, tint);
+    m_minuteFollowers.emplace_back([this, lines, tint, shown = std::move(content)]() mutable {
+        auto next = planFitContent();
+        if (next == shown)
+            return;
+        clearLayout(lines);
+        AnalysisSections::planFit(lines, next, tint);
+        shown = std::move(next);
+    });
     column->addWidget(holder);
+}
+
+PlanFitContent ModelAnalysisView::planFitContent() const
+{
+    return PlanFitContent::build(
+        m_frame.selectedSeries().get(), m_frame.now(), m_frame.gapTolerance(), m_services.format);
 }
 
 void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
@@ -479,6 +521,8 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
                 emit actionsChanged();
             } };
         auto* cell = new ModelComparisonColumnView(std::move(entry));
+        m_minuteFollowers.emplace_back(
+            [this, cell, kind] { cell->setTime(m_frame.domain(), m_frame.readingStatus(kind)); });
         cell->openButton()->setObjectName(QString::fromStdString("compare:" + kind.rawValue));
         layout->addWidget(cell, static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);
     }

@@ -11,7 +11,10 @@
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
+#include "Tallyvane/Models/Analysis/InspectorContent.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
+#include "Tallyvane/Models/Analysis/PlanFitContent.h"
+#include "Tallyvane/Models/Analysis/UsageDriversContent.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
 class QTimer;
@@ -86,6 +89,8 @@ private:
     static PartInputs detailsInputs(const PartInputs& current);
     // Builds the part anew unless it was built from these inputs; true when it did.
     bool place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build);
+    // Hands the new time to the kept workspace when the minute is all that changed; true when it did.
+    bool followMinute(const PartInputs& shown);
     void dataChanged();
     void scheduleRedraw();
     void redrawInspector();
@@ -100,6 +105,8 @@ private:
     QWidget* periodPicker();
     QWidget* windowPicker();
     QWidget* drivers(bool compact);
+    UsageDriversContent driversContent(bool compact) const;
+    PlanFitContent planFitContent() const;
 
     Services m_services;
     ModelAnalysisFrame m_frame;
@@ -118,6 +125,11 @@ private:
     ChartView* m_consumption = nullptr;
     QWidget* m_inspector = nullptr;
     QVBoxLayout* m_inspectorColumn = nullptr;
+    InspectorContent m_inspectorContent; // what m_inspector shows
+    // The shown workspace's parts that read the time, each taking the new one in place; the
+    // activity explorer reads it throughout and is built again instead.
+    std::vector<std::function<void()>> m_minuteFollowers;
+    bool m_workspaceFollowsMinute = false;
 };
 
 } // namespace tallyvane

@@ -21,6 +21,7 @@ struct PlanFitContent {
         std::string peakText; // "87% peak observed"
         double peak = 0;
         std::string caption; // "93% time coverage · 41 readings · Well-observed completed cycle"
+        bool operator==(const CycleRow&) const = default;
     };
 
     // Without cycles only `empty` is set.
@@ -29,6 +30,7 @@ struct PlanFitContent {
     std::vector<CycleRow> rows; // newest first, at most kListedCycles
     std::string caption;
     std::string empty;
+    bool operator==(const PlanFitContent&) const = default;
 
     // `series` may be none; `tolerance` is the page's gap tolerance.
     static PlanFitContent build(

@@ -19,10 +19,12 @@ struct UsageDriversContent {
         std::string text;
         bool warning = false;
         bool statement = false; // a missing-data statement in body size, not a caption
+        bool operator==(const Note&) const = default;
     };
     struct Share {
         std::string id, name, percentText;
         double percent = 0;
+        bool operator==(const Share&) const = default;
     };
 
     Variant variant = Variant::fallback;
@@ -36,6 +38,7 @@ struct UsageDriversContent {
     // Every variant: the statements in order (the empty-period or missing-bucket note, the captions,
     // the overdue and failure messages).
     std::vector<Note> notes;
+    bool operator==(const UsageDriversContent&) const = default;
 
     static constexpr std::size_t kCompactShares = 4;
     static constexpr std::size_t kFullShares = 32;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/TokenBars.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
@@ -14,11 +15,30 @@ namespace tallyvane {
 UsageDriversView::UsageDriversView(const UsageDriversContent& content, const ModelKind& kind, bool compact,
     std::function<void()> openActivity, QWidget* parent)
     : QWidget(parent)
+    , m_kind(kind)
+    , m_compact(compact)
+    , m_openActivity(std::move(openActivity))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* explore = AnalysisPieces::linkButton(QStringLiteral("Explore activity"), openActivity);
+    lay(content);
+    m_content = content;
+}
+
+void UsageDriversView::setContent(UsageDriversContent content)
+{
+    if (content == m_content)
+        return;
+    clearLayout(layout());
+    lay(content);
+    m_content = std::move(content);
+}
+
+void UsageDriversView::lay(const UsageDriversContent& content)
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    auto* explore = AnalysisPieces::linkButton(QStringLiteral("Explore activity"), m_openActivity);
     explore->setObjectName(QStringLiteral("exploreActivity"));
     column->addWidget(
         AnalysisPieces::spread(AnalysisPieces::text("What contributed to usage?", TextStyle::headline), explore));
@@ -32,7 +52,7 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
         row->addWidget(total);
         row->addWidget(AnalysisPieces::text(content.totalCaption, TextStyle::callout, Tone::secondary), 1);
         column->addWidget(totals);
-        if (!compact) {
+        if (!m_compact) {
             // The summary keeps no selection: the chart is only read here.
             auto* chart = new ChartView;
             chart->setContent(TokenBars::content(content.days, std::nullopt));
@@ -42,7 +62,7 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
         }
         column->addWidget(AnalysisPieces::text(content.largest, TextStyle::callout));
     }
-    const QColor tint = ModelWindowStyle::color(kind);
+    const QColor tint = ModelWindowStyle::color(m_kind);
     for (const auto& share : content.shares) {
         auto* line = new QWidget;
         auto* row = new QHBoxLayout(line);

@@ -15,6 +15,18 @@ class UsageDriversView : public QWidget {
 public:
     UsageDriversView(const UsageDriversContent& content, const ModelKind& kind, bool compact,
         std::function<void()> openActivity, QWidget* parent = nullptr);
+
+    // Lays the view out again from newer content (the minute ages the reported days and notes);
+    // the same content leaves it as it is.
+    void setContent(UsageDriversContent content);
+
+private:
+    void lay(const UsageDriversContent& content);
+
+    UsageDriversContent m_content;
+    ModelKind m_kind;
+    bool m_compact;
+    std::function<void()> m_openActivity;
 };
 
 } // namespace tallyvane

@@ -23,7 +23,8 @@ RoundedPanel::Style comparisonCardStyle()
         1 };
 }
 
-QWidget* seriesBlock(const ModelComparisonColumn& column, const ModelAllowanceSeries& series, QWidget* parent)
+QWidget* seriesBlock(
+    const ModelComparisonColumn& column, const ModelAllowanceSeries& series, ChartView* chart, QWidget* parent)
 {
     auto* block = new QWidget(parent);
     auto* layout = new QVBoxLayout(block);
@@ -36,7 +37,7 @@ QWidget* seriesBlock(const ModelComparisonColumn& column, const ModelAllowanceSe
     if (const auto last = column.lastReported(series))
         heading->addWidget(plotLabel(*last, TextStyle::caption, Tone::primary, block, QFont::DemiBold));
     layout->addLayout(heading);
-    auto* chart = new ChartView(block);
+    chart->setParent(block);
     chart->setFixedHeight(int(ModelComparisonColumn::kChartHeight));
     chart->setAccessibleName(QString::fromStdString(column.chartLabel(series)));
     chart->setContent(column.chart(series));
@@ -66,13 +67,27 @@ ModelComparisonColumnView::ModelComparisonColumnView(ModelComparisonColumn colum
             m_column.open();
     });
     layout->addWidget(m_open, 0, Qt::AlignLeft);
-    layout->addWidget(plotLabel(m_column.quality, TextStyle::caption, Tone::secondary, this));
+    m_quality = plotLabel(m_column.quality, TextStyle::caption, Tone::secondary, this);
+    layout->addWidget(m_quality);
     if (m_column.series.empty())
         layout->addWidget(plotLabel(ModelComparisonColumn::kNoHistoryText, TextStyle::caption, Tone::secondary, this));
-    for (const auto& series : m_column.series)
-        layout->addWidget(seriesBlock(m_column, *series, this));
+    for (const auto& series : m_column.series) {
+        m_charts.push_back(new ChartView);
+        layout->addWidget(seriesBlock(m_column, *series, m_charts.back(), this));
+    }
     layout->addWidget(plotLabel(ModelComparisonColumn::kFooter, TextStyle::caption2, Tone::secondary, this));
     layout->addStretch(1);
+}
+
+void ModelComparisonColumnView::setTime(std::pair<Date, Date> domain, const std::string& quality)
+{
+    m_column.domain = domain;
+    if (quality != m_column.quality) {
+        m_column.quality = quality;
+        m_quality->setText(QString::fromStdString(quality));
+    }
+    for (std::size_t i = 0; i < m_charts.size(); ++i)
+        m_charts[i]->setContent(m_column.chart(*m_column.series[i]));
 }
 
 } // namespace tallyvane

@@ -71,6 +71,13 @@ void ModelConsumptionPlotView::refresh()
     m_inspector->setContent(m_plot.inspectorTimes(), m_plot.inspectorSelection(), m_plot.inspectorTitle(), true);
 }
 
+void ModelConsumptionPlotView::setDomain(std::pair<Date, Date> domain)
+{
+    m_plot.domain = domain;
+    if (m_chart)
+        m_chart->setContent(m_plot.content());
+}
+
 void ModelConsumptionPlotView::changed()
 {
     refresh();

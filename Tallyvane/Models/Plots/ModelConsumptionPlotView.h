@@ -26,6 +26,8 @@ public:
     const ModelConsumptionPlot& plot() const { return m_plot; }
     ChartView* chart() const { return m_chart; }
     ReadingTimeInspector* inspector() const { return m_inspector; }
+    // The minute moved the dates shown: only the chart reads them (its range and reset rules).
+    void setDomain(std::pair<Date, Date> domain);
 
 private:
     void refresh();

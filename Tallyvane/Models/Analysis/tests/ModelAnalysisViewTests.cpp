@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -175,6 +176,76 @@ TEST_F(ModelAnalysisViewTest, RedrawKeepsUnchangedPartsAndShowsNewReadings)
     m_clock.advance(Seconds(1'800));
     m_view->tick();
     EXPECT_NE(labelTexts(find("inspector")), before);
+}
+
+// The minute hands the new time to the kept workspace: its widgets stay, and what they show is
+// what a page built afresh at that time shows. Any other change builds the workspace again.
+TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
+{
+    const auto texts = [](const QWidget* widget) { return labelTexts(widget).join(u'\n').toStdString(); };
+    const auto chartEnds = [](const QWidget* widget) {
+        std::vector<double> ends;
+        for (const auto* chart : widget->findChildren<ChartView*>())
+            ends.push_back(chart->content().xDomain ? chart->content().xDomain->second : -1);
+        return ends;
+    };
+    // The inspector and the contents of the drivers and plan-fit sections are small: they are laid
+    // out again in their kept holders.
+    const auto refilled = [](const QWidget* widget) {
+        for (const QWidget* up = widget; up; up = up->parentWidget()) {
+            const QString name = up->objectName();
+            if (name == QLatin1String("inspector")
+                || (up != widget && (name == QLatin1String("usageDrivers") || name == QLatin1String("planFit"))))
+                return true;
+        }
+        return false;
+    };
+    // The compare workspace first, so a page built in it follows the minute too; it shows the plan
+    // fit while its current cycle ends in the two hours.
+    const std::vector<std::pair<std::string, std::string>> pages { { "compare", "fit" }, { "analysis", "consumption" },
+        { "analysis", "drivers" } };
+    for (const auto& [workspace, topic] : pages) {
+        SCOPED_TRACE(workspace + "/" + topic);
+        // Codex's own report, fetched now: overdue once the clock moves on.
+        ModelAccountAnalysis reported;
+        reported.codexActivity
+            = CodexAccountActivity { now(), std::vector<ReportedTokenDay> { { "2025-12-01", 1'200 } }, std::nullopt };
+        model().setAccountAnalysis(reported);
+        m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { workspace });
+        m_defaults->set(ModelAnalysisSettings::kTopicKey, { topic });
+        view();
+        std::vector<QPointer<QWidget>> kept;
+        for (auto* widget : m_view->widget()->findChildren<QWidget*>())
+            if (!refilled(widget))
+                kept.emplace_back(widget);
+        const auto before = std::pair(texts(m_view->widget()), chartEnds(m_view->widget()));
+
+        m_clock.advance(Seconds(7'200));
+        m_view->tick();
+        for (const auto& widget : kept)
+            EXPECT_FALSE(widget.isNull()) << "the minute rebuilt a widget of the workspace";
+        EXPECT_NE(std::pair(texts(m_view->widget()), chartEnds(m_view->widget())), before)
+            << "nothing shown reads the time";
+        ModelAnalysisView fresh({ .model = model(),
+            .store = store(),
+            .defaults = *m_defaults,
+            .clock = m_clock,
+            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
+        fresh.resize(m_view->size());
+        fresh.show();
+        EXPECT_EQ(texts(m_view->widget()), texts(fresh.widget()));
+        EXPECT_EQ(chartEnds(m_view->widget()), chartEnds(fresh.widget()));
+    }
+
+    // The minute together with another choice builds the workspace again.
+    m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
+    QPointer<QWidget> grid = find("compareGrid");
+    ASSERT_FALSE(grid.isNull());
+    m_defaults->set(ModelAnalysisSettings::kDaysKey, { 30.0 });
+    m_clock.advance(Seconds(60));
+    m_view->tick();
+    EXPECT_TRUE(grid.isNull());
+    EXPECT_NE(find("compareGrid"), nullptr);
 }
 
 TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheMinute)
