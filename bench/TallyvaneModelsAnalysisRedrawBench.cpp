@@ -158,6 +158,24 @@ void BM_MinuteCompareWithLedger(benchmark::State& state)
 }
 BENCHMARK(BM_MinuteCompareWithLedger)->Unit(benchmark::kMillisecond);
 
+// Choosing another provider builds the header, the workspace and the open details again from the
+// kept series: the whole page.
+void BM_ChoiceOfProviderWithLedger(benchmark::State& state)
+{
+    Stage stage;
+    stage.defaults->set("window.models.workspace", { std::string("analysis") });
+    stage.view->setDetailsExpanded(true);
+    QImage image(1180, 1400, QImage::Format_ARGB32_Premultiplied);
+    int choice = 0;
+    for (auto _ : state) {
+        stage.view->frame().chooseProvider((++choice % 2) ? "Claude" : "Codex");
+        stage.view->redraw();
+        stage.view->widget()->adjustSize();
+        paint(*stage.view, image);
+    }
+}
+BENCHMARK(BM_ChoiceOfProviderWithLedger)->Unit(benchmark::kMillisecond);
+
 void BM_RebuildRetained(benchmark::State& state)
 {
     Stage stage;
