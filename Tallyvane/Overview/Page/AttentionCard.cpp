@@ -63,7 +63,8 @@ void AttentionCard::setBrief(const OverviewBriefing& brief, const BriefingTimeTe
         showItem(item, row);
         if (item.actions != row.actions) {
             QWidget* fresh = actionButtons(item.actions, row.row);
-            row.row->layout()->replaceWidget(row.buttons, fresh);
+            // The layout hands back the item that held the old buttons; it is ours to delete.
+            delete row.row->layout()->replaceWidget(row.buttons, fresh);
             delete row.buttons;
             row.buttons = fresh;
             row.actions = item.actions;

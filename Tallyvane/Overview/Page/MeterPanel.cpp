@@ -291,7 +291,8 @@ void MeterPanel::setContent(const MeterCardContent& content)
     if (content.chart)
         m_parts.chart->setContent(*content.chart);
     const auto replace = [this](QWidget*& slot, QWidget* fresh) {
-        static_cast<QBoxLayout*>(m_parts.body->layout())->replaceWidget(slot, fresh);
+        // The layout hands back the item that held the old part; it is ours to delete.
+        delete static_cast<QBoxLayout*>(m_parts.body->layout())->replaceWidget(slot, fresh);
         delete slot;
         slot = fresh;
     };

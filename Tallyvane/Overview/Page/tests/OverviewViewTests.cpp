@@ -438,6 +438,29 @@ TEST(MeterPanelUpdate, SameShapeUpdatesInPlaceAnotherShapeRebuilds)
     EXPECT_EQ(panel.findChildren<ReadoutValueLabel*>().size(), 6);
 }
 
+// Under the leak checker this also shows that no layout item is left behind by the replacement.
+TEST(MeterPanelUpdate, AnotherTopListTakesThePlaceOfTheFormer)
+{
+    const auto list = [](std::string app) {
+        return TopListContent { { "App", "CPU", "Memory" }, false, { { std::move(app), 0.5, "40%", "1 GB", {} } },
+            QColor(Qt::blue) };
+    };
+    MeterCardContent content;
+    content.meter = OverviewMeter::system;
+    content.readouts = { Readout("CPU", "12%") };
+    content.list = list("editor");
+    MeterPanel panel(content, {}, {});
+    const QPointer<ReadoutValueLabel> value = panel.findChild<ReadoutValueLabel*>();
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(showsText(panel, "editor"));
+
+    content.list = list("compiler");
+    panel.setContent(content);
+    EXPECT_TRUE(value) << "the readouts stay";
+    EXPECT_TRUE(showsText(panel, "compiler"));
+    EXPECT_FALSE(showsText(panel, "editor"));
+}
+
 TEST(OverviewSectionTexts, AttentionHeaderAndComingUpEvents)
 {
     OverviewBriefing brief(BriefingSources {}, dateFromUnixSeconds(1'780'000'000));
