@@ -81,7 +81,9 @@ struct ShownPage {
 };
 
 // The briefing is built outside the timing; what is measured is the page taking it in and drawing.
-void briefingOnShownPage(benchmark::State& state)
+// With `newColumns` each briefing comes with a change of columns, which rebuilds the sections: what
+// every briefing cost before the cards took new figures in place.
+void briefings(benchmark::State& state, bool newColumns)
 {
     ShownPage shown;
     int step = 0;
@@ -89,25 +91,22 @@ void briefingOnShownPage(benchmark::State& state)
         state.PauseTiming();
         shown.nextBriefing(++step);
         state.ResumeTiming();
+        if (newColumns)
+            shown.page.resize(step % 2 ? 760 : 1000, 2400);
         shown.page.refresh();
         shown.page.grab();
     }
 }
+
+void briefingOnShownPage(benchmark::State& state)
+{
+    briefings(state, false);
+}
 BENCHMARK(briefingOnShownPage)->Unit(benchmark::kMillisecond);
 
-// What every briefing cost while each one rebuilt the sections: a change of columns rebuilds them.
 void sectionsRebuilt(benchmark::State& state)
 {
-    ShownPage shown;
-    int step = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        shown.nextBriefing(++step);
-        state.ResumeTiming();
-        shown.page.resize(step % 2 ? 760 : 1000, 2400);
-        shown.page.refresh();
-        shown.page.grab();
-    }
+    briefings(state, true);
 }
 BENCHMARK(sectionsRebuilt)->Unit(benchmark::kMillisecond);
 
