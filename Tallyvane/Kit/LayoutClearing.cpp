@@ -16,4 +16,17 @@ void clearLayout(QLayout* layout)
     }
 }
 
+void replaceInLayout(QLayout& layout, QWidget*& part, QWidget* fresh)
+{
+    // The layout hands back the item that held the old part; it is the caller's to delete.
+    QLayoutItem* former = layout.replaceWidget(part, fresh);
+    if (!former) {
+        delete fresh;
+        return;
+    }
+    delete former;
+    delete part;
+    part = fresh;
+}
+
 } // namespace tallyvane

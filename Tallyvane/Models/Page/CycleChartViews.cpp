@@ -8,6 +8,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 
 namespace tallyvane {
 
@@ -63,10 +64,7 @@ void CycleChartView::setChart(ModelCycleChart chart)
     const bool sameLegend = chart.legend() == m_chart.legend();
     m_chart = std::move(chart);
     if (!sameLegend) {
-        auto* legend = legendRow(m_chart.legend(), this);
-        delete layout()->replaceWidget(m_legend, legend);
-        delete m_legend;
-        m_legend = legend;
+        replaceInLayout(*layout(), m_legend, legendRow(m_chart.legend(), this));
         m_legend->show();
     }
     update();

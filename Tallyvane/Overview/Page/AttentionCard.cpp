@@ -8,6 +8,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 #include "Tallyvane/Overview/Page/StateTag.h"
 
@@ -62,11 +63,7 @@ void AttentionCard::setBrief(const OverviewBriefing& brief, const BriefingTimeTe
         Row& row = m_rows[index];
         showItem(item, row);
         if (item.actions != row.actions) {
-            QWidget* fresh = actionButtons(item.actions, row.row);
-            // The layout hands back the item that held the old buttons; it is ours to delete.
-            delete row.row->layout()->replaceWidget(row.buttons, fresh);
-            delete row.buttons;
-            row.buttons = fresh;
+            replaceInLayout(*row.row->layout(), row.buttons, actionButtons(item.actions, row.row));
             row.actions = item.actions;
         }
     }

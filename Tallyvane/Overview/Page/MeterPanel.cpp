@@ -10,6 +10,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/DayChart.h"
 #include "Tallyvane/Overview/Page/HourStripView.h"
@@ -290,12 +291,8 @@ void MeterPanel::setContent(const MeterCardContent& content)
         m_parts.connection->setPath(content.connection->path, content.connection->rssi);
     if (content.chart)
         m_parts.chart->setContent(*content.chart);
-    const auto replace = [this](QWidget*& slot, QWidget* fresh) {
-        // The layout hands back the item that held the old part; it is ours to delete.
-        delete static_cast<QBoxLayout*>(m_parts.body->layout())->replaceWidget(slot, fresh);
-        delete slot;
-        slot = fresh;
-    };
+    const auto replace
+        = [this](QWidget*& slot, QWidget* fresh) { replaceInLayout(*m_parts.body->layout(), slot, fresh); };
     if (content.hours && hoursChanged)
         replace(m_parts.hours, new HourStripView(*content.hours, m_parts.body));
     if (content.list && listChanged)

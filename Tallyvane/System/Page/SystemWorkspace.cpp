@@ -13,6 +13,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/System/Page/BatteryStorage.h"
 #include "Tallyvane/System/Page/MemoryInsights.h"
 #include "Tallyvane/System/Page/SystemHistoryContent.h"
@@ -293,12 +294,8 @@ void SystemWorkspace::refresh(unsigned parts)
     }
     const Frame frame = currentFrame();
     PeriodSummaries summaries(m_services.monitor.processes().archive(), m_now, m_calendar);
-    const auto replace = [this](QWidget*& part, QWidget* fresh) {
-        // The layout hands back the item that held the old part: it is ours to delete.
-        delete widget()->layout()->itemAt(0)->widget()->layout()->replaceWidget(part, fresh);
-        delete part;
-        part = fresh;
-    };
+    QLayout& column = *widget()->layout()->itemAt(0)->widget()->layout();
+    const auto replace = [&column](QWidget*& part, QWidget* fresh) { replaceInLayout(column, part, fresh); };
     const int width = this->width();
     // Both monitors feed the summary line and the cards; the whole-machine gauges the memory
     // placement bar, the history, battery and storage; the readings the memory and CPU sections.
