@@ -74,12 +74,18 @@ void ModelConsumptionPlotView::refresh()
 
 void ModelConsumptionPlotView::setPlot(ModelConsumptionPlot plot)
 {
+    // The minute moves the domain alone: the inspector's times of the kept series stay.
+    const bool sameTimes = plot.series == m_plot.series && plot.aligned == m_plot.aligned
+        && plot.selection == m_plot.selection && plot.elapsedSelection == m_plot.elapsedSelection;
     m_plot = std::move(plot);
     setAccessibleName(QString::fromStdString(m_plot.accessibilityLabel()));
     if (!m_chart)
         return;
     m_chart->setAccessibleName(accessibleName());
-    refresh();
+    if (sameTimes)
+        m_chart->setContent(m_plot.content());
+    else
+        refresh();
 }
 
 void ModelConsumptionPlotView::changed()
