@@ -45,16 +45,24 @@ protected:
         m_view.reset();
         AnalysisTest::TearDown();
     }
+    // A page over the fixture's model and store, shown at `size`.
+    std::unique_ptr<ModelAnalysisView> page(QSize size, bool detailsExpanded = false)
+    {
+        auto built = std::make_unique<ModelAnalysisView>(ModelAnalysisView::Services { .model = model(),
+            .store = store(),
+            .defaults = *m_defaults,
+            .clock = m_clock,
+            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
+        built->resize(size);
+        if (detailsExpanded)
+            built->setDetailsExpanded(true);
+        built->show();
+        return built;
+    }
     ModelAnalysisView& view(int width = 1000)
     {
         if (!m_view) {
-            m_view = std::make_unique<ModelAnalysisView>(ModelAnalysisView::Services { .model = model(),
-                .store = store(),
-                .defaults = *m_defaults,
-                .clock = m_clock,
-                .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
-            m_view->resize(width, 900);
-            m_view->show();
+            m_view = page({ width, 900 });
         } else if (m_view->width() != width) {
             m_view->resize(width, 900);
         }
@@ -228,15 +236,9 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
             EXPECT_FALSE(widget.isNull()) << "the minute rebuilt a widget of the workspace";
         EXPECT_NE(std::pair(texts(m_view->widget()), chartEnds(m_view->widget())), before)
             << "nothing shown reads the time";
-        ModelAnalysisView fresh({ .model = model(),
-            .store = store(),
-            .defaults = *m_defaults,
-            .clock = m_clock,
-            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
-        fresh.resize(m_view->size());
-        fresh.show();
-        EXPECT_EQ(texts(m_view->widget()), texts(fresh.widget()));
-        EXPECT_EQ(chartEnds(m_view->widget()), chartEnds(fresh.widget()));
+        const auto fresh = page(m_view->size());
+        EXPECT_EQ(texts(m_view->widget()), texts(fresh->widget()));
+        EXPECT_EQ(chartEnds(m_view->widget()), chartEnds(fresh->widget()));
     }
 
     // The minute together with a new reading, which the compare cards are built from, builds the
@@ -353,16 +355,9 @@ TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
         }
         for (const char* name : choice.replaced)
             EXPECT_TRUE(before[name].isNull()) << name << " was kept";
-        ModelAnalysisView fresh({ .model = model(),
-            .store = store(),
-            .defaults = *m_defaults,
-            .clock = m_clock,
-            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
-        fresh.resize(m_view->size());
-        fresh.setDetailsExpanded(true);
-        fresh.show();
-        fresh.redraw();
-        EXPECT_EQ(shownContent(m_view->widget()), shownContent(fresh.widget()));
+        const auto fresh = page(m_view->size(), true);
+        fresh->redraw();
+        EXPECT_EQ(shownContent(m_view->widget()), shownContent(fresh->widget()));
     }
 }
 
