@@ -3,13 +3,14 @@
 // redraw of the page (build, lay out, paint at 1,180 points wide) in the consumption topic and in
 // the compare workspace with and without the reading ledger open, and the rebuild of the retained rows and
 // their series from such a list. Each redraw is measured twice: with nothing changed and at the
-// minute tick.
+// minute tick; then redraws after a choice, the reading ledger open.
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
@@ -158,23 +159,48 @@ void BM_MinuteCompareWithLedger(benchmark::State& state)
 }
 BENCHMARK(BM_MinuteCompareWithLedger)->Unit(benchmark::kMillisecond);
 
-// Choosing another provider builds the header, the workspace and the open details again from the
-// kept series: the whole page.
-void BM_ChoiceOfProviderWithLedger(benchmark::State& state)
+// Each iteration makes one of two choices in turn, as a picker does, and redraws the page.
+void choices(
+    benchmark::State& state, const char* workspace, const std::function<void(ModelAnalysisFrame&, bool)>& choose)
 {
     Stage stage;
-    stage.defaults->set("window.models.workspace", { std::string("analysis") });
+    stage.defaults->set("window.models.workspace", { std::string(workspace) });
     stage.view->setDetailsExpanded(true);
+    stage.view->redraw();
     QImage image(1180, 1400, QImage::Format_ARGB32_Premultiplied);
-    int choice = 0;
+    bool other = false;
     for (auto _ : state) {
-        stage.view->frame().chooseProvider((++choice % 2) ? "Claude" : "Codex");
+        other = !other;
+        choose(stage.view->frame(), other);
         stage.view->redraw();
         stage.view->widget()->adjustSize();
         paint(*stage.view, image);
     }
 }
+
+// Another provider: the kept workspace and ledger take its series and rows.
+void BM_ChoiceOfProviderWithLedger(benchmark::State& state)
+{
+    choices(state, "analysis",
+        [](ModelAnalysisFrame& frame, bool other) { frame.chooseProvider(other ? "Claude" : "Codex"); });
+}
 BENCHMARK(BM_ChoiceOfProviderWithLedger)->Unit(benchmark::kMillisecond);
+
+// Another of Codex's windows: only the chart and the inspector change.
+void BM_ChoiceOfWindowWithLedger(benchmark::State& state)
+{
+    choices(state, "analysis",
+        [](ModelAnalysisFrame& frame, bool other) { frame.chooseWindow(other ? "5 hours" : "7 days"); });
+}
+BENCHMARK(BM_ChoiceOfWindowWithLedger)->Unit(benchmark::kMillisecond);
+
+// The compare workspace and back: the workspace is built again, the ledger takes every provider's rows.
+void BM_ChoiceOfWorkspaceWithLedger(benchmark::State& state)
+{
+    choices(state, "analysis",
+        [](ModelAnalysisFrame& frame, bool other) { frame.settings().setWorkspace(other ? "compare" : "analysis"); });
+}
+BENCHMARK(BM_ChoiceOfWorkspaceWithLedger)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildRetained(benchmark::State& state)
 {

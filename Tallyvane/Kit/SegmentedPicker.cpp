@@ -18,6 +18,13 @@ SegmentedPicker::SegmentedPicker(const QString& accessibleLabel, const Choices& 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_group->setExclusive(true);
+    addButtons();
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { emit picked(m_choices[std::size_t(id)].first); });
+}
+
+void SegmentedPicker::addButtons()
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
     for (std::size_t i = 0; i < m_choices.size(); ++i) {
         auto* button = new QPushButton(TextStyles::plainButtonText(QString::fromStdString(m_choices[i].second)), this);
         button->setCheckable(true);
@@ -26,7 +33,19 @@ SegmentedPicker::SegmentedPicker(const QString& accessibleLabel, const Choices& 
         row->addWidget(button);
     }
     row->addStretch();
-    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { emit picked(m_choices[std::size_t(id)].first); });
+}
+
+void SegmentedPicker::setChoices(const Choices& choices)
+{
+    if (choices == m_choices)
+        return;
+    const auto buttons = m_group->buttons();
+    for (auto* button : buttons)
+        delete button;
+    // The stretch after the buttons goes too; addButtons ends the row with a new one.
+    delete layout()->takeAt(0);
+    m_choices = choices;
+    addButtons();
 }
 
 void SegmentedPicker::setCurrent(const std::string& value)

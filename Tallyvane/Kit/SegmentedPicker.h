@@ -20,6 +20,8 @@ public:
 
     SegmentedPicker(const QString& accessibleLabel, const Choices& choices, QWidget* parent = nullptr);
 
+    // Offers other choices in the same row (none checked); the same ones leave it as it is.
+    void setChoices(const Choices& choices);
     // Checks the choice with this value; none is checked for another value.
     void setCurrent(const std::string& value);
     std::string current() const;
@@ -29,6 +31,8 @@ signals:
     void picked(const std::string& value);
 
 private:
+    void addButtons();
+
     Choices m_choices;
     QButtonGroup* m_group;
 };

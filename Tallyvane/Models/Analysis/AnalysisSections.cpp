@@ -148,7 +148,7 @@ QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingT
     return holder;
 }
 
-QWidget* readingLedger(std::vector<const QuotaObservation*> rows, const ReadingTables& tables)
+QWidget* readingLedger(ReadingLedgerModel* model)
 {
     auto* holder = new QWidget;
     auto* column = AnalysisPieces::column(holder, 8);
@@ -156,7 +156,8 @@ QWidget* readingLedger(std::vector<const QuotaObservation*> rows, const ReadingT
     table->setObjectName(QStringLiteral("readingLedger"));
     // Styled before the rows arrive, so the header sizes its sections once.
     styleTable(table);
-    table->setModel(new ReadingLedgerModel(std::move(rows), tables, table));
+    model->setParent(table);
+    table->setModel(model);
     for (const auto& [at, width] : std::initializer_list<std::pair<int, int>> {
              { 0, 75 }, { 1, 110 }, { 2, 60 }, { 3, 125 }, { 4, 125 }, { 5, 125 }, { 6, 120 } })
         table->setColumnWidth(at, width);

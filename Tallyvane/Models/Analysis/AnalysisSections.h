@@ -14,6 +14,10 @@ class QVBoxLayout;
 class QWidget;
 
 // The analysis page's sections laid out from their content; the page places them.
+namespace tallyvane {
+class ReadingLedgerModel;
+}
+
 namespace tallyvane::AnalysisSections {
 
 // The assessment, the cycle rows and the coverage caption (or the no-cycles note) into `column`.
@@ -22,8 +26,8 @@ void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& t
 QWidget* inspector(const InspectorContent& content, const QColor& tint);
 // The current limits table and its caption.
 QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingTables& tables);
-// The reading ledger (newest first) and its caption; `rows` must outlive the widget.
-QWidget* readingLedger(std::vector<const QuotaObservation*> rows, const ReadingTables& tables);
+// The reading ledger (newest first) over `model`, which the table takes, and its caption.
+QWidget* readingLedger(ReadingLedgerModel* model);
 // Both service-and-freshness sections; `openAccounts` backs the "Account and connection details" links.
 QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::function<void()>& openAccounts);
 

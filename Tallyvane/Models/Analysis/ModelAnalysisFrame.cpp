@@ -37,6 +37,8 @@ template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
     m_now = m_services.clock.now();
     const auto [from, to] = domain();
     m_retained.clear();
+    m_rowsOfProvider.clear();
+    m_everyRow.reset();
     m_retained.reserve(rows.size());
     for (const auto& row : rows) {
         const Date time = row.time();
@@ -61,8 +63,7 @@ void ModelAnalysisFrame::chooseDays(int days)
 
 void ModelAnalysisFrame::chooseProvider(const std::string& displayName)
 {
-    m_settings.setProvider(displayName);
-    m_settings.setSelectedWindow("");
+    m_settings.setProviderAndWindow(displayName, "");
     clearInspection();
 }
 
@@ -100,16 +101,25 @@ std::pair<Date, Date> ModelAnalysisFrame::domain() const
     return { m_now - Seconds(days * kDaySeconds), m_now };
 }
 
-std::vector<const QuotaObservation*> ModelAnalysisFrame::visibleRowRefs() const
+const std::vector<const QuotaObservation*>& ModelAnalysisFrame::visibleRowRefs() const
 {
-    const bool every = m_settings.workspace() == "compare";
+    if (m_settings.workspace() == "compare") {
+        if (!m_everyRow) {
+            m_everyRow.emplace();
+            m_everyRow->reserve(m_retained.size());
+            for (const auto& row : m_retained)
+                m_everyRow->push_back(&row);
+        }
+        return *m_everyRow;
+    }
     const std::string provider = m_settings.provider();
-    std::vector<const QuotaObservation*> result;
-    result.reserve(m_retained.size());
+    if (const auto kept = m_rowsOfProvider.find(provider); kept != m_rowsOfProvider.end())
+        return kept->second;
+    RowRefs rows;
     for (const auto& row : m_retained)
-        if (every || row.provider == provider)
-            result.push_back(&row);
-    return result;
+        if (row.provider == provider)
+            rows.push_back(&row);
+    return m_rowsOfProvider.emplace(provider, std::move(rows)).first->second;
 }
 
 std::vector<QuotaObservation> ModelAnalysisFrame::visibleRows() const

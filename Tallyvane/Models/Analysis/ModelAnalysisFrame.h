@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,8 +77,8 @@ public:
     std::pair<Date, Date> domain() const;
     std::vector<QuotaObservation> visibleRows() const;
     // The same rows without copying them (valid until the next rebuild); the ledger and the export
-    // flag use it on every redraw.
-    std::vector<const QuotaObservation*> visibleRowRefs() const;
+    // flag use it on every redraw, so each provider's list is gathered once per rebuild.
+    const std::vector<const QuotaObservation*>& visibleRowRefs() const;
     std::vector<SharedSeries> series(const ModelKind& kind) const;
     SharedSeries selectedSeries() const;
     std::vector<QuotaObservation> currentRows(const ModelKind& kind) const;
@@ -99,6 +100,10 @@ private:
     std::vector<SharedSeries> m_series;
     double m_seriesGap = 0;
     std::uint64_t m_revision = 0;
+    // The retained rows' addresses by provider display name, and all of them, filled on first use.
+    using RowRefs = std::vector<const QuotaObservation*>;
+    mutable std::map<std::string, RowRefs, std::less<>> m_rowsOfProvider;
+    mutable std::optional<RowRefs> m_everyRow;
 };
 
 } // namespace tallyvane

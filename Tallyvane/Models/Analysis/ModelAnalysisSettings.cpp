@@ -69,6 +69,11 @@ void ModelAnalysisSettings::setProvider(const std::string& value)
     setText(kProviderKey, value);
 }
 
+void ModelAnalysisSettings::setProviderAndWindow(const std::string& provider, const std::string& window)
+{
+    m_defaults.setAll({ { kProviderKey, { provider } }, { kWindowKey, { window } } });
+}
+
 void ModelAnalysisSettings::setDays(int value)
 {
     m_defaults.set(kDaysKey, { static_cast<double>(value) });

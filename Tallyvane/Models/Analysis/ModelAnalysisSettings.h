@@ -32,6 +32,8 @@ public:
     std::string detailPage() const; // "current", "readings", "status"
 
     void setProvider(const std::string& value);
+    // Both at once, in one write of the defaults: a choice of provider clears the chosen window.
+    void setProviderAndWindow(const std::string& provider, const std::string& window);
     void setDays(int value);
     void setWorkspace(const std::string& value);
     void setTopic(const std::string& value);

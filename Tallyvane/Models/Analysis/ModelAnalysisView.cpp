@@ -19,6 +19,7 @@
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/AnalysisSections.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisExport.h"
+#include "Tallyvane/Models/Analysis/ReadingLedgerModel.h"
 #include "Tallyvane/Models/Analysis/UsageDriversView.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
 #include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
@@ -155,18 +156,19 @@ void ModelAnalysisView::redraw()
     const int width = viewport()->width();
     m_builtWidth = width;
     const PartInputs current = inputs(width);
-    // Each part keeps what it does not read out of its inputs.
-    const bool replaced = place(m_header,
-        { .width = width, .kinds = current.kinds, .provider = current.provider, .workspace = current.workspace },
-        [this] { return header(); });
+    // Each part keeps what it does not read out of its inputs, and takes the rest in place.
+    const bool replaced = place(m_header, { .width = width, .kinds = current.kinds }, [this] { return header(); });
+    m_providerPicker->setCurrent(current.provider);
+    m_workspacePicker->setCurrent(current.workspace);
     PartInputs shown = current;
     shown.detailPage.clear();
     shown.detailsExpanded = false;
-    const bool followed = followMinute(shown);
+    const bool refilled = refill(shown);
     const bool replacedWorkspace
-        = !followed && place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
+        = !refilled && place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
     const bool replacedDetails = place(m_details, detailsInputs(current), [this] { return this->details(); });
-    if (replaced || followed || replacedWorkspace || replacedDetails) {
+    const bool refilledLedger = refillLedger();
+    if (replaced || refilled || replacedWorkspace || replacedDetails || refilledLedger) {
         // The scroll range follows the page at once, as it does for a new page, so a scroll
         // position set after the redraw holds.
         QEvent request(QEvent::LayoutRequest);
@@ -190,7 +192,8 @@ ModelAnalysisView::PartInputs ModelAnalysisView::inputs(int width) const
         .days = settings.days(),
         .inspection = m_frame.inspection,
         .elapsedSelection = m_frame.elapsedSelection,
-        .detailsExpanded = m_detailsExpanded };
+        .detailsExpanded = m_detailsExpanded,
+        .form = workspaceForm() };
     for (const auto& kind : ModelKind::all())
         inputs.kinds.push_back(kind.rawValue);
     return inputs;
@@ -199,16 +202,18 @@ ModelAnalysisView::PartInputs ModelAnalysisView::inputs(int width) const
 ModelAnalysisView::PartInputs ModelAnalysisView::detailsInputs(const PartInputs& current)
 {
     // Closed, the details are the disclosure alone. Open, the ledger shows the retained rows of the
-    // provider (of every provider when comparing) in absolute times, the current limits the latest
-    // readings; only the service status reads the time.
+    // provider (of every provider when comparing) in absolute times and takes other rows in place,
+    // the current limits the latest readings; only the service status reads the time.
     PartInputs details { .detailsExpanded = current.detailsExpanded };
     if (!current.detailsExpanded)
         return details;
-    details.rows = current.rows;
     details.kinds = current.kinds;
+    details.detailPage = current.detailPage;
+    if (current.detailPage != "current" && current.detailPage != "status")
+        return details;
+    details.rows = current.rows;
     details.provider = current.provider;
     details.workspace = current.workspace;
-    details.detailPage = current.detailPage;
     if (current.detailPage == "current" || current.detailPage == "status")
         details.data = current.data;
     if (current.detailPage == "status")
@@ -229,17 +234,68 @@ bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function
     return true;
 }
 
-bool ModelAnalysisView::followMinute(const PartInputs& shown)
+ModelAnalysisView::PartInputs ModelAnalysisView::workspaceShape(const PartInputs& shown)
 {
-    if (!m_workspace.widget || !m_workspaceFollowsMinute || m_workspace.inputs.now == shown.now)
+    // The activity explorer reads everything; the compare cards are built from the readings.
+    if (shown.workspace == "activity")
+        return shown;
+    PartInputs shape { .width = shown.width,
+        .kinds = shown.kinds,
+        .workspace = shown.workspace,
+        .topic = shown.topic,
+        .form = shown.form };
+    if (shown.workspace == "compare") {
+        shape.data = shown.data;
+        shape.rows = shown.rows;
+    }
+    return shape;
+}
+
+std::vector<bool> ModelAnalysisView::workspaceForm() const
+{
+    // The sections that come and go with the provider, its readings and the alignment: the window
+    // picker over the plan fit (also when comparing); Codex's own heading over the drivers; in the
+    // consumption topic the window picker, the chart or its empty state, the alignment picker and
+    // the chart's aligned form.
+    const ModelKind kind = m_frame.selectedKind();
+    const bool windows = !m_frame.series(kind).empty();
+    const ModelAnalysisSettings& settings = m_frame.settings();
+    if (settings.workspace() != "analysis" || settings.topic() == "fit")
+        return { windows };
+    if (settings.topic() == "drivers")
+        return { kind == ModelKind::codex() };
+    const auto plot = consumptionPlot();
+    return { windows, plot.has_value(), plot && !plot->series->cycles.empty(), plot && plot->isEmpty(),
+        plot && plot->isAligned() };
+}
+
+bool ModelAnalysisView::refill(const PartInputs& shown)
+{
+    if (!m_workspace.widget || m_workspace.inputs == shown
+        || workspaceShape(m_workspace.inputs) != workspaceShape(shown))
         return false;
-    PartInputs moved = m_workspace.inputs;
-    moved.now = shown.now;
-    if (moved != shown)
-        return false;
-    for (const auto& follow : m_minuteFollowers)
-        follow();
+    for (const auto& fill : m_refills)
+        fill();
     m_workspace.inputs = shown;
+    return true;
+}
+
+ModelAnalysisView::PartInputs ModelAnalysisView::ledgerSource() const
+{
+    return { .rows = m_frame.revision(),
+        .provider = m_frame.settings().provider(),
+        .workspace = m_frame.settings().workspace() };
+}
+
+bool ModelAnalysisView::refillLedger()
+{
+    if (!m_ledger)
+        return false;
+    PartInputs source = ledgerSource();
+    if (source == m_ledgerSource)
+        return false;
+    m_ledger->setRows(m_frame.visibleRowRefs());
+    m_ledgerSource = std::move(source);
     return true;
 }
 
@@ -250,8 +306,8 @@ QWidget* ModelAnalysisView::header()
         providers.emplace_back(kind.displayName(), kind.displayName());
     auto* provider = new SegmentedPicker(QStringLiteral("Provider"), providers);
     provider->setObjectName(QStringLiteral("providerPicker"));
-    provider->setCurrent(m_frame.settings().provider());
     provider->setMinimumWidth(270);
+    m_providerPicker = provider;
     connect(provider, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseProvider(value);
         scheduleRedraw();
@@ -260,8 +316,8 @@ QWidget* ModelAnalysisView::header()
     auto* workspace = new SegmentedPicker(QStringLiteral("Models workspace"),
         { { "analysis", "Analysis" }, { "compare", "Compare" }, { "activity", "Activity" } });
     workspace->setObjectName(QStringLiteral("workspacePicker"));
-    workspace->setCurrent(m_frame.settings().workspace());
     workspace->setFixedWidth(250);
+    m_workspacePicker = workspace;
     connect(workspace, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.settings().setWorkspace(value);
         scheduleRedraw();
@@ -289,30 +345,49 @@ QWidget* ModelAnalysisView::periodPicker()
     auto* picker = new SegmentedPicker(
         QStringLiteral("Recorded period"), { { "1", "24h" }, { "7", "7 days" }, { "30", "30 days" } });
     picker->setObjectName(QStringLiteral("periodPicker"));
-    picker->setCurrent(std::to_string(m_frame.settings().days()));
     picker->setFixedWidth(195);
     connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseDays(std::stoi(value));
         scheduleRedraw();
         emit actionsChanged();
     });
+    m_refills.emplace_back([this, picker] { picker->setCurrent(std::to_string(m_frame.settings().days())); });
+    m_refills.back()();
     return picker;
 }
 
-QWidget* ModelAnalysisView::windowPicker()
+SegmentedPicker::Choices ModelAnalysisView::windowChoices() const
 {
     SegmentedPicker::Choices choices;
     for (const auto& series : m_frame.series(m_frame.selectedKind()))
         choices.emplace_back(series->window, ModelWindowStyle::windowLabel(series->window));
-    auto* picker = new SegmentedPicker(QStringLiteral("Allowance window"), choices);
+    return choices;
+}
+
+QWidget* ModelAnalysisView::windowPicker()
+{
+    auto* picker = new SegmentedPicker(QStringLiteral("Allowance window"), windowChoices());
     picker->setObjectName(QStringLiteral("windowPicker"));
-    const auto selected = m_frame.selectedSeries();
-    picker->setCurrent(selected ? selected->window : std::string());
     connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseWindow(value);
         scheduleRedraw();
     });
+    m_refills.emplace_back([this, picker] {
+        picker->setChoices(windowChoices());
+        const auto selected = m_frame.selectedSeries();
+        picker->setCurrent(selected ? selected->window : std::string());
+    });
+    m_refills.back()();
     return picker;
+}
+
+std::optional<ModelConsumptionPlot> ModelAnalysisView::consumptionPlot() const
+{
+    auto series = m_frame.selectedSeries();
+    if (!series)
+        return std::nullopt;
+    return ModelConsumptionPlot { std::move(series), m_frame.domain(), m_frame.gapTolerance(),
+        m_frame.settings().alignment() == "cycle", m_frame.inspection, m_frame.elapsedSelection, m_services.format };
 }
 
 UsageDriversContent ModelAnalysisView::driversContent(bool compact) const
@@ -329,7 +404,8 @@ QWidget* ModelAnalysisView::drivers(bool compact)
         emit actionsChanged();
     });
     view->setObjectName(QStringLiteral("usageDrivers"));
-    m_minuteFollowers.emplace_back([this, view, compact] { view->setContent(driversContent(compact)); });
+    m_refills.emplace_back(
+        [this, view, compact] { view->setContent(driversContent(compact), m_frame.selectedKind()); });
     return view;
 }
 
@@ -338,7 +414,7 @@ QWidget* ModelAnalysisView::workspace(int width)
     m_consumption = nullptr;
     m_inspector = nullptr;
     m_inspectorColumn = nullptr;
-    m_minuteFollowers.clear();
+    m_refills.clear();
     auto* holder = new QWidget;
     addWorkspace(AnalysisPieces::column(holder, 16), width);
     return holder;
@@ -347,7 +423,6 @@ QWidget* ModelAnalysisView::workspace(int width)
 void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
 {
     const std::string workspace = m_frame.settings().workspace();
-    m_workspaceFollowsMinute = workspace != "activity";
     if (workspace == "compare") {
         addCompare(column, width);
         return;
@@ -404,24 +479,22 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
     const ModelKind kind = m_frame.selectedKind();
     if (!m_frame.series(kind).empty())
         lines->addWidget(windowPicker());
-    if (auto series = m_frame.selectedSeries()) {
-        if (!series->cycles.empty()) {
+    if (auto plot = consumptionPlot()) {
+        if (!plot->series->cycles.empty()) {
             auto* alignment = new SegmentedPicker(
                 QStringLiteral("History alignment"), { { "date", "By date" }, { "cycle", "Since reset" } });
             alignment->setObjectName(QStringLiteral("alignmentPicker"));
-            alignment->setCurrent(m_frame.settings().alignment());
             alignment->setFixedWidth(205);
             connect(alignment, &SegmentedPicker::picked, this, [this](const std::string& value) {
                 m_frame.chooseAlignment(value);
                 scheduleRedraw();
             });
+            m_refills.emplace_back([this, alignment] { alignment->setCurrent(m_frame.settings().alignment()); });
+            m_refills.back()();
             lines->addWidget(alignment);
         }
-        ModelConsumptionPlot plot { std::move(series), m_frame.domain(), m_frame.gapTolerance(),
-            m_frame.settings().alignment() == "cycle", m_frame.inspection, m_frame.elapsedSelection,
-            m_services.format };
         auto* view = new ModelConsumptionPlotView(
-            std::move(plot), [this](std::optional<Date> selection, std::optional<double> elapsed) {
+            std::move(*plot), [this](std::optional<Date> selection, std::optional<double> elapsed) {
                 m_frame.inspection = selection;
                 m_frame.elapsedSelection = elapsed;
                 // The plot shows the selection already; only the inspector beside it follows.
@@ -431,7 +504,8 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
             });
         view->setObjectName(QStringLiteral("consumptionPlot"));
         m_consumption = view->chart();
-        m_minuteFollowers.emplace_back([this, view] { view->setDomain(m_frame.domain()); });
+        // The form of the workspace keeps a plot of the same form (workspaceForm).
+        m_refills.emplace_back([this, view] { view->setPlot(*consumptionPlot()); });
         lines->addWidget(view);
         lines->addWidget(AnalysisPieces::divider());
         lines->addWidget(drivers(true));
@@ -443,7 +517,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
     auto* side = new QWidget;
     m_inspectorColumn = AnalysisPieces::column(side, 12);
     redrawInspector();
-    m_minuteFollowers.emplace_back([this] { redrawInspector(); });
+    m_refills.emplace_back([this] { redrawInspector(); });
     if (width >= kWideConsumption) {
         column->addWidget(AnalysisPieces::besides(section, side, 220, 20));
     } else {
@@ -477,16 +551,17 @@ void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("planFit"));
     auto* lines = AnalysisPieces::column(holder, 12);
-    const QColor tint = ModelWindowStyle::color(m_frame.selectedKind());
     auto content = planFitContent();
-    AnalysisSections::planFit(lines, content, tint);
-    m_minuteFollowers.emplace_back([this, lines, tint, shown = std::move(content)]() mutable {
+    AnalysisSections::planFit(lines, content, ModelWindowStyle::color(m_frame.selectedKind()));
+    m_refills.emplace_back([this, lines, kind = m_frame.selectedKind(), shown = std::move(content)]() mutable {
         auto next = planFitContent();
-        if (next == shown)
+        const ModelKind selected = m_frame.selectedKind();
+        if (next == shown && selected == kind)
             return;
         clearLayout(lines);
-        AnalysisSections::planFit(lines, next, tint);
+        AnalysisSections::planFit(lines, next, ModelWindowStyle::color(selected));
         shown = std::move(next);
+        kind = selected;
     });
     column->addWidget(holder);
 }
@@ -521,8 +596,7 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
                 emit actionsChanged();
             } };
         auto* cell = new ModelComparisonColumnView(std::move(entry));
-        m_minuteFollowers.emplace_back(
-            [this, cell, kind] { cell->setTime(m_frame.domain(), m_frame.readingStatus(kind)); });
+        m_refills.emplace_back([this, cell, kind] { cell->setTime(m_frame.domain(), m_frame.readingStatus(kind)); });
         cell->openButton()->setObjectName(QString::fromStdString("compare:" + kind.rawValue));
         layout->addWidget(cell, static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);
     }
@@ -530,13 +604,18 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
         layout->setColumnStretch(c, 1);
     column->addWidget(grid);
     column->addWidget(AnalysisPieces::divider());
-    column->addWidget(
-        AnalysisPieces::text(m_frame.settings().provider() + " \u00b7 reset-cycle detail", TextStyle::headline));
+    auto* detail = AnalysisPieces::text({}, TextStyle::headline);
+    m_refills.emplace_back([this, detail] {
+        detail->setText(QString::fromStdString(m_frame.settings().provider() + " \u00b7 reset-cycle detail"));
+    });
+    m_refills.back()();
+    column->addWidget(detail);
     addPlanFit(column, false);
 }
 
 QWidget* ModelAnalysisView::details()
 {
+    m_ledger = nullptr;
     auto* holder = new QWidget;
     auto* column = AnalysisPieces::column(holder, 12);
     auto* disclosure = new DisclosureButton(QStringLiteral("Reading details and service status"));
@@ -572,8 +651,10 @@ QWidget* ModelAnalysisView::details()
         status->setObjectName(QStringLiteral("serviceAndFreshness"));
         lines->addWidget(status);
     } else {
-        lines->addWidget(new AnalysisSection(QStringLiteral("Reading ledger"),
-            AnalysisSections::readingLedger(m_frame.visibleRowRefs(), tables), std::nullopt, true));
+        m_ledger = new ReadingLedgerModel(m_frame.visibleRowRefs(), tables);
+        m_ledgerSource = ledgerSource();
+        lines->addWidget(new AnalysisSection(
+            QStringLiteral("Reading ledger"), AnalysisSections::readingLedger(m_ledger), std::nullopt, true));
     }
     column->addWidget(content);
     return holder;

@@ -10,11 +10,13 @@
 
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
 #include "Tallyvane/Models/Analysis/InspectorContent.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
 #include "Tallyvane/Models/Analysis/PlanFitContent.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
+#include "Tallyvane/Models/Plots/ModelConsumptionPlot.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
 class QTimer;
@@ -23,6 +25,8 @@ class QVBoxLayout;
 namespace tallyvane {
 
 class ChartView;
+class ReadingLedgerModel;
+class SegmentedPicker;
 
 // The models analysis page: one provider at a time in the analysis workspace (consumption with the
 // observation inspector, usage drivers, plan fit), every provider side by side in the compare
@@ -77,6 +81,8 @@ private:
         std::optional<Date> inspection {};
         std::optional<double> elapsedSelection {};
         bool detailsExpanded = false;
+        // What decides which sections the workspace has (see workspaceForm).
+        std::vector<bool> form {};
         bool operator==(const PartInputs&) const = default;
     };
     struct Part {
@@ -87,10 +93,18 @@ private:
 
     PartInputs inputs(int width) const;
     static PartInputs detailsInputs(const PartInputs& current);
+    // The inputs a workspace with these sections cannot take in place.
+    static PartInputs workspaceShape(const PartInputs& shown);
+    std::vector<bool> workspaceForm() const;
     // Builds the part anew unless it was built from these inputs; true when it did.
     bool place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build);
-    // Hands the new time to the kept workspace when the minute is all that changed; true when it did.
-    bool followMinute(const PartInputs& shown);
+    // Hands new choices, readings or time to the kept workspace when its sections stay the same;
+    // true when it did.
+    bool refill(const PartInputs& shown);
+    // Hands the ledger the rows of the current choice when they are others; true when it did.
+    bool refillLedger();
+    // What the ledger's rows are taken from.
+    PartInputs ledgerSource() const;
     void dataChanged();
     void scheduleRedraw();
     void redrawInspector();
@@ -104,6 +118,8 @@ private:
     QWidget* details();
     QWidget* periodPicker();
     QWidget* windowPicker();
+    SegmentedPicker::Choices windowChoices() const;
+    std::optional<ModelConsumptionPlot> consumptionPlot() const;
     QWidget* drivers(bool compact);
     UsageDriversContent driversContent(bool compact) const;
     PlanFitContent planFitContent() const;
@@ -122,14 +138,17 @@ private:
     Part m_workspace { 1 };
     Part m_details { 2 };
     QTimer* m_minute;
+    SegmentedPicker* m_providerPicker = nullptr;
+    SegmentedPicker* m_workspacePicker = nullptr;
+    ReadingLedgerModel* m_ledger = nullptr;
+    PartInputs m_ledgerSource; // the rows m_ledger shows
     ChartView* m_consumption = nullptr;
     QWidget* m_inspector = nullptr;
     QVBoxLayout* m_inspectorColumn = nullptr;
     InspectorContent m_inspectorContent; // what m_inspector shows
-    // The shown workspace's parts that read the time, each taking the new one in place; the
-    // activity explorer reads it throughout and is built again instead.
-    std::vector<std::function<void()>> m_minuteFollowers;
-    bool m_workspaceFollowsMinute = false;
+    // The shown workspace's parts that read the choices, the readings or the time, each taking
+    // the new ones in place; the activity explorer reads them throughout and is built again instead.
+    std::vector<std::function<void()>> m_refills;
 };
 
 } // namespace tallyvane

@@ -18,6 +18,13 @@ ReadingLedgerModel::ReadingLedgerModel(std::vector<const QuotaObservation*> rows
 {
 }
 
+void ReadingLedgerModel::setRows(std::vector<const QuotaObservation*> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
 int ReadingLedgerModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

@@ -21,6 +21,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // Shows other rows (another provider, a rebuild) in the same table.
+    void setRows(std::vector<const QuotaObservation*> rows);
     // The cells of a shown row (0 is the newest).
     ReadingTables::LedgerRow cells(int row) const;
 

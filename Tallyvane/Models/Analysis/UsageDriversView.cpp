@@ -26,10 +26,11 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
     m_content = content;
 }
 
-void UsageDriversView::setContent(UsageDriversContent content)
+void UsageDriversView::setContent(UsageDriversContent content, const ModelKind& kind)
 {
-    if (content == m_content)
+    if (content == m_content && kind == m_kind)
         return;
+    m_kind = kind;
     clearLayout(layout());
     lay(content);
     m_content = std::move(content);

@@ -16,9 +16,9 @@ public:
     UsageDriversView(const UsageDriversContent& content, const ModelKind& kind, bool compact,
         std::function<void()> openActivity, QWidget* parent = nullptr);
 
-    // Lays the view out again from newer content (the minute ages the reported days and notes);
-    // the same content leaves it as it is.
-    void setContent(UsageDriversContent content);
+    // Lays the view out again from newer content (the minute ages the reported days and notes) or
+    // another provider's; the same content of the same provider leaves it as it is.
+    void setContent(UsageDriversContent content, const ModelKind& kind);
 
 private:
     void lay(const UsageDriversContent& content);

@@ -14,14 +14,13 @@ namespace tallyvane {
 namespace {
 
 // The aligned mode's legend: the two cycles with their line styles.
-QWidget* cycleLegend(const ModelConsumptionPlot& plot, QWidget* parent)
+QWidget* cycleLegend(QLabel*& latest, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    auto* latest = plotLabel("—— Latest observed cycle", TextStyle::caption, Tone::primary, row);
-    TextStyles::applyColor(*latest, ModelWindowStyle::color(plot.series->kind));
+    latest = plotLabel("—— Latest observed cycle", TextStyle::caption, Tone::primary, row);
     layout->addWidget(latest);
     layout->addWidget(plotLabel("- - Previous observed cycle", TextStyle::caption, Tone::secondary, row));
     layout->addStretch(1);
@@ -49,7 +48,7 @@ ModelConsumptionPlotView::ModelConsumptionPlotView(ModelConsumptionPlot plot, On
     layout->addWidget(m_chart);
     if (m_plot.isAligned()) {
         layout->addWidget(plotLabel("Hours since each cycle’s reset", TextStyle::caption, Tone::secondary, this));
-        layout->addWidget(cycleLegend(m_plot, this));
+        layout->addWidget(cycleLegend(m_latestCycle, this));
     }
     m_inspector = new ReadingTimeInspector(this);
     layout->addWidget(m_inspector);
@@ -67,15 +66,26 @@ ModelConsumptionPlotView::ModelConsumptionPlotView(ModelConsumptionPlot plot, On
 
 void ModelConsumptionPlotView::refresh()
 {
+    if (m_latestCycle)
+        TextStyles::applyColor(*m_latestCycle, ModelWindowStyle::color(m_plot.series->kind));
     m_chart->setContent(m_plot.content());
     m_inspector->setContent(m_plot.inspectorTimes(), m_plot.inspectorSelection(), m_plot.inspectorTitle(), true);
 }
 
-void ModelConsumptionPlotView::setDomain(std::pair<Date, Date> domain)
+void ModelConsumptionPlotView::setPlot(ModelConsumptionPlot plot)
 {
-    m_plot.domain = domain;
-    if (m_chart)
+    // The minute moves the domain alone: the inspector's times of the kept series stay.
+    const bool sameTimes = plot.series == m_plot.series && plot.aligned == m_plot.aligned
+        && plot.selection == m_plot.selection && plot.elapsedSelection == m_plot.elapsedSelection;
+    m_plot = std::move(plot);
+    setAccessibleName(QString::fromStdString(m_plot.accessibilityLabel()));
+    if (!m_chart)
+        return;
+    m_chart->setAccessibleName(accessibleName());
+    if (sameTimes)
         m_chart->setContent(m_plot.content());
+    else
+        refresh();
 }
 
 void ModelConsumptionPlotView::changed()

@@ -26,8 +26,8 @@ public:
     const ModelConsumptionPlot& plot() const { return m_plot; }
     ChartView* chart() const { return m_chart; }
     ReadingTimeInspector* inspector() const { return m_inspector; }
-    // The minute moved the dates shown: only the chart reads them (its range and reset rules).
-    void setDomain(std::pair<Date, Date> domain);
+    // Another plot of the same form (both empty, or both drawn and aligned alike), shown in place.
+    void setPlot(ModelConsumptionPlot plot);
 
 private:
     void refresh();
@@ -37,6 +37,7 @@ private:
     OnSelection m_onSelection;
     ChartView* m_chart = nullptr;
     ReadingTimeInspector* m_inspector = nullptr;
+    QLabel* m_latestCycle = nullptr; // the aligned legend's entry in the provider's colour
 };
 
 } // namespace tallyvane

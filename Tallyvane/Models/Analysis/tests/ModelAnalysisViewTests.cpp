@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <map>
+
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
@@ -43,16 +45,24 @@ protected:
         m_view.reset();
         AnalysisTest::TearDown();
     }
+    // A page over the fixture's model and store, shown at `size`.
+    std::unique_ptr<ModelAnalysisView> page(QSize size, bool detailsExpanded = false)
+    {
+        auto built = std::make_unique<ModelAnalysisView>(ModelAnalysisView::Services { .model = model(),
+            .store = store(),
+            .defaults = *m_defaults,
+            .clock = m_clock,
+            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
+        built->resize(size);
+        if (detailsExpanded)
+            built->setDetailsExpanded(true);
+        built->show();
+        return built;
+    }
     ModelAnalysisView& view(int width = 1000)
     {
         if (!m_view) {
-            m_view = std::make_unique<ModelAnalysisView>(ModelAnalysisView::Services { .model = model(),
-                .store = store(),
-                .defaults = *m_defaults,
-                .clock = m_clock,
-                .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
-            m_view->resize(width, 900);
-            m_view->show();
+            m_view = page({ width, 900 });
         } else if (m_view->width() != width) {
             m_view->resize(width, 900);
         }
@@ -226,26 +236,129 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
             EXPECT_FALSE(widget.isNull()) << "the minute rebuilt a widget of the workspace";
         EXPECT_NE(std::pair(texts(m_view->widget()), chartEnds(m_view->widget())), before)
             << "nothing shown reads the time";
-        ModelAnalysisView fresh({ .model = model(),
-            .store = store(),
-            .defaults = *m_defaults,
-            .clock = m_clock,
-            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } });
-        fresh.resize(m_view->size());
-        fresh.show();
-        EXPECT_EQ(texts(m_view->widget()), texts(fresh.widget()));
-        EXPECT_EQ(chartEnds(m_view->widget()), chartEnds(fresh.widget()));
+        const auto fresh = page(m_view->size());
+        EXPECT_EQ(texts(m_view->widget()), texts(fresh->widget()));
+        EXPECT_EQ(chartEnds(m_view->widget()), chartEnds(fresh->widget()));
     }
 
-    // The minute together with another choice builds the workspace again.
+    // The minute together with a new reading, which the compare cards are built from, builds the
+    // workspace again.
     m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
     QPointer<QWidget> grid = find("compareGrid");
     ASSERT_FALSE(grid.isNull());
-    m_defaults->set(ModelAnalysisSettings::kDaysKey, { 30.0 });
+    publish("claude", reading({ window("7 days", 20, ahead(4 * kDay)) }));
     m_clock.advance(Seconds(60));
     m_view->tick();
     EXPECT_TRUE(grid.isNull());
     EXPECT_NE(find("compareGrid"), nullptr);
+}
+
+// What a page shows, part by part in the page's order and widget by widget: label texts, chart
+// ranges and series, pickers' choices and checked values, the ledger's rows, column widths and
+// newest row.
+std::vector<std::string> shownContent(const QWidget* page)
+{
+    QWidgetList widgets;
+    for (int at = 0; at < page->layout()->count(); ++at)
+        if (QWidget* part = page->layout()->itemAt(at)->widget())
+            widgets << part->findChildren<QWidget*>();
+    std::vector<std::string> shown;
+    for (const auto* widget : widgets) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            shown.push_back("label " + label->text().toStdString());
+        } else if (const auto* chart = qobject_cast<const ChartView*>(widget)) {
+            const ChartContent& content = chart->content();
+            std::string line = "chart " + chart->accessibleName().toStdString();
+            if (content.xDomain)
+                line += " " + std::to_string(content.xDomain->first) + "-" + std::to_string(content.xDomain->second);
+            for (const auto& series : content.series) {
+                line += " | " + series.name + " " + series.colorKey + " " + series.fixedColor.name().toStdString() + " "
+                    + std::to_string(series.points.size());
+                if (!series.points.empty())
+                    line += " " + std::to_string(series.points.back().y);
+            }
+            shown.push_back(line);
+        } else if (const auto* picker = qobject_cast<const SegmentedPicker*>(widget)) {
+            std::string line = "picker " + picker->objectName().toStdString() + " " + picker->current();
+            for (const auto* button : picker->findChildren<QAbstractButton*>())
+                line += " " + button->text().toStdString();
+            shown.push_back(line);
+        } else if (const auto* table = qobject_cast<const QTableView*>(widget);
+                   table && table->objectName() == QLatin1String("readingLedger")) {
+            const auto* model = table->model();
+            std::string line = "ledger " + std::to_string(model->rowCount());
+            for (int column = 0; column < model->columnCount(); ++column)
+                line += " " + std::to_string(table->columnWidth(column)) + " "
+                    + model->index(0, column).data().toString().toStdString();
+            shown.push_back(line);
+        }
+    }
+    return shown;
+}
+
+// A choice keeps the parts whose sections stay and hands them the new content: what they show is
+// what a page built afresh with that choice shows. A choice that changes the sections builds them.
+TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
+{
+    struct Case {
+        const char* name;
+        std::string workspace, topic;
+        std::function<void(ModelAnalysisFrame&)> choose;
+        std::vector<const char*> kept, replaced;
+    };
+    const auto provider = [](const char* name) { return [name](ModelAnalysisFrame& f) { f.chooseProvider(name); }; };
+    const std::vector<Case> cases {
+        { "provider", "analysis", "consumption", provider("Claude"),
+            { "providerPicker", "topicPicker", "periodPicker", "windowPicker", "consumptionPlot", "usageDrivers",
+                "readingLedger" },
+            {} },
+        { "window", "analysis", "consumption", [](ModelAnalysisFrame& f) { f.chooseWindow("7 days"); },
+            { "windowPicker", "alignmentPicker", "consumptionPlot", "usageDrivers", "readingLedger" }, {} },
+        { "day range", "analysis", "consumption", [](ModelAnalysisFrame& f) { f.chooseDays(1); },
+            { "periodPicker", "consumptionPlot", "readingLedger" }, {} },
+        { "provider in the plan fit", "analysis", "fit", provider("Claude"), { "windowPicker", "planFit" }, {} },
+        { "provider while comparing", "compare", "consumption", provider("Claude"),
+            { "compareGrid", "windowPicker", "planFit", "readingLedger" }, {} },
+        { "provider without history", "analysis", "consumption", provider("Claude \u00b7 Team"),
+            { "providerPicker", "readingLedger" }, { "consumptionPlot" } },
+        { "topic", "analysis", "consumption", [](ModelAnalysisFrame& f) { f.settings().setTopic("fit"); },
+            { "providerPicker", "readingLedger" }, { "topicPicker" } },
+        { "workspace", "analysis", "consumption", [](ModelAnalysisFrame& f) { f.settings().setWorkspace("compare"); },
+            { "providerPicker", "workspacePicker", "readingLedger" }, { "periodPicker" } },
+        { "details page", "analysis", "consumption",
+            [](ModelAnalysisFrame& f) { f.settings().setDetailPage("current"); },
+            { "consumptionPlot", "providerPicker" }, { "detailPicker", "readingLedger" } },
+    };
+    for (const auto& choice : cases) {
+        SCOPED_TRACE(choice.name);
+        m_view.reset();
+        for (const auto& [key, value] :
+            std::vector<std::pair<const char*, std::string>> { { ModelAnalysisSettings::kProviderKey, "Codex" },
+                { ModelAnalysisSettings::kWindowKey, "" }, { ModelAnalysisSettings::kDetailKey, "readings" },
+                { ModelAnalysisSettings::kWorkspaceKey, choice.workspace },
+                { ModelAnalysisSettings::kTopicKey, choice.topic } })
+            m_defaults->set(key, { value });
+        m_defaults->set(ModelAnalysisSettings::kDaysKey, { 7.0 });
+        view().setDetailsExpanded(true);
+        m_view->appear();
+        std::map<std::string, QPointer<QWidget>> before;
+        for (const char* name : choice.kept)
+            before[name] = find(name);
+        for (const char* name : choice.replaced)
+            before[name] = find(name);
+
+        choice.choose(m_view->frame());
+        m_view->redraw();
+        for (const char* name : choice.kept) {
+            EXPECT_NE(before[name], nullptr) << name;
+            EXPECT_EQ(find(name), before[name].data()) << name << " was built again";
+        }
+        for (const char* name : choice.replaced)
+            EXPECT_TRUE(before[name].isNull()) << name << " was kept";
+        const auto fresh = page(m_view->size(), true);
+        fresh->redraw();
+        EXPECT_EQ(shownContent(m_view->widget()), shownContent(fresh->widget()));
+    }
 }
 
 TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheMinute)
