@@ -57,6 +57,9 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
     m_minute->start();
     connect(&m_services.store, &UsageStore::detailedChanged, this, [this] {
         m_frame.reload();
+        // The open ledger points into the rows just replaced: it takes the new ones now, before
+        // anything paints it, and not at the redraw.
+        refillLedger();
         dataChanged();
         emit actionsChanged();
     });

@@ -381,6 +381,10 @@ TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheM
     EXPECT_EQ(find<QTableView>("readingLedger"), ledger);
 
     publish("codex", reading({ window("5 hours", 40, ahead(3'600)), window("7 days", 13, ahead(5 * kDay)) }));
+    // The ledger reads the page's rows, which the publication replaced: it follows them before the
+    // redraw, so nothing paints it from the former rows in between.
+    EXPECT_EQ(ledger->model()->rowCount(), static_cast<int>(m_view->frame().visibleRows().size()));
+    EXPECT_TRUE(ledger->model()->data(ledger->model()->index(0, 0)).isValid());
     QCoreApplication::processEvents();
     ledger = find<QTableView>("readingLedger");
     ASSERT_NE(ledger, nullptr);
