@@ -61,7 +61,9 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 [[ -n $app ]] || { echo "the program did not start" >&2; exit 1; }
-sleep 30 # launch, first passes, first process cycles, archives loaded
+# Launch, first passes and process cycles, archives loaded; and the sleepers, started with the
+# program, are past the young-process watch (60 s), which an idle machine never starts again.
+sleep 75
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
 # "<tid>\t<name>\t<ns on a CPU>" per thread, from schedstat, finer than stat's ticks.
 threadTimes() {
