@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxStatBytes = 4096;
 constexpr std::size_t kMaxStatusBytes = 16 * 1024;
-constexpr std::size_t kMaxKeptDescriptors = 32 * 1024;
+constexpr std::size_t kMaxKeptStatFiles = 16 * 1024;
 
 using ProcPidFiles::PidPath;
 
@@ -71,9 +71,8 @@ ProcTableSource::ProcTableSource(
     // The other half stays for everything else the program opens.
     struct rlimit files { };
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0)
-        m_maxKeptDescriptors = files.rlim_cur == RLIM_INFINITY
-            ? kMaxKeptDescriptors
-            : std::min<rlim_t>(files.rlim_cur / 2, kMaxKeptDescriptors);
+        m_maxStatFiles = files.rlim_cur == RLIM_INFINITY ? kMaxKeptStatFiles
+                                                         : std::min<rlim_t>(files.rlim_cur / 2, kMaxKeptStatFiles);
 }
 
 std::vector<std::int32_t> ProcTableSource::pids()
@@ -122,100 +121,38 @@ void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
             std::erase_if(m_status, unlisted);
     }
     std::lock_guard lock(m_filesMutex);
-    m_listed = listed.size();
-    if (m_files.size() > listed.size()) {
-        std::erase_if(m_files, [&](const auto& item) {
-            if (!unlisted(item))
-                return false;
-            m_keptDescriptors -= item.second.descriptors();
-            return true;
-        });
-    }
+    if (m_statFiles.size() > listed.size())
+        std::erase_if(m_statFiles, unlisted);
 }
 
-ProcTableSource::PidFiles ProcTableSource::openFiles(std::int32_t pid, bool withFolder) const
-{
-    PidFiles files;
-    if (!withFolder) {
-        files.stat.reset(::openat(m_proc.get(), PidPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        return files;
-    }
-    files.folder.reset(::openat(m_proc.get(), PidPath(pid, "").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (files.folder.get() >= 0)
-        files.stat.reset(::openat(files.folder.get(), "stat", O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    return files;
-}
-
-std::optional<std::uint32_t> ProcTableSource::ownerOf(const PidFiles& files, std::int32_t pid) const
-{
-    // The kernel works the owner of a <pid> folder out at each look, also through a descriptor
-    // kept open. Once the process ended, that look says root rather than failing; its stat file,
-    // read just before, caught nearly all of those.
-    struct stat folder { };
-    const int result = files.folder.get() >= 0 ? ::fstat(files.folder.get(), &folder)
-                                               : ::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0);
-    if (result != 0)
-        return std::nullopt;
-    return folder.st_uid;
-}
-
-void ProcTableSource::keep(std::int32_t pid, PidFiles files)
-{
-    // Folders only while every listed process could keep both, so stat files, which spare more,
-    // never go without for them.
-    if (m_keptDescriptors + 1 > m_maxKeptDescriptors)
-        return;
-    if (files.folder.get() >= 0
-        && (m_keptDescriptors + 2 > m_maxKeptDescriptors || 2 * m_listed > m_maxKeptDescriptors))
-        files.folder.reset();
-    m_keptDescriptors += files.descriptors();
-    m_files.emplace(pid, std::move(files));
-}
-
-std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid, std::uint32_t* folderOwner)
+std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
 {
     thread_local std::string buffer;
     buffer.resize(kMaxStatBytes);
     std::lock_guard lock(m_filesMutex);
-    if (const auto kept = m_files.find(pid); kept != m_files.end()) {
-        if (auto text = ProcFile::rereadRecord(kept->second.stat.get(), buffer)) {
-            if (!folderOwner)
-                return text;
-            if (const auto owner = ownerOf(kept->second, pid)) {
-                *folderOwner = *owner;
-                return text;
-            }
-        }
-        // The process ended; another may hold its pid now.
-        m_keptDescriptors -= kept->second.descriptors();
-        m_files.erase(kept);
+    if (const auto kept = m_statFiles.find(pid); kept != m_statFiles.end()) {
+        if (auto text = ProcFile::rereadRecord(kept->second.get(), buffer))
+            return text;
+        m_statFiles.erase(kept); // the process ended; another may hold its pid now
     }
-    PidFiles files = openFiles(pid, folderOwner != nullptr);
-    if (files.stat.get() < 0)
+    FileDescriptor file(::openat(m_proc.get(), PidPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
         return std::nullopt;
-    auto text = ProcFile::rereadRecord(files.stat.get(), buffer);
-    if (!text)
-        return std::nullopt;
-    if (folderOwner) {
-        const auto owner = ownerOf(files, pid);
-        if (!owner)
-            return std::nullopt;
-        *folderOwner = *owner;
-    }
-    keep(pid, std::move(files));
+    auto text = ProcFile::rereadRecord(file.get(), buffer);
+    if (text && m_statFiles.size() < m_maxStatFiles)
+        m_statFiles.emplace(pid, std::move(file));
     return text;
 }
 
-std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_t pid, bool withOwner)
+std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_t pid)
 {
-    std::uint32_t owner = 0;
-    const auto text = statText(pid, withOwner ? &owner : nullptr);
+    const auto text = statText(pid);
     if (!text)
         return std::nullopt;
     auto stat = ProcPidFormats::stat(*text);
     if (!stat)
         return std::nullopt;
-    StatEntry result { {}, std::move(*stat), owner };
+    StatEntry result { {}, std::move(*stat) };
     result.entry.pid = pid;
     result.entry.ppid = result.stat.ppid;
     result.entry.name = result.stat.name;
@@ -227,7 +164,7 @@ std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_
 
 std::optional<ProcessEntry> ProcTableSource::times(std::int32_t pid)
 {
-    auto read = statEntry(pid, false);
+    auto read = statEntry(pid);
     if (!read)
         return std::nullopt;
     return std::move(read->entry);
@@ -235,18 +172,22 @@ std::optional<ProcessEntry> ProcTableSource::times(std::int32_t pid)
 
 std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMemory)
 {
-    // The folder belongs to the effective user: it stands in for status's user where memory is
-    // not asked for, and tells when a cached status no longer holds where it is.
-    auto read = statEntry(pid, true);
+    auto read = statEntry(pid);
     if (!read)
         return std::nullopt;
     const auto& stat = read->stat;
     auto& result = read->entry;
+
+    // The folder belongs to the effective user: it stands in for status's user where memory is
+    // not asked for, and tells when a cached status no longer holds where it is.
+    struct stat folder { };
+    if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0)
+        return std::nullopt;
     if (!withMemory) {
-        result.uid = read->folderOwner;
+        result.uid = folder.st_uid;
         return std::move(result);
     }
-    const auto status = statusFigures(pid, stat.startTicks, read->folderOwner);
+    const auto status = statusFigures(pid, stat.startTicks, folder.st_uid);
     if (!status)
         return std::nullopt;
     result.uid = status->effectiveUid;

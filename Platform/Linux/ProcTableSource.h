@@ -18,18 +18,16 @@ namespace tallyvane {
 // status (effective user, footprint = RssAnon + RssShmem + VmSwap, swapped), cmdline, cgroup and
 // the exe link. The boot time is read once, so a process's start never jitters between reads.
 //
-// A full read costs stat and one look at the owner of the <pid> folder per process. status costs as much
+// A full read costs stat and one stat call on the <pid> folder per process. status costs as much
 // as stat to read, and footprints change slowly, so its figures are kept per process (pid and
 // start) and read again only after kStatusRefresh, or when the folder's owner changes: the
 // folder's owner is the effective user (its dumpability shows only on the files inside), so a
 // setuid change shows there. The resident size is stat's rss, the kernel's quick read
 // of the counters VmRSS sums exactly: it may lag by less than a per-CPU batch of pages (some
 // hundred kB on a small machine), while the footprint the meters show comes exact from status.
-// Each process's stat file is kept open once read, and with it the <pid> folder it was opened
-// from (up to half the descriptors the program may open, stat files first): stat is read again
-// with one pread and the owner taken with one fstat, which the kernel answers afresh without a
-// walk of the path. A descriptor of an ended process reads nothing, not the figures of a later
-// process at its pid, so both are then dropped and the path opened afresh.
+// Each process's stat file is kept open once read (up to half the descriptors the program may
+// open) and read again with one pread: a descriptor of an ended process reads nothing, not the
+// figures of a later process at its pid, so it is then dropped and the path opened afresh.
 // Used from several threads: the caches have their own mutexes.
 class ProcTableSource final : public ProcessTableSource {
 public:
@@ -68,27 +66,14 @@ private:
         std::uint64_t swapped = 0;
     };
 
-    // One process's open files: stat, opened through the folder, so both are the same process's.
-    // The folder is closed (-1) where only stat was asked for or the budget held only stat.
-    struct PidFiles {
-        FileDescriptor stat;
-        FileDescriptor folder;
-        std::size_t descriptors() const { return (stat.get() >= 0 ? 1 : 0) + (folder.get() >= 0 ? 1 : 0); }
-    };
-    // One stat read: the entry without user or memory, the fields it came from and, when asked
-    // for, the owner of the process's folder.
+    // One stat read: the entry without user or memory, and the fields it came from.
     struct StatEntry {
         ProcessEntry entry;
         ProcPidFormats::Stat stat;
-        std::uint32_t folderOwner = 0;
     };
-    std::optional<StatEntry> statEntry(std::int32_t pid, bool withOwner);
-    // stat's text through the kept descriptor, or a new one, in the calling thread's buffer, and
-    // the folder's owner when asked for.
-    std::optional<std::string_view> statText(std::int32_t pid, std::uint32_t* folderOwner);
-    PidFiles openFiles(std::int32_t pid, bool withFolder) const;
-    std::optional<std::uint32_t> ownerOf(const PidFiles& files, std::int32_t pid) const;
-    void keep(std::int32_t pid, PidFiles files);
+    std::optional<StatEntry> statEntry(std::int32_t pid);
+    // stat's text through the kept descriptor, or a new one; in the calling thread's buffer.
+    std::optional<std::string_view> statText(std::int32_t pid);
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
     void forgetAllBut(const std::vector<std::int32_t>& listed);
@@ -106,10 +91,8 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::int32_t, StatusFigures> m_status; // by pid
     std::mutex m_filesMutex;
-    std::unordered_map<std::int32_t, PidFiles> m_files; // by pid
-    std::size_t m_keptDescriptors = 0;
-    std::size_t m_maxKeptDescriptors = 0;
-    std::size_t m_listed = 0; // processes at the last listing
+    std::unordered_map<std::int32_t, FileDescriptor> m_statFiles; // by pid
+    std::size_t m_maxStatFiles = 0;
 };
 
 } // namespace tallyvane

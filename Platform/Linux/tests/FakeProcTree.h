@@ -56,17 +56,7 @@ public:
         std::filesystem::create_directories(m_root / fmt::format("{}", pid));
         std::ofstream(m_root / fmt::format("{}", pid) / name, std::ios::binary | std::ios::trunc) << text;
     }
-    // As in /proc, the files of an ended process read nothing also through descriptors kept open.
-    void removeProcess(std::int64_t pid)
-    {
-        const auto folder = m_root / fmt::format("{}", pid);
-        std::error_code error;
-        for (const auto& file : std::filesystem::recursive_directory_iterator(folder, error)) {
-            if (file.is_regular_file() && !file.is_symlink())
-                std::filesystem::resize_file(file.path(), 0, error);
-        }
-        std::filesystem::remove_all(folder);
-    }
+    void removeProcess(std::int64_t pid) { std::filesystem::remove_all(m_root / fmt::format("{}", pid)); }
 
 private:
     std::filesystem::path fds(std::int64_t pid) const { return m_root / fmt::format("{}", pid) / "fd"; }

@@ -62,24 +62,16 @@ private:
     FileDescriptor m_done;
 };
 
-// This process's open descriptors on /proc/<pid> folders and /proc/<pid>/stat files.
-struct ProcDescriptors {
-    int folders = 0;
-    int statFiles = 0;
-};
-
-ProcDescriptors procDescriptors()
+// How many /proc/<pid>/stat files this process has open.
+int openStatFiles()
 {
-    static const std::regex folder(R"(/proc/\d+)");
     static const std::regex stat(R"(/proc/\d+/stat)");
-    ProcDescriptors counted;
+    int count = 0;
     for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
-        const auto target = std::filesystem::read_symlink(link.path(), error).string();
-        counted.folders += std::regex_match(target, folder) ? 1 : 0;
-        counted.statFiles += std::regex_match(target, stat) ? 1 : 0;
+        count += std::regex_match(std::filesystem::read_symlink(link.path(), error).string(), stat) ? 1 : 0;
     }
-    return counted;
+    return count;
 }
 
 // Lowers the soft limit of open files for the life of the object.
@@ -102,8 +94,8 @@ private:
 
 } // namespace
 
-// The owner of a process's folder is its effective user; read through the descriptors kept from
-// the first look, each change still shows, and a changed owner has status read again.
+// The owner of a process's folder is its effective user; with the stat file kept from the first
+// look, each change still shows, and a changed owner has status read again.
 TEST(ProcTableSourceKeptFiles, AChangeOfEffectiveUserShowsOnTheNextLook)
 {
     if (::geteuid() != 0)
@@ -120,7 +112,7 @@ TEST(ProcTableSourceKeptFiles, AChangeOfEffectiveUserShowsOnTheNextLook)
     const auto first = source.entry(child.pid(), false);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->uid, 0u);
-    ASSERT_GE(procDescriptors().folders, 1) << "the folder is kept";
+    ASSERT_GE(openStatFiles(), 1) << "the stat file is kept";
 
     for (const std::uint32_t user : { kNobody, 0u }) {
         ASSERT_TRUE(child.step());
@@ -133,24 +125,22 @@ TEST(ProcTableSourceKeptFiles, AChangeOfEffectiveUserShowsOnTheNextLook)
     }
 }
 
-// A process's folder is kept with its stat file only while every listed process could keep both
-// within half the soft limit; stat files come first, and nothing is kept beyond the budget.
-TEST(ProcTableSourceKeptFiles, KeepsFoldersOnlyWhileTheBudgetHoldsThemAll)
+// Each process's stat file stays open once read, up to half the soft limit of open files, and is
+// closed with the source.
+TEST(ProcTableSourceKeptFiles, KeepsStatFilesWithinHalfTheSoftLimit)
 {
-    const auto before = procDescriptors();
+    const int before = openStatFiles();
     std::array<SteppingChild, 4> children { SteppingChild([](int) {}), SteppingChild([](int) {}),
         SteppingChild([](int) {}), SteppingChild([](int) {}) };
     {
         ProcTableSource source;
         for (const auto& child : children)
             ASSERT_TRUE(source.entry(child.pid(), true));
-        const auto kept = procDescriptors();
-        EXPECT_EQ(kept.folders - before.folders, int(children.size()));
-        EXPECT_EQ(kept.statFiles - before.statFiles, int(children.size()));
+        EXPECT_EQ(openStatFiles() - before, int(children.size()));
         for (const auto& child : children)
             EXPECT_TRUE(source.entry(child.pid(), false)) << "read again through them";
     }
-    EXPECT_EQ(procDescriptors().statFiles, before.statFiles);
+    EXPECT_EQ(openStatFiles(), before);
 
     constexpr rlim_t kLimit = 16;
     std::optional<FileLimit> limit(std::in_place, kLimit);
@@ -158,12 +148,9 @@ TEST(ProcTableSourceKeptFiles, KeepsFoldersOnlyWhileTheBudgetHoldsThemAll)
     ProcTableSource small;
     limit.reset(); // the source took its budget at construction
     const auto listed = small.pids();
-    ASSERT_GT(listed.size(), kLimit / 4) << "more processes than the budget keeps in pairs";
     std::size_t read = 0;
     for (const auto pid : listed)
         read += small.entry(pid, true) ? 1 : 0;
     ASSERT_GT(read, kLimit / 2);
-    const auto kept = procDescriptors();
-    EXPECT_EQ(kept.folders, before.folders);
-    EXPECT_EQ(kept.statFiles - before.statFiles, int(kLimit / 2));
+    EXPECT_EQ(openStatFiles() - before, int(kLimit / 2));
 }
