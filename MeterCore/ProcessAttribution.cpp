@@ -85,9 +85,20 @@ bool startsWithAny(std::string_view path, const auto& prefixes)
         prefixes.begin(), prefixes.end(), [path](std::string_view prefix) { return path.starts_with(prefix); });
 }
 
+// The last component of a path; trailing slashes do not count, and "/" is its own.
+std::string_view lastComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos || path.size() == 1)
+        return path;
+    return path.substr(slash + 1);
+}
+
 bool isWebContent(const std::optional<std::string>& path)
 {
-    return path && executableName({}, path) == "WebKitWebProcess";
+    return path && lastComponent(*path) == "WebKitWebProcess";
 }
 
 } // namespace
@@ -141,15 +152,7 @@ std::optional<std::string> scriptPath(const std::vector<std::string>& arguments)
 
 std::string executableName(const std::string& name, const std::optional<std::string>& path)
 {
-    if (!path)
-        return name;
-    std::string_view text(*path);
-    while (text.size() > 1 && text.ends_with('/'))
-        text.remove_suffix(1);
-    const auto slash = text.rfind('/');
-    if (slash == std::string_view::npos || text.size() == 1)
-        return std::string(text);
-    return std::string(text.substr(slash + 1));
+    return path ? std::string(lastComponent(*path)) : name;
 }
 
 std::string commandLabel(
@@ -226,10 +229,15 @@ std::optional<std::string> applicationIdOfUnit(std::string_view unit)
 std::optional<std::string> applicationId(const ProcessReading& reading)
 {
     if (reading.cgroup) {
-        auto parts = split(*reading.cgroup, '/');
-        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-            if (auto id = applicationIdOfUnit(*part))
+        // Innermost unit first; asked for every process of every pass, so no list of parts is made.
+        std::string_view rest = *reading.cgroup;
+        while (true) {
+            const auto slash = rest.rfind('/');
+            if (auto id = applicationIdOfUnit(slash == std::string_view::npos ? rest : rest.substr(slash + 1)))
                 return id;
+            if (slash == std::string_view::npos)
+                break;
+            rest = rest.substr(0, slash);
         }
     }
     if (reading.sandboxApp && !reading.sandboxApp->empty())
@@ -246,7 +254,9 @@ bool isSystemCgroup(std::string_view cgroup)
 {
     bool system = false;
     bool userManager = false;
-    for (const auto part : split(cgroup, '/')) {
+    for (std::string_view rest = cgroup;;) {
+        const auto slash = rest.find('/');
+        const auto part = rest.substr(0, slash);
         if (part == "system.slice" || part == "init.scope" || part == "session.slice")
             system = true;
         // The user manager's own services; its applications carry an "app-" unit, found before.
@@ -255,8 +265,10 @@ bool isSystemCgroup(std::string_view cgroup)
         // A job the user started with systemd-run is the user's own.
         if (userManager && part.starts_with("run-") && (part.ends_with(".service") || part.ends_with(".scope")))
             return false;
+        if (slash == std::string_view::npos)
+            return system;
+        rest.remove_prefix(slash + 1);
     }
-    return system;
 }
 
 bool runsUserProgram(const ProcessReading& reading)
@@ -265,12 +277,15 @@ bool runsUserProgram(const ProcessReading& reading)
         || (reading.script && startsWithAny(*reading.script, homePathPrefixes));
 }
 
-std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
+namespace {
+
+// `find(pid)` gives the reading of a pid, or null.
+template <class Find> std::string groupOf(std::int32_t pid, Find&& find)
 {
-    const auto found = byPid.find(pid);
-    if (found == byPid.end())
+    const ProcessReading* found = find(pid);
+    if (!found)
         return std::string(macOSGroup);
-    const auto& reading = found->second;
+    const auto& reading = *found;
     if (isWebContent(reading.path))
         return std::string(webPagesGroup);
     if (pid > 1) {
@@ -280,12 +295,12 @@ std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
         std::optional<std::string> outermost;
         std::unordered_set<std::int32_t> visited { pid };
         for (std::int32_t current = reading.ppid; current >= 2;) {
-            const auto step = byPid.find(current);
-            if (step == byPid.end() || !visited.insert(current).second)
+            const ProcessReading* step = find(current);
+            if (!step || !visited.insert(current).second)
                 break;
-            if (auto id = applicationId(step->second))
+            if (auto id = applicationId(*step))
                 outermost = std::move(id);
-            current = step->second.ppid;
+            current = step->ppid;
         }
         if (outermost)
             return *outermost;
@@ -296,6 +311,24 @@ std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
     if (reading.cgroup && isSystemCgroup(*reading.cgroup))
         return std::string(macOSGroup);
     return std::string(isSystemPath(reading.path) ? macOSGroup : commandLineGroup);
+}
+
+} // namespace
+
+std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
+{
+    return groupOf(pid, [&byPid](std::int32_t at) -> const ProcessReading* {
+        const auto found = byPid.find(at);
+        return found == byPid.end() ? nullptr : &found->second;
+    });
+}
+
+std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid)
+{
+    return groupOf(pid, [&byPid](std::int32_t at) -> const ProcessReading* {
+        const auto found = byPid.find(at);
+        return found == byPid.end() ? nullptr : found->second;
+    });
 }
 
 } // namespace tallyvane::ProcessAttribution

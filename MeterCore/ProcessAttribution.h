@@ -58,8 +58,10 @@ inline constexpr std::array<std::string_view, 3> homePathPrefixes {
 };
 
 using ReadingsByPid = std::unordered_map<std::int32_t, ProcessReading>;
-using NanosByIdentity = std::unordered_map<std::string, std::uint64_t>;
-using PercentByIdentity = std::unordered_map<std::string, double>;
+// The same, pointing into a pass that outlives it: a pass is grouped without copying a reading.
+using ReadingPointersByPid = std::unordered_map<std::int32_t, const ProcessReading*>;
+using NanosByIdentity = std::unordered_map<ProcessKey, std::uint64_t>;
+using PercentByIdentity = std::unordered_map<ProcessKey, double>;
 
 // Whether an executable's label comes from its arguments: an interpreter name in any case, or a
 // name starting with "python".
@@ -113,6 +115,7 @@ bool runsUserProgram(const ProcessReading& reading);
 // system service such as cron started; else macOSGroup for processes in system units
 // (isSystemCgroup) and system paths, and commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
+std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid);
 
 // The process whose count of reaped children holds an ended process's CPU time: its parent, or,
 // when that ended too (`endedParents`: pid -> ppid of the processes that ended), the nearest

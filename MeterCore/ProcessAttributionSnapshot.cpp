@@ -10,7 +10,7 @@ namespace {
 constexpr double nanosPerSecond = 1e9;
 
 template <class Map>
-typename Map::mapped_type valueOr(const Map& map, const std::string& key, typename Map::mapped_type fallback)
+typename Map::mapped_type valueOr(const Map& map, const ProcessKey& key, typename Map::mapped_type fallback)
 {
     const auto found = map.find(key);
     return found == map.end() ? fallback : found->second;
@@ -29,7 +29,7 @@ struct Pass {
     Date time;
     double interval;
 
-    double cpuPercent(const ProcessReading& reading, const std::string& identity) const
+    double cpuPercent(const ProcessReading& reading, const ProcessKey& identity) const
     {
         if (reading.cpuPercent)
             return finiteOrZero(*reading.cpuPercent);
@@ -46,7 +46,7 @@ struct Pass {
         return finiteOrZero(own + valueOr(childCPU, identity, 0.0));
     }
 
-    std::uint64_t memoryEstimate(const ProcessReading& reading, const std::string& identity) const
+    std::uint64_t memoryEstimate(const ProcessReading& reading, const ProcessKey& identity) const
     {
         if (reading.footprint)
             return *reading.footprint;
@@ -63,7 +63,7 @@ AppUsage appUsage(
     app.processCount = std::int64_t(readings.size());
     std::unordered_map<std::string, std::size_t> itemIndex;
     for (const auto* reading : readings) {
-        const auto identity = reading->identity();
+        const auto identity = reading->key();
         const double percent = pass.cpuPercent(*reading, identity);
         auto [slot, created] = itemIndex.try_emplace(reading->label, app.items.size());
         if (created) {
@@ -100,7 +100,7 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
     for (const auto& reading : readings) {
         if (!reading.childNanos)
             continue;
-        const auto identity = reading.identity();
+        const auto identity = reading.key();
         const auto previous = previousChildNanos.find(identity);
         if (previous == previousChildNanos.end() || previous->second >= *reading.childNanos)
             continue;
@@ -120,9 +120,10 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
     const PercentByIdentity& childCPU, double interval)
 {
-    ReadingsByPid byPid;
+    ReadingPointersByPid byPid;
+    byPid.reserve(readings.size());
     for (const auto& reading : readings)
-        byPid.try_emplace(reading.pid, reading);
+        byPid.try_emplace(reading.pid, &reading);
 
     std::unordered_map<std::string, std::vector<const ProcessReading*>> groups;
     std::vector<std::string> groupOrder;

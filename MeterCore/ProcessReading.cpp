@@ -13,8 +13,14 @@ std::string ProcessReading::identity() const
 
 std::string ProcessReading::identityOf(std::int32_t pid, Date start)
 {
+    const auto key = keyOf(pid, start);
+    return fmt::format("{}:{}", key.pid, key.start);
+}
+
+ProcessKey ProcessReading::keyOf(std::int32_t pid, Date start)
+{
     // Cut toward zero; a start that is not a number (never from the reader) reads as 0.
-    return fmt::format("{}:{}", pid, checkedInteger(unixSeconds(start)).value_or(0));
+    return { pid, checkedInteger(unixSeconds(start)).value_or(0) };
 }
 
 } // namespace tallyvane

@@ -1,12 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "MeterCore/Date.h"
 
 namespace tallyvane {
+
+// identity() as numbers, for the tables rebuilt on every pass: no text made, hashed or compared.
+struct ProcessKey {
+    std::int32_t pid = 0;
+    std::int64_t start = 0; // whole seconds since 1970, cut toward zero
+
+    bool operator==(const ProcessKey&) const = default;
+};
 
 // One process as seen in one pass of the process reader.
 struct ProcessReading {
@@ -37,6 +46,9 @@ struct ProcessReading {
     std::string identity() const;
     // The same text for any process-table record, so every cache agrees on it.
     static std::string identityOf(std::int32_t pid, Date start);
+    // The same identity as numbers: two readings have equal keys exactly when their identities are equal.
+    ProcessKey key() const { return keyOf(pid, start); }
+    static ProcessKey keyOf(std::int32_t pid, Date start);
 
     // Carries at least one of resident, footprint or cpuPercent; others are counted, never grouped.
     bool isReadable() const { return resident || footprint || cpuPercent; }
@@ -45,3 +57,12 @@ struct ProcessReading {
 };
 
 } // namespace tallyvane
+
+template <> struct std::hash<tallyvane::ProcessKey> {
+    std::size_t operator()(const tallyvane::ProcessKey& key) const noexcept
+    {
+        // Pids are small and starts cluster, so both are spread before they meet.
+        const auto mixed = (std::uint64_t(std::uint32_t(key.pid)) * 0x9E3779B97F4A7C15u) ^ std::uint64_t(key.start);
+        return std::size_t(mixed ^ (mixed >> 29));
+    }
+};

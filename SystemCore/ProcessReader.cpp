@@ -294,17 +294,18 @@ template <class IsSeen> void ProcessReader::retireExited(IsSeen&& isSeen, Date n
         m_exited.pop_front();
 }
 
-std::unordered_map<std::string, std::uint64_t> ProcessReader::estimateMemory(
+std::unordered_map<ProcessKey, std::uint64_t> ProcessReader::estimateMemory(
     const std::vector<ProcessReading>& readings, ProcessTableSource& source)
 {
-    std::unordered_map<std::string, std::uint64_t> estimates;
+    std::unordered_map<ProcessKey, std::uint64_t> estimates;
     for (const auto& reading : readings) {
         if (!reading.resident)
             continue;
-        const auto identity = reading.identity();
+        const auto identity = reading.key();
         std::uint64_t swapped = 0;
         // A process that is gone, or whose pid now belongs to another, adds nothing.
-        if (const auto entry = source.entry(reading.pid, true); entry && entry->identity() == identity)
+        if (const auto entry = source.entry(reading.pid, true);
+            entry && ProcessReading::keyOf(entry->pid, entry->start) == identity)
             swapped = entry->swapped.value_or(0);
         estimates.insert_or_assign(identity, *reading.resident + swapped);
     }

@@ -68,8 +68,8 @@ public:
     // a pass to a worker; false while a read or pass holds the reader.
     bool nothingToTrack(Date now);
 
-    // Resident size plus swapped bytes per identity, for readings with a resident size.
-    static std::unordered_map<std::string, std::uint64_t> estimateMemory(
+    // Resident size plus swapped bytes per process, for readings with a resident size.
+    static std::unordered_map<ProcessKey, std::uint64_t> estimateMemory(
         const std::vector<ProcessReading>& readings, ProcessTableSource& source);
 
     // For tests: what is watched and what waits to be reported.

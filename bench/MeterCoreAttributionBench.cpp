@@ -50,9 +50,9 @@ void BM_ProcessAttributionSnapshot(benchmark::State& state)
     ProcessAttribution::NanosByIdentity previousChild;
     ProcessAttribution::NanosByIdentity estimates;
     for (const auto& reading : pass) {
-        previousCPU[reading.identity()] = *reading.cpuNanos / 2;
-        previousChild[reading.identity()] = 0;
-        estimates[reading.identity()] = *reading.resident + 1;
+        previousCPU[reading.key()] = *reading.cpuNanos / 2;
+        previousChild[reading.key()] = 0;
+        estimates[reading.key()] = *reading.resident + 1;
     }
     for (auto _ : state) {
         const auto childCPU = ProcessAttribution::cpuPercents(pass, previousChild, 8, {}, 10);

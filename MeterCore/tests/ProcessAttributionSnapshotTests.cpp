@@ -57,12 +57,12 @@ TEST(ProcessAttribution, CPUOfEndedChildren)
         parent.childNanos = c.present;
         PA::NanosByIdentity previous;
         if (c.previous)
-            previous[parent.identity()] = *c.previous;
+            previous[parent.key()] = *c.previous;
         const auto result = PA::cpuPercents({ parent, process(11, 10, "/usr/bin/cc") }, previous, c.processors,
-            { { parent.identity(), c.ended } }, c.interval);
+            { { parent.key(), c.ended } }, c.interval);
         if (c.expected) {
             ASSERT_EQ(result.size(), 1u) << c.what;
-            EXPECT_DOUBLE_EQ(result.at(parent.identity()), *c.expected) << c.what;
+            EXPECT_DOUBLE_EQ(result.at(parent.key()), *c.expected) << c.what;
         } else {
             EXPECT_TRUE(result.empty()) << c.what;
         }
@@ -99,9 +99,9 @@ TEST(ProcessAttribution, CPUPercentOfEachReading)
         reading.cpuNanos = c.cpuNanos;
         PA::NanosByIdentity previous;
         if (c.previous)
-            previous[reading.identity()] = *c.previous;
+            previous[reading.key()] = *c.previous;
         const auto snapshot = PA::snapshot(
-            { reading }, previous, {}, std::nullopt, 1000.0, at(0), { { reading.identity(), c.childCPU } }, c.interval);
+            { reading }, previous, {}, std::nullopt, 1000.0, at(0), { { reading.key(), c.childCPU } }, c.interval);
         ASSERT_EQ(snapshot.apps.size(), 1u) << c.what;
         EXPECT_DOUBLE_EQ(snapshot.apps[0].cpu, c.expected) << c.what;
         EXPECT_DOUBLE_EQ(snapshot.unattributedCPU, 1000 - c.expected) << c.what;
@@ -198,7 +198,7 @@ TEST(ProcessAttribution, MemoryEstimates)
         reading.cpuPercent = 0;
         PA::NanosByIdentity estimates;
         if (c.estimate)
-            estimates[reading.identity()] = *c.estimate;
+            estimates[reading.key()] = *c.estimate;
         const auto snapshot = PA::snapshot({ reading }, {}, estimates, std::nullopt, std::nullopt, at(0), {}, 5);
         ASSERT_EQ(snapshot.apps.size(), 1u) << c.what;
         EXPECT_EQ(snapshot.apps[0].estimate, c.expected) << c.what;
@@ -224,7 +224,7 @@ TEST(ProcessAttribution, SnapshotOrdersByMemoryAndPassesThroughTimes)
     child.resident = 5;
 
     const auto snapshot = PA::snapshot({ big, bigHelper, small, estimated, duplicate, child }, {},
-        { { estimated.identity(), 2000 } }, at(-30), std::nullopt, at(0), {}, 5);
+        { { estimated.key(), 2000 } }, at(-30), std::nullopt, at(0), {}, 5);
     std::vector<std::string> names;
     for (const auto& usage : snapshot.apps)
         names.push_back(usage.name);

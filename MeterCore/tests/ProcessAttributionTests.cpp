@@ -3,6 +3,8 @@
 #include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/tests/ProcessReadingFixtures.h"
 
+#include <limits>
+
 using namespace tallyvane;
 using namespace tallyvane::fixtures;
 namespace PA = tallyvane::ProcessAttribution;
@@ -22,6 +24,40 @@ TEST(ProcessReading, IdentityAndReadability)
     reading.footprint.reset();
     reading.cpuPercent = 0;
     EXPECT_TRUE(reading.isReadable());
+}
+
+// The key is the identity as numbers: equal exactly when the texts are, and equal keys hash alike.
+TEST(ProcessReading, KeyAgreesWithIdentity)
+{
+    struct Case {
+        std::int32_t pid;
+        double start;
+        std::int32_t otherPid;
+        double otherStart;
+        bool same;
+        const char* what;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { 4242, 1'700'000'123.1, 4242, 1'700'000'123.9, true, "one whole second" },
+        { 4242, 1'700'000'123.9, 4242, 1'700'000'124.0, false, "the next second: a later process at the pid" },
+        { 4242, 1'700'000'123.0, 4243, 1'700'000'123.0, false, "another pid" },
+        { 7, -0.5, 7, 0.5, true, "cut toward zero on both sides of 1970" },
+        { 7, -1.5, 7, 0, false, "a whole second before 1970" },
+        { 7, nan, 7, 0.2, true, "a start that is not a number reads as 0" },
+        { 1, 1e300, 1, 0, true, "a start beyond any integer reads as 0" },
+    };
+    for (const auto& c : cases) {
+        auto one = process(c.pid, 1, "/usr/bin/true");
+        auto other = process(c.otherPid, 1, "/usr/bin/true");
+        one.start = dateFromUnixSeconds(c.start);
+        other.start = dateFromUnixSeconds(c.otherStart);
+        EXPECT_EQ(one.identity() == other.identity(), c.same) << c.what;
+        EXPECT_EQ(one.key() == other.key(), c.same) << c.what;
+        if (c.same) {
+            EXPECT_EQ(std::hash<ProcessKey> {}(one.key()), std::hash<ProcessKey> {}(other.key())) << c.what;
+        }
+    }
 }
 
 TEST(ProcessAttribution, CommandLabel)
@@ -261,8 +297,14 @@ TEST(ProcessAttribution, GroupName)
         { 900, std::string(PA::macOSGroup), "the user's systemd" },
         { 6000, std::string(PA::macOSGroup), "no reading" },
     };
-    for (const auto& c : cases)
+    // A pass is grouped through pointers into it: the same groups as through copies.
+    PA::ReadingPointersByPid pointers;
+    for (const auto& [pid, reading] : byPid)
+        pointers.emplace(pid, &reading);
+    for (const auto& c : cases) {
         EXPECT_EQ(PA::groupName(c.pid, byPid), c.expected) << c.pid << ": " << c.why;
+        EXPECT_EQ(PA::groupName(c.pid, pointers), c.expected) << c.pid << ": " << c.why;
+    }
 }
 
 TEST(ProcessAttribution, GroupNamesAreTheSystemsOwn)

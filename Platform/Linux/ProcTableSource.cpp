@@ -178,9 +178,8 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     const auto& stat = read->stat;
     auto& result = read->entry;
 
-    // The folder belongs to the effective user while the process is dumpable, root otherwise: it
-    // stands in for status's user where memory is not asked for, and tells when a cached status
-    // no longer holds where it is.
+    // The folder belongs to the effective user: it stands in for status's user where memory is
+    // not asked for, and tells when a cached status no longer holds where it is.
     struct stat folder { };
     if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0)
         return std::nullopt;

@@ -20,9 +20,9 @@ namespace tallyvane {
 //
 // A full read costs stat and one stat call on the <pid> folder per process. status costs as much
 // as stat to read, and footprints change slowly, so its figures are kept per process (pid and
-// start) and read again only after kStatusRefresh, or when the folder's owner changes: the owner
-// is the effective user while the process is dumpable and root otherwise, so a setuid change or
-// a change of dumpability shows there. The resident size is stat's rss, the kernel's quick read
+// start) and read again only after kStatusRefresh, or when the folder's owner changes: the
+// folder's owner is the effective user (its dumpability shows only on the files inside), so a
+// setuid change shows there. The resident size is stat's rss, the kernel's quick read
 // of the counters VmRSS sums exactly: it may lag by less than a per-CPU batch of pages (some
 // hundred kB on a small machine), while the footprint the meters show comes exact from status.
 // Each process's stat file is kept open once read (up to half the descriptors the program may

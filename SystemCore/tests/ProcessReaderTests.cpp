@@ -347,7 +347,7 @@ TEST_F(ProcessReaderTest, EstimateMemoryAddsSwapOfTheSameProcess)
     table.processes[11].start = ago(1); // the pid now belongs to another process
     const auto estimates = ProcessReader::estimateMemory(readings, table);
     EXPECT_EQ(estimates.size(), 3u);
-    EXPECT_EQ(estimates.at(readings[0].identity()), 4096u + 1000u);
-    EXPECT_EQ(estimates.at(readings[1].identity()), 4096u);
-    EXPECT_EQ(estimates.at(readings[2].identity()), 7u);
+    EXPECT_EQ(estimates.at(readings[0].key()), 4096u + 1000u);
+    EXPECT_EQ(estimates.at(readings[1].key()), 4096u);
+    EXPECT_EQ(estimates.at(readings[2].key()), 7u);
 }

@@ -56,7 +56,7 @@ struct ProcessMonitor::Cycle {
         std::int32_t ppid = 0;
         std::uint64_t nanos = 0;
     };
-    std::unordered_map<std::string, Counted> previousCounted;
+    std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
 
     // Step 5 of a cycle: the CPU of children reaped since the previous helper snapshot.
@@ -70,12 +70,12 @@ struct ProcessMonitor::Cycle {
         if (lastHelperTime == pass.helper->time)
             return;
         ProcessAttribution::NanosByIdentity childNow;
-        std::unordered_map<std::int32_t, std::string> parents;
-        std::unordered_set<std::string> alive;
+        std::unordered_map<std::int32_t, ProcessKey> parents;
+        std::unordered_set<ProcessKey> alive;
         for (const ProcessReading& reading : pass.readings) {
             if (reading.ended)
                 continue;
-            const std::string identity = reading.identity();
+            const ProcessKey identity = reading.key();
             alive.insert(identity);
             if (reading.childNanos) {
                 childNow.emplace(identity, *reading.childNanos);
@@ -84,14 +84,14 @@ struct ProcessMonitor::Cycle {
         }
         // What is counted for each process that ended since the previous read: as that read saw
         // it, or as the young-process watch last saw it, which its own reading counts now.
-        std::unordered_map<std::string, Counted> ended;
+        std::unordered_map<ProcessKey, Counted> ended;
         for (const auto& [identity, counted] : previousCounted) {
             if (!alive.contains(identity))
                 ended.emplace(identity, counted);
         }
         for (const ProcessReading& reading : pass.readings) {
             if (reading.ended && reading.cpuNanos)
-                ended.insert_or_assign(reading.identity(), Counted { reading.pid, reading.ppid, *reading.cpuNanos });
+                ended.insert_or_assign(reading.key(), Counted { reading.pid, reading.ppid, *reading.cpuNanos });
         }
         // Each is in the count of reaped children of its parent, or, when that ended too, of the
         // nearest living ancestor that reaped the parent.
@@ -266,11 +266,13 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             owner->m_estimates, owner->m_estimatedAt, total, now, cycle.childCPU, interval);
 
         ProcessAttribution::NanosByIdentity cpuNow;
-        std::unordered_map<std::string, Cycle::Counted> countedNow;
+        std::unordered_map<ProcessKey, Cycle::Counted> countedNow;
+        cpuNow.reserve(pass.readings.size());
+        countedNow.reserve(pass.readings.size());
         for (const ProcessReading& reading : pass.readings) {
             if (!reading.cpuNanos)
                 continue;
-            const std::string identity = reading.identity();
+            const ProcessKey identity = reading.key();
             cpuNow.emplace(identity, *reading.cpuNanos);
             if (!reading.ended)
                 countedNow.emplace(identity,

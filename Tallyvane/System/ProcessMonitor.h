@@ -87,7 +87,7 @@ private:
     std::vector<ProcessUsageSnapshot> m_live;
     ProcessUsageArchive m_archive;
     std::optional<std::string> m_helperVersion;
-    std::unordered_map<std::string, std::uint64_t> m_estimates;
+    std::unordered_map<ProcessKey, std::uint64_t> m_estimates;
     std::optional<Date> m_estimatedAt;
     bool m_estimating = false;
     Date m_lastSave;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -91,10 +92,25 @@ void drawText(QPainter& painter, const Layout& layout, double x, const std::stri
     painter.drawText(QPointF(x, layout.textTop() + layout.metrics.ascent()), QString::fromStdString(text));
 }
 
-// The symbol drawn in its own layer, then tinted: only its own pixels take the colour.
-void drawSymbol(QPainter& painter, const Layout& layout, double x, bool cpu, QColor tint, qreal pixelRatio)
+// The symbol drawn in its own layer, then tinted: only its own pixels take the colour. Kept for
+// the next images, which change with the figures beside the symbols far more often than with the
+// colours or sizes, and rendering the SVG costs more than the rest of an image. Main thread only.
+QImage tintedSymbol(bool cpu, QColor tint, double side, qreal pixelRatio)
 {
-    const double side = layout.symbolSide;
+    struct Key {
+        bool cpu;
+        quint64 tint;
+        double side;
+        qreal pixelRatio;
+        bool operator==(const Key&) const = default;
+    };
+    constexpr std::size_t kKept = 8;
+    static std::vector<std::pair<Key, QImage>> kept;
+    const Key key { cpu, quint64(tint.rgba64()), side, pixelRatio };
+    for (const auto& [known, image] : kept) {
+        if (known == key)
+            return image;
+    }
     QImage layer(QSize(int(std::ceil(side * pixelRatio)), int(std::ceil(side * pixelRatio))),
         QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(pixelRatio);
@@ -107,7 +123,16 @@ void drawSymbol(QPainter& painter, const Layout& layout, double x, bool cpu, QCo
         inner.setCompositionMode(QPainter::CompositionMode_SourceAtop);
         inner.fillRect(QRectF(0, 0, side, side), tint);
     }
-    painter.drawImage(QPointF(x, (kHeight - side) / 2), layer);
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.emplace_back(key, layer);
+    return layer;
+}
+
+void drawSymbol(QPainter& painter, const Layout& layout, double x, bool cpu, QColor tint, qreal pixelRatio)
+{
+    const double side = layout.symbolSide;
+    painter.drawImage(QPointF(x, (kHeight - side) / 2), tintedSymbol(cpu, tint, side, pixelRatio));
 }
 
 double barHeight(double value)

@@ -188,6 +188,33 @@ TEST(SystemMenuImage, CompactMemoryTurnsToThePressureColourOnlyUnderPressure)
     EXPECT_GT(cpuInk, 20) << "the CPU chip symbol is drawn and tinted";
 }
 
+// Each image's symbol is in the colour and at the pixel ratio of that image, whichever images came
+// before it: every pixel of ink in the CPU chip's square has the panel's colour.
+TEST(SystemMenuImage, SymbolsTakeTheColourAndRatioOfEachImage)
+{
+    auto compact = figures(SystemMenuStyle::compact);
+    compact.showsMemory = false;
+    const std::vector<std::pair<QColor, qreal>> draws { { Qt::black, 2 }, { Qt::white, 2 }, { Qt::black, 1 },
+        { QColor(200, 30, 40), 2 }, { Qt::black, 2 }, { Qt::white, 1 } };
+    for (const auto& [colour, ratio] : draws) {
+        const auto image = SystemMenuImage::draw(compact, colour, ratio);
+        int ink = 0;
+        int stray = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < int(13 * ratio); ++x) {
+                const auto pixel = image.pixelColor(x, y);
+                if (pixel.alpha() >= 128) {
+                    ++ink;
+                    const int off = std::max({ std::abs(pixel.red() - colour.red()),
+                        std::abs(pixel.green() - colour.green()), std::abs(pixel.blue() - colour.blue()) });
+                    stray += off > 24;
+                }
+            }
+        EXPECT_GT(ink, int(5 * ratio * ratio)) << colour.name().toStdString() << " at " << ratio;
+        EXPECT_EQ(stray, 0) << colour.name().toStdString() << " at " << ratio;
+    }
+}
+
 // ---- The item ---------------------------------------------------------------------------------
 
 class SystemItemTest : public SystemHarness {

@@ -1,0 +1,156 @@
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "MeterCore/FileDescriptor.h"
+#include "Platform/Linux/ProcTableSource.h"
+
+using namespace tallyvane;
+
+namespace {
+
+// A forked child that takes one step each time the test says so, and reports it done.
+class SteppingChild {
+public:
+    using Step = void (*)(int index);
+
+    explicit SteppingChild(Step takeStep)
+    {
+        int go[2];
+        int done[2];
+        if (::pipe(go) != 0 || ::pipe(done) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            char byte = 0;
+            for (int index = 0; ::read(go[0], &byte, 1) == 1; ++index) {
+                takeStep(index);
+                (void)!::write(done[1], "x", 1);
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        m_go.reset(go[1]);
+        m_done.reset(done[0]);
+    }
+    ~SteppingChild()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool step()
+    {
+        char byte = 0;
+        return ::write(m_go.get(), "x", 1) == 1 && ::read(m_done.get(), &byte, 1) == 1;
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    FileDescriptor m_go;
+    FileDescriptor m_done;
+};
+
+// How many /proc/<pid>/stat files this process has open.
+int openStatFiles()
+{
+    static const std::regex stat(R"(/proc/\d+/stat)");
+    int count = 0;
+    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        count += std::regex_match(std::filesystem::read_symlink(link.path(), error).string(), stat) ? 1 : 0;
+    }
+    return count;
+}
+
+// Lowers the soft limit of open files for the life of the object.
+class FileLimit {
+public:
+    explicit FileLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = soft;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool set() const { return m_set; }
+
+private:
+    struct rlimit m_saved { };
+    bool m_set = false;
+};
+
+} // namespace
+
+// The owner of a process's folder is its effective user; with the stat file kept from the first
+// look, each change still shows, and a changed owner has status read again.
+TEST(ProcTableSourceKeptFiles, AChangeOfEffectiveUserShowsOnTheNextLook)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing a child's user needs root";
+    constexpr uid_t kNobody = 65534;
+    SteppingChild child([](int index) {
+        // The saved user stays root, so the child can take root back at the second step.
+        if (::setresuid(uid_t(-1), index == 0 ? kNobody : 0, uid_t(-1)) != 0)
+            ::_exit(1);
+    });
+    ASSERT_GT(child.pid(), 0);
+    ProcTableSource source;
+    ASSERT_TRUE(source.entry(child.pid(), true));
+    const auto first = source.entry(child.pid(), false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->uid, 0u);
+    ASSERT_GE(openStatFiles(), 1) << "the stat file is kept";
+
+    for (const std::uint32_t user : { kNobody, 0u }) {
+        ASSERT_TRUE(child.step());
+        const auto plain = source.entry(child.pid(), false);
+        const auto withMemory = source.entry(child.pid(), true);
+        ASSERT_TRUE(plain);
+        ASSERT_TRUE(withMemory);
+        EXPECT_EQ(plain->uid, user) << "the folder's owner";
+        EXPECT_EQ(withMemory->uid, user) << "status's effective user";
+    }
+}
+
+// Each process's stat file stays open once read, up to half the soft limit of open files, and is
+// closed with the source.
+TEST(ProcTableSourceKeptFiles, KeepsStatFilesWithinHalfTheSoftLimit)
+{
+    const int before = openStatFiles();
+    std::array<SteppingChild, 4> children { SteppingChild([](int) {}), SteppingChild([](int) {}),
+        SteppingChild([](int) {}), SteppingChild([](int) {}) };
+    {
+        ProcTableSource source;
+        for (const auto& child : children)
+            ASSERT_TRUE(source.entry(child.pid(), true));
+        EXPECT_EQ(openStatFiles() - before, int(children.size()));
+        for (const auto& child : children)
+            EXPECT_TRUE(source.entry(child.pid(), false)) << "read again through them";
+    }
+    EXPECT_EQ(openStatFiles(), before);
+
+    constexpr rlim_t kLimit = 16;
+    std::optional<FileLimit> limit(std::in_place, kLimit);
+    ASSERT_TRUE(limit->set());
+    ProcTableSource small;
+    limit.reset(); // the source took its budget at construction
+    const auto listed = small.pids();
+    std::size_t read = 0;
+    for (const auto pid : listed)
+        read += small.entry(pid, true) ? 1 : 0;
+    ASSERT_GT(read, kLimit / 2);
+    EXPECT_EQ(openStatFiles() - before, int(kLimit / 2));
+}
