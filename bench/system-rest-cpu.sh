@@ -76,6 +76,16 @@ hz=$(getconf CLK_TCK)
 before=$(ticks)
 threadTimes >"$work/threads.before"
 start=$(date +%s.%N)
+# Beside it, a process that does nothing but wake once a second: what a single wake-up a second
+# costs on this machine (on a virtual machine it can be far more than on hardware), the least
+# any program with a one-second watch can cost here.
+python3 -c 'import os, sys, time
+n = int(sys.argv[1]); t = os.times()
+for _ in range(n): time.sleep(1)
+u = os.times(); cpu = u.user + u.system - t.user - t.system
+print(f"a bare one-second wake-up loop beside it: {1e6 * cpu / n:.0f} us per wake-up, {100 * cpu / n:.4f} % of one core")' \
+  "$idle" >"$work/wake.txt" &
+wake=$!
 sleep "$idle"
 after=$(ticks)
 threadTimes >"$work/threads.after"
@@ -88,3 +98,5 @@ awk -F'\t' -v s="$start" -v e="$end" 'NR == FNR { was[$1] = $3; next }
   { cpu = ($3 - ($1 in was ? was[$1] : 0)) / 1e9
     if (cpu > 0) printf "  thread %s (%s): %.3f s, %.4f %% of one core\n", $1, $2, cpu, 100 * cpu / (e - s) }' \
   "$work/threads.before" "$work/threads.after"
+wait "$wake"
+cat "$work/wake.txt"
