@@ -2,7 +2,7 @@
 // against a loopback listener, an injected lookup) while the main thread's event loop is watched:
 // each stretch from the dispatcher waking to it blocking again, plus the synchronous start of the
 // refresh, is time the main thread spends away from its events. Reports, per refresh, the longest
-// such stretch (wall and thread CPU time): its median, 99th percentile and maximum over all
+// such stretch, in wall and in thread CPU time: its median, 99th percentile and maximum over all
 // refreshes, the first refresh's, how many exceeded 1 ms, and the probes' construction.
 #include <benchmark/benchmark.h>
 
@@ -135,13 +135,19 @@ void BM_ProbeRefreshMainThreadStretch(benchmark::State& state)
     if (!allStored)
         state.SkipWithError("a refresh stored no result");
     state.counters["made_ms"] = inMilliseconds(made);
+    const auto overOneMs = [](const std::vector<double>& values) {
+        return double(std::count_if(values.begin(), values.end(), [](double ms) { return ms > 1; }));
+    };
     state.counters["first_longest_ms"] = longestMs.front();
-    state.counters["over_1ms"]
-        = double(std::count_if(longestMs.begin(), longestMs.end(), [](double ms) { return ms > 1; }));
+    state.counters["over_1ms"] = overOneMs(longestMs);
     state.counters["longest_median_ms"] = percentile(longestMs, 0.5);
     state.counters["longest_p99_ms"] = percentile(longestMs, 0.99);
     state.counters["longest_max_ms"] = percentile(longestMs, 1.0);
+    // Wall over 1 ms with CPU far below is the thread waiting for a core, not work it did.
+    state.counters["first_longest_cpu_ms"] = longestCpuMs.front();
+    state.counters["cpu_over_1ms"] = overOneMs(longestCpuMs);
     state.counters["longest_cpu_median_ms"] = percentile(longestCpuMs, 0.5);
+    state.counters["longest_cpu_p99_ms"] = percentile(longestCpuMs, 0.99);
     state.counters["longest_cpu_max_ms"] = percentile(longestCpuMs, 1.0);
 }
 BENCHMARK(BM_ProbeRefreshMainThreadStretch)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();

@@ -7,12 +7,6 @@ LoopWorkers::LoopWorkers()
     m_pool.setMaxThreadCount(kThreads);
 }
 
-void LoopWorkers::keepOneThread()
-{
-    m_pool.setExpiryTimeout(-1);
-    m_pool.start([] {});
-}
-
 LoopWorkers::~LoopWorkers()
 {
     m_pool.waitForDone();

@@ -32,9 +32,9 @@ struct OverviewProbesRefresh {
         if (pathDue)
             probes->m_pathAt = now;
 
-        // Both probes in one worker call, the status pages first: every hand-over to a pool
-        // thread and back costs the main thread a wake-up, which on a busy machine can keep it
-        // from its events for milliseconds.
+        // Both probes in one worker call, the status pages first: every hand-over to the worker
+        // and back costs the main thread a wake-up, which on a busy machine can keep it from its
+        // events for milliseconds.
         auto probe
             = [targets = probes->m_targets, clock = &probes->m_clock, providersDue, pathDue](std::stop_token stop) {
                   Outcome outcome;
@@ -44,7 +44,7 @@ struct OverviewProbesRefresh {
                       outcome.path = attempt([&] { return NetworkPathProbe::probePath(*targets, *clock, stop); });
                   return outcome;
               };
-        auto outcome = co_await probes->m_workers.run(guard.stop(), probe);
+        auto outcome = co_await probes->m_worker.run(guard.stop(), probe);
         probes = guard.live();
         if (!probes)
             co_return false;
@@ -79,8 +79,6 @@ OverviewProbes::OverviewProbes(LoopClock& clock, OverviewProbeTargets targets, Q
     , m_clock(clock)
     , m_targets(std::make_shared<const OverviewProbeTargets>(std::move(targets)))
 {
-    // Made with the page, so no refresh pays for a worker thread's start.
-    m_workers.keepOneThread();
 }
 
 OverviewProbes::~OverviewProbes()

@@ -10,7 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "Tallyvane/Model/LoopClock.h"
-#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/LoopWorkerThread.h"
 #include "Tallyvane/Overview/Page/OverviewProbeTargets.h"
 #include "Tallyvane/Overview/ProbeResults.h"
 
@@ -50,7 +50,8 @@ private:
 
     LoopClock& m_clock;
     std::shared_ptr<const OverviewProbeTargets> m_targets;
-    LoopWorkers m_workers;
+    // A thread of its own: a refresh hands its probes over without starting one.
+    LoopWorkerThread m_worker;
     std::stop_source m_stop;
     std::vector<ProviderStatus> m_providers;
     std::optional<Path> m_path;

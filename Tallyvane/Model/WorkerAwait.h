@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+#include <utility>
+
+#include "Tallyvane/Model/MainThread.h"
+#include "Tallyvane/Model/WorkResult.h"
+
+namespace tallyvane {
+
+// The wait of a main-thread loop on one call handed to a worker: `Workers` is anything with
+// start(std::function<void()>) that runs the function on another thread (a QThreadPool, a
+// LoopWorkerThread). The loop resumes on the main thread with a WorkResult: the call's value or
+// exception once it returns, or "cancelled" once `stop` fires, without waiting for the call,
+// which goes on alone until it notices the stop. A stop requested on the main thread during the
+// wait resumes the loop at once, inside request_stop, so a cancelled loop ends without another
+// turn of the event loop; one requested before the wait, or on another thread, at the next turn.
+// After a stop already requested it runs nothing. Neither thread ever blocks on the other.
+template <class Workers, class Call> class WorkerAwait {
+public:
+    using Value = WorkValue<Call>;
+
+    WorkerAwait(Workers& workers, std::stop_token stop, Call call)
+        : m_workers(workers)
+        , m_stop(std::move(stop))
+        , m_call(std::move(call))
+        , m_state(std::make_shared<State>())
+    {
+    }
+    // Moved only before the wait begins (the compiler may move the awaitable it is given).
+    WorkerAwait(WorkerAwait&&) noexcept = default;
+    WorkerAwait& operator=(WorkerAwait&&) = delete;
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_state->handle = handle;
+        if (!m_stop.stop_requested())
+            submit();
+        m_state->suspending = true;
+        m_onStop = std::make_unique<std::stop_callback<Waker>>(m_stop, Waker { m_state });
+        m_state->suspending = false;
+    }
+
+    WorkResult<Value> await_resume()
+    {
+        if (!m_state->returned)
+            return WorkResult<Value>::cancelled();
+        return std::move(*m_state->result);
+    }
+
+private:
+    void submit()
+    {
+        // Held by pointer: the workers' function must be copyable, a call need not be.
+        m_workers.start([state = m_state, call = std::make_shared<Call>(std::move(m_call)), stop = m_stop] {
+            try {
+                if constexpr (std::is_void_v<std::invoke_result_t<Call&, std::stop_token>>) {
+                    (*call)(stop);
+                    state->result.emplace(WorkResult<Value>::success({}));
+                } else {
+                    state->result.emplace(WorkResult<Value>::success((*call)(stop)));
+                }
+            } catch (...) {
+                state->result.emplace(WorkResult<Value>::failure(std::current_exception()));
+            }
+            // Written before the post, read after it on the main thread: the queue orders them.
+            MainThread::post([state] { state->finish(false); });
+        });
+    }
+
+    // Shared with the worker and the stop callback; `finished` and `returned` are touched on the
+    // main thread only. The first outcome resumes the loop.
+    struct State {
+        std::coroutine_handle<> handle;
+        std::optional<WorkResult<Value>> result; // written by the worker
+        bool finished = false;
+        bool returned = false;
+        // Set while await_suspend runs: a stop seen then must not resume the loop inside it.
+        std::atomic<bool> suspending = false;
+
+        void finish(bool stopped)
+        {
+            if (finished)
+                return;
+            finished = true;
+            returned = !stopped;
+            handle.resume(); // may end the loop and free the awaitable: nothing follows
+        }
+    };
+    struct Waker {
+        std::shared_ptr<State> state;
+        void operator()() const
+        {
+            MainThread::runOrPost(state->suspending, [state = state] { state->finish(true); });
+        }
+    };
+
+    Workers& m_workers;
+    std::stop_token m_stop;
+    Call m_call;
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<std::stop_callback<Waker>> m_onStop;
+};
+
+} // namespace tallyvane
