@@ -1,0 +1,48 @@
+#include "Tallyvane/Kit/KeptScrollBar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+
+namespace tallyvane {
+
+KeptScrollBar::KeptScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent)
+{
+}
+
+void KeptScrollBar::mousePressEvent(QMouseEvent* event)
+{
+    m_held = true;
+    QScrollBar::mousePressEvent(event);
+}
+
+void KeptScrollBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    QScrollBar::mouseReleaseEvent(event);
+    m_held = event->buttons() != Qt::NoButton;
+}
+
+void KeptScrollBar::paintEvent(QPaintEvent* event)
+{
+    if (m_held || underMouse() || isSliderDown()) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    // What QScrollBar draws with no part hovered or pressed.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    QPainter painter(this);
+    m_cache.paint(painter, size(),
+        { static_cast<quint64>(option.state.toInt()), static_cast<quint64>(option.minimum),
+            static_cast<quint64>(option.maximum), static_cast<quint64>(option.sliderPosition),
+            static_cast<quint64>(option.pageStep), static_cast<quint64>(option.singleStep),
+            static_cast<quint64>(option.upsideDown), static_cast<quint64>(option.orientation),
+            static_cast<quint64>(option.direction), static_cast<quint64>(option.palette.cacheKey()),
+            reinterpret_cast<quintptr>(style()) },
+        [&](QPainter& target) { style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &target, this); });
+}
+
+} // namespace tallyvane
