@@ -659,8 +659,11 @@ QWidget* ModelAnalysisView::details()
     } else {
         m_ledger = new ReadingLedgerModel(m_frame.visibleRowRefs(), tables);
         m_ledgerSource = ledgerSource();
-        lines->addWidget(new AnalysisSection(
-            QStringLiteral("Reading ledger"), AnalysisSections::readingLedger(m_ledger), std::nullopt, true));
+        auto* section = new AnalysisSection(
+            QStringLiteral("Reading ledger"), AnalysisSections::readingLedger(m_ledger), std::nullopt, true);
+        // The ledger stays open across choices and its panel is painted with every redraw.
+        section->keepImage();
+        lines->addWidget(section);
     }
     column->addWidget(content);
     return holder;
