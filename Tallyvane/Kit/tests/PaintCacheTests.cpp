@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "Tallyvane/Kit/PaintCache.h"
+#include "Tallyvane/Kit/tests/ImageDifference.h"
 
 namespace tallyvane {
 namespace {
@@ -31,19 +29,6 @@ template <typename Paint> QImage canvas(qreal ratio, QPointF offset, Paint paint
     painter.translate(offset);
     paint(painter);
     return image;
-}
-
-int largestChannelDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return largest;
 }
 
 TEST(PaintCacheTest, KeptImageLooksLikeTheDirectDrawingAndIsRedrawnOnlyWhenItsInputsChange)

@@ -11,6 +11,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/KeptScrollBar.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -50,6 +51,8 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar runs the page's height and is painted with every redraw; it keeps its picture.
+    setVerticalScrollBar(new KeptScrollBar(Qt::Vertical));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_minute->setInterval(60'000);
     m_minute->setTimerType(Qt::PreciseTimer);
@@ -656,8 +659,11 @@ QWidget* ModelAnalysisView::details()
     } else {
         m_ledger = new ReadingLedgerModel(m_frame.visibleRowRefs(), tables);
         m_ledgerSource = ledgerSource();
-        lines->addWidget(new AnalysisSection(
-            QStringLiteral("Reading ledger"), AnalysisSections::readingLedger(m_ledger), std::nullopt, true));
+        auto* section = new AnalysisSection(
+            QStringLiteral("Reading ledger"), AnalysisSections::readingLedger(m_ledger), std::nullopt, true);
+        // The ledger stays open across choices and its panel is painted with every redraw.
+        section->keepImage();
+        lines->addWidget(section);
     }
     column->addWidget(content);
     return holder;

@@ -22,6 +22,7 @@ void ReadingLedgerModel::setRows(std::vector<const QuotaObservation*> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_formatted.reset();
     endResetModel();
 }
 
@@ -37,14 +38,21 @@ int ReadingLedgerModel::columnCount(const QModelIndex& parent) const
 
 ReadingTables::LedgerRow ReadingLedgerModel::cells(int row) const
 {
-    return m_tables.ledgerRow(*m_rows[m_rows.size() - 1 - static_cast<std::size_t>(row)]);
+    return formatted(row);
+}
+
+const ReadingTables::LedgerRow& ReadingLedgerModel::formatted(int row) const
+{
+    if (!m_formatted || m_formatted->first != row)
+        m_formatted.emplace(row, m_tables.ledgerRow(*m_rows[m_rows.size() - 1 - static_cast<std::size_t>(row)]));
+    return m_formatted->second;
 }
 
 QVariant ReadingLedgerModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    const auto row = cells(index.row());
+    const auto& row = formatted(index.row());
     const auto shown = [](const std::string& text) { return QString::fromStdString(text); };
     if (role == Qt::ToolTipRole) {
         // A provider's reset text never reads as markup.

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
 #include <vector>
 
 #include "Tallyvane/Models/Analysis/ReadingTables.h"
@@ -27,8 +28,12 @@ public:
     ReadingTables::LedgerRow cells(int row) const;
 
 private:
+    // The view asks for a row's cells one column at a time; the row is formatted once for all.
+    const ReadingTables::LedgerRow& formatted(int row) const;
+
     std::vector<const QuotaObservation*> m_rows; // oldest first, as the page keeps them
     ReadingTables m_tables;
+    mutable std::optional<std::pair<int, ReadingTables::LedgerRow>> m_formatted; // the last row asked for
 };
 
 } // namespace tallyvane

@@ -74,6 +74,14 @@ TEST_F(ReadingDetailsTest, LedgerListsTheNewestFetchFirst)
     EXPECT_EQ(ledger.data(ledger.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("Codex"));
     EXPECT_EQ(ledger.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Observed"));
     EXPECT_FALSE(ledger.data(ledger.index(0, 5), Qt::ToolTipRole).toString().isEmpty());
+
+    // Other rows of the same count: the row just shown is formatted from the new ones.
+    const std::vector<QuotaObservation> others { row("Codex", "7 days", 7, ago(90)),
+        row("Claude", "7 days", 8, ago(80)), row("Codex", "7 days", 9, ago(70)) };
+    ledger.setRows({ &others[0], &others[1], &others[2] });
+    EXPECT_EQ(ledger.data(ledger.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("9%"));
+    EXPECT_EQ(ledger.data(ledger.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("7-day window"));
+    EXPECT_EQ(ledger.data(ledger.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("Claude"));
 }
 
 TEST_F(ReadingDetailsTest, RefreshAttemptsOfTheSelectedProviderWithinTheRange)
