@@ -50,7 +50,7 @@ archive = {"buckets": buckets, "lastRecorded": ref(minute)}
 
 apps = []
 for start in range(int(minute - DAY + 600), int(minute) + 1, 600):
-    for pid, name, share in ((2_311, "firefox", 0.45), (2_874, "thunderbird", 0.2), (3_102, "syncthing", 0.15),
+    for pid, name, share in ((2_311, "firefox", 0.45), (2_874, "chromium", 0.2), (3_102, "syncthing", 0.15),
                              (3_550, "spotify", 0.05)):
         download = int(rate(start) * 600 * share)
         apps.append({"minute": ref(start), "id": "%d:%s" % (pid, name), "name": name, "pid": pid,
