@@ -3,17 +3,20 @@
 readings in Tallyvane/System/Page/tests/data: the gauge archive and the per-application archive,
 moved so that their last bucket is the current one. The per-application buckets are repeated one,
 three and five days earlier, so that the page's "7 days" period differs from "Today"; the gauge
-buckets are repeated 30 hours earlier, where the monitor keeps them as they are until it compacts.
+buckets are repeated 30 hours earlier, where the monitor keeps them as they are until it compacts,
+and, given hours, back to back over that many hours before now, so that today's timeline has them.
 
-    system_page_archives.py <repository> <cache folder>
+    system_page_archives.py <repository> <cache folder> [hours]
 """
 import json
+import math
 import sys
 import time
 
 REFERENCE = 978307200  # dates in the cache are seconds since 2001-01-01
 
 repository, cache = sys.argv[1], sys.argv[2]
+hours = float(sys.argv[3]) if len(sys.argv) > 3 else 0
 data = repository + "/Tallyvane/System/Page/tests/data/"
 now = time.time() - REFERENCE
 
@@ -35,11 +38,13 @@ with open(data + "system-gauges.json") as f:
     gauges = json.load(f)
 buckets = gauges["buckets"]
 shift = (now - now % 60 - 60) - buckets[-1]["start"]
+span = buckets[-1]["start"] + buckets[-1]["seconds"] - buckets[0]["start"]
+repeats = max(1, math.ceil(hours * 3600 / span))
 moved = []
-for hours in (30, 0):
+for earlier in [30 * 3600] + [span * repeat for repeat in reversed(range(repeats))]:
     for bucket in buckets:
         copy = json.loads(json.dumps(bucket))
-        copy["start"] = bucket["start"] + shift - hours * 3600
+        copy["start"] = bucket["start"] + shift - earlier
         moved.append(copy)
 gauges["buckets"] = moved
 gauges["lastRecorded"] = moved[-1]["start"]
