@@ -4,50 +4,10 @@
 #include <QLabel>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Overview/Page/EndElidedLabel.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 
 namespace tallyvane {
-
-namespace {
-
-// A label that keeps to one line and ends in "…" where the row is too narrow for it.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, QWidget* parent)
-        : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        // Its full width when the row has room, down to nothing when it has not.
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setMinimumWidth(1);
-        setFullText(text);
-    }
-    void setFullText(const QString& text)
-    {
-        m_full = text;
-        // Cut only once a layout has given it its width.
-        setText(testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_full, Qt::ElideRight, width()) : m_full);
-        setToolTip(TextStyles::plainToolTip(text));
-        updateGeometry();
-    }
-    QSize minimumSizeHint() const override { return { 1, QLabel::minimumSizeHint().height() }; }
-    QSize sizeHint() const override
-    {
-        return { fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height() };
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString m_full;
-};
-
-} // namespace
 
 ComingUpCard::ComingUpCard(const OverviewBriefing& brief, QWidget* parent)
     : RoundedPanel({ .radius = 12, .fill = [] { return primaryAt(0.05F); }, .border = {}, .borderWidth = 1 }, parent)
@@ -78,7 +38,7 @@ void ComingUpCard::buildEvents(std::size_t count)
     for (std::size_t index = 0; index < count; ++index) {
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
-        Event event { new ElidedLabel(QString(), m_events), new ElidedLabel(QString(), m_events) };
+        Event event { new EndElidedLabel(QString(), m_events), new EndElidedLabel(QString(), m_events) };
         TextStyles::apply(*event.title, TextStyle::body);
         TextStyles::apply(*event.detail, TextStyle::body, Tone::secondary);
         line->addWidget(event.title, 0, Qt::AlignBaseline);
@@ -101,8 +61,8 @@ void ComingUpCard::setBrief(const OverviewBriefing& brief)
     for (std::size_t index = 0; index < events.size(); ++index) {
         const auto& event = *events[index];
         const auto detail = OverviewSectionTexts::comingUpDetail(event);
-        static_cast<ElidedLabel*>(m_parts[index].title)->setFullText(QString::fromStdString(event.title));
-        static_cast<ElidedLabel*>(m_parts[index].detail)->setFullText(QString::fromStdString(detail));
+        m_parts[index].title->setFullText(QString::fromStdString(event.title));
+        m_parts[index].detail->setFullText(QString::fromStdString(detail));
         spoken << QString::fromStdString(event.title + detail);
     }
     setAccessibleName(spoken.join(QStringLiteral(", ")));

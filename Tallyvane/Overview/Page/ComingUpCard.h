@@ -6,9 +6,10 @@
 #include "Tallyvane/Overview/OverviewBriefing.h"
 
 class QHBoxLayout;
-class QLabel;
 
 namespace tallyvane {
+
+class EndElidedLabel;
 
 // "Coming up" and the next scheduled events on one row, each a title and its detail on one line.
 // A new briefing with as many events updates their texts in place; the events are laid out anew
@@ -22,8 +23,8 @@ public:
 
 private:
     struct Event {
-        QLabel* title = nullptr;
-        QLabel* detail = nullptr;
+        EndElidedLabel* title = nullptr;
+        EndElidedLabel* detail = nullptr;
     };
 
     void buildEvents(std::size_t count);

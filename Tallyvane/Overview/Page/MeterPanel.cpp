@@ -13,6 +13,7 @@
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/DayChart.h"
+#include "Tallyvane/Overview/Page/EndElidedLabel.h"
 #include "Tallyvane/Overview/Page/HourStripView.h"
 #include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 #include "Tallyvane/Overview/Page/StateTag.h"
@@ -91,12 +92,6 @@ QLabel* panelLabel(
     return label;
 }
 
-void showReason(QLabel& label, const std::string& reason)
-{
-    label.setText(QString::fromStdString(reason));
-    label.setToolTip(TextStyles::plainToolTip(label.text()));
-}
-
 void showLead(QWidget& row, QLabel& value, QLabel& text, const MeterCardContent& content)
 {
     value.setText(QString::fromStdString(content.leadValue));
@@ -154,11 +149,9 @@ void MeterPanel::build()
     m_parts.tag = new StateTag(content.tone, header);
     headerRow->addWidget(m_parts.tag);
     if (content.reason) {
-        m_parts.reason = panelLabel(std::string(), TextStyle::callout, Tone::secondary, header);
-        showReason(*m_parts.reason, *content.reason);
-        // One line, cut at the panel's edge rather than widening it.
-        m_parts.reason->setMinimumWidth(0);
-        m_parts.reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // One line, cut with "…" at the panel's edge rather than widening it.
+        m_parts.reason = new EndElidedLabel(QString::fromStdString(*content.reason), header);
+        TextStyles::apply(*m_parts.reason, TextStyle::callout, Tone::secondary);
         headerRow->addWidget(m_parts.reason, 1);
     } else {
         headerRow->addStretch(1);
@@ -281,7 +274,7 @@ void MeterPanel::setContent(const MeterCardContent& content)
     setAccessibleName(QString::fromStdString(content.spokenLabel()));
     m_parts.tag->setTone(content.tone);
     if (content.reason)
-        showReason(*m_parts.reason, *content.reason);
+        m_parts.reason->setFullText(QString::fromStdString(*content.reason));
     showLead(*m_parts.lead, *m_parts.leadValue, *m_parts.leadText, content);
     for (std::size_t index = 0; index < m_parts.cells.size(); ++index) {
         const Cell& cell = m_parts.cells[index];

@@ -13,6 +13,7 @@ namespace tallyvane {
 
 class ConnectionLineView;
 class DayChart;
+class EndElidedLabel;
 class ReadoutValueLabel;
 class StateTag;
 
@@ -43,7 +44,7 @@ private:
     struct Parts {
         QWidget* body = nullptr;
         StateTag* tag = nullptr;
-        QLabel* reason = nullptr;
+        EndElidedLabel* reason = nullptr;
         QWidget* lead = nullptr;
         QLabel* leadValue = nullptr;
         QLabel* leadText = nullptr;

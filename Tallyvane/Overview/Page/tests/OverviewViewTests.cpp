@@ -16,6 +16,7 @@
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
+#include "Tallyvane/Overview/Page/EndElidedLabel.h"
 #include "Tallyvane/Overview/Page/MeterPanel.h"
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
@@ -459,6 +460,39 @@ TEST(MeterPanelUpdate, AnotherTopListTakesThePlaceOfTheFormer)
     EXPECT_TRUE(value) << "the readouts stay";
     EXPECT_TRUE(showsText(panel, "compiler"));
     EXPECT_FALSE(showsText(panel, "editor"));
+}
+
+// A reason longer than the header's room ends in "…" inside the card, as built and when a new
+// content of the same shape brings another reason; the tooltip keeps the whole text.
+TEST(MeterPanelUpdate, ALongReasonIsCutWithAnEllipsisInsideTheCard)
+{
+    const std::string first = "Flood Watch issued December 20 at 1:34PM PST until December 22 at 10:00AM PST";
+    const std::string second = "Wind Advisory issued December 21 at 3:12AM PST until December 21 at 6:00PM PST";
+    MeterCardContent content;
+    content.meter = OverviewMeter::weather;
+    content.reason = first;
+    content.readouts = { Readout("Rain", "Dry") };
+    MeterPanel panel(content, {}, {});
+    panel.resize(420, 300);
+    panel.show();
+    QApplication::processEvents();
+    auto* reason = panel.findChild<EndElidedLabel*>();
+    ASSERT_TRUE(reason);
+    const auto expectCut = [&](const std::string& full) {
+        const QString shown = reason->text();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(QString::fromStdString(full).startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_LE(reason->fontMetrics().horizontalAdvance(shown), reason->width());
+        EXPECT_LE(reason->mapTo(&panel, QPoint(reason->width(), 0)).x(), panel.width());
+        EXPECT_NE(reason->toolTip().indexOf(QString::fromStdString(full)), -1);
+    };
+    expectCut(first);
+
+    content.reason = second;
+    panel.setContent(content);
+    QApplication::processEvents();
+    ASSERT_EQ(panel.findChild<EndElidedLabel*>(), reason) << "the same shape keeps the label";
+    expectCut(second);
 }
 
 TEST(OverviewSectionTexts, AttentionHeaderAndComingUpEvents)
