@@ -250,17 +250,16 @@ bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function
 
 ModelAnalysisView::PartInputs ModelAnalysisView::workspaceShape(const PartInputs& shown)
 {
-    // The activity explorer reads everything; the compare cards are built from the readings.
+    // The activity explorer reads everything; the compare cards are built from the readings, and
+    // comparing shows no topic.
     if (shown.workspace == "activity")
         return shown;
-    PartInputs shape { .width = shown.width,
-        .kinds = shown.kinds,
-        .workspace = shown.workspace,
-        .topic = shown.topic,
-        .form = shown.form };
+    PartInputs shape { .width = shown.width, .kinds = shown.kinds, .workspace = shown.workspace, .form = shown.form };
     if (shown.workspace == "compare") {
         shape.data = shown.data;
         shape.rows = shown.rows;
+    } else {
+        shape.topic = shown.topic;
     }
     return shape;
 }

@@ -374,6 +374,9 @@ TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
                 m_view->frame().chooseProvider("Claude");
                 anHourOn();
             } },
+        { "back to comparing after another topic", "compare", "consumption", workspace("compare"),
+            { "compareGrid", "periodPicker", "windowPicker", "planFit", "readingLedger" }, {}, { "topicPicker" },
+            "analysis", [&] { m_view->frame().settings().setTopic("fit"); } },
         { "back to comparing after a reading", "compare", "consumption", workspace("compare"),
             { "providerPicker", "readingLedger" }, { "compareGrid", "periodPicker" }, {}, "analysis",
             [&] {
