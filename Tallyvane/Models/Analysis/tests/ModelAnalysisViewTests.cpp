@@ -229,7 +229,7 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
     const std::vector<Page> pages { { "compare", "fit", "" }, { "analysis", "consumption", "" },
         { "analysis", "drivers", "" }, { "analysis", "consumption", "compare" }, { "compare", "fit", "activity" } };
     for (const auto& [workspace, topic, away] : pages) {
-        SCOPED_TRACE(workspace + "/" + topic + " away in " + away);
+        SCOPED_TRACE(workspace + "/" + topic + (away.empty() ? "" : " away in " + away));
         // Codex's own report, fetched now: overdue once the clock moves on.
         ModelAccountAnalysis reported;
         reported.codexActivity
