@@ -194,7 +194,8 @@ void BM_ChoiceOfWindowWithLedger(benchmark::State& state)
 }
 BENCHMARK(BM_ChoiceOfWindowWithLedger)->Unit(benchmark::kMillisecond);
 
-// The compare workspace and back: the workspace is built again, the ledger takes every provider's rows.
+// The compare workspace and back: each kept workspace is shown in turn, the ledger takes every
+// provider's rows.
 void BM_ChoiceOfWorkspaceWithLedger(benchmark::State& state)
 {
     choices(state, "analysis",

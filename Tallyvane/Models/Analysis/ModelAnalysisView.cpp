@@ -47,6 +47,9 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
     m_column = AnalysisPieces::column(page, 16);
     m_column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     m_column->addStretch(1);
+    auto* workspaces = new QWidget;
+    m_workspaceColumn = AnalysisPieces::column(workspaces, 0);
+    m_column->insertWidget(0, workspaces);
     setWidget(page);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -169,17 +172,22 @@ void ModelAnalysisView::redraw()
     PartInputs shown = current;
     shown.detailPage.clear();
     shown.detailsExpanded = false;
+    const bool switched = showWorkspace(shown.workspace);
     const bool refilled = refill(shown);
-    const bool replacedWorkspace
-        = !refilled && place(m_workspace, std::move(shown), [this, width] { return workspace(width); });
+    const bool replacedWorkspace = !refilled && placeWorkspace(std::move(shown), width);
     const bool replacedDetails = place(m_details, detailsInputs(current), [this] { return this->details(); });
     const bool refilledLedger = refillLedger();
-    if (replaced || refilled || replacedWorkspace || replacedDetails || refilledLedger) {
+    if (replaced || switched || refilled || replacedWorkspace || replacedDetails || refilledLedger) {
         // The scroll range follows the page at once, as it does for a new page, so a scroll
         // position set after the redraw holds.
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(this, &request);
     }
+}
+
+ChartView* ModelAnalysisView::consumptionChart() const
+{
+    return m_shownWorkspace == "analysis" ? m_consumption : nullptr;
 }
 
 ModelAnalysisView::PartInputs ModelAnalysisView::inputs(int width) const
@@ -242,17 +250,16 @@ bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function
 
 ModelAnalysisView::PartInputs ModelAnalysisView::workspaceShape(const PartInputs& shown)
 {
-    // The activity explorer reads everything; the compare cards are built from the readings.
+    // The activity explorer reads everything; the compare cards are built from the readings, and
+    // comparing shows no topic.
     if (shown.workspace == "activity")
         return shown;
-    PartInputs shape { .width = shown.width,
-        .kinds = shown.kinds,
-        .workspace = shown.workspace,
-        .topic = shown.topic,
-        .form = shown.form };
+    PartInputs shape { .width = shown.width, .kinds = shown.kinds, .workspace = shown.workspace, .form = shown.form };
     if (shown.workspace == "compare") {
         shape.data = shown.data;
         shape.rows = shown.rows;
+    } else {
+        shape.topic = shown.topic;
     }
     return shape;
 }
@@ -275,14 +282,50 @@ std::vector<bool> ModelAnalysisView::workspaceForm() const
         plot && plot->isAligned() };
 }
 
+bool ModelAnalysisView::showWorkspace(const std::string& workspace)
+{
+    if (workspace == m_shownWorkspace)
+        return false;
+    if (const auto former = m_workspaces.find(m_shownWorkspace); former != m_workspaces.end())
+        former->second.widget->hide();
+    m_shownWorkspace = workspace;
+    if (const auto kept = m_workspaces.find(workspace); kept != m_workspaces.end())
+        kept->second.widget->show();
+    return true;
+}
+
 bool ModelAnalysisView::refill(const PartInputs& shown)
 {
-    if (!m_workspace.widget || m_workspace.inputs == shown
-        || workspaceShape(m_workspace.inputs) != workspaceShape(shown))
+    const auto kept = m_workspaces.find(shown.workspace);
+    if (kept == m_workspaces.end() || kept->second.inputs == shown
+        || workspaceShape(kept->second.inputs) != workspaceShape(shown))
         return false;
-    for (const auto& fill : m_refills)
+    for (const auto& fill : kept->second.refills)
         fill();
-    m_workspace.inputs = shown;
+    kept->second.inputs = shown;
+    return true;
+}
+
+bool ModelAnalysisView::placeWorkspace(PartInputs shown, int width)
+{
+    KeptWorkspace& kept = m_workspaces[shown.workspace];
+    if (kept.widget && kept.inputs == shown)
+        return false;
+    delete kept.widget;
+    kept.refills.clear();
+    m_refills = &kept.refills;
+    if (shown.workspace == "analysis") {
+        m_consumption = nullptr;
+        m_inspector = nullptr;
+        m_inspectorColumn = nullptr;
+    }
+    kept.widget = new QWidget;
+    addWorkspace(AnalysisPieces::column(kept.widget, 16), width);
+    m_refills = nullptr;
+    kept.inputs = std::move(shown);
+    m_workspaceColumn->addWidget(kept.widget);
+    // A layout shows a widget added to a shown page only from the event loop; the page is drawn now.
+    kept.widget->show();
     return true;
 }
 
@@ -357,8 +400,8 @@ QWidget* ModelAnalysisView::periodPicker()
         scheduleRedraw();
         emit actionsChanged();
     });
-    m_refills.emplace_back([this, picker] { picker->setCurrent(std::to_string(m_frame.settings().days())); });
-    m_refills.back()();
+    m_refills->emplace_back([this, picker] { picker->setCurrent(std::to_string(m_frame.settings().days())); });
+    m_refills->back()();
     return picker;
 }
 
@@ -378,12 +421,12 @@ QWidget* ModelAnalysisView::windowPicker()
         m_frame.chooseWindow(value);
         scheduleRedraw();
     });
-    m_refills.emplace_back([this, picker] {
+    m_refills->emplace_back([this, picker] {
         picker->setChoices(windowChoices());
         const auto selected = m_frame.selectedSeries();
         picker->setCurrent(selected ? selected->window : std::string());
     });
-    m_refills.back()();
+    m_refills->back()();
     return picker;
 }
 
@@ -410,20 +453,9 @@ QWidget* ModelAnalysisView::drivers(bool compact)
         emit actionsChanged();
     });
     view->setObjectName(QStringLiteral("usageDrivers"));
-    m_refills.emplace_back(
+    m_refills->emplace_back(
         [this, view, compact] { view->setContent(driversContent(compact), m_frame.selectedKind()); });
     return view;
-}
-
-QWidget* ModelAnalysisView::workspace(int width)
-{
-    m_consumption = nullptr;
-    m_inspector = nullptr;
-    m_inspectorColumn = nullptr;
-    m_refills.clear();
-    auto* holder = new QWidget;
-    addWorkspace(AnalysisPieces::column(holder, 16), width);
-    return holder;
 }
 
 void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
@@ -495,8 +527,8 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
                 m_frame.chooseAlignment(value);
                 scheduleRedraw();
             });
-            m_refills.emplace_back([this, alignment] { alignment->setCurrent(m_frame.settings().alignment()); });
-            m_refills.back()();
+            m_refills->emplace_back([this, alignment] { alignment->setCurrent(m_frame.settings().alignment()); });
+            m_refills->back()();
             lines->addWidget(alignment);
         }
         auto* view = new ModelConsumptionPlotView(
@@ -504,14 +536,15 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
                 m_frame.inspection = selection;
                 m_frame.elapsedSelection = elapsed;
                 // The plot shows the selection already; only the inspector beside it follows.
-                m_workspace.inputs.inspection = selection;
-                m_workspace.inputs.elapsedSelection = elapsed;
+                PartInputs& shown = m_workspaces.at("analysis").inputs;
+                shown.inspection = selection;
+                shown.elapsedSelection = elapsed;
                 redrawInspector();
             });
         view->setObjectName(QStringLiteral("consumptionPlot"));
         m_consumption = view->chart();
         // The form of the workspace keeps a plot of the same form (workspaceForm).
-        m_refills.emplace_back([this, view] { view->setPlot(*consumptionPlot()); });
+        m_refills->emplace_back([this, view] { view->setPlot(*consumptionPlot()); });
         lines->addWidget(view);
         lines->addWidget(AnalysisPieces::divider());
         lines->addWidget(drivers(true));
@@ -523,7 +556,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
     auto* side = new QWidget;
     m_inspectorColumn = AnalysisPieces::column(side, 12);
     redrawInspector();
-    m_refills.emplace_back([this] { redrawInspector(); });
+    m_refills->emplace_back([this] { redrawInspector(); });
     if (width >= kWideConsumption) {
         column->addWidget(AnalysisPieces::besides(section, side, 220, 20));
     } else {
@@ -559,7 +592,7 @@ void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
     auto* lines = AnalysisPieces::column(holder, 12);
     auto content = planFitContent();
     AnalysisSections::planFit(lines, content, ModelWindowStyle::color(m_frame.selectedKind()));
-    m_refills.emplace_back([this, lines, kind = m_frame.selectedKind(), shown = std::move(content)]() mutable {
+    m_refills->emplace_back([this, lines, kind = m_frame.selectedKind(), shown = std::move(content)]() mutable {
         auto next = planFitContent();
         const ModelKind selected = m_frame.selectedKind();
         if (next == shown && selected == kind)
@@ -602,7 +635,7 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
                 emit actionsChanged();
             } };
         auto* cell = new ModelComparisonColumnView(std::move(entry));
-        m_refills.emplace_back([this, cell, kind] { cell->setTime(m_frame.domain(), m_frame.readingStatus(kind)); });
+        m_refills->emplace_back([this, cell, kind] { cell->setTime(m_frame.domain(), m_frame.readingStatus(kind)); });
         cell->openButton()->setObjectName(QString::fromStdString("compare:" + kind.rawValue));
         layout->addWidget(cell, static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);
     }
@@ -611,10 +644,10 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
     column->addWidget(grid);
     column->addWidget(AnalysisPieces::divider());
     auto* detail = AnalysisPieces::text({}, TextStyle::headline);
-    m_refills.emplace_back([this, detail] {
+    m_refills->emplace_back([this, detail] {
         detail->setText(QString::fromStdString(m_frame.settings().provider() + " \u00b7 reset-cycle detail"));
     });
-    m_refills.back()();
+    m_refills->back()();
     column->addWidget(detail);
     addPlanFit(column, false);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,8 +60,8 @@ public:
     bool detailsExpanded() const { return m_detailsExpanded; }
     // Comparison columns at a page width: 3 from 800 points, 2 from 580, else 1.
     static int comparisonColumns(int width);
-    // The consumption chart of the last redraw (none when the topic shows none).
-    ChartView* consumptionChart() const { return m_consumption; }
+    // The consumption chart of the last redraw (none when the workspace or topic shows none).
+    ChartView* consumptionChart() const;
 
     Q_SIGNAL void actionsChanged();
 
@@ -90,6 +91,15 @@ private:
         QWidget* widget = nullptr;
         PartInputs inputs {};
     };
+    // A workspace once built, kept hidden while another is chosen: a switch back shows it and hands
+    // it what changed meanwhile.
+    struct KeptWorkspace {
+        QWidget* widget = nullptr;
+        PartInputs inputs {};
+        // Its parts that read the choices, the readings or the time, each taking the new ones in
+        // place; the activity explorer reads them throughout and is built again instead.
+        std::vector<std::function<void()>> refills {};
+    };
 
     PartInputs inputs(int width) const;
     static PartInputs detailsInputs(const PartInputs& current);
@@ -98,9 +108,13 @@ private:
     std::vector<bool> workspaceForm() const;
     // Builds the part anew unless it was built from these inputs; true when it did.
     bool place(Part& part, PartInputs inputs, const std::function<QWidget*()>& build);
+    // Shows the kept workspace of this choice, if any, and hides the others; true when it changed.
+    bool showWorkspace(const std::string& workspace);
     // Hands new choices, readings or time to the kept workspace when its sections stay the same;
     // true when it did.
     bool refill(const PartInputs& shown);
+    // Builds the chosen workspace anew unless it was built from these inputs; true when it did.
+    bool placeWorkspace(PartInputs shown, int width);
     // Hands the ledger the rows of the current choice when they are others; true when it did.
     bool refillLedger();
     // What the ledger's rows are taken from.
@@ -109,7 +123,6 @@ private:
     void scheduleRedraw();
     void redrawInspector();
     QWidget* header();
-    QWidget* workspace(int width);
     void addWorkspace(QVBoxLayout* column, int width);
     void addAnalysis(QVBoxLayout* column, int width);
     void addConsumption(QVBoxLayout* column, int width);
@@ -135,20 +148,24 @@ private:
     std::uint64_t m_dataChanges = 0;
     QVBoxLayout* m_column;
     Part m_header { 0 };
-    Part m_workspace { 1 };
+    // The workspaces' holder sits between the header and the details.
+    QVBoxLayout* m_workspaceColumn;
     Part m_details { 2 };
+    // By workspace; the shown one is the chosen one.
+    std::map<std::string, KeptWorkspace> m_workspaces;
+    std::string m_shownWorkspace;
+    // Where the workspace being built puts its refills.
+    std::vector<std::function<void()>>* m_refills = nullptr;
     QTimer* m_minute;
     SegmentedPicker* m_providerPicker = nullptr;
     SegmentedPicker* m_workspacePicker = nullptr;
     ReadingLedgerModel* m_ledger = nullptr;
     PartInputs m_ledgerSource; // the rows m_ledger shows
+    // The analysis workspace's chart and inspector.
     ChartView* m_consumption = nullptr;
     QWidget* m_inspector = nullptr;
     QVBoxLayout* m_inspectorColumn = nullptr;
     InspectorContent m_inspectorContent; // what m_inspector shows
-    // The shown workspace's parts that read the choices, the readings or the time, each taking
-    // the new ones in place; the activity explorer reads them throughout and is built again instead.
-    std::vector<std::function<void()>> m_refills;
 };
 
 } // namespace tallyvane

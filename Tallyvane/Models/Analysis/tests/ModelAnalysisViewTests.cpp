@@ -22,6 +22,16 @@ namespace {
 
 using namespace analysistest;
 
+// Whether `widget` is shown in `page` or will be once the event loop runs: nothing up to the page was
+// hidden, as the workspaces not chosen are. Widgets a redraw just added are shown by the event loop.
+bool shownIn(const QWidget* widget, const QWidget* page)
+{
+    for (const QWidget* up = widget; up && up != page; up = up->parentWidget())
+        if (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    return true;
+}
+
 class ModelAnalysisViewTest : public AnalysisTest {
 protected:
     void SetUp() override
@@ -69,24 +79,23 @@ protected:
         m_view->redraw();
         return *m_view;
     }
+    // The shown widget of that name: the workspaces not chosen stay in the page, hidden.
     template <class T = QWidget> T* find(const char* name)
     {
         m_view->redraw();
-        return m_view->widget()->findChild<T*>(QString::fromLatin1(name));
+        for (auto* widget : m_view->widget()->findChildren<T*>(QString::fromLatin1(name)))
+            if (shownIn(widget, m_view->widget()))
+                return widget;
+        return nullptr;
     }
-    bool shows(const QString& text)
-    {
-        for (const auto* label : m_view->widget()->findChildren<QLabel*>())
-            if (label->text() == text)
-                return true;
-        return false;
-    }
+    bool shows(const QString& text) { return labelTexts(m_view->widget()).contains(text); }
 
     static QStringList labelTexts(const QWidget* widget)
     {
         QStringList texts;
         for (const auto* label : widget->findChildren<QLabel*>())
-            texts << label->text();
+            if (shownIn(label, widget))
+                texts << label->text();
         return texts;
     }
 
@@ -164,7 +173,7 @@ TEST_F(ModelAnalysisViewTest, RedrawKeepsUnchangedPartsAndShowsNewReadings)
     m_view->setDetailsExpanded(false);
     EXPECT_EQ(find("readingLedger"), nullptr);
 
-    // Another workspace replaces the sections of the previous one.
+    // Another workspace hides the sections of the previous one.
     m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
     EXPECT_NE(find("compareGrid"), nullptr);
     EXPECT_EQ(find("consumptionPlot"), nullptr);
@@ -196,7 +205,8 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
     const auto chartEnds = [](const QWidget* widget) {
         std::vector<double> ends;
         for (const auto* chart : widget->findChildren<ChartView*>())
-            ends.push_back(chart->content().xDomain ? chart->content().xDomain->second : -1);
+            if (shownIn(chart, widget))
+                ends.push_back(chart->content().xDomain ? chart->content().xDomain->second : -1);
         return ends;
     };
     // The inspector and the contents of the drivers and plan-fit sections are small: they are laid
@@ -211,11 +221,15 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
         return false;
     };
     // The compare workspace first, so a page built in it follows the minute too; it shows the plan
-    // fit while its current cycle ends in the two hours.
-    const std::vector<std::pair<std::string, std::string>> pages { { "compare", "fit" }, { "analysis", "consumption" },
-        { "analysis", "drivers" } };
-    for (const auto& [workspace, topic] : pages) {
-        SCOPED_TRACE(workspace + "/" + topic);
+    // fit while its current cycle ends in the two hours. A workspace hidden behind another while the
+    // clock moves (`away`) takes the new time when it is shown again.
+    struct Page {
+        std::string workspace, topic, away;
+    };
+    const std::vector<Page> pages { { "compare", "fit", "" }, { "analysis", "consumption", "" },
+        { "analysis", "drivers", "" }, { "analysis", "consumption", "compare" }, { "compare", "fit", "activity" } };
+    for (const auto& [workspace, topic, away] : pages) {
+        SCOPED_TRACE(workspace + "/" + topic + (away.empty() ? "" : " away in " + away));
         // Codex's own report, fetched now: overdue once the clock moves on.
         ModelAccountAnalysis reported;
         reported.codexActivity
@@ -226,12 +240,16 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
         view();
         std::vector<QPointer<QWidget>> kept;
         for (auto* widget : m_view->widget()->findChildren<QWidget*>())
-            if (!refilled(widget))
+            if (!refilled(widget) && shownIn(widget, m_view->widget()))
                 kept.emplace_back(widget);
         const auto before = std::pair(texts(m_view->widget()), chartEnds(m_view->widget()));
 
+        if (!away.empty())
+            m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { away });
         m_clock.advance(Seconds(7'200));
         m_view->tick();
+        m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { workspace });
+        m_view->redraw();
         for (const auto& widget : kept)
             EXPECT_FALSE(widget.isNull()) << "the minute rebuilt a widget of the workspace";
         EXPECT_NE(std::pair(texts(m_view->widget()), chartEnds(m_view->widget())), before)
@@ -264,6 +282,8 @@ std::vector<std::string> shownContent(const QWidget* page)
             widgets << part->findChildren<QWidget*>();
     std::vector<std::string> shown;
     for (const auto* widget : widgets) {
+        if (!shownIn(widget, page))
+            continue;
         if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             shown.push_back("label " + label->text().toStdString());
         } else if (const auto* chart = qobject_cast<const ChartView*>(widget)) {
@@ -298,6 +318,8 @@ std::vector<std::string> shownContent(const QWidget* page)
 
 // A choice keeps the parts whose sections stay and hands them the new content: what they show is
 // what a page built afresh with that choice shows. A choice that changes the sections builds them.
+// Another workspace hides the former one, which shows again, with what changed meanwhile, when it
+// is chosen again.
 TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
 {
     struct Case {
@@ -305,6 +327,17 @@ TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
         std::string workspace, topic;
         std::function<void(ModelAnalysisFrame&)> choose;
         std::vector<const char*> kept, replaced;
+        // Shown before the choice, hidden after it.
+        std::vector<const char*> hidden = {};
+        // The workspace shown before the choice and what happens while it is.
+        std::string away = {};
+        std::function<void()> meanwhile = {};
+    };
+    const auto workspace
+        = [](const char* name) { return [name](ModelAnalysisFrame& f) { f.settings().setWorkspace(name); }; };
+    const auto anHourOn = [this] {
+        m_clock.advance(Seconds(3'600));
+        m_view->tick();
     };
     const auto provider = [](const char* name) { return [name](ModelAnalysisFrame& f) { f.chooseProvider(name); }; };
     const std::vector<Case> cases {
@@ -323,8 +356,33 @@ TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
             { "providerPicker", "readingLedger" }, { "consumptionPlot" } },
         { "topic", "analysis", "consumption", [](ModelAnalysisFrame& f) { f.settings().setTopic("fit"); },
             { "providerPicker", "readingLedger" }, { "topicPicker" } },
-        { "workspace", "analysis", "consumption", [](ModelAnalysisFrame& f) { f.settings().setWorkspace("compare"); },
-            { "providerPicker", "workspacePicker", "readingLedger" }, { "periodPicker" } },
+        { "workspace", "analysis", "consumption", workspace("compare"),
+            { "providerPicker", "workspacePicker", "readingLedger" }, {}, { "periodPicker", "consumptionPlot" } },
+        { "back to the analysis after a reading and an hour", "analysis", "consumption", workspace("analysis"),
+            { "periodPicker", "windowPicker", "alignmentPicker", "consumptionPlot", "usageDrivers", "readingLedger" },
+            {}, { "compareGrid" }, "compare",
+            [&] {
+                publish(
+                    "codex", reading({ window("5 hours", 40, ahead(3'600)), window("7 days", 13, ahead(5 * kDay)) }));
+                QCoreApplication::processEvents();
+                anHourOn();
+            } },
+        { "back to comparing after another provider and an hour", "compare", "consumption", workspace("compare"),
+            { "compareGrid", "periodPicker", "windowPicker", "planFit", "readingLedger" }, {}, { "consumptionPlot" },
+            "analysis",
+            [&] {
+                m_view->frame().chooseProvider("Claude");
+                anHourOn();
+            } },
+        { "back to comparing after another topic", "compare", "consumption", workspace("compare"),
+            { "compareGrid", "periodPicker", "windowPicker", "planFit", "readingLedger" }, {}, { "topicPicker" },
+            "analysis", [&] { m_view->frame().settings().setTopic("fit"); } },
+        { "back to comparing after a reading", "compare", "consumption", workspace("compare"),
+            { "providerPicker", "readingLedger" }, { "compareGrid", "periodPicker" }, {}, "analysis",
+            [&] {
+                publish("claude", reading({ window("7 days", 20, ahead(4 * kDay)) }));
+                QCoreApplication::processEvents();
+            } },
         { "details page", "analysis", "consumption",
             [](ModelAnalysisFrame& f) { f.settings().setDetailPage("current"); },
             { "consumptionPlot", "providerPicker" }, { "detailPicker", "readingLedger" } },
@@ -342,11 +400,17 @@ TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
         view().setDetailsExpanded(true);
         m_view->appear();
         std::map<std::string, QPointer<QWidget>> before;
-        for (const char* name : choice.kept)
-            before[name] = find(name);
-        for (const char* name : choice.replaced)
-            before[name] = find(name);
+        for (const auto* names : { &choice.kept, &choice.replaced })
+            for (const char* name : *names)
+                before[name] = find(name);
 
+        if (!choice.away.empty()) {
+            m_view->frame().settings().setWorkspace(choice.away);
+            m_view->redraw();
+            choice.meanwhile();
+        }
+        for (const char* name : choice.hidden)
+            before[name] = find(name);
         choice.choose(m_view->frame());
         m_view->redraw();
         for (const char* name : choice.kept) {
@@ -355,6 +419,8 @@ TEST_F(ModelAnalysisViewTest, ChoicesRefillTheKeptPartsAsAFreshPageShowsThem)
         }
         for (const char* name : choice.replaced)
             EXPECT_TRUE(before[name].isNull()) << name << " was kept";
+        for (const char* name : choice.hidden)
+            EXPECT_TRUE(before[name] && !shownIn(before[name], m_view->widget())) << name << " was not kept hidden";
         const auto fresh = page(m_view->size(), true);
         fresh->redraw();
         EXPECT_EQ(shownContent(m_view->widget()), shownContent(fresh->widget()));
