@@ -22,6 +22,9 @@ struct StatusItemContext {
     // square of the usual panel height. A tray scales any image into a square, so a wider one
     // shrinks until its text is unreadable.
     QSizeF slot { 22, 22 };
+
+    // What a drawing takes from the context, for a render key: ratio, colour and slot.
+    std::string key() const;
 };
 
 // One drawing of an item: the image (icon and text in one, device pixel ratio set on it) and the

@@ -9,8 +9,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <fmt/format.h>
-
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 
 namespace tallyvane {
@@ -108,9 +106,7 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     // Known once the tray has embedded the icon (XEmbed); a StatusNotifier host never tells.
     if (const QRect geometry = entry.icon->geometry(); geometry.isValid() && !geometry.isEmpty())
         context.slot = geometry.size();
-    auto key = entry.item->renderKey(context);
-    fmt::format_to(std::back_inserter(key), "|{}|{:x}|{}x{}", context.pixelRatio, context.foreground.rgba(),
-        context.slot.width(), context.slot.height());
+    auto key = entry.item->renderKey(context) + context.key();
     if (key == entry.key)
         return;
     entry.key = std::move(key);

@@ -83,9 +83,11 @@ std::string SystemMenuFigures::signature() const
 {
     std::string key;
     key.reserve(96);
-    fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}|{}|{}|{}|{}|", SystemMenuStyles::rawValue(style), showsCPU,
-        showsMemory, fontSize, roundedOrMissing(cpu), roundedOrMissing(memory), pressureKey(pressure),
-        swap ? static_cast<long long>(std::trunc(*swap / 100'000'000)) : -1);
+    fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}|{}|{}|{}|", SystemMenuStyles::rawValue(style), showsCPU,
+        showsMemory, fontSize, roundedOrMissing(cpu), roundedOrMissing(memory), pressureKey(pressure));
+    if (style == SystemMenuStyle::numbers)
+        fmt::format_to(
+            std::back_inserter(key), "{}|", swap ? static_cast<long long>(std::trunc(*swap / 100'000'000)) : -1);
     if (style == SystemMenuStyle::graph) {
         key += '[';
         for (std::size_t i = 0; i < cpuHistory.size(); ++i) {

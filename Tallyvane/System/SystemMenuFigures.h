@@ -36,7 +36,8 @@ struct SystemMenuFigures {
     std::string swapText() const;
     // Under warning or critical pressure.
     bool pressured() const;
-    // The inputs of the image, rounded as drawn: an update whose key is unchanged draws nothing.
+    // The inputs of the image in its style, rounded as drawn: an update whose key is unchanged
+    // draws nothing (the swap belongs to the numbers style, the history to the graph).
     std::string signature() const;
     // "System", "CPU 23% (30-second average)", "Memory 61% used · pressure Normal · 1.2 GB swap".
     std::string toolTip() const;

@@ -36,11 +36,15 @@ std::string SystemStatusItem::renderKey(const StatusItemContext& context) const
 StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const
 {
     const auto current = figures(context);
-    const bool stacked
-        = current.style == SystemMenuStyle::numbers && SystemMenuImage::width(current) > context.slot.width();
-    return { stacked ? SystemMenuImage::drawStacked(current, context.foreground, context.pixelRatio, context.slot)
-                     : SystemMenuImage::draw(current, context.foreground, context.pixelRatio),
-        QString::fromStdString(current.toolTip()) };
+    auto imageKey = current.signature() + context.key();
+    if (imageKey != m_imageKey) {
+        const bool stacked
+            = current.style == SystemMenuStyle::numbers && SystemMenuImage::width(current) > context.slot.width();
+        m_image = stacked ? SystemMenuImage::drawStacked(current, context.foreground, context.pixelRatio, context.slot)
+                          : SystemMenuImage::draw(current, context.foreground, context.pixelRatio);
+        m_imageKey = std::move(imageKey);
+    }
+    return { m_image, QString::fromStdString(current.toolTip()) };
 }
 
 QWidget* SystemStatusItem::makeDropdown(const StatusDropdownHooks& hooks)

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <QImage>
+
 #include "MeterCore/Clock.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 #include "Tallyvane/System/SystemMenuFigures.h"
@@ -46,6 +48,10 @@ public:
 
 private:
     Services m_services;
+    // The image last drawn and what it was drawn from: a face whose tooltip alone changed keeps
+    // it, so the panel is sent the tooltip only.
+    mutable std::string m_imageKey;
+    mutable QImage m_image;
 };
 
 } // namespace tallyvane

@@ -144,19 +144,24 @@ TEST(SystemMenuFigures, TextsAndTooltip)
 TEST(SystemMenuFigures, SignatureRoundsItsInputsAndNamesMissingOnes)
 {
     auto figures = typical();
-    EXPECT_EQ(figures.signature(), "compact|true|true|12|23|61|Normal|12|");
+    EXPECT_EQ(figures.signature(), "compact|true|true|12|23|61|Normal|");
     auto nearby = figures;
     nearby.cpu = 22.6;
     nearby.swap = 1.25 * kGiB; // 13 whole units of 100,000,000 bytes, where 1.2 GiB is 12
-    EXPECT_EQ(nearby.signature(), "compact|true|true|12|23|61|Normal|13|");
+    EXPECT_EQ(nearby.signature(), figures.signature()) << "the compact style draws no swap";
+    figures.style = nearby.style = SystemMenuStyle::numbers;
+    EXPECT_EQ(figures.signature(), "numbers|true|true|12|23|61|Normal|12|");
+    EXPECT_EQ(nearby.signature(), "numbers|true|true|12|23|61|Normal|13|");
     figures.style = SystemMenuStyle::graph;
-    EXPECT_EQ(figures.signature(), "graph|true|true|12|23|61|Normal|12|[12, 100, 3]");
+    EXPECT_EQ(figures.signature(), "graph|true|true|12|23|61|Normal|[12, 100, 3]");
 
     // Not-a-number figures count as missing, in the signature as in the texts.
     SystemMenuFigures broken;
     broken.style = SystemMenuStyle::graph;
     broken.cpuHistory = { kNaN, 5 };
-    EXPECT_EQ(broken.signature(), "graph|true|true|12|-1|-1|none|-1|[-1, 5]");
+    EXPECT_EQ(broken.signature(), "graph|true|true|12|-1|-1|none|[-1, 5]");
+    broken.style = SystemMenuStyle::numbers;
+    EXPECT_EQ(broken.signature(), "numbers|true|true|12|-1|-1|none|-1|");
     EXPECT_EQ(broken.swapText(), "\u2014 swap");
 }
 

@@ -284,6 +284,25 @@ TEST_F(SystemItemTest, ShowsTheMonitorsFiguresAndRedrawsOnlyOnChange)
     tray.tearDown();
 }
 
+// Swap is in every tooltip but drawn only in the numbers style: in the others a change of it gives
+// a new tooltip with the image as it was, not drawn again (so the panel is sent the tooltip only).
+TEST_F(SystemItemTest, ATooltipOnlyChangeKeepsTheImage)
+{
+    monitor->start(false);
+    settle();
+    run(90); // the graph's sixteen readings, all alike
+    for (const auto style : SystemMenuStyles::all) {
+        SCOPED_TRACE(std::string(SystemMenuStyles::rawValue(style)));
+        preferences->setStyle(style);
+        const auto before = item->render(context());
+        machine->info["SwapFree"] -= FakeMachine::kGiB / 2;
+        run(6); // the next pass, landed
+        const auto after = item->render(context());
+        EXPECT_NE(after.toolTip, before.toolTip);
+        EXPECT_EQ(after.image.cacheKey() != before.image.cacheKey(), style == SystemMenuStyle::numbers);
+    }
+}
+
 TEST_F(SystemItemTest, NumbersStyleFitsTheSlotThePanelGives)
 {
     preferences->setStyle(SystemMenuStyle::numbers);

@@ -1,0 +1,17 @@
+#include "Tallyvane/StatusItems/StatusItem.h"
+
+#include <fmt/format.h>
+
+#include <iterator>
+
+namespace tallyvane {
+
+std::string StatusItemContext::key() const
+{
+    std::string key;
+    fmt::format_to(
+        std::back_inserter(key), "|{}|{:x}|{}x{}", pixelRatio, foreground.rgba(), slot.width(), slot.height());
+    return key;
+}
+
+} // namespace tallyvane
