@@ -28,15 +28,16 @@ CONF
   wait_for 10 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1
 }
 
-# private_display [WIDTHxHEIGHT]: Xvfb at that size (1280 x 800 unless given) with openbox.
+# private_display [WIDTHxHEIGHT]: Xvfb at that size (1280 x 800 unless given) with openbox. Both
+# may take long to come up while a parallel test run loads the machine; their logs tell why not.
 private_display() {
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   pids+=($!)
-  wait_for 10 test -s "$work/display" || return 1
+  wait_for 30 test -s "$work/display" || return 1
   export DISPLAY=:$(head -n1 "$work/display")
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  wait_for 10 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+  wait_for 30 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 }
 
 # private_work <name>: a fresh private folder $work (under $TMPDIR, else /tmp) for one run and an empty $pids; at exit every
