@@ -66,6 +66,7 @@ GeminiSignIn::GeminiSignIn(AppModel& model, Options options)
             m_mayCollect = m_model.state().settings.models.collect;
     });
     m_exitGrace.setSingleShot(true);
+    m_lateMirror.setMaxThreadCount(1);
     connect(&m_exitGrace, &QTimer::timeout, this, [this] { processEnded(m_processNumber); });
 }
 
@@ -164,8 +165,11 @@ void GeminiSignIn::handle(const SignInEvent& event)
         finish();
         break;
     case SignInEvent::Kind::cookies: {
-        std::lock_guard lock(m_cookieMutex);
-        m_cookies = event.cookies;
+        {
+            std::lock_guard lock(m_cookieMutex);
+            m_cookies = event.cookies;
+        }
+        mirrorLateCookies();
         break;
     }
     case SignInEvent::Kind::failed:
@@ -194,6 +198,8 @@ void GeminiSignIn::finish()
     m_open = false;
     if (m_monitor)
         m_monitor->stop();
+    // A cookie reported while the last verification ran was not mirrored by the monitor.
+    mirrorLateCookies();
     if (!m_process || m_exitGrace.isActive())
         return;
     // The end of its input closes the window; the process writes its profile out and exits.
@@ -258,17 +264,41 @@ std::vector<HttpCookie> GeminiSignIn::mirroredCookies()
     // session stands in until the window reports one.
     if (all.empty())
         return m_model.geminiSession()->cookies();
-    std::vector<HttpCookie> session;
-    for (const auto& cookie : all)
-        if (SessionCookiePolicy::sessionCookieNames().contains(cookie.name)
-            && onCookieDomain(cookie.domain, m_options.monitor.cookieDomain))
-            session.push_back(cookie);
+    auto session = sessionOf(all);
     // An empty profile (not signed in yet, or not yet read) leaves a stored session alone.
     if (!session.empty() && session != m_mirrored) {
         m_model.geminiSession()->replaceAll(session);
         m_mirrored = std::move(session);
     }
     return all;
+}
+
+std::vector<HttpCookie> GeminiSignIn::sessionOf(const std::vector<HttpCookie>& all) const
+{
+    std::vector<HttpCookie> session;
+    for (const auto& cookie : all)
+        if (SessionCookiePolicy::sessionCookieNames().contains(cookie.name)
+            && onCookieDomain(cookie.domain, m_options.monitor.cookieDomain))
+            session.push_back(cookie);
+    return session;
+}
+
+// The engine reports a response's cookies one at a time, and the monitor may verify the session
+// with the first, connect and stop before the next arrives.
+void GeminiSignIn::mirrorLateCookies()
+{
+    if (m_open || m_mirrored.empty())
+        return;
+    std::vector<HttpCookie> session;
+    {
+        std::lock_guard lock(m_cookieMutex);
+        session = sessionOf(m_cookies);
+    }
+    if (session.empty() || session == m_mirrored)
+        return;
+    m_mirrored = session;
+    // The keyring is a D-Bus service: never written from the main thread.
+    m_lateMirror.start([store = m_model.geminiSession(), session = std::move(session)] { store->replaceAll(session); });
 }
 
 void GeminiSignIn::verify(std::stop_token stop)

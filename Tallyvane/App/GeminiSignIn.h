@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "ModelsCore/GeminiConnectionMonitor.h"
@@ -72,6 +73,11 @@ private:
     GeminiConnectionMonitor& monitor();
     // Monitor thread: the window's session cookies, mirrored into the keyring when they changed.
     std::vector<HttpCookie> mirroredCookies();
+    // The Google session cookies among the window's.
+    std::vector<HttpCookie> sessionOf(const std::vector<HttpCookie>& all) const;
+    // Main thread, once the watch has stopped: cookies the window reported after the monitor last
+    // mirrored a session still belong to it, and reach the keyring on m_lateMirror.
+    void mirrorLateCookies();
     // Monitor thread: runs the completion on the main thread and waits for it (or for `stop`).
     void verify(std::stop_token stop);
     void showState(const GeminiConnectionMonitor::State& state);
@@ -90,6 +96,8 @@ private:
     mutable std::mutex m_cookieMutex;
     std::vector<HttpCookie> m_cookies; // the window's session cookies, under m_cookieMutex
     std::vector<HttpCookie> m_mirrored; // monitor thread only (or while it is stopped)
+    // One thread, so late keyring writes keep their order; waited for when this object goes.
+    QThreadPool m_lateMirror;
     // Declared last: stopped and joined first, before what its callbacks use goes away.
     std::unique_ptr<GeminiConnectionMonitor> m_monitor;
 };

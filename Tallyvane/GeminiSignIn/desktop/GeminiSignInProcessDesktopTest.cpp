@@ -151,6 +151,9 @@ TEST_F(GeminiSignInProcessTest, EachSignInIsAWindowProcessOfItsOwnThatPicksUpThe
         return appModel.state().connected.contains("gemini") && !signIn->isOpen() && windowProcesses().empty();
     })) << describe(appModel, *signIn);
     grantSession = false;
+    // The sign-in page sets both cookies in one response; the window reports them one at a time,
+    // and one that comes after the connection is written to the keyring off the main thread.
+    EXPECT_TRUE(waitFor([&] { return storedSession() == session; }));
     EXPECT_EQ(storedSession(), session);
     EXPECT_EQ(probesWithSession(), 1U);
     EXPECT_EQ(appModel.state().modelMessages.at("gemini"), "Updated automatically");
