@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 
 #include <dirent.h>
@@ -77,6 +78,27 @@ ProcTableSource::ProcTableSource(
 
 std::vector<std::int32_t> ProcTableSource::pids()
 {
+    // While the kernel hands out no pid, no process has started since the last listing: that
+    // listing, less the processes seen ending since, is the table. Threads take pids too, so a
+    // busy machine is listed afresh nearly every time.
+    const auto newest = newestPid();
+    std::lock_guard listing(m_listingMutex);
+    if (newest && newest == m_listedNewest) {
+        std::lock_guard lock(m_filesMutex);
+        if (!m_ended.empty()) {
+            std::erase_if(m_listed, [this](std::int32_t pid) { return m_ended.contains(pid); });
+            m_ended.clear();
+        }
+        return m_listed;
+    }
+    m_listed = listed();
+    m_listedNewest = newest;
+    forgetAllBut(m_listed);
+    return m_listed;
+}
+
+std::vector<std::int32_t> ProcTableSource::listed()
+{
     std::vector<std::int32_t> result;
     if (m_proc.get() < 0)
         return result;
@@ -98,7 +120,6 @@ std::vector<std::int32_t> ProcTableSource::pids()
                 result.push_back(*pid);
         }
     }
-    forgetAllBut(result);
     return result;
 }
 
@@ -123,6 +144,14 @@ void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
     std::lock_guard lock(m_filesMutex);
     if (m_statFiles.size() > listed.size())
         std::erase_if(m_statFiles, unlisted);
+    m_ended.clear();
+}
+
+void ProcTableSource::ended(std::int32_t pid)
+{
+    std::lock_guard lock(m_filesMutex);
+    m_statFiles.erase(pid);
+    m_ended.insert(pid);
 }
 
 std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
@@ -136,8 +165,11 @@ std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
         m_statFiles.erase(kept); // the process ended; another may hold its pid now
     }
     FileDescriptor file(::openat(m_proc.get(), PidPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
+    if (file.get() < 0) {
+        if (errno == ENOENT || errno == ESRCH)
+            m_ended.insert(pid);
         return std::nullopt;
+    }
     auto text = ProcFile::rereadRecord(file.get(), buffer);
     if (text && m_statFiles.size() < m_maxStatFiles)
         m_statFiles.emplace(pid, std::move(file));
@@ -181,8 +213,11 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     // The folder belongs to the effective user: it stands in for status's user where memory is
     // not asked for, and tells when a cached status no longer holds where it is.
     struct stat folder { };
-    if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0)
+    if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0) {
+        if (errno == ENOENT)
+            ended(pid);
         return std::nullopt;
+    }
     if (!withMemory) {
         result.uid = folder.st_uid;
         return std::move(result);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "MeterCore/FileDescriptor.h"
 #include "Platform/Linux/ProcPidFormats.h"
@@ -28,6 +29,7 @@ namespace tallyvane {
 // Each process's stat file is kept open once read (up to half the descriptors the program may
 // open) and read again with one pread: a descriptor of an ended process reads nothing, not the
 // figures of a later process at its pid, so it is then dropped and the path opened afresh.
+// The table is listed again only when loadavg names a pid handed out since the last listing.
 // Used from several threads: the caches have their own mutexes.
 class ProcTableSource final : public ProcessTableSource {
 public:
@@ -76,7 +78,11 @@ private:
     std::optional<std::string_view> statText(std::int32_t pid);
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
+    // The /proc folder's pids, listed now.
+    std::vector<std::int32_t> listed();
     void forgetAllBut(const std::vector<std::int32_t>& listed);
+    // The process is gone: its kept file closes, and a reused listing leaves it out.
+    void ended(std::int32_t pid);
 
     FileDescriptor m_proc;
     std::optional<std::filesystem::path> m_helperSnapshot;
@@ -90,8 +96,12 @@ private:
     std::uint64_t m_pageSize = 4096;
     std::mutex m_mutex;
     std::unordered_map<std::int32_t, StatusFigures> m_status; // by pid
+    std::mutex m_listingMutex;
+    std::vector<std::int32_t> m_listed;
+    std::optional<std::int32_t> m_listedNewest; // the newest pid when m_listed was taken
     std::mutex m_filesMutex;
     std::unordered_map<std::int32_t, FileDescriptor> m_statFiles; // by pid
+    std::unordered_set<std::int32_t> m_ended; // since m_listed was taken
     std::size_t m_maxStatFiles = 0;
 };
 

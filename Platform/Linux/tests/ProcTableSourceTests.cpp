@@ -302,6 +302,38 @@ TEST(ProcTableSource, NewestPidFollowsStartedProcessesOfThisNamespaceOnly)
     }
 }
 
+// While loadavg names the same newest pid, no process can have started: the last listing serves,
+// less the processes found gone; a new pid lists the folder again.
+TEST_F(ProcTableSourceStatusCache, ListsAgainOnlyOnceANewPidWasHandedOut)
+{
+    const auto setNewest = [&](int newest) {
+        std::ofstream(m_tree.path() / "loadavg", std::ios::trunc) << fmt::format("0.01 0.04 0.00 1/234 {}\n", newest);
+    };
+    // loadavg names pids of this namespace only when the folder's "self" is this process.
+    setNewest(kPid + 1);
+    std::filesystem::create_symlink(fmt::format("{}", ::getpid()), m_tree.path() / "self");
+    ProcTableSource source(m_tree.path());
+    const auto sortedPids = [&] {
+        auto pids = source.pids();
+        std::sort(pids.begin(), pids.end());
+        return pids;
+    };
+    for (const auto pid : { kPid, kPid + 1 }) {
+        setStat(5000, 100, pid);
+        setStatus(1000, 1000, pid);
+    }
+    ASSERT_EQ(sortedPids(), (std::vector<std::int32_t> { kPid, kPid + 1 }));
+
+    setStat(5000, 100, kPid + 2);
+    EXPECT_EQ(sortedPids(), (std::vector<std::int32_t> { kPid, kPid + 1 })) << "listed again with no new pid";
+    m_tree.removeProcess(kPid);
+    EXPECT_FALSE(source.entry(kPid, true));
+    EXPECT_EQ(sortedPids(), std::vector<std::int32_t> { kPid + 1 }) << "an ended process stays listed";
+
+    setNewest(kPid + 2);
+    EXPECT_EQ(sortedPids(), (std::vector<std::int32_t> { kPid + 1, kPid + 2 }));
+}
+
 TEST(ProcTableSource, GroupsOfThisMachinesProcesses)
 {
     ProcTableSource source;
