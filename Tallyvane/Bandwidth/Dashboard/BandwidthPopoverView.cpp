@@ -24,6 +24,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -35,30 +36,6 @@ namespace {
 
 constexpr int kStatusSeconds = 3;
 constexpr int kFigureColumn = 82;
-
-// A label that shortens its text in the middle, keeping the beginning and the end.
-class MiddleElidedLabel : public QLabel {
-public:
-    MiddleElidedLabel(const QString& text, QWidget* parent)
-        : QLabel(parent)
-        , m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString m_full;
-};
 
 } // namespace
 
@@ -410,7 +387,10 @@ void BandwidthPopoverView::rebuildApps()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 5, 0, 5);
         layout->setSpacing(6);
-        auto* name = new MiddleElidedLabel(QString::fromStdString(app.displayName), row);
+        auto* name = new ElidedLabel(Qt::ElideMiddle, QString::fromStdString(app.displayName), row);
+        // A long name is cut rather than widening the list; its start and end stay readable.
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMinimumWidth(40);
         name->setFont(PointFont::font(11));
         layout->addWidget(name, 1);
         const auto [down, up] = AppActivityList::figures(app, m_activityWindow, settings);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
@@ -45,6 +46,7 @@ TEST(KitText, OutsideTextIsNeverMarkup)
     blocks.emplace_back(new MenuSectionHeader(kOutside));
     blocks.emplace_back(new MenuSegments({ { "a", outside }, { "b", "Plain" } }, "a", {}, 200));
     blocks.emplace_back(new MenuFooter({ std::nullopt, {}, kOutside, {} }));
+    blocks.emplace_back(new ElidedLabel(Qt::ElideMiddle, kOutside));
 
     for (const auto& block : blocks) {
         const std::string type = block->metaObject()->className();

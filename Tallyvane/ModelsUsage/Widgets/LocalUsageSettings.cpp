@@ -54,7 +54,9 @@ LocalUsageSettings::LocalUsageSettings(LocalUsageStore& store, FolderChooser cho
         row.spinner->setRange(0, 0);
         row.spinner->setTextVisible(false);
         row.spinner->setFixedSize(48, 10);
-        row.folder = new MiddleElidedLabel(value);
+        row.folder = new ElidedLabel(Qt::ElideMiddle, QString(), value);
+        // A long folder is cut rather than widening the settings window.
+        row.folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         TextStyles::applyColor(*row.folder, TextStyles::color(Tone::secondary));
         row.stop = new QPushButton(QStringLiteral("Stop Reading"), value);
         row.notConnected = TextStyles::plainLabel(QStringLiteral("Not connected"), value);

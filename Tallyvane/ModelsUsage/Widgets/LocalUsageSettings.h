@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "ModelsCore/LocalUsageLedger.h"
-#include "Tallyvane/ModelsUsage/Widgets/MiddleElidedLabel.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 
 namespace tallyvane {
 
@@ -36,7 +36,7 @@ public:
 
     struct Row {
         QProgressBar* spinner;
-        MiddleElidedLabel* folder;
+        ElidedLabel* folder;
         QPushButton* stop;
         QLabel* notConnected;
         QPushButton* choose;

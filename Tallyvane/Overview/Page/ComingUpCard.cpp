@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Overview/Page/EndElidedLabel.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 
 namespace tallyvane {
@@ -38,7 +38,8 @@ void ComingUpCard::buildEvents(std::size_t count)
     for (std::size_t index = 0; index < count; ++index) {
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
-        Event event { new EndElidedLabel(QString(), m_events), new EndElidedLabel(QString(), m_events) };
+        Event event { new ElidedLabel(Qt::ElideRight, QString(), m_events),
+            new ElidedLabel(Qt::ElideRight, QString(), m_events) };
         TextStyles::apply(*event.title, TextStyle::body);
         TextStyles::apply(*event.detail, TextStyle::body, Tone::secondary);
         line->addWidget(event.title, 0, Qt::AlignBaseline);

@@ -9,7 +9,7 @@ class QHBoxLayout;
 
 namespace tallyvane {
 
-class EndElidedLabel;
+class ElidedLabel;
 
 // "Coming up" and the next scheduled events on one row, each a title and its detail on one line.
 // A new briefing with as many events updates their texts in place; the events are laid out anew
@@ -23,8 +23,8 @@ public:
 
 private:
     struct Event {
-        EndElidedLabel* title = nullptr;
-        EndElidedLabel* detail = nullptr;
+        ElidedLabel* title = nullptr;
+        ElidedLabel* detail = nullptr;
     };
 
     void buildEvents(std::size_t count);

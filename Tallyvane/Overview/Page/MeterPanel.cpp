@@ -10,10 +10,10 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/DayChart.h"
-#include "Tallyvane/Overview/Page/EndElidedLabel.h"
 #include "Tallyvane/Overview/Page/HourStripView.h"
 #include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 #include "Tallyvane/Overview/Page/StateTag.h"
@@ -150,7 +150,7 @@ void MeterPanel::build()
     headerRow->addWidget(m_parts.tag);
     if (content.reason) {
         // One line, cut with "…" at the panel's edge rather than widening it.
-        m_parts.reason = new EndElidedLabel(QString::fromStdString(*content.reason), header);
+        m_parts.reason = new ElidedLabel(Qt::ElideRight, QString::fromStdString(*content.reason), header);
         TextStyles::apply(*m_parts.reason, TextStyle::callout, Tone::secondary);
         headerRow->addWidget(m_parts.reason, 1);
     } else {

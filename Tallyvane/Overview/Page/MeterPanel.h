@@ -13,7 +13,7 @@ namespace tallyvane {
 
 class ConnectionLineView;
 class DayChart;
-class EndElidedLabel;
+class ElidedLabel;
 class ReadoutValueLabel;
 class StateTag;
 
@@ -44,7 +44,7 @@ private:
     struct Parts {
         QWidget* body = nullptr;
         StateTag* tag = nullptr;
-        EndElidedLabel* reason = nullptr;
+        ElidedLabel* reason = nullptr;
         QWidget* lead = nullptr;
         QLabel* leadValue = nullptr;
         QLabel* leadText = nullptr;

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
-#include "Tallyvane/Overview/Page/EndElidedLabel.h"
 #include "Tallyvane/Overview/Page/MeterPanel.h"
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
@@ -476,7 +476,7 @@ TEST(MeterPanelUpdate, ALongReasonIsCutWithAnEllipsisInsideTheCard)
     panel.resize(420, 300);
     panel.show();
     QApplication::processEvents();
-    auto* reason = panel.findChild<EndElidedLabel*>();
+    auto* reason = panel.findChild<ElidedLabel*>();
     ASSERT_TRUE(reason);
     const auto expectCut = [&](const std::string& full) {
         const QString shown = reason->text();
@@ -491,7 +491,7 @@ TEST(MeterPanelUpdate, ALongReasonIsCutWithAnEllipsisInsideTheCard)
     content.reason = second;
     panel.setContent(content);
     QApplication::processEvents();
-    ASSERT_EQ(panel.findChild<EndElidedLabel*>(), reason) << "the same shape keeps the label";
+    ASSERT_EQ(panel.findChild<ElidedLabel*>(), reason) << "the same shape keeps the label";
     expectCut(second);
 }
 

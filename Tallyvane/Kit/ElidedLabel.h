@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLabel>
+
+namespace tallyvane {
+
+// Plain text on one line, cut with "…" where its row is too narrow for it: at the end for a title,
+// in the middle for a path or a name whose last part tells it apart. The full text is its tooltip.
+// It asks for its whole width and takes down to nothing; a row that must not widen for a long text
+// gives it an Ignored horizontal policy.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(Qt::TextElideMode mode, const QString& text = QString(), QWidget* parent = nullptr);
+
+    void setFullText(const QString& text);
+    const QString& fullText() const { return m_full; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+
+    Qt::TextElideMode m_mode;
+    QString m_full;
+};
+
+} // namespace tallyvane
