@@ -1,14 +1,20 @@
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "MeterCore/Clock.h"
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/ProcessRunner.h"
 #include "Platform/Linux/ProcTableSource.h"
 #include "SystemCore/ProcessReader.h"
@@ -70,6 +76,33 @@ static void ProcessReaderRead(benchmark::State& state)
     state.counters["processes"] = double(processes);
 }
 BENCHMARK(ProcessReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the kernel alone asks for the same table: one pread of each process's kept stat file and
+// one stat call on its folder, the two calls a read makes per process. The floor under
+// ProcessReaderRead; on a virtual machine each call can cost microseconds.
+static void KernelCallsPerRead(benchmark::State& state)
+{
+    sleepers();
+    std::vector<std::pair<std::string, FileDescriptor>> processes;
+    for (const auto& folder : std::filesystem::directory_iterator("/proc")) {
+        const auto name = folder.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        FileDescriptor stat(::open((folder.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC));
+        if (stat.get() >= 0)
+            processes.emplace_back(folder.path().string(), std::move(stat));
+    }
+    std::array<char, 4096> buffer {};
+    for (auto _ : state) {
+        for (const auto& [folder, stat] : processes) {
+            benchmark::DoNotOptimize(::pread(stat.get(), buffer.data(), buffer.size(), 0));
+            struct stat about { };
+            benchmark::DoNotOptimize(::stat(folder.c_str(), &about));
+        }
+    }
+    state.counters["processes"] = double(processes.size());
+}
+BENCHMARK(KernelCallsPerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double childCPUMilliseconds()
 {
