@@ -30,14 +30,29 @@ CONF
 
 # private_display [WIDTHxHEIGHT]: Xvfb at that size (1280 x 800 unless given) with openbox. Both
 # may take long to come up while a parallel test run loads the machine; their logs tell why not.
+# A server that announced its display but takes no client (its socket lost to another server's
+# exit, say) is replaced once by a fresh one.
 private_display() {
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for 30 test -s "$work/display" || return 1
-  export DISPLAY=:$(head -n1 "$work/display")
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  wait_for 30 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+  local attempt server window_manager
+  for attempt in 1 2; do
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
+    server=$!
+    pids+=($server)
+    wait_for 30 test -s "$work/display" || return 1
+    export DISPLAY=:$(head -n1 "$work/display")
+    if wait_for 30 xprop -root; then
+      openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+      window_manager=$!
+      pids+=($window_manager)
+      wait_for 30 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" && return 0
+      kill "$window_manager" 2>/dev/null || true
+    fi
+    echo "attempt $attempt: display $DISPLAY took no window manager" >>"$work/xvfb.log"
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  done
+  return 1
 }
 
 # private_work <name>: a fresh private folder $work (under $TMPDIR, else /tmp) for one run and an empty $pids; at exit every
