@@ -179,7 +179,7 @@ std::string commandLabel(
 
 bool isToolServer(std::string_view group, const ProcessReading& reading)
 {
-    if (group == macOSGroup || group == webPagesGroup || group == commandLineGroup)
+    if (group == systemGroup || group == webPagesGroup || group == commandLineGroup)
         return false;
     const auto executable = lowercase(executableName(reading.name, reading.path));
     return isInterpreter(executable) || executable.starts_with("npm")
@@ -250,6 +250,12 @@ bool isSystemPath(const std::optional<std::string>& path)
     return !path || startsWithAny(*path, systemPathPrefixes);
 }
 
+bool isDisplayServer(const ProcessReading& reading)
+{
+    const auto executable = executableName(reading.name, reading.path);
+    return std::find(displayServers.begin(), displayServers.end(), executable) != displayServers.end();
+}
+
 bool isSystemCgroup(std::string_view cgroup)
 {
     bool system = false;
@@ -284,7 +290,7 @@ template <class Find> std::string groupOf(std::int32_t pid, Find&& find)
 {
     const ProcessReading* found = find(pid);
     if (!found)
-        return std::string(macOSGroup);
+        return std::string(systemGroup);
     const auto& reading = *found;
     if (isWebContent(reading.path))
         return std::string(webPagesGroup);
@@ -308,9 +314,9 @@ template <class Find> std::string groupOf(std::int32_t pid, Find&& find)
     // The user's own program stays the user's, even when a system service (cron) started it.
     if (runsUserProgram(reading))
         return std::string(commandLineGroup);
-    if (reading.cgroup && isSystemCgroup(*reading.cgroup))
-        return std::string(macOSGroup);
-    return std::string(isSystemPath(reading.path) ? macOSGroup : commandLineGroup);
+    if ((reading.cgroup && isSystemCgroup(*reading.cgroup)) || isDisplayServer(reading))
+        return std::string(systemGroup);
+    return std::string(isSystemPath(reading.path) ? systemGroup : commandLineGroup);
 }
 
 } // namespace

@@ -17,8 +17,8 @@
 // arguments: nothing here reads /proc, the clock or any file, so any thread may call them.
 namespace tallyvane::ProcessAttribution {
 
-// The operating system's own processes. The member keeps the name the other areas use.
-inline constexpr std::string_view macOSGroup = "System";
+// The operating system's own processes: the display server, kernel threads and system services.
+inline constexpr std::string_view systemGroup = "System";
 // WebKitGTK content processes, whichever application started them.
 inline constexpr std::string_view webPagesGroup = "Web pages (WebKit)";
 inline constexpr std::string_view commandLineGroup = "Command-line tools";
@@ -39,15 +39,27 @@ inline constexpr std::array<const char*, 7> labelPatterns {
     R"(([\w.-]+\.(?:m?js|py|ts))\b)",
 };
 
-// Where the distribution keeps its own programs and daemons.
-inline constexpr std::array<std::string_view, 7> systemPathPrefixes {
+// Where the distribution keeps its administrators' programs and daemons. /usr/lib and /usr/libexec
+// are not among them: the user's compilers (cc1plus, clang) and helpers live there too, and a
+// daemon there is told by its unit (isSystemCgroup).
+inline constexpr std::array<std::string_view, 2> systemPathPrefixes {
     "/usr/sbin/",
     "/sbin/",
-    "/usr/libexec/",
-    "/usr/lib/",
-    "/usr/lib64/",
-    "/lib/",
-    "/lib64/",
+};
+
+// Display servers and compositors (executable names): the screen itself, wherever they run.
+inline constexpr std::array<std::string_view, 11> displayServers {
+    "Xorg",
+    "Xwayland",
+    "X",
+    "gnome-shell",
+    "kwin_wayland",
+    "kwin_x11",
+    "mutter",
+    "sway",
+    "weston",
+    "Hyprland",
+    "labwc",
 };
 
 // Where users keep their own programs: a program there is theirs wherever it runs.
@@ -95,8 +107,12 @@ std::optional<std::string> applicationIdOfUnit(std::string_view unit);
 // The innermost application unit along a cgroup path, else the sandbox's application id.
 std::optional<std::string> applicationId(const ProcessReading& reading);
 
-// An absent path, or one under systemPathPrefixes.
+// An absent path (a kernel thread, or another user's process whose executable may not be read), or
+// one under systemPathPrefixes.
 bool isSystemPath(const std::optional<std::string>& path);
+
+// Whether the process is a display server or compositor (displayServers).
+bool isDisplayServer(const ProcessReading& reading);
 
 // Whether a cgroup path lies in the system's or the user manager's own units: "system.slice",
 // "init.scope", "session.slice" or "user@<uid>.service" (the desktop's daemons: shell, message
@@ -112,8 +128,8 @@ bool runsUserProgram(const ProcessReading& reading);
 // The group of process `pid`: WebKit content processes go to webPagesGroup; else the process's own
 // application, else the outermost application among its ancestors (never walking into process 1
 // or 0); else commandLineGroup for the user's own program (runsUserProgram), even one that a
-// system service such as cron started; else macOSGroup for processes in system units
-// (isSystemCgroup) and system paths, and commandLineGroup for the rest.
+// system service such as cron started; else systemGroup for processes in system units
+// (isSystemCgroup), display servers and system paths, and commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid);
 

@@ -151,7 +151,7 @@ TEST(ProcessAttribution, ItemsByLabelWithTheToolServerFlagOfTheFirst)
     pip.label = "pip";
     auto npm = process(16, 10, "/usr/bin/npm-cli", editorUnit);
     auto shellNode = process(20, 1, "/home/u/bin/node");
-    auto systemNode = process(21, 1, "/usr/lib/node");
+    auto systemNode = process(21, 1, "/usr/lib/node", "/system.slice/node-service.service");
 
     const auto snapshot = PA::snapshot({ node, other, plain, named, pip, npm, shellNode, systemNode }, {}, {},
         std::nullopt, std::nullopt, at(0), {}, 5);
@@ -168,7 +168,7 @@ TEST(ProcessAttribution, ItemsByLabelWithTheToolServerFlagOfTheFirst)
     EXPECT_EQ(toolServers, (std::vector<std::string> { "server", "GitHub-MCP-bridge", "pip", "npm-cli" }));
 
     // No tool servers in the catch-all groups, even for node.
-    for (const auto group : { PA::commandLineGroup, PA::macOSGroup }) {
+    for (const auto group : { PA::commandLineGroup, PA::systemGroup }) {
         const auto* catchAll = app(snapshot, std::string(group));
         ASSERT_TRUE(catchAll) << group;
         EXPECT_TRUE(catchAll->toolServerItems().empty()) << group;

@@ -190,11 +190,11 @@ TEST(ProcessAttribution, ApplicationIdTakesTheInnermostUnitThenTheSandbox)
 TEST(ProcessAttribution, SystemPaths)
 {
     EXPECT_TRUE(PA::isSystemPath(std::nullopt));
-    for (const char* path : { "/usr/sbin/cron", "/sbin/init", "/usr/lib/systemd/systemd", "/lib/systemd/systemd-udevd",
-             "/usr/libexec/gvfsd", "/usr/lib64/x", "/lib64/ld-linux-x86-64.so.2" })
+    for (const char* path : { "/usr/sbin/cron", "/sbin/init" })
         EXPECT_TRUE(PA::isSystemPath(std::string(path))) << path;
-    for (const char* path :
-        { "/usr/bin/git", "/home/u/bin/tool", "/opt/app/app", "/usr/local/lib/x", "/usr/sbinx", "" })
+    // /usr/lib and /usr/libexec hold the user's compilers too: a daemon there is told by its unit.
+    for (const char* path : { "/usr/bin/git", "/home/u/bin/tool", "/opt/app/app", "/usr/local/lib/x", "/usr/sbinx", "",
+             "/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus", "/usr/libexec/gvfsd", "/lib64/ld-linux-x86-64.so.2" })
         EXPECT_FALSE(PA::isSystemPath(std::string(path))) << path;
 }
 
@@ -243,6 +243,14 @@ PA::ReadingsByPid desktop()
              process(6102, 900, "/usr/bin/pipewire", userUnit("session.slice/pipewire.service")),
              process(6103, 900, "/usr/bin/dbus-daemon", userUnit("app.slice/dbus.service")),
              process(6104, 1, "/usr/bin/containerd", "/system.slice/containerd.service"),
+             // A build in a login session: the compilers live under /usr/lib but are the user's.
+             process(7000, 3000, "/usr/bin/make", session),
+             process(7001, 7000, "/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus", session),
+             process(7002, 7000, "/usr/lib/llvm-16/bin/clang", session),
+             process(7003, 7000, "/usr/libexec/gcc/x86_64-redhat-linux/14/cc1plus", session),
+             // The display manager's X server in its greeter session, and a kernel thread.
+             process(7100, 1, "/usr/lib/xorg/Xorg", "/user.slice/user-120.slice/session-c1.scope"),
+             process(7200, 2, std::nullopt),
          })
         byPid.emplace(reading.pid, reading);
     auto sandboxChild = process(1101, 1100, "/app/lib/firefox/crashhelper");
@@ -274,7 +282,7 @@ TEST(ProcessAttribution, GroupName)
         { 1101, "org.mozilla.firefox", "sandbox id without a scope" },
         { 1301, std::string(PA::webPagesGroup), "WebKitGTK content process, even under an application" },
         { 1302, "org.gnome.Epiphany", "other WebKit helpers stay with their application" },
-        { 2000, std::string(PA::macOSGroup), "system daemon" },
+        { 2000, std::string(PA::systemGroup), "system daemon" },
         { 2001, "Command-line tools", "the user's own program that cron started" },
         { 2003, "Command-line tools", "the user's own script that cron started, through its interpreter" },
         { 2004, "Command-line tools", "the user's program in a transient system unit (systemd-run)" },
@@ -282,20 +290,25 @@ TEST(ProcessAttribution, GroupName)
         { 2006, "Command-line tools", "a system tool in a systemd-run --user job is still the user's job" },
         { 2007, "Command-line tools", "a systemd-run --user --scope job" },
         { 2008, "Command-line tools", "the user's own program as a user service" },
-        { 2002, std::string(PA::macOSGroup), "/usr/bin in a system unit" },
-        { 6100, std::string(PA::macOSGroup), "the desktop shell in the user manager's session slice" },
-        { 6101, std::string(PA::macOSGroup), "Xwayland under the shell" },
-        { 6102, std::string(PA::macOSGroup), "the sound server, a user service" },
-        { 6103, std::string(PA::macOSGroup), "the session bus: a user service without an application unit" },
-        { 6104, std::string(PA::macOSGroup), "a container daemon under /usr/bin" },
+        { 2002, std::string(PA::systemGroup), "/usr/bin in a system unit" },
+        { 6100, std::string(PA::systemGroup), "the desktop shell in the user manager's session slice" },
+        { 6101, std::string(PA::systemGroup), "Xwayland under the shell" },
+        { 6102, std::string(PA::systemGroup), "the sound server, a user service" },
+        { 6103, std::string(PA::systemGroup), "the session bus: a user service without an application unit" },
+        { 6104, std::string(PA::systemGroup), "a container daemon under /usr/bin" },
+        { 7001, "Command-line tools", "a compiler under /usr/lib run in a login session" },
+        { 7002, "Command-line tools", "clang under /usr/lib" },
+        { 7003, "Command-line tools", "a compiler under /usr/libexec" },
+        { 7100, std::string(PA::systemGroup), "the display server, wherever it lies" },
+        { 7200, std::string(PA::systemGroup), "a kernel thread" },
         { 3001, "Command-line tools", "no application unit anywhere up the chain" },
         { 4000, "org.example.Loop", "a parent loop ends at the first repeated identifier" },
         { 5002, "org.example.Launcher", "the outermost application among the ancestors" },
         { 5000, "org.example.Editor", "the process's own application wins over its ancestors'" },
-        { 1, std::string(PA::macOSGroup), "process 1 is never walked, whatever its unit" },
-        { 2, std::string(PA::macOSGroup), "no path" },
-        { 900, std::string(PA::macOSGroup), "the user's systemd" },
-        { 6000, std::string(PA::macOSGroup), "no reading" },
+        { 1, std::string(PA::systemGroup), "process 1 is never walked, whatever its unit" },
+        { 2, std::string(PA::systemGroup), "no path" },
+        { 900, std::string(PA::systemGroup), "the user's systemd" },
+        { 6000, std::string(PA::systemGroup), "no reading" },
     };
     // A pass is grouped through pointers into it: the same groups as through copies.
     PA::ReadingPointersByPid pointers;
@@ -309,7 +322,7 @@ TEST(ProcessAttribution, GroupName)
 
 TEST(ProcessAttribution, GroupNamesAreTheSystemsOwn)
 {
-    EXPECT_EQ(PA::macOSGroup, "System");
+    EXPECT_EQ(PA::systemGroup, "System");
     EXPECT_EQ(PA::webPagesGroup, "Web pages (WebKit)");
     EXPECT_EQ(PA::commandLineGroup, "Command-line tools");
     EXPECT_EQ(PA::shortLivedGroup, "Short-lived processes");

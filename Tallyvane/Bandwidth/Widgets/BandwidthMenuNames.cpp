@@ -23,7 +23,7 @@ const std::unordered_set<std::string_view>& systemProcessNames()
 
 FriendlyName systemName()
 {
-    return { std::string(ProcessAttribution::macOSGroup), std::string(fileManagerOwner) };
+    return { std::string(ProcessAttribution::systemGroup), std::string(fileManagerOwner) };
 }
 
 } // namespace

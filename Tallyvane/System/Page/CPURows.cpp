@@ -11,7 +11,7 @@ namespace tallyvane::CPURows {
 
 namespace {
 
-constexpr std::string_view kSystemName = ProcessAttribution::macOSGroup;
+constexpr std::string_view kSystemName = ProcessAttribution::systemGroup;
 
 void sortBusiestFirst(std::vector<CPURow>& rows)
 {

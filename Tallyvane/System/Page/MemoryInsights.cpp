@@ -31,7 +31,7 @@ std::optional<InsightAnswer> mostMemory(const std::optional<ProcessUsageSnapshot
     // The first of equals wins, as a stable ordering would keep it first.
     const AppUsage* largest = nullptr;
     for (const auto& app : snapshot->apps)
-        if (app.name != ProcessAttribution::macOSGroup && (!largest || app.memory() > largest->memory()))
+        if (app.name != ProcessAttribution::systemGroup && (!largest || app.memory() > largest->memory()))
             largest = &app;
     if (!largest)
         return std::nullopt;

@@ -17,7 +17,7 @@ void sortLargestFirst(std::vector<MemoryRow>& rows)
 
 bool isQuietGroup(const std::string& name)
 {
-    return name == ProcessAttribution::webPagesGroup || name == ProcessAttribution::macOSGroup
+    return name == ProcessAttribution::webPagesGroup || name == ProcessAttribution::systemGroup
         || name == ProcessAttribution::commandLineGroup;
 }
 
