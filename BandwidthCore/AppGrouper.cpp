@@ -17,22 +17,26 @@ namespace {
 constexpr std::string_view kHelper = " Helper";
 
 // Tried in order on the lower-cased name; the first marker it contains names the family.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 50> kFamilies { {
+constexpr std::array<std::pair<std::string_view, std::string_view>, 49> kFamilies { {
     { "safari", safari },
-    { "webkit", safari },
     { "xcode", xcode },
     { "sourcekit", xcode },
     { "cfnetwork", systemServices },
     { "mdnsresponder", systemServices },
     { "apsd", systemServices },
     { "networkserviceproxy", systemServices },
-    // This desktop's own daemons (names as the kernel keeps them, cut at 15 bytes).
+    // This desktop's own daemons (names as the kernel keeps them, cut at 15 bytes): systemd's
+    // units and the daemons distributions run in the system slice.
     { "systemd-", systemServices },
     { "networkmanager", systemServices },
     { "avahi-daemon", systemServices },
     { "packagekitd", systemServices },
     { "fwupd", systemServices },
     { "snapd", systemServices },
+    { "containerd", systemServices },
+    { "dockerd", systemServices },
+    { "colord", systemServices },
+    { "thermald", systemServices },
     { "dbus-daemon", systemServices },
     { "dbus-broker", systemServices },
     { "pipewire", systemServices },
@@ -67,12 +71,18 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 50> kFamilie
     { "evolution-", systemServices },
     { "goa-daemon", systemServices },
     { "gnome-keyring-d", systemServices },
-    // Kernel threads (a driver's or a tunnel's traffic is credited to them).
-    { "kworker/", systemServices },
-    { "ksoftirqd/", systemServices },
-    { "kthreadd", systemServices },
-    { "napi/", systemServices },
 } };
+
+// Names matched whole: too short or too common to be looked for inside others. systemd is the
+// service manager of the system (process 1) and of each user; cron and atd run scheduled jobs
+// (a job itself carries its own name).
+constexpr std::array<std::string_view, 6> kWholeNames { "systemd", "(sd-pam)", "init", "cron", "crond", "atd" };
+
+// How the kernel names its own threads (children of kthreadd): a driver's or a tunnel's traffic is
+// credited to them.
+constexpr std::array<std::string_view, 22> kKernelThreads { "kworker/", "ksoftirqd/", "kthreadd", "napi/", "migration/",
+    "cpuhp/", "irq/", "rcu_", "idle_inject/", "pool_workqueue_", "kswapd", "kcompactd", "khugepaged", "kdamond", "ksmd",
+    "kauditd", "khungtaskd", "kdevtmpfs", "oom_reaper", "watchdogd", "hwrng", "jbd2/" };
 
 std::string displayNameOfFamily(const std::string& family)
 {
@@ -92,6 +102,10 @@ std::string displayNameOfFamily(const std::string& family)
 std::string family(std::string_view processName)
 {
     const auto lower = Utf8Text::asciiLowercase(processName);
+    if (std::find(kWholeNames.begin(), kWholeNames.end(), lower) != kWholeNames.end()
+        || std::any_of(kKernelThreads.begin(), kKernelThreads.end(),
+            [&lower](std::string_view prefix) { return lower.starts_with(prefix); }))
+        return std::string(systemServices);
     for (const auto& [marker, name] : kFamilies) {
         if (lower.find(marker) != std::string::npos)
             return std::string(name);

@@ -14,8 +14,11 @@ inline constexpr std::string_view safari = "Safari";
 inline constexpr std::string_view xcode = "Xcode";
 inline constexpr std::string_view systemServices = "System Services";
 
-// The first fixed family whose marker the lower-cased name contains, else the name up to its
-// first " Helper" (case-sensitive), else the name itself.
+// System Services for the service managers and schedulers named whole (systemd, cron), else the
+// first fixed family whose marker the lower-cased name contains (the system's daemons, the
+// desktop session's services, kernel threads), else the name up to its first " Helper"
+// (case-sensitive), else the name itself. WebKit's helper processes carry the name of the
+// application that started them (the traffic source names them so), never a family of their own.
 std::string family(std::string_view processName);
 
 // The family's fixed spelling, else the family without any " Helper".

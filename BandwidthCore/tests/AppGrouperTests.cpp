@@ -2,6 +2,11 @@
 
 #include "BandwidthCore/AppGrouper.h"
 
+#include <sstream>
+
+#include "BandwidthCore/tests/TestData.h"
+#include "MeterCore/ProcessAttribution.h"
+
 using namespace tallyvane;
 
 TEST(AppGrouper, FamilyAndDisplayName)
@@ -11,7 +16,7 @@ TEST(AppGrouper, FamilyAndDisplayName)
         const char* family;
         const char* display;
     } cases[] = {
-        { "com.apple.WebKit.Networking", "Safari", "Safari" },
+        { "com.apple.WebKit.Networking", "com.apple.WebKit.Networking", "com.apple.WebKit.Networking" },
         { "SourceKitService", "Xcode", "Xcode" },
         { "mDNSResponder", "System Services", "System Services" },
         { "apsd", "System Services", "System Services" },
@@ -31,7 +36,20 @@ TEST(AppGrouper, FamilyAndDisplayName)
         { "goa-daemon", "System Services", "System Services" },
         { "kworker/u16:2-e", "System Services", "System Services" },
         { "napi/wg0-0", "System Services", "System Services" },
-        { "systemd", "systemd", "systemd" }, // the service manager itself moves no traffic
+        // The service managers of the system and of each user, and the daemons of a desktop.
+        { "systemd", "System Services", "System Services" },
+        { "(sd-pam)", "System Services", "System Services" },
+        { "containerd", "System Services", "System Services" },
+        { "containerd-shim", "System Services", "System Services" },
+        { "dockerd", "System Services", "System Services" },
+        { "cron", "System Services", "System Services" },
+        { "colord", "System Services", "System Services" },
+        { "thermald", "System Services", "System Services" },
+        { "cronjob-report", "cronjob-report", "cronjob-report" }, // a job is not its scheduler
+        { "my-rcu_tool", "my-rcu_tool", "my-rcu_tool" }, // kernel names count only at the start
+        // WebKit's helpers are no browser of their own: the source names them after their starter.
+        { "WebKitWebProces", "WebKitWebProces", "WebKitWebProces" },
+        { "WebKitNetworkPr", "WebKitNetworkPr", "WebKitNetworkPr" },
         { "sshfs", "sshfs", "sshfs" }, // the user's own tools stay theirs
         { "kwrite", "kwrite", "kwrite" },
         { "Xcode and safari", "Safari", "Safari" }, // the Safari markers come first
@@ -62,4 +80,48 @@ TEST(AppGrouper, FoldsAFamilyIntoOneRow)
             260, 4, 6, true }));
     EXPECT_EQ(grouped[1], (AppBandwidth { "curl", "curl", "curl", 30, 9, 0, 5, 5 })) << "9 after 10 bytes per second";
     EXPECT_TRUE(AppGrouper::group({}).empty());
+}
+
+// Two real layouts of processes: this machine's table during a build, and a desktop session as
+// systemd lays it out. Each process's traffic family and process group are checked against the
+// expectation written next to it.
+TEST(AppGrouper, FamiliesAndGroupsOfRealProcessTables)
+{
+    for (const char* file : { "process-table-machine.tsv", "process-table-desktop.tsv" }) {
+        struct Row {
+            ProcessReading reading;
+            std::string family;
+            std::string group;
+        };
+        std::vector<Row> rows;
+        ProcessAttribution::ReadingsByPid byPid;
+        std::istringstream lines(testData(file));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.starts_with('#'))
+                continue;
+            std::vector<std::string> fields;
+            std::istringstream columns(line);
+            for (std::string field; std::getline(columns, field, '\t');)
+                fields.push_back(field);
+            ASSERT_EQ(fields.size(), 7u) << file << ": " << line;
+            Row row;
+            row.reading.pid = std::stoi(fields[0]);
+            row.reading.ppid = std::stoi(fields[1]);
+            row.reading.name = fields[2];
+            if (fields[3] != "-")
+                row.reading.path = fields[3];
+            if (fields[4] != "-")
+                row.reading.cgroup = fields[4];
+            row.family = fields[5];
+            row.group = fields[6];
+            byPid.emplace(row.reading.pid, row.reading);
+            rows.push_back(std::move(row));
+        }
+        ASSERT_GT(rows.size(), 30u) << file;
+        for (const auto& row : rows) {
+            EXPECT_EQ(AppGrouper::family(row.reading.name), row.family) << file << ": " << row.reading.name;
+            EXPECT_EQ(ProcessAttribution::groupName(row.reading.pid, byPid), row.group)
+                << file << ": " << row.reading.pid << " " << row.reading.name;
+        }
+    }
 }

@@ -20,6 +20,7 @@
 #include "MeterCore/MeterError.h"
 #include "MeterCore/Text.h"
 #include "MeterCore/Utf8Text.h"
+#include "Platform/Linux/ProcPidFormats.h"
 
 namespace tallyvane {
 
@@ -283,6 +284,24 @@ std::string SocketOwnerMap::processName(std::int64_t pid, const std::filesystem:
     // The kernel keeps any bytes and cuts long names at 15, often inside a character; the name
     // ends up in stored JSON, which must be valid UTF-8.
     return Utf8Text::replacingInvalid(name);
+}
+
+std::string SocketOwnerMap::creditedName(std::int64_t pid, const std::filesystem::path& proc)
+{
+    auto name = processName(pid, proc);
+    // A few steps cover WebKit's own chains (the network process starts no further helpers).
+    for (int step = 0; step < 4 && name.starts_with("WebKit"); ++step) {
+        const auto stat = AppFiles::readBytes(proc / fmt::format("{}", pid) / "stat", 4096);
+        const auto parsed = stat ? ProcPidFormats::stat(*stat) : std::nullopt;
+        if (!parsed || parsed->ppid <= 1)
+            break;
+        auto parentName = processName(parsed->ppid, proc);
+        if (parentName.empty())
+            break;
+        pid = parsed->ppid;
+        name = std::move(parentName);
+    }
+    return name;
 }
 
 } // namespace tallyvane

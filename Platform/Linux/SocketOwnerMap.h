@@ -56,6 +56,11 @@ struct SocketOwnerMap {
     // The process name from /proc/<pid>/comm, without its newline, invalid UTF-8 replaced; empty
     // when unreadable.
     static std::string processName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
+
+    // The name traffic of `pid` is credited under: its own, except for WebKit's helper processes
+    // (WebKitWebProcess, WebKitNetworkProcess), which carry the name of the nearest ancestor that
+    // is not one (the application that started them). Empty when unreadable.
+    static std::string creditedName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
 };
 
 } // namespace tallyvane

@@ -28,7 +28,7 @@ const std::pair<std::string, ProcessOrigin>& SocketTrafficSource::owner(std::int
 {
     auto it = m_origins.find(pid);
     if (it == m_origins.end())
-        it = m_origins.emplace(pid, std::pair(SocketOwnerMap::processName(pid), ProcessOriginReader::read(pid))).first;
+        it = m_origins.emplace(pid, std::pair(SocketOwnerMap::creditedName(pid), ProcessOriginReader::read(pid))).first;
     return it->second;
 }
 

@@ -346,6 +346,39 @@ TEST(SocketOwnerMap, ProcessNamesAreValidUtf8)
     }
 }
 
+// WebKit's helpers move their application's traffic: it is credited under the name of the
+// process that started them, through a chain of helpers if need be.
+TEST(SocketOwnerMap, WebKitHelpersCarryTheNameOfTheirApplication)
+{
+    FakeProcTree tree;
+    const auto process = [&](std::int64_t pid, std::int64_t ppid, const std::string& comm) {
+        tree.addProcess(pid);
+        tree.setFile(pid, "comm", comm + "\n");
+        tree.setFile(
+            pid, "stat", fmt::format("{} ({}) S {} 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0", pid, comm, ppid));
+    };
+    process(40, 1, "epiphany");
+    process(41, 40, "WebKitNetworkPr");
+    process(42, 40, "WebKitWebProces");
+    process(43, 42, "WebKitWebProces");
+    process(50, 1, "WebKitWebProces");
+    process(60, 40, "curl");
+    const struct {
+        std::int64_t pid;
+        const char* name;
+    } cases[] = {
+        { 41, "epiphany" },
+        { 42, "epiphany" },
+        { 43, "epiphany" },
+        { 50, "WebKitWebProces" }, // started by process 1: no application to credit
+        { 60, "curl" },
+        { 40, "epiphany" },
+        { 99, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SocketOwnerMap::creditedName(c.pid, tree.path()), c.name) << c.pid;
+}
+
 // Sockets closed and new ones opened between two passes: the new ones take the closed ones'
 // descriptor numbers, and only those are read, without listing the holder's descriptors.
 TEST_F(SocketOwnerSearch, ANewSocketOnAFreedDescriptorIsFoundWithoutAListing)
