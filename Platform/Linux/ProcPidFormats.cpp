@@ -117,6 +117,24 @@ std::optional<std::uint64_t> statmResidentPages(std::string_view text)
     return Text::integer<std::uint64_t>(text.substr(0, text.find(' ')));
 }
 
+std::optional<Statm> statm(std::string_view text)
+{
+    // "size resident shared text lib data dt"
+    std::array<std::uint64_t, 3> fields {};
+    text = Text::trimmed(text);
+    for (auto& field : fields) {
+        const auto end = text.find(' ');
+        const auto value = Text::integer<std::uint64_t>(text.substr(0, end));
+        if (!value)
+            return std::nullopt;
+        field = *value;
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    if (fields[2] > fields[1])
+        return std::nullopt;
+    return Statm { fields[1], fields[2] };
+}
+
 std::vector<std::string> arguments(std::string_view bytes)
 {
     std::vector<std::string> result;

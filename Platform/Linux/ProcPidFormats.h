@@ -38,6 +38,15 @@ Status status(std::string_view text);
 // The resident size of /proc/<pid>/statm, in pages.
 std::optional<std::uint64_t> statmResidentPages(std::string_view text);
 
+// The resident pages of /proc/<pid>/statm and, of those, the ones backed by files or shared
+// memory: resident less shared is exactly the kernel's anonymous count (status's RssAnon).
+struct Statm {
+    std::uint64_t residentPages = 0;
+    std::uint64_t sharedPages = 0;
+    bool operator==(const Statm&) const = default;
+};
+std::optional<Statm> statm(std::string_view text);
+
 // /proc/<pid>/cmdline split at NUL bytes, empty pieces dropped, invalid UTF-8 replaced.
 std::vector<std::string> arguments(std::string_view bytes);
 

@@ -144,6 +144,8 @@ void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
     std::lock_guard lock(m_filesMutex);
     if (m_statFiles.size() > listed.size())
         std::erase_if(m_statFiles, unlisted);
+    if (m_statmFiles.size() > listed.size())
+        std::erase_if(m_statmFiles, unlisted);
     m_ended.clear();
 }
 
@@ -151,29 +153,45 @@ void ProcTableSource::ended(std::int32_t pid)
 {
     std::lock_guard lock(m_filesMutex);
     m_statFiles.erase(pid);
+    m_statmFiles.erase(pid);
     m_ended.insert(pid);
 }
 
-std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
+std::optional<std::string_view> ProcTableSource::keptText(
+    KeptFiles& files, std::int32_t pid, const char* name, std::string& buffer)
 {
-    thread_local std::string buffer;
-    buffer.resize(kMaxStatBytes);
     std::lock_guard lock(m_filesMutex);
-    if (const auto kept = m_statFiles.find(pid); kept != m_statFiles.end()) {
+    if (const auto kept = files.find(pid); kept != files.end()) {
         if (auto text = ProcFile::rereadRecord(kept->second.get(), buffer))
             return text;
-        m_statFiles.erase(kept); // the process ended; another may hold its pid now
+        files.erase(kept); // the process ended; another may hold its pid now
     }
-    FileDescriptor file(::openat(m_proc.get(), PidPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor file(::openat(m_proc.get(), PidPath(pid, name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (errno == ENOENT || errno == ESRCH)
             m_ended.insert(pid);
         return std::nullopt;
     }
     auto text = ProcFile::rereadRecord(file.get(), buffer);
-    if (text && m_statFiles.size() < m_maxStatFiles)
-        m_statFiles.emplace(pid, std::move(file));
+    if (text && m_statFiles.size() + m_statmFiles.size() < m_maxStatFiles)
+        files.emplace(pid, std::move(file));
     return text;
+}
+
+std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
+{
+    thread_local std::string buffer;
+    buffer.resize(kMaxStatBytes);
+    return keptText(m_statFiles, pid, "stat", buffer);
+}
+
+std::optional<ProcPidFormats::Statm> ProcTableSource::statm(std::int32_t pid)
+{
+    // Seven numbers; 256 bytes hold them at any size.
+    thread_local std::string buffer;
+    buffer.resize(256);
+    const auto text = keptText(m_statmFiles, pid, "statm", buffer);
+    return text ? ProcPidFormats::statm(*text) : std::nullopt;
 }
 
 std::optional<ProcTableSource::StatEntry> ProcTableSource::statEntry(std::int32_t pid)
@@ -226,9 +244,17 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     if (!status)
         return std::nullopt;
     result.uid = status->effectiveUid;
+    const auto bytes
+        = [this](std::uint64_t pages) { return pages <= UINT64_MAX / m_pageSize ? pages * m_pageSize : UINT64_MAX; };
     // Kernel threads have no memory: their rss is 0, and so are their footprint and swap.
-    result.resident = stat.residentPages <= UINT64_MAX / m_pageSize ? stat.residentPages * m_pageSize : UINT64_MAX;
+    result.resident = bytes(stat.residentPages);
     result.footprint = status->footprint;
+    if (const auto pages = statm(pid)) {
+        result.resident = bytes(pages->residentPages);
+        const auto anonymous = bytes(pages->residentPages - pages->sharedPages);
+        result.footprint
+            = anonymous <= UINT64_MAX - status->sharedAndSwapped ? anonymous + status->sharedAndSwapped : UINT64_MAX;
+    }
     result.swapped = status->swapped;
     return std::move(result);
 }
@@ -255,8 +281,8 @@ std::optional<ProcTableSource::StatusFigures> ProcTableSource::statusFigures(
     if (!status.effectiveUid)
         return std::nullopt;
     const StatusFigures figures { startTicks, folderOwner, now, *status.effectiveUid,
-        status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0),
-        status.vmSwap.value_or(0) };
+        status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0), status.vmSwap.value_or(0),
+        status.rssShmem.value_or(0) + status.vmSwap.value_or(0) };
     std::lock_guard lock(m_mutex);
     m_status.insert_or_assign(pid, figures);
     return figures;

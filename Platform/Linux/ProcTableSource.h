@@ -16,19 +16,22 @@
 namespace tallyvane {
 
 // The process table from /proc: <pid>/stat (name, parent, CPU times, start, resident size),
-// status (effective user, footprint = RssAnon + RssShmem + VmSwap, swapped), cmdline, cgroup and
-// the exe link. The boot time is read once, so a process's start never jitters between reads.
+// statm (resident and anonymous pages), status (effective user, shared memory, swap), cmdline,
+// cgroup and the exe link. The boot time is read once, so a process's start never jitters between
+// reads.
 //
-// A full read costs stat and one stat call on the <pid> folder per process. status costs as much
-// as stat to read, and footprints change slowly, so its figures are kept per process (pid and
-// start) and read again only after kStatusRefresh, or when the folder's owner changes: the
-// folder's owner is the effective user (its dumpability shows only on the files inside), so a
-// setuid change shows there. The resident size is stat's rss, the kernel's quick read
-// of the counters VmRSS sums exactly: it may lag by less than a per-CPU batch of pages (some
-// hundred kB on a small machine), while the footprint the meters show comes exact from status.
-// Each process's stat file is kept open once read (up to half the descriptors the program may
-// open) and read again with one pread: a descriptor of an ended process reads nothing, not the
-// figures of a later process at its pid, so it is then dropped and the path opened afresh.
+// A full read costs a stat, a statm and one stat call on the <pid> folder per process. The
+// footprint (RssAnon + RssShmem + VmSwap) follows memory on every read: its anonymous part, which
+// is what grows when a program allocates, comes from statm (resident less file-backed and shared
+// pages). status costs as much as stat to read and its shared-memory and swap figures change
+// slowly, so they are kept per process (pid and start) and read again only after kStatusRefresh,
+// or when the folder's owner changes: the folder's owner is the effective user (its dumpability
+// shows only on the files inside), so a setuid change shows there. Where statm cannot be read the
+// footprint is status's, as old as the kept figures.
+// Each process's stat and statm files are kept open once read (together up to half the
+// descriptors the program may open) and read again with one pread each: a descriptor of an ended
+// process reads nothing, not the figures of a later process at its pid, so it is then dropped and
+// the path opened afresh.
 // The table is listed again only when loadavg names a pid handed out since the last listing.
 // Used from several threads: the caches have their own mutexes.
 class ProcTableSource final : public ProcessTableSource {
@@ -66,6 +69,7 @@ private:
         std::uint32_t effectiveUid = 0;
         std::uint64_t footprint = 0;
         std::uint64_t swapped = 0;
+        std::uint64_t sharedAndSwapped = 0; // the footprint's part that statm does not tell
     };
 
     // One stat read: the entry without user or memory, and the fields it came from.
@@ -74,8 +78,11 @@ private:
         ProcPidFormats::Stat stat;
     };
     std::optional<StatEntry> statEntry(std::int32_t pid);
-    // stat's text through the kept descriptor, or a new one; in the calling thread's buffer.
+    using KeptFiles = std::unordered_map<std::int32_t, FileDescriptor>;
+    // A file's text through the kept descriptor in `files`, or a new one; in `buffer`.
+    std::optional<std::string_view> keptText(KeptFiles& files, std::int32_t pid, const char* name, std::string& buffer);
     std::optional<std::string_view> statText(std::int32_t pid);
+    std::optional<ProcPidFormats::Statm> statm(std::int32_t pid);
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
     // The /proc folder's pids, listed now.
@@ -100,7 +107,8 @@ private:
     std::vector<std::int32_t> m_listed;
     std::optional<std::int32_t> m_listedNewest; // the newest pid when m_listed was taken
     std::mutex m_filesMutex;
-    std::unordered_map<std::int32_t, FileDescriptor> m_statFiles; // by pid
+    KeptFiles m_statFiles; // by pid
+    KeptFiles m_statmFiles; // by pid
     std::unordered_set<std::int32_t> m_ended; // since m_listed was taken
     std::size_t m_maxStatFiles = 0;
 };

@@ -85,6 +85,9 @@ TEST(ProcPidFormats, StatmArgumentsCgroupAndSandbox)
 {
     EXPECT_EQ(PPF::statmResidentPages(testData("pid-statm.txt")), 545u);
     EXPECT_FALSE(PPF::statmResidentPages("12"));
+    EXPECT_EQ(PPF::statm(testData("pid-statm.txt")), (PPF::Statm { 545, 353 }));
+    for (const char* broken : { "", "12", "1 2", "1 2 x", "1 2 3x", "1 2 3" /* more shared than resident */ })
+        EXPECT_FALSE(PPF::statm(broken)) << broken;
 
     EXPECT_EQ(PPF::arguments(std::string("node\0/srv/a.js\0\0--x\0", 20)),
         (std::vector<std::string> { "node", "/srv/a.js", "--x" }));

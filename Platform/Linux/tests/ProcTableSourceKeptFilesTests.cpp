@@ -65,7 +65,7 @@ private:
 // How many /proc/<pid>/stat files this process has open.
 int openStatFiles()
 {
-    static const std::regex stat(R"(/proc/\d+/stat)");
+    static const std::regex stat(R"(/proc/\d+/statm?)");
     int count = 0;
     for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
@@ -125,8 +125,8 @@ TEST(ProcTableSourceKeptFiles, AChangeOfEffectiveUserShowsOnTheNextLook)
     }
 }
 
-// Each process's stat file stays open once read, up to half the soft limit of open files, and is
-// closed with the source.
+// Each process's stat and statm files stay open once read, together up to half the soft limit of
+// open files, and are closed with the source.
 TEST(ProcTableSourceKeptFiles, KeepsStatFilesWithinHalfTheSoftLimit)
 {
     const int before = openStatFiles();
@@ -136,7 +136,7 @@ TEST(ProcTableSourceKeptFiles, KeepsStatFilesWithinHalfTheSoftLimit)
         ProcTableSource source;
         for (const auto& child : children)
             ASSERT_TRUE(source.entry(child.pid(), true));
-        EXPECT_EQ(openStatFiles() - before, int(children.size()));
+        EXPECT_EQ(openStatFiles() - before, 2 * int(children.size()));
         for (const auto& child : children)
             EXPECT_TRUE(source.entry(child.pid(), false)) << "read again through them";
     }

@@ -150,6 +150,29 @@ TEST_F(ProcTableSourceStatusCache, StatusIsReadAgainOnlyOnceItIsStale)
     EXPECT_EQ(read().footprint, footprint(2000));
 }
 
+// A process that allocates shows it at the next read: the footprint's anonymous part comes from
+// statm on every call, while status's shared memory and swap stay as last read.
+TEST_F(ProcTableSourceStatusCache, TheFootprintFollowsStatmOnEveryRead)
+{
+    setStat(5000, 100);
+    setStatus(1000, 1000);
+    m_tree.setFile(kPid, "statm", "90000 50000 250 10 0 60000 0\n"); // 250 pages file-backed or shared
+    const auto first = read();
+    EXPECT_EQ(first.resident, 50000 * kPage);
+    EXPECT_EQ(first.footprint, (50000 - 250) * kPage + (4 + 8) * 1024);
+
+    // From 200 MB to 1.55 GB within one cycle, long before status is read again.
+    m_tree.setFile(kPid, "statm", fmt::format("500000 {} 250 10 0 480000 0\n", 1'550'000'000 / kPage + 250));
+    m_now += std::chrono::seconds(2);
+    const auto grown = read();
+    EXPECT_EQ(grown.footprint, 1'550'000'000 / kPage * kPage + (4 + 8) * 1024);
+    EXPECT_EQ(grown.swapped, 8u * 1024) << "swap as status last said";
+
+    // Where statm says nothing usable, status's footprint stands.
+    m_tree.setFile(kPid, "statm", "12 3 4\n");
+    EXPECT_EQ(read().footprint, footprint(1000));
+}
+
 TEST_F(ProcTableSourceStatusCache, ANewProcessAtAReusedPidReadsItsOwnStatus)
 {
     setStat(5000, 100);
@@ -360,7 +383,7 @@ TEST(ProcTableSource, GroupsOfThisMachinesProcesses)
 
     // Process 1 is the system's where systemd runs it.
     if (byPid.contains(1) && byPid.at(1).name == "systemd") {
-        EXPECT_EQ(ProcessAttribution::groupName(1, byPid), ProcessAttribution::macOSGroup);
+        EXPECT_EQ(ProcessAttribution::groupName(1, byPid), ProcessAttribution::systemGroup);
     }
 }
 
