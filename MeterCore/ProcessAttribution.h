@@ -24,6 +24,15 @@ inline constexpr std::string_view webPagesGroup = "Web pages (WebKit)";
 inline constexpr std::string_view commandLineGroup = "Command-line tools";
 // Never assigned by the grouping: the views show unattributedCPU under it.
 inline constexpr std::string_view shortLivedGroup = "Short-lived processes";
+// The same when the table is a PID namespace's: the rest is mostly the host's and other
+// containers' processes, which cannot be seen from inside.
+inline constexpr std::string_view outsideGroup = "Outside this container";
+
+// The name unattributedCPU is shown under.
+constexpr std::string_view unattributedGroup(bool partialTable)
+{
+    return partialTable ? outsideGroup : shortLivedGroup;
+}
 
 // Executable names (lower case) whose label comes from the script or package they run.
 const std::unordered_set<std::string>& interpreters();

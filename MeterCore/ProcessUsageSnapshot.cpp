@@ -54,6 +54,8 @@ void to_json(nlohmann::json& j, const ProcessUsageSnapshot& snapshot)
     j = { { "time", snapshot.time }, { "apps", snapshot.apps }, { "unattributedCPU", snapshot.unattributedCPU },
         { "readable", snapshot.readable }, { "total", snapshot.total }, { "fromHelper", snapshot.fromHelper } };
     putOptional(j, "estimatedAt", snapshot.estimatedAt);
+    if (snapshot.partialTable)
+        j["partialTable"] = true;
 }
 
 void from_json(const nlohmann::json& j, ProcessUsageSnapshot& snapshot)
@@ -65,6 +67,7 @@ void from_json(const nlohmann::json& j, ProcessUsageSnapshot& snapshot)
     snapshot.total = required<std::int64_t>(j, "total");
     snapshot.estimatedAt = optional<Date>(j, "estimatedAt");
     snapshot.fromHelper = required<bool>(j, "fromHelper");
+    snapshot.partialTable = optional<bool>(j, "partialTable").value_or(false);
 }
 
 } // namespace tallyvane

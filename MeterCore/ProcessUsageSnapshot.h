@@ -49,6 +49,9 @@ struct ProcessUsageSnapshot {
     std::int64_t total = 0;
     std::optional<Date> estimatedAt; // when the memory estimates used were taken
     bool fromHelper = false; // some reading carried a footprint
+    // The table was a PID namespace's (a container or sandbox): the machine's other processes,
+    // whose CPU is in unattributedCPU, could not be seen.
+    bool partialTable = false;
 
     bool operator==(const ProcessUsageSnapshot&) const = default;
 };

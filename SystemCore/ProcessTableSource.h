@@ -57,6 +57,9 @@ public:
     // The pid the kernel handed out last (to a process or a thread), where the platform tells it
     // cheaply: while it stands still no process has started, so the table need not be listed.
     virtual std::optional<std::int32_t> newestPid() { return std::nullopt; }
+    // Whether the table is a PID namespace's (a container or sandbox): processes of the host and
+    // of other namespaces run on the same processors but are not in it.
+    virtual bool partialTable() { return false; }
 
     // pids() with entry(pid, true) of each, leaving out processes that are gone.
     std::vector<ProcessEntry> table();

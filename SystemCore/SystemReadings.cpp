@@ -78,10 +78,11 @@ std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, b
         const double unattributed = latest->unattributedCPU;
         if (latest->fromHelper) {
             if (unattributed >= 1)
-                rows.push_back({ std::string(ProcessAttribution::shortLivedGroup), unattributed, {} });
+                rows.push_back(
+                    { std::string(ProcessAttribution::unattributedGroup(latest->partialTable)), unattributed, {} });
         } else {
-            const auto system = std::find_if(
-                rows.begin(), rows.end(), [](const AppRow& row) { return row.name == ProcessAttribution::systemGroup; });
+            const auto system = std::find_if(rows.begin(), rows.end(),
+                [](const AppRow& row) { return row.name == ProcessAttribution::systemGroup; });
             if (system != rows.end())
                 system->value += unattributed;
             else if (unattributed > 0)

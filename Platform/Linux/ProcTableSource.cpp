@@ -53,6 +53,15 @@ bool isOwnNamespace(int proc)
     return pid && *pid == ::getpid();
 }
 
+// The machine's own PID namespace has a fixed inode (the kernel's PROC_PID_INIT_INO); any other is
+// a container's or a sandbox's.
+bool inNestedNamespace(int proc)
+{
+    constexpr ino_t kInitialPidNamespace = 0xEFFFFFFCu;
+    struct stat about { };
+    return ::fstatat(proc, "self/ns/pid", &about, 0) == 0 && about.st_ino != kInitialPidNamespace;
+}
+
 } // namespace
 
 ProcTableSource::ProcTableSource(
@@ -63,6 +72,7 @@ ProcTableSource::ProcTableSource(
 {
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
     m_ownNamespace = isOwnNamespace(m_proc.get());
+    m_partialTable = m_ownNamespace && inNestedNamespace(m_proc.get());
     if (m_ownNamespace)
         m_loadavg.reset(::openat(m_proc.get(), "loadavg", O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (const long ticks = ::sysconf(_SC_CLK_TCK); ticks > 0)

@@ -56,6 +56,8 @@ public:
     std::optional<std::string> helperSnapshotFile() override;
     std::uint32_t userId() override;
     std::optional<std::int32_t> newestPid() override;
+    // Whether the reader's PID namespace (of "self" in the folder) is not the machine's initial one.
+    bool partialTable() override { return m_partialTable; }
 
     // The boot time in seconds since 1970 as read at construction (0 when /proc/stat lacked it).
     double bootTime() const { return m_bootTime; }
@@ -98,6 +100,7 @@ private:
     // loadavg names the newest pid of the reader's own pid namespace, which tells of the listed
     // table only when the folder is that namespace's.
     bool m_ownNamespace = false;
+    bool m_partialTable = false;
     FileDescriptor m_loadavg;
     double m_ticksPerSecond = 100;
     std::uint64_t m_pageSize = 4096;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "SystemCore/SystemReadings.h"
 
 using namespace tallyvane;
@@ -95,6 +97,17 @@ TEST(SystemReadings, TopAppsByCPU)
     // Equal values keep their order: the appended row comes last.
     EXPECT_EQ(
         namesAndLabels(SR::topApps(helper, true, 5)), (Rows { { "Editor", "1%" }, { "Short-lived processes", "1%" } }));
+
+    // Inside a container the rest is mostly the host's and other containers' processes.
+    helper.partialTable = true;
+    helper.unattributedCPU = 632;
+    EXPECT_EQ(namesAndLabels(SR::topApps(helper, true, 5)),
+        (Rows { { "Outside this container", "632%" }, { "Editor", "1%" } }));
+    // It survives the snapshot's round trip, and a snapshot stored before it reads as a full table.
+    auto json = nlohmann::json(helper);
+    EXPECT_EQ(json.get<ProcessUsageSnapshot>(), helper);
+    json.erase("partialTable");
+    EXPECT_FALSE(json.get<ProcessUsageSnapshot>().partialTable);
 }
 
 TEST(SystemReadings, TopAppsByMemory)

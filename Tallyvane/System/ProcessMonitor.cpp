@@ -262,8 +262,10 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         if (!total && owner->m_totalCPU)
             total = owner->m_totalCPU();
 
-        const ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU,
+        ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU,
             owner->m_estimates, owner->m_estimatedAt, total, now, cycle.childCPU, interval);
+        // Known from the start of the source; asked here, never while a worker reads.
+        snapshot.partialTable = owner->m_hold->table && owner->m_hold->table->partialTable();
 
         ProcessAttribution::NanosByIdentity cpuNow;
         std::unordered_map<ProcessKey, Cycle::Counted> countedNow;

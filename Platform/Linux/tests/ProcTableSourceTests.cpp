@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -441,4 +443,42 @@ TEST(ProcTableSource, HelperSnapshotFileMustBeSafeToRead)
         EXPECT_FALSE(source.helperSnapshotFile());
     }
     std::filesystem::remove_all(folder);
+}
+
+// A reader inside a PID namespace (a container's own /proc) knows that its table is not the
+// machine's; on the machine's /proc it is.
+TEST(ProcTableSourceNamespaces, ATableInsideAPidNamespaceIsPartial)
+{
+    EXPECT_FALSE(ProcTableSource().partialTable()) << "this machine's own table";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a PID namespace with its own /proc needs root";
+    const auto mountPoint = makeTemporaryFolder("tallyvane-pidns-");
+    const pid_t outer = ::fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+        // A private mount table and a new PID namespace, which the next child enters as its pid 1.
+        if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0)
+            ::_exit(10);
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        const pid_t inner = ::fork();
+        if (inner == 0) {
+            if (::mount("proc", mountPoint.c_str(), "proc", 0, nullptr) != 0)
+                ::_exit(11);
+            ProcTableSource source(mountPoint);
+            const bool partial = source.partialTable();
+            const auto pids = source.pids();
+            ::umount(mountPoint.c_str());
+            ::_exit(!partial ? 12 : pids.size() != 1 ? 14 : 0);
+        }
+        int status = 0;
+        ::waitpid(inner, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+    std::filesystem::remove(mountPoint);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10)
+        GTEST_SKIP() << "no PID namespaces here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11: proc not mounted, 12: not seen as partial, 14: other processes listed";
 }

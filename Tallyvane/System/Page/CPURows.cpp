@@ -88,7 +88,8 @@ private:
 
 } // namespace
 
-std::vector<CPURow> fromSnapshot(const std::vector<AppUsage>& apps, bool fromHelper, double unattributed)
+std::vector<CPURow> fromSnapshot(
+    const std::vector<AppUsage>& apps, bool fromHelper, double unattributed, bool partialTable)
 {
     std::vector<CPURow> rows;
     rows.reserve(apps.size() + 1);
@@ -106,8 +107,8 @@ std::vector<CPURow> fromSnapshot(const std::vector<AppUsage>& apps, bool fromHel
             rows.push_back({ std::string(kSystemName), unattributed, unattributed, kSystemTop });
         }
     } else if (unattributed >= 1) {
-        rows.push_back(
-            { std::string(ProcessAttribution::shortLivedGroup), unattributed, unattributed, kShortLivedTop });
+        rows.push_back({ std::string(ProcessAttribution::unattributedGroup(partialTable)), unattributed, unattributed,
+            partialTable ? kOutsideTop : kShortLivedTop });
     }
     sortBusiestFirst(rows);
     return rows;
@@ -143,13 +144,14 @@ std::vector<CPURow> live(
 {
     std::unordered_map<std::string, double> peaks;
     for (const auto& snapshot : live)
-        for (const auto& row : fromSnapshot(snapshot.apps, snapshot.fromHelper, snapshot.unattributedCPU)) {
+        for (const auto& row :
+            fromSnapshot(snapshot.apps, snapshot.fromHelper, snapshot.unattributedCPU, snapshot.partialTable)) {
             auto [entry, added] = peaks.try_emplace(row.name, row.cpu);
             if (!added)
                 entry->second = std::max(entry->second, row.cpu);
         }
-    auto rows
-        = latest ? fromSnapshot(latest->apps, latest->fromHelper, latest->unattributedCPU) : std::vector<CPURow> {};
+    auto rows = latest ? fromSnapshot(latest->apps, latest->fromHelper, latest->unattributedCPU, latest->partialTable)
+                       : std::vector<CPURow> {};
     for (auto& row : rows)
         if (const auto peak = peaks.find(row.name); peak != peaks.end())
             row.peak = peak->second;

@@ -47,7 +47,8 @@ InsightAnswer processor(const ProcessUsageSnapshot& snapshot, int processors)
     for (const auto& app : snapshot.apps)
         percent += app.cpu;
     const double busy = percent / 100;
-    const auto rows = CPURows::fromSnapshot(snapshot.apps, snapshot.fromHelper, snapshot.unattributedCPU);
+    const auto rows
+        = CPURows::fromSnapshot(snapshot.apps, snapshot.fromHelper, snapshot.unattributedCPU, snapshot.partialTable);
     std::string detail;
     for (std::size_t i = 0; i < std::min<std::size_t>(2, rows.size()); ++i)
         detail += (i ? " \u00b7 " : "") + rows[i].name + " " + SystemFormat::percent(rows[i].cpu);
