@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "BandwidthCore/DesktopEntry.h"
-#include "MeterCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ProcessAttribution.h"
+#include "MeterCore/Utf8Text.h"
+#include "Platform/Linux/ProcPidFormats.h"
 #include "Platform/Linux/ProcessOriginReader.h"
 #include "Platform/Linux/SocketOwnerMap.h"
 
@@ -46,6 +47,16 @@ std::optional<DesktopApplication> readEntry(const std::filesystem::path& file, s
     return DesktopEntry::parse(*text, std::move(id), file.string());
 }
 
+// The process's start in clock ticks since boot: with the pid, its identity.
+std::optional<std::uint64_t> startTicks(const std::filesystem::path& proc, std::int64_t pid)
+{
+    const auto text = AppFiles::readBytes(proc / std::to_string(pid) / "stat", 4096);
+    const auto stat = text ? ProcPidFormats::stat(*text) : std::nullopt;
+    if (!stat)
+        return std::nullopt;
+    return stat->startTicks;
+}
+
 } // namespace
 
 DesktopApplications::DesktopApplications()
@@ -61,9 +72,13 @@ DesktopApplications::DesktopApplications(std::vector<std::filesystem::path> data
 
 const std::vector<DesktopApplication>& DesktopApplications::catalogue() const
 {
-    if (m_catalogue)
-        return *m_catalogue;
-    m_catalogue.emplace();
+    std::call_once(m_catalogueOnce, [this] { m_catalogue = readCatalogue(); });
+    return m_catalogue;
+}
+
+std::vector<DesktopApplication> DesktopApplications::readCatalogue() const
+{
+    std::vector<DesktopApplication> catalogue;
     std::set<std::string> ids;
     std::size_t read = 0;
     for (const auto& folder : m_dataFolders) {
@@ -85,11 +100,11 @@ const std::vector<DesktopApplication>& DesktopApplications::catalogue() const
                 continue;
             if (auto application = readEntry(path, id)) {
                 ids.insert(std::move(id));
-                m_catalogue->push_back(std::move(*application));
+                catalogue.push_back(std::move(*application));
             }
         }
     }
-    return *m_catalogue;
+    return catalogue;
 }
 
 std::optional<DesktopApplication> DesktopApplications::installed(const std::string& fileName) const
@@ -129,13 +144,32 @@ std::optional<DesktopApplication> DesktopApplications::running(std::int64_t pid)
 
 std::vector<DesktopApplication> DesktopApplications::running() const
 {
+    std::lock_guard lock(m_seenMutex);
     std::vector<DesktopApplication> applications;
     std::set<std::string> ids;
+    std::unordered_map<std::int64_t, Seen> seen;
+    m_lookedUp = 0;
     for (const auto pid : SocketOwnerMap::listPids(m_proc)) {
-        if (auto application = running(pid); application && ids.insert(application->id).second)
-            applications.push_back(std::move(*application));
+        const auto start = startTicks(m_proc, pid);
+        if (!start)
+            continue; // gone
+        auto known = m_seen.find(pid);
+        if (known == m_seen.end() || known->second.startTicks != *start) {
+            ++m_lookedUp;
+            known = m_seen.insert_or_assign(pid, Seen { *start, running(pid) }).first;
+        }
+        if (const auto& application = known->second.application; application && ids.insert(application->id).second)
+            applications.push_back(*application);
+        seen.insert(*known);
     }
+    m_seen = std::move(seen);
     return applications;
+}
+
+std::size_t DesktopApplications::lookedUp() const
+{
+    std::lock_guard lock(m_seenMutex);
+    return m_lookedUp;
 }
 
 } // namespace tallyvane

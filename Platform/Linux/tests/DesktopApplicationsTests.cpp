@@ -61,3 +61,19 @@ TEST_F(DesktopApplicationsTree, ThisProcessRunsAsTheEntryThatStartsIt)
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& a) { return a.id == "org.example.Tests"; }), 1);
     EXPECT_FALSE(applications.running(-1));
 }
+
+// A walk reads each process it saw before by its start alone: the second walk looks up only the
+// processes started in between (other programs on the machine start a few), with the same answer.
+TEST_F(DesktopApplicationsTree, AWalkLooksUpOnlyProcessesItHasNotSeen)
+{
+    entry("user", "org.example.Tests.desktop", "Tests", "/opt/tests/PlatformLinuxTests --all");
+    const DesktopApplications applications({ root / "user" }, "/proc");
+    const auto first = applications.running();
+    const auto firstLookups = applications.lookedUp();
+    EXPECT_GT(firstLookups, 2u);
+    const auto second = applications.running();
+    EXPECT_LT(applications.lookedUp(), firstLookups / 2);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(
+        std::count_if(second.begin(), second.end(), [](const auto& a) { return a.id == "org.example.Tests"; }), 1);
+}

@@ -1,9 +1,10 @@
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 
+#include <chrono>
 #include <filesystem>
 
-#include "BandwidthCore/DesktopApplication.h"
 #include "MeterCore/ProcessAttribution.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane {
 
@@ -18,7 +19,8 @@ std::string executableBaseName(const std::string& exec)
 
 bool matches(const DesktopApplication& application, const std::string& name)
 {
-    return application.name == name || (application.startupWMClass && *application.startupWMClass == name)
+    return Utf8Text::asciiLowercase(application.id) == Utf8Text::asciiLowercase(name) || application.name == name
+        || (application.startupWMClass && *application.startupWMClass == name)
         || (application.exec && executableBaseName(*application.exec) == name);
 }
 
@@ -33,6 +35,12 @@ QIcon themeIcon(const std::optional<std::string>& icon)
     return QIcon::fromTheme(text);
 }
 
+// A group name that can be a desktop id: one plain file name, as installed() takes it.
+bool mayBeDesktopId(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name.find(' ') == std::string::npos;
+}
+
 } // namespace
 
 SystemAppIcons::SystemAppIcons(std::shared_ptr<const DesktopApplicationSource> applications, const Clock& clock)
@@ -42,33 +50,75 @@ SystemAppIcons::SystemAppIcons(std::shared_ptr<const DesktopApplicationSource> a
 {
 }
 
+// A walk still running is waited for: it reads the source this object shares, never this object.
 SystemAppIcons::~SystemAppIcons() = default;
 
 QIcon SystemAppIcons::icon(const std::string& name)
 {
+    return answer(name).icon;
+}
+
+std::string SystemAppIcons::displayName(const std::string& name)
+{
+    return answer(name).name;
+}
+
+void SystemAppIcons::settle()
+{
+    if (m_walk.valid())
+        m_walk.wait();
+    takeArrivedWalk();
+}
+
+void SystemAppIcons::takeArrivedWalk()
+{
+    if (!m_walk.valid() || m_walk.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    m_running = m_walk.get();
+    // Names missed while the walk ran may match now.
+    m_cache.clear();
+}
+
+const SystemAppIcons::Answer& SystemAppIcons::answer(const std::string& name)
+{
+    takeArrivedWalk();
     const auto now = m_clock.now();
     if (m_clearedAt == Date::min() || now - m_clearedAt > Seconds(kCacheSeconds)) {
         m_cache.clear();
         m_clearedAt = now;
+        if (m_applications && !m_walk.valid()) {
+            ++m_walks;
+            m_walk
+                = std::async(std::launch::async, [applications = m_applications] { return applications->running(); });
+        }
     }
     if (const auto found = m_cache.find(name); found != m_cache.end())
         return found->second;
-    auto answer = lookUp(name);
-    m_cache.emplace(name, answer);
-    return answer;
+    return m_cache.emplace(name, lookUp(name)).first->second;
 }
 
-QIcon SystemAppIcons::lookUp(const std::string& name)
+SystemAppIcons::Answer SystemAppIcons::lookUp(const std::string& name)
 {
     if (name == ProcessAttribution::commandLineGroup)
-        return QIcon::fromTheme(QStringLiteral("utilities-terminal"));
+        return { QIcon::fromTheme(QStringLiteral("utilities-terminal")), name };
     if (!m_applications)
-        return {};
-    ++m_walks;
-    for (const auto& application : m_applications->running())
+        return { {}, name };
+    // A file read or two; the group of a desktop application is named by its id.
+    // A snap's group is its name; its entries are "<snap>_<app>", the main one "<snap>_<snap>".
+    if (mayBeDesktopId(name)) {
+        for (const auto& id : { name, name + "_" + name }) {
+            if (const auto installed = m_applications->installed(id))
+                return { themeIcon(installed->icon), installed->name.empty() ? name : installed->name };
+        }
+    }
+    for (const auto& application : m_running) {
         if (matches(application, name))
-            return themeIcon(application.icon);
-    return {};
+            return { themeIcon(application.icon),
+                Utf8Text::asciiLowercase(application.id) == Utf8Text::asciiLowercase(name) && !application.name.empty()
+                    ? application.name
+                    : name };
+    }
+    return { {}, name };
 }
 
 } // namespace tallyvane

@@ -28,6 +28,9 @@
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
 
+#include <atomic>
+#include <thread>
+
 namespace tallyvane {
 namespace {
 
@@ -40,12 +43,24 @@ public:
     std::vector<DesktopApplication> running() const override
     {
         ++walks;
+        walkThread = std::this_thread::get_id();
         return applications;
     }
-    std::optional<DesktopApplication> installed(const std::string&) const override { return std::nullopt; }
+    std::optional<DesktopApplication> installed(const std::string& fileName) const override
+    {
+        installedAsked.push_back(fileName);
+        for (const auto& entry : entries) {
+            if (entry.id == fileName)
+                return entry;
+        }
+        return std::nullopt;
+    }
 
-    std::vector<DesktopApplication> applications;
-    mutable int walks = 0;
+    std::vector<DesktopApplication> applications; // running
+    std::vector<DesktopApplication> entries; // installed
+    mutable std::atomic<int> walks = 0;
+    mutable std::thread::id walkThread;
+    mutable std::vector<std::string> installedAsked;
 };
 
 std::vector<std::string> texts(const QWidget& root, const char* name)
@@ -377,11 +392,12 @@ TEST_F(SystemItemTest, AppIconsMatchRunningApplicationsAndCacheForAMinute)
 {
     EXPECT_TRUE(icons->icon("Command-line tools").name() == "utilities-terminal" || QIcon::themeName().isEmpty()
         || icons->icon("Command-line tools").isNull());
-    EXPECT_EQ(applications->walks, 0) << "the terminal's icon needs no walk";
+    icons->settle();
+    EXPECT_EQ(applications->walks, 1) << "the first look starts one walk";
 
     EXPECT_TRUE(icons->icon("Editor").isNull());
     EXPECT_TRUE(icons->icon("Editor").isNull());
-    EXPECT_EQ(applications->walks, 1) << "a missing icon is a cached answer too";
+    EXPECT_EQ(icons->walks(), 1) << "a missing icon is a cached answer too";
 
     applications->applications = { { .id = "org.example.Editor",
         .path = "/usr/share/applications/org.example.Editor.desktop",
@@ -391,14 +407,53 @@ TEST_F(SystemItemTest, AppIconsMatchRunningApplicationsAndCacheForAMinute)
         .icon = "/usr/share/icons/editor.png" } };
     clock.advance(Seconds(30));
     EXPECT_TRUE(icons->icon("Editor").isNull()) << "still the cached answer within the minute";
-    EXPECT_EQ(applications->walks, 1);
+    EXPECT_EQ(icons->walks(), 1);
     clock.advance(Seconds(31));
-    const auto found = icons->icon("Editor");
+    icons->icon("Editor"); // empties the cache and starts a walk on a worker
+    EXPECT_EQ(icons->walks(), 2);
+    icons->settle();
     EXPECT_EQ(applications->walks, 2);
-    EXPECT_FALSE(found.isNull()) << "matched by its window class; the entry names a file";
-    icons->icon("editor"); // the executable's base name
-    icons->icon("Text Editor"); // the entry's Name
-    EXPECT_EQ(applications->walks, 4);
+    EXPECT_NE(applications->walkThread, std::this_thread::get_id()) << "the walk runs off the caller's thread";
+    EXPECT_FALSE(icons->icon("Editor").isNull()) << "matched by its window class; the entry names a file";
+    EXPECT_FALSE(icons->icon("editor").isNull()) << "the executable's base name";
+    EXPECT_FALSE(icons->icon("Text Editor").isNull()) << "the entry's Name";
+    EXPECT_FALSE(icons->icon("org.example.editor").isNull()) << "the desktop id, in any case";
+    EXPECT_EQ(icons->displayName("org.example.editor"), "Text Editor");
+    EXPECT_EQ(icons->displayName("Editor"), "Editor") << "a name that is no id stays";
+    EXPECT_EQ(applications->walks, 2) << "answers come from the walk's list";
+}
+
+// Groups of desktop applications are named by their desktop id: the installed entry answers
+// first, with its Name, without waiting for a walk of the running applications.
+TEST_F(SystemItemTest, AppIconsAndNamesOfDesktopIdsComeFromTheInstalledEntry)
+{
+    applications->entries = { { .id = "org.gnome.Nautilus",
+        .path = "/usr/share/applications/org.gnome.Nautilus.desktop",
+        .name = "Files",
+        .exec = "nautilus --new-window %U",
+        .startupWMClass = std::nullopt,
+        .icon = "/usr/share/icons/files.png" } };
+    icons->icon("Command-line tools"); // starts the walk, which finds nothing running
+    icons->settle();
+    EXPECT_FALSE(icons->icon("org.gnome.Nautilus").isNull());
+    EXPECT_EQ(icons->displayName("org.gnome.Nautilus"), "Files");
+    EXPECT_EQ(icons->displayName("System"), "System");
+    EXPECT_EQ(icons->displayName("Command-line tools"), "Command-line tools");
+    EXPECT_TRUE(icons->icon("org.gnome.Missing").isNull());
+    EXPECT_EQ(applications->installedAsked,
+        (std::vector<std::string> { "org.gnome.Nautilus", "System", "System_System", "org.gnome.Missing",
+            "org.gnome.Missing_org.gnome.Missing" }))
+        << "each name asked once, and as a snap's main entry; names with spaces are no ids";
+
+    // A snap's group is its name; its main entry is "<snap>_<snap>".
+    applications->entries.push_back({ .id = "firefox_firefox",
+        .path = "/var/lib/snapd/desktop/applications/firefox_firefox.desktop",
+        .name = "Firefox Web Browser",
+        .exec = "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop "
+                "/snap/bin/firefox %u",
+        .startupWMClass = std::nullopt,
+        .icon = "/snap/firefox/current/default256.png" });
+    EXPECT_EQ(icons->displayName("firefox"), "Firefox Web Browser");
 }
 
 // ---- Settings panes ---------------------------------------------------------------------------
