@@ -1,6 +1,7 @@
 #include "Tallyvane/App/RootView.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include "Platform/Qt/DefaultsStore.h"
@@ -88,6 +89,10 @@ RootView::PageFactory pageFactory(
             SystemMonitor& monitor = *presentation->system();
             auto* system = new SystemWorkspace({ .monitor = monitor,
                 .defaults = defaults,
+                .displayName =
+                    [presentation = QPointer<MeterPresentation>(presentation)](const std::string& name) {
+                        return presentation ? presentation->appIcons().displayName(name) : name;
+                    },
                 .openSettings = [&model] { model.openSettings("system"); },
                 .exportMeasurements =
                     [&monitor] {
