@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,4 +155,32 @@ TEST(ProcTableSourceKeptFiles, KeepsStatFilesWithinHalfTheSoftLimit)
         read += small.entry(pid, true) ? 1 : 0;
     ASSERT_GT(read, kLimit / 2);
     EXPECT_EQ(openStatFiles() - before, int(kLimit / 2));
+}
+
+// A real process that grows eightfold between two reads (well within one cycle, and long before
+// status is read again) shows its new footprint at the second read. Sizes are kept small: touching
+// pages is slow on a virtual machine (at 200 MB to 1.55 GB the reads gave 202 MB, then 1,552 MB).
+TEST(ProcTableSourceKeptFiles, AGrowingProcessShowsItsFootprintAtTheNextRead)
+{
+    static constexpr std::size_t kMB = 1'000'000;
+    // Mapped once, touched in two steps: no allocator call in the forked child.
+    SteppingChild child([](int index) {
+        static char* memory = nullptr;
+        if (!memory)
+            memory = static_cast<char*>(
+                ::mmap(nullptr, 160 * kMB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (memory != MAP_FAILED)
+            std::memset(memory, 1, index == 0 ? 20 * kMB : 160 * kMB);
+    });
+    ASSERT_GT(child.pid(), 0);
+    ProcTableSource source;
+    ASSERT_TRUE(child.step());
+    const auto before = source.entry(child.pid(), true);
+    ASSERT_TRUE(child.step());
+    const auto after = source.entry(child.pid(), true);
+    ASSERT_TRUE(before && after && before->footprint && after->footprint);
+    EXPECT_GE(*before->footprint, 20 * kMB);
+    EXPECT_LT(*before->footprint, 60 * kMB);
+    EXPECT_GE(*after->footprint, 160 * kMB);
+    EXPECT_LT(*after->footprint, 200 * kMB);
 }
