@@ -150,6 +150,8 @@ void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
         std::lock_guard lock(m_mutex);
         if (m_status.size() > listed.size())
             std::erase_if(m_status, unlisted);
+        if (m_statm.size() > listed.size())
+            std::erase_if(m_statm, unlisted);
     }
     std::lock_guard lock(m_filesMutex);
     if (m_statFiles.size() > listed.size())
@@ -193,6 +195,25 @@ std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
     thread_local std::string buffer;
     buffer.resize(kMaxStatBytes);
     return keptText(m_statFiles, pid, "stat", buffer);
+}
+
+std::optional<ProcPidFormats::Statm> ProcTableSource::residentPages(std::int32_t pid, const ProcPidFormats::Stat& stat)
+{
+    // stat's rss sums the same counters as statm's resident size: while it stands still, so does
+    // what statm said (an idle process costs no second read).
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto kept = m_statm.find(pid); kept != m_statm.end() && kept->second.first == stat.startTicks
+            && kept->second.second.residentPages == stat.residentPages)
+            return kept->second.second;
+    }
+    const auto pages = statm(pid);
+    std::lock_guard lock(m_mutex);
+    if (pages)
+        m_statm.insert_or_assign(pid, std::pair(stat.startTicks, *pages));
+    else
+        m_statm.erase(pid);
+    return pages;
 }
 
 std::optional<ProcPidFormats::Statm> ProcTableSource::statm(std::int32_t pid)
@@ -259,7 +280,7 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     // Kernel threads have no memory: their rss is 0, and so are their footprint and swap.
     result.resident = bytes(stat.residentPages);
     result.footprint = status->footprint;
-    if (const auto pages = statm(pid)) {
+    if (const auto pages = residentPages(pid, stat)) {
         result.resident = bytes(pages->residentPages);
         const auto anonymous = bytes(pages->residentPages - pages->sharedPages);
         result.footprint

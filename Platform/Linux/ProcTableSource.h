@@ -20,7 +20,8 @@ namespace tallyvane {
 // cgroup and the exe link. The boot time is read once, so a process's start never jitters between
 // reads.
 //
-// A full read costs a stat, a statm and one stat call on the <pid> folder per process. The
+// A full read costs a stat and one stat call on the <pid> folder per process, and a statm read
+// for a process whose resident size (stat's rss) moved since the last read. The
 // footprint (RssAnon + RssShmem + VmSwap) follows memory on every read: its anonymous part, which
 // is what grows when a program allocates, comes from statm (resident less file-backed and shared
 // pages). status costs as much as stat to read and its shared-memory and swap figures change
@@ -85,6 +86,8 @@ private:
     std::optional<std::string_view> keptText(KeptFiles& files, std::int32_t pid, const char* name, std::string& buffer);
     std::optional<std::string_view> statText(std::int32_t pid);
     std::optional<ProcPidFormats::Statm> statm(std::int32_t pid);
+    // statm's figures, read again only when stat's resident size moved since the last read.
+    std::optional<ProcPidFormats::Statm> residentPages(std::int32_t pid, const ProcPidFormats::Stat& stat);
     std::uint64_t nanoseconds(double ticks) const;
     std::optional<StatusFigures> statusFigures(std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner);
     // The /proc folder's pids, listed now.
@@ -106,6 +109,8 @@ private:
     std::uint64_t m_pageSize = 4096;
     std::mutex m_mutex;
     std::unordered_map<std::int32_t, StatusFigures> m_status; // by pid
+    // By pid: the start and what statm said at its last read.
+    std::unordered_map<std::int32_t, std::pair<std::uint64_t, ProcPidFormats::Statm>> m_statm;
     std::mutex m_listingMutex;
     std::vector<std::int32_t> m_listed;
     std::optional<std::int32_t> m_listedNewest; // the newest pid when m_listed was taken

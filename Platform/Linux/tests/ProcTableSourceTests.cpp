@@ -173,6 +173,16 @@ TEST_F(ProcTableSourceStatusCache, TheFootprintFollowsStatmOnEveryRead)
     // Where statm says nothing usable, status's footprint stands.
     m_tree.setFile(kPid, "statm", "12 3 4\n");
     EXPECT_EQ(read().footprint, footprint(1000));
+
+    // statm is read again only when stat's resident size moved: an idle process costs one read.
+    setStat(5000, 60000);
+    m_tree.setFile(kPid, "statm", "90000 60000 0 10 0 60000 0\n");
+    EXPECT_EQ(read().footprint, 60000 * kPage + (4 + 8) * 1024);
+    m_tree.setFile(kPid, "statm", "90000 60000 30000 10 0 60000 0\n");
+    EXPECT_EQ(read().footprint, 60000 * kPage + (4 + 8) * 1024) << "rss unchanged: statm not read";
+    setStat(5000, 60001);
+    m_tree.setFile(kPid, "statm", "90000 60001 30000 10 0 60000 0\n");
+    EXPECT_EQ(read().footprint, 30001 * kPage + (4 + 8) * 1024);
 }
 
 TEST_F(ProcTableSourceStatusCache, ANewProcessAtAReusedPidReadsItsOwnStatus)
