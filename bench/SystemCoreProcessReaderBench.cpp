@@ -61,6 +61,21 @@ Sleepers& sleepers()
     return children;
 }
 
+// Each process's folder and its `file`, opened.
+std::vector<std::pair<std::string, FileDescriptor>> openEach(const char* file)
+{
+    std::vector<std::pair<std::string, FileDescriptor>> processes;
+    for (const auto& folder : std::filesystem::directory_iterator("/proc")) {
+        const auto name = folder.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        FileDescriptor opened(::open((folder.path() / file).c_str(), O_RDONLY | O_CLOEXEC));
+        if (opened.get() >= 0)
+            processes.emplace_back(folder.path().string(), std::move(opened));
+    }
+    return processes;
+}
+
 } // namespace
 
 // One read of every process (some 2,300 with the children), caches warm as in steady operation.
@@ -78,20 +93,12 @@ static void ProcessReaderRead(benchmark::State& state)
 BENCHMARK(ProcessReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the kernel alone asks for the same table: one pread of each process's kept stat file and
-// one stat call on its folder, the two calls a read makes per process. The floor under
+// one stat call on its folder (the statm pread is measured apart, below). The floor under
 // ProcessReaderRead; on a virtual machine each call can cost microseconds.
 static void KernelCallsPerRead(benchmark::State& state)
 {
     sleepers();
-    std::vector<std::pair<std::string, FileDescriptor>> processes;
-    for (const auto& folder : std::filesystem::directory_iterator("/proc")) {
-        const auto name = folder.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        FileDescriptor stat(::open((folder.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC));
-        if (stat.get() >= 0)
-            processes.emplace_back(folder.path().string(), std::move(stat));
-    }
+    const auto processes = openEach("stat");
     std::array<char, 4096> buffer {};
     for (auto _ : state) {
         for (const auto& [folder, stat] : processes) {
@@ -103,6 +110,20 @@ static void KernelCallsPerRead(benchmark::State& state)
     state.counters["processes"] = double(processes.size());
 }
 BENCHMARK(KernelCallsPerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the footprint's read on every pass adds: one pread of each process's kept statm file.
+static void StatmPreadPerRead(benchmark::State& state)
+{
+    sleepers();
+    const auto files = openEach("statm");
+    std::array<char, 256> buffer {};
+    for (auto _ : state) {
+        for (const auto& [folder, statm] : files)
+            benchmark::DoNotOptimize(::pread(statm.get(), buffer.data(), buffer.size(), 0));
+    }
+    state.counters["processes"] = double(files.size());
+}
+BENCHMARK(StatmPreadPerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double childCPUMilliseconds()
 {
