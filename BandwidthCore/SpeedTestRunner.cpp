@@ -1,16 +1,20 @@
 #include "BandwidthCore/SpeedTestRunner.h"
 
+#include <cstdlib>
+
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "BandwidthCore/SpeedTestError.h"
-#include "MeterCore/Text.h"
-#include "MeterCore/Utf8Text.h"
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/MeterError.h"
 #include "MeterCore/ProcessRunner.h"
+#include "MeterCore/Text.h"
 #include "MeterCore/UUID.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::SpeedTestRunner {
 
@@ -27,7 +31,25 @@ bool isRegularFile(const std::filesystem::path& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
+bool isExecutableFile(const std::filesystem::path& path)
+{
+    return ::access(path.c_str(), X_OK) == 0 && isRegularFile(path);
+}
+
 } // namespace
+
+std::filesystem::path locate(std::string_view pathVariable)
+{
+    while (!pathVariable.empty()) {
+        const auto end = pathVariable.find(':');
+        const std::filesystem::path folder(pathVariable.substr(0, end));
+        pathVariable = end == std::string_view::npos ? std::string_view() : pathVariable.substr(end + 1);
+        // A relative folder would depend on where the program happens to run.
+        if (folder.is_absolute() && isExecutableFile(folder / kToolName))
+            return folder / kToolName;
+    }
+    return {};
+}
 
 std::vector<std::string> arguments(const std::optional<std::string>& sourceAddress)
 {
@@ -67,7 +89,9 @@ SpeedTestResult result(std::string_view report, const std::optional<std::string>
 SpeedTestResult run(
     const std::optional<std::string>& interfaceName, const Options& options, const Clock& clock, std::stop_token stop)
 {
-    if (::access(options.tool.c_str(), X_OK) != 0 || !isRegularFile(options.tool))
+    const char* path = std::getenv("PATH");
+    const auto tool = options.tool.empty() ? locate(path ? path : "") : options.tool;
+    if (tool.empty() || !isExecutableFile(tool))
         throw SpeedTestError::missingTool();
     std::optional<std::string> source;
     if (interfaceName && !interfaceName->empty()) {
@@ -76,9 +100,16 @@ SpeedTestResult run(
         if (!source)
             throw SpeedTestError::failed(*interfaceName + " has no IPv4 address to test from");
     }
-    const auto report = ProcessRunner::run(
-        options.tool, arguments(source), std::nullopt, std::nullopt, options.timeoutSeconds, kOutputLimit, stop);
-    return result(report, interfaceName, clock.now());
+    const auto completed = ProcessRunner::runToEnd(
+        tool, arguments(source), std::nullopt, std::nullopt, options.timeoutSeconds, kOutputLimit, stop);
+    if (completed.status != 0) {
+        // The tool's own words ("Cannot retrieve speedtest configuration", a Python error) tell the
+        // user more than its exit code.
+        if (auto said = ProcessRunner::lastErrorLine(completed.errorTail); !said.empty())
+            throw SpeedTestError::failed(Utf8Text::replacingInvalid(said));
+        throw MeterError::unavailable(fmt::format("Component exited with code {}.", completed.status));
+    }
+    return result(completed.output, interfaceName, clock.now());
 }
 
 } // namespace tallyvane::SpeedTestRunner

@@ -17,7 +17,6 @@
 // runs at once start two tools, which the caller prevents.
 namespace tallyvane::SpeedTestRunner {
 
-inline constexpr const char* kTool = "/usr/bin/speedtest-cli";
 inline constexpr const char* kToolName = "speedtest-cli";
 inline constexpr double kTimeoutSeconds = 120;
 inline constexpr std::size_t kOutputLimit = 1 << 20;
@@ -25,11 +24,17 @@ inline constexpr std::size_t kOutputLimit = 1 << 20;
 inline constexpr int kMaxDepth = 8;
 
 struct Options {
-    std::filesystem::path tool = kTool;
+    // Empty: the first speedtest-cli on PATH at each run (Debian's in /usr/bin, a pip or pipx copy
+    // in ~/.local/bin alike).
+    std::filesystem::path tool = {};
     double timeoutSeconds = kTimeoutSeconds;
     // The IPv4 address of an interface, which the tool binds to in order to test that interface.
     std::function<std::optional<std::string>(const std::string& interfaceName)> interfaceAddress {};
 };
+
+// The first executable file named speedtest-cli in the absolute folders of a PATH value; empty
+// without one.
+std::filesystem::path locate(std::string_view pathVariable);
 
 // "--json" and "--secure" (HTTPS to the test servers), after "--source" and `sourceAddress`
 // when there is one. Results are never shared online: no "--share".
@@ -44,8 +49,9 @@ SpeedTestResult result(std::string_view report, const std::optional<std::string>
 
 // Runs the tool once. Throws SpeedTestError::missingTool when it is not an executable file
 // (nothing is started), SpeedTestError::failed when an interface was asked for that has no IPv4
-// address, SpeedTestError::invalidJSON for an unreadable report, and the process runner's
-// MeterError or Cancelled unchanged.
+// address or when the tool failed and said why (its last line of standard error, as it wrote it),
+// SpeedTestError::invalidJSON for an unreadable report, and the process runner's MeterError or
+// Cancelled unchanged.
 SpeedTestResult run(const std::optional<std::string>& interfaceName, const Options& options = {},
     const Clock& clock = Clock::system(), std::stop_token stop = {});
 

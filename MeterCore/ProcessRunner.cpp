@@ -109,7 +109,8 @@ public:
         if (!status)
             throw MeterError::unavailable("Component ended without an exit status.");
         // A tool ended by a signal of its own reports the signal's number as its code.
-        return { std::move(m_collected), WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status) };
+        return { std::move(m_collected), WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status),
+            std::move(m_errorTail) };
     }
 
 private:
@@ -131,7 +132,7 @@ private:
         if (watched[0].revents != 0)
             take(readAvailable(m_output, m_buffer));
         if (watched[1].revents != 0)
-            readAvailable(m_errors, m_buffer);
+            keepErrors(readAvailable(m_errors, m_buffer));
         if (watched[2].revents != 0)
             m_exited = true;
         if (watched[3].revents != 0)
@@ -150,12 +151,20 @@ private:
         m_lifetime.cancel(LifetimeClock::now());
     }
 
+    void keepErrors(std::size_t count)
+    {
+        m_errorTail.append(m_buffer.data(), count);
+        if (m_errorTail.size() > kErrorTailBytes)
+            m_errorTail.erase(0, m_errorTail.size() - kErrorTailBytes);
+    }
+
     ProcessLifetime& m_lifetime;
     FileDescriptor& m_output;
     FileDescriptor& m_errors;
     const FileDescriptor& m_wake;
     const std::size_t m_limit;
     std::string m_collected;
+    std::string m_errorTail;
     bool m_overflowed = false;
     bool m_exited = false;
     std::array<char, chunkSize> m_buffer;
@@ -192,6 +201,23 @@ Completed runToEnd(const std::filesystem::path& executable, const std::vector<st
         throw collection.cancellation();
     }
     return collection.result(lifetime->reap());
+}
+
+std::string lastErrorLine(std::string_view errors)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!errors.empty()) {
+        while (!errors.empty() && blank(errors.back()))
+            errors.remove_suffix(1);
+        const auto start = errors.find_last_of('\n');
+        auto line = start == std::string_view::npos ? errors : errors.substr(start + 1);
+        while (!line.empty() && blank(line.front()))
+            line.remove_prefix(1);
+        if (!line.empty())
+            return std::string(line);
+        errors = start == std::string_view::npos ? std::string_view() : errors.substr(0, start);
+    }
+    return {};
 }
 
 std::string run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallyvane::ProcessRunner {
@@ -28,12 +29,20 @@ std::string run(const std::filesystem::path& executable, const std::vector<std::
     const std::optional<std::filesystem::path>& cwd, double timeoutSeconds, std::size_t limit,
     std::stop_token stop = {});
 
-// A tool that ran to its end: its output and its exit code (the signal's number when a signal of
-// its own ended it).
+// The most of a tool's standard error a run keeps: its end, where a tool says why it failed.
+inline constexpr std::size_t kErrorTailBytes = 4096;
+
+// A tool that ran to its end: its output, the last kErrorTailBytes of its standard error and its
+// exit code (the signal's number when a signal of its own ended it).
 struct Completed {
     std::string output;
     int status = 0;
+    std::string errorTail = {};
 };
+
+// The last line of a tool's standard error that holds more than white space, without its line
+// break; empty without one.
+std::string lastErrorLine(std::string_view errors);
 
 // As run, but a tool that exits with a code other than 0 is not an error: its output and code
 // are returned. Time-out, cancellation, overflow and launch failures throw as in run.

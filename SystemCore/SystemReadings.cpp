@@ -66,6 +66,11 @@ std::string gigabytes(double bytes, bool shortForm)
     return g < 10 ? fmt::format("{:.1f}{}", g, suffix) : fmt::format("{:.0f}{}", g, suffix);
 }
 
+std::string diskGigabytes(double bytes)
+{
+    return fmt::format("{} GB", std::llround(bytes / 1e9));
+}
+
 std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, bool byCPU, std::size_t limit)
 {
     if (!latest)

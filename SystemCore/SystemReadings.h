@@ -47,6 +47,9 @@ double swapBytes(const Values& latest);
 
 // Bytes in units of 2^30: one decimal below 10, none from 10 on; " GB", or "G" in the short form.
 std::string gigabytes(double bytes, bool shortForm = false);
+// Disk space in whole decimal gigabytes, as disks and file managers count it: "82 GB". Every view
+// of the disk says it so, whatever unit memory takes.
+std::string diskGigabytes(double bytes);
 
 // The first `limit` applications by CPU (with the unattributed CPU placed as the system's or the
 // short-lived processes' share) or by memory (the estimate, else the resident size), largest first.

@@ -12,7 +12,8 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-webengine-dev qcoro-qt6-dev libxcb1-dev
   clang libclang-rt-14-dev iproute2
   xvfb xauth openbox xdotool trayer dbus dbus-x11 x11-utils libglib2.0-bin imagemagick
-  fonts-dejavu-core python3-dbus python3-dbusmock gnome-keyring desktop-file-utils
+  fonts-dejavu-core python3-dbus python3-dbusmock python3-gi gnome-keyring desktop-file-utils
+  speedtest-cli # the program's speed tests run it (found on PATH)
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -21,17 +22,21 @@ const Date kNow = dateFromUnixSeconds(1'765'000'000);
 // when called with exactly the expected arguments, and exits with 3 otherwise.
 class FakeTool {
 public:
-    FakeTool(const std::string& report, const std::string& expectedArguments, int status = 0)
+    FakeTool(
+        const std::string& report, const std::string& expectedArguments, int status = 0, const std::string& errors = {})
         : m_folder(makeTemporaryFolder("tallyvane-speedtest-"))
     {
         std::ofstream(m_folder / "report.json") << report;
+        std::ofstream(m_folder / "errors.txt") << errors;
         std::ofstream(path()) << "#!/bin/sh\n"
                               << "[ \"$*\" = '" << expectedArguments << "' ] || exit 3\n"
                               << "cat '" << (m_folder / "report.json").string() << "'\n"
+                              << "cat '" << (m_folder / "errors.txt").string() << "' >&2\n"
                               << "exit " << status << "\n";
         ::chmod(path().c_str(), 0700);
     }
     ~FakeTool() { std::filesystem::remove_all(m_folder); }
+    std::filesystem::path folder() const { return m_folder; }
     std::filesystem::path path() const { return m_folder / "speedtest-cli"; }
 
 private:
@@ -118,7 +123,18 @@ TEST(SpeedTestRunner, Failures)
         SpeedTestRunner::run(std::nullopt, { failing.path() });
         ADD_FAILURE();
     } catch (const MeterError& error) {
-        EXPECT_STREQ(error.what(), "Component exited with code 1.");
+        EXPECT_STREQ(error.what(), "Component exited with code 1.") << "a tool that says nothing";
+    }
+    // A tool that says why it failed is heard in its own words: the last line it wrote.
+    try {
+        const FakeTool failing("", "--json --secure", 1,
+            "Retrieving speedtest.net configuration...\nTraceback (most recent call last):\n  File \"x\"\n"
+            "ERROR: Unable to connect to servers to test latency.\n\n");
+        SpeedTestRunner::run(std::nullopt, { failing.path() });
+        ADD_FAILURE();
+    } catch (const SpeedTestError& error) {
+        EXPECT_EQ(error.kind(), SpeedTestError::Kind::failed);
+        EXPECT_STREQ(error.what(), "ERROR: Unable to connect to servers to test latency.");
     }
     const FakeTool empty("", "--json --secure");
     EXPECT_THROW(SpeedTestRunner::run(std::nullopt, { empty.path() }), SpeedTestError);
@@ -130,4 +146,30 @@ TEST(SpeedTestRunner, Failures)
 
     EXPECT_STREQ(SpeedTestError::failed("").what(), "Speed test failed");
     EXPECT_STREQ(SpeedTestError::failed("No route").what(), "No route");
+}
+
+TEST(SpeedTestRunner, FindsTheToolOnPath)
+{
+    const FakeTool tool(testData("speedtest-cli-report.json"), "--json --secure");
+    const FakeTool other(testData("speedtest-cli-report.json"), "--json --secure");
+    const auto empty = makeTemporaryFolder("tallyvane-speedtest-empty-");
+    // Not executable: passed over.
+    std::ofstream(empty / "speedtest-cli") << "#!/bin/sh\n";
+    const std::string folder = tool.folder().string();
+    EXPECT_EQ(SpeedTestRunner::locate("/nonexistent:" + empty.string() + ":" + folder + ":" + other.folder().string()),
+        tool.path());
+    EXPECT_EQ(SpeedTestRunner::locate("relative/bin:" + folder), tool.path());
+    EXPECT_EQ(SpeedTestRunner::locate(empty.string()), std::filesystem::path());
+    EXPECT_EQ(SpeedTestRunner::locate(""), std::filesystem::path());
+
+    // With no tool given, a run takes the one on PATH.
+    const char* saved = std::getenv("PATH");
+    const std::string kept = saved ? saved : "";
+    // The stand-in itself needs cat from the system folders, which come after it.
+    ::setenv("PATH", ("/nonexistent:" + folder + ":/usr/bin:/bin").c_str(), 1);
+    EXPECT_EQ(SpeedTestRunner::run(std::nullopt).downloadMbps, 250);
+    ::setenv("PATH", empty.c_str(), 1);
+    EXPECT_THROW(SpeedTestRunner::run(std::nullopt), SpeedTestError);
+    ::setenv("PATH", kept.c_str(), 1);
+    std::filesystem::remove_all(empty);
 }

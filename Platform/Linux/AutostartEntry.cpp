@@ -1,11 +1,15 @@
 #include "Platform/Linux/AutostartEntry.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Utf8Text.h"
+
+#include <unistd.h>
 
 namespace tallyvane {
 
@@ -29,6 +33,38 @@ bool hiddenLine(std::string_view line)
     return line == "true";
 }
 
+// What the kernel appends to /proc/self/exe once the file it names was replaced or removed.
+constexpr std::string_view kDeletedMark = " (deleted)";
+
+bool isExecutableFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The first line of a text split at `separator`, and the rest.
+std::string_view nextPart(std::string_view& rest, char separator)
+{
+    const auto end = rest.find(separator);
+    const auto part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    return part;
+}
+
+// The Exec line's value of the main group, as written.
+std::optional<std::string_view> execValue(std::string_view text)
+{
+    bool mainGroup = false;
+    while (!text.empty()) {
+        const auto line = nextPart(text, '\n');
+        if (line.starts_with('['))
+            mainGroup = line.starts_with("[Desktop Entry]");
+        else if (mainGroup && line.starts_with("Exec="))
+            return line.substr(5);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::filesystem::path AutostartEntry::standardFile(std::string_view applicationId)
@@ -36,11 +72,44 @@ std::filesystem::path AutostartEntry::standardFile(std::string_view applicationI
     return AppFiles::configHome() / "autostart" / (std::string(applicationId) + ".desktop");
 }
 
+std::filesystem::path AutostartEntry::resolveExecutable(std::string_view procExe, std::string_view argument0,
+    std::string_view pathVariable, const std::filesystem::path& workingFolder)
+{
+    if (!procExe.ends_with(kDeletedMark) && isExecutableFile(std::filesystem::path(procExe)))
+        return std::filesystem::path(procExe);
+    std::string_view started = procExe;
+    if (started.ends_with(kDeletedMark))
+        started.remove_suffix(kDeletedMark.size());
+    if (isExecutableFile(std::filesystem::path(started)))
+        return std::filesystem::path(started);
+    std::error_code error;
+    if (argument0.find('/') != std::string_view::npos) {
+        const auto path = std::filesystem::weakly_canonical(workingFolder / argument0, error);
+        if (!error && isExecutableFile(path))
+            return path;
+    } else if (!argument0.empty()) {
+        for (std::string_view rest = pathVariable; !rest.empty();) {
+            const auto folder = nextPart(rest, ':');
+            const auto path = std::filesystem::weakly_canonical(
+                (folder.empty() ? workingFolder : workingFolder / folder) / argument0, error);
+            if (!error && isExecutableFile(path))
+                return path;
+        }
+    }
+    return std::filesystem::path(started);
+}
+
 std::filesystem::path AutostartEntry::ownExecutable()
 {
     std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
+    const auto link = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto procExe = error ? std::string() : link.string();
+    // The first argument as the program was started, from the kernel's copy of the command line.
+    const auto commandLine = AppFiles::readBytes("/proc/self/cmdline", kMaxReadBytes).value_or(std::string());
+    const std::string argument0 = commandLine.substr(0, commandLine.find('\0'));
+    const char* path = std::getenv("PATH");
+    const auto working = std::filesystem::current_path(error);
+    return resolveExecutable(procExe, argument0, path ? path : "", error ? std::filesystem::path("/") : working);
 }
 
 AutostartEntry::AutostartEntry(std::filesystem::path file, std::filesystem::path executable)
@@ -124,6 +193,18 @@ void AutostartEntry::enable() const
     if (error)
         throw std::system_error(error);
     AppFiles::writeBytes(text, m_file);
+}
+
+bool AutostartEntry::mend() const
+{
+    if (!enabled())
+        return false;
+    const auto text = AppFiles::readBytes(m_file, kMaxReadBytes).value_or(std::string());
+    const auto exec = execValue(text);
+    if (m_executable.empty() || (exec && *exec == quotedArgument(m_executable.string())))
+        return false;
+    enable();
+    return true;
 }
 
 void AutostartEntry::disable() const

@@ -17,8 +17,15 @@ public:
 
     // $XDG_CONFIG_HOME/autostart/<id>.desktop, or ~/.config/autostart/<id>.desktop.
     static std::filesystem::path standardFile(std::string_view applicationId = kApplicationId);
-    // The running program's own executable (/proc/self/exe).
+    // The running program's own executable: /proc/self/exe, or, when that reads "… (deleted)"
+    // because the file was replaced in place, the path it was started from (that path without the
+    // mark, else the first argument resolved against the working folder or PATH).
     static std::filesystem::path ownExecutable();
+    // The same from its parts: the link's text, the first argument, PATH and the working folder.
+    // The first candidate that is an executable regular file; else the link's text without the
+    // mark.
+    static std::filesystem::path resolveExecutable(std::string_view procExe, std::string_view argument0,
+        std::string_view pathVariable, const std::filesystem::path& workingFolder);
 
     // The entry at `file` that starts `executable`.
     AutostartEntry(std::filesystem::path file, std::filesystem::path executable);
@@ -31,6 +38,10 @@ public:
     void enable() const;
     // Removes the entry; one that is not there is fine. Throws std::system_error.
     void disable() const;
+    // An enabled entry whose Exec line starts another path (an older copy, a moved build) is
+    // written again for this executable; true when it was. A switched-off or missing entry stays.
+    // Throws as enable() does.
+    bool mend() const;
 
     // The file's text.
     std::string contents() const;

@@ -1,7 +1,6 @@
 #include "Tallyvane/App/AppDelegate.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 #include "MeterCore/AppFiles.h"
@@ -68,7 +67,6 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::launch()
 {
-    connect(&m_events, &AppEvents::meterDockPreferenceChanged, this, &AppDelegate::showMainWindow);
     connect(&m_instance, &SingleInstance::showRequested, this, &AppDelegate::showMainWindow);
     connect(&m_termination, &TerminationSignals::terminationRequested, qApp, &QApplication::quit);
 
@@ -91,10 +89,6 @@ void AppDelegate::launch()
     m_model.onOpenWindow = [self = QPointer(this)] {
         if (self)
             self->showMainWindow();
-    };
-    m_model.onCheckForUpdates = [self = QPointer(this)] {
-        if (self)
-            self->checkForUpdates();
     };
     // An open window is brought to the front; otherwise a new window process starts.
     m_model.onGeminiSignIn = [self = QPointer(this)] {
@@ -229,12 +223,6 @@ void AppDelegate::renderDropdownImages()
 SetupFlow::Services AppDelegate::setupServices()
 {
     return { .model = m_model, .weather = &m_presentation->weather(), .systemMenu = &m_systemMenu };
-}
-
-void AppDelegate::checkForUpdates()
-{
-    QMessageBox::information(m_window.get(), QStringLiteral("Check for Updates"),
-        QStringLiteral("Updates come from the system's package manager."));
 }
 
 } // namespace tallyvane

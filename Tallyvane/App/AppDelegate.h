@@ -57,7 +57,6 @@ private:
     // What the setup assistant's steps act on: the model, the weather store and the system item's
     // preferences.
     SetupFlow::Services setupServices();
-    void checkForUpdates();
     void scheduleStatusUpdate();
 
     DefaultsStore& m_defaults;

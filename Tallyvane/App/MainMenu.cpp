@@ -94,10 +94,6 @@ void MainMenu::buildApplicationMenu()
     addItem(
         menu, QStringLiteral("Open Tallyvane"), [this] { m_window.showMainWindow(); },
         QKeySequence(Qt::CTRL | Qt::Key_0));
-    addItem(menu, QStringLiteral("Check for Updates\u2026"), [this] {
-        if (m_model.onCheckForUpdates)
-            m_model.onCheckForUpdates();
-    });
     addItem(
         menu, QStringLiteral("Settings\u2026"), [this] { showPage("settings"); },
         QKeySequence(Qt::CTRL | Qt::Key_Comma));

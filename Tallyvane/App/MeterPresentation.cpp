@@ -4,11 +4,13 @@
 
 #include "Platform/Linux/DesktopApplications.h"
 
+#include "MeterCore/AppFiles.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/StatusItems/DropdownGeometryRecord.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
@@ -26,13 +28,28 @@ BandwidthModelServices bandwidthServices(const MeterPresentation::Services& serv
     return bandwidth;
 }
 
+// "--capture-menu-bar-previews": every opened dropdown's geometry goes to "cache/popover-geometry".
+decltype(StatusItemTray::Services::dropdownPlaced) geometryRecorder(bool requested)
+{
+    if (!requested)
+        return {};
+    return [](const StatusDropdown& dropdown, const std::optional<QRect>& item, const std::string& id,
+               const std::string& phase) {
+        try {
+            DropdownGeometryRecord::write(dropdown, item, id, phase, AppFiles::folder("cache/popover-geometry"));
+        } catch (const std::exception&) {
+            // No folder, no record: a developer aid.
+        }
+    };
+}
+
 } // namespace
 
 MeterPresentation::MeterPresentation(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_weather({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
-    , m_weatherItem(m_services.model, m_weather, m_services.defaults)
+    , m_weatherItem(m_services.model, m_weather)
     , m_bandwidth(m_services.model, bandwidthServices(m_services))
     , m_modelsUsage(m_services.model, m_services.sleep)
     , m_applications(std::make_shared<DesktopApplications>())
@@ -64,7 +81,8 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
                   if (m_services.model.onOpenWindow)
                       m_services.model.onOpenWindow();
               },
-          .quit = m_services.quit })
+          .quit = m_services.quit,
+          .dropdownPlaced = geometryRecorder(m_services.capturePreviews) })
     , m_capture(m_services.capturePreviews, m_services.model.clock().now())
     , m_briefing([this] { return briefingSources(); }, m_services.model.clock())
 {

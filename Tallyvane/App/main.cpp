@@ -18,6 +18,7 @@
 #include "Platform/Qt/StartupTermination.h"
 #include "Platform/Qt/TerminationSignals.h"
 #include "Tallyvane/App/AppDelegate.h"
+#include "Tallyvane/App/AppIcon.h"
 #include "Tallyvane/App/HeadlessModes.h"
 #include "Tallyvane/Model/ContainerMigration.h"
 #include "Tallyvane/Model/ProbeReport.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
+    // The desktop entry names the windows, the task bar's button and the notices.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(AppIcon::kDesktopName));
+    QApplication::setWindowIcon(AppIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
     instance.listen();
 

@@ -16,8 +16,6 @@ public:
 signals:
     // A preference that changes what the status items or the stores show.
     void meterPresentationChanged();
-    // "app.showInDock" changed: apply it and show the main window.
-    void meterDockPreferenceChanged();
     // A menu command for the current page of the main window.
     void meterWindowCommand(tallyvane::MeterWindowCommand command);
 };

@@ -114,6 +114,13 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     discoverClaudeAccounts();
     loadCaches();
     m_state.loginAtLaunch = m_autostart.enabled();
+    // An entry left by another copy of the program (or one started from a file since replaced)
+    // would start that one at login: point it at this program.
+    try {
+        m_autostart.mend();
+    } catch (const std::exception&) {
+        // Left as it is; the switch still shows the entry's state.
+    }
     connectLocation();
     // Both are called on the tools' reader threads; the model is reached on the main thread.
     QPointer<AppModel> self(this);

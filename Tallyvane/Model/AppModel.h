@@ -343,7 +343,6 @@ public:
 
     // Set by the application delegate.
     std::function<void()> onOpenWindow;
-    std::function<void()> onCheckForUpdates;
     std::function<void()> onGeminiSignIn;
     std::function<void()> onStopGeminiSignIn;
 

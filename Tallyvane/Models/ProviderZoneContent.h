@@ -33,7 +33,7 @@ struct BalanceTileContent {
 
 // What one provider zone shows, in its full card and in its one-line overview row.
 struct ProviderZoneContent {
-    static constexpr const char* kDefaultUnconfiguredMessage = "Connect this provider in Settings \u2192 Sources";
+    static constexpr const char* kDefaultUnconfiguredMessage = "Connect this provider in Settings \u2192 Accounts";
 
     struct Options {
         bool showsAvailable = false;

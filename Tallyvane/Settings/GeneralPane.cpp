@@ -9,7 +9,6 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/DockPreference.h"
 #include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 
@@ -19,7 +18,6 @@ GeneralPane::GeneralPane(const SettingsContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_login(SettingsForm::toggle(QStringLiteral("Launch Tallyvane at login")))
-    , m_dock(SettingsForm::toggle(QStringLiteral("Show Tallyvane in the Dock")))
     , m_message(SettingsForm::footnote({}))
 {
     auto* layout = new QVBoxLayout(this);
@@ -27,10 +25,9 @@ GeneralPane::GeneralPane(const SettingsContext& context, QWidget* parent)
     QGroupBox* startup = SettingsForm::section(QStringLiteral("Startup"), this);
     QFormLayout* rows = SettingsForm::rows(startup);
     rows->addRow(m_login);
-    rows->addRow(m_dock);
-    rows->addRow(SettingsForm::footnote(
-        QStringLiteral("Off: Tallyvane lives only in the panel. Open this window from any dropdown\u2019s "
-                       "\u201cOpen \u2026\u201d link or by opening Tallyvane again.")));
+    rows->addRow(
+        SettingsForm::footnote(QStringLiteral("Tallyvane lives in the panel. Open this window from any dropdown\u2019s "
+                                              "\u201cOpen \u2026\u201d link or by opening Tallyvane again.")));
     rows->addRow(m_message);
     layout->addWidget(startup);
     QGroupBox* meters = SettingsForm::section(QStringLiteral("Your meters"), this);
@@ -43,10 +40,6 @@ GeneralPane::GeneralPane(const SettingsContext& context, QWidget* parent)
 
     // `clicked` is the user's change alone: showing the pane or following the model posts nothing.
     connect(m_login, &QCheckBox::clicked, this, [this](bool on) { m_context.model.setLoginAtLaunch(on); });
-    connect(m_dock, &QCheckBox::clicked, this, [this](bool on) {
-        m_context.defaults.set(DockPreference::kKey, { on });
-        emit m_context.events.meterDockPreferenceChanged();
-    });
     connect(&m_context.model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::loginAtLaunch || field == AppModelField::generalMessage)
             sync();
@@ -58,7 +51,6 @@ void GeneralPane::sync()
 {
     const auto& state = m_context.model.state();
     m_login->setChecked(state.loginAtLaunch);
-    m_dock->setChecked(DockPreference::showInDock(m_context.defaults));
     m_message->setText(QString::fromStdString(state.generalMessage));
     m_message->setVisible(!state.generalMessage.empty());
 }

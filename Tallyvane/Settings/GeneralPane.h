@@ -9,15 +9,15 @@ namespace tallyvane {
 
 struct SettingsContext;
 
-// The general settings: the login item, the "app.showInDock" switch, and a guide to the other
-// categories. Keeps no state; follows the central model. Main thread only.
+// The general settings: the login item and a guide to the other categories (the stored
+// "app.showInDock" has no control: a panel program has no dock icon here). Keeps no state; follows the central model.
+// Main thread only.
 class GeneralPane : public QWidget {
     Q_OBJECT
 public:
     explicit GeneralPane(const SettingsContext& context, QWidget* parent = nullptr);
 
     QCheckBox* loginSwitch() const { return m_login; }
-    QCheckBox* dockSwitch() const { return m_dock; }
     // The login item's last message; hidden while the model has none.
     QLabel* message() const { return m_message; }
 
@@ -26,7 +26,6 @@ private:
 
     const SettingsContext& m_context;
     QCheckBox* m_login;
-    QCheckBox* m_dock;
     QLabel* m_message;
 };
 

@@ -35,9 +35,6 @@ PrivacyPane::PrivacyPane(const SettingsContext& context, QWidget* parent)
             bandwidth->requestWiFiNameAccess();
     });
     locationRows->addRow(allow);
-    locationRows->addRow(SettingsForm::footnote(QStringLiteral(
-        "System requires Location permission to read the Wi-Fi network name. Weather also offers a manually "
-        "selected city.")));
     layout->addWidget(location);
 
     QGroupBox* history = SettingsForm::section(QStringLiteral("Local history"), this);

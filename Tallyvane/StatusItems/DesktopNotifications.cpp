@@ -58,7 +58,10 @@ void DesktopNotifications::send(const QString& title, const QString& body, std::
     auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
-    call << QStringLiteral("Tallyvane") << uint(0) << QString() << title << body << QStringList() << hints << int(-1);
+    // The server names the notice after the installed desktop entry and shows its icon.
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tallyvane"));
+    call << QStringLiteral("Tallyvane") << uint(0) << QStringLiteral("tallyvane") << title << body << QStringList()
+         << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* w) {
         w->deleteLater();

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -205,6 +206,38 @@ QImage image(std::string_view text, const Options& options, qreal pixelRatio)
             x += ceilWidth(metrics, part.label) + 3;
         }
         drawText(x, part.value, font, part.warning ? red : options.foreground);
+    }
+    return result;
+}
+
+QImage squareImage(std::string_view text, const Options& options, QSizeF slot, qreal pixelRatio)
+{
+    QImage result = MenuBarCanvas::make(slot, pixelRatio);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    auto parts = MenuBarEntryText::parse(text, options.warnings);
+    if (parts.empty()) {
+        const double side = std::floor(std::min(slot.width(), slot.height()) * 0.9);
+        const QImage symbol = Symbols::tinted(
+            symbolName(options.status), QSizeF(side, side), pixelRatio, usageStatusMenuBarColor(options.status));
+        if (!symbol.isNull())
+            painter.drawImage(QRectF((slot.width() - side) / 2, (slot.height() - side) / 2, side, side), symbol);
+        return result;
+    }
+    std::stable_partition(parts.begin(), parts.end(), [](const auto& part) { return part.warning; });
+    parts.resize(std::min<std::size_t>(parts.size(), 2));
+    const QColor red = systemColor(SystemColor::red);
+    const double lineHeight = slot.height() / double(parts.size());
+    const double largest = MenuBarCanvas::stackedFontSize(slot.height());
+    double top = 0;
+    for (const auto& part : parts) {
+        const auto value = QString::fromStdString(part.value);
+        const auto [line, font] = MenuBarCanvas::fittedLine(
+            { QString::fromStdString(part.label) + " " + value, value }, largest, slot.width() - 2);
+        MenuBarCanvas::drawCentred(
+            painter, QRectF(0, top, slot.width(), lineHeight), line, font, part.warning ? red : options.foreground);
+        top += lineHeight;
     }
     return result;
 }

@@ -41,6 +41,11 @@ std::optional<QImage> logo(MenuBarEntryText::Provider provider, double side, qre
 
 Geometry geometry(std::string_view text, const Options& options);
 QImage image(std::string_view text, const Options& options, qreal pixelRatio);
+// The face for a panel's square slot, where the wide image would shrink past reading: at most two
+// entries stacked, warnings first, each its label and value or the value alone as the width allows
+// (warnings in red); without entries (icon only, nothing read) the status symbol fills the slot.
+// The font size and label style of the wide image do not apply.
+QImage squareImage(std::string_view text, const Options& options, QSizeF slot, qreal pixelRatio);
 
 } // namespace MenuBarImageRenderer
 } // namespace tallyvane

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -14,12 +16,19 @@ namespace tallyvane {
 
 StatusDropdown::StatusDropdown(QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_layout(new QVBoxLayout(this))
+    , m_scroll(new QScrollArea(this))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFrameShape(QFrame::StyledPanel);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Content taller than the room the screen leaves scrolls inside the popup.
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(m_scroll);
     setFixedWidth(MenuDropdown::width);
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settings->setContext(Qt::WindowShortcut);
@@ -29,10 +38,15 @@ StatusDropdown::StatusDropdown(QWidget* parent)
 void StatusDropdown::setContent(QWidget* content)
 {
     if (m_content)
-        m_content->deleteLater();
+        m_scroll->takeWidget()->deleteLater();
     m_content = content;
-    if (content)
-        m_layout->addWidget(content);
+    if (!content)
+        return;
+    // A page made 320 wide gives up the room of the frame, and of the scroll bar while it scrolls,
+    // rather than being cut at the right.
+    content->setMinimumWidth(0);
+    content->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_scroll->setWidget(content);
 }
 
 int StatusDropdown::contentHeight() const
@@ -44,29 +58,45 @@ int StatusDropdown::contentHeight() const
     return frame + std::max(forWidth > 0 ? forWidth : m_content->sizeHint().height(), m_content->minimumHeight());
 }
 
-std::optional<QRect> StatusDropdown::availableArea(QPoint at) const
+namespace {
+
+QScreen* screenAt(QPoint at)
 {
     if (auto* screen = QGuiApplication::screenAt(at))
-        return screen->availableGeometry();
-    if (auto* screen = QGuiApplication::primaryScreen())
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+std::optional<QRect> availableArea(QPoint at)
+{
+    if (auto* screen = screenAt(at))
         return screen->availableGeometry();
     return std::nullopt;
 }
 
+} // namespace
+
 void StatusDropdown::place(const std::optional<QRect>& itemGeometry, QPoint cursor)
 {
     const QPoint at = itemGeometry && itemGeometry->isValid() ? itemGeometry->center() : cursor;
-    const auto available = availableArea(at);
-    const QSize size(MenuDropdown::width, DropdownPlacement::height(contentHeight(), available));
-    setGeometry(DropdownPlacement::frame(itemGeometry, cursor, available, size));
+    auto* screen = screenAt(at);
+    m_anchor
+        = DropdownPlacement::anchor(itemGeometry, cursor, screen ? std::optional(screen->geometry()) : std::nullopt,
+            screen ? std::optional(screen->availableGeometry()) : std::nullopt);
+    fit();
 }
 
 void StatusDropdown::refit()
 {
-    const auto available = availableArea(geometry().center());
-    const int height = DropdownPlacement::height(contentHeight(), available);
-    if (height != this->height())
-        resize(MenuDropdown::width, height);
+    fit();
+}
+
+void StatusDropdown::fit()
+{
+    const auto frame = DropdownPlacement::frame(
+        m_anchor, availableArea(m_anchor.rect.center()), QSize(MenuDropdown::width, contentHeight()));
+    if (frame != geometry())
+        setGeometry(frame);
 }
 
 void StatusDropdown::hideEvent(QHideEvent* event)

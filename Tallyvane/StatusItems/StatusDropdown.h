@@ -5,12 +5,16 @@
 
 #include <optional>
 
+#include "Tallyvane/StatusItems/DropdownPlacement.h"
+
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tallyvane {
 
 // The frameless popup that hosts one meter's dropdown content: 320 px wide, as tall as the content
-// up to the screen's cap, closed by a click elsewhere. Ctrl+, asks for the meter's settings.
+// up to the room the screen leaves (the content scrolls beyond it), opened away from the panel,
+// closed by a click elsewhere. Ctrl+, asks for the meter's settings.
 class StatusDropdown : public QFrame {
     Q_OBJECT
 public:
@@ -21,8 +25,12 @@ public:
     QWidget* content() const { return m_content; }
     // Sizes the popup for its content and places it at the item (or the cursor) on that screen.
     void place(const std::optional<QRect>& itemGeometry, QPoint cursor);
-    // Fits the height again after the content changed, keeping the position.
+    // Fits the height again after the content changed; the side next to the panel stays put.
     void refit();
+    // What the last place() put the popup against.
+    const DropdownPlacement::Anchor& anchor() const { return m_anchor; }
+    // The height the content asks for, frame included, before any cap.
+    int contentHeight() const;
 
 signals:
     void settingsRequested();
@@ -32,11 +40,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    int contentHeight() const;
-    std::optional<QRect> availableArea(QPoint at) const;
+    void fit();
 
-    QVBoxLayout* m_layout;
+    QScrollArea* m_scroll;
     QPointer<QWidget> m_content;
+    DropdownPlacement::Anchor m_anchor;
 };
 
 } // namespace tallyvane

@@ -18,6 +18,8 @@ namespace {
 // A click on the item that closed its open dropdown (the popup sees the press first) must not
 // open it again.
 constexpr qint64 kReopenGuardMilliseconds = 300;
+// When an opened dropdown counts as settled: its content has arrived and it was fitted again.
+constexpr int kSettledMilliseconds = 500;
 
 } // namespace
 
@@ -251,9 +253,16 @@ void StatusItemTray::openPopup(Entry& entry)
         entry.popup = dropdown;
     }
     const QRect geometry = entry.icon->geometry();
-    entry.popup->place(
-        geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt, QCursor::pos());
+    const auto item = geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
+    entry.popup->place(item, QCursor::pos());
     entry.popup->show();
+    if (m_services.dropdownPlaced) {
+        m_services.dropdownPlaced(*entry.popup, item, id, "shown");
+        QTimer::singleShot(kSettledMilliseconds, entry.popup, [this, weak = entry.popup, item, id] {
+            if (weak && weak->isVisible())
+                m_services.dropdownPlaced(*weak, item, id, "settled");
+        });
+    }
     entry.popup->activateWindow();
     entry.closedAt.invalidate();
     emit popupShown(QString::fromStdString(id));

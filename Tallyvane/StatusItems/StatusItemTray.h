@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,11 @@ public:
         std::function<void(const std::string& id)> openWindow;
         // Ends the program ("Quit Tallyvane").
         std::function<void()> quit;
+        // Told of an opened dropdown once shown ("shown") and half a second later ("settled"),
+        // with the tray's rectangle of its item where the panel tells one; none: not told.
+        std::function<void(
+            const StatusDropdown&, const std::optional<QRect>& item, const std::string& id, const std::string& phase)>
+            dropdownPlaced;
         const Clock& clock = Clock::system();
     };
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "SystemCore/MetricKeys.h"
+#include "SystemCore/SystemReadings.h"
 
 namespace tallyvane::SystemDropdownTexts {
 
@@ -82,7 +83,7 @@ std::optional<DiskChip> diskChip(const SystemReadings::Values& latest)
     const auto bytes = figure(latest, MetricKeys::storageImportant);
     if (!bytes)
         return std::nullopt;
-    return DiskChip { fmt::format("Disk {} GB free", std::llround(*bytes / 1e9)), *bytes < kDiskWarnBytes };
+    return DiskChip { "Disk " + SystemReadings::diskGigabytes(*bytes) + " free", *bytes < kDiskWarnBytes };
 }
 
 } // namespace tallyvane::SystemDropdownTexts

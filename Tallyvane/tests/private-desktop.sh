@@ -117,3 +117,16 @@ window_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
     /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
 }
+
+# tray_selection_owned: whether a system tray (trayer) owns the X selection _NET_SYSTEM_TRAY_S0, so
+# a program started now embeds its icons there.
+tray_selection_owned() {
+  /usr/bin/python3 -c "
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+sys.exit(0 if x.XGetSelectionOwner(d, ctypes.c_ulong(x.XInternAtom(d, b'_NET_SYSTEM_TRAY_S0', 0))) else 1)"
+}

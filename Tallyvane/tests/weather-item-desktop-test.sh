@@ -80,8 +80,10 @@ stop_program
 
 write_forecast
 start_program app-forecast
+# The square face shows no words: the tooltip's first line is the whole title, then the summary.
 expected="2 forecast feeds · Mixed agreement · Source range 18°C–21°C"
-wait_for 30 has_tooltip "$expected" || fail "with a consensus the tooltip is \"$(item ToolTipTitle)\", not \"$expected\""
+tooltip_lines() { [[ $(item ToolTipTitle | sed -n 2p) == "$expected" ]] && item ToolTipTitle | head -n1 | grep -qE '^-?[0-9]+° .+ · Mixed$'; }
+wait_for 30 tooltip_lines || fail "with a consensus the tooltip is \"$(item ToolTipTitle)\", not a title over \"$expected\""
 has_pixmap || fail "no pixmap with a consensus"
 echo "with a consensus: tooltip \"$(item ToolTipTitle)\", pixmaps $(item IconPixmap)"
 bus=$(item bus)
@@ -115,16 +117,6 @@ stop_program
 kill "$watcher" # the next run takes the XEmbed route
 
 # --- 2. XEmbed under trayer ------------------------------------------------------------------
-tray_selection_owned() {
-  /usr/bin/python3 -c "
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary('libX11.so.6')
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XGetSelectionOwner.restype = ctypes.c_ulong
-d = ctypes.c_void_p(x.XOpenDisplay(None))
-sys.exit(0 if x.XGetSelectionOwner(d, ctypes.c_ulong(x.XInternAtom(d, b'_NET_SYSTEM_TRAY_S0', 0))) else 1)"
-}
 watcher_gone() { ! watcher_up; }
 wait_for 10 watcher_gone || fail "the watcher did not end"
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true --transparent false \

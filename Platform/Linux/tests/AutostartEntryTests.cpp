@@ -5,10 +5,15 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/AppFiles.h"
 #include "MeterCore/ProcessRunner.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Linux/AutostartEntry.h"
@@ -119,6 +124,69 @@ TEST_F(AutostartEntryTest, AWrittenEntryValidatesAndStartsAnExecutableWhosePathN
     EXPECT_FALSE(fs::exists(file()));
     EXPECT_FALSE(entry.enabled());
     EXPECT_NO_THROW(entry.disable()); // nothing there is fine
+}
+
+// A running program whose file was replaced in place: the kernel's link then reads "… (deleted)",
+// which no launcher can start. The entry names the path the program was started from.
+TEST_F(AutostartEntryTest, AReplacedExecutableIsNamedByThePathItWasStartedFrom)
+{
+    const fs::path bin = m_root / "bin";
+    fs::create_directories(bin);
+    const fs::path program = bin / "sleeper";
+    fs::copy_file("/bin/sleep", program);
+    std::string path = program.string();
+    std::string seconds = "30";
+    char* arguments[] = { path.data(), seconds.data(), nullptr };
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, path.c_str(), nullptr, nullptr, arguments, environ), 0);
+    // Replaced as an installer does: a new file renamed over the old one.
+    fs::copy_file("/bin/sleep", bin / "sleeper.new");
+    fs::rename(bin / "sleeper.new", program);
+    const auto link = fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe").string();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(link, program.string() + " (deleted)");
+
+    struct Case {
+        std::string procExe;
+        std::string argument0;
+        std::string path;
+        fs::path expected;
+    };
+    const fs::path other = m_root / "other";
+    fs::create_directories(other);
+    fs::copy_file("/bin/sleep", other / "tallyvane");
+    const std::vector<Case> cases {
+        { program.string(), "ignored", "", program }, // as it is when the file is there
+        { link, "ignored", "", program }, // the mark taken off a path that holds a program again
+        // Removed for good: the first argument, relative to the working folder or found on PATH.
+        { (m_root / "gone").string() + " (deleted)", "./other/tallyvane", "", other / "tallyvane" },
+        { (m_root / "gone").string() + " (deleted)", "tallyvane", "/nowhere:" + other.string(), other / "tallyvane" },
+        // Nothing found: the path without the mark still says which program it was.
+        { (m_root / "gone").string() + " (deleted)", "missing", "/nowhere", m_root / "gone" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutostartEntry::resolveExecutable(c.procExe, c.argument0, c.path, m_root), c.expected)
+            << c.procExe << " / " << c.argument0;
+    // The running test itself: the own executable is a file that is there.
+    EXPECT_TRUE(fs::is_regular_file(AutostartEntry::ownExecutable()));
+}
+
+TEST_F(AutostartEntryTest, AnEnabledEntryForAnotherPathIsMendedAtStart)
+{
+    const AutostartEntry entry(file(), "/usr/bin/tallyvane");
+    EXPECT_FALSE(entry.mend()) << "no entry: none is made";
+
+    write("[Desktop Entry]\nType=Application\nName=Tallyvane\nExec=\"/home/u/build/tallyvane (deleted)\"\n");
+    EXPECT_TRUE(entry.mend());
+    EXPECT_EQ(AppFiles::readBytes(file(), 4096), entry.contents());
+    EXPECT_FALSE(entry.mend()) << "already this program's";
+
+    // Switched off on the desktop: left alone.
+    const std::string hidden = "[Desktop Entry]\nType=Application\nExec=/opt/old/tallyvane\nHidden=true\n";
+    write(hidden);
+    EXPECT_FALSE(entry.mend());
+    EXPECT_EQ(AppFiles::readBytes(file(), 4096), hidden);
 }
 
 TEST_F(AutostartEntryTest, TheStandardFileFollowsTheConfigFolder)

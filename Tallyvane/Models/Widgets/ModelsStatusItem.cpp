@@ -55,8 +55,13 @@ std::string ModelsStatusItem::renderKey(const StatusItemContext&) const
 
 StatusItemFace ModelsStatusItem::render(const StatusItemContext& context) const
 {
-    return { MenuBarImageRenderer::image(imageText(), imageOptions(context.foreground), context.pixelRatio),
-        QString::fromStdString(toolTip()) };
+    const auto text = imageText();
+    const auto options = imageOptions(context.foreground);
+    // A panel's square slot shrinks the wide image past reading: a face made for the square.
+    if (MenuBarImageRenderer::geometry(text, options).width > context.slot.width())
+        return { MenuBarImageRenderer::squareImage(text, options, context.slot, context.pixelRatio),
+            QString::fromStdString(toolTip()) };
+    return { MenuBarImageRenderer::image(text, options, context.pixelRatio), QString::fromStdString(toolTip()) };
 }
 
 QWidget* ModelsStatusItem::makeDropdown(const StatusDropdownHooks& hooks)

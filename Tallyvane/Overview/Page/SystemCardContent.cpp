@@ -118,9 +118,9 @@ MeterCardContent system(const OverviewBriefing& brief, const MeterCardContext& c
     if (brief.batteryCharge)
         card.readouts.push_back(batteryReadout(brief, context));
     if (brief.diskFree)
-        card.readouts.push_back({ "Disk", SystemReadings::gigabytes(*brief.diskFree) + " free",
-            brief.diskTotal ? std::optional("of " + SystemReadings::gigabytes(*brief.diskTotal)) : std::nullopt, false,
-            *brief.diskFree < 20'000'000'000.0 });
+        card.readouts.push_back({ "Disk", SystemReadings::diskGigabytes(*brief.diskFree) + " free",
+            brief.diskTotal ? std::optional("of " + SystemReadings::diskGigabytes(*brief.diskTotal)) : std::nullopt,
+            false, *brief.diskFree < 20'000'000'000.0 });
     card.readouts.push_back(thermalReadout(brief));
     if (brief.cpuAvgToday && brief.cpuAvgYesterday)
         card.readouts.push_back(comparisonReadout(*brief.cpuAvgToday, *brief.cpuAvgYesterday));

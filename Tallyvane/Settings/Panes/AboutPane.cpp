@@ -77,12 +77,6 @@ AboutPane::AboutPane(const Services& services, QWidget* parent)
         rows->addRow(QStringLiteral("Version"), m_version);
         m_build = valueText(m_services.build);
         rows->addRow(QStringLiteral("Build"), m_build);
-        auto* updates = PaneControls::button(QStringLiteral("Check for Updates\u2026"));
-        connect(updates, &QPushButton::clicked, this, [this] {
-            if (m_services.model.onCheckForUpdates)
-                m_services.model.onCheckForUpdates();
-        });
-        rows->addRow(updates);
     }
     if (startup) {
         auto* rows = SettingsPaneStyle::section(pane, QStringLiteral("Startup"));

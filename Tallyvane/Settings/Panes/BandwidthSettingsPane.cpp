@@ -111,8 +111,11 @@ void BandwidthSettingsPane::buildMenuBar(QWidget& host)
     m_showArrows = PaneControls::toggle(QStringLiteral("Show arrows"), rows);
     connect(m_showArrows, &QCheckBox::toggled, this,
         [this](bool on) { change([&](BandwidthUISettings& settings) { settings.showMenuArrows = on; }); });
-    rows->addRow(
-        SettingsPaneStyle::note(QStringLiteral("These settings affect only the compact readout shown in the panel.")));
+    // A panel's square slot has no room for a layout, a font size or the gauge: say so.
+    rows->addRow(SettingsPaneStyle::note(QStringLiteral(
+        "The panel gives the item a square of its own size: it stacks the chosen rates, with arrows where they fit, "
+        "as large as the square takes. Layout, font size and the icon shape only a wider readout, which panels on "
+        "this desktop do not give; the tooltip carries the full rates.")));
 }
 
 void BandwidthSettingsPane::buildFull(QWidget& host)

@@ -76,6 +76,11 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
     addSegments(
         "modelMenuFont", QStringLiteral("Font Size"), choiceOptions<MenuBarFontSize>(), setter(MenuBarFontSize {}));
     display->addRow(SettingsPaneStyle::footnote(QStringLiteral("Provider labels also control the graph legend.")));
+    // A panel's square slot has no room for logos or a chosen font size: say so.
+    display->addRow(SettingsPaneStyle::footnote(QStringLiteral(
+        "The panel gives the item a square of its own size: it stacks two providers' figures, warnings first, or "
+        "shows the status symbol in icon-only mode; the tooltip carries every figure. Font size and provider logos "
+        "shape only a wider face, which panels on this desktop do not give.")));
 
     auto* preview = SettingsPaneStyle::section(m_form, QStringLiteral("Preview"));
     m_preview = TextStyles::plainLabel(QString(), nullptr);

@@ -5,14 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
 
-#include "MeterCore/WholeNumbers.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -50,8 +48,6 @@ QString refreshText(long long minutes)
 WeatherSettingsPane::WeatherSettingsPane(const Services& services, QWidget* parent)
     : QWidget(parent)
     , m_store(services.store)
-    , m_defaults(services.defaults)
-    , m_events(services.events)
 {
     setObjectName(QStringLiteral("weatherSettingsPane"));
     auto* layout = new QVBoxLayout(this);
@@ -103,11 +99,6 @@ void WeatherSettingsPane::buildForecast(QTabWidget& tabs)
     m_alerts = PaneControls::toggle(QStringLiteral("Show severe weather alerts"), forecast);
     connect(m_alerts, &QCheckBox::toggled, this,
         [this](bool on) { change([on](WeatherSettings& settings) { settings.showAlerts = on; }); });
-    // Bound to a constant: location sync has no service behind it.
-    m_cloudSync = PaneControls::toggle(QStringLiteral("Private iCloud location sync"), forecast);
-    m_cloudSync->setEnabled(false);
-    forecast->addRow(SettingsPaneStyle::footnote(QStringLiteral(
-        "Location sync is unavailable until iCloud provisioning is ready. Locations are saved on this computer.")));
 
     m_interval = new QSpinBox;
     m_interval->setRange(
@@ -131,27 +122,14 @@ void WeatherSettingsPane::buildMenuBar()
     const auto pane = SettingsPaneStyle::form(this);
     layout()->addWidget(pane.scroll);
     auto* rows = SettingsPaneStyle::section(pane, QStringLiteral("Panel"));
-    m_condition = PaneControls::toggle(QStringLiteral("Show weather description"), rows);
-    connect(m_condition, &QCheckBox::toggled, this,
-        [this](bool on) { change([on](WeatherSettings& settings) { settings.showConditionInMenuBar = on; }); });
-    m_agreement = PaneControls::toggle(QStringLiteral("Show source agreement"), rows);
-    connect(m_agreement, &QCheckBox::toggled, this, [this](bool on) {
-        m_defaults.set(kAgreementKey, { on });
-        emit m_events.meterPresentationChanged();
-    });
-
-    const auto font = PaneControls::pointSlider(10, 16, QStringLiteral("Weather panel font size"));
-    m_fontSize = font.slider;
-    m_fontSizeText = font.text;
-    rows->addRow(QStringLiteral("Font Size"), font.row);
-    connect(m_fontSize, &QSlider::valueChanged, this,
-        [this](int points) { change([points](WeatherSettings& settings) { settings.menuBarFontSize = points; }); });
-    const auto icon = PaneControls::pointSlider(12, 22, QStringLiteral("Weather panel icon size"));
-    m_iconSize = icon.slider;
-    m_iconSizeText = icon.text;
-    rows->addRow(QStringLiteral("Icon Size"), icon.row);
-    connect(m_iconSize, &QSlider::valueChanged, this,
-        [this](int points) { change([points](WeatherSettings& settings) { settings.menuBarIconSize = points; }); });
+    // The panel gives the item a square of its own size: the stored description, agreement, font
+    // and icon choices have nothing to change there, so none is offered.
+    m_panelNote = SettingsPaneStyle::note(QStringLiteral(
+        "The panel gives the weather item a square of its own size, so it shows the condition symbol above the "
+        "temperature. Point at it for the whole text: the condition, how far the sources agree and when rain "
+        "comes next."));
+    m_panelNote->setWordWrap(true);
+    rows->addRow(m_panelNote);
 }
 
 void WeatherSettingsPane::change(const std::function<void(WeatherSettings&)>& edit)
@@ -168,18 +146,9 @@ void WeatherSettingsPane::sync()
         PaneControls::setChecked(*m_trend, settings.showTwelveHourTrendGraph);
         PaneControls::setChecked(*m_hourly, settings.showHourlyForecastCards);
         PaneControls::setChecked(*m_alerts, settings.showAlerts);
-        PaneControls::setChecked(*m_cloudSync, false);
         const QSignalBlocker blocker(m_interval);
         m_interval->setValue(int(settings.refreshIntervalMinutes));
         m_intervalLabel->setText(refreshText(settings.refreshIntervalMinutes));
-    }
-    if (m_condition) {
-        PaneControls::setChecked(*m_condition, settings.showConditionInMenuBar);
-        PaneControls::setChecked(*m_agreement, m_defaults.boolean(kAgreementKey).value_or(false));
-        PaneControls::showPoints(
-            *m_fontSize, *m_fontSizeText, settings.menuBarFontSize, roundedHalfAwayFromZero(settings.menuBarFontSize));
-        PaneControls::showPoints(
-            *m_iconSize, *m_iconSizeText, settings.menuBarIconSize, roundedHalfAwayFromZero(settings.menuBarIconSize));
     }
 }
 

@@ -8,7 +8,6 @@
 
 class QCheckBox;
 class QLabel;
-class QSlider;
 class QSpinBox;
 class QTabWidget;
 
@@ -23,10 +22,10 @@ class WeatherSourcesTab;
 class WeatherStore;
 
 // The weather meter's settings: the tabs "Forecast" (units, forecast display, refresh interval),
-// "Locations" and "Sources", or only the weather item's panel look (`menuBarOnly`). Every control
-// but the source-agreement switch edits one field of the store's settings through the store, which
-// stores them and asks the central model for a new fetch only when the interval changed; the
-// agreement switch is one user default of its own. Main thread only.
+// "Locations" and "Sources", or only the weather item's panel look (`menuBarOnly`), which says what
+// the square face shows: no choice there changes it. Every control edits one field of the store's
+// settings through the store, which stores them and asks the central model for a new fetch only
+// when the interval changed. Main thread only.
 class WeatherSettingsPane : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +36,6 @@ public:
         AppEvents& events;
         bool menuBarOnly = false;
     };
-    static constexpr const char* kAgreementKey = "weatherShowAgreement";
-
     explicit WeatherSettingsPane(const Services& services, QWidget* parent = nullptr);
 
     // The controls, for tests and the desktop preview; those of the other variant are null.
@@ -48,15 +45,10 @@ public:
     QCheckBox* trendGraph() const { return m_trend; }
     QCheckBox* hourlyCards() const { return m_hourly; }
     QCheckBox* alerts() const { return m_alerts; }
-    QCheckBox* cloudSync() const { return m_cloudSync; }
     QSpinBox* refreshInterval() const { return m_interval; }
     QLabel* refreshLabel() const { return m_intervalLabel; }
-    QCheckBox* condition() const { return m_condition; }
-    QCheckBox* agreement() const { return m_agreement; }
-    QSlider* fontSize() const { return m_fontSize; }
-    QLabel* fontSizeText() const { return m_fontSizeText; }
-    QSlider* iconSize() const { return m_iconSize; }
-    QLabel* iconSizeText() const { return m_iconSizeText; }
+    // What the panel variant says of the square face.
+    QLabel* panelNote() const { return m_panelNote; }
     WeatherLocationsTab* locations() const { return m_locations; }
     WeatherSourcesTab* sources() const { return m_sources; }
 
@@ -67,23 +59,15 @@ private:
     void sync();
 
     WeatherStore& m_store;
-    DefaultsStore& m_defaults;
-    AppEvents& m_events;
     QTabWidget* m_tabs = nullptr;
     SegmentedPicker* m_temperature = nullptr;
     SegmentedPicker* m_wind = nullptr;
     QCheckBox* m_trend = nullptr;
     QCheckBox* m_hourly = nullptr;
     QCheckBox* m_alerts = nullptr;
-    QCheckBox* m_cloudSync = nullptr;
     QSpinBox* m_interval = nullptr;
     QLabel* m_intervalLabel = nullptr;
-    QCheckBox* m_condition = nullptr;
-    QCheckBox* m_agreement = nullptr;
-    QSlider* m_fontSize = nullptr;
-    QLabel* m_fontSizeText = nullptr;
-    QSlider* m_iconSize = nullptr;
-    QLabel* m_iconSizeText = nullptr;
+    QLabel* m_panelNote = nullptr;
     WeatherLocationsTab* m_locations = nullptr;
     WeatherSourcesTab* m_sources = nullptr;
 };

@@ -73,10 +73,6 @@ FinishStep::FinishStep(AppModel& model, SystemMenuPreferences* systemMenu, QWidg
         }
     }
     layout->addLayout(meters);
-    layout->addWidget(SettingsForm::footnote(
-        QStringLiteral("On a MacBook with a notch, the panel has limited room. If an item doesn't appear, hide "
-                       "another app's item or turn one of these off."),
-        content));
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);

@@ -64,9 +64,8 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     layout->addLayout(currentRow);
     m_locationMessage = SettingsForm::footnote({}, content);
     layout->addWidget(m_locationMessage);
-    layout->addWidget(SettingsForm::footnote(QStringLiteral("System will ask once. Location is also how System lets "
-                                                            "apps show your Wi-Fi network's name."),
-        content));
+    layout->addWidget(
+        SettingsForm::footnote(QStringLiteral("The desktop's location service (GeoClue) may ask once."), content));
 
     auto* search = new QVBoxLayout;
     search->setSpacing(8);

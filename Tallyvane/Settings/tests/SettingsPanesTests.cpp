@@ -106,19 +106,16 @@ TEST_F(Panes, TheSystemPaneShowsTheHelperOnlyWhileAVersionIsReported)
     EXPECT_EQ(pane.collectSwitch(), nullptr);
 }
 
-TEST_F(Panes, TheDockSwitchPostsOnEveryChangeButNotWhenShown)
+TEST_F(Panes, TheGeneralPaneOffersNoDockSwitchAndKeepsTheStoredSetting)
 {
-    QSignalSpy posted(&events, &AppEvents::meterDockPreferenceChanged);
-    // A value of another type reads as the default.
-    defaults->set("app.showInDock", { std::string("yes") });
+    defaults->set("app.showInDock", { true });
     GeneralPane pane(*held);
-    EXPECT_FALSE(pane.dockSwitch()->isChecked());
-    EXPECT_EQ(posted.count(), 0);
-    pane.dockSwitch()->click();
+    const auto switches = pane.findChildren<QCheckBox*>();
+    ASSERT_EQ(switches.size(), 1);
+    EXPECT_EQ(switches.front(), pane.loginSwitch());
+    for (const auto* label : pane.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("Dock")) << label->text().toStdString();
     EXPECT_EQ(defaults->boolean("app.showInDock"), true);
-    pane.dockSwitch()->click();
-    EXPECT_EQ(defaults->boolean("app.showInDock"), false);
-    EXPECT_EQ(posted.count(), 2);
     EXPECT_TRUE(pane.message()->isHidden());
 }
 

@@ -29,6 +29,19 @@ bool hasColourIn(const QImage& image, QRectF points, const QColor& colour)
     return false;
 }
 
+// Painted rows of an image: the first and one past the last, in pixels.
+std::pair<int, int> inkRows(const QImage& image)
+{
+    int first = image.height(), last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 100) {
+                first = std::min(first, y);
+                last = y;
+            }
+    return { first, last + 1 };
+}
+
 TEST(MenuBarImage, EmptyTextWithStatusIconIsJustTheSymbol)
 {
     const Options options { UsageStatus::busy, MenuBarIconMode::statusIcon, MenuBarFontSize::regular };
@@ -53,6 +66,39 @@ TEST(MenuBarImage, TwoLogosTenPointsApartAndTheWarningInRed)
     const QColor red = systemColor(SystemColor::red);
     EXPECT_FALSE(hasColourIn(image, QRectF(0, 0, g.partStarts[1], 0), red));
     EXPECT_TRUE(hasColourIn(image, QRectF(g.partStarts[1] + 15, 0, g.width - g.partStarts[1] - 15, 0), red));
+}
+
+// A panel's square slot: the wide image of three providers would shrink to a third of its height.
+// The square face stacks two entries, the warning first and in red, and the icon-only face is the
+// status symbol filling the slot.
+TEST(MenuBarImage, TheSquareFaceStacksTwoEntriesWarningsFirst)
+{
+    Options options;
+    const QColor red = systemColor(SystemColor::red);
+    for (const double side : { 22.0, 24.0, 32.0, 48.0 }) {
+        SCOPED_TRACE(side);
+        const auto image = MenuBarImageRenderer::squareImage("C 45%  Cl 30%  G! 90%", options, { side, side }, 2);
+        ASSERT_EQ(image.deviceIndependentSize(), QSizeF(side, side));
+        const int half = image.height() / 2;
+        const QImage top = image.copy(0, 0, image.width(), half);
+        const QImage bottom = image.copy(0, half, image.width(), half);
+        EXPECT_TRUE(hasColourIn(top, QRectF(0, 0, side, 0), red)) << "the warning leads, in red";
+        EXPECT_FALSE(hasColourIn(bottom, QRectF(0, 0, side, 0), red));
+        const auto [topFirst, topEnd] = inkRows(top);
+        const auto [bottomFirst, bottomEnd] = inkRows(bottom);
+        EXPECT_GE(topEnd - topFirst, int(0.2 * side * 2)) << "a legible line";
+        EXPECT_GE(bottomEnd - bottomFirst, int(0.2 * side * 2));
+    }
+    // The third entry is left to the tooltip: the face with it equals the face without it.
+    EXPECT_EQ(MenuBarImageRenderer::squareImage("C 45%  Cl 30%  G 20%", options, { 22, 22 }, 1),
+        MenuBarImageRenderer::squareImage("C 45%  Cl 30%", options, { 22, 22 }, 1));
+
+    const Options iconOnly { UsageStatus::busy, MenuBarIconMode::statusIcon, MenuBarFontSize::regular };
+    const auto symbol = MenuBarImageRenderer::squareImage("", iconOnly, { 22, 22 }, 1);
+    const auto [first, end] = inkRows(symbol);
+    const auto [wideFirst, wideEnd] = inkRows(MenuBarImageRenderer::image("", iconOnly, 1));
+    EXPECT_GE(end - first, 1.4 * (wideEnd - wideFirst)) << "the symbol as large as the slot takes";
+    EXPECT_TRUE(hasColourIn(symbol, QRectF(0, 0, 22, 0), usageStatusMenuBarColor(UsageStatus::busy)));
 }
 
 TEST(MenuBarImage, BadgeWithIconsAndLettersWithout)
@@ -157,19 +203,6 @@ TEST(BandwidthMenuBar, StackedBothDrawsUploadOnTopAtTwoThirdsOfTheFont)
     EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::both, Layout::stacked, 5)).geometry(22).fontSize, 4);
     // Stacked with one metric is an inline entry at the full size.
     EXPECT_EQ(BandwidthMenuBarRenderer(input(Metric::download, Layout::stacked, 12)).geometry(22).fontSize, 12);
-}
-
-// Painted rows of an image: the first and one past the last, in pixels.
-std::pair<int, int> inkRows(const QImage& image)
-{
-    int first = image.height(), last = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).alpha() > 100) {
-                first = std::min(first, y);
-                last = y;
-            }
-    return { first, last + 1 };
 }
 
 TEST(BandwidthMenuBar, RatesStackInASquareSlotAsLargeAsItTakes)

@@ -145,6 +145,9 @@ TEST_F(PrivateBus, AlertGoesToTheNotificationServerOnceAndIsRemembered)
     const std::string calls = log();
     EXPECT_NE(calls.find("Notify"), std::string::npos) << calls;
     EXPECT_NE(calls.find("Codex usage 90%"), std::string::npos) << calls;
+    // Named after the desktop entry, with its icon.
+    EXPECT_NE(calls.find("\"Tallyvane\" 0 \"tallyvane\""), std::string::npos) << calls;
+    EXPECT_NE(calls.find("desktop-entry"), std::string::npos) << calls;
 
     // The same window again: nothing is sent.
     notifications.notifyIfNeeded(reading({ { "5-hour", 91, std::nullopt, {} } }));

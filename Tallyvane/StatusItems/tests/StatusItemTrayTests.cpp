@@ -1,6 +1,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Tallyvane/StatusItems/DropdownGeometryRecord.h"
 #include "Tallyvane/StatusItems/DropdownPlacement.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
@@ -22,7 +26,8 @@ protected:
     StatusItemTrayTest()
         : tray({ .openSettings = [this](const std::string& id) { settingsOpened.push_back(id); },
             .openWindow = [this](const std::string& id) { windowsOpened.push_back(id); },
-            .quit = [this] { ++quits; } })
+            .quit = [this] { ++quits; },
+            .dropdownPlaced = {} })
     {
         tray.add(weather);
         tray.add(models);
@@ -169,10 +174,23 @@ TEST_F(StatusItemTrayTest, DropdownHooksOpenTheWindowAndFitTheHeight)
     tray.togglePopup("weather");
     auto* popup = tray.popup("weather");
     ASSERT_NE(popup, nullptr);
+    const int top = popup->y();
     popup->content()->setMinimumHeight(300);
     weather.lastHooks.contentResized();
     QApplication::processEvents();
     EXPECT_EQ(popup->height(), 300 + 2 * popup->frameWidth());
+    EXPECT_EQ(popup->y(), top) << "the side next to the panel stays put";
+
+    // Content taller than the screen: the popup stays inside the available area and scrolls.
+    popup->content()->setMinimumHeight(5000);
+    weather.lastHooks.contentResized();
+    QApplication::processEvents();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(popup->geometry()));
+    EXPECT_EQ(popup->y(), top);
+    auto* scroll = popup->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 4000);
 
     weather.lastHooks.openWindow();
     EXPECT_EQ(windowsOpened, std::vector<std::string> { "weather" });
@@ -226,41 +244,159 @@ TEST_F(StatusItemTrayTest, AnItemWithoutAMenuTogglesOnEitherClick)
     EXPECT_EQ(tray.popup("weather"), nullptr);
 }
 
+TEST(StatusItemTrayGeometry, AnOpenedDropdownIsReportedShownThenSettled)
+{
+    FakeStatusItem weather { "weather" };
+    std::vector<std::pair<std::string, std::string>> reports;
+    StatusItemTray tray({ .openSettings = {},
+        .openWindow = {},
+        .quit = {},
+        .dropdownPlaced = [&](const StatusDropdown& dropdown, const std::optional<QRect>&, const std::string& id,
+                              const std::string& phase) {
+            EXPECT_TRUE(dropdown.isVisible());
+            reports.emplace_back(id, phase);
+        } });
+    tray.add(weather);
+    tray.update();
+    tray.togglePopup("weather");
+    using Reports = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(reports, (Reports { { "weather", "shown" } }));
+    QTest::qWait(700);
+    EXPECT_EQ(reports, (Reports { { "weather", "shown" }, { "weather", "settled" } }));
+    // Closed before it settled: no settled report.
+    tray.togglePopup("weather");
+    QTest::qWait(350);
+    tray.togglePopup("weather");
+    tray.closePopups();
+    QTest::qWait(700);
+    EXPECT_EQ(reports.size(), 3U);
+    tray.tearDown();
+}
+
+TEST(DropdownGeometryRecordJson, SaysWhereTheDropdownIsAgainstTheAnchorAndTheScreens)
+{
+    const DropdownGeometryRecord::ScreenArea screen { QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 772) };
+    DropdownGeometryRecord::Measure measure { .phase = "settled",
+        .button = QRect(600, 774, 24, 24),
+        .anchor = { QRect(600, 774, 24, 24), DropdownPlacement::PanelEdge::bottom },
+        .popover = QRect(451, 40, 320, 732),
+        .content = QSize(320, 1400),
+        .screens = { screen } };
+    auto json = DropdownGeometryRecord::toJson(measure);
+    EXPECT_EQ(json["phase"], "settled");
+    EXPECT_EQ(json["panelEdge"], "bottom");
+    EXPECT_EQ(json["popover"], (nlohmann::json { { "x", 451 }, { "y", 40 }, { "width", 320 }, { "height", 732 } }));
+    EXPECT_EQ(json["contentHeight"], 1400);
+    EXPECT_EQ(json["screens"][0]["visibleFrame"]["height"], 772);
+    EXPECT_EQ(json["belowAnchor"], false) << "above a bottom panel";
+    EXPECT_EQ(json["fullyOnScreen"], true);
+    EXPECT_EQ(json["insideAvailableArea"], true);
+    EXPECT_EQ(json["event"], "none");
+    // Keys are written sorted.
+    EXPECT_EQ(json.dump(2).rfind("{\n  \"anchor\"", 0), 0U);
+
+    // Over the panel's strip: on the screen, not inside the available area.
+    measure.popover = QRect(451, 60, 320, 732);
+    json = DropdownGeometryRecord::toJson(measure);
+    EXPECT_EQ(json["fullyOnScreen"], true);
+    EXPECT_EQ(json["insideAvailableArea"], false);
+    // Past the screen's edge, and under a top panel's item.
+    measure.anchor = { QRect(1250, 2, 24, 24), DropdownPlacement::PanelEdge::top };
+    measure.popover = QRect(1100, 28, 320, 400);
+    json = DropdownGeometryRecord::toJson(measure);
+    EXPECT_EQ(json["belowAnchor"], true);
+    EXPECT_EQ(json["fullyOnScreen"], false);
+    // Not shown: all zero.
+    measure.popover = QRect();
+    json = DropdownGeometryRecord::toJson(measure);
+    EXPECT_EQ(json["popover"]["width"], 0);
+    EXPECT_EQ(json["fullyOnScreen"], false);
+}
+
 struct PlacementCase {
     const char* name;
     std::optional<QRect> item;
     QPoint cursor;
     std::optional<QRect> available;
-    int contentHeight;
-    QRect expected;
+    DropdownPlacement::PanelEdge edge;
+    // For 400 px of content, then for 5000.
+    QRect small;
+    QRect tall;
 };
 
 class DropdownPlacementTest : public ::testing::TestWithParam<PlacementCase> { };
 
-TEST_P(DropdownPlacementTest, PlacesAndCaps)
+// The side next to the panel: where the dropdown meets it.
+int panelSide(const QRect& frame, DropdownPlacement::PanelEdge edge)
 {
-    const auto& c = GetParam();
-    const QSize size(320, DropdownPlacement::height(c.contentHeight, c.available));
-    EXPECT_EQ(DropdownPlacement::frame(c.item, c.cursor, c.available, size), c.expected);
+    switch (edge) {
+    case DropdownPlacement::PanelEdge::top:
+        return frame.top();
+    case DropdownPlacement::PanelEdge::bottom:
+        return frame.bottom();
+    case DropdownPlacement::PanelEdge::left:
+        return frame.left();
+    case DropdownPlacement::PanelEdge::right:
+        return frame.right();
+    }
+    return 0;
 }
 
-const QRect kScreen(0, 28, 1280, 772); // below a 28-px top panel
+TEST_P(DropdownPlacementTest, OpensAwayFromThePanelAndKeepsThatSideAsItGrows)
+{
+    const auto& c = GetParam();
+    const std::optional<QRect> screen = c.available ? std::optional(QRect(0, 0, 1280, 800)) : std::nullopt;
+    const auto anchor = DropdownPlacement::anchor(c.item, c.cursor, screen, c.available);
+    EXPECT_EQ(anchor.edge, c.edge);
+    const auto small = DropdownPlacement::frame(anchor, c.available, QSize(320, 400));
+    const auto tall = DropdownPlacement::frame(anchor, c.available, QSize(320, 5000));
+    EXPECT_EQ(small, c.small);
+    EXPECT_EQ(tall, c.tall);
+    EXPECT_EQ(panelSide(small, c.edge), panelSide(tall, c.edge));
+    if (c.available) {
+        EXPECT_TRUE(c.available->contains(small)) << small.x() << "," << small.y();
+        EXPECT_TRUE(c.available->contains(tall)) << tall.x() << "," << tall.y();
+    }
+}
+
+using Edge = DropdownPlacement::PanelEdge;
+// A 28-px panel on each side of a 1280 x 800 screen.
+const QRect kBelowTopPanel(0, 28, 1280, 772);
+const QRect kAboveBottomPanel(0, 0, 1280, 772);
+const QRect kRightOfLeftPanel(28, 0, 1252, 800);
+const QRect kLeftOfRightPanel(0, 0, 1252, 800);
+const QRect kWholeScreen(0, 0, 1280, 800);
 
 INSTANTIATE_TEST_SUITE_P(Cases, DropdownPlacementTest,
     ::testing::Values(
-        // Under an item in the top panel, centred on it.
-        PlacementCase { "underItem", QRect(600, 0, 24, 24), {}, kScreen, 400, QRect(451, 28, 320, 400) },
-        // An item at the right edge keeps the dropdown on the screen.
-        PlacementCase { "rightEdge", QRect(1250, 0, 24, 24), {}, kScreen, 400, QRect(960, 28, 320, 400) },
-        // A bottom panel: above the item.
-        PlacementCase {
-            "bottomPanel", QRect(600, 776, 24, 24), {}, QRect(0, 0, 1280, 776), 300, QRect(451, 476, 320, 300) },
-        // No tray geometry: at the cursor.
-        PlacementCase { "atCursor", std::nullopt, QPoint(100, 10), kScreen, 200, QRect(0, 28, 320, 200) },
-        // Tall content is capped at the available height less 40.
-        PlacementCase { "capped", QRect(600, 0, 24, 24), {}, kScreen, 5000, QRect(451, 28, 320, 732) },
-        // Without a screen at most 860.
-        PlacementCase { "noScreen", QRect(600, 0, 24, 24), {}, std::nullopt, 5000, QRect(451, 24, 320, 860) }),
+        // Under an item in the top panel, centred on it; tall content is capped at the available
+        // height less 40.
+        PlacementCase { "topPanel", QRect(600, 2, 24, 24), {}, kBelowTopPanel, Edge::top, QRect(451, 28, 320, 400),
+            QRect(451, 28, 320, 732) },
+        // An item at the right end keeps the dropdown on the screen.
+        PlacementCase { "topPanelRightEnd", QRect(1250, 2, 24, 24), {}, kBelowTopPanel, Edge::top,
+            QRect(960, 28, 320, 400), QRect(960, 28, 320, 732) },
+        // A bottom panel: above the item, growing upwards from the panel.
+        PlacementCase { "bottomPanel", QRect(600, 774, 24, 24), {}, kAboveBottomPanel, Edge::bottom,
+            QRect(451, 372, 320, 400), QRect(451, 40, 320, 732) },
+        // Side panels: beside the item, from its top, moved up only as far as the screen asks.
+        PlacementCase { "leftPanel", QRect(2, 600, 24, 24), {}, kRightOfLeftPanel, Edge::left, QRect(28, 400, 320, 400),
+            QRect(28, 40, 320, 760) },
+        PlacementCase { "rightPanel", QRect(1254, 100, 24, 24), {}, kLeftOfRightPanel, Edge::right,
+            QRect(932, 100, 320, 400), QRect(932, 40, 320, 760) },
+        // No tray geometry: the cursor in a panel that reserves its strip.
+        PlacementCase { "cursorInBottomPanel", std::nullopt, QPoint(900, 790), kAboveBottomPanel, Edge::bottom,
+            QRect(740, 372, 320, 400), QRect(740, 40, 320, 732) },
+        // A panel that reserves nothing: the screen edge nearest the cursor.
+        PlacementCase { "cursorNearTop", std::nullopt, QPoint(900, 20), kWholeScreen, Edge::top,
+            QRect(740, 21, 320, 400), QRect(740, 21, 320, 760) },
+        PlacementCase { "cursorNearBottom", std::nullopt, QPoint(300, 785), kWholeScreen, Edge::bottom,
+            QRect(140, 385, 320, 400), QRect(140, 25, 320, 760) },
+        PlacementCase { "cursorNearRight", std::nullopt, QPoint(1270, 300), kWholeScreen, Edge::right,
+            QRect(950, 300, 320, 400), QRect(950, 40, 320, 760) },
+        // Without a screen at most 860, under the item.
+        PlacementCase { "noScreen", QRect(600, 0, 24, 24), {}, std::nullopt, Edge::top, QRect(451, 24, 320, 400),
+            QRect(451, 24, 320, 860) }),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "MeterCore/WholeNumbers.h"
+#include "SystemCore/SystemReadings.h"
 
 namespace tallyvane::SystemFormat {
 
@@ -20,7 +21,7 @@ std::string storage(std::optional<double> bytes)
 {
     if (!bytes || !std::isfinite(*bytes))
         return kMissing;
-    return fmt::format("{:.0f} GB", *bytes / 1e9);
+    return SystemReadings::diskGigabytes(*bytes);
 }
 
 std::string percent(std::optional<double> value)

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <optional>
 
-#include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
@@ -22,25 +21,14 @@ namespace tallyvane {
 namespace {
 
 constexpr int kBlendHours = 48;
-// The panel's height in points; the icon and the title are centred in it.
-constexpr double kPanelHeight = 22;
-// Between the icon and the title.
-constexpr double kIconGap = 4;
 // Slots outside these are taken as these, in points.
 constexpr double kSmallestSlot = 16;
-constexpr double kTallestSlot = 64;
-// Font sizes, in points: a title is shrunk down to kSmallestTitleFont before the temperature alone
-// takes its place; that fills at most kLargestFontShare of the slot's height.
-constexpr double kSmallestTitleFont = 9;
-constexpr double kSmallestFont = 7;
-constexpr double kLargestFontShare = 0.7;
-// Left free at each side of a text that fills the slot.
-constexpr double kInset = 1;
-
-bool showsAgreement(const DefaultsStore& defaults)
-{
-    return defaults.boolean("weatherShowAgreement").value_or(false);
-}
+constexpr double kLargestSlot = 64;
+// The temperature's line takes at most this share of the slot's height; the symbol the rest.
+constexpr double kTemperatureShare = 0.5;
+constexpr double kSmallestFont = 6;
+// Left free at each side of the temperature, besides its one-pixel ring.
+constexpr double kInset = 0.5;
 
 // Two upright bars: "Paused" where the word does not fit.
 void drawPaused(QPainter& painter, const QRectF& area, const QColor& colour)
@@ -57,10 +45,9 @@ void drawPaused(QPainter& painter, const QRectF& area, const QColor& colour)
 
 } // namespace
 
-WeatherStatusItem::WeatherStatusItem(AppModel& model, WeatherStore& store, DefaultsStore& defaults)
+WeatherStatusItem::WeatherStatusItem(AppModel& model, WeatherStore& store)
     : m_model(model)
     , m_store(store)
-    , m_defaults(defaults)
 {
 }
 
@@ -76,11 +63,9 @@ std::string WeatherStatusItem::renderKey(const StatusItemContext& context) const
     key.reserve(32 * state.forecasts.size() + 64);
     for (const auto& forecast : state.forecasts)
         fmt::format_to(std::back_inserter(key), "{}{}", rawValue(forecast.source), unixSeconds(forecast.fetchedAt));
-    const auto settings = m_store.settings();
     const auto minute = static_cast<long long>(std::floor(context.nowUnixSeconds / 60));
-    fmt::format_to(std::back_inserter(key), "|{}|{}|{}|{}|{}|{}", minute, state.settings.weather.collect,
-        settings.menuBarFontSize, settings.menuBarIconSize, rawValue(settings.temperatureUnit),
-        showsAgreement(m_defaults));
+    fmt::format_to(std::back_inserter(key), "|{}|{}|{}", minute, state.settings.weather.collect,
+        rawValue(m_store.settings().temperatureUnit));
     return key;
 }
 
@@ -99,12 +84,13 @@ std::string WeatherStatusItem::title(double nowUnixSeconds) const
 }
 
 std::string WeatherStatusItem::titleFor(
-    const std::optional<ConsensusForecast>& consensus, const WeatherSettings& settings, double nowUnixSeconds) const
+    const std::optional<ConsensusForecast>& consensus, WeatherSettings settings, double nowUnixSeconds) const
 {
     if (!m_model.state().settings.weather.collect)
         return "Paused";
+    settings.showConditionInMenuBar = true;
     auto text = WeatherFormatting::menuBarText(consensus, settings);
-    if (showsAgreement(m_defaults))
+    if (consensus && consensus->current)
         if (const auto point = currentPoint(nowUnixSeconds))
             fmt::format_to(std::back_inserter(text), " \u00b7 {}", WeatherFormatting::menuBarAgreement(*point));
     return text;
@@ -114,61 +100,45 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
 {
     const auto settings = m_store.settings();
     const auto consensus = m_store.forecast();
-    const QSizeF slot(std::clamp(context.slot.width(), kSmallestSlot, kMaximumLength),
-        std::clamp(context.slot.height(), kSmallestSlot, kTallestSlot));
-    const double side = std::clamp(settings.menuBarIconSize, 12.0, 22.0);
-    const double fontSize = std::clamp(settings.menuBarFontSize, 10.0, 16.0);
-    const auto text = QString::fromStdString(titleFor(consensus, settings, context.nowUnixSeconds));
-    const auto font = MenuBarCanvas::systemFont(fontSize, QFont::Medium);
-    const double textWidth = MenuBarCanvas::metrics(font).horizontalAdvance(text);
-    const double length = std::ceil(std::max(std::max(side + 18, 34.0), textWidth + side + kIconGap));
-    const QString toolTip
-        = consensus ? QString::fromStdString(consensus->nextPrecipitationSummary) : QString::fromUtf8(kName);
+    const QSizeF slot(std::clamp(context.slot.width(), kSmallestSlot, kLargestSlot),
+        std::clamp(context.slot.height(), kSmallestSlot, kLargestSlot));
+    const QString toolTip = consensus ? QString::fromStdString(titleFor(consensus, settings, context.nowUnixSeconds)
+                                + "\n" + consensus->nextPrecipitationSummary)
+                                      : QString::fromUtf8(kName);
 
-    if (length <= slot.width()) {
-        // Room for the icon and the whole title.
-        auto image = MenuBarCanvas::make(QSizeF(length, std::max(kPanelHeight, side)), context.pixelRatio);
-        const double height = image.deviceIndependentSize().height();
-        const double left = std::max(0.0, (length - (side + kIconGap + textWidth)) / 2);
-        const auto sky = WeatherConditionIcon::currentSky(consensus, dateFromUnixSeconds(context.nowUnixSeconds));
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF iconArea(left, (height - side) / 2, side, side);
-        painter.save();
-        painter.setClipRect(iconArea);
-        WeatherConditionIcon::paint(
-            painter, iconArea, sky.condition, WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
-        painter.restore();
-        const double textLeft = left + side + kIconGap;
-        const auto metrics = MenuBarCanvas::metrics(font);
-        MenuBarCanvas::drawLegible(painter, QPointF(textLeft, (height + metrics.ascent() - metrics.descent()) / 2),
-            text, font, context.foreground);
+    auto image = MenuBarCanvas::make(slot, context.pixelRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!m_model.state().settings.weather.collect) {
+        drawPaused(painter, QRectF(QPointF(0, 0), slot), context.foreground);
         painter.end();
         return { std::move(image), toolTip };
     }
 
-    // A tray's square: the title alone, as large as the slot takes down to a readable size; else
-    // the temperature alone (or the pause sign).
-    auto image = MenuBarCanvas::make(slot, context.pixelRatio);
-    const QRectF area(QPointF(0, 0), slot);
-    // The ring drawn round the text takes one device pixel at each side.
-    const double room = slot.width() - 2 * (kInset + 1 / context.pixelRatio);
-    const double largest = std::max(kSmallestTitleFont, std::floor(slot.height() * kLargestFontShare * 2) / 2);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    if (const auto whole = MenuBarCanvas::fittedFont(text, largest, kSmallestTitleFont, room)) {
-        MenuBarCanvas::drawCentred(painter, area, text, *whole, context.foreground);
-    } else if (!m_model.state().settings.weather.collect) {
-        drawPaused(painter, area, context.foreground);
-    } else {
-        const auto temperature
-            = QString::fromStdString(WeatherFormatting::menuBarTemperature(consensus, settings.temperatureUnit));
-        const auto compact = MenuBarCanvas::fittedFont(temperature, largest, kSmallestFont, room);
-        MenuBarCanvas::drawCentred(painter, area, temperature,
-            compact.value_or(MenuBarCanvas::systemFont(kSmallestFont, QFont::DemiBold)), context.foreground);
-    }
+    // The condition symbol over the temperature, both as large as the square takes.
+    const auto temperature
+        = QString::fromStdString(WeatherFormatting::menuBarTemperature(consensus, settings.temperatureUnit));
+    const double pixel = 1 / context.pixelRatio;
+    const double room = slot.width() - 2 * (kInset + pixel);
+    const double largest = std::max(kSmallestFont, std::floor(slot.height() * kTemperatureShare * 2) / 2);
+    const auto font = MenuBarCanvas::fittedFont(temperature, largest, kSmallestFont, room)
+                          .value_or(MenuBarCanvas::systemFont(kSmallestFont, QFont::DemiBold));
+    // The line's height follows the largest size, so the symbol keeps its size whatever the text.
+    const double textHeight = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(largest, QFont::DemiBold))
+                                  .tightBoundingRect(QStringLiteral("0"))
+                                  .height()
+        + 2 * pixel;
+    const double side = std::min(slot.width(), slot.height() - textHeight - pixel);
+    const QRectF symbol((slot.width() - side) / 2, 0, side, side);
+    const auto sky = WeatherConditionIcon::currentSky(consensus, dateFromUnixSeconds(context.nowUnixSeconds));
+    painter.save();
+    painter.setClipRect(symbol);
+    WeatherConditionIcon::paint(
+        painter, symbol, sky.condition, WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
+    painter.restore();
+    const QRectF line(0, slot.height() - textHeight, slot.width(), textHeight);
+    MenuBarCanvas::drawCentred(painter, line, temperature, font, context.foreground);
     painter.end();
     return { std::move(image), toolTip };
 }

@@ -11,22 +11,19 @@
 namespace tallyvane {
 
 class AppModel;
-class DefaultsStore;
 class WeatherStore;
 
-// The weather meter in the panel: the drawn condition icon and the title ("21° 82%", "Paused"),
-// the next-precipitation summary as tooltip, and the weather dropdown. Where the panel's slot is
-// too narrow for both (a tray's square), the title alone fills the slot, or the temperature alone
-// when the title does not fit at a readable size. Its render key changes at most once a minute
-// unless a forecast, a display setting or the collection switch changes. Main thread only.
+// The weather meter in the panel. A panel gives the item a square slot of its own size, so the face
+// is made for one: the condition symbol over the temperature, or the pause sign while collection
+// is off; the tooltip carries the whole title ("21° Rain · Close") and the next-precipitation
+// summary. Its render key changes at most once a minute unless a forecast, the temperature unit or
+// the collection switch changes. Main thread only.
 class WeatherStatusItem : public StatusItem {
 public:
     // Panel name of the meter and the tooltip without a consensus.
     static constexpr const char* kName = "Cloudwick";
-    // The item never grows wider than this, in points.
-    static constexpr double kMaximumLength = 180;
 
-    WeatherStatusItem(AppModel& model, WeatherStore& store, DefaultsStore& defaults);
+    WeatherStatusItem(AppModel& model, WeatherStore& store);
 
     std::string id() const override { return "weather"; }
     bool visible() const override;
@@ -35,18 +32,18 @@ public:
     QWidget* makeDropdown(const StatusDropdownHooks& hooks) override;
     void refresh() override;
 
-    // The title as drawn: the menu-bar text or "Paused", and the agreement word when asked for.
+    // The whole title, as the tooltip's first line: the temperature with the condition and the
+    // agreement word, "Weather --°" without a reading, or "Paused".
     std::string title(double nowUnixSeconds) const;
 
 private:
-    std::string titleFor(const std::optional<ConsensusForecast>& consensus, const WeatherSettings& settings,
-        double nowUnixSeconds) const;
+    std::string titleFor(
+        const std::optional<ConsensusForecast>& consensus, WeatherSettings settings, double nowUnixSeconds) const;
     // The blended current hour across the published forecasts; none without one.
     std::optional<CombinedPoint> currentPoint(double nowUnixSeconds) const;
 
     AppModel& m_model;
     WeatherStore& m_store;
-    DefaultsStore& m_defaults;
 };
 
 } // namespace tallyvane

@@ -80,7 +80,7 @@ TEST(ProviderZoneTest, UnconnectedCardHidesItsNumbers)
     EXPECT_TRUE(zone.tiles().isEmpty());
     const auto texts = labelTexts(zone);
     EXPECT_TRUE(texts.contains("Connect"));
-    EXPECT_TRUE(texts.contains("Connect this provider in Settings \u2192 Sources"));
+    EXPECT_TRUE(texts.contains("Connect this provider in Settings \u2192 Accounts"));
 
     ProviderZone overview(claudeCard(false), { .overview = true });
     EXPECT_EQ(overview.disclosureButton(), nullptr);

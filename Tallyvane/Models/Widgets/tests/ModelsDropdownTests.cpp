@@ -136,8 +136,8 @@ TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
         if (label->isVisibleTo(&dropdown) && label->parentWidget() == &dropdown)
             shownTexts.push_back(label->text().toStdString());
     }
-    EXPECT_EQ(
-        shownTexts, (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Sources." }));
+    EXPECT_EQ(shownTexts,
+        (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Accounts." }));
     EXPECT_FALSE(dropdown.chart()->isVisibleTo(&dropdown));
     EXPECT_FALSE(dropdown.legend()->isVisibleTo(&dropdown));
     EXPECT_TRUE(dropdown.findChild<MenuFooter*>()->isVisibleTo(&dropdown));

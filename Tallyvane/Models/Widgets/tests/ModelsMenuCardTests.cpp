@@ -52,7 +52,7 @@ TEST(ModelsMenuCardTest, OpacityAndTheTextsOfACardWithoutWindows)
     auto card = Card::card(unconnected, kNow, kFormat);
     EXPECT_EQ(card.title, "Claude");
     EXPECT_TRUE(card.columns.empty());
-    EXPECT_EQ(card.emptyText, "Connect this provider in Settings \u2192 Sources");
+    EXPECT_EQ(card.emptyText, "Connect this provider in Settings \u2192 Accounts");
     EXPECT_EQ(card.opacity, 1);
 
     auto waiting = provider(ModelKind::codex(), std::nullopt);

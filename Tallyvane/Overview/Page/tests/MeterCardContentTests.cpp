@@ -1,4 +1,5 @@
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
+#include "Tallyvane/System/SystemDropdownTexts.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -325,6 +326,15 @@ TEST_F(CardFixture, BatteryDiskThermalAndComparisonThresholds)
         brief.diskFree = free;
         EXPECT_EQ(find(MeterCards::system(brief, context), "Disk")->warn, free < 20e9);
     }
+
+    // The card counts disk space as the dropdown and the page do (decimal gigabytes), so one disk
+    // never reads 76 GB here and 82 GB there.
+    brief.diskFree = 82.3e9;
+    brief.diskTotal = 251.8e9;
+    card = MeterCards::system(brief, context);
+    EXPECT_EQ(find(card, "Disk")->value, "82 GB free");
+    EXPECT_EQ(find(card, "Disk")->note, "of 252 GB");
+    EXPECT_EQ(SystemDropdownTexts::diskChip({ { "storage.important", 82.3e9 } })->text, "Disk 82 GB free");
 
     const struct {
         ThermalState state;

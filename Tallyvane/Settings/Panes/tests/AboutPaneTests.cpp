@@ -118,14 +118,11 @@ TEST_F(AboutPaneTest, DocumentsOpenWhereTheyAreAndMissingOnesDoNothing)
     EXPECT_EQ(opened.back().scheme(), "https");
 }
 
-TEST_F(AboutPaneTest, UpdatesAndLaunchAtLoginGoThroughTheCentralModel)
+TEST_F(AboutPaneTest, LaunchAtLoginGoesThroughTheCentralModelAndNoUpdaterIsOffered)
 {
     const auto shown = pane("all");
-    shown->button("Check for Updates\u2026")->click(); // no action installed yet: nothing happens
-    int checks = 0;
-    model().onCheckForUpdates = [&] { ++checks; };
-    shown->button("Check for Updates\u2026")->click();
-    EXPECT_EQ(checks, 1);
+    // Updates come from the package manager: no button pretends otherwise.
+    EXPECT_EQ(shown->button("Check for Updates\u2026"), nullptr);
 
     shown->launchAtLogin()->click();
     EXPECT_TRUE(model().state().loginAtLaunch);

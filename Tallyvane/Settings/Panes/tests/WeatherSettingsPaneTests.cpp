@@ -49,24 +49,32 @@ TEST_F(WeatherPaneTest, WithNothingStoredBothVariantsShowTheDefaults)
     for (int index = 0; index < 3; ++index)
         EXPECT_FALSE(full.tabs()->tabIcon(index).isNull()) << "a tab without its symbol: " << index;
     EXPECT_EQ(full.tabs()->currentIndex(), 0);
-    EXPECT_EQ(full.condition(), nullptr) << "the menu-bar rows are not part of the full pane";
+    EXPECT_EQ(full.panelNote(), nullptr) << "the panel rows are not part of the full pane";
     EXPECT_EQ(full.temperatureUnit()->current(), "celsius");
     EXPECT_EQ(full.windSpeed()->current(), "milesPerHour");
     EXPECT_FALSE(full.trendGraph()->isChecked());
     EXPECT_TRUE(full.hourlyCards()->isChecked());
     EXPECT_TRUE(full.alerts()->isChecked());
-    EXPECT_FALSE(full.cloudSync()->isChecked());
-    EXPECT_FALSE(full.cloudSync()->isEnabled());
     EXPECT_EQ(full.refreshInterval()->value(), 30);
     EXPECT_EQ(full.refreshLabel()->text(), "Refresh every 30 minutes");
 
     auto& menuBar = pane(true);
     EXPECT_EQ(menuBar.tabs(), nullptr);
     EXPECT_EQ(menuBar.temperatureUnit(), nullptr);
-    EXPECT_FALSE(menuBar.condition()->isChecked());
-    EXPECT_FALSE(menuBar.agreement()->isChecked());
-    EXPECT_EQ(menuBar.fontSizeText()->text(), "12 pt");
-    EXPECT_EQ(menuBar.iconSizeText()->text(), "16 pt");
+    // The square face takes no choice: the variant says what it shows and offers no control.
+    ASSERT_NE(menuBar.panelNote(), nullptr);
+    EXPECT_TRUE(menuBar.panelNote()->text().contains("square"));
+    EXPECT_TRUE(menuBar.findChildren<QAbstractButton*>().isEmpty());
+    EXPECT_TRUE(menuBar.findChildren<QSlider*>().isEmpty());
+}
+
+TEST_F(WeatherPaneTest, NoControlOfAnotherDesktopIsShown)
+{
+    auto& full = pane(false);
+    for (const auto* label : full.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("iCloud")) << label->text().toStdString();
+    for (const auto* button : full.findChildren<QAbstractButton*>())
+        EXPECT_FALSE(button->text().contains("iCloud")) << button->text().toStdString();
 }
 
 TEST_F(WeatherPaneTest, TheIntervalStepsWithinItsRangeAndOnlyItRestartsTheFetch)
@@ -106,7 +114,6 @@ TEST_F(WeatherPaneTest, AnIntervalThatIsNoWholeNumberOfMinutesShowsRoundedDown)
 TEST_F(WeatherPaneTest, EachControlStoresItsOwnValue)
 {
     auto& full = pane(false);
-    auto& menuBar = pane(true);
     struct Case {
         const char* key;
         std::function<void()> act;
@@ -117,35 +124,12 @@ TEST_F(WeatherPaneTest, EachControlStoresItsOwnValue)
         { "weatherShowTrend", [&] { full.trendGraph()->click(); }, { true } },
         { "weatherShowHourly", [&] { full.hourlyCards()->click(); }, { false } },
         { "weatherShowAlerts", [&] { full.alerts()->click(); }, { false } },
-        { "weatherMenuCondition", [&] { menuBar.condition()->click(); }, { true } },
-        { "weatherMenuFontSize", [&] { menuBar.fontSize()->setValue(15); }, { 15.0 } },
-        { "weatherMenuIconSize", [&] { menuBar.iconSize()->setValue(20); }, { 20.0 } },
         { "weatherWindKph", [&] { full.windSpeed()->button("milesPerHour")->click(); }, { false } },
     };
     for (const auto& c : cases) {
         c.act();
         EXPECT_EQ(defaults->value(c.key), c.expected) << c.key;
     }
-    EXPECT_EQ(menuBar.fontSizeText()->text(), "15 pt");
-    EXPECT_EQ(menuBar.iconSizeText()->text(), "20 pt");
-}
-
-TEST_F(WeatherPaneTest, TheAgreementSwitchWritesOnlyItsKeyAndTheCloudSwitchNothing)
-{
-    auto& menuBar = pane(true);
-    auto& full = pane(false);
-    const auto before = nlohmann::json::parse(std::ifstream(defaults->file()));
-    QSignalSpy announced(&events, &AppEvents::meterPresentationChanged);
-    QSignalSpy storeChanged(&weather(), &WeatherStore::changed);
-    full.cloudSync()->click(); // dimmed: a click does nothing
-    EXPECT_FALSE(full.cloudSync()->isChecked());
-    menuBar.agreement()->click();
-    auto after = nlohmann::json::parse(std::ifstream(defaults->file()));
-    EXPECT_EQ(defaults->boolean(WeatherSettingsPane::kAgreementKey), true);
-    after.erase(WeatherSettingsPane::kAgreementKey);
-    EXPECT_EQ(after, before) << "nothing else was written";
-    EXPECT_EQ(announced.count(), 1);
-    EXPECT_EQ(storeChanged.count(), 0);
 }
 
 class WeatherSourcesTest : public WeatherPaneTest {

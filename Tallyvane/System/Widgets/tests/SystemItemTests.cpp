@@ -276,7 +276,7 @@ TEST_F(SystemItemTest, ShowsTheMonitorsFiguresAndRedrawsOnlyOnChange)
         "System\nCPU 25% (30-second average)\nMemory 63% used \u00b7 pressure Normal \u00b7 1.2 GB swap");
     EXPECT_EQ(face.image.height(), 22);
 
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = clock });
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = clock });
     tray.add(*item);
     tray.update();
     const int drawn = tray.drawCount();

@@ -214,8 +214,8 @@ TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
 {
     build(kOslo);
     publish(clock.now());
-    WeatherStatusItem item(*model, *m_store, *defaults);
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = clock });
+    WeatherStatusItem item(*model, *m_store);
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = clock });
     tray.add(item);
     tray.update();
     tray.togglePopup("weather");

@@ -27,11 +27,11 @@ protected:
         WeatherStoreHarness::SetUp();
         clock.set(dateFromUnixSeconds(kNoon));
         store = &build(kOslo);
-        item = std::make_unique<WeatherStatusItem>(*model, *store, *defaults);
+        item = std::make_unique<WeatherStatusItem>(*model, *store);
     }
 
-    // A panel with room for the icon and the whole title, unless a slot is given.
-    StatusItemContext context(double now = kNoon, QSizeF slot = { WeatherStatusItem::kMaximumLength, 22 }) const
+    // A panel's square slot, 22 points unless another is given.
+    StatusItemContext context(double now = kNoon, QSizeF slot = { 22, 22 }) const
     {
         return { .pixelRatio = 2, .foreground = QColor(Qt::white), .nowUnixSeconds = now, .slot = slot };
     }
@@ -59,6 +59,18 @@ protected:
     std::unique_ptr<WeatherStatusItem> item;
 };
 
+// The part of an image drawn on, in pixels, within `rows` (all rows by default).
+QRect inked(const QImage& image, int fromRow = 0, int toRow = -1)
+{
+    QRect box;
+    const int last = toRow < 0 ? image.height() : toRow;
+    for (int y = fromRow; y < last; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 TEST_F(WeatherStatusItemTest, WithoutAConsensusThePlaceholderTitleAndTheMeterNameAsTooltip)
 {
     model->applyWeatherResult({}, kOslo);
@@ -67,40 +79,32 @@ TEST_F(WeatherStatusItemTest, WithoutAConsensusThePlaceholderTitleAndTheMeterNam
     EXPECT_EQ(face.toolTip, "Cloudwick");
     ASSERT_FALSE(face.image.isNull());
     EXPECT_EQ(face.image.devicePixelRatio(), 2);
-    const double text = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(12, QFont::Medium))
-                            .horizontalAdvance(QStringLiteral("Weather --\u00b0"));
-    EXPECT_EQ(face.image.deviceIndependentSize().width(), std::ceil(std::max(34.0, text + 16 + 4)));
+    EXPECT_EQ(face.image.deviceIndependentSize(), QSizeF(22, 22));
+    EXPECT_FALSE(inked(face.image).isEmpty()) << "the symbol and \"--°\" are drawn";
 }
 
-TEST_F(WeatherStatusItemTest, WithAConsensusTheTemperatureAndTheAgreementLineAsTooltip)
+// The square face shows no words, so the tooltip carries the whole title: temperature, condition
+// and agreement, then the next-precipitation line.
+TEST_F(WeatherStatusItemTest, TheTooltipCarriesTheWholeTitleAndTheNextPrecipitation)
 {
     publish({ { WeatherSource::metNorway, 21.4 } });
-    EXPECT_EQ(item->title(kNoon), "21\u00b0");
-    EXPECT_EQ(item->render(context()).toolTip.toStdString(), store->forecast()->nextPrecipitationSummary);
-    EXPECT_TRUE(item->render(context()).toolTip.startsWith("1 forecast feed"));
+    EXPECT_EQ(item->title(kNoon), "21\u00b0 Rain \u00b7 1 source");
+    const auto summary = store->forecast()->nextPrecipitationSummary;
+    EXPECT_EQ(item->render(context()).toolTip.toStdString(), "21\u00b0 Rain \u00b7 1 source\n" + summary);
+    EXPECT_NE(summary.find("1 forecast feed"), std::string::npos);
 
     publish({ { WeatherSource::metNorway, 20 }, { WeatherSource::openMeteo, 24 } });
-    EXPECT_EQ(item->render(context()).toolTip.toStdString(), store->forecast()->nextPrecipitationSummary);
-    EXPECT_NE(item->render(context()).toolTip, "Cloudwick");
-}
-
-TEST_F(WeatherStatusItemTest, AgreementWordOnlyWhenAskedForAndCollecting)
-{
-    defaults->set("weatherShowAgreement", { true });
-    EXPECT_EQ(item->title(kNoon), "Weather --\u00b0");
-    publish({ { WeatherSource::metNorway, 20 } });
-    EXPECT_EQ(item->title(kNoon), "20\u00b0 \u00b7 1 source");
-    publish({ { WeatherSource::metNorway, 20 }, { WeatherSource::openMeteo, 24 } });
-    EXPECT_EQ(item->title(kNoon), "22\u00b0 \u00b7 Mixed");
+    EXPECT_EQ(item->title(kNoon), "22\u00b0 Rain \u00b7 Mixed");
+    // The stored choices of a wide face change nothing any more.
+    defaults->set("weatherMenuCondition", { false });
     defaults->set("weatherShowAgreement", { false });
-    EXPECT_EQ(item->title(kNoon), "22\u00b0");
-    defaults->set("weatherShowAgreement", { true });
+    EXPECT_EQ(item->title(kNoon), "22\u00b0 Rain \u00b7 Mixed");
 
     setCollect(false);
     EXPECT_EQ(item->title(kNoon), "Paused");
 }
 
-TEST_F(WeatherStatusItemTest, RenderKeyFollowsForecastsMinuteSettingsAndCollection)
+TEST_F(WeatherStatusItemTest, RenderKeyFollowsForecastsMinuteUnitAndCollectionOnly)
 {
     const auto first = item->renderKey(context());
     EXPECT_EQ(item->renderKey(context(kNoon + 29)), first);
@@ -108,96 +112,71 @@ TEST_F(WeatherStatusItemTest, RenderKeyFollowsForecastsMinuteSettingsAndCollecti
 
     const auto changes = [&](const std::function<void()>& change) {
         const auto before = item->renderKey(context());
+        const auto image = item->render(context()).image;
         change();
-        return item->renderKey(context()) != before;
+        const bool keyChanged = item->renderKey(context()) != before;
+        EXPECT_EQ(keyChanged, item->render(context()).image != image) << "a key that changes without the face";
+        return keyChanged;
     };
     EXPECT_TRUE(changes([&] { publish({ { WeatherSource::metNorway, 20 } }); }));
-    EXPECT_TRUE(changes([&] { defaults->set("weatherMenuFontSize", { 14.0 }); }));
-    EXPECT_TRUE(changes([&] { defaults->set("weatherMenuIconSize", { 20.0 }); }));
-    EXPECT_TRUE(changes([&] { defaults->set("weatherShowAgreement", { true }); }));
     EXPECT_TRUE(changes([&] { setCollect(false); }));
+    EXPECT_TRUE(changes([&] { setCollect(true); }));
     EXPECT_TRUE(changes([&] {
         auto settings = model->state().settings;
         settings.fahrenheit = true;
         model->setSettings(settings);
     }));
-    // Not part of the key: reaches the title at the next minute.
+    // What only a wide face could show: neither the key nor the face changes.
+    EXPECT_FALSE(changes([&] { defaults->set("weatherMenuFontSize", { 14.0 }); }));
+    EXPECT_FALSE(changes([&] { defaults->set("weatherMenuIconSize", { 20.0 }); }));
+    EXPECT_FALSE(changes([&] { defaults->set("weatherShowAgreement", { true }); }));
     EXPECT_FALSE(changes([&] { defaults->set("weatherMenuCondition", { true }); }));
 }
 
-TEST_F(WeatherStatusItemTest, SizesAreClampedAndTheLengthCapped)
+// Every panel size a host uses: the face is exactly the slot, the condition symbol in its upper
+// part and the temperature below it, each legible and not clipped.
+TEST_F(WeatherStatusItemTest, TheSquareFaceShowsTheConditionSymbolOverTheTemperature)
 {
-    publish({ { WeatherSource::metNorway, 20 }, { WeatherSource::openMeteo, 30 } }, "Thunderstorm");
-    defaults->set("weatherMenuIconSize", { 30.0 });
-    defaults->set("weatherMenuFontSize", { 40.0 });
-    defaults->set("weatherMenuCondition", { true });
-    defaults->set("weatherShowAgreement", { true });
-    const auto face = item->render(context());
-    EXPECT_EQ(face.image.deviceIndependentSize().width(), WeatherStatusItem::kMaximumLength);
-    EXPECT_EQ(face.image.deviceIndependentSize().height(), 22);
-
-    defaults->set("weatherMenuIconSize", { 4.0 });
-    defaults->set("weatherMenuFontSize", { 4.0 });
-    defaults->set("weatherMenuCondition", { false });
-    defaults->set("weatherShowAgreement", { false });
-    const double text = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(10, QFont::Medium))
-                            .horizontalAdvance(QStringLiteral("25\u00b0"));
-    // Icon 12 (from 4), font 10 (from 4): the length is at least 34.
-    EXPECT_EQ(item->render(context()).image.deviceIndependentSize().width(), std::ceil(std::max(34.0, text + 16)));
-}
-
-// The part of an image drawn on, in pixels.
-QRect inked(const QImage& image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-// A tray gives a square (or a little taller): the face is exactly that slot, and the temperature
-// fills it at a readable size instead of a wide image shrunk to fit. A title too long for the slot
-// gives way to the temperature alone; "Paused" to the pause sign.
-TEST_F(WeatherStatusItemTest, InATraysSquareTheTemperatureAloneFillsTheSlot)
-{
-    publish({ { WeatherSource::metNorway, 21.4 } });
     struct Slot {
-        QSizeF size;
+        double side;
         qreal pixelRatio;
     };
-    for (const auto& [size, ratio] : std::vector<Slot> {
-             { { 22, 22 }, 1 }, { { 22, 26 }, 1 }, { { 24, 24 }, 2 }, { { 16, 16 }, 1 }, { { 32, 32 }, 1 } }) {
-        SCOPED_TRACE(QString("%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio).toStdString());
-        auto square = context(kNoon, size);
+    for (const auto& [side, ratio] : std::vector<Slot> { { 22, 1 }, { 24, 1 }, { 32, 1 }, { 48, 1 }, { 22, 2 } }) {
+        SCOPED_TRACE(QString("%1@%2").arg(side).arg(ratio).toStdString());
+        const int pixels = int(side * ratio);
+        auto square = context(kNoon, { side, side });
         square.pixelRatio = ratio;
-        defaults->set("weatherMenuCondition", { false });
-        const auto face = item->render(square);
-        EXPECT_EQ(face.image.size(), (size * ratio).toSize());
-        EXPECT_EQ(face.image.devicePixelRatio(), ratio);
-        // "21°" reads across most of the slot at a third of its height or more, not clipped.
-        const QRect ink = inked(face.image);
-        EXPECT_GE(ink.width(), 0.6 * size.width() * ratio);
-        EXPECT_GE(ink.height(), 0.3 * size.height() * ratio);
-        EXPECT_LE(ink.width(), face.image.width() - 2); // a clipped text would fill the width
+        publish({ { WeatherSource::metNorway, 21.4 } }, "Rain");
+        const auto rain = item->render(square);
+        ASSERT_EQ(rain.image.size(), QSize(pixels, pixels));
+        EXPECT_EQ(rain.image.devicePixelRatio(), ratio);
+        const QRect ink = inked(rain.image);
+        EXPECT_GE(ink.height(), 0.8 * pixels) << "symbol and temperature fill the square";
+        EXPECT_FALSE(ink.left() == 0 && ink.right() == pixels - 1) << "a clipped temperature touches both sides";
+        // "21°" in the lower half, at least 40 % of the width and a third of the height.
+        const QRect lower = inked(rain.image, pixels / 2);
+        EXPECT_GE(lower.width(), 0.4 * pixels);
+        EXPECT_GE(lower.height(), pixels / 3 - 1);
 
-        defaults->set("weatherMenuCondition", { true }); // "21° Rain" does not fit
-        EXPECT_EQ(item->render(square).image, face.image);
+        // The symbol follows the condition, the lower line the temperature.
+        publish({ { WeatherSource::metNorway, 21.4 } }, "Clear");
+        const auto clear = item->render(square).image;
+        EXPECT_NE(clear.copy(0, 0, pixels, pixels / 3), rain.image.copy(0, 0, pixels, pixels / 3));
+        publish({ { WeatherSource::metNorway, 8 } }, "Rain");
+        const auto colder = item->render(square).image;
+        EXPECT_EQ(colder.copy(0, 0, pixels, pixels / 3), rain.image.copy(0, 0, pixels, pixels / 3));
+        EXPECT_NE(colder, rain.image);
     }
 
     setCollect(false);
     const auto paused = item->render(context(kNoon, { 22, 22 })).image;
     EXPECT_GE(inked(paused).height(), 0.5 * 22 * 2);
     EXPECT_LT(inked(paused).width(), 0.6 * 22 * 2);
-    // Wide enough, the word itself with the icon.
-    EXPECT_EQ(item->render(context()).image.deviceIndependentSize().height(), 22);
-    EXPECT_GT(item->render(context()).image.deviceIndependentSize().width(), 34);
 }
 
 TEST_F(WeatherStatusItemTest, InTheTrayDrawnOnceAMinuteAndHiddenWithItsModule)
 {
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = clock });
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = clock });
     tray.add(*item);
     tray.update();
     ASSERT_NE(tray.trayIcon("weather"), nullptr);
@@ -211,7 +190,8 @@ TEST_F(WeatherStatusItemTest, InTheTrayDrawnOnceAMinuteAndHiddenWithItsModule)
 
     publish({ { WeatherSource::metNorway, 21.4 } });
     tray.update();
-    EXPECT_EQ(tray.trayIcon("weather")->toolTip().toStdString(), store->forecast()->nextPrecipitationSummary);
+    EXPECT_EQ(tray.trayIcon("weather")->toolTip().toStdString(),
+        item->title(unixSeconds(clock.now())) + "\n" + store->forecast()->nextPrecipitationSummary);
 
     auto settings = model->state().settings;
     settings.weather.visible = false;

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Every dropdown opened from a panel on each side of the screen, on a real X server (Xvfb + openbox)
+# with trayer as the panel: trayer reserves its strip (a strut), so the desktop's available area
+# leaves it out, and Qt embeds the four items (system, weather, bandwidth, models) in it over XEmbed.
+# For a panel at the top, bottom, left and right a left click on each item opens its dropdown; once
+# settled (its content arrived and it was fitted again) the dropdown must lie inside the available
+# area, its side next to the panel touching the panel's strip, and the program's own record of it
+# (cache/popover-geometry/<id>-settled.json, written with --capture-menu-bar-previews) must say the
+# same. The weather dropdown (a stored forecast of real service answers, with two alerts) is taller
+# than the room left and scrolls inside. Then the faces at the panel sizes hosts use: trayer at 22,
+# 24, 32 and 48 px. The program runs in a network namespace of its own with only a loopback that is
+# down. Screenshots stay in the artefact folder.
+#
+#   panel-dropdowns-desktop-test.sh <tallyvane binary> <artefact folder>
+set -euo pipefail
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+repository=$(cd "$here/../.." && pwd)
+source "$here/wait-for.sh"
+source "$here/private-desktop.sh"
+mkdir -p "$artefacts"
+private_page_run panel-dropdowns "panel dropdowns" 1280x800 system
+
+# Washington with a stored forecast, bandwidth collected, models from stored readings with
+# collection off, and the system item shown.
+place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
+settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":true,\"visible\":true},\"models\":{\"collect\":false,\"visible\":true},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
+printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"},"system.menu.visible":{"bool":true},"connectedAccounts":{"array":[{"text":"claude"},{"text":"codex"}]},"claude.liveCheck":{"bool":true}}' \
+  "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+/usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache/forecast.json"
+mkdir -p -m 0700 "$HOME/.codex"
+printf '{"tokens":{"access_token":"desktop-test-token"}}' >"$HOME/.codex/auth.json"
+/usr/bin/python3 - "$XDG_DATA_HOME/Skyloam/cache" <<'PY'
+import json, os, sys, time
+now = time.time() - 978307200
+hour, day = 3600, 86400
+def window(title, used, reset_in):
+    return {"title": title, "used": used, "reset": now + reset_in}
+readings = {
+    "claude": {"windows": [window("5 hours", 34, 2.5 * hour), window("7 days", 48, 3 * day)],
+               "observed": now - 120, "readAt": now - 60, "confirmed": True},
+    "codex": {"windows": [window("5 hours", 12, 4 * hour), window("7 days", 71, 2 * day)],
+              "observed": now - 300, "readAt": now - 60, "confirmed": True},
+}
+json.dump(readings, open(os.path.join(sys.argv[1], "models.json"), "w"))
+PY
+
+tray_gone() { ! tray_selection_owned; }
+# The desktop's available area, "x y width height", as the window manager publishes it.
+workarea() { xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | awk '{print $1, $2, $3, $4}'; }
+
+tray=
+app=
+start_panel() { # <edge> <thickness>
+  trayer --edge "$1" --align center --widthtype request --height "$2" --SetDockType true --SetPartialStrut true \
+    --transparent false --tint 0x303030 >"$work/trayer.log" 2>&1 &
+  tray=$!
+  pids+=($tray)
+  wait_for 10 tray_selection_owned || fail "trayer did not take the tray selection ($1)"
+}
+stop_panel() {
+  kill "$tray"
+  wait "$tray" 2>/dev/null || true
+  wait_for 10 tray_gone || fail "trayer did not give the tray selection up"
+}
+start_program() {
+  rm -rf "$XDG_DATA_HOME/Skyloam/cache/popover-geometry"
+  TZ=America/New_York unshare -n -- "$program" --capture-menu-bar-previews >"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+}
+stop_program() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  ((status == 0)) || fail "SIGTERM ended the program with status $status"
+}
+# The embedded icons: "x y width height" of each, in panel order.
+icons() {
+  xdotool search --onlyvisible --classname '^tallyvane$' | while read -r w; do
+    window_geometry "$w" | awk '$1 <= 64 && $2 <= 64 {print $3, $4, $1, $2}'
+  done | sort -n -k1,1 -k2,2
+}
+four_icons() { (($(icons | wc -l) == 4)); }
+open_dropdown() { xdotool search --onlyvisible --name '^Tallyvane (system|weather|bandwidth|models)$' | head -n1 | grep .; }
+no_dropdown() { ! open_dropdown; }
+record_field() { # <id> <key>
+  /usr/bin/python3 -c "import json, sys; v = json.load(open(sys.argv[1]))[sys.argv[2]]; print(str(v).lower() if isinstance(v, bool) else v)" \
+    "$XDG_DATA_HOME/Skyloam/cache/popover-geometry/$1-settled.json" "$2"
+}
+
+for edge in top bottom left right; do
+  start_panel "$edge" 28
+  start_program
+  wait_for 40 four_icons || fail "$edge panel: $(icons | wc -l) icons embedded, not 4"
+  sleep 0.5
+  read -r ax ay aw ah < <(workarea)
+  import -window root "$artefacts/$edge-panel.png"
+  echo "$edge panel: available area ${aw}x$ah+$ax+$ay"
+  case $edge in
+    top) ((ay > 0)) ;; bottom) ((ah < 800)) ;; left) ((ax > 0)) ;; right) ((aw < 1280)) ;;
+  esac || fail "$edge panel: trayer reserved no strip (available area ${aw}x$ah+$ax+$ay)"
+
+  while read -r -u 3 ix iy iw ih; do
+    xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+    wait_for 10 open_dropdown || fail "$edge panel: a click on the icon at $ix,$iy opened no dropdown"
+    window=$(open_dropdown)
+    id=$(xdotool getwindowname "$window" | sed 's/^Tallyvane //')
+    settled() { [[ -f $XDG_DATA_HOME/Skyloam/cache/popover-geometry/$id-settled.json ]]; }
+    wait_for 10 settled || fail "$edge panel: no settled record of the $id dropdown"
+    sleep 0.3
+    read -r w h x y < <(window_geometry "$window")
+    import -window root "$artefacts/$edge-$id.png"
+    echo "$edge panel, $id: ${w}x$h+$x+$y (content $(record_field "$id" contentHeight) px tall)"
+    ((w == 320)) || fail "$edge panel: the $id dropdown is $w px wide"
+    ((x >= ax && y >= ay && x + w <= ax + aw && y + h <= ay + ah)) ||
+      fail "$edge panel: the $id dropdown ${w}x$h+$x+$y leaves the available area ${aw}x$ah+$ax+$ay"
+    case $edge in
+      top) ((y == ay)) ;; bottom) ((y + h == ay + ah)) ;; left) ((x == ax)) ;; right) ((x + w == ax + aw)) ;;
+    esac || fail "$edge panel: the $id dropdown ${w}x$h+$x+$y does not meet the panel's side of ${aw}x$ah+$ax+$ay"
+    [[ $(record_field "$id" panelEdge) == "$edge" ]] || fail "$edge panel: the $id record says $(record_field "$id" panelEdge)"
+    [[ $(record_field "$id" insideAvailableArea) == true && $(record_field "$id" fullyOnScreen) == true ]] ||
+      fail "$edge panel: the $id record says it is not inside the screen"
+    # Under or over a panel the weather dropdown asks for more than the room left: it is capped and
+    # scrolls (beside a side panel the whole height is there for it).
+    if [[ $id == weather && ($edge == top || $edge == bottom) ]]; then
+      (($(record_field weather contentHeight) > h)) || fail "$edge panel: the weather content fits ($h px); nothing to scroll"
+    fi
+    xdotool key Escape
+    wait_for 10 no_dropdown || fail "$edge panel: Escape did not close the $id dropdown"
+    sleep 0.35 # past the guard that keeps a closing click from opening it again
+  done 3< <(icons)
+  for id in system weather bandwidth models; do
+    [[ -f $XDG_DATA_HOME/Skyloam/cache/popover-geometry/$id-shown.json ]] || fail "$edge panel: no dropdown of $id was opened"
+  done
+  stop_program
+  stop_panel
+done
+
+# The faces at the panel sizes hosts use.
+for size in 22 24 32 48; do
+  start_panel top "$size"
+  start_program
+  wait_for 40 four_icons || fail "$size-px panel: $(icons | wc -l) icons embedded, not 4"
+  sleep 1.5
+  read -r left top _ _ < <(icons | head -n1)
+  read -r right _ width _ < <(icons | tail -n1)
+  sides=$(icons | awk '{print $3 "x" $4}' | sort -u | paste -sd' ')
+  echo "$size-px panel: icons $sides"
+  import -window root -crop "$((right + width - left))x$size+$left+$top" +repage "$work/faces.png"
+  # Four times as large, without smoothing, to look at.
+  convert "$work/faces.png" -filter point -resize 400% "$artefacts/faces-$size.png"
+  stop_program
+  stop_panel
+done
+echo "panel dropdowns desktop test passed; screenshots in $artefacts"
