@@ -4,7 +4,8 @@
 # pictures of every status item, every dropdown, the meter pages, the dashboards and the analysis
 # pages into "previews" of its data folder, at twice the point size; without the first flag it
 # writes nothing. The weather meter reads a stored forecast of real service answers
-# (tools/weather_page_forecast.py), the models meter the stored readings of the models page test
+# (tools/weather_page_forecast.py), the bandwidth meter a stored day of traffic
+# (tools/overview_traffic_state.py), the models meter the stored readings of the models page test
 # (tools/models_page_state.py) with collection off: no provider is read in this run, so the launch
 # capture into "cache/ui-previews" never comes due. The program runs in a network namespace of its
 # own, so nothing leaves the machine. The pictures stay in the artefact folder.
@@ -35,6 +36,7 @@ defaults["system.menu.visible"] = {"bool": True}
 json.dump(defaults, open(path, "w"))
 PY
 /usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache/forecast.json"
+/usr/bin/python3 "$here/tools/overview_traffic_state.py" "$XDG_DATA_HOME/Skyloam/cache"
 
 previews=$XDG_DATA_HOME/Skyloam/previews
 expected=(weather-menu-bar bandwidth-menu-bar models-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown
