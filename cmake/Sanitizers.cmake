@@ -1,6 +1,12 @@
 if(TALLYVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # A Debug build under the sanitizers is what CI runs every test in: -Og -g1 compiles faster than
+  # -O0 -g, halves the objects (and so the links) and runs the tests faster, while the reports
+  # keep their file and line numbers. At -Og GCC finds "maybe uninitialized" paths that full
+  # optimisation proves impossible; the release build keeps that warning.
+  add_compile_options($<$<CONFIG:Debug>:-Og> $<$<CONFIG:Debug>:-g1>
+    $<$<AND:$<CONFIG:Debug>,$<CXX_COMPILER_ID:GNU>>:-Wno-maybe-uninitialized>)
 endif()
 
 # The fuzz build (clang only, scripts/fuzz.sh): every library and target carries libFuzzer's

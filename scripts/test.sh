@@ -3,7 +3,8 @@
 # test once more under AddressSanitizer + UndefinedBehaviorSanitizer; then a short libFuzzer run of
 # every fuzz target when clang is present. A machine with fewer than four cores cannot build the
 # tree three times within CI's time: there the sanitizer build alone runs every test (the fuzz
-# seeds included, as replays), and the release build and the libFuzzer run are left out.
+# seeds included, as replays), and the release build and the libFuzzer run are left out. The
+# benchmarks measure and never fail, so CI does not build them (a developer's build does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ full=1
 ((jobs >= 4)) || full=0
 
 if ((full)); then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=OFF
   cmake --build build/release -j "$jobs"
   ctest --test-dir build/release -j "$jobs" --timeout 300
 fi

@@ -15,9 +15,14 @@
 #include "Tallyvane/App/PreviewExport.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/App/SettingsPanePlacement.h"
+#include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
+#include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
+#include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
+#include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
+#include "Tallyvane/Weather/Dashboard/MacDashboardView.h"
 
 namespace tallyvane {
 
@@ -27,6 +32,15 @@ namespace {
 constexpr int kPageWidth = 1'240;
 constexpr int kPageInset = 20;
 constexpr int kSetupPreviewWidth = 640;
+// The bandwidth dashboard's picture: the size its preview host opens it at.
+constexpr QSize kBandwidthDashboardSize { 440, 860 };
+
+// A resizable dashboard drawn at a fixed size: its sections scroll inside it.
+QWidget* atHeight(QWidget* view, int height)
+{
+    view->setFixedHeight(height);
+    return view;
+}
 
 std::optional<std::filesystem::path> journalFolder()
 {
@@ -206,11 +220,29 @@ void AppDelegate::renderDropdownImages()
     const StatusDropdownHooks hooks { .close = [] {}, .contentResized = [] {}, .openWindow = [] {} };
     for (StatusItem* item : m_presentation->tray().items())
         pictures->add(item->id() + "-dropdown", item->makeDropdown(hooks), MenuDropdown::width);
-    for (const auto& [page, name] : { std::pair { FramePage::weather, "weather-page" },
-             std::pair { FramePage::bandwidth, "bandwidth-page" }, std::pair { FramePage::system, "system-page" } }) {
+    for (const auto& [page, name] :
+        { std::pair { FramePage::weather, "weather-page" }, std::pair { FramePage::bandwidth, "bandwidth-page" },
+            std::pair { FramePage::models, "models-page" }, std::pair { FramePage::system, "system-page" } }) {
         if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, m_settingsPanes, page))
             pictures->add(name, view, kPageWidth, kPageInset);
     }
+    // The dashboards and analysis pages that no window opens yet, over the same stores.
+    const QSize weatherDashboard = MacDashboardContent::kDefaultSize.toSize();
+    pictures->add("weather-dashboard",
+        atHeight(
+            new MacDashboardView([] {}, m_presentation->weather(), [] {}, [](QSizeF) {}), weatherDashboard.height()),
+        weatherDashboard.width());
+    pictures->add("bandwidth-dashboard",
+        atHeight(new BandwidthPopoverView(
+                     m_presentation->bandwidth(), [] {}, [](QSizeF) {}),
+            kBandwidthDashboardSize.height()),
+        kBandwidthDashboardSize.width());
+    pictures->add("weather-analysis",
+        new WeatherAnalysisView({ .model = m_model, .store = m_presentation->weather(), .defaults = m_defaults }),
+        kPageWidth, kPageInset);
+    pictures->add("models-analysis",
+        new ModelAnalysisView({ .model = m_model, .store = m_presentation->usage(), .defaults = m_defaults }),
+        kPageWidth, kPageInset);
     // The overview in both of its layouts, two columns of meter cards and one, with the setup
     // assistant's five steps between them.
     pictures->add("overview", makeOverviewPage(m_model, m_defaults, *m_presentation, true), kPageWidth, kPageInset);

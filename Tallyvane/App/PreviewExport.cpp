@@ -112,10 +112,19 @@ void PreviewExport::add(std::string name, QWidget* view, int width, int inset)
 
 void PreviewExport::start()
 {
-    QTimer::singleShot(kSettle, this, [this] {
-        writeAll();
+    // A timer of its own, not a queued call: posted calls all run within one pass over the queue,
+    // a zero timer fires once per turn, after the input and paint events that came meanwhile.
+    m_step.setSingleShot(true);
+    connect(&m_step, &QTimer::timeout, this, &PreviewExport::writeStep);
+    m_step.start(kSettle);
+}
+
+void PreviewExport::writeStep()
+{
+    if (writeNext())
+        m_step.start(0);
+    else
         deleteLater();
-    });
 }
 
 namespace {
@@ -139,23 +148,30 @@ void unrollScrollArea(QWidget& view)
 
 void PreviewExport::writeAll()
 {
-    for (auto& entry : m_entries) {
-        QLayout* layout = entry.window->layout();
-        layout->activate();
-        unrollScrollArea(*entry.view);
-        layout->activate();
-        const int fitting
-            = layout->hasHeightForWidth() ? layout->totalHeightForWidth(entry.width) : layout->totalSizeHint().height();
-        const int height = PreviewImages::pictureHeight(fitting);
-        entry.window->setFixedSize(entry.width, height);
-        layout->activate();
-        QImage image(QSize(entry.width, height) * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(entry.window->palette().color(QPalette::Window));
-        entry.window->render(&image);
-        PreviewImages::writePng(image, m_folder / (entry.name + ".png"));
-        entry.window->hide();
-    }
+    while (writeNext()) { }
+}
+
+bool PreviewExport::writeNext()
+{
+    if (m_next >= m_entries.size())
+        return false;
+    Entry& entry = m_entries[m_next++];
+    QLayout* layout = entry.window->layout();
+    layout->activate();
+    unrollScrollArea(*entry.view);
+    layout->activate();
+    const int fitting
+        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(entry.width) : layout->totalSizeHint().height();
+    const int height = PreviewImages::pictureHeight(fitting);
+    entry.window->setFixedSize(entry.width, height);
+    layout->activate();
+    QImage image(QSize(entry.width, height) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(entry.window->palette().color(QPalette::Window));
+    entry.window->render(&image);
+    PreviewImages::writePng(image, m_folder / (entry.name + ".png"));
+    entry.window->hide();
+    return true;
 }
 
 } // namespace tallyvane

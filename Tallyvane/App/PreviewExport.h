@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPalette>
+#include <QTimer>
 
 class QWidget;
 
@@ -35,9 +36,10 @@ bool writePng(const QImage& image, const std::filesystem::path& file);
 } // namespace PreviewImages
 
 // One export: switches the application to the dark appearance, lays each view out in an unseen
-// window at its width, and 1.5 s later (time for the views to settle) draws and writes them all,
-// sets the former palette back and deletes itself. A picture that cannot be made is skipped. Main
-// thread only.
+// window at its width and, 1.5 s later (time for the views to settle), draws and writes one picture
+// per turn of the event loop, so the program keeps answering while a long export runs; after the
+// last it sets the former palette back and deletes itself. A picture that cannot be made is
+// skipped. Main thread only.
 class PreviewExport : public QObject {
     Q_OBJECT
 public:
@@ -51,10 +53,14 @@ public:
     void add(std::string name, QWidget* view, int width, int inset = 0);
     // Schedules the pictures.
     void start();
-    // Draws and writes now (start() calls it once the views settled).
+    // Draws and writes the next picture now; false when none was left.
+    bool writeNext();
+    // Draws and writes every picture not yet written, now.
     void writeAll();
 
 private:
+    void writeStep();
+
     struct Entry {
         std::string name;
         std::unique_ptr<QWidget> window;
@@ -65,6 +71,8 @@ private:
     std::filesystem::path m_folder;
     QPalette m_formerPalette;
     std::vector<Entry> m_entries;
+    std::size_t m_next = 0;
+    QTimer m_step;
 };
 
 } // namespace tallyvane

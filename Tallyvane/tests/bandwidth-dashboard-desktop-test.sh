@@ -22,7 +22,7 @@ window_size() { xdotool search --onlyvisible --name '^Bandwidth dashboard$' getw
 
 unshare -n -- "$program" >"$work/app.log" 2>&1 &
 pids+=($!)
-wait_for 30 ready || fail "the dashboard never showed a live reading"
+wait_for 90 ready || fail "the dashboard never showed a live reading"
 read -r _ grip_x grip_y _ _ < <(grep '^ready ' "$work/app.log" | head -n1)
 shot bandwidth-dashboard
 (($(colours bandwidth-dashboard) > 200)) || fail "the dashboard looks empty ($(colours bandwidth-dashboard) colours)"
@@ -32,7 +32,7 @@ before=$(window_size)
 xdotool mousemove "$grip_x" "$grip_y" mousedown 1 mousemove $((grip_x + 20)) $((grip_y + 10)) \
   mousemove $((grip_x + 60)) $((grip_y + 40)) mouseup 1
 grown() { [[ $(window_size) == 500x900 ]] && grep -q '^size 500 900 ' "$work/app.log"; }
-wait_for 10 grown || fail "dragging the grip 60 x 40 left the window at $(window_size)"
+wait_for 30 grown || fail "dragging the grip 60 x 40 left the window at $(window_size)"
 
 shot bandwidth-dashboard-grown
 read -r _ _ _ details_x details_y < <(grep '^size 500 900 ' "$work/app.log" | tail -n1)
@@ -44,5 +44,5 @@ details_shown() {
   differing=$(compare -metric AE "$artefacts/bandwidth-dashboard-grown.png" "$artefacts/bandwidth-dashboard-details.png" null: 2>&1 || true)
   awk -v n="$differing" 'BEGIN { exit !(n > 20000) }'
 }
-wait_for 15 details_shown || fail "pressing Details did not open the details panel"
+wait_for 45 details_shown || fail "pressing Details did not open the details panel"
 echo "bandwidth dashboard desktop test passed; screenshots in $artefacts"

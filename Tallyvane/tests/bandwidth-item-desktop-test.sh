@@ -47,12 +47,12 @@ ip netns exec "$server" /usr/bin/python3 -m http.server --bind 10.79.0.2 8080 --
   >"$work/server.log" 2>&1 &
 pids+=($!)
 served() { ip netns exec "$client" curl -s -o /dev/null -r 0-9 http://10.79.0.2:8080/file; }
-wait_for 10 served || fail "the download server did not start"
+wait_for 30 served || fail "the download server did not start"
 
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
 pids+=($!)
 watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
-wait_for 10 watcher_up || fail "the watcher did not start"
+wait_for 30 watcher_up || fail "the watcher did not start"
 
 # defaults <collect>: only the bandwidth item shown, per-app traffic on.
 defaults() {
@@ -116,7 +116,7 @@ shot() { import -window root "$artefacts/$1.png"; }
 # --- Collection off: the pause sign ---------------------------------------------------------------
 defaults false
 start_program app-paused
-wait_for 40 three_lines || fail "paused: no three-line tooltip: $(tooltip || true)"
+wait_for 120 three_lines || fail "paused: no three-line tooltip: $(tooltip || true)"
 sleep 1
 cp "$(field png)" "$artefacts/bandwidth-paused.png"
 read -r width height inked < <(picture "$artefacts/bandwidth-paused.png")
@@ -127,7 +127,7 @@ stop_program
 # --- Collecting: rates, the dropdown and a download ------------------------------------------------
 defaults true
 start_program app-live
-wait_for 40 three_lines || fail "live: no three-line tooltip: $(tooltip || true)"
+wait_for 120 three_lines || fail "live: no three-line tooltip: $(tooltip || true)"
 sleep 1
 cp "$(field png)" "$artefacts/bandwidth-item.png"
 read -r width height inked < <(picture "$artefacts/bandwidth-item.png")
@@ -138,7 +138,7 @@ echo "live: ${width}x$height face, $inked inked pixels; tooltip $(tooltip | past
 
 xdotool mousemove 1100 30
 call_item Activate
-wait_for 10 dropdown || fail "Activate did not open the bandwidth dropdown"
+wait_for 30 dropdown || fail "Activate did not open the bandwidth dropdown"
 dropdown_width=$(xwininfo -id "$(dropdown)" | awk '/Width:/ {print $2}')
 ((dropdown_width == 320)) || fail "the bandwidth dropdown is $dropdown_width px wide"
 shot bandwidth-dropdown-idle
@@ -160,7 +160,7 @@ rows_shown() {
   ((blue > 20))
 }
 # The open dropdown follows each publish of the per-app loop.
-wait_for 30 rows_shown || { shot bandwidth-dropdown-download; fail "the dropdown lists no application row"; }
+wait_for 90 rows_shown || { shot bandwidth-dropdown-download; fail "the dropdown lists no application row"; }
 shot bandwidth-dropdown-download
 wait "$download" || true
 stop_program

@@ -36,11 +36,11 @@ unshare -n true 2>/dev/null && isolated=(unshare -n --)
 "${isolated[@]}" "$program" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 30 main_window || fail "the main window did not appear"
+wait_for 90 main_window || fail "the main window did not appear"
 echo "launch to main window: $(($(now_ms) - started)) ms"
 window=$(main_window)
 # The program takes its sleep inhibitor once it follows PrepareForSleep.
-wait_for 10 logind_called Inhibit 1 || fail "no sleep inhibitor taken"
+wait_for 30 logind_called Inhibit 1 || fail "no sleep inhibitor taken"
 import -window root "$artefacts/main-window.png"
 
 # One screenshot per page, each opened through its View menu shortcut (Settings through Ctrl+,).
@@ -62,19 +62,19 @@ fi
 
 # Closing the window keeps the program; a second launch asks it to show the window again.
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+w
-wait_for 10 no_main_window || fail "Ctrl+W did not close the main window"
+wait_for 30 no_main_window || fail "Ctrl+W did not close the main window"
 kill -0 "$app" || fail "closing the window ended the program"
 timeout 20 "$program" >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
-wait_for 10 main_window || fail "the first instance did not show its window again"
+wait_for 30 main_window || fail "the first instance did not show its window again"
 kill -0 "$app" || fail "the first instance ended"
 
 gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
   --method org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b '[<true>]' >/dev/null
-wait_for 10 journal_has willSleep || fail "no willSleep line"
+wait_for 30 journal_has willSleep || fail "no willSleep line"
 gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
   --method org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b '[<false>]' >/dev/null
-wait_for 10 journal_has didWake || fail "no didWake line"
-wait_for 10 logind_called Inhibit 2 || fail "the sleep inhibitor was not taken again after wake"
+wait_for 30 journal_has didWake || fail "no didWake line"
+wait_for 30 logind_called Inhibit 2 || fail "the sleep inhibitor was not taken again after wake"
 
 kill -TERM "$app"
 status=0

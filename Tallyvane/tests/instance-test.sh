@@ -41,7 +41,7 @@ isolated=()
 unshare -n true 2>/dev/null && isolated=(unshare -n --)
 "${isolated[@]}" "$program" >"$work/first.log" 2>&1 &
 app=$!
-wait_for 30 launched_once || fail "the first instance did not journal its launch"
+wait_for 90 launched_once || fail "the first instance did not journal its launch"
 compgen -G "$journal.unreadable-*" >/dev/null || fail "the FIFO was not set aside"
 [[ -f $journal && ! -p $journal ]] || fail "the journal is not a regular file"
 

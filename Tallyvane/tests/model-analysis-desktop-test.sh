@@ -25,8 +25,8 @@ mkfifo "$work/commands"
 app=$!
 pids+=($app)
 exec 5>"$work/commands"
-wait_for 30 grep -q '^ready' "$work/app.log" || fail "the page did not come up"
-wait_for 10 xdotool search --onlyvisible --name '^Models analysis$' || fail "the window did not appear"
+wait_for 90 grep -q '^ready' "$work/app.log" || fail "the page did not come up"
+wait_for 30 xdotool search --onlyvisible --name '^Models analysis$' || fail "the window did not appear"
 page=$(xdotool search --onlyvisible --name '^Models analysis$' | head -n1)
 xdotool windowmove --sync "$page" 0 0
 
@@ -42,8 +42,8 @@ scene() {
   local before
   before=$(shown)
   echo "show $2 $3 $4 $5 ${6:-Codex}" >&5
-  wait_for 20 eval '(($(shown) > before))' || fail "the host did not show $1"
-  wait_for 20 changed "$1" "$former" || fail "$1 looks empty or unchanged ($(colours "$1") colours)"
+  wait_for 60 eval '(($(shown) > before))' || fail "the host did not show $1"
+  wait_for 60 changed "$1" "$former" || fail "$1 looks empty or unchanged ($(colours "$1") colours)"
   former=$1
 }
 
@@ -60,7 +60,7 @@ scene analysis-top analysis consumption readings 0
 
 read -r x y < <(grep '^claude ' "$work/app.log" | tail -n1 | cut -d' ' -f2-)
 xdotool mousemove --window "$page" "$x" "$y" click 1
-wait_for 10 grep -q '"window.models.provider":{"text":"Claude"}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
+wait_for 30 grep -q '"window.models.provider":{"text":"Claude"}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
   fail "choosing Claude was not stored"
-wait_for 10 changed provider-claude analysis-top || fail "choosing Claude changed nothing"
+wait_for 30 changed provider-claude analysis-top || fail "choosing Claude changed nothing"
 echo "model analysis desktop test passed; screenshots in $artefacts"

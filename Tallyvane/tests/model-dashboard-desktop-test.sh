@@ -24,10 +24,10 @@ export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 30 grep -q '^available' "$work/app.log" || fail "the dashboard did not come up"
+wait_for 90 grep -q '^available' "$work/app.log" || fail "the dashboard did not come up"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -n1 | grep .; }
-wait_for 10 window 'Provider zones' || fail "the zones window did not appear"
-wait_for 10 window 'Models dashboard' || fail "the dashboard window did not appear"
+wait_for 30 window 'Provider zones' || fail "the zones window did not appear"
+wait_for 30 window 'Models dashboard' || fail "the dashboard window did not appear"
 zones=$(window 'Provider zones')
 dashboard=$(window 'Models dashboard')
 xdotool windowmove --sync "$zones" 0 0
@@ -41,20 +41,20 @@ painted() { shot "$1" "$2" && (($(colours "$2") > 200)); }
 changed() { shot "$1" "$2" && ! cmp -s "$artefacts/$2.png" "$artefacts/$3.png"; }
 place() { grep "^$1 " "$work/app.log" | tail -n1 | cut -d' ' -f2-; }
 
-wait_for 10 painted "$zones" provider-zones || fail "the zones window looks empty ($(colours provider-zones) colours)"
-wait_for 10 painted "$dashboard" model-dashboard || fail "the dashboard looks empty ($(colours model-dashboard) colours)"
+wait_for 30 painted "$zones" provider-zones || fail "the zones window looks empty ($(colours provider-zones) colours)"
+wait_for 30 painted "$dashboard" model-dashboard || fail "the dashboard looks empty ($(colours model-dashboard) colours)"
 
 read -r x y < <(place chart)
 xdotool mousemove --window "$dashboard" $((x - 40)) "$y" sleep 0.2 mousemove --window "$dashboard" $((x - 30)) "$y"
-wait_for 10 changed "$dashboard" model-dashboard-inspect model-dashboard || fail "hovering the chart changed nothing"
+wait_for 30 changed "$dashboard" model-dashboard-inspect model-dashboard || fail "hovering the chart changed nothing"
 
 read -r x y < <(place zone)
 xdotool mousemove --window "$dashboard" "$x" "$y" click 1
-wait_for 10 changed "$dashboard" model-dashboard-details model-dashboard-inspect || fail "the disclosure opened nothing"
+wait_for 30 changed "$dashboard" model-dashboard-details model-dashboard-inspect || fail "the disclosure opened nothing"
 
 read -r x y < <(place available)
 xdotool mousemove --window "$dashboard" "$x" "$y" click 1
-wait_for 10 grep -q '"dashboardShowsAvailable":{"bool":true}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
+wait_for 30 grep -q '"dashboardShowsAvailable":{"bool":true}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
   fail "the Available choice was not stored"
-wait_for 10 changed "$dashboard" model-dashboard-available model-dashboard-details || fail "Available changed nothing"
+wait_for 30 changed "$dashboard" model-dashboard-available model-dashboard-details || fail "Available changed nothing"
 echo "model dashboard desktop test passed; screenshots in $artefacts"

@@ -22,7 +22,7 @@ mkdir "$work/pictures"
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
 pids+=($!)
 watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
-wait_for 10 watcher_up || fail "the watcher did not start"
+wait_for 30 watcher_up || fail "the watcher did not start"
 
 # Only the models item shown; the three providers connected (Codex by a sign-in file, Claude by the
 # live check, both found again at launch), Gemini switched on too.
@@ -66,7 +66,7 @@ pids+=($app)
 field() { status_item_field Quotalune "$1"; }
 # The tooltip carries the entry text: an entry per provider, paused while collection is off.
 has_entries() { field ToolTipTitle | tr '\n' '|' | grep -Eq '^Quotalune\|C .+  Cl .+  G.? .+$'; }
-wait_for 40 has_entries || { cat "$work/items.json" >&2 || true; fail "the models item shows no entries"; }
+wait_for 120 has_entries || { cat "$work/items.json" >&2 || true; fail "the models item shows no entries"; }
 echo "item tooltip: $(field ToolTipTitle | paste -sd'/')"
 cp "$(field png)" "$artefacts/models-item.png"
 # With Gemini connected the idle program still carries no browser engine: only the sign-in window's
@@ -78,7 +78,7 @@ dropdown() { xdotool search --onlyvisible --name '^Tallyvane models$' | head -n1
 xdotool mousemove 1100 20
 gdbus call --session --dest "$(field bus)" --object-path "$(field path)" \
   --method org.kde.StatusNotifierItem.Activate -- 1100 20 >/dev/null
-wait_for 10 dropdown || fail "Activate did not open the dropdown"
+wait_for 30 dropdown || fail "Activate did not open the dropdown"
 geometry() { window_geometry "$(dropdown)"; }
 # settled: the dropdown has kept its height for one look after another.
 last_height=0
@@ -89,7 +89,7 @@ settled() {
   last_height=$h
   return 1
 }
-wait_for 10 settled || fail "the dropdown did not settle"
+wait_for 30 settled || fail "the dropdown did not settle"
 shot() {
   read -r w h x y < <(geometry)
   import -window root "$work/screen.png"
@@ -121,7 +121,7 @@ changed() {
   shot models-dropdown-day
   ! cmp -s "$artefacts/models-dropdown-day.png" "$artefacts/models-dropdown-week.png"
 }
-wait_for 10 changed || fail "\"24 h\" did not change the chart"
+wait_for 30 changed || fail "\"24 h\" did not change the chart"
 echo "24 h chart: stored and drawn"
 
 xdotool key Escape

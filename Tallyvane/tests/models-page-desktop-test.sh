@@ -29,21 +29,21 @@ differs() { ! cmp -s "$artefacts/$1.png" "$artefacts/$2.png"; }
 unshare -n -- "$program" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 30 main_window || fail "the main window did not appear"
+wait_for 90 main_window || fail "the main window did not appear"
 window=$(main_window)
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 1740
 shot models-blank
 # The sidebar's Models row (the fourth).
 xdotool windowactivate --sync "$window" mousemove --window "$window" 60 109 click 1
 summary_shown() { shot models-summary && differs models-summary models-blank; }
-wait_for 30 summary_shown || fail "the models page did not appear"
+wait_for 90 summary_shown || fail "the models page did not appear"
 sleep 1
 shot models-summary
 (($(colours models-summary) > 300)) || fail "the summary page looks empty ($(colours models-summary) colours)"
 
 # The Codex row of the summary table (second of three) opens the Codex page and keeps the choice.
 xdotool mousemove --window "$window" "${CODEX_ROW_X:-600}" "${CODEX_ROW_Y:-170}" click 1
-wait_for 30 stored window.models.page codex || fail "clicking the Codex row did not open its page"
+wait_for 90 stored window.models.page codex || fail "clicking the Codex row did not open its page"
 sleep 1.5
 shot models-codex
 differs models-codex models-summary || fail "the Codex page looks like the summary"

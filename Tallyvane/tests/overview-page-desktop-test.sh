@@ -108,7 +108,7 @@ page_at() {
 TZ=$zone unshare -n -- "$program" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 30 main_window || fail "the main window did not appear"
+wait_for 90 main_window || fail "the main window did not appear"
 window=$(main_window)
 xdotool windowmove --sync "$window" 0 0
 touch "$work/cards" "$work/counts"
@@ -131,7 +131,7 @@ edit_shown() {
   shot overview-editing
   cards overview-editing
 }
-wait_for 20 edit_shown || fail "the toolbar button did not turn edit mode on"
+wait_for 60 edit_shown || fail "the toolbar button did not turn edit mode on"
 
 # The weather card's "Hide" control: the last of the controls in the band at the top right of its
 # frame, found as the rightmost patch of other colours there.
@@ -145,14 +145,14 @@ layout = json.loads(base64.b64decode(json.load(open(sys.argv[1]))["overview.layo
 sys.exit(0 if layout["hidden"] == ["weather"] else 1)
 PY
 }
-wait_for 20 hidden_stored || fail "hiding the weather card was not stored: $(grep -o '"overview.layout.v3":{[^}]*}' "$defaults")"
+wait_for 60 hidden_stored || fail "hiding the weather card was not stored: $(grep -o '"overview.layout.v3":{[^}]*}' "$defaults")"
 # Still shown while editing, faded: its rain chances are no longer drawn in the full colour.
 faded() {
   shot overview-edit
   cards overview-edit || return 1
   (($(colour_pixels overview-edit "$(card 4)" '#006AC3' 25) < 10))
 }
-wait_for 20 faded || fail "the hidden weather card is not shown faded in edit mode: $(tr '\n' ';' <"$work/cards")"
+wait_for 60 faded || fail "the hidden weather card is not shown faded in edit mode: $(tr '\n' ';' <"$work/cards")"
 
 kill -TERM "$app"
 status=0

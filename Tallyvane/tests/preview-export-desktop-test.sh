@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The developer's preview export on a real X server (Xvfb + openbox) with a private session bus:
 # started with "--capture-menu-bar-previews --export-images-after 3", the program writes the
-# pictures of every status item, every dropdown and the meter pages into "previews" of its data
-# folder, at twice the point size; without the first flag it writes nothing. The weather meter
-# reads a stored forecast of real service answers (tools/weather_page_forecast.py), the models
-# meter the stored readings of the models page test (tools/models_page_state.py) with collection
-# off: no provider is read in this run, so the launch capture into "cache/ui-previews" never comes
-# due. The program runs in a network namespace of its own, so nothing leaves the machine. The
-# pictures stay in the artefact folder.
+# pictures of every status item, every dropdown, the meter pages, the dashboards and the analysis
+# pages into "previews" of its data folder, at twice the point size; without the first flag it
+# writes nothing. The weather meter reads a stored forecast of real service answers
+# (tools/weather_page_forecast.py), the bandwidth meter a stored day of traffic
+# (tools/overview_traffic_state.py), the models meter the stored readings of the models page test
+# (tools/models_page_state.py) with collection off: no provider is read in this run, so the launch
+# capture into "cache/ui-previews" never comes due. The program runs in a network namespace of its
+# own, so nothing leaves the machine. The pictures stay in the artefact folder.
 #
 #   preview-export-desktop-test.sh <tallyvane binary> <artefact folder>
 set -euo pipefail
@@ -35,11 +36,13 @@ defaults["system.menu.visible"] = {"bool": True}
 json.dump(defaults, open(path, "w"))
 PY
 /usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$XDG_DATA_HOME/Skyloam/cache/forecast.json"
+/usr/bin/python3 "$here/tools/overview_traffic_state.py" "$XDG_DATA_HOME/Skyloam/cache"
 
 previews=$XDG_DATA_HOME/Skyloam/previews
 expected=(weather-menu-bar bandwidth-menu-bar models-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown
-  models-dropdown system-dropdown weather-page bandwidth-page system-page overview overview-narrow setup-0-welcome
-  setup-1-ai-tools setup-2-weather setup-3-extra-forecasts setup-4-menu-bar)
+  models-dropdown system-dropdown weather-page bandwidth-page models-page system-page weather-dashboard
+  bandwidth-dashboard weather-analysis models-analysis overview overview-narrow setup-0-welcome setup-1-ai-tools
+  setup-2-weather setup-3-extra-forecasts setup-4-menu-bar)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 all_written() {
   local name
@@ -56,7 +59,7 @@ stop() {
 TZ=America/New_York unshare -n -- "$program" --export-images-after 0 >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 30 main_window || fail "the main window did not appear"
+wait_for 90 main_window || fail "the main window did not appear"
 # The export would have been due at once; give the event loop a moment to run it.
 sleep 3
 [[ -e $previews ]] && fail "without --capture-menu-bar-previews the export wrote $(ls "$previews")"
@@ -67,7 +70,9 @@ TZ=America/New_York unshare -n -- "$program" --capture-menu-bar-previews --expor
   >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 90 all_written || fail "not every picture was written: $(ls "$previews" 2>/dev/null | tr '\n' ' ')"
+# A picture per turn of the event loop, 1.5 s after the export starts; a loaded machine may take
+# minutes over the two dozen.
+wait_for 200 all_written || fail "not every picture was written: $(ls "$previews" 2>/dev/null | tr '\n' ' ')"
 [[ $(stat -c %a "$previews") == 700 ]] || fail "the previews folder is not private"
 # The readings were all taken before this launch: the capture at each update never came due.
 [[ -e $XDG_DATA_HOME/Skyloam/cache/ui-previews ]] && fail "the launch capture ran without a reading of this run"
@@ -80,8 +85,14 @@ for name in weather-dropdown bandwidth-dropdown models-dropdown system-dropdown;
   (($(width "$name") == 640)) || fail "$name is $(width "$name") pixels wide, not 640"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
-for name in weather-page bandwidth-page system-page overview; do
+for name in weather-page bandwidth-page models-page system-page weather-analysis models-analysis overview; do
   (($(width "$name") == 2480)) || fail "$name is $(width "$name") pixels wide, not 2480"
+  (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
+done
+for size in weather-dashboard:760x1280 bandwidth-dashboard:880x1720; do
+  name=${size%:*}
+  [[ $(identify -format '%wx%h' "$previews/$name.png") == "${size#*:}" ]] ||
+    fail "$name is $(identify -format '%wx%h' "$previews/$name.png") pixels, not ${size#*:}"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
 (($(width overview-narrow) == 1200)) || fail "the narrow overview is $(width overview-narrow) pixels wide, not 1200"

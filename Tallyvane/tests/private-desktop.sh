@@ -18,34 +18,38 @@ private_buses() {
 CONF
     dbus-daemon --nofork --config-file="$work/$bus.conf" >/dev/null 2>&1 &
     pids+=($!)
-    wait_for 10 test -S "$work/$bus.bus" || return 1
+    wait_for 30 test -S "$work/$bus.bus" || return 1
   done
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus"
   [[ ${1:-} == system ]] || return 0
   export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system.bus"
   /usr/bin/python3 -m dbusmock --system --template logind -l "$work/logind.log" >/dev/null 2>&1 &
   pids+=($!)
-  wait_for 10 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1
+  wait_for 30 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1
 }
 
 # private_display [WIDTHxHEIGHT]: Xvfb at that size (1280 x 800 unless given) with openbox. Both
 # may take long to come up while a parallel test run loads the machine; their logs tell why not.
-# A server that announced its display but takes no client (its socket lost to another server's
-# exit, say) is replaced once by a fresh one.
+# A server listens on an abstract socket, seen only in its own network namespace, and on the
+# socket file /tmp/.X11-unix/X<n>, which is all a program in a namespace of its own can reach.
+# A server that exits unlinks its socket file after it released the display, so a server that
+# took the number just then may have lost its file: it is replaced by a fresh one (up to three
+# times), which is why readiness is checked from a namespace of its own where one can be made.
 private_display() {
-  local attempt server window_manager
-  for attempt in 1 2; do
+  local attempt server window_manager probe=()
+  unshare -n true 2>/dev/null && probe=(unshare -n --)
+  for attempt in 1 2 3; do
     rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
     server=$!
     pids+=($server)
-    wait_for 30 test -s "$work/display" || return 1
+    wait_for 60 test -s "$work/display" || return 1
     export DISPLAY=:$(head -n1 "$work/display")
-    if wait_for 30 xprop -root; then
+    if wait_for 60 "${probe[@]}" xprop -root; then
       openbox --sm-disable >>"$work/openbox.log" 2>&1 &
       window_manager=$!
       pids+=($window_manager)
-      wait_for 30 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" && return 0
+      wait_for 60 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" && return 0
       kill "$window_manager" 2>/dev/null || true
     fi
     echo "attempt $attempt: display $DISPLAY took no window manager" >>"$work/xvfb.log"
@@ -55,17 +59,21 @@ private_display() {
   return 1
 }
 
-# private_work <name>: a fresh private folder $work (under $TMPDIR, else /tmp) for one run and an empty $pids; at exit every
-# daemon in $pids is stopped and the folder removed (kept when KEEP_WORK is set).
+# private_work <name>: a fresh private folder $work (under $TMPDIR, else /tmp) for one run and an
+# empty $pids; at exit every daemon in $pids that still runs is stopped and the folder removed
+# (kept when KEEP_WORK is set).
 private_work() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/tallyvane-$1-XXXXXX")
   pids=()
   trap private_cleanup EXIT
 }
 private_cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # Only children of this shell that still run: the number of one that ended and was waited for
+  # may already be another program's (another test's X server, say) on a busy machine.
+  local pid running
+  running=" $(jobs -pr | tr '\n' ' ') "
+  for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || wait "$pid" 2>/dev/null || true; done
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 

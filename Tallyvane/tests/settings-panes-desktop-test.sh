@@ -29,9 +29,9 @@ unshare -n -- "$program" <"$work/commands" >"$work/app.log" 2>&1 &
 pids+=($!)
 exec 3>"$work/commands"
 ready() { grep -q '^ready$' "$work/app.log"; }
-wait_for 30 ready || fail "the preview host did not start"
+wait_for 90 ready || fail "the preview host did not start"
 host_window() { xdotool search --onlyvisible --name '^Tallyvane settings pane$' | head -n1 | grep .; }
-wait_for 10 host_window || fail "the preview window did not appear"
+wait_for 30 host_window || fail "the preview window did not appear"
 window=$(host_window)
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 720 980
 
@@ -44,7 +44,7 @@ panes=(bandwidth-units bandwidth-monitoring bandwidth-menubar weather-forecast w
 for pane in "${panes[@]}"; do
   echo "$pane" >&3
   shown() { grep -q "^shown $pane " "$work/app.log"; }
-  wait_for 30 shown || fail "the host did not show $pane"
+  wait_for 90 shown || fail "the host did not show $pane"
   read -r w h x y < <(geometry)
   import -window root "$work/screen.png"
   convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$pane.png"

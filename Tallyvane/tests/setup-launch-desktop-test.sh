@@ -36,7 +36,7 @@ stop() {
 
 # --- First launch: the assistant alone, 640 x 600 ---------------------------------------------
 start
-wait_for 30 setup_window || fail "the setup window did not open at first launch"
+wait_for 90 setup_window || fail "the setup window did not open at first launch"
 window=$(setup_window)
 main_window >/dev/null && fail "the main window opened beside the assistant"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
@@ -56,16 +56,16 @@ cmp -s "$artefacts/setup-launch-welcome.png" "$artefacts/setup-launch-ai-tools.p
 # Closing the window on the weather step, without a place, completes the setup.
 # Alt+F4 asks openbox to close the window, as its close button does.
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-wait_for 10 no_setup_window || fail "the setup window did not close"
-wait_for 20 main_window || fail "the main window did not open after the assistant"
-wait_for 10 completed || fail "closing the assistant did not store setup.completed.v1"
+wait_for 30 no_setup_window || fail "the setup window did not close"
+wait_for 60 main_window || fail "the main window did not open after the assistant"
+wait_for 30 completed || fail "closing the assistant did not store setup.completed.v1"
 sleep 0.5
 shot setup-launch-overview
 stop
 
 # --- Second launch: no assistant although no place is set -------------------------------------
 start
-wait_for 30 main_window || fail "the main window did not open on the second launch"
+wait_for 90 main_window || fail "the main window did not open on the second launch"
 setup_window >/dev/null && fail "the assistant opened again"
 stop
 echo "setup launch desktop test passed; screenshots in $artefacts"

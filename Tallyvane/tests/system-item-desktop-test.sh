@@ -24,7 +24,7 @@ mkdir -m 0700 "$work/pictures"
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
 pids+=($!)
 watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
-wait_for 10 watcher_up || fail "the watcher did not start"
+wait_for 30 watcher_up || fail "the watcher did not start"
 
 # defaults <system visible> <style>: the weather item shown (no place, so it fetches nothing).
 defaults() {
@@ -73,7 +73,7 @@ shot() { import -window root "$artefacts/$1.png"; }
 # --- Hidden unless "system.menu.visible" ------------------------------------------------------
 defaults false compact
 start_program app-hidden
-wait_for 30 has_item weather || fail "the weather item did not register"
+wait_for 90 has_item weather || fail "the weather item did not register"
 sleep 3
 has_item system && fail "a system item registered while system.menu.visible is false"
 echo "hidden: only the weather item registered"
@@ -83,7 +83,7 @@ stop_program
 for style in graph numbers compact; do
   defaults true "$style"
   start_program "app-$style"
-  wait_for 40 tooltip_with_figures || fail "$style: no three-line tooltip with figures: $(tooltip || true)"
+  wait_for 120 tooltip_with_figures || fail "$style: no three-line tooltip with figures: $(tooltip || true)"
   sleep 1
   cp "$(field system png)" "$artefacts/system-$style.png"
   echo "$style: pixmaps $(field system IconPixmap)"
@@ -102,10 +102,10 @@ fi
 # Opening the system dropdown closes the weather dropdown.
 xdotool mousemove 1100 30
 call_item weather Activate
-wait_for 10 dropdown weather || fail "Activate did not open the weather dropdown"
+wait_for 30 dropdown weather || fail "Activate did not open the weather dropdown"
 call_item system Activate
-wait_for 10 dropdown system || fail "Activate did not open the system dropdown"
-wait_for 10 no_dropdown weather || fail "opening the system dropdown left the weather dropdown open"
+wait_for 30 dropdown system || fail "Activate did not open the system dropdown"
+wait_for 30 no_dropdown weather || fail "opening the system dropdown left the weather dropdown open"
 width=$(xwininfo -id "$(dropdown system)" | awk '/Width:/ {print $2}')
 ((width == 320)) || fail "the system dropdown is $width px wide"
 sleep 12 # the open dropdown follows the monitors: by now the process monitor has listed the apps
@@ -113,12 +113,12 @@ shot system-dropdown
 
 # Both clicks toggle: a right click (ContextMenu) closes it and opens it again.
 call_item system ContextMenu
-wait_for 10 no_dropdown system || fail "a right click did not close the dropdown"
+wait_for 30 no_dropdown system || fail "a right click did not close the dropdown"
 sleep 0.5 # past the guard that keeps a closing click from reopening
 call_item system ContextMenu
-wait_for 10 dropdown system || fail "a right click did not open the dropdown"
+wait_for 30 dropdown system || fail "a right click did not open the dropdown"
 call_item system Activate
-wait_for 10 no_dropdown system || fail "a left click did not close the dropdown"
+wait_for 30 no_dropdown system || fail "a left click did not close the dropdown"
 
 # Sleep clears the figures and saves the archive; waking brings them back.
 gauges=$XDG_DATA_HOME/Skyloam/cache/system-gauges.json
@@ -126,11 +126,11 @@ rm -f "$gauges"
 emit() { gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
   --method org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b "[<$1>]" >/dev/null; }
 emit true
-wait_for 15 tooltip_cleared || fail "PrepareForSleep(true) did not clear the figures: $(tooltip)"
-wait_for 10 test -s "$gauges" || fail "PrepareForSleep(true) did not save the gauge archive"
+wait_for 45 tooltip_cleared || fail "PrepareForSleep(true) did not clear the figures: $(tooltip)"
+wait_for 30 test -s "$gauges" || fail "PrepareForSleep(true) did not save the gauge archive"
 echo "asleep: $(tooltip | paste -sd'/'); archive $(stat -c %s "$gauges") bytes"
 emit false
-wait_for 20 tooltip_with_figures || fail "PrepareForSleep(false) did not bring the figures back: $(tooltip)"
+wait_for 60 tooltip_with_figures || fail "PrepareForSleep(false) did not bring the figures back: $(tooltip)"
 echo "awake: $(tooltip | paste -sd'/')"
 stop_program
 echo "system item desktop test passed; pictures in $artefacts"

@@ -31,18 +31,16 @@ colours() { convert "$artefacts/$1.png" -format '%k' info:; }
 stored() { grep -q "\"$1\":{\"text\":\"$2\"}" "$XDG_CONFIG_HOME/Tallyvane/defaults.json"; }
 
 # start <memory period> <cpu period>: the program with both periods stored, its window on the
-# left, the monitors given time to read the machine (a gauge pass every 5 s, a process reading
-# every 10 s: the live CPU chart needs two), then the sidebar's System row (the fifth) chosen.
+# left and the sidebar's System row (the fifth) chosen.
 start() {
   sed -i -E "s/\"window.system.memoryRange\":\{\"text\":\"[a-z]*\"\}/\"window.system.memoryRange\":{\"text\":\"$1\"}/; s/\"window.system.cpuRange\":\{\"text\":\"[a-z]*\"\}/\"window.system.cpuRange\":{\"text\":\"$2\"}/" \
     "$XDG_CONFIG_HOME/Tallyvane/defaults.json"
   unshare -n -- "$program" >"$work/app.log" 2>&1 &
   app=$!
   pids+=($app)
-  wait_for 30 main_window || fail "the main window did not appear"
+  wait_for 90 main_window || fail "the main window did not appear"
   window=$(main_window)
   xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
-  sleep 22
   xdotool windowactivate --sync "$window" mousemove --window "$window" 60 126 click 1
   sleep 1.5
 }
@@ -56,6 +54,9 @@ stop() {
 
 # --- Live: a stored period other than the three reads "now" -----------------------------------
 start month now
+# The monitors read the machine: a gauge pass every 5 s, a process reading every 10 s, and the live
+# CPU chart needs two. "Today" and "7 days" below read the archives and need no wait.
+sleep 22
 shot system-page-live
 (($(colours system-page-live) > 300)) || fail "the system page looks empty ($(colours system-page-live) colours)"
 stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"

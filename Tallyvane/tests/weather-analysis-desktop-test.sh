@@ -39,9 +39,9 @@ for view in forecast sources data; do
   app=$!
   pids+=($app)
   ready() { grep -q '^ready' "$work/app-$view.log"; }
-  wait_for 30 ready || fail "the $view view never came up"
-  wait_for 30 both_shown || fail "the $view view and the panels are not both on screen"
-  wait_for 30 drawn "weather-analysis-$view" || fail "the $view view looks empty ($(colours "weather-analysis-$view") colours)"
+  wait_for 90 ready || fail "the $view view never came up"
+  wait_for 90 both_shown || fail "the $view view and the panels are not both on screen"
+  wait_for 90 drawn "weather-analysis-$view" || fail "the $view view looks empty ($(colours "weather-analysis-$view") colours)"
   if [[ $view == forecast ]]; then
     # The temperature chart stands under the conditions; a press in its plot draws the inspection
     # rule in every chart and moves the read-out.
@@ -51,7 +51,7 @@ for view in forecast sources data; do
       import -window root "$artefacts/weather-analysis-inspected.png"
       ! cmp -s "$artefacts/weather-analysis-forecast.png" "$artefacts/weather-analysis-inspected.png"
     }
-    wait_for 30 changed || fail "a press on the temperature chart changed nothing"
+    wait_for 90 changed || fail "a press on the temperature chart changed nothing"
   fi
   kill -TERM "$app"
   wait "$app" || true

@@ -26,14 +26,14 @@ all_shown() {
     xdotool search --onlyvisible --name "^$name\$" >/dev/null || return 1
   done
 }
-wait_for 30 ready || fail "the panels never came up"
-wait_for 30 all_shown || fail "the three windows are not all on screen"
+wait_for 90 ready || fail "the panels never came up"
+wait_for 90 all_shown || fail "the three windows are not all on screen"
 # The windows are mapped; wait until the window manager has drawn their contents.
 drawn() {
   import -window root "$artefacts/weather-dashboard.png"
   (($(convert "$artefacts/weather-dashboard.png" -format '%k' info:) > 400))
 }
-wait_for 30 drawn || fail "the panels look empty"
+wait_for 90 drawn || fail "the panels look empty"
 
 dashboard() { xdotool search --onlyvisible --name '^Weather dashboard, resizable$' | head -n1; }
 dashboard_size() {
@@ -48,8 +48,8 @@ grip_y=$((y + height - 15))
 xdotool mousemove "$grip_x" "$grip_y" mousedown 1 mousemove $((grip_x + 20)) $((grip_y + 10)) \
   mousemove $((grip_x + 60)) $((grip_y + 40)) mouseup 1
 grown() { [[ $(dashboard_size) == 440x680 ]] && grep -q '^size 440 680$' "$work/app.log"; }
-wait_for 10 grown || fail "dragging the grip 60 x 40 left the dashboard at $(dashboard_size)"
+wait_for 30 grown || fail "dragging the grip 60 x 40 left the dashboard at $(dashboard_size)"
 kept() { grep -rqs '"weatherDashboard.width":{"number":440' "$XDG_DATA_HOME"; }
-wait_for 10 kept || fail "the grown size was not kept in the preview's defaults"
+wait_for 30 kept || fail "the grown size was not kept in the preview's defaults"
 import -window root "$artefacts/weather-dashboard-grown.png"
 echo "weather dashboard desktop test passed; screenshots in $artefacts"

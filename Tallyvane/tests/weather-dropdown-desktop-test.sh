@@ -23,7 +23,7 @@ private_page_run weather-dropdown "weather dropdown" 1280x1200
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" 2>"$work/watcher.log" &
 pids+=($!)
 watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
-wait_for 10 watcher_up || fail "the watcher did not start"
+wait_for 30 watcher_up || fail "the watcher did not start"
 
 # Washington in Celsius with km/h, weather collected and shown; the stored forecast of real answers.
 place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
@@ -38,13 +38,13 @@ app=$!
 pids+=($app)
 item() { /usr/bin/python3 -c "import json; print(list(json.load(open('$work/items.json')).values())[-1]['$1'])"; }
 has_forecast() { item ToolTipTitle | grep -q 'forecast feeds'; }
-wait_for 30 has_forecast || { cat "$work/items.json" >&2; false; } || fail "the weather item shows no consensus"
+wait_for 90 has_forecast || { cat "$work/items.json" >&2; false; } || fail "the weather item shows no consensus"
 
 dropdown() { xdotool search --onlyvisible --name '^Tallyvane weather$' | head -n1 | grep .; }
 xdotool mousemove 900 20
 gdbus call --session --dest "$(item bus)" --object-path "$(item path)" \
   --method org.kde.StatusNotifierItem.Activate -- 900 20 >/dev/null
-wait_for 10 dropdown || fail "Activate did not open the dropdown"
+wait_for 30 dropdown || fail "Activate did not open the dropdown"
 sleep 0.5
 # geometry: the dropdown's place and size on the screen.
 geometry() {

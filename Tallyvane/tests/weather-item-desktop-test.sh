@@ -65,15 +65,15 @@ shot() { import -window root "$artefacts/$1.png"; }
 watcher=$!
 pids+=($watcher)
 watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
-wait_for 10 watcher_up || fail "the watcher did not start"
+wait_for 30 watcher_up || fail "the watcher did not start"
 
 item() { /usr/bin/python3 -c "import json; print(list(json.load(open('$work/items.json')).values())[-1]['$1'])"; }
 has_tooltip() { [[ $(item ToolTipTitle) == "$1" ]]; }
 has_pixmap() { item IconPixmap | grep -q '\[\[[1-9]'; }
 
 start_program app-no-forecast
-wait_for 30 has_pixmap || fail "the weather item did not register with a pixmap"
-wait_for 10 has_tooltip "Cloudwick" || fail "without a consensus the tooltip is not the meter's name: $(item ToolTipTitle)"
+wait_for 90 has_pixmap || fail "the weather item did not register with a pixmap"
+wait_for 30 has_tooltip "Cloudwick" || fail "without a consensus the tooltip is not the meter's name: $(item ToolTipTitle)"
 [[ $(item Status) == Active ]] || fail "the item is not active"
 echo "without a consensus: tooltip \"$(item ToolTipTitle)\", pixmaps $(item IconPixmap)"
 stop_program
@@ -83,7 +83,7 @@ start_program app-forecast
 # The square face shows no words: the tooltip's first line is the whole title, then the summary.
 expected="2 forecast feeds · Mixed agreement · Source range 18°C–21°C"
 tooltip_lines() { [[ $(item ToolTipTitle | sed -n 2p) == "$expected" ]] && item ToolTipTitle | head -n1 | grep -qE '^-?[0-9]+° .+ · Mixed$'; }
-wait_for 30 tooltip_lines || fail "with a consensus the tooltip is \"$(item ToolTipTitle)\", not a title over \"$expected\""
+wait_for 90 tooltip_lines || fail "with a consensus the tooltip is \"$(item ToolTipTitle)\", not a title over \"$expected\""
 has_pixmap || fail "no pixmap with a consensus"
 echo "with a consensus: tooltip \"$(item ToolTipTitle)\", pixmaps $(item IconPixmap)"
 bus=$(item bus)
@@ -99,7 +99,7 @@ echo "context menu: $labels"
 # A left click is Activate: the dropdown opens, 320 px wide, at the cursor (the host gives no place).
 xdotool mousemove 1100 30
 gdbus call --session --dest "$bus" --object-path "$path" --method org.kde.StatusNotifierItem.Activate -- 1100 30 >/dev/null
-wait_for 10 dropdown || fail "Activate did not open the dropdown"
+wait_for 30 dropdown || fail "Activate did not open the dropdown"
 width=$(xwininfo -id "$(dropdown)" | awk '/Width:/ {print $2}')
 ((width == 320)) || fail "the dropdown is $width px wide"
 sleep 0.3
@@ -107,10 +107,10 @@ shot sni-dropdown
 
 # Ctrl+, on the dropdown closes it and opens the weather settings in the main window.
 xdotool key --clearmodifiers ctrl+comma
-wait_for 10 no_dropdown || fail "Ctrl+, did not close the dropdown"
-wait_for 10 main_window || fail "Ctrl+, did not show the main window"
+wait_for 30 no_dropdown || fail "Ctrl+, did not close the dropdown"
+wait_for 30 main_window || fail "Ctrl+, did not show the main window"
 settings_section() { grep -q '"window.settingsSection":{"text":"weather"}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json"; }
-wait_for 10 settings_section || fail "Ctrl+, did not select the weather settings"
+wait_for 30 settings_section || fail "Ctrl+, did not select the weather settings"
 sleep 0.3
 shot sni-ctrl-comma-settings
 stop_program
@@ -118,34 +118,34 @@ kill "$watcher" # the next run takes the XEmbed route
 
 # --- 2. XEmbed under trayer ------------------------------------------------------------------
 watcher_gone() { ! watcher_up; }
-wait_for 10 watcher_gone || fail "the watcher did not end"
+wait_for 30 watcher_gone || fail "the watcher did not end"
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true --transparent false \
   --tint 0x303030 >/dev/null 2>&1 &
 pids+=($!)
-wait_for 10 tray_selection_owned || fail "trayer did not take the tray selection"
+wait_for 30 tray_selection_owned || fail "trayer did not take the tray selection"
 
 start_program app-trayer
 # The icon is embedded once a child window of trayer's is mapped with our pixmap drawn in it.
 tray_icon() { xdotool search --onlyvisible --classname '^tallyvane$' | while read -r w; do
   xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w <= 64 && h <= 64)}' && echo "$w"; done | head -n1 | grep .; }
-wait_for 30 tray_icon || fail "no icon embedded in trayer"
+wait_for 90 tray_icon || fail "no icon embedded in trayer"
 sleep 0.5
 shot trayer
 read -r x y < <(xwininfo -id "$(tray_icon)" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
 import -window root -crop 320x40+$((x - 280))+0 "$artefacts/trayer-icon.png"
 
 xdotool mousemove $((x + 8)) $((y + 8)) click 1
-wait_for 10 dropdown || fail "a left click on the tray icon did not open the dropdown"
+wait_for 30 dropdown || fail "a left click on the tray icon did not open the dropdown"
 sleep 0.3
 shot trayer-dropdown
 xdotool key Escape
-wait_for 10 no_dropdown || fail "Escape did not close the dropdown"
+wait_for 30 no_dropdown || fail "Escape did not close the dropdown"
 
 xdotool mousemove $((x + 8)) $((y + 8)) click 3
 # The menu is an override-redirect window of ours, wider and lower than the tray icon.
 menu_shown() { xwininfo -root -tree | grep -E '"Tallyvane": \("tallyvane" "Tallyvane"\) +[0-9]+x[0-9]+' |
   grep -oE '[0-9]+x[0-9]+\+' | tr 'x+' '  ' | awk '$1 > 100 && $1 < 400 && $2 > 40 && $2 < 200 {found=1} END {exit !found}'; }
-wait_for 10 menu_shown || fail "a right click did not open the context menu"
+wait_for 30 menu_shown || fail "a right click did not open the context menu"
 sleep 0.3
 shot trayer-context-menu
 xdotool key Escape

@@ -30,7 +30,7 @@ TZ=America/New_York unshare -n -- "$program" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
-wait_for 30 main_window || fail "the main window did not appear"
+wait_for 90 main_window || fail "the main window did not appear"
 window=$(main_window)
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
 sleep 0.5

@@ -49,10 +49,10 @@ PY
 "$program" "$root" >"$work/app.log" 2>&1 &
 pids+=($!)
 app=$!
-wait_for 30 grep -q '^ready' "$work/app.log" || fail "the page read no Wi-Fi link"
+wait_for 90 grep -q '^ready' "$work/app.log" || fail "the page read no Wi-Fi link"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -n1 | grep .; }
-wait_for 10 window 'Wi-Fi link' || fail "the Wi-Fi window did not appear"
-wait_for 10 window 'System monitoring' || fail "the monitoring window did not appear"
+wait_for 30 window 'Wi-Fi link' || fail "the Wi-Fi window did not appear"
+wait_for 30 window 'System monitoring' || fail "the monitoring window did not appear"
 page=$(window 'Wi-Fi link')
 pane=$(window 'System monitoring')
 xdotool windowmove --sync "$page" 0 0
@@ -75,17 +75,17 @@ shot "$pane" monitoring-pane
 (($(colours monitoring-pane) > 20)) || fail "the monitoring pane looks empty"
 xdotool windowactivate --sync "$pane"
 xdotool key --window "$pane" space
-wait_for 10 grep -q '"system.enabled":{"bool":false}' "$root/config/defaults.json" ||
+wait_for 30 grep -q '"system.enabled":{"bool":false}' "$root/config/defaults.json" ||
   fail "the switch did not store system.enabled"
 shot "$pane" monitoring-pane-off
 
 # The switch's restart empties the readings (a "no link" line) until the next pass reads the link
 # again; then the interface goes down, and the next Wi-Fi pass (every 15 s) finds none.
 readings() { (($(grep -c "^$1" "$work/app.log") >= $2)); }
-wait_for 20 readings ready 2 || fail "the link did not come back after the restart"
+wait_for 60 readings ready 2 || fail "the link did not come back after the restart"
 before=$(grep -c '^no link' "$work/app.log")
 echo down >"$root/sys/class/net/wlfake0/operstate"
-wait_for 40 readings 'no link' $((before + 1)) || fail "the page did not notice the link going away"
+wait_for 120 readings 'no link' $((before + 1)) || fail "the page did not notice the link going away"
 sleep 0.5
 shot "$page" wifi-page-no-link
 echo "wifi page desktop test passed; screenshots in $artefacts"

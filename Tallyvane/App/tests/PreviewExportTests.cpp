@@ -1,8 +1,11 @@
 #include "Tallyvane/App/PreviewExport.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,50 @@ TEST(PreviewExport, WritesEachViewAtTwiceItsSizeUnderTheDarkAppearanceAndRestore
 
     const QImage huge(QString::fromStdString((folder / "huge-page.png").string()));
     EXPECT_EQ(huge.size(), QSize(200, 3'000)) << "4,000 points or more is drawn 1,500 high";
+    std::filesystem::remove_all(folder);
+}
+
+// The export draws one picture per turn of the event loop, so the program answers in between: a
+// timer that fires at every turn sees the folder with the first picture alone.
+TEST(PreviewExport, WritesOnePicturePerTurnOfTheEventLoopAndDeletesItself)
+{
+    const auto folder = makeTemporaryFolder("preview-steps-");
+    const auto written = [&folder] {
+        return int(std::filesystem::exists(folder / "first.png")) + int(std::filesystem::exists(folder / "second.png"));
+    };
+    {
+        PreviewExport direct(folder);
+        direct.add("first", new QLabel(QStringLiteral("first")), 200);
+        direct.add("second", new QLabel(QStringLiteral("second")), 200);
+        EXPECT_TRUE(direct.writeNext());
+        EXPECT_TRUE(std::filesystem::exists(folder / "first.png"));
+        EXPECT_EQ(written(), 1);
+        EXPECT_TRUE(direct.writeNext());
+        EXPECT_EQ(written(), 2);
+        EXPECT_FALSE(direct.writeNext()) << "nothing is left";
+    }
+    std::filesystem::remove(folder / "first.png");
+    std::filesystem::remove(folder / "second.png");
+
+    auto* pictures = new PreviewExport(folder);
+    const QPointer<PreviewExport> alive(pictures);
+    pictures->add("first", new QLabel(QStringLiteral("first")), 200);
+    pictures->add("second", new QLabel(QStringLiteral("second")), 200);
+    std::vector<int> seen;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (seen.empty() || seen.back() != written())
+            seen.push_back(written());
+    });
+    turn.start(0);
+    QEventLoop loop;
+    QObject::connect(pictures, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+    pictures->start();
+    loop.exec();
+    turn.stop();
+    EXPECT_EQ(seen, (std::vector<int> { 0, 1, 2 })) << "each picture in its own turn";
+    EXPECT_TRUE(alive.isNull()) << "the export deletes itself after the last picture";
     std::filesystem::remove_all(folder);
 }
 

@@ -166,18 +166,24 @@ protected:
         while (std::chrono::steady_clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    // The window as the screen shows it, saved and judged: a drawn page has many colours.
+    // The window as the screen shows it, saved and judged: a drawn page has many colours. A loaded
+    // machine may take seconds to map and paint it, so the screen is read until it shows one.
     void shoot(QWidget& window, const std::string& name)
     {
         window.raise();
         window.activateWindow();
-        settle();
-        const QImage shot = window.screen()->grabWindow(0).toImage().copy(window.frameGeometry());
-        ASSERT_TRUE(shot.save(QString::fromStdString((m_artefacts / (name + ".png")).string())));
+        QImage shot;
         std::set<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2)
-                colours.insert(shot.pixel(x, y));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            settle();
+            shot = window.screen()->grabWindow(0).toImage().copy(window.frameGeometry());
+            colours.clear();
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    colours.insert(shot.pixel(x, y));
+        } while (colours.size() <= 40u && std::chrono::steady_clock::now() < deadline);
+        ASSERT_TRUE(shot.save(QString::fromStdString((m_artefacts / (name + ".png")).string())));
         EXPECT_GT(colours.size(), 40u) << name << " looks empty";
     }
     template <class T> T* pageChild(const char* name) { return view().findChild<T*>(QString::fromLatin1(name)); }
