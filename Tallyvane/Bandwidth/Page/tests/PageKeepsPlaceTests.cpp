@@ -148,8 +148,9 @@ TEST_F(BandwidthPageKeepsPlace, TheEventAndSpeedTablesKeepTheirScroll)
         ASSERT_TRUE(table) << name;
         EXPECT_EQ(table->verticalScrollBar()->value(), scroll) << name;
         EXPECT_EQ(made.count(), 0) << name;
-        if (page == std::string("network"))
+        if (page == std::string("network")) {
             EXPECT_GT(table->rowCount(), rows); // the new events are added as rows
+        }
     }
 }
 
