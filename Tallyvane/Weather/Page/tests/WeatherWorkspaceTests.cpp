@@ -160,10 +160,12 @@ TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
         const auto labels = workspace->widget()->findChildren<QLabel*>();
         return std::count_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text().contains(unit); });
     };
-    const auto kilometres = labelsWith("km/h");
-    ASSERT_GT(kilometres, 0);
-    m_store->updateSettings([](WeatherSettings& settings) { settings.windSpeedUnit = WindSpeedUnit::milesPerHour; });
-    EXPECT_LT(labelsWith("km/h"), kilometres); // new units: drawn again
+    const auto other = m_store->settings().windSpeedUnit == WindSpeedUnit::milesPerHour
+        ? std::pair(WindSpeedUnit::kilometersPerHour, "km/h")
+        : std::pair(WindSpeedUnit::milesPerHour, "mph");
+    const auto before = labelsWith(other.second);
+    m_store->updateSettings([&](WeatherSettings& settings) { settings.windSpeedUnit = other.first; });
+    EXPECT_GT(labelsWith(other.second), before); // new units: drawn again
 }
 
 // What the user did on the page stays while forecasts, the busy flag and the minute tick arrive:
