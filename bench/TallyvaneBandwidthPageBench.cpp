@@ -1,5 +1,7 @@
 // The bandwidth page's hot paths: the per-application rows rebuilt every 5 s from the store's
-// minute buckets, and the 30-day volume chart painted at page size.
+// minute buckets, the 30-day volume chart painted at page size, and the page's work when a pass
+// of the per-process sampler arrives.
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -10,6 +12,19 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
 
 #include "Tallyvane/Bandwidth/ActivityBuckets.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRowKeeper.h"
@@ -126,6 +141,105 @@ void BM_PaintThirtyDayVolume(benchmark::State& state)
     state.counters["barPairs"] = double(buckets.size());
 }
 BENCHMARK(BM_PaintThirtyDayVolume)->Unit(benchmark::kMillisecond);
+
+// The page over a central model and its store holding the 200,000 buckets, the last day's archive
+// and 200 events, on screen at page size in a temporary home.
+struct PageStage {
+    std::filesystem::path root = makeTemporaryFolder("tallyvane-bandwidth-page-bench-");
+    ManualLoopClock clock { kNow };
+    AppEvents events;
+    std::unique_ptr<DefaultsStore> defaults;
+    std::unique_ptr<RuntimeJournal> journal;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<BandwidthModel> store;
+    std::unique_ptr<BandwidthAnalysisView> view;
+
+    explicit PageStage(const std::string& range)
+    {
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        const auto cache = root / "data" / "Skyloam" / "cache";
+        std::filesystem::create_directories(cache);
+        AppFiles::writeBytes(nlohmann::json(storeBuckets()).dump(), cache / BandwidthModel::kBucketsFile);
+        std::vector<TrafficBucket> minutes;
+        for (int minute = 0; minute < 1'440; ++minute)
+            minutes.push_back({ kNow - Seconds(86'400.0 - minute * 60.0), 60, 1e6 + minute % 13 * 1e5, 2e5, 60 });
+        AppFiles::writeBytes(
+            nlohmann::json(TrafficArchive(minutes, kNow)).dump(), cache / BandwidthModel::kArchiveFile);
+        std::vector<BandwidthEvent> log;
+        for (int i = 0; i < 200; ++i)
+            log.push_back({ kNow - Seconds(400.0 * i), "Interfaces", fmt::format("event {}", i) });
+        AppFiles::writeBytes(nlohmann::json(log).dump(), cache / BandwidthModel::kEventsFile);
+        defaults = std::make_unique<DefaultsStore>(root / "config" / "defaults.json");
+        defaults->set("window.bandwidth.range", { range });
+        journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
+        model = std::make_unique<AppModel>(AppModelServices {
+            .defaults = *defaults, .journal = *journal, .events = events, .clock = clock, .loopClock = clock });
+        store = std::make_unique<BandwidthModel>(*model,
+            BandwidthModelServices {
+                .clock = clock, .readConnections = [] { return std::vector<NetworkIdentity::Connection> {}; } });
+        view = std::make_unique<BandwidthAnalysisView>(
+            BandwidthAnalysisView::Services { .model = *model, .store = *store, .defaults = *defaults });
+        view->resize(1240, 900);
+        view->show();
+        QApplication::processEvents();
+    }
+    ~PageStage()
+    {
+        view.reset();
+        store.reset();
+        model.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+// One pass of the sampler: 40 processes moved bytes. The store records them and publishes; the
+// page takes the publish in place and the window paints it.
+void newPasses(benchmark::State& state, const std::string& range, const std::string& page)
+{
+    PageStage stage(range);
+    stage.view->setPage(page);
+    QImage image(1240, 900, QImage::Format_ARGB32_Premultiplied);
+    int pass = 0;
+    for (auto _ : state) {
+        ++pass;
+        stage.clock.advance(Seconds(1.0));
+        std::vector<ProcessTraffic> rows;
+        for (int process = 0; process < 40; ++process) {
+            const int id = (pass * 11 + process * 7) % 300;
+            ProcessTraffic row { kNames[id % 15], 1'000 + id };
+            row.receivedInInterval = 2'000 + std::uint64_t(process);
+            row.sentInInterval = 300;
+            rows.push_back(std::move(row));
+        }
+        stage.store->updateApps(rows);
+        QApplication::processEvents();
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        stage.view->render(&painter);
+    }
+    state.counters["buckets"] = double(stage.store->buckets().size());
+}
+
+void BM_NewPassTrafficToday(benchmark::State& state)
+{
+    newPasses(state, "today", "traffic");
+}
+BENCHMARK(BM_NewPassTrafficToday)->Unit(benchmark::kMillisecond);
+
+void BM_NewPassTrafficMonth(benchmark::State& state)
+{
+    newPasses(state, "month", "traffic");
+}
+BENCHMARK(BM_NewPassTrafficMonth)->Unit(benchmark::kMillisecond);
+
+void BM_NewPassNetworkEvents(benchmark::State& state)
+{
+    newPasses(state, "today", "network");
+}
+BENCHMARK(BM_NewPassNetworkEvents)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

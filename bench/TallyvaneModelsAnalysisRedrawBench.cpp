@@ -3,7 +3,8 @@
 // redraw of the page (build, lay out, paint at 1,180 points wide) in the consumption topic and in
 // the compare workspace with and without the reading ledger open, and the rebuild of the retained rows and
 // their series from such a list. Each redraw is measured twice: with nothing changed and at the
-// minute tick; then redraws after a choice, the reading ledger open.
+// minute tick; then redraws after a choice, the reading ledger open; and a new reading arriving.
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include <time.h>
+
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -20,6 +23,7 @@
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
+#include "Tallyvane/Models/UsageRecorder.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "bench/QtBenchmarkMain.h"
 
@@ -210,6 +214,40 @@ void BM_RebuildRetained(benchmark::State& state)
         stage.view->frame().reload(stage.rows);
 }
 BENCHMARK(BM_RebuildRetained)->Unit(benchmark::kMillisecond);
+
+// A new reading arrives: the store hands the page its row list (150,000 rows and one more each
+// time) and the page redraws. The figure is the main thread's CPU time from the hand-over to the
+// painted page, rebuild included wherever it runs; the rebuild on the page's worker is left out.
+void BM_NewReadingArrives(benchmark::State& state)
+{
+    Stage stage;
+    stage.defaults->set("window.models.workspace", { std::string("analysis") });
+    stage.view->setDetailsExpanded(state.range(0) != 0);
+    UsageRecorder::RowList rows(stage.rows.begin(), stage.rows.end());
+    stage.view->redraw();
+    QImage image(1180, 1400, QImage::Format_ARGB32_Premultiplied);
+    const auto threadSeconds = [] {
+        timespec now {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    for (auto _ : state) {
+        stage.clock.advance(Seconds(69));
+        const Date at = stage.clock.now();
+        rows.push_back({ "Codex", "7 days", 50, at, at, at + Seconds(86'400), std::nullopt, true });
+        const auto revision = stage.view->frame().revision();
+        const double start = threadSeconds();
+        stage.view->takeRows(rows);
+        while (stage.view->frame().revision() == revision)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // sleeps until the worker posts
+        QCoreApplication::processEvents(); // the coalesced redraw
+        stage.view->widget()->adjustSize();
+        paint(*stage.view, image);
+        state.SetIterationTime(threadSeconds() - start);
+    }
+    state.counters["rows"] = static_cast<double>(stage.view->frame().retained().size());
+}
+BENCHMARK(BM_NewReadingArrives)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -121,6 +121,21 @@ void BM_LocalUsagePublishScanResult(benchmark::State& state)
 }
 BENCHMARK(BM_LocalUsagePublishScanResult)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The main thread's share of starting a scan over the published 50,000-bucket ledger (the scan
+// starts from a copy of it, which its worker makes).
+void BM_LocalUsageScanStart(benchmark::State& state)
+{
+    UsageStoreFixture fixture;
+    for (auto _ : state) {
+        fixture.store().scan(LocalUsageTool::codex);
+        state.PauseTiming();
+        fixture.awaitWorker();
+        fixture.settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LocalUsageScanStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // A launch with the cached ledger of a granted folder: the main thread's time until the ledger and
 // its index are published (the CPU column; the real time includes what workers do meanwhile).
 void BM_LocalUsageLaunchFromCache(benchmark::State& state)

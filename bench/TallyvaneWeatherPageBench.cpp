@@ -1,5 +1,5 @@
 // The weather page's hot paths: the lanes chart of 240 hours with a hover redraw, the page's
-// minute reload and full redraw, and the forecast CSV of 240 rows.
+// minute reload and redraw, a new set of forecasts arriving, and the forecast CSV of 240 rows.
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -207,7 +207,8 @@ void BM_PageMinuteReload(benchmark::State& state)
 }
 BENCHMARK(BM_PageMinuteReload)->Unit(benchmark::kMillisecond);
 
-// Every section built again from the points, laid out and the visible part painted.
+// A redraw with nothing changed (each section compares what it would show and stays), laid out
+// and the visible part painted.
 void BM_PageFullRedraw(benchmark::State& state)
 {
     Page page;
@@ -220,6 +221,41 @@ void BM_PageFullRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageFullRedraw)->Unit(benchmark::kMillisecond);
+
+// A fetch pass arrives: new forecasts of the three sources (fetched a minute later each time)
+// are published; the page blends them, updates its sections in place and paints.
+void BM_PageNewForecasts(benchmark::State& state)
+{
+    Page page;
+    QImage target(1100, 900, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    auto fetched = forecasts();
+    for (auto _ : state) {
+        page.clock.advance(Seconds(60));
+        for (auto& forecast : fetched)
+            forecast.fetchedAt = page.clock.now();
+        page.model->applyWeatherResult({ .forecasts = fetched }, kBerlin);
+        page.page->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_PageNewForecasts)->Unit(benchmark::kMillisecond);
+
+// The minute tick: the present moves on, the page blends again, updates in place and paints.
+void BM_PageMinuteTick(benchmark::State& state)
+{
+    Page page;
+    QImage target(1100, 900, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    for (auto _ : state) {
+        page.clock.advance(Seconds(60));
+        page.page->reloadPoints();
+        page.page->redraw();
+        page.page->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_PageMinuteTick)->Unit(benchmark::kMillisecond);
 
 // The forecast CSV of 240 rows: rows, text and the atomic write.
 void BM_ForecastCsv240(benchmark::State& state)

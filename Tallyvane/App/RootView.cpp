@@ -48,6 +48,12 @@ std::function<QWidget*(Date, Date)> wifiView(SystemMonitor* system)
     return [system](Date start, Date end) -> QWidget* { return new WiFiAnalysisView(*system, start, end); };
 }
 
+void moveWifiView(QWidget* page, Date start, Date end)
+{
+    if (auto* wifi = qobject_cast<WiFiAnalysisView*>(page))
+        wifi->setPeriod(start, end);
+}
+
 // The settings over the presentation's stores, asking with the desktop's own dialogs.
 SettingsContext settingsContext(AppModel& model, DefaultsStore& defaults, AppEvents& events,
     const SettingsPaneSlots& panes, MeterPresentation& presentation)
@@ -81,7 +87,8 @@ RootView::PageFactory pageFactory(
                 .defaults = defaults,
                 .system = presentation->system(),
                 .events = &events,
-                .wifiView = wifiView(presentation->system()) });
+                .wifiView = wifiView(presentation->system()),
+                .wifiPeriod = moveWifiView });
             publishActions(bandwidth, page);
             return bandwidth;
         }

@@ -20,6 +20,7 @@
 #include "Tallyvane/App/AppDelegate.h"
 #include "Tallyvane/App/AppIcon.h"
 #include "Tallyvane/App/HeadlessModes.h"
+#include "Tallyvane/App/StallWatchdog.h"
 #include "Tallyvane/Model/ContainerMigration.h"
 #include "Tallyvane/Model/ProbeReport.h"
 #include "Tallyvane/Model/RunMode.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     instance.listen();
 
+    // Measurement runs only: none unless TALLYVANE_STALL_LOG names a file.
+    const auto stalls = StallWatchdog::fromEnvironment();
     AppDelegate delegate(*defaults, instance); // the interactive mode gets here only as the first instance
     delegate.launch();
     startup.release();

@@ -87,21 +87,35 @@ AnalysisHeader::AnalysisHeader(const QString& title, const QString& subtitle, QW
 AnalysisMetric::AnalysisMetric(
     const QString& title, const QString& value, const QString& detail, QColor color, QWidget* parent)
     : QWidget(parent)
+    , m_title(styledLabel(title, TextStyle::caption, Tone::secondary, this))
     , m_value(TextStyles::plainLabel(value, this))
     , m_detail(styledLabel(detail, TextStyle::caption2, Tone::secondary, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    layout->addWidget(styledLabel(title, TextStyle::caption, Tone::secondary, this));
+    layout->addWidget(m_title);
     QFont valueFont = TextStyles::font(TextStyle::body, QFont::DemiBold);
     valueFont.setPointSizeF(18 * valueFont.pointSizeF() / 13);
     m_value->setFont(valueFont);
-    TextStyles::applyColor(*m_value, color.isValid() ? color : TextStyles::color(Tone::primary));
     layout->addWidget(m_value);
     layout->addWidget(m_detail);
-    setAccessibleName(QStringList { title, value, detail }.join(QStringLiteral(", ")));
+    TextStyles::applyColor(*m_value, color.isValid() ? color : TextStyles::color(Tone::primary));
+    setFigures(title, value, detail, color);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void AnalysisMetric::setFigures(const QString& title, const QString& value, const QString& detail, QColor color)
+{
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
+    m_value->setText(value);
+    const QColor shown = color.isValid() ? color : TextStyles::color(Tone::primary);
+    if (m_value->palette().color(QPalette::WindowText) != shown)
+        TextStyles::applyColor(*m_value, shown);
+    m_detail->setText(detail);
+    m_detail->setVisible(!detail.isEmpty());
+    setAccessibleName(QStringList { title, value, detail }.join(QStringLiteral(", ")));
 }
 
 AnalysisState::AnalysisState(const QString& text, bool warning, std::function<void()> action, QWidget* parent)

@@ -59,8 +59,11 @@ public:
         QWidget* parent = nullptr);
     QLabel* valueLabel() const { return m_value; }
     QLabel* detailLabel() const { return m_detail; }
+    // Shows other figures in the same tile (a publish updates tiles in place).
+    void setFigures(const QString& title, const QString& value, const QString& detail = {}, QColor color = {});
 
 private:
+    QLabel* m_title;
     QLabel* m_value;
     QLabel* m_detail;
 };

@@ -79,7 +79,8 @@ struct LocalUsageScans {
     struct Request {
         LocalUsageTool tool;
         std::filesystem::path folder;
-        LocalUsageLedger ledger;
+        // The published ledger the scan starts from (none: an empty one), copied on the worker.
+        std::shared_ptr<const LocalUsageLedger> base;
         Date now;
         unsigned threads;
         std::shared_ptr<LocalUsageStore::CacheGate> gate;
@@ -97,8 +98,10 @@ struct LocalUsageScans {
                         shared = std::make_shared<Request>(std::move(request))](
                         std::stop_token stop) -> LocalUsageStore::Published {
             Request& job = *shared;
-            LowPriorityWork::run([&] { scanFolder(job.tool, job.folder, job.ledger, job.now, job.threads, stop); });
-            const nlohmann::json document = job.ledger;
+            LocalUsageLedger ledger = job.base ? *job.base : LocalUsageLedger(job.tool);
+            job.base.reset();
+            LowPriorityWork::run([&] { scanFolder(job.tool, job.folder, ledger, job.now, job.threads, stop); });
+            const nlohmann::json document = ledger;
             const auto file = AppFiles::folder("cache") / LocalUsageStore::cacheFile(job.tool).filename();
             {
                 std::lock_guard lock(job.gate->mutex);
@@ -107,7 +110,7 @@ struct LocalUsageScans {
                 AppFiles::writeJson(document, file);
                 job.gate->written = job.generation;
             }
-            return published(std::move(job.ledger), buildIndex);
+            return published(std::move(ledger), buildIndex);
         };
         auto result = co_await store->m_services.workers.run(guard.stop(), work);
         if (!(store = guard.live()))
@@ -191,7 +194,7 @@ void LocalUsageStore::loadEnded(LocalUsageTool tool, std::optional<Published> ca
 const LocalUsageLedger* LocalUsageStore::ledger(LocalUsageTool tool) const
 {
     const auto found = m_ledgers.find(tool);
-    return found != m_ledgers.end() && !found->second.isEmpty() ? &found->second : nullptr;
+    return found != m_ledgers.end() && !found->second->isEmpty() ? found->second.get() : nullptr;
 }
 
 std::shared_ptr<const LocalUsageHourIndex> LocalUsageStore::hourIndex(LocalUsageTool tool) const
@@ -203,18 +206,16 @@ std::shared_ptr<const LocalUsageHourIndex> LocalUsageStore::hourIndex(LocalUsage
 void LocalUsageStore::publish(LocalUsageTool tool, Published&& published)
 {
     // Swaps, so `published` ends holding what it replaces.
-    if (const auto found = m_ledgers.find(tool); found != m_ledgers.end())
-        std::swap(found->second, published.ledger);
-    else
-        m_ledgers.emplace(tool, std::move(published.ledger));
+    auto& ledger = m_ledgers[tool];
+    auto replaced = std::exchange(ledger, std::make_shared<const LocalUsageLedger>(std::move(published.ledger)));
     auto& index = m_indexes[tool];
     std::swap(index, published.index);
     if (!index)
         m_indexes.erase(tool);
     // The replaced ledger (and the index, unless a page still holds it) is tens of thousands of
     // buckets to free: the writer's thread frees it, as it frees the copies it no longer needs.
-    m_writer.submit(
-        "release-" + std::string(rawValue(tool)), [replaced = std::make_shared<Published>(std::move(published))] {});
+    m_writer.submit("release-" + std::string(rawValue(tool)),
+        [replaced = std::move(replaced), rest = std::make_shared<Published>(std::move(published))] {});
 }
 
 void LocalUsageStore::refresh(double maxAgeSeconds)
@@ -224,8 +225,8 @@ void LocalUsageStore::refresh(double maxAgeSeconds)
         if (!hasFolder(tool))
             continue;
         const auto found = m_ledgers.find(tool);
-        if (found == m_ledgers.end() || !found->second.scannedAt
-            || now - *found->second.scannedAt >= Seconds(maxAgeSeconds))
+        if (found == m_ledgers.end() || !found->second->scannedAt
+            || now - *found->second->scannedAt >= Seconds(maxAgeSeconds))
             scan(tool);
     }
 }
@@ -242,11 +243,12 @@ void LocalUsageStore::scan(LocalUsageTool tool)
     if (!folder)
         return;
     m_scanning.insert(tool);
+    // The scan copies the published ledger on its worker: a ledger of 50,000 buckets takes tens of
+    // milliseconds to copy.
     const auto found = m_ledgers.find(tool);
-    LocalUsageScans::Request request { tool, std::move(*folder),
-        found != m_ledgers.end() ? found->second : LocalUsageLedger(tool), m_services.clock.now(), 1, m_gates[tool],
-        m_gates[tool]->generation };
-    if (request.ledger.files.empty())
+    LocalUsageScans::Request request { tool, std::move(*folder), found != m_ledgers.end() ? found->second : nullptr,
+        m_services.clock.now(), 1, m_gates[tool], m_gates[tool]->generation };
+    if (!request.base || request.base->files.empty())
         request.threads = std::max(1u, m_services.coldScanThreads());
     m_scans[tool].start([this, request = std::move(request)](std::stop_token stop) mutable {
         const auto gate = request.gate;

@@ -67,7 +67,7 @@ public:
     // The real scanner at low priority, on the idle cores for a cold scan.
     static Services standardServices(DefaultsStore& defaults, LoopClock& clock, LoopWorkers& workers);
 
-    const std::map<LocalUsageTool, LocalUsageLedger>& ledgers() const { return m_ledgers; }
+    const std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>>& ledgers() const { return m_ledgers; }
     const std::map<LocalUsageTool, std::string>& folders() const { return m_folders; }
     const std::set<LocalUsageTool>& scanning() const { return m_scanning; }
     // Tools whose cached ledger is still being loaded.
@@ -128,7 +128,8 @@ private:
     void publish(LocalUsageTool tool, Published&& published);
 
     Services m_services;
-    std::map<LocalUsageTool, LocalUsageLedger> m_ledgers;
+    // Shared and never changed: a scan takes its starting ledger without copying it here.
+    std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>> m_ledgers;
     std::map<LocalUsageTool, std::shared_ptr<const LocalUsageHourIndex>> m_indexes;
     std::map<LocalUsageTool, std::string> m_folders;
     std::set<LocalUsageTool> m_scanning;

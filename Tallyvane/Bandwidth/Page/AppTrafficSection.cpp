@@ -150,42 +150,48 @@ void AppTrafficSection::refresh()
 
 void AppTrafficSection::rebuildPanel()
 {
-    delete m_panel;
-    m_panel = nullptr;
     const auto& selected = m_view.selected();
     const auto& all = m_view.activityRows();
     const auto found = std::find_if(
         all.begin(), all.end(), [&](const AppBandwidth& row) { return selected && row.id == *selected; });
-    if (found == all.end())
+    if (found == all.end()) {
+        delete m_panel;
+        m_panel = nullptr;
         return;
-    const AppBandwidth row = *found;
-    m_panel = new QWidget(this);
-    auto* column = PageWidgets::column(m_panel, 8);
-    column->addWidget(
-        PageWidgets::label(row.displayName + " \u00b7 selected range", TextStyle::headline, Tone::primary, m_panel));
-    auto* processes = PageWidgets::label(row.processName, TextStyle::caption, Tone::secondary, m_panel);
-    processes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(processes);
-    auto* chart = new ChartView(m_panel);
-    chart->setCalendar(m_view.services().clock.calendar);
-    chart->setHourCycle(m_view.services().clock.hourCycle);
+    }
+    m_panelRow = *found;
+    if (!m_panel) {
+        m_panel = new QWidget(this);
+        auto* column = PageWidgets::column(m_panel, 8);
+        m_panelTitle = PageWidgets::label("", TextStyle::headline, Tone::primary, m_panel);
+        column->addWidget(m_panelTitle);
+        m_panelProcesses = PageWidgets::label("", TextStyle::caption, Tone::secondary, m_panel);
+        m_panelProcesses->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(m_panelProcesses);
+        m_panelChart = new ChartView(m_panel);
+        m_panelChart->setCalendar(m_view.services().clock.calendar);
+        m_panelChart->setHourCycle(m_view.services().clock.hourCycle);
+        m_panelChart->setFixedHeight(150);
+        column->addWidget(m_panelChart);
+        auto* inspect = new QPushButton(QStringLiteral("Inspect app identity"), m_panel);
+        inspect->setFlat(true);
+        inspect->setCursor(Qt::PointingHandCursor);
+        TextStyles::applyColor(*inspect, systemColor(SystemColor::blue));
+        connect(inspect, &QPushButton::clicked, this, [this] {
+            if (m_view.services().openAppDetail)
+                m_view.services().openAppDetail(m_panelRow);
+            else
+                AppDetailWindow::open(m_view.services().store, m_panelRow);
+        });
+        column->addWidget(inspect, 0, Qt::AlignLeft);
+        m_panelHost->addWidget(m_panel);
+    }
+    const AppBandwidth& row = m_panelRow;
+    m_panelTitle->setText(QString::fromStdString(row.displayName + " \u00b7 selected range"));
+    m_panelProcesses->setText(QString::fromStdString(row.processName));
     const auto& store = m_view.services().store;
-    chart->setContent(TrafficPage::appChart(AppActivityRows::bucketPoints(store.buckets(), store.bucketsInTimeOrder(),
-        row, store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd())));
-    chart->setFixedHeight(150);
-    column->addWidget(chart);
-    auto* inspect = new QPushButton(QStringLiteral("Inspect app identity"), m_panel);
-    inspect->setFlat(true);
-    inspect->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*inspect, systemColor(SystemColor::blue));
-    connect(inspect, &QPushButton::clicked, this, [this, row] {
-        if (m_view.services().openAppDetail)
-            m_view.services().openAppDetail(row);
-        else
-            AppDetailWindow::open(m_view.services().store, row);
-    });
-    column->addWidget(inspect, 0, Qt::AlignLeft);
-    m_panelHost->addWidget(m_panel);
+    m_panelChart->setContent(TrafficPage::appChart(AppActivityRows::bucketPoints(store.buckets(),
+        store.bucketsInTimeOrder(), row, store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd())));
 }
 
 } // namespace tallyvane

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "BandwidthCore/AppBandwidth.h"
+
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -10,6 +12,7 @@ class QVBoxLayout;
 namespace tallyvane {
 
 class BandwidthAnalysisView;
+class ChartView;
 
 // The traffic page's table of the applications traffic was attributed to in the range: search,
 // sortable columns with each row's share of the displayed traffic, and the selected row's
@@ -39,6 +42,10 @@ private:
     QLabel* m_empty;
     QVBoxLayout* m_panelHost;
     QWidget* m_panel = nullptr;
+    QLabel* m_panelTitle = nullptr;
+    QLabel* m_panelProcesses = nullptr;
+    ChartView* m_panelChart = nullptr;
+    AppBandwidth m_panelRow;
     bool m_filling = false;
 };
 

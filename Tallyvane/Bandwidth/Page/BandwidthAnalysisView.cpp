@@ -96,9 +96,10 @@ BandwidthAnalysisView::BandwidthAnalysisView(Services services, QWidget* parent)
         [this] { m_services.model.openSettings("bandwidth"); }, content);
     column->addWidget(m_paused);
 
-    auto* rates = new QWidget(content);
-    m_ratesHost = PageWidgets::column(rates, 0);
-    column->addWidget(new AnalysisSection(QString(), rates, std::nullopt, false, content));
+    m_apps = new AppTrafficSection(*this, this);
+    m_apps->hide();
+    m_rates = new RatesSection(*this, nullptr);
+    column->addWidget(new AnalysisSection(QString(), m_rates, std::nullopt, false, content));
 
     m_pagePicker = new SegmentedPicker(QStringLiteral("Bandwidth view"),
         { { "traffic", "Traffic & apps" }, { "network", "Network & events" }, { "speed", "Speed tests" } }, content);
@@ -110,9 +111,6 @@ BandwidthAnalysisView::BandwidthAnalysisView(Services services, QWidget* parent)
     column->addWidget(pages);
     column->addStretch();
     setWidget(content);
-
-    m_apps = new AppTrafficSection(*this, this);
-    m_apps->hide();
 
     m_timer->setInterval(5'000);
     m_timer->setTimerType(Qt::PreciseTimer);
@@ -133,7 +131,11 @@ BandwidthAnalysisView::BandwidthAnalysisView(Services services, QWidget* parent)
     redraw();
 }
 
-BandwidthAnalysisView::~BandwidthAnalysisView() = default;
+BandwidthAnalysisView::~BandwidthAnalysisView()
+{
+    // The traffic page hands the application table back to this view as it goes.
+    delete m_page;
+}
 
 void BandwidthAnalysisView::reloadState()
 {
@@ -163,6 +165,8 @@ void BandwidthAnalysisView::appear()
 void BandwidthAnalysisView::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
+    m_hidden = false;
+    m_stale = false;
     appear();
     m_timer->start();
 }
@@ -170,6 +174,7 @@ void BandwidthAnalysisView::showEvent(QShowEvent* event)
 void BandwidthAnalysisView::hideEvent(QHideEvent* event)
 {
     QScrollArea::hideEvent(event);
+    m_hidden = true;
     m_timer->stop();
 }
 
@@ -272,6 +277,10 @@ void BandwidthAnalysisView::exportCSV()
 
 void BandwidthAnalysisView::scheduleRedraw()
 {
+    if (m_hidden) {
+        m_stale = true; // the next show redraws
+        return;
+    }
     if (m_redrawQueued)
         return;
     m_redrawQueued = true;
@@ -296,38 +305,26 @@ void BandwidthAnalysisView::redraw()
         m_services.clock.dateShortTime(rangeStart()) + " \u2013 " + m_services.clock.dateShortTime(rangeEnd())));
     m_paused->setVisible(!m_services.model.state().settings.bandwidth.collect);
 
-    while (auto* item = m_ratesHost->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    m_rates->refresh();
+    if (!m_page || m_pageKind != m_state.page) {
+        delete m_page;
+        m_pageKind = m_state.page;
+        m_page = buildPage();
+        m_pageHost->addWidget(m_page);
+    } else {
+        m_page->refresh();
     }
-    m_ratesHost->addWidget(TrafficPage::ratesSection(*this, m_ratesHost->parentWidget()));
-
-    m_apps->setParent(this);
-    m_apps->hide();
-    while (auto* item = m_pageHost->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_pageHost->addWidget(buildPage());
 }
 
-QWidget* BandwidthAnalysisView::buildPage()
+PagePart* BandwidthAnalysisView::buildPage()
 {
     QWidget* host = m_pageHost->parentWidget();
     if (m_state.page == "network")
         return new NetworkPage(
             *this, m_services.wifiView ? m_services.wifiView : [this](Date, Date) { return wifiPlaceholder(); }, host);
     if (m_state.page == "speed")
-        return new AnalysisSection(QStringLiteral("Speed-test history \u00b7 selected range"),
-            SpeedTestPage::build(*this, host), std::nullopt, false, host);
-    auto* traffic = new QWidget(host);
-    auto* column = PageWidgets::column(traffic, 14);
-    column->addWidget(TrafficPage::chartSection(*this, traffic));
-    m_apps->refresh();
-    column->addWidget(
-        new AnalysisSection(QStringLiteral("Attributed application traffic"), m_apps, std::nullopt, false, traffic));
-    m_apps->show();
-    return traffic;
+        return new SpeedTestPage(*this, host);
+    return new TrafficPageView(*this, m_apps, host);
 }
 
 QWidget* BandwidthAnalysisView::wifiPlaceholder()

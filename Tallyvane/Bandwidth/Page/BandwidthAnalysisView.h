@@ -25,6 +25,8 @@ class AppEvents;
 class AppModel;
 class AppTrafficSection;
 class BandwidthModel;
+class PagePart;
+class RatesSection;
 class DefaultsStore;
 class SegmentedPicker;
 class SystemMonitor;
@@ -33,7 +35,8 @@ class SystemMonitor;
 // the rates section and the switch between the traffic, network and speed-test pages. The
 // per-application rows of the range are rebuilt only when the page comes on screen, every 5 s,
 // on a presentation change and when the range changes; every draw derives the rest from them.
-// Main thread only.
+// A draw updates the shown widgets in place; only picking another page makes that page anew.
+// Once hidden, the page does no work until it is shown again. Main thread only.
 class BandwidthAnalysisView : public QScrollArea {
     Q_OBJECT
 public:
@@ -48,6 +51,8 @@ public:
         PageClock clock = {};
         // The Wi-Fi link page for a range; none: a plain placeholder.
         std::function<QWidget*(Date start, Date end)> wifiView = {};
+        // Moves a page `wifiView` made to another range; none: a new range makes the page anew.
+        std::function<void(QWidget* page, Date start, Date end)> wifiPeriod = {};
         // The save panels; none: the desktop's.
         std::optional<AnalysisExport::Panels> panels = {};
         // Shows the app detail window for a row; none: the store's shared detail window.
@@ -91,6 +96,9 @@ public:
     // Draws every section from the current state.
     void redraw();
     AppTrafficSection* appSection() const { return m_apps; }
+    RatesSection* ratesSection() const { return m_rates; }
+    // The traffic, network or speed-test page now shown.
+    PagePart* currentPage() const { return m_page; }
     SegmentedPicker* rangePicker() const { return m_rangePicker; }
     SegmentedPicker* pagePicker() const { return m_pagePicker; }
     QTimer* analysisTimer() const { return m_timer; }
@@ -102,7 +110,7 @@ protected:
 private:
     void reloadState();
     void scheduleRedraw();
-    QWidget* buildPage();
+    PagePart* buildPage();
     QWidget* wifiPlaceholder();
 
     Services m_services;
@@ -114,6 +122,8 @@ private:
     std::vector<AppBandwidth> m_activityRows;
     QTimer* m_timer;
     bool m_redrawQueued = false;
+    bool m_hidden = false;
+    bool m_stale = false;
 
     SegmentedPicker* m_rangePicker;
     QWidget* m_customRow;
@@ -121,9 +131,11 @@ private:
     QDateEdit* m_through;
     QLabel* m_rangeCaption;
     QWidget* m_paused;
-    QVBoxLayout* m_ratesHost;
+    RatesSection* m_rates;
     SegmentedPicker* m_pagePicker;
     QVBoxLayout* m_pageHost;
+    PagePart* m_page = nullptr;
+    std::string m_pageKind;
     AppTrafficSection* m_apps;
 };
 

@@ -22,8 +22,60 @@ InternetAnalysisView::InternetAnalysisView(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
 {
-    PageWidgets::column(this, 0);
-    connect(&m_services.monitor, &SystemMonitor::changed, this, [this] { redraw(); });
+    auto* column = PageWidgets::column(this, 14);
+    m_off = new AnalysisState(
+        QStringLiteral("Response history is off \u00b7 enable recording in Bandwidth settings"), false,
+        [this] { m_services.model.openSettings("bandwidth"); }, this);
+    column->addWidget(m_off);
+
+    auto* statistics = new QWidget;
+    auto* statsColumn = PageWidgets::column(statistics, 8);
+    m_tiles = new MetricGrid(statistics);
+    statsColumn->addWidget(m_tiles);
+    m_summary = PageWidgets::label("", TextStyle::caption, Tone::secondary, statistics);
+    statsColumn->addWidget(m_summary);
+    column->addWidget(
+        new AnalysisSection(QString::fromStdString(fmt::format("HTTPS responses \u00b7 {}", ConnectivityCheck::kHost)),
+            statistics, std::nullopt, true, this));
+
+    auto* history = new QWidget;
+    auto* historyColumn = PageWidgets::column(history, 8);
+    m_chart = new ChartView(history);
+    m_chart->setCalendar(m_services.clock.calendar);
+    m_chart->setHourCycle(m_services.clock.hourCycle);
+    m_chart->setFixedHeight(180);
+    m_chart->setAccessibleName(
+        QStringLiteral("HTTPS response times in milliseconds; vertical dashed lines are failed checks"));
+    historyColumn->addWidget(m_chart);
+    m_inspector = new ReadingTimeInspector(history);
+    m_inspector->setOnSelect([this](Date time) { setInspection(time); });
+    historyColumn->addWidget(m_inspector);
+    m_readout = PageWidgets::label("", TextStyle::caption, Tone::primary, history);
+    m_readout->setObjectName(QStringLiteral("checkReadout"));
+    historyColumn->addWidget(m_readout);
+    m_empty = PageWidgets::label("No checks recorded in this range yet.", TextStyle::body, Tone::secondary, history);
+    historyColumn->addWidget(m_empty);
+    historyColumn->addWidget(PageWidgets::label(
+        "Blue points are completed HTTPS HEAD responses. Orange lines mark failures. DNS, TLS and server time can "
+        "affect these results; a failed target check does not establish that the whole internet is down. Sleep and "
+        "paused intervals create no checks.",
+        TextStyle::caption, Tone::secondary, history));
+    auto* exportButton = new QPushButton(QStringLiteral("Export connection checks CSV"), history);
+    exportButton->setFlat(true);
+    exportButton->setCursor(Qt::PointingHandCursor);
+    TextStyles::applyColor(*exportButton, systemColor(SystemColor::blue));
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportCSV(); });
+    historyColumn->addWidget(exportButton, 0, Qt::AlignLeft);
+    column->addWidget(new AnalysisSection(
+        QStringLiteral("Response history \u00b7 last 24 hours retained"), history, std::nullopt, true, this));
+
+    connect(&m_services.monitor, &SystemMonitor::changed, this, [this] {
+        // Hidden with its page: the next show redraws.
+        if (m_hidden)
+            m_stale = true;
+        else
+            redraw();
+    });
     redraw();
 }
 
@@ -31,6 +83,29 @@ void InternetAnalysisView::setInspection(std::optional<Date> time)
 {
     m_inspection = time;
     redraw();
+}
+
+void InternetAnalysisView::setPeriod(Date start, Date end)
+{
+    if (start == m_services.start && end == m_services.end)
+        return;
+    m_services.start = start;
+    m_services.end = end;
+    redraw();
+}
+
+void InternetAnalysisView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_hidden = false;
+    if (m_stale)
+        redraw();
+}
+
+void InternetAnalysisView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_hidden = true;
 }
 
 void InternetAnalysisView::exportCSV()
@@ -46,72 +121,33 @@ void InternetAnalysisView::save(const std::vector<InternetCheck>& checks)
 
 void InternetAnalysisView::redraw()
 {
-    delete m_content;
-    m_content = new QWidget(this);
-    layout()->addWidget(m_content);
-    auto* column = PageWidgets::column(m_content, 14);
+    m_stale = false;
     const auto checks
         = InternetContent::checksInRange(m_services.monitor.internetChecks(), m_services.start, m_services.end);
-    if (!m_services.monitor.keepResponseHistory())
-        column->addWidget(new AnalysisState(
-            QStringLiteral("Response history is off \u00b7 enable recording in Bandwidth settings"), false,
-            [this] { m_services.model.openSettings("bandwidth"); }, m_content));
+    m_off->setVisible(!m_services.monitor.keepResponseHistory());
 
-    auto* statistics = new QWidget;
-    auto* statsColumn = PageWidgets::column(statistics, 8);
-    std::vector<QWidget*> tiles;
+    std::vector<MetricGrid::Tile> tiles;
     for (const auto& metric : InternetContent::metrics(checks)) {
         const auto* named = MeterChartStyle::byKey(metric.colorKey);
-        tiles.push_back(new AnalysisMetric(QString::fromStdString(metric.title), QString::fromStdString(metric.value),
-            QString::fromStdString(metric.detail), named ? named->resolve() : QColor()));
+        tiles.push_back({ metric.title, metric.value, metric.detail, named ? named->resolve() : QColor() });
     }
-    statsColumn->addWidget(PageWidgets::metricGrid(tiles, statistics));
-    statsColumn->addWidget(PageWidgets::label(
-        InternetContent::summary(checks, m_services.clock), TextStyle::caption, Tone::secondary, statistics));
-    column->addWidget(
-        new AnalysisSection(QString::fromStdString(fmt::format("HTTPS responses \u00b7 {}", ConnectivityCheck::kHost)),
-            statistics, std::nullopt, true, m_content));
+    m_tiles->setTiles(tiles);
+    m_summary->setText(QString::fromStdString(InternetContent::summary(checks, m_services.clock)));
 
-    auto* history = new QWidget;
-    auto* historyColumn = PageWidgets::column(history, 8);
+    m_chart->setVisible(!checks.empty());
+    m_empty->setVisible(checks.empty());
+    std::optional<std::string> line;
+    std::vector<Date> times;
     if (!checks.empty()) {
-        auto* chart = new ChartView(history);
-        chart->setCalendar(m_services.clock.calendar);
-        chart->setHourCycle(m_services.clock.hourCycle);
-        chart->setContent(InternetContent::chart(checks));
-        chart->setFixedHeight(180);
-        chart->setAccessibleName(
-            QStringLiteral("HTTPS response times in milliseconds; vertical dashed lines are failed checks"));
-        historyColumn->addWidget(chart);
-        std::vector<Date> times;
+        m_chart->setContent(InternetContent::chart(checks));
+        times.reserve(checks.size());
         for (const auto& check : checks)
             times.push_back(check.time);
-        auto* inspector = new ReadingTimeInspector(history);
-        inspector->setContent(times, m_inspection, "Connection check inspection time", true);
-        inspector->setOnSelect([this](Date time) { setInspection(time); });
-        historyColumn->addWidget(inspector);
-        if (const auto line = InternetContent::inspectionLine(checks, m_inspection, m_services.clock)) {
-            auto* shown = PageWidgets::label(*line, TextStyle::caption, Tone::primary, history);
-            shown->setObjectName(QStringLiteral("checkReadout"));
-            historyColumn->addWidget(shown);
-        }
-    } else {
-        historyColumn->addWidget(
-            PageWidgets::label("No checks recorded in this range yet.", TextStyle::body, Tone::secondary, history));
+        line = InternetContent::inspectionLine(checks, m_inspection, m_services.clock);
     }
-    historyColumn->addWidget(PageWidgets::label(
-        "Blue points are completed HTTPS HEAD responses. Orange lines mark failures. DNS, TLS and server time can "
-        "affect these results; a failed target check does not establish that the whole internet is down. Sleep and "
-        "paused intervals create no checks.",
-        TextStyle::caption, Tone::secondary, history));
-    auto* exportButton = new QPushButton(QStringLiteral("Export connection checks CSV"), history);
-    exportButton->setFlat(true);
-    exportButton->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*exportButton, systemColor(SystemColor::blue));
-    connect(exportButton, &QPushButton::clicked, this, [this, checks] { save(checks); });
-    historyColumn->addWidget(exportButton, 0, Qt::AlignLeft);
-    column->addWidget(new AnalysisSection(
-        QStringLiteral("Response history \u00b7 last 24 hours retained"), history, std::nullopt, true, m_content));
+    m_inspector->setContent(std::move(times), m_inspection, "Connection check inspection time", true);
+    m_readout->setText(line ? QString::fromStdString(*line) : QString());
+    m_readout->setVisible(line.has_value());
 }
 
 InternetHistorySettings::InternetHistorySettings(SystemMonitor& monitor, QWidget* parent)

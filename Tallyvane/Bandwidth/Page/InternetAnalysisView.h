@@ -10,15 +10,22 @@
 #include "Tallyvane/Kit/AnalysisExport.h"
 
 class QCheckBox;
+class QLabel;
 
 namespace tallyvane {
+
+class AnalysisState;
+class ChartView;
+class MetricGrid;
+class ReadingTimeInspector;
 
 class AppModel;
 class SystemMonitor;
 
 // The internet-check history of a range: statistics, the response-time chart with failures
 // marked, an inspector for single checks and the "Internet-Checks.csv" export. It follows the
-// monitor's changes; its only state is the inspected time. Main thread only.
+// monitor's changes in place (while hidden only once shown again); its only state is the
+// inspected time. Main thread only.
 class InternetAnalysisView : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +42,13 @@ public:
 
     void exportCSV();
     void setInspection(std::optional<Date> time);
+    const std::optional<Date>& inspection() const { return m_inspection; }
+    // The range [start, end] of the checks shown.
+    void setPeriod(Date start, Date end);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void redraw();
@@ -42,7 +56,15 @@ private:
 
     Services m_services;
     std::optional<Date> m_inspection;
-    QWidget* m_content = nullptr;
+    bool m_hidden = false;
+    bool m_stale = false;
+    AnalysisState* m_off;
+    MetricGrid* m_tiles;
+    QLabel* m_summary;
+    ChartView* m_chart;
+    ReadingTimeInspector* m_inspector;
+    QLabel* m_readout;
+    QLabel* m_empty;
 };
 
 // The settings row "Keep internet response history" with its caption, bound to the monitor.

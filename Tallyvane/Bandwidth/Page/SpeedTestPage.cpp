@@ -1,6 +1,7 @@
 #include "Tallyvane/Bandwidth/Page/SpeedTestPage.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -8,43 +9,56 @@
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Bandwidth/Page/NetworkContent.h"
-#include "Tallyvane/Bandwidth/Page/PageWidgets.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Model/AppModel.h"
 
-namespace tallyvane::SpeedTestPage {
+namespace tallyvane {
 
-QWidget* build(BandwidthAnalysisView& view, QWidget* parent)
+SpeedTestPage::SpeedTestPage(BandwidthAnalysisView& view, QWidget* parent)
+    : PagePart(parent)
+    , m_view(view)
 {
-    auto& store = view.services().store;
-    auto* page = new QWidget(parent);
-    auto* column = PageWidgets::column(page, 8);
+    auto* content = new QWidget;
+    auto* column = PageWidgets::column(content, 8);
     auto* row = new QHBoxLayout;
-    const bool running = store.isRunningSpeedTest();
-    auto* run = new QPushButton(running ? QStringLiteral("Testing\u2026") : QStringLiteral("Run speed test"), page);
-    run->setObjectName(QStringLiteral("runSpeedTest"));
-    run->setEnabled(!running && view.services().model.state().settings.bandwidth.collect);
-    QObject::connect(run, &QPushButton::clicked, page, [&store] { store.runSpeedTest(); });
-    row->addWidget(run);
-    row->addWidget(
-        PageWidgets::label("Transfers internet data using speedtest-cli.", TextStyle::caption, Tone::secondary, page));
+    m_run = new QPushButton(content);
+    m_run->setObjectName(QStringLiteral("runSpeedTest"));
+    connect(m_run, &QPushButton::clicked, this, [this] { m_view.services().store.runSpeedTest(); });
+    row->addWidget(m_run);
+    row->addWidget(PageWidgets::label(
+        "Transfers internet data using speedtest-cli.", TextStyle::caption, Tone::secondary, content));
     row->addStretch();
     column->addLayout(row);
-    if (const auto& message = store.speedTestMessage())
-        column->addWidget(PageWidgets::label(*message, TextStyle::caption, Tone::secondary, page));
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& result :
-        NetworkContent::speedTestsInRange(store.speedTests(), view.rangeStart(), view.rangeEnd())) {
-        const auto figures = NetworkContent::speedFigures(result);
-        rows.push_back({ view.services().clock.dateShortTime(result.timestamp), figures[0], figures[1], figures[2] });
-    }
-    auto* table = PageWidgets::table({ "Time", "Down Mbps", "Up Mbps", "Idle response ms" }, rows, 300, 165, page);
-    table->setObjectName(QStringLiteral("speedTable"));
-    column->addWidget(table);
+    m_message = PageWidgets::label("", TextStyle::caption, Tone::secondary, content);
+    column->addWidget(m_message);
+    m_table = PageWidgets::table({ "Time", "Down Mbps", "Up Mbps", "Idle response ms" }, {}, 300, 165, content);
+    m_table->setObjectName(QStringLiteral("speedTable"));
+    column->addWidget(m_table);
     column->addWidget(
         PageWidgets::label("Automatic testing and history retention are in Settings \u2192 Bandwidth. "
                            "These results do not measure ongoing Wi-Fi quality or continuous packet loss.",
-            TextStyle::caption, Tone::secondary, page));
-    return page;
+            TextStyle::caption, Tone::secondary, content));
+    PageWidgets::column(this, 0)->addWidget(new AnalysisSection(
+        QStringLiteral("Speed-test history \u00b7 selected range"), content, std::nullopt, false, this));
+    refresh();
 }
 
-} // namespace tallyvane::SpeedTestPage
+void SpeedTestPage::refresh()
+{
+    auto& store = m_view.services().store;
+    const bool running = store.isRunningSpeedTest();
+    m_run->setText(running ? QStringLiteral("Testing\u2026") : QStringLiteral("Run speed test"));
+    m_run->setEnabled(!running && m_view.services().model.state().settings.bandwidth.collect);
+    const auto& message = store.speedTestMessage();
+    m_message->setText(message ? QString::fromStdString(*message) : QString());
+    m_message->setVisible(message.has_value());
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& result :
+        NetworkContent::speedTestsInRange(store.speedTests(), m_view.rangeStart(), m_view.rangeEnd())) {
+        const auto figures = NetworkContent::speedFigures(result);
+        rows.push_back({ m_view.services().clock.dateShortTime(result.timestamp), figures[0], figures[1], figures[2] });
+    }
+    PageWidgets::fillTable(m_table, rows, 165);
+}
+
+} // namespace tallyvane

@@ -1,15 +1,27 @@
 #pragma once
 
-class QWidget;
+#include "Tallyvane/Bandwidth/Page/PageWidgets.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
 
 namespace tallyvane {
 
 class BandwidthAnalysisView;
 
 // The speed-test page: the button that starts a test, the store's last message and the results of
-// the selected range. Built afresh at every draw.
-namespace SpeedTestPage {
-QWidget* build(BandwidthAnalysisView& view, QWidget* parent);
-} // namespace SpeedTestPage
+// the selected range, updated in place.
+class SpeedTestPage : public PagePart {
+public:
+    SpeedTestPage(BandwidthAnalysisView& view, QWidget* parent);
+    void refresh() override;
+
+private:
+    BandwidthAnalysisView& m_view;
+    QPushButton* m_run;
+    QLabel* m_message;
+    QTableWidget* m_table;
+};
 
 } // namespace tallyvane

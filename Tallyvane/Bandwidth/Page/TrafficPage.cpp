@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
@@ -64,85 +65,138 @@ TrafficContent::Rates rates(BandwidthAnalysisView& view)
         store.currentUploadRate(), state.traffic };
 }
 
-} // namespace
-
-QWidget* ratesSection(BandwidthAnalysisView& view, QWidget* parent)
+QString chartTitle(bool recent)
 {
-    auto* section = new QWidget(parent);
-    auto* column = PageWidgets::column(section, 8);
-    const auto buckets = view.services().store.archive().bucketsInRange(view.rangeStart(), view.rangeEnd());
-    std::vector<QWidget*> tiles;
-    for (const auto& tile : TrafficContent::tiles(rates(view), buckets, view.services().store.settings()))
-        tiles.push_back(new AnalysisMetric(QString::fromStdString(tile.title), QString::fromStdString(tile.value),
-            QString(), tileColor(tile.colorKey)));
-    column->addWidget(PageWidgets::metricGrid(tiles, section));
-    column->addWidget(
-        PageWidgets::label(TrafficContent::ratesCaption(buckets), TextStyle::caption, Tone::secondary, section));
-    column->addWidget(new ReadingNotes(PageWidgets::label(
-        TrafficContent::coverageNote(buckets, view.services().clock), TextStyle::caption, Tone::secondary, nullptr)));
-    return section;
+    return recent ? QStringLiteral("Traffic rate \u00b7 recent hour")
+                  : QStringLiteral("Measured volume \u00b7 retained buckets");
 }
 
-QWidget* chartSection(BandwidthAnalysisView& view, QWidget* parent)
-{
-    const bool recent = view.state().range == "recent";
-    const auto& services = view.services();
-    const auto settings = services.store.settings();
-    const auto& history = services.model.state().history.samples();
-    const Date start = view.rangeStart();
-    const Date end = view.rangeEnd();
-    const double gap = TrafficContent::gapLimit(settings);
+} // namespace
 
+} // namespace tallyvane::TrafficPage
+
+namespace tallyvane {
+
+RatesSection::RatesSection(BandwidthAnalysisView& view, QWidget* parent)
+    : PagePart(parent)
+    , m_view(view)
+    , m_tiles(new MetricGrid(this))
+    , m_caption(PageWidgets::label("", TextStyle::caption, Tone::secondary, this))
+    , m_coverage(PageWidgets::label("", TextStyle::caption, Tone::secondary, nullptr))
+    , m_notes(new ReadingNotes(m_coverage, QStringLiteral("About these readings"), this))
+{
+    auto* column = PageWidgets::column(this, 8);
+    column->addWidget(m_tiles);
+    column->addWidget(m_caption);
+    column->addWidget(m_notes);
+    refresh();
+}
+
+void RatesSection::refresh()
+{
+    const auto& store = m_view.services().store;
+    const auto buckets = store.archive().bucketsInRange(m_view.rangeStart(), m_view.rangeEnd());
+    std::vector<MetricGrid::Tile> tiles;
+    for (const auto& tile : TrafficContent::tiles(TrafficPage::rates(m_view), buckets, store.settings()))
+        tiles.push_back({ tile.title, tile.value, {}, TrafficPage::tileColor(tile.colorKey) });
+    m_tiles->setTiles(tiles);
+    m_caption->setText(QString::fromStdString(TrafficContent::ratesCaption(buckets)));
+    m_coverage->setText(QString::fromStdString(TrafficContent::coverageNote(buckets, m_view.services().clock)));
+}
+
+TrafficPageView::TrafficPageView(BandwidthAnalysisView& view, AppTrafficSection* apps, QWidget* parent)
+    : PagePart(parent)
+    , m_view(view)
+    , m_apps(apps)
+{
     auto* content = new QWidget;
     auto* column = PageWidgets::column(content, 8);
-    auto* chart = new ChartView(content);
-    chart->setCalendar(services.clock.calendar);
-    chart->setHourCycle(services.clock.hourCycle);
-    new InspectionClicks(chart, view);
+    m_chart = new ChartView(content);
+    m_chart->setCalendar(view.services().clock.calendar);
+    m_chart->setHourCycle(view.services().clock.hourCycle);
+    new TrafficPage::InspectionClicks(m_chart, view);
+    column->addWidget(m_chart);
+    m_inspector = new ReadingTimeInspector(content);
+    m_inspector->setOnSelect([&view](Date time) { view.setInspection(time); });
+    column->addWidget(m_inspector);
+    m_readout = PageWidgets::label("", TextStyle::caption, Tone::primary, content);
+    m_readout->setObjectName(QStringLiteral("trafficReadout"));
+    column->addWidget(m_readout);
+    m_caption = PageWidgets::label("", TextStyle::caption, Tone::secondary, content);
+    column->addWidget(m_caption);
+    m_notes = new ReadingNotes(PageWidgets::label("Aggregate history retains 24 hours of minute intervals, "
+                                                  "then hourly totals. Longer ranges fill as this version "
+                                                  "records data.",
+        TextStyle::caption, Tone::secondary, nullptr));
+    column->addWidget(m_notes);
+
+    auto* page = PageWidgets::column(this, 14);
+    m_section = new AnalysisSection(
+        TrafficPage::chartTitle(view.state().range == "recent"), content, std::nullopt, false, this);
+    page->addWidget(m_section);
+    m_apps->refresh();
+    page->addWidget(
+        new AnalysisSection(QStringLiteral("Attributed application traffic"), m_apps, std::nullopt, false, this));
+    m_apps->show();
+    refresh();
+}
+
+TrafficPageView::~TrafficPageView()
+{
+    // The application table outlives this page: its search field keeps the text and the focus.
+    m_apps->hide();
+    m_apps->setParent(&m_view);
+}
+
+void TrafficPageView::refresh()
+{
+    const bool recent = m_view.state().range == "recent";
+    const auto& services = m_view.services();
+    const auto settings = services.store.settings();
+    const auto& history = services.model.state().history.samples();
+    const Date start = m_view.rangeStart();
+    const Date end = m_view.rangeEnd();
+    const double gap = TrafficContent::gapLimit(settings);
+    const auto& inspection = m_view.inspection();
+
     std::vector<Date> times;
     std::optional<std::string> readout;
     if (recent) {
         const auto points = TrafficContent::plotPoints(history, start, end, gap);
-        chart->setContent(TrafficContent::rateChart(points, settings, start, end, view.inspection()));
-        chart->setFixedHeight(220);
+        m_chart->setContent(TrafficContent::rateChart(points, settings, start, end, inspection));
+        m_chart->setFixedHeight(220);
+        m_chart->setAccessibleName(QString());
+        times.reserve(points.size());
         for (const auto& point : points)
             times.push_back(point.sample.time);
-        if (view.inspection())
+        if (inspection)
             readout = TrafficContent::sampleReadout(
-                history, *view.inspection(), gap, services.model.state().traffic.has_value(), settings, services.clock);
+                history, *inspection, gap, services.model.state().traffic.has_value(), settings, services.clock);
     } else {
         const auto buckets = services.store.archive().bucketsInRange(start, end);
-        chart->setContent(TrafficContent::volumeChart(buckets, start, end, view.inspection()));
-        chart->setFixedHeight(200);
-        chart->setAccessibleName(
+        m_chart->setContent(TrafficContent::volumeChart(buckets, start, end, inspection));
+        m_chart->setFixedHeight(200);
+        m_chart->setAccessibleName(
             QStringLiteral("Measured download and upload volume in megabytes per retained interval"));
+        times.reserve(buckets.size());
         for (const auto& bucket : buckets)
             times.push_back(bucket.start);
-        if (view.inspection())
-            readout = TrafficContent::bucketReadout(buckets, *view.inspection(), settings, services.clock);
+        if (inspection)
+            readout = TrafficContent::bucketReadout(buckets, *inspection, settings, services.clock);
     }
-    column->addWidget(chart);
-    auto* inspector = new ReadingTimeInspector(content);
-    inspector->setContent(times, view.inspection(), "Traffic history inspection time", true);
-    inspector->setOnSelect([&view](Date time) { view.setInspection(time); });
-    column->addWidget(inspector);
-    if (readout) {
-        auto* line = PageWidgets::label(*readout, TextStyle::caption, Tone::primary, content);
-        line->setObjectName(QStringLiteral("trafficReadout"));
-        column->addWidget(line);
-    }
-    column->addWidget(
-        PageWidgets::label(recent ? "Solid: download \u00b7 dashed: upload. Gaps indicate no reading."
-                                  : "Left bar: download \u00b7 right bar: upload. Gaps are not zero usage.",
-            TextStyle::caption, Tone::secondary, content));
-    column->addWidget(new ReadingNotes(PageWidgets::label("Aggregate history retains 24 hours of minute intervals, "
-                                                          "then hourly totals. Longer ranges fill as this version "
-                                                          "records data.",
-        TextStyle::caption, Tone::secondary, nullptr)));
-    return new AnalysisSection(recent ? QStringLiteral("Traffic rate \u00b7 recent hour")
-                                      : QStringLiteral("Measured volume \u00b7 retained buckets"),
-        content, std::nullopt, false, parent);
+    m_inspector->setContent(std::move(times), inspection, "Traffic history inspection time", true);
+    m_readout->setText(readout ? QString::fromStdString(*readout) : QString());
+    m_readout->setVisible(readout.has_value());
+    m_caption->setText(recent
+            ? QStringLiteral("Solid: download \u00b7 dashed: upload. Gaps indicate no reading.")
+            : QStringLiteral("Left bar: download \u00b7 right bar: upload. Gaps are not zero usage."));
+    m_section->titleLabel()->setText(TrafficPage::chartTitle(recent));
+    m_apps->refresh();
 }
+
+} // namespace tallyvane
+
+namespace tallyvane::TrafficPage {
 
 ChartContent appChart(const std::vector<AppActivityRows::BucketPoint>& points)
 {

@@ -31,27 +31,57 @@ void ModelAnalysisFrame::reload(const std::vector<QuotaObservation>& rows)
     retain(rows);
 }
 
-template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
+template <typename Rows> void ModelAnalysisFrame::keep(const Rows& rows, std::pair<Date, Date> range, Rebuilt& into)
 {
-    ++m_revision;
-    m_now = m_services.clock.now();
-    const auto [from, to] = domain();
-    m_retained.clear();
-    m_rowsOfProvider.clear();
-    m_everyRow.reset();
-    m_retained.reserve(rows.size());
+    const auto [from, to] = range;
+    into.retained.clear();
+    into.retained.reserve(rows.size());
     for (const auto& row : rows) {
         const Date time = row.time();
         if (time >= from && time <= to)
-            m_retained.push_back(row);
+            into.retained.push_back(row);
     }
     // A short day range keeps a small part of the rows: the room for all of them goes back.
-    if (m_retained.capacity() > 2 * m_retained.size())
-        m_retained.shrink_to_fit();
-    m_seriesGap = gapTolerance();
-    m_series.clear();
-    for (auto& built : ModelAllowanceSeries::build(m_retained, m_seriesGap))
-        m_series.push_back(std::make_shared<const ModelAllowanceSeries>(std::move(built)));
+    if (into.retained.capacity() > 2 * into.retained.size())
+        into.retained.shrink_to_fit();
+    into.series.clear();
+    for (auto& built : ModelAllowanceSeries::build(into.retained, into.gap))
+        into.series.push_back(std::make_shared<const ModelAllowanceSeries>(std::move(built)));
+}
+
+template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
+{
+    m_now = m_services.clock.now();
+    Rebuilt rebuilt { m_revision, m_now, gapTolerance(), {}, {} };
+    rebuilt.retained.swap(m_retained); // its room is used again
+    keep(rows, domain(), rebuilt);
+    adopt(rebuilt);
+}
+
+std::function<ModelAnalysisFrame::Rebuilt()> ModelAnalysisFrame::rebuildJob(UsageRecorder::RowList rows) const
+{
+    const Date now = m_services.clock.now();
+    const int days = std::max(0, m_settings.days());
+    const std::pair range(now - Seconds(days * kDaySeconds), now);
+    return [rows = std::move(rows), range, base = m_revision, now, gap = gapTolerance()] {
+        Rebuilt rebuilt { base, now, gap, {}, {} };
+        keep(rows, range, rebuilt);
+        return rebuilt;
+    };
+}
+
+bool ModelAnalysisFrame::adopt(Rebuilt& rebuilt)
+{
+    if (rebuilt.base != m_revision)
+        return false;
+    ++m_revision;
+    m_now = rebuilt.now;
+    m_seriesGap = rebuilt.gap;
+    m_retained.swap(rebuilt.retained);
+    m_series.swap(rebuilt.series);
+    m_rowsOfProvider.clear();
+    m_everyRow.reset();
+    return true;
 }
 
 void ModelAnalysisFrame::chooseDays(int days)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "Tallyvane/Models/Analysis/ModelAnalysisSettings.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
+#include "Tallyvane/Models/UsageRecorder.h"
 
 namespace tallyvane {
 
@@ -50,6 +52,20 @@ public:
     // Keeps the rows of the day range as of the clock's time and builds their series.
     void reload();
     void reload(const std::vector<QuotaObservation>& rows);
+    // The same rebuild in two steps, so the work can run on another thread: `rebuildJob` takes a
+    // copy of the store's rows (shared chunks: a pointer per 512 rows) with the range and gap
+    // as of now, the job returns the kept rows and their series and touches nothing else, and
+    // `adopt` puts them in place on this thread. A rebuild here after the job was made wins:
+    // `adopt` then refuses the job's result (false). What it replaced is left in `rebuilt`.
+    struct Rebuilt {
+        std::uint64_t base = 0; // the revision the job was made at
+        Date now;
+        double gap = 0;
+        std::vector<QuotaObservation> retained;
+        std::vector<std::shared_ptr<const ModelAllowanceSeries>> series;
+    };
+    std::function<Rebuilt()> rebuildJob(UsageRecorder::RowList rows) const;
+    bool adopt(Rebuilt& rebuilt);
     // The minute timer: moves `now` only.
     void tick(Date firing) { m_now = firing; }
     // Picker changes with the effects they carry.
@@ -92,6 +108,7 @@ public:
 private:
     // Keeps the rows of the day range (the store's list or a vector) and builds their series.
     template <typename Rows> void retain(const Rows& rows);
+    template <typename Rows> static void keep(const Rows& rows, std::pair<Date, Date> range, Rebuilt& into);
 
     Services m_services;
     ModelAnalysisSettings m_settings;

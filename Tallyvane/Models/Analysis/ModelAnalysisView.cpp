@@ -61,19 +61,51 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
     m_minute->setTimerType(Qt::PreciseTimer);
     connect(m_minute, &QTimer::timeout, this, &ModelAnalysisView::tick);
     m_minute->start();
-    connect(&m_services.store, &UsageStore::detailedChanged, this, [this] {
-        m_frame.reload();
-        // The open ledger points into the rows just replaced: it takes the new ones now, before
-        // anything paints it, and not at the redraw.
-        refillLedger();
-        dataChanged();
-        emit actionsChanged();
-    });
+    connect(&m_services.store, &UsageStore::detailedChanged, this, [this] { takeRows(m_services.store.detailed()); });
     connect(&m_services.store, &UsageStore::changed, this, [this] {
         dataChanged();
         emit actionsChanged();
     });
     connect(&m_services.model.journal(), &RuntimeJournal::refreshesChanged, this, &ModelAnalysisView::dataChanged);
+}
+
+void ModelAnalysisView::takeRows(UsageRecorder::RowList rows)
+{
+    if (m_rebuilding) {
+        m_rowsWaiting = std::move(rows);
+        return;
+    }
+    if (rows.size() <= kRowsKeptAtOnce) {
+        m_frame.reload();
+        rowsTaken();
+        return;
+    }
+    m_rebuilding = true;
+    m_rebuilds.start([this, job = m_frame.rebuildJob(std::move(rows))] {
+        auto rebuilt = std::make_shared<ModelAnalysisFrame::Rebuilt>(job());
+        QMetaObject::invokeMethod(
+            this,
+            [this, rebuilt] {
+                m_rebuilding = false;
+                // Refused when a choice rebuilt the rows meanwhile: those are newer.
+                if (m_frame.adopt(*rebuilt))
+                    rowsTaken();
+                // What was replaced is freed on the worker.
+                m_rebuilds.start([replaced = std::make_shared<ModelAnalysisFrame::Rebuilt>(std::move(*rebuilt))] {});
+                if (auto waiting = std::exchange(m_rowsWaiting, std::nullopt))
+                    takeRows(std::move(*waiting));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ModelAnalysisView::rowsTaken()
+{
+    // The open ledger points into the rows just replaced: it takes the new ones now, before
+    // anything paints it, and not at the redraw.
+    refillLedger();
+    dataChanged();
+    emit actionsChanged();
 }
 
 void ModelAnalysisView::dataChanged()

@@ -12,6 +12,7 @@
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Model/LoopWorkerThread.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
 #include "Tallyvane/Models/Analysis/InspectorContent.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
@@ -50,6 +51,11 @@ public:
     explicit ModelAnalysisView(Services services, QWidget* parent = nullptr);
 
     ModelAnalysisFrame& frame() { return m_frame; }
+    // New rows from the store (a reading was recorded): kept at once when they are few; many are
+    // sifted and their series built on the page's worker, and swapped in once ready, so the main
+    // thread only copies the list's chunk pointers and redraws.
+    void takeRows(UsageRecorder::RowList rows);
+    static constexpr std::size_t kRowsKeptAtOnce = 10'000;
     MeterPageActions actions() const;
     void exportCSV();
     // Steps of the page's life, public for tests and benchmarks.
@@ -120,6 +126,7 @@ private:
     // What the ledger's rows are taken from.
     PartInputs ledgerSource() const;
     void dataChanged();
+    void rowsTaken();
     void scheduleRedraw();
     void redrawInspector();
     QWidget* header();
@@ -166,6 +173,11 @@ private:
     QWidget* m_inspector = nullptr;
     QVBoxLayout* m_inspectorColumn = nullptr;
     InspectorContent m_inspectorContent; // what m_inspector shows
+    // Rows waiting for the worker while it rebuilds (the newest only).
+    std::optional<UsageRecorder::RowList> m_rowsWaiting;
+    bool m_rebuilding = false;
+    // Last: stopped (and its running rebuild waited for) before the rest goes.
+    LoopWorkerThread m_rebuilds;
 };
 
 } // namespace tallyvane

@@ -319,7 +319,7 @@ TEST_F(LocalUsageStoreTest, ANewFolderStartsFromAnEmptyLedger)
     store.grantFolder(kClaude, empty);
     ASSERT_TRUE(scansDone());
     ASSERT_TRUE(store.ledgers().contains(kClaude));
-    EXPECT_TRUE(store.ledgers().at(kClaude).scannedAt);
+    EXPECT_TRUE(store.ledgers().at(kClaude)->scannedAt);
     EXPECT_EQ(store.ledger(kClaude), nullptr);
 }
 

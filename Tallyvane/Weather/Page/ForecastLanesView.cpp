@@ -8,6 +8,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 
 namespace tallyvane {
@@ -49,8 +50,10 @@ private:
 ForecastLanesView::ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo, QWidget* parent)
     : QWidget(parent)
     , m_chart(std::move(chart))
+    , m_memo(memo)
     , m_chartView(new ChartView(this))
     , m_readout(new QLabel(QStringLiteral(" "), this))
+    , m_legend(new QWidget(this))
 {
     m_chartView->setCalendar(m_chart.context.calendar);
     m_chartView->setHourCycle(m_chart.context.hourCycle);
@@ -58,27 +61,49 @@ ForecastLanesView::ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo
     m_chartView->setContent(ForecastLanesContent::content(m_chart, memo));
     m_chartView->setAccessibleName(QStringLiteral("Forecast lanes for temperature, rain, wind and UV"));
     TextStyles::apply(*m_readout, TextStyle::caption);
-
-    auto* legend = new QHBoxLayout;
+    auto* legend = new QHBoxLayout(m_legend);
+    legend->setContentsMargins(0, 0, 0, 0);
     legend->setSpacing(14);
-    for (const auto& item : ForecastLanesContent::legend(m_chart)) {
-        auto* entry = new QHBoxLayout;
-        entry->setSpacing(5);
-        entry->addWidget(new LegendSwatch(item, this));
-        auto* text = new QLabel(QString::fromStdString(item.text), this);
-        TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
-        entry->addWidget(text);
-        legend->addLayout(entry);
-    }
-    legend->addStretch();
+    fillLegend();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(m_chartView);
     column->addWidget(m_readout);
-    column->addLayout(legend);
+    column->addWidget(m_legend);
     connect(m_chartView, &ChartView::readoutChanged, this, &ForecastLanesView::followPointer);
+}
+
+void ForecastLanesView::setChart(WeatherForecastChart chart)
+{
+    m_chart = std::move(chart);
+    m_chartView->setCalendar(m_chart.context.calendar);
+    m_chartView->setHourCycle(m_chart.context.hourCycle);
+    m_chartView->setContent(ForecastLanesContent::content(m_chart, m_memo));
+    fillLegend();
+    followPointer();
+}
+
+void ForecastLanesView::fillLegend()
+{
+    auto items = ForecastLanesContent::legend(m_chart);
+    if (items == m_legendItems && !items.empty())
+        return;
+    m_legendItems = std::move(items);
+    const auto& shown = m_legendItems;
+    auto* legend = static_cast<QHBoxLayout*>(m_legend->layout());
+    clearLayout(legend);
+    for (const auto& item : shown) {
+        auto* entry = new QHBoxLayout;
+        entry->setSpacing(5);
+        entry->addWidget(new LegendSwatch(item, m_legend));
+        auto* text = new QLabel(QString::fromStdString(item.text), m_legend);
+        TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
+        entry->addWidget(text);
+        legend->addLayout(entry);
+    }
+    legend->addStretch();
 }
 
 void ForecastLanesView::followPointer()

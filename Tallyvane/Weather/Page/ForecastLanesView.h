@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 #include "Tallyvane/Weather/Page/WeatherForecastChart.h"
 
 class QLabel;
@@ -17,6 +18,8 @@ class ForecastLanesView : public QWidget {
     Q_OBJECT
 public:
     ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo, QWidget* parent = nullptr);
+    // New lanes in the same widget: the read-out follows the pointer where it stands.
+    void setChart(WeatherForecastChart chart);
 
     ChartView* chartView() const { return m_chartView; }
     QLabel* readoutLabel() const { return m_readout; }
@@ -24,10 +27,14 @@ public:
 
 private:
     void followPointer();
+    void fillLegend();
 
     WeatherForecastChart m_chart;
+    SolarMemo& m_memo;
     ChartView* m_chartView;
     QLabel* m_readout;
+    QWidget* m_legend;
+    std::vector<ForecastLanesContent::LegendItem> m_legendItems;
 };
 
 } // namespace tallyvane

@@ -22,7 +22,9 @@ WeatherPageRefresh::WeatherPageRefresh(AppModel& model, WeatherStore& store, std
         reload();
         redraw();
     });
-    connect(&m_model, &AppModel::changed, this, [reload, redraw, redrawFields](AppModelField field) {
+    connect(&m_model, &AppModel::changed, this, [this, reload, redraw, redrawFields](AppModelField field) {
+        if (m_hidden)
+            return;
         if (field == AppModelField::forecasts) {
             reload();
             redraw();
@@ -31,6 +33,8 @@ WeatherPageRefresh::WeatherPageRefresh(AppModel& model, WeatherStore& store, std
         }
     });
     connect(&m_store, &WeatherStore::changed, this, [this, redraw] {
+        if (m_hidden)
+            return;
         const auto settings = m_store.settings();
         if (std::pair(settings.temperatureUnit, settings.windSpeedUnit) != m_units)
             redraw();
@@ -39,11 +43,13 @@ WeatherPageRefresh::WeatherPageRefresh(AppModel& model, WeatherStore& store, std
 
 void WeatherPageRefresh::start()
 {
+    m_hidden = false;
     m_minute->start();
 }
 
 void WeatherPageRefresh::stop()
 {
+    m_hidden = true;
     m_minute->stop();
 }
 

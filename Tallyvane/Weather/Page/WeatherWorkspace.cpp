@@ -1,5 +1,6 @@
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/Page/ForecastCsv.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
@@ -98,6 +100,7 @@ QWidget* segmented(const std::vector<std::pair<std::string, std::string>>& choic
     auto* group = new QButtonGroup(box);
     for (const auto& [tag, title] : choices) {
         auto* button = new QPushButton(q(title), box);
+        button->setObjectName(QStringLiteral("choice.") + q(tag));
         button->setCheckable(true);
         button->setChecked(tag == chosen);
         TextStyles::apply(*button, TextStyle::caption);
@@ -122,6 +125,22 @@ QWidget* linkButton(const std::string& text, const std::optional<std::string>& u
     return button;
 }
 
+// What a section shows, written out: the section is made again only when this changes.
+class SectionKey {
+public:
+    SectionKey& operator<<(std::string_view text)
+    {
+        m_text.append(text);
+        m_text.push_back('\x1f');
+        return *this;
+    }
+    SectionKey& operator<<(double value) { return *this << fmt::format("{}", value); }
+    std::string take() { return std::move(m_text); }
+
+private:
+    std::string m_text;
+};
+
 QWidget* wrap(QLayout* layout, QWidget* parent)
 {
     auto* widget = new QWidget(parent);
@@ -145,6 +164,22 @@ WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(m_refresh, &WeatherPageRefresh::actionsChanged, this, &WeatherWorkspace::actionsChanged);
+
+    const auto [page, columnWidget, column] = makeAnalysisPage();
+    m_paused = new AnalysisState(
+        QStringLiteral("Automatic updates paused \u00b7 saved forecast"), true, [this] { openWeatherSettings(); },
+        columnWidget);
+    column->addWidget(m_paused);
+    for (auto& slot : m_slots) {
+        slot.host = new QWidget(columnWidget);
+        slot.column = new QVBoxLayout(slot.host);
+        slot.column->setContentsMargins(0, 0, 0, 0);
+        slot.column->setSpacing(14);
+        slot.host->hide();
+        column->addWidget(slot.host);
+    }
+    column->addStretch();
+    setWidget(page);
     prepare();
 }
 
@@ -164,8 +199,12 @@ void WeatherWorkspace::prepare()
 void WeatherWorkspace::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
-    // Coming back to the page brings its present and its blend up to date at once.
-    if (m_shownBefore) {
+    // Coming back to the page brings its present and its blend up to date at once; after the
+    // page was left, everything starts afresh.
+    if (m_left) {
+        m_left = false;
+        prepare();
+    } else if (m_shownBefore) {
         reloadPoints();
         redraw();
     }
@@ -177,6 +216,53 @@ void WeatherWorkspace::hideEvent(QHideEvent* event)
 {
     QScrollArea::hideEvent(event);
     m_refresh->stop();
+    // Hidden by the window (another page chosen), not by the desktop (minimised): the page is left.
+    if (!event->spontaneous())
+        forgetViewState();
+}
+
+void WeatherWorkspace::forgetViewState()
+{
+    m_left = true;
+    m_points.clear();
+    m_criteria = WeatherInsights::Criteria { true, true, true, true, false };
+    m_hourlyExpanded = false;
+    for (int section = 0; section < int(Section::count); ++section)
+        clear(Section(section));
+    m_lanes = nullptr;
+    m_compareChart = nullptr;
+    m_compareSummary = nullptr;
+    m_compareList = nullptr;
+    m_hourlyToggle = nullptr;
+    m_hourlyTable = nullptr;
+    verticalScrollBar()->setValue(0);
+}
+
+void WeatherWorkspace::clear(Section section)
+{
+    auto& slot = m_slots[std::size_t(section)];
+    clearLayout(slot.column);
+    slot.key.reset();
+    slot.host->hide();
+}
+
+void WeatherWorkspace::fill(Section section, std::string key, const std::function<void(QVBoxLayout*)>& build)
+{
+    auto& slot = m_slots[std::size_t(section)];
+    if (slot.key == key)
+        return;
+    // The control with the keyboard focus comes back focused when the new section has one of
+    // the same name.
+    QString focused;
+    if (auto* widget = QApplication::focusWidget(); widget && slot.host->isAncestorOf(widget))
+        focused = widget->objectName();
+    clearLayout(slot.column);
+    build(slot.column);
+    slot.key = std::move(key);
+    slot.host->setVisible(slot.column->count() > 0);
+    if (!focused.isEmpty())
+        if (auto* again = slot.host->findChild<QWidget*>(focused))
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 void WeatherWorkspace::storeNumber(const char* key, double value)
@@ -238,35 +324,156 @@ void WeatherWorkspace::redraw()
 {
     const int width = layoutWidth();
     m_builtWidthClass = int(width >= 760) + int(width >= 820) + int(width >= 900);
-    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
-    const auto [page, columnWidget, column] = makeAnalysisPage();
-    m_lanes = nullptr;
-
     const auto& state = m_services.model.state();
     const WeatherContext ctx = context();
-    if (!state.settings.weather.collect)
-        column->addWidget(new AnalysisState(
-            QStringLiteral("Automatic updates paused \u00b7 saved forecast"), true, [this] { openWeatherSettings(); },
-            columnWidget));
+    m_paused->setVisible(!state.settings.weather.collect);
     if (m_points.empty()) {
-        column->addWidget(new AnalysisState(
-            state.weatherBusy ? QStringLiteral("Gathering forecast\u2026") : q(state.weatherMessage),
-            !state.weatherBusy, [this] { openWeatherSettings(); }, columnWidget));
+        const bool busy = state.weatherBusy;
+        const QString text = busy ? QStringLiteral("Gathering forecast\u2026") : q(state.weatherMessage);
+        fill(Section::notice, (SectionKey() << text.toStdString() << double(busy)).take(), [&](QVBoxLayout* column) {
+            column->addWidget(new AnalysisState(text, !busy, [this] { openWeatherSettings(); }));
+        });
+        for (int section = int(Section::header); section < int(Section::count); ++section)
+            clear(Section(section));
+        m_lanes = nullptr;
+        m_compareChart = nullptr;
+        m_compareSummary = nullptr;
+        m_compareList = nullptr;
+        m_hourlyToggle = nullptr;
+        m_hourlyTable = nullptr;
     } else {
-        addHeader(column, ctx);
-        addAlerts(column, ctx);
-        addOutlookCards(column, ctx, width);
-        addForecast(column, ctx);
-        addGoodTimes(column, ctx);
-        addObservedAndAirQuality(column, ctx, width);
-        addCompare(column, ctx, width);
-        addDailyOutlook(column, ctx);
-        addHourly(column, ctx);
+        clear(Section::notice);
+        const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
+        {
+            const CombinedPoint& point = m_points.front();
+            SectionKey key;
+            key << WeatherPageFrame::caption(state.forecasts, ctx)
+                << WeatherPageFrame::captionTooltip(state.forecasts, m_now) << point.condition
+                << double(ctx.isDaylight(m_now)) << ctx.temperatureText(point.temperature)
+                << WeatherPageFrame::currentDetails(point, ctx);
+            if (observation)
+                for (const auto& line : ObservedSection::badge(*observation, ctx))
+                    key << line;
+            fill(Section::header, key.take(), [&](QVBoxLayout* column) { addHeader(column, ctx); });
+        }
+        {
+            SectionKey key;
+            for (const auto& alert : WeatherPageFrame::activeAlerts(state.forecasts, m_now))
+                key << alert.title << alert.summary << WeatherPageFrame::alertUntil(alert, ctx);
+            fill(Section::alerts, key.take(), [&](QVBoxLayout* column) { addAlerts(column, ctx); });
+        }
+        {
+            SectionKey key;
+            key << double(width >= 760);
+            for (const auto& card : OutlookCards::cards(m_points, ctx))
+                key << card.question << card.headline << card.detail << double(int(card.tone));
+            fill(Section::outlook, key.take(), [&](QVBoxLayout* column) { addOutlookCards(column, ctx, width); });
+        }
+        updateForecast(ctx);
+        {
+            const int hours
+                = WeatherPageFrame::windowHours(m_services.defaults.number(WeatherPageFrame::kWindowHoursKey));
+            const auto windows = GoodTimeSection::windows(m_points, ctx, hours, m_criteria);
+            const auto best = GoodTimeSection::best(windows);
+            SectionKey key;
+            key << double(hours) << double(m_criteria.daylight) << double(m_criteria.dry)
+                << double(m_criteria.lightWind) << double(m_criteria.comfortable) << double(m_criteria.lowUV)
+                << GoodTimeSection::comfortTitle(ctx) << GoodTimeSection::explanation(ctx)
+                << (best ? unixSeconds(best->start()) : -1.0);
+            for (const auto& window : windows)
+                key << GoodTimeSection::timeRange(window, ctx) << GoodTimeSection::summary(window, ctx);
+            fill(Section::goodTimes, key.take(), [&](QVBoxLayout* column) { addGoodTimes(column, ctx); });
+        }
+        {
+            SectionKey key;
+            key << double(width >= 820);
+            const auto point
+                = observation ? ObservedSection::matchingPoint(m_points, observation->observedAt) : std::nullopt;
+            if (observation && point) {
+                key << ObservedSection::subtitle(*observation, ctx);
+                for (const auto& cells : ObservedSection::table(*observation, *point, ctx))
+                    for (const auto& cell : cells)
+                        key << cell;
+            } else {
+                key << ObservedSection::emptyText(m_services.model.airportEnabled());
+            }
+            const auto reading = m_services.model.airQuality();
+            if (const auto subtitle = AirQualitySection::subtitle(reading, ctx))
+                key << *subtitle;
+            if (reading && reading->reportedUSAirQuality) {
+                const auto& index = *reading->reportedUSAirQuality;
+                key << double(index.value) << index.category() << AirQualitySection::providerLabel(index)
+                    << index.providerURL();
+                for (const auto& pollutant : AirQualitySection::pollutants(*reading))
+                    key << pollutant.name << pollutant.text << pollutant.fill << double(pollutant.over);
+            }
+            fill(Section::observed, key.take(),
+                [&](QVBoxLayout* column) { addObservedAndAirQuality(column, ctx, width); });
+        }
+        updateCompare(ctx, width);
+        {
+            const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
+            const auto [low, high] = WeatherDailyOutlook::scale(days);
+            SectionKey key;
+            key << low << high;
+            for (const auto& day : days) {
+                const auto row = WeatherDailyOutlook::row(day, ctx);
+                key << row.day << row.condition << row.low << row.high << row.rain << row.gusts << row.uv
+                    << double(row.sources) << double(row.fewSources) << day.low() << day.high();
+            }
+            fill(Section::daily, key.take(), [&](QVBoxLayout* column) { addDailyOutlook(column, ctx); });
+        }
+        updateHourly(ctx);
     }
-    column->addStretch();
-    setWidget(page);
-    verticalScrollBar()->setValue(scroll);
     m_refresh->drew(actions());
+}
+
+void WeatherWorkspace::updateForecast(const WeatherContext& ctx)
+{
+    const int hours = WeatherPageFrame::chartHours(m_services.defaults.number(WeatherPageFrame::kChartHoursKey));
+    WeatherForecastChart chart { WeatherPageFrame::chartPoints(m_points, m_now, hours), ctx,
+        WeatherPageFrame::recentObservation(m_services.model.state().airportObservation, m_now), std::nullopt };
+    const auto key = std::to_string(hours);
+    if (m_lanes && m_slots[std::size_t(Section::forecast)].key == key) {
+        m_lanes->setChart(std::move(chart));
+        return;
+    }
+    fill(Section::forecast, key, [&](QVBoxLayout* column) { addForecast(column, std::move(chart), hours); });
+}
+
+void WeatherWorkspace::updateCompare(const WeatherContext& ctx, int width)
+{
+    using namespace WeatherCompareChart;
+    const auto stored = m_services.defaults.text(WeatherPageFrame::kCompareVariableKey).value_or("temperature");
+    m_compareVariable = variableFromRawValue(stored).value_or(Variable::temperature);
+    const auto forecasts = WeatherPageFrame::currentForecasts(m_services.model.state().forecasts, m_now);
+    m_compareItems = items(forecasts, m_compareVariable, ctx, m_now);
+    m_comparePlotted = plotted(forecasts, m_compareItems);
+    fill(Section::compare, (SectionKey() << double(width >= 900) << stored).take(),
+        [&](QVBoxLayout* column) { addCompare(column, width); });
+    // The chart stays across new sources and minutes, so the read-out under the pointer does too;
+    // the list of sources is made again when its texts change.
+    SectionKey key;
+    for (const auto& shown : forecasts)
+        key << displayName(shown.source) << sourceCaption(shown, ctx, m_now) << fieldList(shown);
+    if (auto listKey = key.take(); listKey != m_compareListKey) {
+        m_compareListKey = std::move(listKey);
+        fillCompareList(forecasts, ctx);
+    }
+    m_compareChart->setCalendar(ctx.calendar);
+    m_compareChart->setHourCycle(ctx.hourCycle);
+    m_compareChart->setContent(content(m_compareItems, m_comparePlotted, m_compareVariable, m_now));
+    updateCompareSummary();
+}
+
+void WeatherWorkspace::updateCompareSummary()
+{
+    if (!m_compareChart || !m_compareSummary)
+        return;
+    const auto readout = m_compareChart->currentReadout();
+    const auto selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
+    m_compareSummary->setText(q(WeatherCompareChart::summary(
+        m_compareItems, m_comparePlotted, m_compareVariable, context(), m_now, selection)));
 }
 
 void WeatherWorkspace::addHeader(QVBoxLayout* column, const WeatherContext& ctx)
@@ -358,11 +565,8 @@ void WeatherWorkspace::addOutlookCards(QVBoxLayout* column, const WeatherContext
     column->addLayout(cards);
 }
 
-void WeatherWorkspace::addForecast(QVBoxLayout* column, const WeatherContext& ctx)
+void WeatherWorkspace::addForecast(QVBoxLayout* column, WeatherForecastChart chart, int hours)
 {
-    const int hours = WeatherPageFrame::chartHours(m_services.defaults.number(WeatherPageFrame::kChartHoursKey));
-    WeatherForecastChart chart { WeatherPageFrame::chartPoints(m_points, m_now, hours), ctx,
-        WeatherPageFrame::recentObservation(m_services.model.state().airportObservation, m_now), std::nullopt };
     m_lanes = new ForecastLanesView(std::move(chart), m_solar);
     auto* picker = segmented(
         { { "48", "48 hours" }, { "72", "3 days" }, { "240", "10 days" } }, std::to_string(hours),
@@ -413,6 +617,7 @@ void WeatherWorkspace::addGoodTimes(QVBoxLayout* column, const WeatherContext& c
     for (const auto& [title, member] : criteria) {
         const bool on = m_criteria.*member;
         auto* chip = new QPushButton(q((on ? "\u2713 " : "") + title), content);
+        chip->setObjectName(QStringLiteral("criterion.") + q(title));
         chip->setCheckable(true);
         chip->setChecked(on);
         TextStyles::apply(*chip, TextStyle::callout);
@@ -571,34 +776,50 @@ void WeatherWorkspace::addObservedAndAirQuality(QVBoxLayout* column, const Weath
     }
 }
 
-void WeatherWorkspace::addCompare(QVBoxLayout* column, const WeatherContext& ctx, int width)
+void WeatherWorkspace::addCompare(QVBoxLayout* column, int width)
 {
     using namespace WeatherCompareChart;
-    const auto stored = m_services.defaults.text(WeatherPageFrame::kCompareVariableKey).value_or("temperature");
-    const Variable variable = variableFromRawValue(stored).value_or(Variable::temperature);
-    const auto forecasts = WeatherPageFrame::currentForecasts(m_services.model.state().forecasts, m_now);
-    const auto plotted = items(forecasts, variable, ctx, m_now);
-    const auto shown = WeatherCompareChart::plotted(forecasts, plotted);
-
     auto* chartColumn = new QVBoxLayout;
     chartColumn->setSpacing(6);
-    auto* chart = new ChartView;
-    chart->setCalendar(ctx.calendar);
-    chart->setHourCycle(ctx.hourCycle);
-    chart->setFixedHeight(230);
-    chart->setContent(content(plotted, shown, variable, m_now));
-    chartColumn->addWidget(chart);
-    auto* summaryLabel = label(
-        summary(plotted, shown, variable, ctx, m_now, std::nullopt), nullptr, TextStyle::caption, Tone::secondary);
-    chartColumn->addWidget(summaryLabel);
-    connect(chart, &ChartView::readoutChanged, summaryLabel, [=, this] {
-        const auto readout = chart->currentReadout();
-        const auto selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
-        summaryLabel->setText(q(summary(plotted, shown, variable, context(), m_now, selection)));
-    });
+    m_compareChart = new ChartView;
+    m_compareChart->setFixedHeight(230);
+    chartColumn->addWidget(m_compareChart);
+    m_compareSummary = label("", nullptr, TextStyle::caption, Tone::secondary);
+    chartColumn->addWidget(m_compareSummary);
+    connect(m_compareChart, &ChartView::readoutChanged, m_compareSummary, [this] { updateCompareSummary(); });
 
-    auto* list = new QVBoxLayout;
+    QBoxLayout* body = width >= 900 ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    body->setSpacing(width >= 900 ? 20 : 14);
+    body->addLayout(chartColumn, 1);
+    m_compareList = new QWidget;
+    auto* list = new QVBoxLayout(m_compareList);
+    list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
+    m_compareListKey.reset();
+    if (width >= 900)
+        m_compareList->setFixedWidth(260);
+    body->addWidget(m_compareList, 0, Qt::AlignTop);
+
+    std::vector<std::pair<std::string, std::string>> choices;
+    for (Variable v : kAllVariables)
+        choices.emplace_back(std::string(rawValue(v)), std::string(title(v)));
+    auto* picker = segmented(
+        choices, std::string(rawValue(m_compareVariable)),
+        [this](const std::string& raw) {
+            m_services.defaults.set(WeatherPageFrame::kCompareVariableKey, { raw });
+            QTimer::singleShot(0, this, [this] { redraw(); });
+        },
+        nullptr);
+    picker->setMaximumWidth(560);
+    column->addWidget(new InsightSection(QStringLiteral("Compare sources"), std::nullopt,
+        QString(WeatherPageFrame::kCompareInfo), wrap(body, nullptr), picker));
+}
+
+void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& ctx)
+{
+    using namespace WeatherCompareChart;
+    auto* list = static_cast<QVBoxLayout*>(m_compareList->layout());
+    clearLayout(list);
     for (const auto& forecast : forecasts) {
         auto* entry = new QHBoxLayout;
         entry->setSpacing(8);
@@ -630,27 +851,6 @@ void WeatherWorkspace::addCompare(QVBoxLayout* column, const WeatherContext& ctx
         divider->setFrameShape(QFrame::HLine);
         list->addWidget(divider);
     }
-    QBoxLayout* body = width >= 900 ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
-    body->setSpacing(width >= 900 ? 20 : 14);
-    body->addLayout(chartColumn, 1);
-    auto* listWidget = wrap(list, nullptr);
-    if (width >= 900)
-        listWidget->setFixedWidth(260);
-    body->addWidget(listWidget, 0, Qt::AlignTop);
-
-    std::vector<std::pair<std::string, std::string>> choices;
-    for (Variable v : kAllVariables)
-        choices.emplace_back(std::string(rawValue(v)), std::string(title(v)));
-    auto* picker = segmented(
-        choices, stored,
-        [this](const std::string& raw) {
-            m_services.defaults.set(WeatherPageFrame::kCompareVariableKey, { raw });
-            QTimer::singleShot(0, this, [this] { redraw(); });
-        },
-        nullptr);
-    picker->setMaximumWidth(560);
-    column->addWidget(new InsightSection(QStringLiteral("Compare sources"), std::nullopt,
-        QString(WeatherPageFrame::kCompareInfo), wrap(body, nullptr), picker));
 }
 
 void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, const WeatherContext& ctx)
@@ -716,47 +916,58 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, const WeatherContext
         QStringLiteral("10-day outlook"), std::nullopt, QString(WeatherDailyOutlook::kInfo), content));
 }
 
-void WeatherWorkspace::addHourly(QVBoxLayout* column, const WeatherContext& ctx)
+void WeatherWorkspace::updateHourly(const WeatherContext& ctx)
 {
-    auto* disclosure = new QToolButton;
-    disclosure->setText(QStringLiteral("Hourly data"));
-    disclosure->setCheckable(true);
-    disclosure->setChecked(m_hourlyExpanded);
-    disclosure->setArrowType(m_hourlyExpanded ? Qt::DownArrow : Qt::RightArrow);
-    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure->setAutoRaise(true);
-    TextStyles::apply(*disclosure, TextStyle::callout);
-    connect(disclosure, &QToolButton::clicked, this, [this] {
-        m_hourlyExpanded = !m_hourlyExpanded;
-        QTimer::singleShot(0, this, [this] { redraw(); });
+    fill(Section::hourly, "hourly", [&](QVBoxLayout* column) {
+        column->setSpacing(8);
+        m_hourlyToggle = new QToolButton;
+        m_hourlyToggle->setObjectName(QStringLiteral("hourlyData"));
+        m_hourlyToggle->setText(QStringLiteral("Hourly data"));
+        m_hourlyToggle->setCheckable(true);
+        m_hourlyToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_hourlyToggle->setAutoRaise(true);
+        TextStyles::apply(*m_hourlyToggle, TextStyle::callout);
+        connect(m_hourlyToggle, &QToolButton::clicked, this, [this] {
+            m_hourlyExpanded = !m_hourlyExpanded;
+            QTimer::singleShot(0, this, [this] { redraw(); });
+        });
+        column->addWidget(m_hourlyToggle, 0, Qt::AlignLeft);
+        m_hourlyTable = new QTableWidget(0, 10);
+        m_hourlyTable->setFixedHeight(360);
+        m_hourlyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_hourlyTable->setSelectionMode(QAbstractItemView::NoSelection);
+        m_hourlyTable->verticalHeader()->hide();
+        QStringList headers;
+        for (const char* header : WeatherHourlyTable::kHeaders)
+            headers << QString::fromUtf8(header);
+        m_hourlyTable->setHorizontalHeaderLabels(headers);
+        QFont font = TextStyles::font(TextStyle::body);
+        font.setPointSizeF(9);
+        font.setStyleHint(QFont::Monospace);
+        m_hourlyTable->setFont(font);
+        const std::array<int, 10> widths { 130, 100, 50, 50, 55, 60, 65, 65, 65, 40 };
+        for (int c = 0; c < 10; ++c)
+            m_hourlyTable->setColumnWidth(c, widths[std::size_t(c)]);
+        column->addWidget(m_hourlyTable);
     });
-    column->addWidget(disclosure);
+    m_hourlyToggle->setChecked(m_hourlyExpanded);
+    m_hourlyToggle->setArrowType(m_hourlyExpanded ? Qt::DownArrow : Qt::RightArrow);
+    m_hourlyTable->setVisible(m_hourlyExpanded);
     if (!m_hourlyExpanded)
         return;
+    // The cells are set in place, so the table keeps its scroll position.
     const std::size_t count = std::min<std::size_t>(m_points.size(), 72);
-    auto* table = new QTableWidget(int(count), 10);
-    table->setFixedHeight(360);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->verticalHeader()->hide();
-    QStringList headers;
-    for (const char* header : WeatherHourlyTable::kHeaders)
-        headers << QString::fromUtf8(header);
-    table->setHorizontalHeaderLabels(headers);
-    QFont font = TextStyles::font(TextStyle::body);
-    font.setPointSizeF(9);
-    font.setStyleHint(QFont::Monospace);
-    table->setFont(font);
-    const std::array<int, 10> widths { 130, 100, 50, 50, 55, 60, 65, 65, 65, 40 };
-    for (int c = 0; c < 10; ++c)
-        table->setColumnWidth(c, widths[std::size_t(c)]);
+    m_hourlyTable->setRowCount(int(count));
     for (std::size_t i = 0; i < count; ++i) {
         const auto cells = WeatherHourlyTable::row(m_points[i], ctx);
-        for (int c = 0; c < 10; ++c)
-            table->setItem(int(i), c, new QTableWidgetItem(q(cells[std::size_t(c)])));
+        for (int c = 0; c < 10; ++c) {
+            const QString text = q(cells[std::size_t(c)]);
+            if (auto* item = m_hourlyTable->item(int(i), c))
+                item->setText(text);
+            else
+                m_hourlyTable->setItem(int(i), c, new QTableWidgetItem(text));
+        }
     }
-    table->setContentsMargins(0, 8, 0, 0);
-    column->addWidget(table);
 }
 
 } // namespace tallyvane

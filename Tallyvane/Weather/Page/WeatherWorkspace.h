@@ -2,23 +2,32 @@
 
 #include <QScrollArea>
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
+#include "Tallyvane/Weather/Page/WeatherCompareChart.h"
+#include "Tallyvane/Weather/Page/WeatherForecastChart.h"
 #include "Tallyvane/Weather/SolarMemo.h"
 #include "Tallyvane/Weather/Widgets/WeatherContext.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/GoodTimes.h"
 
+class QLabel;
+class QTableWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tallyvane {
 
+class AnalysisState;
 class AppModel;
+class ChartView;
 class DefaultsStore;
 class ForecastLanesView;
 class WeatherPageRefresh;
@@ -27,7 +36,11 @@ class WeatherStore;
 // The weather page of the main window: one scrolling column of the consensus forecast's
 // sections. It blends the central model's forecasts itself when it is shown, once a minute and
 // on every new set of forecasts, never per draw; every other change redraws from those points.
-// Main thread only.
+// A redraw updates the page in place: the column stays (and its scroll position), the forecast
+// lanes and the comparison chart take new content under the pointer, the hourly table its new
+// cells, and any other section is made again only when what it shows changed. Hidden, the page
+// does no work until it is shown; left (hidden by the window, not minimised), it drops its view
+// state (points, criteria, the hourly disclosure, the scroll position). Main thread only.
 class WeatherWorkspace : public QScrollArea {
     Q_OBJECT
 public:
@@ -64,16 +77,45 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The page's sections in their order; each is a host in the page's column.
+    enum class Section {
+        notice,
+        header,
+        alerts,
+        outlook,
+        forecast,
+        goodTimes,
+        observed,
+        compare,
+        daily,
+        hourly,
+        count
+    };
+    struct Slot {
+        QWidget* host = nullptr;
+        QVBoxLayout* column = nullptr;
+        std::optional<std::string> key; // what the section shows; none: not built
+    };
+    // Makes the section again when `key` differs from what it shows, keeping the keyboard focus
+    // on the control of the same name.
+    void fill(Section section, std::string key, const std::function<void(QVBoxLayout*)>& build);
+    void clear(Section section);
+    void forgetViewState();
+    void updateForecast(const WeatherContext& context);
+    void updateCompare(const WeatherContext& context, int width);
+    void updateCompareSummary();
+    void updateHourly(const WeatherContext& context);
+
     void prepare();
     void addHeader(QVBoxLayout* column, const WeatherContext& context);
     void addAlerts(QVBoxLayout* column, const WeatherContext& context);
     void addOutlookCards(QVBoxLayout* column, const WeatherContext& context, int width);
-    void addForecast(QVBoxLayout* column, const WeatherContext& context);
+    void addForecast(QVBoxLayout* column, WeatherForecastChart chart, int hours);
     void addGoodTimes(QVBoxLayout* column, const WeatherContext& context);
     void addObservedAndAirQuality(QVBoxLayout* column, const WeatherContext& context, int width);
-    void addCompare(QVBoxLayout* column, const WeatherContext& context, int width);
+    void addCompare(QVBoxLayout* column, int width);
+    void fillCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
     void addDailyOutlook(QVBoxLayout* column, const WeatherContext& context);
-    void addHourly(QVBoxLayout* column, const WeatherContext& context);
     QWidget* observedSection(const WeatherContext& context);
     QWidget* airQualitySection(const WeatherContext& context);
     void openWeatherSettings();
@@ -87,9 +129,21 @@ private:
     WeatherInsights::Criteria m_criteria { true, true, true, true, false };
     bool m_hourlyExpanded = false;
     WeatherPageRefresh* m_refresh;
+    AnalysisState* m_paused = nullptr;
+    std::array<Slot, std::size_t(Section::count)> m_slots;
     ForecastLanesView* m_lanes = nullptr;
+    ChartView* m_compareChart = nullptr;
+    QLabel* m_compareSummary = nullptr;
+    QWidget* m_compareList = nullptr;
+    std::optional<std::string> m_compareListKey;
+    std::vector<WeatherCompareChart::Item> m_compareItems;
+    std::vector<SourceForecast> m_comparePlotted;
+    WeatherCompareChart::Variable m_compareVariable = WeatherCompareChart::Variable::temperature;
+    QToolButton* m_hourlyToggle = nullptr;
+    QTableWidget* m_hourlyTable = nullptr;
     int m_builtWidthClass = -1;
     bool m_shownBefore = false;
+    bool m_left = false;
 };
 
 } // namespace tallyvane

@@ -63,10 +63,11 @@ WeatherKeysSettings::WeatherKeysSettings(AppModel& model, WeatherStore& store, Q
         if (state == Qt::ApplicationActive)
             checkClipboard();
     });
-    // The model's weather issues and place change the status rows.
+    // The model's weather issues change only the status texts: set in place, so a key being
+    // typed keeps its field, its text and the focus.
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::weatherIssues)
-            rebuild();
+            updateStatuses();
     });
     tests.readSaved();
     rebuild();
@@ -184,8 +185,29 @@ void WeatherKeysSettings::updateTestButtons()
     }
 }
 
+void WeatherKeysSettings::updateStatuses()
+{
+    for (const auto& [source, label] : m_statusLabels)
+        if (label)
+            label->setText(statusValue(source));
+}
+
 void WeatherKeysSettings::rebuild()
 {
+    // The control with the keyboard focus, and where its text cursor stood, come back in the new
+    // content when it has that control again.
+    QString focusedName;
+    int cursor = -1;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    if (auto* focused = QApplication::focusWidget(); focused && m_content && m_content->isAncestorOf(focused)) {
+        focusedName = focused->objectName();
+        if (auto* field = qobject_cast<QLineEdit*>(focused)) {
+            cursor = field->cursorPosition();
+            selectionStart = field->selectionStart();
+            selectionLength = int(field->selectedText().size());
+        }
+    }
     if (m_content) {
         // A button of the old content may be what rebuilds: it goes once its click is over.
         m_content->hide();
@@ -193,6 +215,7 @@ void WeatherKeysSettings::rebuild()
         m_content->deleteLater();
     }
     m_keyRows.clear();
+    m_statusLabels.clear();
     m_content = new QWidget;
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -232,6 +255,17 @@ void WeatherKeysSettings::rebuild()
     column->addStretch(1);
     layout()->addWidget(m_content);
     updateTestButtons();
+    if (focusedName.isEmpty())
+        return;
+    if (auto* again = m_content->findChild<QWidget*>(focusedName)) {
+        again->setFocus(Qt::OtherFocusReason);
+        if (auto* field = qobject_cast<QLineEdit*>(again)) {
+            if (selectionStart >= 0 && selectionLength > 0)
+                field->setSelection(selectionStart, selectionLength);
+            else if (cursor >= 0)
+                field->setCursorPosition(cursor);
+        }
+    }
 }
 
 QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
@@ -242,6 +276,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
     auto* statusRow = new QFormLayout;
     auto* value = TextStyles::plainLabel(statusValue(source), nullptr);
     value->setObjectName(nameFor("status", source));
+    m_statusLabels[source] = value;
     statusRow->addRow(QStringLiteral("Status"), value);
     column->addLayout(statusRow);
     column->addWidget(keysFootnote(QString::fromStdString(KeyedWeather::freePlanText(source))));

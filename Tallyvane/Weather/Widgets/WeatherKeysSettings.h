@@ -12,6 +12,7 @@
 #include "MeterCore/Date.h"
 #include "WeatherCore/WeatherSource.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -61,6 +62,7 @@ private:
     };
 
     void rebuild();
+    void updateStatuses();
     QWidget* sourceSection(WeatherSource source);
     void updateTestButtons();
     void tested(WeatherSource source, bool saved, const QString& status);
@@ -76,6 +78,7 @@ private:
     bool m_savedKnown = false;
     QPointer<QWidget> m_content;
     std::map<WeatherSource, std::pair<QPointer<QLineEdit>, QPointer<QPushButton>>> m_keyRows;
+    std::map<WeatherSource, QPointer<QLabel>> m_statusLabels;
 };
 
 } // namespace tallyvane

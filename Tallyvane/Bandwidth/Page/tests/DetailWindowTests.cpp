@@ -1,11 +1,13 @@
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
-#include <fstream>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
@@ -79,16 +81,30 @@ TEST_F(Reveal, OnlyAnExistingAbsolutePathIsShownAndTheFileManagerReceivesItsURL)
         FileManagerReveal::Outcome::refused);
     EXPECT_EQ(FileManagerReveal::show("", bus.bus(), openFolder), FileManagerReveal::Outcome::refused);
 
+    // Asked without waiting; the outcome arrives on this thread.
+    const auto reveal = [&](const char* templateFile = nullptr, int answerMilliseconds = 5'000) {
+        std::optional<FileManagerReveal::Outcome> outcome;
+        QElapsedTimer asking;
+        asking.start();
+        EXPECT_EQ(FileManagerReveal::show(
+                      file.string(), bus.bus(), openFolder, [&](auto done) { outcome = done; }, answerMilliseconds),
+            FileManagerReveal::Outcome::asked);
+        EXPECT_LT(asking.elapsed(), 100) << (templateFile ? templateFile : "no file manager");
+        EXPECT_FALSE(outcome);
+        while (!outcome && asking.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return outcome;
+    };
+
     // No file manager on the bus: the parent folder is opened instead.
-    EXPECT_EQ(FileManagerReveal::show(file.string(), bus.bus(), openFolder), FileManagerReveal::Outcome::openedFolder);
+    EXPECT_EQ(reveal(), FileManagerReveal::Outcome::openedFolder);
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(folders[0], QUrl::fromLocalFile(QString::fromStdString(root().string())));
 
     const auto log = root() / "file-manager.log";
     ASSERT_TRUE(bus.startMock(QStringLiteral(TALLYVANE_TEST_DATA "/file_manager_mock.py"),
         QString::fromLatin1(FileManagerReveal::kService), log));
-    EXPECT_EQ(
-        FileManagerReveal::show(file.string(), bus.bus(), openFolder), FileManagerReveal::Outcome::shownInFileManager);
+    EXPECT_EQ(reveal("file_manager_mock.py"), FileManagerReveal::Outcome::shownInFileManager);
     const std::string calls = PrivateSessionBus::read(log);
     EXPECT_NE(calls.find("ShowItems"), std::string::npos) << calls;
     EXPECT_NE(
@@ -97,6 +113,34 @@ TEST_F(Reveal, OnlyAnExistingAbsolutePathIsShownAndTheFileManagerReceivesItsURL)
         std::string::npos)
         << calls;
     EXPECT_EQ(folders.size(), 1u);
+}
+
+// A file manager that answers late may still show the file: nothing else is opened, so one window
+// appears at most.
+TEST_F(Reveal, AFileManagerThatDoesNotAnswerInTimeGetsNoFolderBesideIt)
+{
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.connected());
+    const auto file = root() / "app.desktop";
+    std::ofstream(file) << "[Desktop Entry]\n";
+    qputenv("FILE_MANAGER_MOCK_DELAY", "2");
+    const bool started = bus.startMock(QStringLiteral(TALLYVANE_TEST_DATA "/file_manager_mock.py"),
+        QString::fromLatin1(FileManagerReveal::kService), root() / "slow.log");
+    qunsetenv("FILE_MANAGER_MOCK_DELAY");
+    ASSERT_TRUE(started);
+    std::vector<QUrl> folders;
+    std::optional<FileManagerReveal::Outcome> outcome;
+    QElapsedTimer asking;
+    asking.start();
+    EXPECT_EQ(FileManagerReveal::show(
+                  file.string(), bus.bus(), [&](const QUrl& url) { folders.push_back(url); },
+                  [&](auto done) { outcome = done; }, 300),
+        FileManagerReveal::Outcome::asked);
+    EXPECT_LT(asking.elapsed(), 100);
+    while (!outcome && asking.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(outcome, FileManagerReveal::Outcome::noAnswer);
+    EXPECT_TRUE(folders.empty());
 }
 
 struct FakeLater {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -472,6 +474,55 @@ TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheM
     limits = find<QTableWidget>("currentLimits");
     ASSERT_NE(limits, nullptr);
     EXPECT_NE(usedCells(), before);
+}
+
+// Many rows from the store are sifted on the page's worker and swapped in afterwards: the main
+// thread keeps the former rows meanwhile, the newest list wins, and a rebuild a choice made in
+// between is not overwritten by the older work.
+TEST_F(ModelAnalysisViewTest, ManyNewRowsAreSiftedOnTheWorkerAndSwappedIn)
+{
+    auto& page = view();
+    auto& frame = page.frame();
+    const auto rows = [&](std::size_t count, double usedBase) {
+        UsageRecorder::RowList list;
+        for (std::size_t i = 0; i < count; ++i)
+            list.push_back(row("Codex", "7 days", usedBase + double(i % 90),
+                m_clock.now() - Seconds(double(count - i) * 20), m_clock.now() + Seconds(kDay)));
+        return list;
+    };
+    const auto settle = [&](std::uint64_t revision) {
+        QElapsedTimer waited;
+        waited.start();
+        while (frame.revision() == revision && waited.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    };
+    const std::size_t storeRows = frame.retained().size();
+    ASSERT_GT(ModelAnalysisView::kRowsKeptAtOnce, storeRows); // the fixture's rows are kept at once
+
+    const auto first = frame.revision();
+    page.takeRows(rows(20'000, 0));
+    page.takeRows(rows(30'000, 1)); // arrives while the first is sifted
+    EXPECT_EQ(frame.revision(), first);
+    EXPECT_EQ(frame.retained().size(), storeRows);
+    settle(first);
+    settle(first + 1);
+    EXPECT_EQ(frame.retained().size(), 30'000u);
+    EXPECT_EQ(frame.retained().front().used, 1);
+
+    const auto before = frame.revision();
+    page.takeRows(rows(25'000, 0));
+    frame.chooseDays(1); // rebuilt here from the store's own rows
+    const auto chosen = frame.revision();
+    ASSERT_GT(chosen, before);
+    const std::size_t storeDay = frame.retained().size();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(frame.revision(), chosen);
+    EXPECT_EQ(frame.retained().size(), storeDay);
 }
 
 } // namespace

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
@@ -144,18 +148,152 @@ TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
     for (int turn = 0; turn < 20; ++turn)
         QApplication::processEvents();
     workspace->redraw();
-    // A mark on the current content: a rebuilt page has a new content widget without it.
-    workspace->widget()->setObjectName(QStringLiteral("before"));
+    WidgetConstructions made(workspace.get());
     announced = 0;
     model->setWindowCanRefresh(false);
     model->setWindowCanExport(true);
     QApplication::processEvents();
-    EXPECT_EQ(workspace->widget()->objectName(), QStringLiteral("before"));
     workspace->redraw();
     EXPECT_EQ(announced, 0); // the flags did not change
-    workspace->widget()->setObjectName(QStringLiteral("before"));
-    m_store->updateSettings([](WeatherSettings& settings) { settings.windSpeedUnit = WindSpeedUnit::milesPerHour; });
-    EXPECT_TRUE(workspace->widget()->objectName().isEmpty()); // new units: drawn again
+    EXPECT_EQ(made.count(), 0);
+    const auto labelsWith = [&](const char* unit) {
+        const auto labels = workspace->widget()->findChildren<QLabel*>();
+        return std::count_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text().contains(unit); });
+    };
+    const auto other = m_store->settings().windSpeedUnit == WindSpeedUnit::milesPerHour
+        ? std::pair(WindSpeedUnit::kilometersPerHour, "km/h")
+        : std::pair(WindSpeedUnit::milesPerHour, "mph");
+    const auto before = labelsWith(other.second);
+    m_store->updateSettings([&](WeatherSettings& settings) { settings.windSpeedUnit = other.first; });
+    EXPECT_GT(labelsWith(other.second), before); // new units: drawn again
+}
+
+// What the user did on the page stays while forecasts, the busy flag and the minute tick arrive:
+// the scroll position, the open hourly table and its scroll, the read-outs under the pointer and
+// the focused control; the charts and the table are the same widgets throughout.
+TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page();
+    workspace->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
+    auto* content = workspace->widget();
+
+    auto buttons = content->findChildren<QToolButton*>();
+    const auto disclosure = std::find_if(
+        buttons.begin(), buttons.end(), [](QToolButton* b) { return b->text() == QStringLiteral("Hourly data"); });
+    ASSERT_NE(disclosure, buttons.end());
+    (*disclosure)->click();
+    QApplication::processEvents();
+    QPointer<QTableWidget> hourly = content->findChild<QTableWidget*>();
+    ASSERT_TRUE(hourly);
+    hourly->verticalScrollBar()->setValue(hourly->verticalScrollBar()->maximum() / 2);
+    const int hourlyScroll = hourly->verticalScrollBar()->value();
+
+    QPointer<ChartView> lanes = workspace->lanesView()->chartView();
+    const auto hover = [](ChartView* chart) {
+        const QRectF plot = chart->plotRect();
+        const QPointF at(plot.left() + plot.width() / 3, plot.center().y());
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+    };
+    hover(lanes);
+    ASSERT_TRUE(lanes->currentReadout());
+    QPointer<QLabel> lanesReadout = workspace->lanesView()->readoutLabel();
+    const QString lanesLine = lanesReadout->text();
+    QPointer<ChartView> compare;
+    for (auto* chart : content->findChildren<ChartView*>())
+        if (chart != lanes.data())
+            compare = chart;
+    ASSERT_TRUE(compare);
+    hover(compare);
+    ASSERT_TRUE(compare->currentReadout());
+
+    QPointer<QPushButton> chip = content->findChild<QPushButton*>(QStringLiteral("criterion.Dry"));
+    if (!chip) { // named by their titles before: found by the text
+        for (auto* push : content->findChildren<QPushButton*>())
+            if (push->text().endsWith(QStringLiteral("Dry")))
+                chip = push;
+    }
+    ASSERT_TRUE(chip);
+    const QString chipName = chip->objectName();
+    chip->setFocus();
+    ASSERT_TRUE(chip->hasFocus());
+
+    auto* bar = workspace->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() * 6 / 10);
+    const int pageScroll = bar->value();
+    const int widgets = widgetCount(*workspace);
+
+    // New fetches of the same forecasts and the busy flag: nothing shown changes, nothing is made.
+    WidgetConstructions made(workspace.get());
+    for (int pass = 0; pass < 100; ++pass) {
+        model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(*workspace), widgets);
+    // Minute ticks: the present moves on, the page is updated in place.
+    for (int minute = 0; minute < 5; ++minute) {
+        clock.set(clock.now() + Seconds(60));
+        workspace->reloadPoints();
+        workspace->redraw();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(widgetCount(*workspace), widgets);
+
+    EXPECT_EQ(workspace->widget(), content);
+    EXPECT_EQ(bar->value(), pageScroll);
+    ASSERT_TRUE(hourly);
+    EXPECT_TRUE(hourly->isVisible());
+    EXPECT_EQ(hourly->verticalScrollBar()->value(), hourlyScroll);
+    ASSERT_TRUE(lanes);
+    ASSERT_TRUE(lanesReadout);
+    EXPECT_TRUE(lanes->currentReadout());
+    EXPECT_EQ(lanesReadout->text(), lanesLine);
+    ASSERT_TRUE(compare);
+    EXPECT_TRUE(compare->currentReadout());
+    auto* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE((!chipName.isEmpty() && focused->objectName() == chipName) || focused == chip.data());
+}
+
+// Another page chosen (the window hides this one) drops the view state; a hidden page does no
+// work; coming back starts afresh. Minimising (a hide from the desktop) keeps everything.
+TEST_F(WeatherWorkspaceTest, LeavingThePageDropsItsViewStateAndHiddenItDoesNoWork)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page();
+    auto buttons = workspace->widget()->findChildren<QToolButton*>();
+    const auto disclosure = std::find_if(
+        buttons.begin(), buttons.end(), [](QToolButton* b) { return b->text() == QStringLiteral("Hourly data"); });
+    ASSERT_NE(disclosure, buttons.end());
+    (*disclosure)->click();
+    QApplication::processEvents();
+    workspace->verticalScrollBar()->setValue(workspace->verticalScrollBar()->maximum() / 2);
+    ASSERT_GT(workspace->verticalScrollBar()->value(), 0);
+
+    workspace->hide();
+    EXPECT_TRUE(workspace->points().empty());
+    WidgetConstructions made(workspace.get());
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    QApplication::processEvents();
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_TRUE(workspace->points().empty());
+
+    workspace->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(workspace->points().empty());
+    EXPECT_EQ(workspace->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(workspace->widget()->findChildren<QTableWidget*>().empty()
+        || !workspace->widget()->findChild<QTableWidget*>()->isVisible()); // the disclosure is closed again
 }
 
 TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)

@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -13,8 +16,11 @@
 #include <iterator>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherKeysSettings.h"
@@ -263,6 +269,52 @@ TEST_F(WeatherKeysMemoryTest, ClosingThePaneMidTestStillSavesTheKey)
     EXPECT_TRUE(pumpUntil([&] { return model->enabledWeatherSources().contains(WeatherSource::pirateWeather); }));
     open();
     EXPECT_TRUE(pane->isSaved(WeatherSource::pirateWeather)); // its status is the offline fetch's issue by now
+}
+
+TEST_F(WeatherKeysMemoryTest, IssuesArrivingWhileAKeyIsTypedKeepTheFieldItsTextAndTheFocus)
+{
+    memory->items[{ "Tallyvane weather key", "pirateWeather" }] = kKey;
+    open();
+    ASSERT_TRUE(pane->isSaved(WeatherSource::pirateWeather));
+    pane->resize(640, 900);
+    pane->show();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    const QPointer<QLineEdit> field = find<QLineEdit>("keyField", WeatherSource::weatherAPI);
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, "abcdEFGH");
+    QTest::keyClick(field, Qt::Key_Left); // the text cursor stands inside the text
+
+    WidgetConstructions made(pane.get());
+    const int widgets = widgetCount(*pane);
+    for (int pass = 0; pass < 100; ++pass) {
+        WeatherResult result; // a fetch pass publishes the issues twice: on its start and its end
+        model->applyWeatherResult(result, kSydney);
+        result.issues["pirateWeather"] = fmt::format("Pass {} used this key's free allowance.", pass);
+        model->applyWeatherResult(result, kSydney);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(pane->findChild<QLabel*>("status.pirateWeather")->text(), "Pass 99 used this key's free allowance.");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QApplication::focusWidget(), field.data());
+    QTest::keyClicks(field, "ijklMNOP");
+    EXPECT_EQ(field->text(), "abcdEFGijklMNOPH");
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(*pane), widgets);
+
+    // A change of the pane's structure (another source's test ends) makes its rows anew, and the
+    // field being typed in comes back with its text, its cursor and the focus.
+    type(WeatherSource::visualCrossing, QString(kKey));
+    field->setFocus();
+    const int cursor = field->cursorPosition();
+    testButton(WeatherSource::visualCrossing)->click();
+    ASSERT_TRUE(pumpUntil([&] { return !pane->testing(); }));
+    auto* again = find<QLineEdit>("keyField", WeatherSource::weatherAPI);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), again);
+    EXPECT_EQ(again->text(), "abcdEFGijklMNOPH");
+    EXPECT_EQ(again->cursorPosition(), cursor);
 }
 
 TEST_F(WeatherKeysMemoryTest, TheClipboardIsOfferedOnlyWithin30MinutesOfSigningUp)
