@@ -17,6 +17,7 @@
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/StartupTermination.h"
 #include "Platform/Qt/TerminationSignals.h"
+#include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/App/AppDelegate.h"
 #include "Tallyvane/App/HeadlessModes.h"
 #include "Tallyvane/Model/ContainerMigration.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     instance.listen();
+    WakeLog::installFromEnvironment();
 
     AppDelegate delegate(*defaults, instance); // the interactive mode gets here only as the first instance
     delegate.launch();
