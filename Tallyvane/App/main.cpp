@@ -110,9 +110,8 @@ int main(int argc, char** argv)
         return HeadlessModes::selfCheck(argc, argv, *defaults);
     }
 
-    // The Gemini sign-in window's browser engine, loaded later from its module, needs shared GL
-    // contexts from the start.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context here: the Gemini sign-in window's browser engine runs in a process of
+    // its own, which asks for one; here it would load the GL driver and its threads for nothing.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
     QApplication::setQuitOnLastWindowClosed(false);
