@@ -107,6 +107,11 @@ void installFromEnvironment()
         g_recorder = new Recorder(file);
 }
 
+bool recording()
+{
+    return g_recorder != nullptr;
+}
+
 void note(const QString& source)
 {
     if (g_recorder)

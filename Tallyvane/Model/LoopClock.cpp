@@ -70,7 +70,8 @@ protected:
         if (found == m_pending.end())
             return;
         auto fire = std::move(found->second.fire);
-        WakeLog::note(QStringLiteral("loop wait of %1 s").arg(found->second.delay));
+        if (WakeLog::recording())
+            WakeLog::note(QStringLiteral("loop wait of %1 s").arg(found->second.delay));
         m_pending.erase(found);
         killTimer(event->timerId());
         fire();
