@@ -17,6 +17,7 @@
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/StartupTermination.h"
 #include "Platform/Qt/TerminationSignals.h"
+#include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/App/AppDelegate.h"
 #include "Tallyvane/App/AppIcon.h"
 #include "Tallyvane/App/HeadlessModes.h"
@@ -111,9 +112,8 @@ int main(int argc, char** argv)
         return HeadlessModes::selfCheck(argc, argv, *defaults);
     }
 
-    // The Gemini sign-in window's browser engine, loaded later from its module, needs shared GL
-    // contexts from the start.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context here: the Gemini sign-in window's browser engine runs in a process of
+    // its own, which asks for one; here it would load the GL driver and its threads for nothing.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
     // The desktop entry names the windows, the task bar's button and the notices.
@@ -121,6 +121,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(AppIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
     instance.listen();
+    WakeLog::installFromEnvironment();
 
     // Measurement runs only: none unless TALLYVANE_STALL_LOG names a file.
     const auto stalls = StallWatchdog::fromEnvironment();

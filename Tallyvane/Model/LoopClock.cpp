@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimerEvent>
 
+#include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/Model/WakeAlignment.h"
 
 namespace tallyvane {
@@ -49,7 +50,7 @@ public:
         if (id == 0)
             return {};
         const Handle handle { id, ++m_serial };
-        m_pending.insert_or_assign(id, Pending { handle.serial, std::move(fire) });
+        m_pending.insert_or_assign(id, Pending { handle.serial, std::move(fire), delay.count() });
         return handle;
     }
 
@@ -69,6 +70,8 @@ protected:
         if (found == m_pending.end())
             return;
         auto fire = std::move(found->second.fire);
+        if (WakeLog::recording())
+            WakeLog::note(QStringLiteral("loop wait of %1 s").arg(found->second.delay));
         m_pending.erase(found);
         killTimer(event->timerId());
         fire();
@@ -78,6 +81,7 @@ private:
     struct Pending {
         std::uint64_t serial = 0;
         std::function<void()> fire;
+        double delay = 0;
     };
     std::unordered_map<int, Pending> m_pending;
     std::uint64_t m_serial = 0;

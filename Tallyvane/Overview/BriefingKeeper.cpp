@@ -1,5 +1,6 @@
 #include "Tallyvane/Overview/BriefingKeeper.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 namespace tallyvane {
@@ -34,7 +35,8 @@ void BriefingKeeper::setProbeResults(std::vector<ProviderStatus> providers, std:
 void BriefingKeeper::invalidate()
 {
     m_briefing.reset();
-    if (m_announcing)
+    // Unheard, the announcement would only cost a turn of the event loop at every store change.
+    if (m_announcing || !isSignalConnected(QMetaMethod::fromSignal(&BriefingKeeper::changed)))
         return;
     m_announcing = true;
     QTimer::singleShot(0, this, [this] {

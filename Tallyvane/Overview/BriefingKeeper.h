@@ -23,7 +23,7 @@ public:
     // Built now when stale.
     const OverviewBriefing& briefing();
     // Marks it stale; `changed` follows on the next turn of the event loop, once for every change
-    // of that turn.
+    // of that turn, when anything is connected to it.
     void invalidate();
     // The overview probes' latest results, copied into every briefing built from now on; stale
     // when they differ from the last.

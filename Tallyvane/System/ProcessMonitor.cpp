@@ -1,5 +1,7 @@
 #include "Tallyvane/System/ProcessMonitor.h"
 
+#include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "MeterCore/AppFiles.h"
@@ -10,6 +12,7 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/WorkHandoff.h"
 
 namespace tallyvane {
 
@@ -226,17 +229,23 @@ QCoro::Task<> ProcessMonitor::runEstimate(LoopGuard<ProcessMonitor> guard, std::
 QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
 {
     Cycle cycle;
+    // The watch due with the read, run in the same call just before it: the young processes that
+    // ended since the last look are noted before the read reports them.
+    std::optional<Date> watchFirst;
     for (;;) {
         ProcessMonitor* owner = guard.live();
         if (!owner)
             co_return;
-        auto read = [hold = owner->m_hold](std::stop_token) {
+        auto read = [hold = owner->m_hold, watchFirst](std::stop_token) {
+            if (watchFirst)
+                hold->reader.trackYoung(*watchFirst);
             Pass pass;
             pass.readings = hold->reader.read();
             pass.helper = hold->reader.lastSnapshot();
             pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
             return pass;
         };
+        watchFirst.reset();
         auto result = co_await owner->m_services.workers.run(guard.stop(), read);
         owner = guard.live();
         if (!owner)
@@ -293,9 +302,11 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             owner->startEstimate(pass.readings);
 
         // Between reads, watch newly started processes every second, or every quarter second while
-        // they keep a tenth of a core busy.
+        // they keep a tenth of a core busy. A watch takes about a millisecond: the loop reads its
+        // share at the next step instead of being woken when it ends.
         const Date due = now + Seconds(kReadInterval);
         Seconds step(1);
+        std::shared_ptr<WorkHandoff<double>> watch;
         for (;;) {
             const bool elapsed = co_await owner->m_services.clock.sleep(step, guard.stop());
             if (!elapsed)
@@ -303,23 +314,31 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             owner = guard.live();
             if (!owner)
                 co_return;
-            // An idle machine starts nothing most seconds: then the pass is not worth a worker's
-            // wake-up and the hop back.
-            if (owner->m_hold->reader.nothingToTrack(owner->m_services.clock.now())) {
-                if (owner->m_services.clock.now() >= due)
-                    break;
+            const Date at = owner->m_services.clock.now();
+            if (at >= due) {
+                if (!owner->m_hold->reader.nothingToTrack(at))
+                    watchFirst = at;
+                break;
+            }
+            if (watch && !watch->ready()) {
+                // Still listing: no second watch beside it.
                 step = Seconds(1);
                 continue;
             }
-            auto track = [hold = owner->m_hold, at = owner->m_services.clock.now()](
-                             std::stop_token) { return hold->reader.trackYoung(at); };
-            auto young = co_await owner->m_services.workers.run(guard.stop(), track);
-            owner = guard.live();
-            if (!owner)
-                co_return;
-            if (owner->m_services.clock.now() >= due)
-                break;
-            step = Seconds(young.ok() && young.value() >= kYoungBusyPercent ? 0.25 : 1);
+            std::optional<double> young;
+            if (watch) {
+                auto watched = watch->take();
+                if (watched.ok())
+                    young = watched.value();
+                watch.reset();
+            }
+            step = Seconds(young && *young >= kYoungBusyPercent ? 0.25 : 1);
+            // An idle machine starts nothing most seconds: then the pass is not worth a worker's
+            // wake-up.
+            if (owner->m_hold->reader.nothingToTrack(at))
+                continue;
+            auto track = [hold = owner->m_hold, at](std::stop_token) { return hold->reader.trackYoung(at); };
+            watch = owner->m_services.workers.handOff(guard.stop(), std::move(track));
         }
         cycle.previousTicks = pass.ticks;
         cycle.previousCPU = std::move(cpuNow);

@@ -24,23 +24,14 @@ source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 private_page_run overview-page "overview page" 1440x2800
 
-cache=$XDG_DATA_HOME/Skyloam/cache
+every_meter_state "$repository"
+# The stored layout hides nothing.
 defaults=$XDG_CONFIG_HOME/Tallyvane/defaults.json
-mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$cache"
-/usr/bin/python3 "$here/tools/models_page_state.py" "$XDG_CONFIG_HOME/Tallyvane" "$cache" "$HOME"
-/usr/bin/python3 "$here/tools/weather_page_forecast.py" "$repository" "$cache/forecast.json"
-/usr/bin/python3 "$here/tools/system_page_archives.py" "$repository" "$cache" 14
-/usr/bin/python3 "$here/tools/overview_traffic_state.py" "$cache"
-
-# Every meter collected and shown, Washington in Celsius; the stored layout hides nothing.
-place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
-settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":true,\"visible\":true},\"models\":{\"collect\":true,\"visible\":true},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":true,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
 layout='{"order":["attention","models","network","system","weather","comingUp"],"hidden":[]}'
-/usr/bin/python3 - "$defaults" "$settings" "$layout" <<'PY'
+/usr/bin/python3 - "$defaults" "$layout" <<'PY'
 import base64, json, sys
-path, settings, layout = sys.argv[1:4]
+path, layout = sys.argv[1:3]
 defaults = json.load(open(path))
-defaults["settings.v1"] = {"data": base64.b64encode(settings.encode()).decode()}
 defaults["overview.layout.v3"] = {"data": base64.b64encode(layout.encode()).decode()}
 json.dump(defaults, open(path, "w"))
 PY

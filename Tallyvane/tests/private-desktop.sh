@@ -138,3 +138,26 @@ x.XGetSelectionOwner.restype = ctypes.c_ulong
 d = ctypes.c_void_p(x.XOpenDisplay(None))
 sys.exit(0 if x.XGetSelectionOwner(d, ctypes.c_ulong(x.XInternAtom(d, b'_NET_SYSTEM_TRAY_S0', 0))) else 1)"
 }
+
+# every_meter_state <repository>: the stored state of a user with every meter collected and shown:
+# the models' cached readings and Codex ledger, a forecast for Washington (in Celsius), fourteen
+# hours of this machine's system readings and two days of traffic with four applications; each
+# meter's settings on. Call after private_stage (or with HOME and the XDG folders set).
+every_meter_state() {
+  local here cache=$XDG_DATA_HOME/Skyloam/cache
+  here=$1/Tallyvane/tests
+  mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$cache"
+  /usr/bin/python3 "$here/tools/models_page_state.py" "$XDG_CONFIG_HOME/Tallyvane" "$cache" "$HOME"
+  /usr/bin/python3 "$here/tools/weather_page_forecast.py" "$1" "$cache/forecast.json"
+  /usr/bin/python3 "$here/tools/system_page_archives.py" "$1" "$cache" 14
+  /usr/bin/python3 "$here/tools/overview_traffic_state.py" "$cache"
+  local place='{"name":"Washington","latitude":38.8894,"longitude":-77.0352}'
+  local settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":true,\"visible\":true},\"models\":{\"collect\":true,\"visible\":true},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":true,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
+  /usr/bin/python3 - "$XDG_CONFIG_HOME/Tallyvane/defaults.json" "$settings" <<'PY'
+import base64, json, sys
+path, settings = sys.argv[1:3]
+defaults = json.load(open(path))
+defaults["settings.v1"] = {"data": base64.b64encode(settings.encode()).decode()}
+json.dump(defaults, open(path, "w"))
+PY
+}
