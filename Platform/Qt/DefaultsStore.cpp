@@ -126,7 +126,12 @@ private:
     void write(const nlohmann::json& values) const
     {
         try {
-            makePrivateFolder(m_file.parent_path());
+            // The store made the folder's whole chain at its first change; one removed since is
+            // made again, but never a chain that was removed whole (a test's or a user's
+            // temporary folder).
+            std::error_code error;
+            if (std::filesystem::is_directory(m_file.parent_path().parent_path(), error))
+                makePrivateFolder(m_file.parent_path());
             AppFiles::writeJson(values, m_file);
         } catch (const std::exception&) {
             // Memory stays authoritative; the next change writes the file again.
@@ -191,6 +196,10 @@ void DefaultsStore::load()
 
 void DefaultsStore::save()
 {
+    if (!m_folderMade) {
+        makePrivateFolder(m_file.parent_path());
+        m_folderMade = true;
+    }
     m_writer->submit(nlohmann::json(m_values));
 }
 

@@ -76,6 +76,7 @@ private:
 
     std::filesystem::path m_file;
     std::map<std::string, DefaultsValue, std::less<>> m_values;
+    bool m_folderMade = false;
     std::unique_ptr<Writer> m_writer;
 };
 

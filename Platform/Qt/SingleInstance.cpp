@@ -57,19 +57,23 @@ std::string freshFolderPrefix()
 }
 
 // The socket path the lock's holder recorded; none while it has not recorded one (yet).
-std::optional<std::filesystem::path> recordedSocket(const std::filesystem::path& lockFile)
+std::optional<std::filesystem::path> recordedSocketOf(const std::filesystem::path& lockFile)
 {
-    auto text = AppFiles::readBytes(lockFile, kMaxLockFileBytes);
-    if (!text || !text->ends_with('\n'))
+    const auto text = AppFiles::readBytes(lockFile, kMaxLockFileBytes);
+    return text ? SingleInstance::recordedSocket(*text) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> SingleInstance::recordedSocket(std::string_view lockText)
+{
+    if (!lockText.ends_with('\n') || lockText.find('\0') != std::string_view::npos)
         return std::nullopt;
-    text->pop_back();
-    std::filesystem::path socket(*text);
+    std::filesystem::path socket(lockText.substr(0, lockText.size() - 1));
     if (!socket.is_absolute())
         return std::nullopt;
     return socket;
 }
-
-} // namespace
 
 std::filesystem::path SingleInstance::standardSocketFolder()
 {
@@ -178,7 +182,7 @@ std::optional<std::filesystem::path> SingleInstance::makeSocketFolder()
 void SingleInstance::removeFormerSocket() const
 {
     // We hold the lock, so the instance that recorded it has ended.
-    const auto former = recordedSocket(lockFile());
+    const auto former = recordedSocketOf(lockFile());
     if (!former)
         return;
     struct stat info { };
@@ -294,7 +298,7 @@ bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout) const
     // a connection it had to drop to make room is tried again.
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        if (const auto path = recordedSocket(lockFile())) {
+        if (const auto path = recordedSocketOf(lockFile())) {
             socket.connectToServer(QString::fromStdString(path->string()));
             if (socket.waitForConnected(int(deadline.remainingTime()))) {
                 socket.write(kShowRequest.data(), kShowRequest.size());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QLocalSocket>
 #include <QObject>
@@ -33,6 +34,9 @@ public:
     };
     // A sentence for the user about a folder or file that was refused.
     using Notice = std::function<void(const std::string& message)>;
+
+    // The socket path in the lock file's text: one absolute path and a line feed; none otherwise.
+    static std::optional<std::filesystem::path> recordedSocket(std::string_view lockText);
 
     // $XDG_RUNTIME_DIR/Tallyvane, or "tallyvane-<uid>" under the temporary folder without it.
     static std::filesystem::path standardSocketFolder();
