@@ -27,7 +27,7 @@
 #include "Tallyvane/GeminiSignIn/Channel/SignInCommand.h"
 #include "Tallyvane/GeminiSignIn/Channel/SignInEvent.h"
 #include "Tallyvane/Model/GeminiSessionStore.h"
-#include "Tallyvane/Model/GeoClueLocation.h"
+#include "Tallyvane/Model/GeoClueAnswer.h"
 #include "Tallyvane/Model/ModelReading.h"
 #include "Tallyvane/Model/RefreshObservation.h"
 #include "Tallyvane/Model/RemoteSwitches.h"
@@ -179,9 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QStringLiteral("/org/freedesktop/GeoClue2/Client/1/Location/1"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
         const auto reply = call.createReply(QVariantList { properties });
-        if (const auto fix = GeoClueLocation::fixOf(reply))
+        if (const auto fix = GeoClueAnswer::fix(reply))
             (void)(fix->latitude + fix->longitude);
-        (void)GeoClueLocation::fixOf(call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"), {}));
+        (void)GeoClueAnswer::fix(call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"), {}));
         break;
     }
     }

@@ -126,23 +126,9 @@ void GeoClueLocation::locationUpdated(const QDBusMessage& message)
     });
 }
 
-std::optional<LocationFix> GeoClueLocation::fixOf(const QDBusMessage& reply)
-{
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const auto properties = qdbus_cast<QVariantMap>(reply.arguments().at(0));
-    bool latitudeRead = false;
-    bool longitudeRead = false;
-    const LocationFix fix { properties.value(QStringLiteral("Latitude")).toDouble(&latitudeRead),
-        properties.value(QStringLiteral("Longitude")).toDouble(&longitudeRead) };
-    if (!latitudeRead || !longitudeRead || !Place::isValidCoordinate(fix.latitude, fix.longitude))
-        return std::nullopt;
-    return fix;
-}
-
 void GeoClueLocation::fixRead(const QDBusMessage& reply)
 {
-    const auto read = fixOf(reply);
+    const auto read = GeoClueAnswer::fix(reply);
     if (!read) {
         fail(LocationFailure::unavailable);
         return;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "MeterCore/Generation.h"
+#include "Tallyvane/Model/GeoClueAnswer.h"
 #include "Tallyvane/Model/LocationProvider.h"
 
 namespace tallyvane {
@@ -33,10 +34,6 @@ public:
 
     LocationAuthorization authorization() const override { return m_authorization; }
     void requestLocation() override;
-
-    // The fix in GeoClue's answer to reading a location's properties: "Latitude" and "Longitude"
-    // as numbers of a valid coordinate; none for any other answer.
-    static std::optional<LocationFix> fixOf(const QDBusMessage& reply);
 
 private slots:
     void locationUpdated(const QDBusMessage& message);
