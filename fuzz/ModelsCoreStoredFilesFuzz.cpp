@@ -36,6 +36,11 @@ const fs::path& home()
         ::setenv("XDG_DATA_HOME", (made / "data").c_str(), 1);
         return made;
     }();
+    // Registered once the path exists, so it runs before the path is destroyed.
+    [[maybe_unused]] static const bool removed = std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(home(), ignored);
+    }) == 0;
     return folder;
 }
 

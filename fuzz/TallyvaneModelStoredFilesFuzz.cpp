@@ -4,6 +4,7 @@
 // reader's own error or no value, never in a fault.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,11 @@ private:
 const fs::path& folder()
 {
     static const fs::path made = makeTemporaryFolder("tallyvane-fuzz-stores-");
+    // Registered once the path exists, so it runs before the path is destroyed.
+    [[maybe_unused]] static const bool removed = std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(folder(), ignored);
+    }) == 0;
     return made;
 }
 
