@@ -94,7 +94,8 @@ std::string displayNameOfFamily(const std::string& family)
     std::string result = family;
     for (auto at = result.find(kHelper); at != std::string::npos; at = result.find(kHelper, at))
         result.erase(at, kHelper.size());
-    return result;
+    // The process's own name: never shown with its control characters raw.
+    return Utf8Text::visibleControls(result);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MeterCore/AppFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -211,13 +212,49 @@ FileDescriptor openForAppend(const Path& file)
     return fd;
 }
 
+FileDescriptor openRegular(const Path& source)
+{
+    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info { };
+    if (fd.get() >= 0 && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        fd.reset();
+    return fd;
+}
+
+std::optional<std::string> readPart(const Path& source, std::size_t maxBytes, FileEnd end)
+{
+    const FileDescriptor fd = openRegular(source);
+    struct stat info { };
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0)
+        return std::nullopt;
+    // Sysfs and proc files tell a size that is not theirs, so only the tail trusts it.
+    const auto size = std::size_t(std::max<off_t>(info.st_size, 0));
+    off_t offset = end == FileEnd::tail && size > maxBytes ? off_t(size - maxBytes) : 0;
+    std::string bytes(maxBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < maxBytes) {
+        const ssize_t got = ::pread(fd.get(), bytes.data() + filled, maxBytes - filled, offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        filled += std::size_t(got);
+        offset += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
 std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)
 {
-    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileDescriptor fd = openRegular(source);
     if (fd.get() < 0)
         return std::nullopt;
     struct stat info { };
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > maxBytes)
+    if (::fstat(fd.get(), &info) != 0 || std::size_t(info.st_size) > maxBytes)
         return std::nullopt;
     std::string bytes;
     bytes.resize(std::size_t(info.st_size));

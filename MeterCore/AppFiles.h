@@ -75,4 +75,14 @@ FileDescriptor openForAppend(const Path& file);
 // device put in the file's place is refused instead of hanging the caller.
 std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes);
 
+// Opens a file for reading without blocking, and refuses (a negative descriptor) anything but a
+// regular file, so a FIFO or a device in its place cannot hang or feed the caller.
+FileDescriptor openRegular(const Path& source);
+
+// Which end of a file readPart reads.
+enum class FileEnd { head, tail };
+// At most maxBytes of a regular file: its first bytes, or its last. Unlike readBytes, a longer file
+// is not refused but cut. No value when it is missing, unreadable or not a regular file.
+std::optional<std::string> readPart(const Path& source, std::size_t maxBytes, FileEnd end);
+
 } // namespace tallyvane::AppFiles

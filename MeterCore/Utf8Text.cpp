@@ -93,6 +93,36 @@ std::string replacingInvalid(std::string_view bytes)
     return out;
 }
 
+std::string visibleControls(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const char32_t c = decode(text, i);
+        if (c < 0x20 || c == 0x7F) {
+            // U+2400 + c, and U+2421 for DEL, in UTF-8.
+            const char32_t picture = c == 0x7F ? 0x2421 : 0x2400 + c;
+            out += char(0xE0 | (picture >> 12));
+            out += char(0x80 | ((picture >> 6) & 0x3F));
+            out += char(0x80 | (picture & 0x3F));
+        } else if ((c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "<U+";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(c >> shift) & 0xF];
+            out += '>';
+        } else if (c == kReplacementCharacter) {
+            out.append(kReplacement);
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
 std::vector<std::string_view> lines(std::string_view text)
 {
     std::vector<std::string_view> result;
@@ -113,7 +143,6 @@ std::vector<std::string_view> lines(std::string_view text)
         result.push_back(text.substr(start, at - start));
     return result;
 }
-
 
 std::string asciiUppercase(std::string_view text)
 {

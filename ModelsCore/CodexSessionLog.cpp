@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <string_view>
 
 #include <sys/stat.h>
 
+#include "MeterCore/AppFiles.h"
 #include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/Utf8Text.h"
@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kMaximumAgeSeconds = 691'200; // 8 days
 constexpr std::size_t kMaximumFiles = 10;
-constexpr std::streamoff kTailBytes = 2'000'000;
+constexpr std::size_t kTailBytes = 2'000'000;
 
 struct LogFile {
     fs::path path;
@@ -74,14 +74,8 @@ std::vector<LogFile> youngLogs(const fs::path& sessions, Date now)
 
 std::optional<std::string> tail(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = std::max<std::streamoff>(file.tellg(), 0);
-    file.seekg(size > kTailBytes ? size - kTailBytes : 0);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
+    auto bytes = AppFiles::readPart(path, kTailBytes, AppFiles::FileEnd::tail);
+    if (!bytes || bytes->empty())
         return std::nullopt;
     return bytes;
 }

@@ -58,6 +58,9 @@ TEST(AppGrouper, FamilyAndDisplayName)
         { " Helper", "", "" },
         { "firefox", "firefox", "firefox" },
         { "", "", "" },
+        // A name is the process's own choice: the family keeps it, what is shown makes it visible.
+        { "nl\nname\ttab", "nl\nname\ttab", "nl\u240aname\u2409tab" },
+        { "esc\x1b[2J Helper", "esc\x1b[2J", "esc\u241b[2J" },
     };
     for (const auto& test : cases) {
         EXPECT_EQ(AppGrouper::family(test.process), test.family) << test.process;

@@ -12,6 +12,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/tests/support/FifoWait.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 
 using namespace tallyvane;
@@ -293,4 +294,27 @@ TEST_F(AppFilesTest, OpenForAppendTakesOnlyARegularFileAndNeverWaits)
     const FileDescriptor reader(::open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_GE(reader.get(), 0);
     EXPECT_LT(AppFiles::openForAppend(folder / "fifo").get(), 0);
+}
+
+TEST_F(AppFilesTest, APartOfAFileIsItsHeadOrTailAndAFifoIsRefusedWithoutWaiting)
+{
+    const auto folder = AppFiles::folder("cache");
+    const auto file = folder / "log.jsonl";
+    std::ofstream(file) << "0123456789";
+    EXPECT_EQ(AppFiles::readPart(file, 4, AppFiles::FileEnd::head), std::optional<std::string>("0123"));
+    EXPECT_EQ(AppFiles::readPart(file, 4, AppFiles::FileEnd::tail), std::optional<std::string>("6789"));
+    EXPECT_EQ(AppFiles::readPart(file, 64, AppFiles::FileEnd::tail), std::optional<std::string>("0123456789"));
+    EXPECT_EQ(AppFiles::readPart(folder / "missing", 4, AppFiles::FileEnd::head), std::nullopt);
+    EXPECT_EQ(AppFiles::readPart(folder, 4, AppFiles::FileEnd::head), std::nullopt);
+    // Proc and sysfs files tell a size that is not theirs; what is there is read all the same.
+    EXPECT_NE(
+        AppFiles::readPart("/proc/self/stat", 4096, AppFiles::FileEnd::head).value_or("").find(')'), std::string::npos);
+
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const auto end : { AppFiles::FileEnd::head, AppFiles::FileEnd::tail }) {
+        std::optional<std::string> read = "unset";
+        EXPECT_TRUE(
+            returnsWithoutWaitingOnFifo(folder / "fifo", [&] { read = AppFiles::readPart(folder / "fifo", 64, end); }));
+        EXPECT_EQ(read, std::nullopt);
+    }
 }

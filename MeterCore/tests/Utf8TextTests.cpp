@@ -48,3 +48,24 @@ TEST(Utf8Text, DecodesCodePointsAndConsumesEveryByteOnce)
         EXPECT_EQ(points, c.points) << c.bytes;
     }
 }
+
+TEST(Utf8Text, ControlCharactersFromAnotherProcessAreMadeVisible)
+{
+    const struct {
+        std::string raw;
+        std::string shown;
+    } cases[] = {
+        { "nl\nname\ttab", "nl\u240aname\u2409tab" },
+        { "esc\x1b[31mred", "esc\u241b[31mred" },
+        { std::string("nul\0end", 7), "nul\u2400end" },
+        { "del\x7f", "del\u2421" },
+        { "c1\xc2\x85next", "c1<U+0085>next" },
+        { "line\u2028para\u2029", "line<U+2028>para<U+2029>" },
+        { "\u202egnp.exe", "<U+202E>gnp.exe" },
+        { "bad\xff", "bad\ufffd" },
+        { "Zürich · 東京 🙂", "Zürich · 東京 🙂" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8Text::visibleControls(c.raw), c.shown) << c.raw;
+}

@@ -1,7 +1,10 @@
 #include "Platform/Qt/DefaultsStore.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -49,6 +52,105 @@ bool isWritable(const std::string& key, const DefaultsValue& value)
 
 } // namespace
 
+// Writes the newest copy of the values it was given, kWriteDelay after the first one it has not
+// written, or at once when flushed; a copy replaced before its turn is never written.
+class DefaultsStore::Writer {
+public:
+    explicit Writer(std::filesystem::path file)
+        : m_file(std::move(file))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~Writer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_work.notify_one();
+        m_thread.join();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void submit(nlohmann::json values)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_pending)
+                m_due = std::chrono::steady_clock::now() + kWriteDelay;
+            m_pending = std::move(values);
+            ++m_submitted;
+        }
+        m_work.notify_one();
+    }
+
+    void flush()
+    {
+        std::unique_lock lock(m_mutex);
+        const auto target = m_submitted;
+        if (m_done >= target)
+            return;
+        m_hurry = true;
+        m_work.notify_one();
+        m_written.wait(lock, [&] { return m_done >= target; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_pending) {
+                if (m_ending)
+                    return;
+                m_work.wait(lock, [this] { return m_ending || m_pending; });
+                continue;
+            }
+            if (!m_hurry && !m_ending)
+                m_work.wait_until(lock, m_due, [this] { return m_hurry || m_ending; });
+            auto values = std::move(*m_pending);
+            m_pending.reset();
+            const auto written = m_submitted;
+            lock.unlock();
+            write(values);
+            values = nullptr; // freed here, not under the lock
+            lock.lock();
+            m_done = written;
+            if (!m_pending)
+                m_hurry = false;
+            m_written.notify_all();
+        }
+    }
+
+    void write(const nlohmann::json& values) const
+    {
+        try {
+            // The store made the folder's whole chain at its first change; one removed since is
+            // made again, but never a chain that was removed whole (a test's or a user's
+            // temporary folder).
+            std::error_code error;
+            if (std::filesystem::is_directory(m_file.parent_path().parent_path(), error))
+                makePrivateFolder(m_file.parent_path());
+            AppFiles::writeJson(values, m_file);
+        } catch (const std::exception&) {
+            // Memory stays authoritative; the next change writes the file again.
+        }
+    }
+
+    const std::filesystem::path m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_written;
+    std::optional<nlohmann::json> m_pending;
+    std::chrono::steady_clock::time_point m_due;
+    std::uint64_t m_submitted = 0;
+    std::uint64_t m_done = 0;
+    bool m_hurry = false;
+    bool m_ending = false;
+    std::thread m_thread; // last: it starts once the members above exist
+};
+
 std::filesystem::path DefaultsStore::standardFile()
 {
     return AppFiles::configHome() / "Tallyvane" / "defaults.json";
@@ -59,6 +161,17 @@ DefaultsStore::DefaultsStore(std::filesystem::path file, QObject* parent)
     , m_file(std::move(file))
 {
     load();
+    m_writer = std::make_unique<Writer>(m_file);
+}
+
+DefaultsStore::~DefaultsStore()
+{
+    flush();
+}
+
+void DefaultsStore::flush()
+{
+    m_writer->flush();
 }
 
 void DefaultsStore::load()
@@ -81,14 +194,13 @@ void DefaultsStore::load()
     AppFiles::setAside(m_file, Clock::system().now());
 }
 
-void DefaultsStore::save() const
+void DefaultsStore::save()
 {
-    try {
+    if (!m_folderMade) {
         makePrivateFolder(m_file.parent_path());
-        AppFiles::writeJson(nlohmann::json(m_values), m_file);
-    } catch (const std::exception&) {
-        // Memory stays authoritative; the next change writes the file again.
+        m_folderMade = true;
     }
+    m_writer->submit(nlohmann::json(m_values));
 }
 
 std::optional<DefaultsValue> DefaultsStore::value(std::string_view key) const

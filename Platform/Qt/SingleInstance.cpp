@@ -6,16 +6,20 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <fmt/format.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Clock.h"
 
 namespace tallyvane {
 
@@ -24,6 +28,12 @@ namespace {
 constexpr QByteArrayView kShowRequest = "show\n";
 constexpr QByteArrayView kAcknowledgement = "ok\n";
 constexpr std::size_t kMaxLockFileBytes = 4096;
+// What one peer may hold: a connection says its five bytes at once, so a short deadline and a few
+// connections at a time are plenty.
+constexpr auto kPeerDeadline = std::chrono::seconds(2);
+constexpr std::size_t kMaxPeers = 8;
+constexpr int kBacklog = 16;
+constexpr auto kAcceptRetry = std::chrono::milliseconds(250);
 
 // The folder exists (made 0700 when missing), is a real folder of this user and nobody else may
 // enter it.
@@ -47,19 +57,23 @@ std::string freshFolderPrefix()
 }
 
 // The socket path the lock's holder recorded; none while it has not recorded one (yet).
-std::optional<std::filesystem::path> recordedSocket(const std::filesystem::path& lockFile)
+std::optional<std::filesystem::path> recordedSocketOf(const std::filesystem::path& lockFile)
 {
-    auto text = AppFiles::readBytes(lockFile, kMaxLockFileBytes);
-    if (!text || !text->ends_with('\n'))
+    const auto text = AppFiles::readBytes(lockFile, kMaxLockFileBytes);
+    return text ? SingleInstance::recordedSocket(*text) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> SingleInstance::recordedSocket(std::string_view lockText)
+{
+    if (!lockText.ends_with('\n') || lockText.find('\0') != std::string_view::npos)
         return std::nullopt;
-    text->pop_back();
-    std::filesystem::path socket(*text);
+    std::filesystem::path socket(lockText.substr(0, lockText.size() - 1));
     if (!socket.is_absolute())
         return std::nullopt;
     return socket;
 }
-
-} // namespace
 
 std::filesystem::path SingleInstance::standardSocketFolder()
 {
@@ -81,7 +95,10 @@ SingleInstance::SingleInstance(
 
 SingleInstance::~SingleInstance()
 {
-    m_server.reset(); // removes the socket file
+    m_acceptable.reset();
+    if (m_listener.get() >= 0 && m_socketFile)
+        ::unlink(m_socketFile->c_str());
+    m_listener.reset();
     if (m_freshFolder)
         ::rmdir(m_freshFolder->c_str());
 }
@@ -89,16 +106,21 @@ SingleInstance::~SingleInstance()
 SingleInstance::Claim SingleInstance::claim()
 {
     const auto file = lockFile();
-    // Never blocks, never follows a link: a FIFO or a device in its place is refused below.
-    m_lock.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
-    if (m_lock.get() < 0) {
-        m_notice(fmt::format("The instance lock {} cannot be opened: {}.", file.string(), errorText(errno)));
-        return Claim::unavailable;
+    std::string refusal = openLock();
+    if (!refusal.empty() && m_lockUnusable) {
+        // Anything but a private regular file of ours can only be left by hand or by accident; kept
+        // for the user to inspect, and a fresh lock made in its place.
+        const auto aside = AppFiles::setAside(file, Clock::system().now());
+        if (!aside) {
+            m_notice(fmt::format("The instance lock {} {}, and it cannot be moved aside; remove {} and start again.",
+                file.string(), refusal, file.string()));
+            return Claim::unavailable;
+        }
+        m_notice(fmt::format("The instance lock {} {}; it was moved to {}.", file.string(), refusal, aside->string()));
+        refusal = openLock();
     }
-    struct stat info { };
-    if (::fstat(m_lock.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
-        m_lock.reset();
-        m_notice(fmt::format("The instance lock {} is not a regular file of this user.", file.string()));
+    if (!refusal.empty()) {
+        m_notice(fmt::format("The instance lock {} {}.", file.string(), refusal));
         return Claim::unavailable;
     }
     if (::flock(m_lock.get(), LOCK_EX | LOCK_NB) == 0)
@@ -109,6 +131,30 @@ SingleInstance::Claim SingleInstance::claim()
         return Claim::later;
     m_notice(fmt::format("The instance lock {} cannot be taken: {}.", file.string(), errorText(error)));
     return Claim::unavailable;
+}
+
+std::string SingleInstance::openLock()
+{
+    const auto file = lockFile();
+    m_lockUnusable = false;
+    // Never blocks, never follows a link: a FIFO or a device in its place is refused below.
+    m_lock.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+    if (m_lock.get() < 0) {
+        const int error = errno;
+        // A link, a folder, or a file this user may not read and write.
+        struct stat there { };
+        m_lockUnusable = (error == ELOOP || error == EISDIR || error == EACCES || error == EPERM || error == ENXIO)
+            && ::lstat(file.c_str(), &there) == 0;
+        return fmt::format("cannot be opened: {}", errorText(error));
+    }
+    struct stat info { };
+    if (::fstat(m_lock.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 0600) != 0600) {
+        m_lock.reset();
+        m_lockUnusable = true;
+        return "is not a regular file of this user that it may read and write";
+    }
+    return {};
 }
 
 std::optional<std::filesystem::path> SingleInstance::makeSocketFolder()
@@ -136,7 +182,7 @@ std::optional<std::filesystem::path> SingleInstance::makeSocketFolder()
 void SingleInstance::removeFormerSocket() const
 {
     // We hold the lock, so the instance that recorded it has ended.
-    const auto former = recordedSocket(lockFile());
+    const auto former = recordedSocketOf(lockFile());
     if (!former)
         return;
     struct stat info { };
@@ -148,25 +194,35 @@ void SingleInstance::removeFormerSocket() const
 
 bool SingleInstance::listen()
 {
-    if (m_lock.get() < 0 || m_server)
+    if (m_lock.get() < 0 || m_listener.get() >= 0)
         return false;
     removeFormerSocket();
     const auto folder = makeSocketFolder();
     if (!folder)
         return false;
     const auto socket = *folder / fmt::format("instance-{}.socket", ::getpid());
-    const auto name = QString::fromStdString(socket.string());
-    QLocalServer::removeServer(name); // left by an earlier process with this pid
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::answer);
-    if (!m_server->listen(name)) {
-        m_notice(fmt::format("The instance socket {} cannot be made: {}; a later start cannot reach this one.",
-            socket.string(), m_server->errorString().toStdString()));
-        m_server.reset();
+    const auto refuse = [&](const std::string& why) {
+        m_notice(fmt::format(
+            "The instance socket {} cannot be made: {}; a later start cannot reach this one.", socket.string(), why));
+        m_listener.reset();
         return false;
-    }
+    };
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (socket.string().size() >= sizeof address.sun_path)
+        return refuse("the path is too long");
+    socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    struct stat former { };
+    if (::lstat(socket.c_str(), &former) == 0 && S_ISSOCK(former.st_mode))
+        ::unlink(socket.c_str()); // left by an earlier process with this pid
+    m_listener.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (m_listener.get() < 0
+        || ::bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::chmod(socket.c_str(), 0600) != 0 || ::listen(m_listener.get(), kBacklog) != 0)
+        return refuse(errorText(errno));
     m_socketFile = socket;
+    m_acceptable = std::make_unique<QSocketNotifier>(m_listener.get(), QSocketNotifier::Read);
+    connect(m_acceptable.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
     const std::string record = socket.string() + "\n";
     if (::ftruncate(m_lock.get(), 0) != 0
         || ::pwrite(m_lock.get(), record.data(), record.size(), 0) != ssize_t(record.size())) {
@@ -177,31 +233,72 @@ bool SingleInstance::listen()
     return true;
 }
 
-void SingleInstance::answer()
+void SingleInstance::accept()
 {
-    while (QLocalSocket* peer = m_server->nextPendingConnection()) {
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-            // One short request per connection; anything longer or different is dropped.
-            if (peer->bytesAvailable() < kShowRequest.size())
-                return;
-            const bool show = peer->read(kShowRequest.size()) == kShowRequest;
-            if (show)
-                peer->write(kAcknowledgement.data(), kAcknowledgement.size());
-            peer->disconnectFromServer();
-            if (show)
-                emit showRequested();
-        });
+    for (;;) {
+        const int fd = ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: the listener stays, and tries again a little later
+                // rather than spinning on a connection it cannot take.
+                m_acceptable->setEnabled(false);
+                QTimer::singleShot(
+                    kAcceptRetry, m_acceptable.get(), [notifier = m_acceptable.get()] { notifier->setEnabled(true); });
+            }
+            return;
+        }
+        auto* peer = new QLocalSocket(this);
+        if (!peer->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete peer;
+            continue;
+        }
+        serve(peer);
     }
+}
+
+void SingleInstance::serve(QLocalSocket* peer)
+{
+    // A peer holds a connection only briefly, and only a few at once: the oldest make room, so a
+    // flood of idle connections costs a few descriptors and a real request still gets in.
+    std::erase_if(m_peers, [](const QPointer<QLocalSocket>& held) { return held.isNull(); });
+    m_peers.emplace_back(peer);
+    while (m_peers.size() > kMaxPeers) {
+        if (QLocalSocket* oldest = m_peers.front())
+            drop(oldest);
+        m_peers.pop_front();
+    }
+    QTimer::singleShot(kPeerDeadline, peer, [peer] { drop(peer); });
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+        // One short request per connection; anything longer or different is dropped.
+        if (peer->bytesAvailable() < kShowRequest.size())
+            return;
+        const bool show = peer->read(kShowRequest.size()) == kShowRequest;
+        if (show)
+            peer->write(kAcknowledgement.data(), kAcknowledgement.size());
+        peer->disconnectFromServer();
+        if (show)
+            emit showRequested();
+    });
+}
+
+void SingleInstance::drop(QLocalSocket* peer)
+{
+    peer->abort();
+    peer->deleteLater();
 }
 
 bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout) const
 {
     const QDeadlineTimer deadline(timeout);
-    // The first instance holds the lock a moment before it records its socket and listens.
+    // The first instance holds the lock a moment before it records its socket and listens, and
+    // a connection it had to drop to make room is tried again.
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        if (const auto path = recordedSocket(lockFile())) {
+        if (const auto path = recordedSocketOf(lockFile())) {
             socket.connectToServer(QString::fromStdString(path->string()));
             if (socket.waitForConnected(int(deadline.remainingTime()))) {
                 socket.write(kShowRequest.data(), kShowRequest.size());
@@ -209,7 +306,8 @@ bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout) const
                 while (socket.bytesAvailable() < kAcknowledgement.size()
                     && socket.waitForReadyRead(int(deadline.remainingTime())))
                     ;
-                return socket.read(kAcknowledgement.size()) == kAcknowledgement;
+                if (socket.read(kAcknowledgement.size()) == kAcknowledgement)
+                    return true;
             }
         }
         QThread::msleep(20);

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 
 #include "MeterCore/FileDescriptor.h"
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace tallyvane {
 
@@ -26,10 +30,13 @@ public:
     enum class Claim {
         first, // this process holds the lock
         later, // another process holds it
-        unavailable, // the lock file cannot be made or is not a regular file of this user
+        unavailable, // the lock file cannot be made, or is unusable and cannot be moved aside
     };
     // A sentence for the user about a folder or file that was refused.
     using Notice = std::function<void(const std::string& message)>;
+
+    // The socket path in the lock file's text: one absolute path and a line feed; none otherwise.
+    static std::optional<std::filesystem::path> recordedSocket(std::string_view lockText);
 
     // $XDG_RUNTIME_DIR/Tallyvane, or "tallyvane-<uid>" under the temporary folder without it.
     static std::filesystem::path standardSocketFolder();
@@ -42,7 +49,10 @@ public:
     // Removes the socket, and the folder when it was made fresh for it.
     ~SingleInstance() override;
 
-    // Takes the lock without touching any other file.
+    // Takes the lock without touching any other file. A lock file this user cannot use (a link, a
+    // folder, a FIFO, another user's, one it may not read and write) is first moved aside as
+    // "instance.lock.unreadable-<time>" with a notice; one that cannot be moved is refused with a
+    // notice naming what to remove.
     Claim claim();
     // For the first instance, once the application object exists: listens for later instances and
     // records where. False (with a notice) when no socket could be made; the lock is held all the
@@ -60,7 +70,12 @@ signals:
     void showRequested();
 
 private:
-    void answer();
+    // Opens the lock file into m_lock: empty when it is usable, else why not (m_lockUnusable tells
+    // whether the file itself is at fault).
+    std::string openLock();
+    void accept();
+    void serve(QLocalSocket* peer);
+    static void drop(QLocalSocket* peer);
     std::optional<std::filesystem::path> makeSocketFolder();
     void removeFormerSocket() const;
 
@@ -68,7 +83,11 @@ private:
     std::filesystem::path m_socketFolder;
     Notice m_notice;
     FileDescriptor m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    bool m_lockUnusable = false;
+    FileDescriptor m_listener;
+    std::unique_ptr<QSocketNotifier> m_acceptable;
+    // The peers connected now, oldest first (entries of peers already gone are null).
+    std::deque<QPointer<QLocalSocket>> m_peers;
     std::optional<std::filesystem::path> m_socketFile;
     std::optional<std::filesystem::path> m_freshFolder;
 };

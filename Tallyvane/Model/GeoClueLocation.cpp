@@ -128,19 +128,12 @@ void GeoClueLocation::locationUpdated(const QDBusMessage& message)
 
 void GeoClueLocation::fixRead(const QDBusMessage& reply)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    const auto read = GeoClueAnswer::fix(reply);
+    if (!read) {
         fail(LocationFailure::unavailable);
         return;
     }
-    const auto properties = qdbus_cast<QVariantMap>(reply.arguments().at(0));
-    bool latitudeRead = false;
-    bool longitudeRead = false;
-    const LocationFix fix { properties.value(QStringLiteral("Latitude")).toDouble(&latitudeRead),
-        properties.value(QStringLiteral("Longitude")).toDouble(&longitudeRead) };
-    if (!latitudeRead || !longitudeRead || !Place::isValidCoordinate(fix.latitude, fix.longitude)) {
-        fail(LocationFailure::unavailable);
-        return;
-    }
+    const LocationFix fix = *read;
     // A fix delivered is a yes, also where the agent's answer was not seen as such.
     setAuthorization(LocationAuthorization::authorized);
     endRequest();

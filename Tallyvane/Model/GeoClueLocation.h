@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "MeterCore/Generation.h"
+#include "Tallyvane/Model/GeoClueAnswer.h"
 #include "Tallyvane/Model/LocationProvider.h"
 
 namespace tallyvane {

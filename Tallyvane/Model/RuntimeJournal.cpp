@@ -62,7 +62,10 @@ RuntimeJournal::RuntimeJournal(
 
 void RuntimeJournal::load(const std::filesystem::path& file)
 {
-    auto bytes = AppFiles::readBytes(file, kMaxLoadBytes);
+    // Appends never follow a link, so a journal that is one would load and then refuse every line.
+    std::error_code linkError;
+    const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(file, linkError));
+    auto bytes = link ? std::nullopt : AppFiles::readBytes(file, kMaxLoadBytes);
     if (!bytes) {
         // Appending and rotation would bury or delete a generation that is there but unreadable.
         AppFiles::setAside(file, m_clock.now());

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/Utf8Text.h"
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Overview/BriefingParts.h"
 #include "Tallyvane/Overview/OverviewBriefing.h"
@@ -86,10 +87,11 @@ void OverviewBriefing::buildAttention(const BriefingSources& sources)
                 "{} idle tool servers holding {}", idleServers->count, SystemReadings::gigabytes(idleServers->bytes)),
             "Language and MCP servers left running \u00b7 no CPU", std::vector { Action::open("system", "Review") });
 
-    if (idleHeavy)
-        items.emplace_back(Tone::warn,
-            idleHeavy->name + " is idle but holding " + SystemReadings::gigabytes(idleHeavy->bytes),
-            "Quitting it frees the memory", std::vector { Action::quit(idleHeavy->name, "Quit " + idleHeavy->name) });
+    if (idleHeavy) {
+        const auto shown = Utf8Text::visibleControls(idleHeavy->name);
+        items.emplace_back(Tone::warn, shown + " is idle but holding " + SystemReadings::gigabytes(idleHeavy->bytes),
+            "Quitting it frees the memory", std::vector { Action::quit(idleHeavy->name, "Quit " + shown) });
+    }
 
     if (batteryCharge && !batteryOnPower && *batteryCharge < 20)
         items.emplace_back(Tone::bad, "Battery " + BriefingParts::truncatedText(*batteryCharge) + "%",

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "MeterCore/AppFiles.h"
 
 namespace tallyvane {
 
@@ -14,9 +15,12 @@ namespace {
 // Sysfs attributes are one short line; anything longer is not what we read.
 std::optional<std::string> thermalLine(const std::filesystem::path& file)
 {
-    std::ifstream in(file);
-    std::string line;
-    if (!in || !std::getline(in, line) || line.size() > 64)
+    // One byte more than a line may hold, so a longer one is seen as such.
+    const auto bytes = AppFiles::readPart(file, 65, AppFiles::FileEnd::head);
+    if (!bytes || bytes->empty())
+        return std::nullopt;
+    auto line = bytes->substr(0, bytes->find('\n'));
+    if (line.size() > 64)
         return std::nullopt;
     return line;
 }

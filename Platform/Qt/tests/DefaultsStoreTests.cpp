@@ -1,12 +1,17 @@
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/FileDescriptor.h"
 #include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -97,6 +102,7 @@ TEST_F(DefaultsStoreTest, ChangesAreAnnouncedAfterTheValueIsStoredAndTheFileIsPr
     EXPECT_EQ(seen[0].second, std::optional(true));
     EXPECT_EQ(seen[1].second, std::optional(true));
     EXPECT_EQ(seen[2].second, std::nullopt);
+    store.flush();
     struct stat info { };
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -122,10 +128,92 @@ TEST_F(DefaultsStoreTest, AnUnwritableValueIsRefusedAndLaterValuesStillReachTheF
     EXPECT_TRUE(store.set("name", { std::string("Oslo") }));
     EXPECT_TRUE(store.set("data", { DefaultsData { "\xfc" } })) << "bytes are stored as Base64";
 
+    store.flush();
     DefaultsStore reloaded(file());
     EXPECT_EQ(reloaded.number("first"), std::optional(1.0));
     EXPECT_EQ(reloaded.text("name"), std::optional<std::string>("Oslo"));
     EXPECT_EQ(reloaded.data("data"), std::optional<std::string>("\xfc"));
+}
+
+// Counts the files renamed into a folder under one name: each atomic write of it is one.
+class RenameCounter {
+public:
+    RenameCounter(const fs::path& folder, std::string name)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , m_name(std::move(name))
+    {
+        EXPECT_GE(::inotify_add_watch(m_fd.get(), folder.c_str(), IN_MOVED_TO), 0);
+    }
+    int count()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = ::read(m_fd.get(), buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_count;
+    }
+
+private:
+    FileDescriptor m_fd;
+    std::string m_name;
+    int m_count = 0;
+};
+
+std::optional<double> numberOnDisk(const fs::path& file, const std::string& key)
+{
+    try {
+        return nlohmann::json::parse(std::ifstream(file)).at(key).at("number").get<double>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A slider's steps come one per event; each used to be an fsync'd write on the main thread.
+TEST_F(DefaultsStoreTest, ABurstOfChangesIsOneWriteOfTheLastValueWithinASecond)
+{
+    DefaultsStore store(file());
+    store.set("weather.opacity", { 0.0 });
+    store.flush();
+    RenameCounter writes(file().parent_path(), "defaults.json");
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 1; step <= 500; ++step)
+        ASSERT_TRUE(store.set("weather.opacity", { step / 500.0 }));
+    const auto last = std::chrono::steady_clock::now();
+    EXPECT_LT(last - start, std::chrono::milliseconds(400)) << "no change waits for the disk";
+    EXPECT_EQ(store.number("weather.opacity"), std::optional(1.0));
+    while (numberOnDisk(file(), "weather.opacity") != std::optional(1.0)
+        && std::chrono::steady_clock::now() - last < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - last, std::chrono::seconds(1));
+    EXPECT_EQ(numberOnDisk(file(), "weather.opacity"), std::optional(1.0));
+    EXPECT_LE(writes.count(), 2);
+    EXPECT_GE(writes.count(), 1);
+}
+
+// What was changed is on disk when flush returns (before sleep) and when the store ends (at quit),
+// and the next start reads it.
+TEST_F(DefaultsStoreTest, FlushAndTheEndOfTheStoreLeaveTheLastValueOnDisk)
+{
+    {
+        DefaultsStore store(file());
+        for (int step = 0; step <= 100; ++step)
+            store.set("slider", { double(step) });
+        store.flush();
+        EXPECT_EQ(numberOnDisk(file(), "slider"), std::optional(100.0));
+        store.set("slider", { 7.0 });
+        store.remove("gone");
+        store.set("other", { 1.0 });
+        store.remove("other");
+    }
+    EXPECT_EQ(numberOnDisk(file(), "slider"), std::optional(7.0));
+    DefaultsStore reloaded(file());
+    EXPECT_EQ(reloaded.number("slider"), std::optional(7.0));
+    EXPECT_EQ(reloaded.value("other"), std::nullopt);
 }
 
 TEST_F(DefaultsStoreTest, TemporariesOfKilledWritesInTheFolderAreRemovedAtLoad)
@@ -151,6 +239,7 @@ TEST_F(DefaultsStoreTest, SeveralValuesAreStoredTogetherOrNotAtAll)
 
     EXPECT_TRUE(store.setAll({ { "a", { true } }, { "b", { 2.0 } } }));
     EXPECT_EQ(seen, (std::vector<QString> { "a", "b" }));
+    store.flush();
     DefaultsStore reloaded(file());
     EXPECT_EQ(reloaded.boolean("a"), std::optional(true));
     EXPECT_EQ(reloaded.number("b"), std::optional(2.0));

@@ -4,17 +4,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "MeterCore/FileDescriptor.h"
@@ -195,14 +198,120 @@ TEST_F(SingleInstanceTest, ASocketFolderThatIsNotPrivateIsRefusedAndAnotherIsUse
     }
 }
 
-TEST_F(SingleInstanceTest, ALockFileThatIsNotARegularFileIsRefusedWithoutWaiting)
+// Whatever stands in the lock's place that this user cannot lock is moved aside (never waited
+// for, never followed), and the start goes on with a fresh lock.
+TEST_F(SingleInstanceTest, AnUnusableLockFileIsMovedAsideAndTheStartGoesOn)
 {
-    ASSERT_EQ(::mkfifo((data() / "instance.lock").c_str(), 0600), 0);
+    const auto lock = data() / "instance.lock";
+    const auto elsewhere = m_root / "elsewhere";
+    const std::vector<std::pair<const char*, std::function<void()>>> kinds {
+        { "fifo", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); } },
+        { "folder",
+            [&] {
+                fs::create_directory(lock);
+                std::ofstream(lock / "inside") << "kept";
+            } },
+        { "link",
+            [&] {
+                std::ofstream(elsewhere) << "not ours to lock\n";
+                fs::create_symlink(elsewhere, lock);
+            } },
+        { "mode 000",
+            [&] {
+                std::ofstream(lock) << "/somewhere/instance-1.socket\n";
+                ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
+            } },
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(data());
+        fs::create_directories(data());
+        m_notices.clear();
+        make();
+        struct stat before { };
+        ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
+
+        auto first = instance(runtime());
+        EXPECT_EQ(first->claim(), SingleInstance::Claim::first);
+        ASSERT_EQ(m_notices.size(), 1u);
+        const auto prefix = "The instance lock " + lock.string() + " ";
+        EXPECT_TRUE(m_notices[0].starts_with(prefix)) << m_notices[0];
+        const auto moved = m_notices[0].rfind("; it was moved to ");
+        ASSERT_NE(moved, std::string::npos) << m_notices[0];
+        const fs::path aside = m_notices[0].substr(moved + 18, m_notices[0].size() - moved - 19);
+        EXPECT_TRUE(aside.filename().string().starts_with("instance.lock.unreadable-")) << aside;
+        struct stat after { };
+        ASSERT_EQ(::lstat(aside.c_str(), &after), 0) << aside;
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the very thing that stood there";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(fs::file_size(elsewhere), 17u) << "a link's target is never touched";
+        }
+
+        auto second = instance(runtime());
+        EXPECT_EQ(second->claim(), SingleInstance::Claim::later);
+        fs::remove(elsewhere);
+    }
+}
+
+int openDescriptors()
+{
+    return int(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A script of the same user opens hundreds of connections that never say their request (two bytes
+// of five) and holds them. The server keeps only a few at a time, each briefly, and whatever it
+// runs out of it never closes its own socket: a later start is still answered while they are held.
+TEST_F(SingleInstanceTest, HundredsOfSlowConnectionsNeverShutTheDoorOnALaterStart)
+{
+    fs::create_directories(runtime().parent_path());
     auto first = instance(runtime());
-    EXPECT_EQ(first->claim(), SingleInstance::Claim::unavailable);
-    ASSERT_EQ(m_notices.size(), 1u);
-    EXPECT_EQ(m_notices[0],
-        "The instance lock " + (data() / "instance.lock").string() + " is not a regular file of this user.");
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(first->listen());
+    // Little room for descriptors, so a server that held every connection would run out.
+    rlimit former {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &former), 0);
+    const int before = openDescriptors();
+    rlimit narrow = former;
+    narrow.rlim_cur = rlim_t(before + 150);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
+
+    QProcess holder;
+    holder.start("/usr/bin/python3",
+        { "-c",
+            "import resource, socket, sys, time\n"
+            "hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]\n"
+            "resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))\n"
+            "held = []\n"
+            "for _ in range(400):\n"
+            "    s = socket.socket(socket.AF_UNIX)\n"
+            "    try:\n"
+            "        s.connect(sys.argv[1]); s.send(b'sh'); held.append(s)\n"
+            "    except OSError:\n"
+            "        s.close()\n"
+            "print(len(held), flush=True)\n"
+            "time.sleep(60)\n",
+            QString::fromStdString(first->socketFile()->string()) });
+    int peak = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!holder.canReadLine() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        peak = std::max(peak, openDescriptors() - before);
+    }
+    ASSERT_TRUE(holder.canReadLine()) << holder.readAllStandardError().toStdString();
+    EXPECT_EQ(holder.readLine().trimmed().toInt(), 400) << "every connection was taken";
+    EXPECT_LE(peak, 20) << "descriptors held for peers at once";
+
+    auto second = instance(runtime());
+    EXPECT_EQ(second->claim(), SingleInstance::Claim::later);
+    int shown = 0;
+    EXPECT_TRUE(asks(*second, *first, shown));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(fs::is_socket(*first->socketFile()));
+
+    holder.kill();
+    holder.waitForFinished();
+    ::setrlimit(RLIMIT_NOFILE, &former);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ protected:
     // A fresh store on the same defaults, as the next start would make.
     BandwidthUISettings loadAfterRestart() const
     {
+        m_defaults->flush();
         DefaultsStore reread(m_root / "defaults.json");
         return BandwidthSettingsStore(reread).current();
     }

@@ -171,6 +171,23 @@ TEST_F(RuntimeJournalTest, AGenerationOfAnotherKindIsSetAsideAndTheJournalWrites
     }
 }
 
+// A link to a readable file would load, and then every append (which never follows a link) would
+// fail; it is set aside whole, the file it points to left as it is.
+TEST_F(RuntimeJournalTest, AGenerationThatIsALinkIsSetAsideAndTheJournalWritesOn)
+{
+    const auto target = m_folder.parent_path() / (m_folder.filename().string() + "-target.jsonl");
+    write(target, outcomeLine(1) + "\n");
+    fs::create_symlink(target, current());
+    auto journal = open();
+    journal->record({ .event = "launch" });
+    EXPECT_TRUE(fs::is_symlink(m_folder / "runtime-events.jsonl.unreadable-1765000001"));
+    EXPECT_EQ(lines(current()).size(), 1u);
+    EXPECT_EQ(lines(target).size(), 1u);
+    for (const auto& line : m_log)
+        EXPECT_NE(line.message, "Local reliability event could not be saved.");
+    fs::remove(target);
+}
+
 TEST_F(RuntimeJournalTest, AFifoPutInPlaceLaterIsNotWrittenAndNeverWaitedFor)
 {
     auto journal = open();

@@ -47,6 +47,7 @@ TEST_F(DefaultsFolder, TheMigrationOnlySetsItsMarkerOutsideASandbox)
 
     ::unsetenv(ContainerMigration::kSandboxVariable);
     ContainerMigration::run(defaults);
+    defaults.flush();
     EXPECT_EQ(DefaultsStore(m_root / "defaults.json").boolean(ContainerMigration::kMarker), std::optional(true));
 
     int writes = 0;

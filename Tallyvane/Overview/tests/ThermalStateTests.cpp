@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
+#include "MeterCore/tests/support/FifoWait.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Tallyvane/Overview/ThermalState.h"
 
@@ -70,6 +73,19 @@ TEST_F(ThermalStateTest, UnknownWithoutAZoneThatStatesATripPoint)
     zone(1, { "70000", { { "critical", "0" } } });
     zone(2, { "not a number", { { "critical", "60000" } } });
     EXPECT_EQ(readThermalState(m_root), ThermalState::unknown);
+}
+
+// A FIFO where a sysfs attribute should be is passed over; the zones beside it still count.
+TEST_F(ThermalStateTest, AFifoInPlaceOfAnAttributeIsPassedOverWithoutWaiting)
+{
+    zone(0, { "70000", { { "critical", "100000" } } });
+    zone(1, { "96000", { { "hot", "95000" } } });
+    const auto fifo = m_root / "thermal_zone1" / "temp";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ThermalState state = ThermalState::critical;
+    EXPECT_TRUE(returnsWithoutWaitingOnFifo(fifo, [&] { state = readThermalState(m_root); }));
+    EXPECT_EQ(state, ThermalState::nominal);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "Tallyvane/Settings/Panes/FeedbackMail.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "MeterCore/AppFiles.h"
 #include "MeterCore/Text.h"
 
 namespace tallyvane::FeedbackMail {
@@ -50,13 +50,10 @@ std::optional<std::string> prettyName(std::string_view osRelease)
 std::string systemName(const std::filesystem::path& osRelease)
 {
     for (const auto& path : { osRelease, std::filesystem::path("/usr/lib/os-release") }) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        const auto text = AppFiles::readPart(path, kMaxOsReleaseBytes, AppFiles::FileEnd::head);
+        if (!text)
             continue;
-        std::string text(kMaxOsReleaseBytes, '\0');
-        in.read(text.data(), std::streamsize(text.size()));
-        text.resize(std::size_t(in.gcount()));
-        if (auto name = prettyName(text))
+        if (auto name = prettyName(*text))
             return *name;
     }
     return "Linux";

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "MeterCore/Utf8Text.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -170,7 +171,8 @@ MeterPageActions SystemWorkspace::actions() const
 
 std::string SystemWorkspace::displayName(const std::string& name) const
 {
-    return m_services.displayName ? m_services.displayName(name) : name;
+    // Names come from other processes: never shown with their control characters raw.
+    return Utf8Text::visibleControls(m_services.displayName ? m_services.displayName(name) : name);
 }
 
 QColor SystemWorkspace::appColor(const std::string& name) const

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "MeterCore/Utf8Text.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -222,7 +223,8 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                 auto* groupLine = new QHBoxLayout;
                 groupLine->setContentsMargins(34, 4, 0, 4);
                 groupLine->setSpacing(8);
-                groupLine->addWidget(label(group.label, table, TextStyle::callout, Tone::secondary));
+                groupLine->addWidget(
+                    label(Utf8Text::visibleControls(group.label), table, TextStyle::callout, Tone::secondary));
                 for (const auto& tag : MemoryRows::groupTags(group)) {
                     QColor outline = tag.orange ? orange() : TextStyles::color(Tone::secondary);
                     if (!tag.orange)

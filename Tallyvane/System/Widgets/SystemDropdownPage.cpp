@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "MeterCore/Utf8Text.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -231,7 +232,7 @@ QWidget* SystemDropdownPage::makeList()
         rowLayout->setSpacing(8);
         const auto colour = paletteColour(i);
         rowLayout->addWidget(new MenuAppIcon(QString::fromStdString(row.name), lookup, colour, line));
-        auto* name = label(m_services.icons.displayName(row.name), TextStyle::callout, Tone::primary, "appName", line);
+        auto* name = label(Utf8Text::visibleControls(m_services.icons.displayName(row.name)), TextStyle::callout, Tone::primary, "appName", line);
         name->setMinimumWidth(0);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         rowLayout->addWidget(name, 1);

@@ -112,6 +112,7 @@ TEST_F(OverviewPage, EditingHidesMovesAndResetsThroughTheStoredLayout)
     page->refresh();
     page->toggleHidden(OverviewCard::attention);
     EXPECT_EQ(count<AttentionCard>(*page), 0);
+    defaults.flush();
     EXPECT_TRUE(DefaultsStore(folder / "defaults.json").data(OverviewLayout::kDefaultsKey));
 
     page->setEditing(true);
@@ -121,6 +122,7 @@ TEST_F(OverviewPage, EditingHidesMovesAndResetsThroughTheStoredLayout)
     EXPECT_TRUE(buttonNamed(*page->sectionsWidget(), "Hide Bandwidth"));
 
     page->move(OverviewCard::models, -1);
+    defaults.flush();
     const auto stored
         = OverviewLayout::read(*DefaultsStore(folder / "defaults.json").data(OverviewLayout::kDefaultsKey));
     EXPECT_EQ(stored.order.front(), OverviewCard::models);

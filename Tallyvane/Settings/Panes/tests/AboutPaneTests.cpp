@@ -7,6 +7,11 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
+#include "MeterCore/tests/support/FifoWait.h"
+#include "MeterCore/tests/support/TemporaryFolder.h"
+
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/AboutPane.h"
 #include "Tallyvane/Settings/Panes/FeedbackMail.h"
@@ -58,6 +63,20 @@ TEST_F(AboutPaneTest, AMissingBuildReadsUnavailableAndUnknownInTheMail)
     ASSERT_EQ(opened.size(), 1U);
     const QUrlQuery query(opened[0]);
     EXPECT_TRUE(query.queryItemValue("body", QUrl::FullyDecoded).startsWith("App version: Tallyvane 2.1 (Unknown)\n"));
+}
+
+TEST(FeedbackMail, TheSystemNameComesFromOsReleaseAndAFifoThereIsPassedOver)
+{
+    const auto folder = makeTemporaryFolder("feedback-");
+    std::ofstream(folder / "os-release") << "NAME=Debian\nPRETTY_NAME=\"Debian GNU/Linux 13 (trixie)\"\n";
+    EXPECT_EQ(FeedbackMail::systemName(folder / "os-release"), "Debian GNU/Linux 13 (trixie)");
+
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string name;
+    EXPECT_TRUE(returnsWithoutWaitingOnFifo(fifo, [&] { name = FeedbackMail::systemName(fifo); }));
+    EXPECT_FALSE(name.empty()) << "the system's own os-release or \"Linux\"";
+    std::filesystem::remove_all(folder);
 }
 
 TEST(FeedbackMail, TheBodyAndTheAddressDecodeBackExactly)

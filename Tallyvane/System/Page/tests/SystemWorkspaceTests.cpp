@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
@@ -39,13 +41,14 @@ protected:
         monitor.reset();
         TemporaryHome::TearDown();
     }
-    // The monitor over the stored archives (none when `withArchives` is false) and the page, its
-    // clock a minute after the last gauge bucket.
+    // The monitor over the stored archives (none when `withArchives` is false; one the test put in
+    // the cache folder is kept) and the page, its clock a minute after the last gauge bucket.
     SystemWorkspace& makePage(bool withArchives = true)
     {
         if (withArchives)
             for (const char* name : { "process-usage.json", "system-gauges.json" })
-                std::filesystem::copy_file(std::filesystem::path(TALLYVANE_TEST_DATA) / name, cache / name);
+                if (!std::filesystem::exists(cache / name))
+                    std::filesystem::copy_file(std::filesystem::path(TALLYVANE_TEST_DATA) / name, cache / name);
         monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services {
             .defaults = *defaults, .clock = loopClock, .workers = workers, .cacheFolder = cache });
         if (withArchives)
@@ -163,6 +166,34 @@ TEST_F(SystemWorkspaceTest, WeekChartHasABandPerNamedAppAndOtherForEveryBucket)
     setPeriods("now", "now");
     shown.redraw();
     EXPECT_EQ(shown.cpuChart(), nullptr);
+}
+
+// A process names itself: a line feed, a tab or an escape in its name is shown, never obeyed.
+TEST_F(SystemWorkspaceTest, AppNamesFromOtherProcessesShowTheirControlCharacters)
+{
+    std::string archive;
+    {
+        std::ifstream in(std::filesystem::path(TALLYVANE_TEST_DATA) / "process-usage.json");
+        archive.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (auto at = archive.find("\"System\""); at != std::string::npos; at = archive.find("\"System\"", at))
+        archive.replace(at, 8, "\"nl\\nname\\ttab\\u001b[2J\"");
+    std::ofstream(cache / "process-usage.json") << archive;
+    setPeriods("week", "week");
+    auto& shown = makePage();
+    shown.resize(1100, 1600);
+    shown.redraw();
+    std::vector<QString> names;
+    for (const auto* label : shown.widget()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QChar('\n')) || label->text().contains(QChar('\t'))
+            || label->text().contains(QChar(0x1b)))
+            << label->text().toStdString();
+        if (label->text().startsWith(QStringLiteral("nl")))
+            names.push_back(label->text());
+    }
+    EXPECT_FALSE(names.empty());
+    for (const auto& name : names)
+        EXPECT_EQ(name, QString::fromUtf8("nl\u240aname\u2409tab\u241b[2J"));
 }
 
 TEST_F(SystemWorkspaceTest, CardsAndBatteryStandInRowsFrom760PointsOn)
