@@ -21,6 +21,7 @@
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/Weather/LocationSearchService.h"
 
 namespace tallyvane {
 namespace {
@@ -289,6 +290,17 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
     step.temperaturePicker()->button(1)->click();
     EXPECT_TRUE(model->state().settings.fahrenheit);
     EXPECT_EQ(model->state().settings.place, settings.place);
+}
+
+// The assistant's search shares the locations tab's service and its sentence when offline.
+TEST_F(Setup, TheWeatherStepSaysInItsOwnWordsThatThePlaceSearchIsOffline)
+{
+    WeatherStep step(*model, nullptr);
+    step.queryField()->setText(QStringLiteral("Lyon"));
+    step.searchNow();
+    ASSERT_TRUE(pumpUntil([&] { return !step.searching(); }));
+    EXPECT_EQ(step.searchMessage(), std::optional<std::string>(LocationSearchService::kOfflineSentence));
+    EXPECT_TRUE(step.results().empty());
 }
 
 // Whether the file ends with a line feed: the stand-in has written its whole line.
