@@ -16,6 +16,7 @@
 #include "Tallyvane/App/PreviewExport.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/App/SettingsPanePlacement.h"
+#include "Tallyvane/App/SignInBrowser.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
@@ -58,6 +59,7 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
           .events = m_events,
           .sleep = &m_sleep,
           .keys = m_weatherKeys,
+          .models = ModelServices { .openPage = SignInBrowser::open },
           .system = &m_system,
           .location = &m_location })
     , m_notifications(defaults, m_desktopNotifications)

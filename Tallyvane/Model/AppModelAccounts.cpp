@@ -439,9 +439,12 @@ void AppModel::openSignInPage(const std::string& kind)
 
 void AppModel::receiveClaudeLoginURL(const std::string& kind, const std::string& url)
 {
-    // The client hands on only Claude's sign-in pages; a page on any other host is not even kept.
-    if (!url.empty() && !SignInPages::allowed(url, SignInHosts::claude()))
+    // The client hands on only Claude's sign-in pages; a page on any other host is not kept nor
+    // opened, only shown as text so the user sees what the tool asked for.
+    if (!url.empty() && !SignInPages::allowed(url, SignInHosts::claude())) {
+        setModelMessage(kind, SignInPages::refusedSentence(url));
         return;
+    }
     if (kind == "claude") {
         if (m_claudeLoginURL == url)
             return;
@@ -471,8 +474,6 @@ void AppModel::openPage(const std::string& url)
         return;
     if (m_services.models.openPage)
         m_services.models.openPage(url);
-    else
-        SignInPages::openWithDesktop(url);
 }
 
 } // namespace tallyvane
