@@ -111,6 +111,12 @@ void AppDelegate::launch()
         if (self && self->m_signIn)
             self->m_signIn->close();
     };
+    m_model.onEndGeminiSignIn = [self = QPointer(this)](std::function<void()> ended) {
+        if (self && self->m_signIn)
+            self->m_signIn->end(std::move(ended));
+        else
+            ended();
+    };
 
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field != AppModelField::modelReadings)

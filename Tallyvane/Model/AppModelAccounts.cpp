@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/AppFiles.h"
@@ -116,6 +118,17 @@ QCoro::Task<> runGeminiDisconnect(LoopGuard<AppModel> guard)
     AppModel* model = guard.live();
     if (!model)
         co_return;
+    // The sign-in window's process ends first: it writes its profile out while closing and may
+    // still report cookies, neither of which may land after the clear.
+    if (model->onEndGeminiSignIn) {
+        auto ended = std::make_shared<QPromise<void>>();
+        ended->start();
+        auto future = ended->future();
+        model->onEndGeminiSignIn([ended] { ended->finish(); });
+        co_await future;
+        if (!(model = guard.live()))
+            co_return;
+    }
     auto forget = [session = model->geminiSession()](std::stop_token) {
         session->clear();
         std::error_code ignored;
