@@ -474,5 +474,17 @@ TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheM
     EXPECT_NE(usedCells(), before);
 }
 
+// The reset-cycle section is headed as the rest of the program names it, in both places it shows.
+TEST_F(ModelAnalysisViewTest, TheResetSectionIsHeadedPatternsAcrossResets)
+{
+    for (const char* workspace : { "compare", "analysis" }) {
+        m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string(workspace) });
+        m_defaults->set(ModelAnalysisSettings::kTopicKey, { std::string("fit") });
+        view(1000);
+        EXPECT_TRUE(shows(QStringLiteral("Patterns across resets"))) << workspace;
+        EXPECT_FALSE(shows(QStringLiteral("Plan fit and patterns across resets"))) << workspace;
+    }
+}
+
 } // namespace
 } // namespace tallyvane
