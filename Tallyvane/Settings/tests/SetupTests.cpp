@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,32 @@ TEST_F(Setup, TheButtonsWalkTheStepsAndTheIndicatorFollows)
     flow->primaryButton()->click();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(flow->step(), SetupStep::finish);
+}
+
+// Return presses the primary button from any field that does not take Return itself, as in a
+// dialog; a field that takes it keeps it.
+TEST_F(Setup, ReturnInAFieldThatDoesNotTakeItPressesThePrimaryButton)
+{
+    int done = 0;
+    auto* flow = new SetupFlow(
+        services(noTools()), [&done] { ++done; }, SetupStep::weather);
+    owned.emplace_back(flow);
+    auto* weather = qobject_cast<WeatherStep*>(flow->stepView());
+    ASSERT_TRUE(weather);
+    QTest::keyClick(weather->queryField(), Qt::Key_Return);
+    EXPECT_EQ(flow->step(), SetupStep::keys);
+
+    flow->skipButton()->click();
+    ASSERT_EQ(flow->step(), SetupStep::finish);
+    auto* notes = new QPlainTextEdit(flow->stepView());
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_EQ(done, 0) << "a text field takes its Return";
+    auto* toggle = flow->stepView()->findChild<QCheckBox*>();
+    ASSERT_TRUE(toggle);
+    QTest::keyClick(toggle, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(done, 1);
+    QTest::keyClick(toggle, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(done, 1) << "only a plain Return";
 }
 
 TEST_F(Setup, ClosingTheWindowInAnyWayCompletesItOnce)
