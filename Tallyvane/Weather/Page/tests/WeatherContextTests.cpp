@@ -124,8 +124,9 @@ TEST(WeatherContext, NightSpansFollowThePlacesSunInAnyZone)
             const auto near = [&](const auto& span) {
                 return std::abs((t - span.first).count()) < 300 || std::abs((t - span.second).count()) < 300;
             };
-            if (std::none_of(spans.begin(), spans.end(), near))
+            if (std::none_of(spans.begin(), spans.end(), near)) {
                 EXPECT_EQ(shaded, !context.isDaylight(t)) << unixSeconds(t);
+            }
         }
     }
 }
