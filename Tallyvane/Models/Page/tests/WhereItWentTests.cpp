@@ -280,7 +280,7 @@ TEST_F(WhereItWentSectionTest, TheGrantPromptUsesTheFolderPickerThatListsHiddenF
         EXPECT_TRUE(dialog->filter() & QDir::Hidden);
         EXPECT_EQ(
             std::filesystem::path(dialog->directory().absolutePath().toStdString()), m_root / ".codex" / "sessions");
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // as its Accept button
     });
     choose->click();
     EXPECT_TRUE(seen);
