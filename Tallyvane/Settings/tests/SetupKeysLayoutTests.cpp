@@ -27,13 +27,17 @@ TEST_F(SetupKeysLayout, TheKeysStepScrollsRatherThanSquashesAndKeepsItsMargins)
     // Opened at its step: the steps before it are never made.
     SetupFlow flow({ .model = *model, .weather = &store }, {}, SetupStep::keys);
     flow.setAttribute(Qt::WA_DontShowOnScreen);
-    flow.show();
+    static_cast<QWidget&>(flow).show();
     auto* step = qobject_cast<KeysStep*>(flow.stepView());
     ASSERT_NE(step, nullptr);
     auto* pane = step->findChild<WeatherKeysSettings*>();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pumpUntil([pane] { return pane->savedKnown(); }));
-    QApplication::processEvents();
+    // The rebuilt rows are shown, then laid out, a turn of the event loop each.
+    for (int turn = 0; turn < 5; ++turn) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 
     // Every key row has the room its texts ask for.
     int buttons = 0;
