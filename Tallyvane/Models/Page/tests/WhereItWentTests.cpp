@@ -228,7 +228,9 @@ TEST_F(WhereItWentSectionTest, TheTablesAreColumnsThatLineUp)
             for (int row = 0; row < grid->rowCount(); ++row) {
                 auto* item = grid->itemAtPosition(row, column);
                 auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
-                if (!label || grid->itemAtPosition(row, column + 1) == item)
+                const bool spans = grid->itemAtPosition(row, column + 1) == item
+                    || (column > 0 && grid->itemAtPosition(row, column - 1) == item);
+                if (!label || spans)
                     continue; // a caption over two columns
                 if (item->alignment() & Qt::AlignRight) {
                     right = right.value_or(label->geometry().right());
