@@ -35,7 +35,7 @@ std::optional<std::vector<StatusPageComponent>> statusPageComponents(const nlohm
 
 // Cuts at the last whole character within the limit; invalid bytes become U+FFFD first, so the cut
 // never splits a sequence.
-std::string boundedIncidentName(std::string_view raw)
+std::string boundedShownText(std::string_view raw)
 {
     std::string valid = Utf8Text::replacingInvalid(raw);
     if (valid.size() <= StatusPageDocument::kMaxIncidentBytes)
@@ -59,7 +59,9 @@ std::optional<StatusPageDocument> StatusPageDocument::read(std::string_view body
         return std::nullopt;
     StatusPageDocument read;
     read.indicator = statusPageText(*status, "indicator");
-    read.description = statusPageText(*status, "description");
+    // The description becomes an attention title: bounded like the incident names.
+    if (const auto description = statusPageText(*status, "description"))
+        read.description = boundedShownText(*description);
     read.components = statusPageComponents(*document);
     const auto incidents = document->find("incidents");
     if (incidents != document->end() && incidents->is_array()) {
@@ -69,7 +71,7 @@ std::optional<StatusPageDocument> StatusPageDocument::read(std::string_view body
             if (!incident.is_object())
                 continue;
             if (const auto name = statusPageText(incident, "name"))
-                read.incidents.push_back(boundedIncidentName(*name));
+                read.incidents.push_back(boundedShownText(*name));
         }
     }
     return read;

@@ -88,15 +88,17 @@ bool isDaylight(Date instant, double latitude, double longitude)
     return isSunUp(instant, latitude, longitude);
 }
 
-SunTimes sunriseSunset(Date instant, const Calendar& calendar, double latitude, double longitude)
+namespace {
+
+// Every horizon crossing in start...end, found on a five-minute scan and bisected to about a
+// tenth of a second; `stop` ends the scan after the crossing it accepts.
+template <typename Stop> std::vector<Crossing> scan(Date start, Date end, const Observer& place, Stop stop)
 {
-    const Date dayStart = calendar.startOfDay(instant);
-    const Date dayEnd = calendar.startOfNextDay(dayStart);
-    const Observer place = observer(latitude, longitude);
-    SunTimes times;
-    bool state = isUp(dayStart, place);
-    Date previous = dayStart;
-    for (Date t = dayStart + kStep; t <= dayEnd; t += kStep) {
+    std::vector<Crossing> found;
+    bool state = isUp(start, place);
+    Date previous = start;
+    while (previous < end) {
+        const Date t = std::min(previous + kStep, end);
         const bool up = isUp(t, place);
         if (up != state) {
             Date lo = previous;
@@ -108,12 +110,79 @@ SunTimes sunriseSunset(Date instant, const Calendar& calendar, double latitude, 
                 else
                     lo = mid;
             }
-            (up ? times.sunrise : times.sunset) = hi;
+            found.push_back({ hi, up });
             state = up;
+            if (stop(found.back()))
+                break;
         }
         previous = t;
     }
+    return found;
+}
+
+constexpr Seconds kLongestDaylightSearch { 86'400.0 };
+
+} // namespace
+
+SunTimes sunriseSunset(Date instant, const Calendar& calendar, double latitude, double longitude)
+{
+    const Date dayStart = calendar.startOfDay(instant);
+    SunTimes times;
+    for (const auto& crossing : scan(dayStart, calendar.startOfNextDay(dayStart), observer(latitude, longitude),
+             [](const Crossing&) { return false; }))
+        (crossing.rise ? times.sunrise : times.sunset) = crossing.at;
     return times;
+}
+
+std::vector<Crossing> crossings(Date start, Date end, double latitude, double longitude)
+{
+    return scan(start, end, observer(latitude, longitude), [](const Crossing&) { return false; });
+}
+
+SunTimes daylight(Date instant, const Calendar& calendar, double latitude, double longitude)
+{
+    const Observer place = observer(latitude, longitude);
+    const Date dayStart = calendar.startOfDay(instant);
+    const Date dayEnd = calendar.startOfNextDay(dayStart);
+    SunTimes times;
+    const auto inDay = scan(dayStart, dayEnd, place, [](const Crossing& c) { return c.rise; });
+    if (inDay.empty())
+        return times;
+    if (!inDay.back().rise) {
+        times.sunset = inDay.front().at;
+        return times;
+    }
+    times.sunrise = inDay.back().at;
+    const auto after = scan(
+        *times.sunrise, *times.sunrise + kLongestDaylightSearch, place, [](const Crossing& c) { return !c.rise; });
+    if (!after.empty() && !after.back().rise)
+        times.sunset = after.back().at;
+    return times;
+}
+
+std::vector<std::pair<Date, Date>> nights(
+    Date start, Date end, const std::vector<Crossing>& events, double latitude, double longitude)
+{
+    std::vector<std::pair<Date, Date>> spans;
+    if (!(end > start))
+        return spans;
+    // Whether the sun is down, and since when within the range.
+    bool down = !isSunUp(start, latitude, longitude);
+    Date dusk = start;
+    for (const auto& crossing : events) {
+        if (crossing.at <= start || crossing.at >= end)
+            continue;
+        if (crossing.rise && down) {
+            spans.emplace_back(dusk, crossing.at);
+            down = false;
+        } else if (!crossing.rise && !down) {
+            dusk = crossing.at;
+            down = true;
+        }
+    }
+    if (down)
+        spans.emplace_back(dusk, end);
+    return spans;
 }
 
 } // namespace tallyvane::SolarCycle

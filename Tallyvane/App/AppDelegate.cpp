@@ -15,6 +15,7 @@
 #include "Tallyvane/App/PreviewExport.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/App/SettingsPanePlacement.h"
+#include "Tallyvane/App/SignInBrowser.h"
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
@@ -71,6 +72,7 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
           .events = m_events,
           .sleep = &m_sleep,
           .keys = m_weatherKeys,
+          .models = ModelServices { .openPage = SignInBrowser::open },
           .system = &m_system,
           .location = &m_location })
     , m_notifications(defaults, m_desktopNotifications)
@@ -118,6 +120,12 @@ void AppDelegate::launch()
     m_model.onStopGeminiSignIn = [self = QPointer(this)] {
         if (self && self->m_signIn)
             self->m_signIn->close();
+    };
+    m_model.onEndGeminiSignIn = [self = QPointer(this)](std::function<void()> ended) {
+        if (self && self->m_signIn)
+            self->m_signIn->end(std::move(ended));
+        else
+            ended();
     };
 
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {

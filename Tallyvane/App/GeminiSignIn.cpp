@@ -76,6 +76,10 @@ GeminiSignIn::~GeminiSignIn()
         m_monitor->stop();
     // Signals a process that still runs; ChildReaper finishes it.
     m_process.reset();
+    m_lateMirror.waitForDone();
+    // Nothing of this sign-in writes any more.
+    for (const auto& ended : std::exchange(m_ended, {}))
+        ended();
 }
 
 void GeminiSignIn::show()
@@ -94,6 +98,43 @@ void GeminiSignIn::close()
     finish();
 }
 
+void GeminiSignIn::end(std::function<void()> ended)
+{
+    m_showWhenEnded = false;
+    m_open = false;
+    m_discarded = true;
+    if (m_monitor)
+        m_monitor->stop();
+    {
+        std::lock_guard lock(m_cookieMutex);
+        m_cookies.clear();
+    }
+    m_mirrored.clear();
+    m_ended.push_back(std::move(ended));
+    if (m_process) {
+        m_exitGrace.stop();
+        m_process->terminate(); // its exit is reported, and settles the waiting callbacks
+        return;
+    }
+    settleEnded();
+}
+
+void GeminiSignIn::settleEnded()
+{
+    if (m_process || m_ended.empty())
+        return;
+    // Behind every late keyring write of the session (the pool runs one job at a time, in order).
+    m_lateMirror.start([callbacks = std::exchange(m_ended, {})] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [callbacks] {
+                for (const auto& ended : callbacks)
+                    ended();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 bool GeminiSignIn::isOpen() const
 {
     return m_open;
@@ -103,6 +144,7 @@ void GeminiSignIn::startProcess()
 {
     // The watch of an earlier window is over: nothing of it runs while its history is reset.
     monitor().stop();
+    m_discarded = false;
     m_mirrored.clear();
     {
         std::lock_guard lock(m_cookieMutex);
@@ -139,7 +181,7 @@ void GeminiSignIn::startProcess()
 
 void GeminiSignIn::receive(std::uint64_t process, std::string_view bytes)
 {
-    if (process != m_processNumber || !m_process)
+    if (process != m_processNumber || !m_process || m_discarded)
         return;
     if (!m_lines->append(bytes))
         return fail("the window sent an unreadable message.");
@@ -189,6 +231,7 @@ void GeminiSignIn::processEnded(std::uint64_t process)
         m_monitor->stop();
     m_exitGrace.stop();
     m_process.reset();
+    settleEnded();
     if (std::exchange(m_showWhenEnded, false))
         startProcess();
 }
@@ -216,6 +259,7 @@ void GeminiSignIn::fail(const std::string& reason)
         m_monitor->stop();
     m_exitGrace.stop();
     m_process.reset();
+    settleEnded();
 }
 
 void GeminiSignIn::command(const std::string& line)
@@ -287,7 +331,7 @@ std::vector<HttpCookie> GeminiSignIn::sessionOf(const std::vector<HttpCookie>& a
 // with the first, connect and stop before the next arrives.
 void GeminiSignIn::mirrorLateCookies()
 {
-    if (m_open || m_mirrored.empty())
+    if (m_open || m_discarded || m_mirrored.empty())
         return;
     std::vector<HttpCookie> session;
     {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     void show();
     // Closes the window, which stops the watch and ends its process.
     void close();
+    // For a disconnect: ends the window's process at once (SIGTERM, SIGKILL 2 s later) and drops
+    // whatever it still reports; `ended` runs once it is gone and every keyring write of it is done.
+    void end(std::function<void()> ended);
     bool isOpen() const;
 
 private:
@@ -81,6 +85,8 @@ private:
     // Monitor thread: runs the completion on the main thread and waits for it (or for `stop`).
     void verify(std::stop_token stop);
     void showState(const GeminiConnectionMonitor::State& state);
+    // Runs the waiting `end` callbacks once no process runs, after the late keyring writes.
+    void settleEnded();
 
     AppModel& m_model;
     const Options m_options;
@@ -93,6 +99,9 @@ private:
     // A sign-in asked for while the previous window's process was still ending.
     bool m_showWhenEnded = false;
     QTimer m_exitGrace;
+    // The session was ended for a disconnect: its process's reports are dropped.
+    bool m_discarded = false;
+    std::vector<std::function<void()>> m_ended;
     mutable std::mutex m_cookieMutex;
     std::vector<HttpCookie> m_cookies; // the window's session cookies, under m_cookieMutex
     std::vector<HttpCookie> m_mirrored; // monitor thread only (or while it is stopped)

@@ -60,7 +60,10 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
           .system = m_services.system,
           .openAppDetail = [this](const AppBandwidth& row) { AppDetailWindow::open(m_bandwidth, row); } })
     , m_usage({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
-    , m_usageItem({ .model = m_services.model, .usage = m_usage })
+    , m_usageItem({ .model = m_services.model,
+          .usage = m_usage,
+          .local = { [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hourIndex(tool); },
+              [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hasFolder(tool); } } })
     , m_appIcons(m_applications)
     , m_tray({ .openSettings =
                    [this](const std::string& id) {

@@ -29,6 +29,27 @@ bool confirmQuit(const std::string& title, const std::string& message, const std
 
 } // namespace
 
+MeterCardContext overviewCardContext(AppModel& model, MeterPresentation& presentation, bool capturingPreviews)
+{
+    MeterCardContext context;
+    context.capturingPreviews = capturingPreviews;
+    const auto bandwidth = presentation.bandwidth().settings();
+    context.units = bandwidth.units;
+    context.unitScale = bandwidth.unitScale;
+    context.publicLocation = presentation.bandwidth().publicLocation();
+    const auto* system = presentation.system();
+    if (system)
+        context.pressure = system->pressureLevel();
+    // The system monitor samples the link only while bandwidth collection is on.
+    context.wifiSampled = system && model.state().settings.bandwidth.collect;
+    const auto weather = presentation.weather().settings();
+    context.weather.temperatureUnit = weather.temperatureUnit;
+    context.weather.windUnit = weather.windSpeedUnit;
+    context.weather.place = model.state().settings.place;
+    context.weather.now = model.clock().now();
+    return context;
+}
+
 QWidget* makeOverviewPage(
     AppModel& model, DefaultsStore& defaults, MeterPresentation& presentation, bool capturingPreviews)
 {
@@ -36,25 +57,8 @@ QWidget* makeOverviewPage(
         .defaults = defaults,
         .probes = &OverviewProbes::shared(),
         .select = [&model](const std::string& page) { model.setSelection(page); },
-        .cardContext =
-            [&model, &presentation, capturingPreviews] {
-                MeterCardContext context;
-                context.capturingPreviews = capturingPreviews;
-                const auto bandwidth = presentation.bandwidth().settings();
-                context.units = bandwidth.units;
-                context.unitScale = bandwidth.unitScale;
-                context.publicLocation = presentation.bandwidth().publicLocation();
-                const auto* system = presentation.system();
-                if (system)
-                    context.pressure = system->pressureLevel();
-                context.wifiSampled = system && system->enabled();
-                const auto weather = presentation.weather().settings();
-                context.weather.temperatureUnit = weather.temperatureUnit;
-                context.weather.windUnit = weather.windSpeedUnit;
-                context.weather.place = model.state().settings.place;
-                context.weather.now = model.clock().now();
-                return context;
-            },
+        .cardContext = [&model, &presentation,
+                           capturingPreviews] { return overviewCardContext(model, presentation, capturingPreviews); },
         .icons = [&presentation](const QString& name) { return presentation.appIcons().icon(name.toStdString()); },
         .confirm = confirmQuit,
         .quitApplication =

@@ -2,6 +2,8 @@
 
 class QWidget;
 
+#include "Tallyvane/Overview/Page/MeterCardContent.h"
+
 namespace tallyvane {
 
 class AppModel;
@@ -11,6 +13,10 @@ class MeterPresentation;
 // The main window's overview page over the presentation's stores and briefing, with the desktop's
 // dialogs, links and the polite quit of an application. A page made for preview pictures draws
 // project names as placeholders.
+// What the overview's cards read from the stores when drawn. Wi-Fi is read while bandwidth
+// collection is on, whatever the system-monitoring switch says.
+MeterCardContext overviewCardContext(AppModel& model, MeterPresentation& presentation, bool capturingPreviews);
+
 QWidget* makeOverviewPage(
     AppModel& model, DefaultsStore& defaults, MeterPresentation& presentation, bool capturingPreviews = false);
 

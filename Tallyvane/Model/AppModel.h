@@ -345,6 +345,10 @@ public:
     std::function<void()> onOpenWindow;
     std::function<void()> onGeminiSignIn;
     std::function<void()> onStopGeminiSignIn;
+    // Ends the sign-in window's process at once and drops what it still reports; `ended` runs on
+    // the main thread once the process is gone and no cookie of it can reach the keyring any more
+    // (dropped unrun when the sign-in goes first). None: there is no window to wait for.
+    std::function<void(std::function<void()> ended)> onEndGeminiSignIn;
 
 signals:
     // After the field holds its new value.

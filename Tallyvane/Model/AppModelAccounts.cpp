@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/AppFiles.h"
@@ -116,6 +118,17 @@ QCoro::Task<> runGeminiDisconnect(LoopGuard<AppModel> guard)
     AppModel* model = guard.live();
     if (!model)
         co_return;
+    // The sign-in window's process ends first: it writes its profile out while closing and may
+    // still report cookies, neither of which may land after the clear.
+    if (model->onEndGeminiSignIn) {
+        auto ended = std::make_shared<QPromise<void>>();
+        ended->start();
+        auto future = ended->future();
+        model->onEndGeminiSignIn([ended] { ended->finish(); });
+        co_await future;
+        if (!(model = guard.live()))
+            co_return;
+    }
     auto forget = [session = model->geminiSession()](std::stop_token) {
         session->clear();
         std::error_code ignored;
@@ -439,9 +452,12 @@ void AppModel::openSignInPage(const std::string& kind)
 
 void AppModel::receiveClaudeLoginURL(const std::string& kind, const std::string& url)
 {
-    // The client hands on only Claude's sign-in pages; a page on any other host is not even kept.
-    if (!url.empty() && !SignInPages::allowed(url, SignInHosts::claude()))
+    // The client hands on only Claude's sign-in pages; a page on any other host is not kept nor
+    // opened, only shown as text so the user sees what the tool asked for.
+    if (!url.empty() && !SignInPages::allowed(url, SignInHosts::claude())) {
+        setModelMessage(kind, SignInPages::refusedSentence(url));
         return;
+    }
     if (kind == "claude") {
         if (m_claudeLoginURL == url)
             return;
@@ -471,8 +487,6 @@ void AppModel::openPage(const std::string& url)
         return;
     if (m_services.models.openPage)
         m_services.models.openPage(url);
-    else
-        SignInPages::openWithDesktop(url);
 }
 
 } // namespace tallyvane

@@ -4,6 +4,7 @@
 #include "MeterCore/MeterError.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Model/RemoteSwitches.h"
 #include "WeatherCore/WeatherIssueSentence.h"
 
@@ -93,8 +94,8 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
         const auto& forecasts = model->m_state.forecasts;
         const bool anyCurrent = std::any_of(
             forecasts.begin(), forecasts.end(), [&](const SourceForecast& f) { return f.isCurrent(now); });
-        const Seconds wait = anyCurrent ? Seconds(double(model->m_state.settings.weatherIntervalSeconds)
-                                 + double(clock.spread(0, kIntervalSpreadSeconds)))
+        const auto interval = RefreshIntervals::weather(model->m_state.settings).count();
+        const Seconds wait = anyCurrent ? Seconds(double(interval + clock.spread(0, kIntervalSpreadSeconds)))
                                         : Seconds(kRetrySeconds + double(clock.spread(0, kRetrySpreadSeconds)));
         const bool elapsed = co_await clock.sleep(wait, guard.stop());
         (void)elapsed; // a cut-short sleep ends at the next pass's check

@@ -66,7 +66,7 @@ QCoro::Task<> runModelRefresh(LoopGuard<AppModel> guard, std::string kind, bool 
         AppModel* model = guard.live();
         if (!model)
             co_return;
-        const Seconds interval(static_cast<double>(model->state().settings.modelIntervalSeconds));
+        const Seconds interval(static_cast<double>(RefreshIntervals::models(model->state().settings).count()));
         const bool elapsed = co_await model->loopClock().sleep(interval, guard.stop());
         if (!elapsed)
             co_return;

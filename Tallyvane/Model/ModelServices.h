@@ -17,8 +17,8 @@ struct ModelServices {
     BoundedHTTP::Options http = {};
     ClaudeClient::Options claude = {};
     RPCTransport::Options codex = {};
-    // Opens a sign-in page in the user's browser; only allow-listed https pages reach it. None
-    // hands the page to xdg-open.
+    // Opens a sign-in page in the user's browser; only allow-listed https pages reach it. The
+    // application opens them through the desktop (QDesktopServices); none opens nothing.
     std::function<void(const std::string& url)> openPage = {};
 };
 

@@ -37,15 +37,14 @@ struct VersionProbe {
             const auto executable = InstalledTools::locate(tool, UserFolders::home());
             if (!executable)
                 throw MeterError::unavailable("Not installed");
-            std::map<std::string, std::string> environment;
-            if (tool == InstalledTools::Tool::claude) {
-                environment = ClaudeClient::environment(AppFiles::folder("models/claude"));
-            } else {
-                // The tool's own folder first: an npm launcher finds the node installed beside it.
-                environment = { { "HOME", UserFolders::home().string() },
-                    { "CODEX_HOME", AppFiles::folder("models/codex").string() },
-                    { "PATH", executable->parent_path().string() + ":/usr/bin:/bin:/usr/sbin:/sbin" } };
-            }
+            auto environment = tool == InstalledTools::Tool::claude
+                ? ClaudeClient::environment(AppFiles::folder("models/claude"))
+                : std::map<std::string, std::string> { { "HOME", UserFolders::home().string() },
+                      { "CODEX_HOME", AppFiles::folder("models/codex").string() },
+                      { "PATH", "/usr/bin:/bin:/usr/sbin:/sbin" } };
+            // The tool's own folder first, for either tool: an npm or nvm launcher
+            // ("#!/usr/bin/env node") finds the node installed beside it.
+            environment["PATH"] = executable->parent_path().string() + ":" + environment["PATH"];
             const auto output = ProcessRunner::run(
                 *executable, { "--version" }, environment, AppFiles::folder("models/check-workspace"), 15, 4'096, stop);
             return std::string(Text::trimmed(Utf8Text::replacingInvalid(output)));

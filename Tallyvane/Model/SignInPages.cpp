@@ -1,37 +1,12 @@
 #include "Tallyvane/Model/SignInPages.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
+#include <algorithm>
 
-#include <unistd.h>
-
-#include <QThreadPool>
 #include <QUrl>
 
-#include "MeterCore/ProcessRunner.h"
-#include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::SignInPages {
-
-namespace {
-
-std::optional<std::filesystem::path> xdgOpen()
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return std::nullopt;
-    for (const auto& folder : Text::pieces(path, ':')) {
-        if (folder.empty() || folder.front() != '/')
-            continue;
-        const auto candidate = std::filesystem::path(std::string(folder)) / "xdg-open";
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 bool allowed(const std::string& url, const std::set<std::string>& hosts)
 {
@@ -44,18 +19,22 @@ bool allowed(const std::string& url, const std::set<std::string>& hosts)
     return hosts.contains(parsed.host().toStdString());
 }
 
-void openWithDesktop(const std::string& url)
+std::string refusedSentence(const std::string& url)
 {
-    const auto tool = xdgOpen();
-    if (!tool)
-        return;
-    QThreadPool::globalInstance()->start([tool = *tool, url] {
-        try {
-            ProcessRunner::runToEnd(tool, { url }, std::nullopt, std::nullopt, 30, 4'096);
-        } catch (const std::exception&) {
-            // The page stays available through "Open sign-in page".
-        }
+    constexpr std::size_t kShownBytes = 200;
+    std::string shown = Utf8Text::replacingInvalid(url);
+    const auto control = std::find_if(shown.begin(), shown.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
     });
+    shown.erase(control, shown.end());
+    if (shown.size() > kShownBytes) {
+        std::size_t end = kShownBytes;
+        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80)
+            --end;
+        shown = shown.substr(0, end) + "…";
+    }
+    return "The tool asked to open a page that is not a Claude sign-in page: " + shown;
 }
 
 } // namespace tallyvane::SignInPages

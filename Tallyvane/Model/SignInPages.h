@@ -10,9 +10,9 @@ namespace tallyvane::SignInPages {
 // output must not open arbitrary pages, files or other schemes.
 bool allowed(const std::string& url, const std::set<std::string>& hosts);
 
-// Hands the page to the desktop's "xdg-open" found on PATH, off the main thread; nothing when
-// there is none.
-void openWithDesktop(const std::string& url);
+// What the user reads about a page that is not allowed: the address as text, cut at its first
+// control character and at 200 bytes, never a link.
+std::string refusedSentence(const std::string& url);
 
 // The folder of the Gemini sign-in window's web profile (its cookies and site data).
 inline constexpr const char* kGeminiProfileFolder = "models/gemini-web";

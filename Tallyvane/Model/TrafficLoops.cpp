@@ -15,11 +15,14 @@ Seconds samplingInterval(const AppModel& model)
 
 } // namespace
 
-std::string appTrafficMessage(bool noRows, int intervalSeconds)
+std::string appTrafficMessage(bool noRows, int intervalSeconds, const std::optional<std::string>& notice)
 {
-    if (noRows)
-        return "Establishing an app traffic baseline\u2026";
-    return fmt::format("Updates every {} seconds", intervalSeconds);
+    std::string message = noRows ? std::string("Establishing an app traffic baseline\u2026")
+                                 : fmt::format("Updates every {} seconds", intervalSeconds);
+    // What the source cannot see in this session stands beside the status, for as long as it holds.
+    if (notice)
+        message += (noRows ? " " : ". ") + *notice;
+    return message;
 }
 
 QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard)
@@ -53,7 +56,7 @@ QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
         if (result.ok()) {
             const bool noRows = result.value().empty();
             const int interval = model->bandwidthSettings().current().samplingIntervalSeconds;
-            model->publishProcesses(std::move(result.value()), appTrafficMessage(noRows, interval));
+            model->publishProcesses(std::move(result.value()), appTrafficMessage(noRows, interval, sampler->notice()));
         } else {
             model->publishProcessMessage(result.errorText());
         }

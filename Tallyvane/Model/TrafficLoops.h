@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QCoro/QCoroTask>
@@ -22,8 +23,9 @@ QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
 // pass is published when it ends, every later one at the whole second after its sample.
 QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard);
 
-// "Establishing an app traffic baseline…" for no rows, else "Updates every <n> seconds".
-std::string appTrafficMessage(bool noRows, int intervalSeconds);
+// "Establishing an app traffic baseline…" for no rows, else "Updates every <n> seconds"; the
+// source's notice (what it cannot see in this session) follows as its own sentence.
+std::string appTrafficMessage(bool noRows, int intervalSeconds, const std::optional<std::string>& notice = {});
 
 } // namespace TrafficLoops
 } // namespace tallyvane

@@ -2,6 +2,7 @@
 
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Models/ModelInsights.h"
 #include "WeatherCore/CacheFiles.h"
 
@@ -119,7 +120,7 @@ WindowPair UsageStore::windowPair(const ModelKind& kind) const
 // Confirmed, observed, and younger than twice the models interval.
 bool UsageStore::isFreshReading(const ModelReading* found, Date now) const
 {
-    const auto interval = double(m_services.model.state().settings.modelIntervalSeconds);
+    const auto interval = double(RefreshIntervals::models(m_services.model.state().settings).count());
     return found && found->confirmed && found->observed && (now - *found->observed).count() < 2 * interval;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Models/ModelTexts.h"
 
 namespace tallyvane {
@@ -124,7 +125,7 @@ std::string UsageStore::menuBarItemText(const ModelKind& kind) const
     const auto& settings = m_services.model.state().settings;
     const Date now = m_services.clock.now();
     const ModelReading* found = reading(kind);
-    const double interval = double(settings.modelIntervalSeconds);
+    const double interval = double(RefreshIntervals::models(settings).count());
     const bool stale
         = !found || !found->confirmed || !found->observed || (now - *found->observed).count() > 2 * interval;
     const bool warns = stale || showsWarning(kind);

@@ -23,8 +23,10 @@ double trafficBetween(const TrafficArchive& archive, Date from, Date to)
 }
 
 // The rows since a moment folded by display name (the first row's icon), most traffic first.
+// The applications with the most traffic since the time; `attributed`, when given, receives the
+// traffic of all of them.
 std::vector<OverviewBriefing::AppTraffic> appsByTraffic(
-    const BriefingNetworkSource& network, Date since, std::size_t limit)
+    const BriefingNetworkSource& network, Date since, std::size_t limit, double* attributed = nullptr)
 {
     if (!network.appActivity)
         return {};
@@ -42,6 +44,11 @@ std::vector<OverviewBriefing::AppTraffic> appsByTraffic(
     }
     std::stable_sort(apps.begin(), apps.end(),
         [](const OverviewBriefing::AppTraffic& a, const OverviewBriefing::AppTraffic& b) { return a.bytes > b.bytes; });
+    if (attributed) {
+        *attributed = 0;
+        for (const auto& app : apps)
+            *attributed += app.bytes;
+    }
     if (apps.size() > limit)
         apps.resize(limit);
     return apps;
@@ -123,7 +130,7 @@ void OverviewBriefing::fillDetails(const BriefingSources& sources)
         appsByCPU.push_back({ row.name, row.value, found == memoryTable.end() ? 0 : found->second });
     }
 
-    networkAppsToday = appsByTraffic(sources.network, startOfDay, 5);
+    networkAppsToday = appsByTraffic(sources.network, startOfDay, 5, &networkAppsTodayBytes);
 
     std::vector<InternetCheck> todayChecks;
     for (const auto& check : BriefingParts::orEmpty(sources.system.internetChecks))

@@ -214,6 +214,9 @@ struct OverviewBriefing {
     std::vector<SystemReadings::AppRow> cpuNow;
     std::vector<AppLoad> appsByCPU;
     std::vector<AppTraffic> networkAppsToday;
+    // Today's traffic of every application, the listed ones and the rest: the whole of which the
+    // list's shares are parts, as the bandwidth views count them (not the interface total).
+    double networkAppsTodayBytes = 0;
     std::vector<Date> dropTimes;
     std::optional<double> latencyNow;
     std::vector<ProviderStatus> providers;

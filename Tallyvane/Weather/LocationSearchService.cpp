@@ -1,5 +1,6 @@
 #include "Tallyvane/Weather/LocationSearchService.h"
 
+#include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/MeterError.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "WeatherCore/PlaceGeocoder.h"
@@ -30,6 +31,17 @@ QCoro::Task<std::vector<WeatherLocation>> LocationSearchService::search(std::str
     auto found = co_await m_workers.run(stop, geocode);
     if (found.isCancelled() || stop.stop_requested())
         throw Cancelled();
+    if (!found.ok()) {
+        try {
+            std::rethrow_exception(found.error());
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const TransportError&) {
+            throw MeterError::unavailable(kOfflineSentence);
+        } catch (...) {
+            throw MeterError::unavailable(kFailedSentence);
+        }
+    }
     const auto now = clock.now();
     std::vector<WeatherLocation> locations;
     for (const auto& placemark : found.value())

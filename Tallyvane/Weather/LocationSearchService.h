@@ -25,9 +25,14 @@ public:
     LocationSearchService(const LocationSearchService&) = delete;
     LocationSearchService& operator=(const LocationSearchService&) = delete;
 
+    static constexpr const char* kOfflineSentence
+        = "Could not reach the place search. Check the internet connection and try again.";
+    static constexpr const char* kFailedSentence = "The place search did not answer. Try again in a moment.";
+
     // The geocoder's places in its order, each made by WeatherLocation::fromPlacemark with the
     // query as the fallback name; those without a location are left out, nothing else is. Throws
-    // Cancelled when superseded or when the service goes, else the geocoder's error unchanged.
+    // Cancelled when superseded or when the service goes, else MeterError::unavailable with one of
+    // our own sentences (the transport's text names hosts and library internals).
     QCoro::Task<std::vector<WeatherLocation>> search(std::string query);
 
 private:

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace tallyvane {
 
 namespace {
@@ -33,12 +35,34 @@ SolarCycle::SunTimes SolarMemo::times(Date day, double latitude, double longitud
     auto memoKey = key(day, latitude, longitude);
     if (const auto found = m_times.find(memoKey); found != m_times.end())
         return found->second;
-    const auto computed = SolarCycle::sunriseSunset(day, calendar, latitude, longitude);
+    const auto computed = SolarCycle::daylight(day, calendar, latitude, longitude);
     ++m_computations;
     if (m_times.size() > kLimit)
         m_times.clear();
     m_times.emplace(std::move(memoKey), computed);
     return computed;
+}
+
+std::vector<SolarCycle::Crossing> SolarMemo::crossings(Date start, Date end, double latitude, double longitude)
+{
+    constexpr double kDay = 86'400;
+    std::vector<SolarCycle::Crossing> result;
+    for (double day = std::floor(unixSeconds(start) / kDay) * kDay; day < unixSeconds(end); day += kDay) {
+        const Date from = dateFromUnixSeconds(day);
+        auto memoKey = key(from, latitude, longitude);
+        auto found = m_crossings.find(memoKey);
+        if (found == m_crossings.end()) {
+            ++m_computations;
+            if (m_crossings.size() > kLimit)
+                m_crossings.clear();
+            found = m_crossings
+                        .emplace(
+                            std::move(memoKey), SolarCycle::crossings(from, from + Seconds(kDay), latitude, longitude))
+                        .first;
+        }
+        result.insert(result.end(), found->second.begin(), found->second.end());
+    }
+    return result;
 }
 
 } // namespace tallyvane

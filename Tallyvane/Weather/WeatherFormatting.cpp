@@ -17,12 +17,6 @@ namespace {
 
 constexpr std::string_view kMissing = "\u2014";
 
-std::string whole(double value)
-{
-    const auto rounded = roundedHalfAwayFromZero(value);
-    return rounded ? fmt::format("{}", *rounded) : std::string(kMissing);
-}
-
 double inUnit(double celsius, TemperatureUnit unit)
 {
     return unit == TemperatureUnit::fahrenheit ? celsius * 9 / 5 + 32 : celsius;
@@ -44,14 +38,20 @@ QString hourMinuteFormat(const QLocale& locale)
 
 std::string percentOf(double fraction)
 {
-    return whole(fraction * 100) + "%";
+    return wholeNumber(fraction * 100) + "%";
 }
 
 } // namespace
 
+std::string wholeNumber(double value)
+{
+    const auto rounded = roundedHalfAwayFromZero(value);
+    return rounded ? fmt::format("{}", *rounded) : std::string(kMissing);
+}
+
 std::string temperature(double celsius, TemperatureUnit unit)
 {
-    return whole(inUnit(celsius, unit)) + "\u00b0";
+    return wholeNumber(inUnit(celsius, unit)) + "\u00b0";
 }
 
 std::string temperatureWithUnit(double celsius, TemperatureUnit unit)
@@ -62,8 +62,8 @@ std::string temperatureWithUnit(double celsius, TemperatureUnit unit)
 std::string windSpeed(double kph, WindSpeedUnit unit)
 {
     if (unit == WindSpeedUnit::milesPerHour)
-        return whole(kph * 0.621371) + " mph";
-    return whole(kph) + " km/h";
+        return wholeNumber(kph * 0.621371) + " mph";
+    return wholeNumber(kph) + " km/h";
 }
 
 std::string percent(std::optional<double> fraction)

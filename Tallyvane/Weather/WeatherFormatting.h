@@ -17,6 +17,9 @@
 // and zone given (the user's by default).
 namespace tallyvane::WeatherFormatting {
 
+// The one rounding of every weather figure: "21", "-3", "0" for -0.4 (never "-0"), "—" when not
+// finite.
+std::string wholeNumber(double value);
 // "21°"
 std::string temperature(double celsius, TemperatureUnit unit);
 // "21°C", "70°F"

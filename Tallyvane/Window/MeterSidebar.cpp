@@ -95,7 +95,11 @@ std::string selectedRow(const FrameState& state)
 {
     if (state.selection == "settings")
         return "settings." + state.settingsSection;
-    if (state.selection == "weather" && state.selectedPlaceId)
+    // Only a listed place has a row; otherwise (no saved place: the placeholder of the current
+    // location) the Weather row itself is the highlighted one, so the arrow keys move on from it.
+    if (state.selection == "weather" && state.selectedPlaceId
+        && std::any_of(state.places.begin(), state.places.end(),
+            [&](const SidebarPlace& place) { return place.id == *state.selectedPlaceId; }))
         return "weather." + *state.selectedPlaceId;
     if (state.selection == "models" && state.modelsPage != "all")
         return "models." + state.modelsPage;

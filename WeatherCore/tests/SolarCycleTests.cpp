@@ -182,3 +182,42 @@ TEST(SolarCycle, SunsetInTheLastFiveMinutesOfTheDayIsFoundOnce)
     ASSERT_TRUE(second.sunset);
     EXPECT_GT(unixSeconds(*second.sunset), midnight + 3600);
 }
+
+// A day's daylight at a place far from the user's zone: the sunrise of that calendar day and the
+// sunset that ends it, never a sunset before its sunrise.
+TEST(SolarCycle, DaylightOfADayIsTheSunriseThenItsSunsetInAnyZone)
+{
+    const struct {
+        const char* name;
+        double latitude;
+        double longitude;
+        const char* zone;
+        int month;
+        double shortest; // hours of daylight
+        double longest;
+    } cases[] = {
+        { "Sydney", -33.87, 151.21, "UTC", 1, 13.5, 14.8 },
+        { "Sydney", -33.87, 151.21, "Europe/Berlin", 1, 13.5, 14.8 },
+        { "Honolulu", 21.31, -157.86, "UTC", 6, 13.0, 13.8 },
+        { "Honolulu", 21.31, -157.86, "Asia/Tokyo", 12, 10.6, 11.4 },
+        { "Berlin", 52.52, 13.40, "Europe/Berlin", 6, 16.4, 17.0 },
+    };
+    for (const auto& c : cases) {
+        const auto calendar = Calendar::named(c.zone);
+        ASSERT_TRUE(calendar);
+        for (int day = 10; day < 13; ++day) {
+            SCOPED_TRACE(fmt::format("{} in {} on day {}", c.name, c.zone, day));
+            const Date noon = calendar->instant(2026, c.month, day, 12);
+            const auto times = SolarCycle::daylight(noon, *calendar, c.latitude, c.longitude);
+            ASSERT_TRUE(times.sunrise && times.sunset);
+            EXPECT_TRUE(calendar->isSameDay(*times.sunrise, noon));
+            const double hours = (*times.sunset - *times.sunrise).count() / 3600;
+            EXPECT_GE(hours, c.shortest);
+            EXPECT_LE(hours, c.longest);
+        }
+    }
+    // Near the poles: no daylight on a polar night or day.
+    const auto utc = Calendar::utc();
+    EXPECT_EQ(SolarCycle::daylight(utc.instant(2026, 12, 21, 12), utc, 78.22, 15.63), SolarCycle::SunTimes {});
+    EXPECT_EQ(SolarCycle::daylight(utc.instant(2026, 6, 21, 12), utc, 78.22, 15.63), SolarCycle::SunTimes {});
+}

@@ -9,6 +9,7 @@
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/MeterPresentation.h"
+#include "Tallyvane/App/OverviewPageFactory.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -145,6 +146,21 @@ TEST_F(FrameWithMeters, TheBriefingFollowsTheStores)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_meters->briefing().briefing().checks, 2);
     EXPECT_EQ(m_meters->briefing().briefing().drops, 1);
+}
+
+// Wi-Fi is sampled while bandwidth collection is on: the network card says "Not on Wi-Fi" only
+// then, whatever the system-monitoring switch says.
+TEST_F(FrameWithMeters, TheNetworkCardKnowsWiFiIsReadWhileBandwidthCollects)
+{
+    for (const bool collect : { true, false })
+        for (const bool monitoring : { true, false }) {
+            auto settings = m_model->state().settings;
+            settings.bandwidth.collect = collect;
+            m_model->setSettings(settings);
+            m_system->setEnabled(monitoring);
+            EXPECT_EQ(overviewCardContext(*m_model, *m_meters, false).wifiSampled, collect)
+                << "collect " << collect << ", monitoring " << monitoring;
+        }
 }
 
 // The weather store's saved places under the weather row: listed in stored order while the weather

@@ -7,9 +7,11 @@
 
 #include <QElapsedTimer>
 
+#include "MeterCore/AppFiles.h"
 #include "Tallyvane/GeminiSignIn/Channel/SignInCommand.h"
 #include "Tallyvane/GeminiSignIn/GeminiWebLoader.h"
 #include "Tallyvane/Model/GeminiSessionStore.h"
+#include "Tallyvane/Model/SignInPages.h"
 #include "Tallyvane/Model/tests/ModelTestBench.h"
 
 using namespace tallyvane;
@@ -144,4 +146,44 @@ TEST_F(GeminiSignInTest, TheWindowsSessionCookiesAreVerifiedAndTheWindowIsClosed
     EXPECT_EQ(commands[1].kind, SignInCommand::Kind::present);
     EXPECT_EQ(commands.back().kind, SignInCommand::Kind::connection);
     EXPECT_EQ(commands.back().text, QStringLiteral("Gemini connected."));
+}
+
+// Disconnecting while the window's process is still closing: the process is ended first, and what
+// it writes or reports while it ends (its profile, a last cookie) never outlives the disconnect.
+TEST_F(GeminiSignInTest, ADisconnectEndsTheWindowFirstAndDropsItsLateReports)
+{
+    defaults->set("provider.gemini.enabled", { true });
+    auto& appModel = build();
+    appModel.start();
+    const auto profile = AppFiles::folder(SignInPages::kGeminiProfileFolder);
+    const auto report = [](const std::string& value) {
+        return R"(printf '{"cookies":[{"name":"__Secure-1PSID","value":")" + value
+            + R"(","domain":".google.com","path":"/","secure":true}]}\n')";
+    };
+    // Closing takes a moment: the window writes its profile out and reports the cookies it saw last.
+    const auto closing = root() / "closing.sh";
+    {
+        std::ofstream file(closing);
+        file << "sleep 0.3\nmkdir -p '" << profile.string() << "'\necho late > '" << (profile / "Cookies").string()
+             << "'\n"
+             << report("late") << "\n";
+    }
+    GeminiSignIn signIn(appModel,
+        windowScript("trap \"sh '" + closing.string() + "'; exit 0\" TERM\n" + report("first")
+            + "\ncat > /dev/null\nsh '" + closing.string() + "'"));
+    appModel.onStopGeminiSignIn = [&] { signIn.close(); };
+    appModel.onEndGeminiSignIn = [&](std::function<void()> ended) { signIn.end(std::move(ended)); };
+    signIn.show();
+    // The monitor mirrors the window's session into the keyring.
+    ASSERT_TRUE(settlesWithin([&] { return !GeminiSessionStore(keyring).cookies().empty(); }));
+
+    appModel.setConnected("gemini", true);
+    appModel.disconnect("gemini");
+    ASSERT_TRUE(settlesWithin([&] { return scriptEnded(); }));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(std::filesystem::exists(profile)) << "the profile folder is removed after the window wrote it out";
+    EXPECT_TRUE(GeminiSessionStore(keyring).cookies().empty()) << "no late cookie reaches the keyring";
 }

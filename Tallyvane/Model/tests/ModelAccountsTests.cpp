@@ -27,17 +27,6 @@ protected:
         const auto folder = AppFiles::folder("models/claude");
         fake_tools::writeText(folder / "scenario.json", scenario.dump());
     }
-    // Puts an "xdg-open" first on PATH that logs each page it is given, and lets the model use it.
-    fs::path installOpener()
-    {
-        const auto bin = root() / "bin";
-        const auto log = root() / "opened.log";
-        fake_tools::writeText(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-        saveEnvironment("PATH", bin.string() + ":" + std::getenv("PATH"));
-        recordPages = false;
-        return log;
-    }
 };
 
 const std::string kSignInPage = "https://claude.ai/oauth/authorize?code=true&state=abc";
@@ -115,10 +104,9 @@ TEST_F(ModelAccountsTest, ConnectedAccountsAreStoredSortedAndSwitchesReconcile)
 }
 
 // The own Claude Code session: the tool prints the sign-in page (twice, and a foreign page); only
-// the allowed page reaches xdg-open, once.
+// the allowed page reaches the browser, once; the foreign one is shown as text, never opened.
 TEST_F(ModelAccountsTest, OwnClaudeSignInOpensTheAllowedPageOnceAndStartsTheTask)
 {
-    const auto log = installOpener();
     claudeScenario({ { "login",
                          { { "stdout", { "Visit " + kSignInPage + " to sign in\n", "Again: " + kSignInPage + "\n" } },
                              { "pause", 0.05 } } },
@@ -132,16 +120,18 @@ TEST_F(ModelAccountsTest, OwnClaudeSignInOpensTheAllowedPageOnceAndStartsTheTask
     EXPECT_EQ(appModel.state().modelMessages.at("claude"), "Signed in.");
     EXPECT_TRUE(appModel.state().connected.contains("claude"));
     EXPECT_EQ(appModel.claudeLoginURL(), kSignInPage);
-    ASSERT_TRUE(pumpUntilSeen([&] { return fs::exists(log); }));
+    EXPECT_EQ(opened, std::vector<std::string> { kSignInPage });
     ASSERT_TRUE(awaitRefreshes("claude", 1));
     EXPECT_EQ(refreshes("claude")[0], "refreshStarted signIn");
     // A page on another host never reaches the browser, whoever reports it.
     appModel.receiveClaudeLoginURL("claude", "https://evil.example/login");
-    appModel.receiveClaudeLoginURL("claude", "http://claude.ai/login");
+    EXPECT_EQ(appModel.state().modelMessages.at("claude"),
+        "The tool asked to open a page that is not a Claude sign-in page: https://evil.example/login");
+    appModel.receiveClaudeLoginURL("claude.team", "http://claude.ai/login\n\x1b[31m");
+    EXPECT_EQ(appModel.state().modelMessages.at("claude.team"),
+        "The tool asked to open a page that is not a Claude sign-in page: http://claude.ai/login");
     appModel.openSignInPage("claude");
-    ASSERT_TRUE(pumpUntilSeen([&] { return fake_tools::readText(log).size() > kSignInPage.size() + 1; }));
-    drainEvents();
-    EXPECT_EQ(fake_tools::readText(log), kSignInPage + "\n" + kSignInPage + "\n")
+    EXPECT_EQ(opened, (std::vector<std::string> { kSignInPage, kSignInPage }))
         << "once from the tool's two prints, once from the button";
 }
 

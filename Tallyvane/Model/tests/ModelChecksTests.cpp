@@ -94,6 +94,24 @@ TEST_F(ModelChecksTest, TheSelfCheckLeavesConnectedKindsAlone)
     EXPECT_EQ(report["perAppRows"], 0);
 }
 
+// Tools installed through npm or nvm are launchers that look for node on the PATH: the version
+// probe finds the interpreter beside each tool, Claude's as well as Codex's.
+TEST_F(ModelChecksTest, TheVersionProbesFindAnInterpreterBesideTheTool)
+{
+    const auto bin = home / ".local/bin";
+    fake_tools::writeText(bin / "tallyvane-check-node",
+        "#!/bin/sh\ncase \"$1\" in\n  *claude) echo '2.1.0 (Claude Code)' ;;\n"
+        "  *) echo 'codex-cli 0.50.0' ;;\nesac\n");
+    for (const char* name : { "claude", "codex" })
+        fake_tools::writeText(bin / name, "#!/usr/bin/env tallyvane-check-node\n");
+    for (const char* name : { "tallyvane-check-node", "claude", "codex" })
+        fs::permissions(bin / name, fs::perms::owner_all);
+    auto& appModel = build();
+    const auto report = selfCheck(appModel);
+    EXPECT_EQ(report["claude"], "2.1.0 (Claude Code)");
+    EXPECT_EQ(report["codex"], "codex-cli 0.50.0");
+}
+
 // A failed start of the app server leaves no server running and tells the activity's sentence.
 TEST_F(ModelChecksTest, AFailedAppServerStartIsStopped)
 {

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -16,7 +15,6 @@
 #include "Tallyvane/Model/DockPreference.h"
 #include "Tallyvane/Model/MainWindowSize.h"
 #include "Tallyvane/Model/ProbeReport.h"
-#include "Tallyvane/Model/RefreshIntervals.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
@@ -91,25 +89,6 @@ TEST(MainWindowSize, IsTheAvailableSpaceLessFortyAtMostTheLargestSize)
     EXPECT_EQ(initialMainWindowSize(QSize(2560, 1440)), QSize(1120, 790));
     EXPECT_EQ(initialMainWindowSize(QSize(1160, 800)), QSize(1120, 760));
     EXPECT_EQ(initialMainWindowSize(std::nullopt), QSize(1120, 790));
-}
-
-TEST(RefreshIntervals, StoredIntervalsAreBoundedWhereTheyAreUsed)
-{
-    using std::chrono::seconds;
-    struct Row {
-        std::int64_t stored;
-        seconds models;
-        seconds weather;
-    };
-    for (const auto& row : { Row { 0, seconds(60), seconds(1800) }, Row { -5, seconds(60), seconds(1800) },
-             Row { 180, seconds(180), seconds(1800) }, Row { 3600, seconds(3600), seconds(3600) },
-             Row { 86'400, seconds(86'400), seconds(10'800) } }) {
-        AppSettings settings;
-        settings.modelIntervalSeconds = row.stored;
-        settings.weatherIntervalSeconds = row.stored;
-        EXPECT_EQ(RefreshIntervals::models(settings), row.models) << row.stored;
-        EXPECT_EQ(RefreshIntervals::weather(settings), row.weather) << row.stored;
-    }
 }
 
 } // namespace

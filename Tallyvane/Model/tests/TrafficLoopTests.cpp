@@ -57,6 +57,16 @@ public:
             throw MeterError::unavailable("The socket table cannot be read.");
         return rows;
     }
+    std::optional<std::string> notice() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_notice;
+    }
+    void setNotice(std::string text)
+    {
+        std::lock_guard lock(m_mutex);
+        m_notice = std::move(text);
+    }
     void set(std::vector<ProcessTraffic> next, bool fail = false)
     {
         std::lock_guard lock(m_mutex);
@@ -65,9 +75,10 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<ProcessTraffic> rows { ProcessTraffic::unattributed() };
     bool failing = false;
+    std::optional<std::string> m_notice;
 };
 
 ProcessTraffic process(std::string name, std::int64_t pid, std::uint64_t received)
@@ -223,6 +234,21 @@ TEST_F(TrafficLoopTest, ThePerAppLoopLaysABaselineThenPublishesRatesAndKeepsRows
     samplePerApp(1);
     settle([&] { return model().state().processMessage == "Updates every 2 seconds"; });
     EXPECT_EQ(model().state().processes.front().receivedInInterval, 2'000u);
+}
+
+// Close notices the kernel dropped: the source's sentence reaches the status line the bandwidth
+// views show, and stays for the session.
+TEST_F(TrafficLoopTest, TheSourcesNoticeFollowsTheAppTrafficStatus)
+{
+    const std::string lost
+        = "Traffic of some connections that closed while the system was busy is not counted in this session.";
+    model().start();
+    settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
+    m_processes->setNotice(lost);
+    m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 3'000) });
+    m_clock.advance(Seconds(3));
+    settle([&] { return !model().state().processes.empty(); });
+    EXPECT_EQ(model().state().processMessage, "Updates every 3 seconds. " + lost);
 }
 
 TEST_F(TrafficLoopTest, TurningPerAppOffEmptiesTheRowsAndOnAgainStartsFromANewBaseline)

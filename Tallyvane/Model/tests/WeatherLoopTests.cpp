@@ -26,6 +26,7 @@ protected:
         defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
         AppSettings settings;
         settings.place = kOslo;
+        settings.weatherIntervalSeconds = storedInterval();
         defaults->set("settings.v1", { DefaultsData { nlohmann::json(settings).dump() } });
         journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
         model = std::make_unique<AppModel>(AppModelServices { .defaults = *defaults,
@@ -42,6 +43,7 @@ protected:
         model.reset();
         TemporaryHome::TearDown();
     }
+    virtual std::int64_t storedInterval() const { return 3600; }
     // Passes begun so far: each sets the busy flag.
     void countPasses()
     {
@@ -51,6 +53,20 @@ protected:
         });
     }
     bool passEnded(int passesBefore) const { return passes > passesBefore && !model->state().weatherBusy; }
+    // Starts the model and waits for its first pass, the keyring's answer in.
+    void startAndSettle()
+    {
+        countPasses();
+        model->start();
+        ASSERT_TRUE(pumpUntil([&] { return passEnded(0) && model->deployedSourcesKnown(); }));
+    }
+    SourceForecast fresh(WeatherSource source) const
+    {
+        SourceForecast forecast;
+        forecast.source = source;
+        forecast.fetchedAt = clock.now();
+        return forecast;
+    }
 
     int passes = 0;
 
@@ -106,21 +122,13 @@ TEST_F(WeatherLoopTest, RefreshSupersedesThePassAndNothingOfItIsPublished)
 
 TEST_F(WeatherLoopTest, MergeKeepsCurrentForecastsOfEnabledSourcesAndCountsOnlyNewOnes)
 {
-    countPasses();
-    model->start();
-    ASSERT_TRUE(pumpUntil([&] { return passEnded(0) && model->deployedSourcesKnown(); }));
-    SourceForecast met;
-    met.source = WeatherSource::metNorway;
-    met.fetchedAt = clock.now();
-    SourceForecast openMeteo = met;
-    openMeteo.source = WeatherSource::openMeteo;
-    model->applyWeatherResult({ .forecasts = { met, openMeteo } }, kOslo);
+    startAndSettle();
+    model->applyWeatherResult(
+        { .forecasts = { fresh(WeatherSource::metNorway), fresh(WeatherSource::openMeteo) } }, kOslo);
     EXPECT_EQ(model->state().weatherMessage, "Updated from 2 weather sources.");
 
-    auto brightSky = met;
-    brightSky.source = WeatherSource::brightSky;
     model->setWeatherSourceEnabled(WeatherSource::openMeteo, false);
-    model->applyWeatherResult({ .forecasts = { brightSky } }, kOslo);
+    model->applyWeatherResult({ .forecasts = { fresh(WeatherSource::brightSky) } }, kOslo);
     EXPECT_EQ(model->state().weatherMessage, "Updated from 1 weather source.");
     ASSERT_EQ(model->state().forecasts.size(), 2u);
     EXPECT_EQ(model->state().forecasts[0].source, WeatherSource::brightSky);
@@ -129,6 +137,31 @@ TEST_F(WeatherLoopTest, MergeKeepsCurrentForecastsOfEnabledSourcesAndCountsOnlyN
     model->flushForecastWrites();
     EXPECT_TRUE(std::filesystem::exists(root() / "data" / "Skyloam" / "cache" / "forecast.json"));
 }
+
+// What a hand-edited settings file holds reaches the loop bounded: 30 minutes to 3 hours.
+class StoredWeatherInterval : public WeatherLoopTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    std::int64_t storedInterval() const override { return GetParam().first; }
+};
+
+TEST_P(StoredWeatherInterval, StoredIntervalsAreBoundedWhereTheyAreUsed)
+{
+    startAndSettle();
+    // A current forecast makes the next wait the interval rather than the retry.
+    model->applyWeatherResult({ .forecasts = { fresh(WeatherSource::metNorway) } }, kOslo);
+    model->refreshWeather();
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(1); }));
+
+    const int expected = GetParam().second;
+    clock.advance(Seconds(expected - 1));
+    drainEvents();
+    EXPECT_EQ(passes, 2);
+    clock.advance(Seconds(1));
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(2); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(WeatherLoop, StoredWeatherInterval,
+    ::testing::Values(std::pair(-100, 1800), std::pair(0, 1800), std::pair(2700, 2700), std::pair(86'400, 10'800)));
 
 } // namespace
 } // namespace tallyvane

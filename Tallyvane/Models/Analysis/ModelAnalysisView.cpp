@@ -614,9 +614,8 @@ void ModelAnalysisView::redrawInspector()
 
 void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
 {
-    column->addWidget(
-        AnalysisPieces::spread(AnalysisPieces::text("Plan fit and patterns across resets", TextStyle::headline),
-            period ? periodPicker() : nullptr));
+    column->addWidget(AnalysisPieces::spread(
+        AnalysisPieces::text("Patterns across resets", TextStyle::headline), period ? periodPicker() : nullptr));
     if (!m_frame.series(m_frame.selectedKind()).empty())
         column->addWidget(windowPicker());
     auto* holder = new QWidget;

@@ -8,6 +8,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Page/AllowanceCsv.h"
 #include "Tallyvane/Models/Page/ModelProviderPage.h"
@@ -99,7 +100,7 @@ ModelPageContext ModelsWorkspace::context() const
     context.now = m_now;
     context.calendar = m_calendar;
     context.format = m_services.format;
-    context.intervalSeconds = m_services.model.state().settings.modelIntervalSeconds;
+    context.intervalSeconds = RefreshIntervals::models(m_services.model.state().settings).count();
     return context;
 }
 

@@ -1,9 +1,9 @@
 #include "Tallyvane/Models/Page/WhereItWentSection.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,7 +18,9 @@
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Page/LegendSwatch.h"
 #include "Tallyvane/Models/Page/WhereItWent.h"
+#include "Tallyvane/ModelsUsage/LocalUsageFolderRules.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+#include "Tallyvane/ModelsUsage/Widgets/LocalUsageFolderPicker.h"
 
 namespace tallyvane::WhereItWentSection {
 
@@ -75,44 +77,20 @@ QWidget* grantPrompt(const Inputs& inputs)
     auto* choose
         = new QPushButton(QString::fromStdString("Choose " + std::string(defaultFolder(inputs.tool)) + "…"), prompt);
     const LocalUsageTool tool = inputs.tool;
-    QObject::connect(choose, &QPushButton::clicked, choose, [grant = inputs.grant, tool, choose] {
-        const QString folder = QFileDialog::getExistingDirectory(
-            choose->window(), QString::fromStdString("Choose " + std::string(defaultFolder(tool))));
-        if (!folder.isEmpty() && grant)
-            grant(folder.toStdString());
+    auto chooser = inputs.choose;
+    if (!chooser)
+        chooser = [home = inputs.reading.home](LocalUsageTool which, QWidget* parent) -> std::optional<std::string> {
+            if (auto folder = LocalUsageFolderPicker::choose(which, home, parent))
+                return folder->string();
+            return std::nullopt;
+        };
+    QObject::connect(choose, &QPushButton::clicked, choose, [grant = inputs.grant, chooser, tool, choose] {
+        const auto folder = chooser(tool, choose->window());
+        if (folder && !folder->empty() && grant)
+            grant(*folder);
     });
     layout->addWidget(choose);
     return prompt;
-}
-
-// A share row: name, bar, tokens and share; a project row opens and closes its sessions.
-QWidget* shareRow(const WhereItWent::ShareRow& row, QColor color, const std::function<void()>& toggle, bool open)
-{
-    auto* widget = new QWidget;
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 7, 0, 7);
-    layout->setSpacing(8);
-    if (toggle) {
-        auto* chevron = new QPushButton(open ? QStringLiteral("⌄") : QStringLiteral("›"), widget);
-        chevron->setFlat(true);
-        chevron->setFixedWidth(18);
-        QObject::connect(chevron, &QPushButton::clicked, widget, toggle);
-        layout->addWidget(chevron);
-    }
-    auto* name = whereLabel(row.name, TextStyle::body, Tone::primary, widget);
-    name->setMinimumWidth(120);
-    name->setMaximumWidth(230);
-    layout->addWidget(name);
-    layout->addWidget(new MenuMeterBar(std::max(row.bar, 0.0), color, std::nullopt, 6, widget), 1);
-    auto* tokens = whereLabel(row.tokensText, TextStyle::body, Tone::primary, widget);
-    tokens->setFixedWidth(70);
-    tokens->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(tokens);
-    auto* share = whereLabel(row.shareText, TextStyle::body, Tone::secondary, widget);
-    share->setFixedWidth(44);
-    share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(share);
-    return widget;
 }
 
 // What the ledger's part of the section shows, worked out once per redraw: the section is built
@@ -120,13 +98,15 @@ QWidget* shareRow(const WhereItWent::ShareRow& row, QColor color, const std::fun
 struct WhereFigures {
     bool sessionsTab = false;
     bool projects = true;
-    std::vector<std::string> sessionLines; // the sessions tab
+    // The sessions tab: per session its session, project, turns, tokens and tokens per turn.
+    std::vector<std::vector<std::string>> sessionCells;
     std::vector<WhereItWent::ShareRow> rows; // the projects or models tab
-    // The sessions listed under each row; none for a closed one.
-    std::vector<std::optional<std::vector<std::string>>> openSessions;
+    // The sessions listed under each row (session, turns and models, tokens); none for a closed one.
+    std::vector<std::optional<std::vector<std::vector<std::string>>>> openSessions;
     WhereItWent::Mix mix;
     std::optional<std::string> weekNote;
-    std::string folder; // with the home as "~"
+    std::string reading; // "Reading ~/.codex/sessions"
+    bool scanning = false;
 
     static WhereFigures of(const Inputs& inputs, const LocalUsageHourIndex& ledger);
     void sign(SectionSignature& signature) const;
@@ -140,10 +120,10 @@ WhereFigures WhereFigures::of(const Inputs& inputs, const LocalUsageHourIndex& l
     figures.sessionsTab = inputs.reading.tab == "sessions";
     if (figures.sessionsTab) {
         for (const auto& session : content.sessions(WhereItWent::kTableRows))
-            figures.sessionLines.push_back(WhereItWent::sessionLabel(session, format) + "    " + session.project
-                + "    " + format.locale.toString(qlonglong(session.turns)).toStdString() + "    "
-                + ModelTexts::compactTokenCount(session.tokens) + "    "
-                + ModelTexts::compactTokenCount(session.tokens / std::max<std::int64_t>(session.turns, 1)));
+            figures.sessionCells.push_back({ WhereItWent::sessionLabel(session, format), session.project,
+                format.locale.toString(qlonglong(session.turns)).toStdString(),
+                ModelTexts::compactTokenCount(session.tokens),
+                ModelTexts::compactTokenCount(session.tokens / std::max<std::int64_t>(session.turns, 1)) });
     } else {
         figures.projects = inputs.reading.tab != "models";
         figures.rows = content.shareRows(figures.projects);
@@ -153,83 +133,121 @@ WhereFigures WhereFigures::of(const Inputs& inputs, const LocalUsageHourIndex& l
                 continue;
             lines.emplace();
             for (const auto& session : content.sessions(WhereItWent::kProjectSessions, row.name))
-                lines->push_back(WhereItWent::sessionLabel(session, format) + "    "
-                    + WhereItWent::turnsAndModels(session, format) + "    "
-                    + ModelTexts::compactTokenCount(session.tokens));
+                lines->push_back({ WhereItWent::sessionLabel(session, format),
+                    WhereItWent::turnsAndModels(session, format), ModelTexts::compactTokenCount(session.tokens) });
         }
     }
     figures.mix = content.mix();
     figures.weekNote = content.weekNote(inputs.insights.past);
-    figures.folder = inputs.reading.folder;
-    const std::string& home = inputs.reading.home;
-    for (auto at = home.empty() ? std::string::npos : figures.folder.find(home); at != std::string::npos;
-         at = figures.folder.find(home, at + 1))
-        figures.folder.replace(at, home.size(), "~");
+    figures.reading = readingLine(inputs.reading);
+    figures.scanning = inputs.reading.scanning;
     return figures;
 }
 
 void WhereFigures::sign(SectionSignature& signature) const
 {
-    signature.add(sessionsTab).add(projects).add(sessionLines.size());
-    for (const auto& line : sessionLines)
-        signature.add(line);
+    signature.add(sessionsTab).add(projects).add(sessionCells.size());
+    for (const auto& cells : sessionCells)
+        for (const auto& cell : cells)
+            signature.add(cell);
     signature.add(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         signature.add(rows[i].name).add(rows[i].bar).add(rows[i].tokensText).add(rows[i].shareText);
         const auto& open = openSessions[i];
         signature.add(open.has_value()).add(open ? open->size() : 0);
-        for (const auto& line : open.value_or(std::vector<std::string> {}))
-            signature.add(line);
+        for (const auto& cells : open.value_or(std::vector<std::vector<std::string>> {}))
+            for (const auto& cell : cells)
+                signature.add(cell);
     }
     signature.add(mix.cached).add(mix.fresh).add(mix.output).add(mix.legend.size());
     for (const auto& text : mix.legend)
         signature.add(text);
-    signature.add(weekNote.has_value()).add(weekNote.value_or("")).add(folder);
+    signature.add(weekNote.has_value()).add(weekNote.value_or("")).add(reading).add(scanning);
 }
 
+// A caption over a column of the table; figures' captions stand right-aligned over them.
+void header(QGridLayout* grid, int column, const std::string& text, bool figure, int span = 1)
+{
+    auto* label = whereLabel(text, TextStyle::caption, Tone::secondary, nullptr);
+    grid->addWidget(label, 0, column, 1, span, (figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+}
+
+QLabel* cell(QGridLayout* grid, int row, int column, const std::string& text, TextStyle style, Tone tone, bool figure)
+{
+    auto* label = whereLabel(text, style, tone, nullptr);
+    grid->addWidget(label, row, column, (figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return label;
+}
+
+// The tables are grids, so every column lines up from its caption down, whatever a row's texts.
 QWidget* table(const Inputs& inputs, const WhereFigures& figures)
 {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    box->setObjectName(QStringLiteral("whereItWentTable"));
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
-    const auto empty
-        = [&] { layout->addWidget(whereLabel("No activity in this period", TextStyle::body, Tone::secondary, box)); };
+    const auto empty = [&](int columns) {
+        grid->addWidget(
+            whereLabel("No activity in this period", TextStyle::body, Tone::secondary, box), 1, 0, 1, columns);
+    };
     if (figures.sessionsTab) {
-        layout->addWidget(
-            whereLabel("Session · Project · Turns · Tokens · Per turn", TextStyle::caption, Tone::secondary, box));
-        if (figures.sessionLines.empty())
-            empty();
-        for (const auto& line : figures.sessionLines)
-            layout->addWidget(whereLabel(line, TextStyle::caption, Tone::primary, box));
+        const char* captions[] { "Session", "Project", "Turns", "Tokens", "Per turn" };
+        for (int column = 0; column < 5; ++column)
+            header(grid, column, captions[column], column >= 2);
+        grid->setColumnStretch(1, 1);
+        if (figures.sessionCells.empty())
+            empty(5);
+        int row = 1;
+        for (const auto& cells : figures.sessionCells) {
+            for (int column = 0; column < int(cells.size()); ++column)
+                cell(grid, row, column, cells[std::size_t(column)], TextStyle::caption, Tone::primary, column >= 2);
+            ++row;
+        }
         return box;
     }
     const bool projects = figures.projects;
-    layout->addWidget(whereLabel(projects ? "Project folder · Tokens · Share" : "Model · Tokens · Share",
-        TextStyle::caption, Tone::secondary, box));
+    // Columns: the chevron, the name, the bar, tokens and share.
+    header(grid, 0, projects ? "Project folder" : "Model", false, 2);
+    header(grid, 3, "Tokens", true);
+    header(grid, 4, "Share", true);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnMinimumWidth(0, projects ? 18 : 0);
     if (figures.rows.empty())
-        empty();
+        empty(5);
+    int line = 1;
     for (std::size_t i = 0; i < figures.rows.size(); ++i) {
         const auto& row = figures.rows[i];
         const auto& open = figures.openSessions[i];
-        std::function<void()> toggle;
         if (projects) {
+            auto* chevron = new QPushButton(open ? QStringLiteral("⌄") : QStringLiteral("›"), box);
+            chevron->setFlat(true);
+            chevron->setFixedWidth(18);
             auto* expanded = &inputs.expanded;
-            toggle = [expanded, name = row.name, redraw = inputs.redraw] {
+            QObject::connect(chevron, &QPushButton::clicked, box, [expanded, name = row.name, redraw = inputs.redraw] {
                 if (!expanded->erase(name))
                     expanded->insert(name);
                 if (redraw)
                     redraw();
-            };
+            });
+            grid->addWidget(chevron, line, 0);
         }
-        layout->addWidget(shareRow(row, color, toggle, open.has_value()));
+        auto* name = cell(grid, line, 1, row.name, TextStyle::body, Tone::primary, false);
+        name->setMaximumWidth(230);
+        grid->addWidget(new MenuMeterBar(std::max(row.bar, 0.0), color, std::nullopt, 6, box), line, 2);
+        cell(grid, line, 3, row.tokensText, TextStyle::body, Tone::primary, true);
+        cell(grid, line, 4, row.shareText, TextStyle::body, Tone::secondary, true);
+        ++line;
         if (!open)
             continue;
-        for (const auto& line : *open) {
-            auto* sub = whereLabel(line, TextStyle::caption, Tone::secondary, box);
-            sub->setContentsMargins(26, 5, 0, 5);
-            layout->addWidget(sub);
+        // A project's sessions under it, in the same columns: session, turns and models, tokens.
+        for (const auto& cells : *open) {
+            cell(grid, line, 1, cells[0], TextStyle::caption, Tone::secondary, false);
+            cell(grid, line, 2, cells[1], TextStyle::caption, Tone::secondary, false);
+            cell(grid, line, 3, cells[2], TextStyle::caption, Tone::secondary, true);
+            ++line;
         }
     }
     return box;
@@ -274,7 +292,24 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
         text->setWordWrap(true);
         layout->addWidget(text);
     }
-    layout->addWidget(whereLabel("Reading " + figures.folder, TextStyle::caption2, Tone::secondary, panel));
+    // While a scan runs, the line says so beside a busy bar.
+    auto* reading = new QWidget(panel);
+    auto* readingRow = new QHBoxLayout(reading);
+    readingRow->setContentsMargins(0, 0, 0, 0);
+    readingRow->setSpacing(8);
+    if (figures.scanning) {
+        auto* progress = new QProgressBar(reading);
+        progress->setObjectName(QStringLiteral("whereItWentScan"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(40, 8);
+        readingRow->addWidget(progress);
+    }
+    auto* line
+        = whereLabel(figures.reading + (figures.scanning ? "…" : ""), TextStyle::caption2, Tone::secondary, reading);
+    line->setWordWrap(true);
+    readingRow->addWidget(line, 1);
+    layout->addWidget(reading);
     return panel;
 }
 
@@ -321,6 +356,11 @@ Reading Reading::of(LocalUsageTool tool, const LocalUsageStore& local, const Def
     reading.tab = defaults.text(WhereItWent::kTabKey).value_or("projects");
     reading.days = WhereItWent::periodDays(defaults.number(WhereItWent::kDaysKey));
     return reading;
+}
+
+std::string readingLine(const Reading& reading)
+{
+    return "Reading " + LocalUsageFolderRules::abbreviatingHome(reading.folder, reading.home);
 }
 
 SectionColumn::Section section(const Inputs& inputs)

@@ -35,6 +35,9 @@ struct Reading {
     static Reading of(LocalUsageTool tool, const LocalUsageStore& local, const DefaultsStore& defaults);
 };
 
+// Asks the user for the tool's log folder; none when cancelled.
+using FolderChooser = std::function<std::optional<std::string>(LocalUsageTool, QWidget* parent)>;
+
 struct Inputs {
     LocalUsageTool tool;
     Reading reading;
@@ -47,7 +50,12 @@ struct Inputs {
     std::function<void()> redraw;
     // Grants the folder the user chose.
     std::function<void(const std::string&)> grant;
+    // Without one, the settings' folder picker (LocalUsageFolderPicker), hidden folders listed.
+    FolderChooser choose = {};
 };
+
+// "Reading ~/.codex/sessions", the home shown as "~" only where it is the folder's own prefix.
+std::string readingLine(const Reading& reading);
 
 // The section, kept across redraws while everything it shows is unchanged. It keeps copies of the
 // inputs' references: build and refresh it while they live.

@@ -104,8 +104,8 @@ void ModelsDropdownPage::followReadings()
 void ModelsDropdownPage::reload()
 {
     m_now = m_services.clock.now();
-    // The dropdown shows nothing of the local ledgers, so it asks for none.
-    m_insights = m_insightsCache.all(m_services.usage.insightSources(LocalUsageLookup {}), m_now);
+    // With the local ledgers, so the records are the models page's own.
+    m_insights = m_insightsCache.all(m_services.usage.insightSources(m_services.local), m_now);
     setUpdatesEnabled(false);
     const bool anyShown = !shown().empty();
     replace(m_cards, makeCards());

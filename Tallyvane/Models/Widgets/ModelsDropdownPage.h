@@ -43,6 +43,9 @@ public:
         ModelTimeFormat format = {};
         Calendar calendar = Calendar::current();
         ClockText::HourCycle cycle = ClockText::localeHourCycle();
+        // The local usage ledgers, which the insights' cycles and rates are made with, as on the
+        // models page; none: no ledger.
+        LocalUsageLookup local = {};
     };
 
     ModelsDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);

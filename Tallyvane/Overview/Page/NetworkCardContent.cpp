@@ -45,13 +45,18 @@ Readout speedTestReadout(const OverviewBriefing& brief, const MeterCardContext& 
 TopListContent appList(const OverviewBriefing& brief)
 {
     const auto& apps = brief.networkAppsToday;
-    const double total = std::max(1.0, brief.bytesToday);
+    // Shares of the attributed traffic, as the bandwidth views show them: the interface total can
+    // be smaller (or nothing) when the counters restarted, and a share never passes 100 %.
+    const double total = brief.networkAppsTodayBytes;
+    const auto share = [total](double bytes) {
+        return total > 0 && std::isfinite(total) ? wholeText(std::clamp(bytes / total * 100, 0.0, 100.0)) + "%"
+                                                 : std::string("\u2014");
+    };
     const double top = apps.empty() ? 1 : std::max(1.0, apps.front().bytes);
     TopListContent list { { "App", "Today", "Share" }, false, {}, MeterChartStyle::blue() };
     for (std::size_t index = 0; index < std::min<std::size_t>(3, apps.size()); ++index) {
         const auto& app = apps[index];
-        list.rows.push_back(
-            { app.name, app.bytes / top, bytesTotal(app.bytes), wholeText(app.bytes / total * 100) + "%", app.icon });
+        list.rows.push_back({ app.name, app.bytes / top, bytesTotal(app.bytes), share(app.bytes), app.icon });
     }
     return list;
 }

@@ -147,7 +147,8 @@ TEST(BriefingNetwork, ApplicationsByTrafficAndCPU)
     stores.names["firefox"] = { "Firefox", "firefox-other-icon" };
     stores.apps = { row("firefox-bin", 100, 10), row("curl", 500, 0), row("firefox", 400, 0), row("a", 1, 0),
         row("b", 2, 0), row("c", 3, 0) };
-    stores.appsSince[local(2026, 6, 10, 0)] = { row("curl", 5, 0) };
+    stores.appsSince[local(2026, 6, 10, 0)]
+        = { row("curl", 5, 0), row("a", 1, 0), row("b", 1, 1), row("c", 1, 0), row("d", 1, 0), row("e", 0, 1) };
     ProcessUsageSnapshot snapshot;
     snapshot.apps
         = { { "Editor", 50, 900, 0, 1, {} }, { "Editor", 1, 100, 1200, 1, {} }, { "Shell", 30, 10, 0, 1, {} } };
@@ -162,7 +163,9 @@ TEST(BriefingNetwork, ApplicationsByTrafficAndCPU)
     EXPECT_EQ(brief.topApps,
         (std::vector<OverviewBriefing::AppTraffic> {
             { "Firefox", "firefox", 510 }, { "curl", "curl", 500 }, { "c", "c", 3 }, { "b", "b", 2 } }));
-    EXPECT_EQ(brief.networkAppsToday, (std::vector<OverviewBriefing::AppTraffic> { { "curl", "curl", 5 } }));
+    ASSERT_EQ(brief.networkAppsToday.size(), 5u); // the sixth is left out of the list, not of the whole
+    EXPECT_EQ(brief.networkAppsToday[0], (OverviewBriefing::AppTraffic { "curl", "curl", 5 }));
+    EXPECT_EQ(brief.networkAppsTodayBytes, 11);
     ASSERT_EQ(brief.liveDown.size(), 40u);
     EXPECT_EQ(brief.liveDown.front(), 5);
     EXPECT_EQ(brief.liveUp.back(), 88);

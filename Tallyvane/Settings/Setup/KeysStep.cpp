@@ -1,6 +1,7 @@
 #include "Tallyvane/Settings/Setup/KeysStep.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Tallyvane/Model/AppModel.h"
@@ -16,22 +17,21 @@ KeysStep::KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent)
     , m_placeNote(SettingsForm::text(
           QStringLiteral("Choose a location first; keys are tested with a real forecast for it."), this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 20, 0, 0);
-    layout->setSpacing(12);
-    QWidget* header = makeStepHeader(QStringLiteral("Extra forecasts (optional)"),
+    // Laid out as the settings' keys page: inside a scrolling page with the steps' margins, so the
+    // key rows keep their size at the window's 640 x 600 and scroll rather than squash.
+    const StepPage page = makeStepPage(this, QStringLiteral("Extra forecasts (optional)"),
         QStringLiteral("Click Get a free key, sign up, and copy the key. When you come back, Tallyvane offers to use "
-                       "it and tests it."),
-        this);
-    header->setContentsMargins(28, 0, 28, 0);
-    layout->addWidget(header);
-    m_placeNote->setContentsMargins(28, 0, 28, 0);
+                       "it and tests it."));
+    m_placeNote->setParent(page.content);
     m_placeNote->setStyleSheet(QStringLiteral("color: #c77700;"));
-    layout->addWidget(m_placeNote);
-    if (weather)
-        layout->addWidget(new WeatherKeysSettings(m_model, *weather, this), 1);
-    else
-        layout->addStretch(1);
+    page.layout->addWidget(m_placeNote);
+    if (weather) {
+        auto* keys = new WeatherKeysSettings(m_model, *weather, page.content);
+        // Never shorter than it asks to be: the page scrolls instead.
+        keys->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        page.layout->addWidget(keys);
+    }
+    page.layout->addStretch(1);
     const auto sync = [this] { m_placeNote->setVisible(!m_model.state().settings.place.has_value()); };
     connect(&m_model, &AppModel::changed, this, [sync](AppModelField field) {
         if (field == AppModelField::settings)

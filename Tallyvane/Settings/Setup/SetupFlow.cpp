@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -145,6 +146,20 @@ void SetupFlow::goForward()
 {
     if (const auto next = SetupSteps::fromRawValue(int(m_step) + 1))
         show(*next);
+}
+
+void SetupFlow::keyPressEvent(QKeyEvent* event)
+{
+    // What a field does not take itself reaches the flow: Return and Enter press the primary
+    // button wherever the focus is, as in a dialog.
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier
+        && m_primary->isVisibleTo(this) && m_primary->isEnabled()) {
+        event->accept();
+        m_primary->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SetupFlow::primary()

@@ -50,6 +50,9 @@ public:
     void goForward();
     void primary();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void show(SetupStep step);
     QWidget* makeStep(SetupStep step);

@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/Weather/LocationSearchService.h"
 
 namespace tallyvane {
 namespace {
@@ -153,6 +156,32 @@ TEST_F(Setup, TheButtonsWalkTheStepsAndTheIndicatorFollows)
     flow->primaryButton()->click();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(flow->step(), SetupStep::finish);
+}
+
+// Return presses the primary button from any field that does not take Return itself, as in a
+// dialog; a field that takes it keeps it.
+TEST_F(Setup, ReturnInAFieldThatDoesNotTakeItPressesThePrimaryButton)
+{
+    int done = 0;
+    auto* flow = new SetupFlow(
+        services(noTools()), [&done] { ++done; }, SetupStep::weather);
+    owned.emplace_back(flow);
+    auto* weather = qobject_cast<WeatherStep*>(flow->stepView());
+    ASSERT_TRUE(weather);
+    QTest::keyClick(weather->queryField(), Qt::Key_Return);
+    EXPECT_EQ(flow->step(), SetupStep::keys);
+
+    flow->skipButton()->click();
+    ASSERT_EQ(flow->step(), SetupStep::finish);
+    auto* notes = new QPlainTextEdit(flow->stepView());
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_EQ(done, 0) << "a text field takes its Return";
+    auto* toggle = flow->stepView()->findChild<QCheckBox*>();
+    ASSERT_TRUE(toggle);
+    QTest::keyClick(toggle, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(done, 1);
+    QTest::keyClick(toggle, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(done, 1) << "only a plain Return";
 }
 
 TEST_F(Setup, ClosingTheWindowInAnyWayCompletesItOnce)
@@ -289,6 +318,17 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
     step.temperaturePicker()->button(1)->click();
     EXPECT_TRUE(model->state().settings.fahrenheit);
     EXPECT_EQ(model->state().settings.place, settings.place);
+}
+
+// The assistant's search shares the locations tab's service and its sentence when offline.
+TEST_F(Setup, TheWeatherStepSaysInItsOwnWordsThatThePlaceSearchIsOffline)
+{
+    WeatherStep step(*model, nullptr);
+    step.queryField()->setText(QStringLiteral("Lyon"));
+    step.searchNow();
+    ASSERT_TRUE(pumpUntil([&] { return !step.searching(); }));
+    EXPECT_EQ(step.searchMessage(), std::optional<std::string>(LocationSearchService::kOfflineSentence));
+    EXPECT_TRUE(step.results().empty());
 }
 
 // Whether the file ends with a line feed: the stand-in has written its whole line.

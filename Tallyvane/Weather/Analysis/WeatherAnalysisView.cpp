@@ -461,8 +461,10 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(const std::vector<CombinedPoi
 
     const bool compare = m_compare;
     content->addWidget(inspectingChart(
-        [current, visible, domain, metric, units, compare](std::optional<Date> inspect) {
-            return AnalysisSourceComparison::content({ current, visible, domain, metric, units, compare, inspect });
+        [current, visible, domain, metric, units, compare, cal = calendar(), cycle = hourCycle()](
+            std::optional<Date> inspect) {
+            return AnalysisSourceComparison::content(
+                { current, visible, domain, metric, units, compare, inspect, cal, cycle });
         },
         260, AnalysisSourceComparison::chartAccessibleName(AnalysisSourceComparison::unit(metric, units)), box));
     auto* legend = new QHBoxLayout;

@@ -73,7 +73,7 @@ std::vector<std::pair<double, std::string>> axisMarks(std::pair<double, double> 
 {
     std::vector<std::pair<double, std::string>> marks;
     for (double mark : { domain.first, (domain.first + domain.second) / 2, domain.second })
-        marks.emplace_back(mark, std::isfinite(mark) ? fmt::format("{:.0f}{}", std::round(mark), unit) : "\u2014");
+        marks.emplace_back(mark, std::isfinite(mark) ? WeatherFormatting::wholeNumber(mark) + unit : "\u2014");
     return marks;
 }
 
@@ -104,7 +104,7 @@ std::string readout(
 {
     const auto v = value(sample, metric, unit);
     const std::string text = !v ? std::string("No reading")
-        : std::isfinite(*v)     ? fmt::format("{:.0f}{} forecast", std::round(*v), unitSymbol(metric, unit))
+        : std::isfinite(*v)     ? WeatherFormatting::wholeNumber(*v) + unitSymbol(metric, unit) + " forecast"
                                 : std::string("\u2014");
     return WeatherFormatting::hourLabel(sample.date, locale, zone) + " \u00b7 " + text;
 }

@@ -38,25 +38,10 @@ bool WeatherContext::isDaylight(Date instant) const
 
 std::vector<std::pair<Date, Date>> WeatherContext::nightSpans(Date start, Date end, SolarMemo& memo) const
 {
-    std::vector<std::pair<Date, Date>> spans;
-    if (!place)
-        return spans;
-    const auto sun = [&](Date day) { return memo.times(day, place->latitude, place->longitude, calendar); };
-    Date day = calendar.startOfDay(start - Seconds(86400));
-    auto today = sun(day);
-    while (day < end) {
-        const Date next = calendar.addingDays(day, 1);
-        const auto tomorrow = sun(next);
-        if (today.sunset && tomorrow.sunrise) {
-            const Date from = std::max(*today.sunset, start);
-            const Date to = std::min(*tomorrow.sunrise, end);
-            if (to > from)
-                spans.emplace_back(from, to);
-        }
-        day = next;
-        today = tomorrow;
-    }
-    return spans;
+    if (!place || !(end > start))
+        return {};
+    return SolarCycle::nights(
+        start, end, memo.crossings(start, end, place->latitude, place->longitude), place->latitude, place->longitude);
 }
 
 std::string WeatherContext::shortTime(Date date) const

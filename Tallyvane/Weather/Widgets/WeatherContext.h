@@ -34,8 +34,9 @@ struct WeatherContext {
     // "12 km/h", "7 mph"; "—" without a value.
     std::string windText(std::optional<double> kph) const;
     bool isDaylight(Date instant) const;
-    // Nights (a sunset to the next sunrise at the place) cut to start...end, in time order. Sun
-    // times come from the memo, so a redraw of the same range asks the sun search nothing.
+    // Nights (a sunset to the next sunrise at the place) cut to start...end, in time order, from
+    // the place's own sun events whatever the calendar's zone. They come from the memo, so a
+    // redraw of the same range asks the sun search nothing.
     std::vector<std::pair<Date, Date>> nightSpans(Date start, Date end, SolarMemo& memo) const;
     // "Today 15:00", "Tomorrow 09:00", else "Tue 15:00".
     std::string dayTimeLabel(Date date) const;

@@ -133,17 +133,13 @@ std::optional<Chip> sunChip(const WeatherMenuSnapshot& snap, const std::optional
 {
     if (!place)
         return std::nullopt;
+    // The next event at the place, whatever the user's zone: a sunset while the sun is up.
+    const auto next
+        = SolarCycle::crossings(snap.now, snap.now + Seconds(kDaySeconds), place->latitude, place->longitude);
+    if (next.empty())
+        return std::nullopt;
     const auto& ctx = snap.ctx;
-    const auto today = SolarCycle::sunriseSunset(snap.now, ctx.calendar, place->latitude, place->longitude);
-    if (!today.sunrise || !today.sunset)
-        return std::nullopt;
-    if (snap.now > *today.sunrise && snap.now < *today.sunset)
-        return Chip { "Sunset " + ctx.shortTime(*today.sunset), ChipTone::plain, {} };
-    const Date day = snap.now > *today.sunset ? snap.now + Seconds(kDaySeconds) : snap.now;
-    const auto next = SolarCycle::sunriseSunset(day, ctx.calendar, place->latitude, place->longitude);
-    if (!next.sunrise)
-        return std::nullopt;
-    return Chip { "Sunrise " + ctx.shortTime(*next.sunrise), ChipTone::plain, {} };
+    return Chip { (next.front().rise ? "Sunrise " : "Sunset ") + ctx.shortTime(next.front().at), ChipTone::plain, {} };
 }
 
 std::vector<Chip> chips(const WeatherMenuSnapshot& snap, const std::optional<Place>& place)
@@ -290,7 +286,7 @@ std::vector<Chip> dayDetails(
     if (const auto gust = largestOnDay(snap.points, day.date, ctx.calendar, &CombinedPoint::gustKph))
         result.push_back({ "Gusts " + ctx.windText(*gust), ChipTone::plain, {} });
     if (place) {
-        const auto sun = SolarCycle::sunriseSunset(day.date, ctx.calendar, place->latitude, place->longitude);
+        const auto sun = SolarCycle::daylight(day.date, ctx.calendar, place->latitude, place->longitude);
         if (sun.sunrise && sun.sunset)
             result.push_back(
                 { fmt::format("\u2600\ufe0e {}\u2013{}", ctx.shortTime(*sun.sunrise), ctx.shortTime(*sun.sunset)),

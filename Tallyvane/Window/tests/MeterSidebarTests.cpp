@@ -81,6 +81,8 @@ TEST(MeterSidebar, SelectedRow)
     settings.settingsSection = "accounts";
     FrameState noPlace = sampleState("weather");
     noPlace.selectedPlaceId.reset();
+    FrameState unlisted = sampleState("weather"); // no saved place: the current location's placeholder
+    unlisted.places.clear();
     FrameState provider = sampleState("models");
     provider.modelsPage = "claude.work";
     FrameState unknownProvider = sampleState("models");
@@ -89,6 +91,7 @@ TEST(MeterSidebar, SelectedRow)
         { settings, "settings.accounts" },
         { sampleState("weather"), "weather." + kOslo },
         { noPlace, "weather" },
+        { unlisted, "weather" },
         { sampleState("models"), "models" },
         { provider, "models.claude.work" },
         { unknownProvider, "models.muse" }, // matches no row, so nothing is highlighted

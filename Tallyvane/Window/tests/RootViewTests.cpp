@@ -227,6 +227,21 @@ TEST(RootView, ArrowKeysAndReturnPickRows)
     EXPECT_EQ(view.shownPage(), FramePage::weather);
 }
 
+// Without a saved place the weather store still names a selected location (the current location's
+// placeholder), which has no row: the Weather row itself stays highlighted and Down moves on.
+TEST(RootView, WithoutASavedPlaceTheWeatherRowIsHighlighted)
+{
+    MemoryHost host;
+    host.state.selectedPlaceId = "00000000-0000-0000-0000-000000000000";
+    RootView view(host);
+    view.pickRow("weather");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.highlightedRow(), "weather");
+    QTest::keyClick(view.sidebar(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.shownPage(), FramePage::bandwidth);
+}
+
 // Return alone picks the highlighted row, also when the host's page moved away meanwhile.
 TEST(RootView, ReturnPicksTheHighlightedRow)
 {

@@ -525,5 +525,17 @@ TEST_F(ModelAnalysisViewTest, ManyNewRowsAreSiftedOnTheWorkerAndSwappedIn)
     EXPECT_EQ(frame.retained().size(), storeDay);
 }
 
+// The reset-cycle section is headed as the rest of the program names it, in both places it shows.
+TEST_F(ModelAnalysisViewTest, TheResetSectionIsHeadedPatternsAcrossResets)
+{
+    for (const char* workspace : { "compare", "analysis" }) {
+        m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string(workspace) });
+        m_defaults->set(ModelAnalysisSettings::kTopicKey, { std::string("fit") });
+        view(1000);
+        EXPECT_TRUE(shows(QStringLiteral("Patterns across resets"))) << workspace;
+        EXPECT_FALSE(shows(QStringLiteral("Plan fit and patterns across resets"))) << workspace;
+    }
+}
+
 } // namespace
 } // namespace tallyvane

@@ -244,12 +244,13 @@ TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
 TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRows)
 {
     showPage("codex");
-    EXPECT_TRUE(shows("Project folder · Tokens · Share"));
+    EXPECT_TRUE(shows("Project folder"));
     EXPECT_TRUE(shows("api"));
     EXPECT_TRUE(shows("web"));
     m_defaults->set(WhereItWent::kTabKey, { std::string("models") });
     drainEvents();
-    EXPECT_TRUE(shows("Model · Tokens · Share"));
+    EXPECT_TRUE(shows("Model"));
+    EXPECT_FALSE(shows("Project folder"));
     EXPECT_TRUE(shows("gpt-6-mini"));
     // A stored period far beyond ten years reads as ten years: the whole ledger, no overflow.
     m_defaults->set(WhereItWent::kDaysKey, { 1e300 });
@@ -416,14 +417,14 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
     local().stopReading(LocalUsageTool::codex);
     drainEvents();
     EXPECT_TRUE(shows("Projects, sessions and models"));
-    EXPECT_FALSE(shows("Project folder · Tokens · Share"));
+    EXPECT_FALSE(shows("Project folder"));
     EXPECT_FALSE(shows("Tokens per day"));
     EXPECT_TRUE(shows("Allowance readings · last 30 days"));
     local().grantFolder(LocalUsageTool::codex, m_home / ".codex" / "sessions");
     EXPECT_TRUE(pumpUntil([&] { return local().scanning().empty(); }));
     drainEvents();
     EXPECT_FALSE(shows("Projects, sessions and models"));
-    EXPECT_EQ(count("Project folder · Tokens · Share"), 1);
+    EXPECT_EQ(count("Project folder"), 1);
     EXPECT_EQ(count("Tokens per day"), 1);
     EXPECT_EQ(count("Where it went"), 1);
     EXPECT_EQ(count("When you use it"), 1);

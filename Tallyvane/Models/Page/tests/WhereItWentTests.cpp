@@ -3,7 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Models/Page/WhereItWent.h"
+#include "Tallyvane/Models/Page/WhereItWentSection.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
 
 namespace tallyvane {
@@ -128,6 +139,155 @@ TEST_F(WhereItWentTest, SessionLabelsAndTurns)
     EXPECT_EQ(WhereItWent::turnsAndModels(session, format), "1 turns · large, small");
     session.turns = 1204;
     EXPECT_TRUE(WhereItWent::turnsAndModels(session, format).starts_with("1,204 turns")) << "grouped";
+}
+
+// The section itself over a hand-made ledger, built as the page builds it.
+class WhereItWentSectionTest : public WhereItWentTest {
+protected:
+    void SetUp() override
+    {
+        m_root = makeTemporaryFolder("tallyvane-where-");
+        defaults = std::make_unique<DefaultsStore>(m_root / "defaults.json");
+    }
+    void TearDown() override
+    {
+        m_built.reset();
+        defaults.reset();
+        std::filesystem::remove_all(m_root);
+    }
+    QWidget* build(WhereItWentSection::Reading reading, WhereItWentSection::FolderChooser choose = {})
+    {
+        context.format = usFormat();
+        context.width = 1000;
+        insights.now = kNow;
+        insights.kind = ModelKind::codex();
+        WhereItWentSection::Inputs inputs { LocalUsageTool::codex, std::move(reading), insights, context, *defaults,
+            expanded, {}, [this](const std::string& folder) { granted.push_back(folder); }, std::move(choose) };
+        m_built.reset(WhereItWentSection::section(inputs).build());
+        return m_built.get();
+    }
+    WhereItWentSection::Reading grantedReading(const std::string& tab)
+    {
+        WhereItWentSection::Reading reading;
+        reading.granted = true;
+        reading.folder = "/home/alice/.codex/sessions";
+        reading.home = "/home/alice";
+        reading.index = std::make_shared<const LocalUsageHourIndex>(ledger);
+        reading.tab = tab;
+        return reading;
+    }
+    std::vector<std::string> labels() const
+    {
+        std::vector<std::string> texts;
+        for (const auto* label : m_built->findChildren<QLabel*>())
+            texts.push_back(label->text().toStdString());
+        return texts;
+    }
+
+    std::filesystem::path m_root;
+    std::unique_ptr<DefaultsStore> defaults;
+    ModelInsights insights;
+    ModelPageContext context;
+    std::set<std::string> expanded;
+    std::vector<std::string> granted;
+    std::unique_ptr<QWidget> m_built;
+};
+
+TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeOnlyWhereItIsTheFoldersOwnStart)
+{
+    WhereItWentSection::Reading reading;
+    reading.folder = "/home/alice/.codex/sessions";
+    reading.home = "/home/al";
+    EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading /home/alice/.codex/sessions");
+    reading.home = "/home/alice";
+    EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading ~/.codex/sessions");
+    reading.folder = "/data/home/alice/sessions";
+    EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading /data/home/alice/sessions");
+}
+
+// Every column of a table lines up from its caption down, whatever the lengths of the texts.
+TEST_F(WhereItWentSectionTest, TheTablesAreColumnsThatLineUp)
+{
+    add(1, "api", "gpt-6", "a", 1'000);
+    add(2, "a-much-longer-project-name", "gpt-6-mini", "b", 123'456);
+    add(3, "web", "gpt-6", "c", 12);
+    for (const std::string tab : { "sessions", "projects" }) {
+        SCOPED_TRACE(tab);
+        auto* widget = build(grantedReading(tab));
+        widget->resize(1000, 600);
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        widget->show();
+        QApplication::processEvents();
+        auto* table = widget->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+        ASSERT_NE(table, nullptr);
+        auto* grid = qobject_cast<QGridLayout*>(table->layout());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GE(grid->rowCount(), 4);
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            std::optional<int> left, right;
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                auto* item = grid->itemAtPosition(row, column);
+                auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+                const bool spans = grid->itemAtPosition(row, column + 1) == item
+                    || (column > 0 && grid->itemAtPosition(row, column - 1) == item);
+                if (!label || spans)
+                    continue; // a caption over two columns
+                if (item->alignment() & Qt::AlignRight) {
+                    right = right.value_or(label->geometry().right());
+                    EXPECT_EQ(label->geometry().right(), *right) << label->text().toStdString();
+                } else {
+                    left = left.value_or(label->geometry().left());
+                    EXPECT_EQ(label->geometry().left(), *left) << label->text().toStdString();
+                }
+            }
+        }
+    }
+    const auto texts = labels();
+    for (const char* caption : { "Project folder", "Tokens", "Share" })
+        EXPECT_EQ(std::ranges::count(texts, caption), 1) << caption;
+}
+
+// While a scan runs the reading line says so beside a busy bar.
+TEST_F(WhereItWentSectionTest, TheReadingLineShowsAScanUnderWay)
+{
+    add(1, "api", "gpt-6", "a", 1'000);
+    auto reading = grantedReading("projects");
+    EXPECT_EQ(build(reading)->findChild<QProgressBar*>(QStringLiteral("whereItWentScan")), nullptr);
+    EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions"), 1);
+    reading.scanning = true;
+    auto* progress = build(reading)->findChild<QProgressBar*>(QStringLiteral("whereItWentScan"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->maximum(), 0) << "busy";
+    EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions…"), 1);
+}
+
+// The grant prompt asks through the settings' folder picker: hidden folders listed, starting at the
+// tool's usual folder, so ~/.codex can be chosen at all.
+TEST_F(WhereItWentSectionTest, TheGrantPromptUsesTheFolderPickerThatListsHiddenFolders)
+{
+    WhereItWentSection::Reading reading;
+    reading.home = m_root.string();
+    std::filesystem::create_directories(m_root / ".codex" / "sessions");
+    auto* widget = build(reading);
+    QPushButton* choose = nullptr;
+    for (auto* button : widget->findChildren<QPushButton*>())
+        if (button->text().startsWith(QStringLiteral("Choose")))
+            choose = button;
+    ASSERT_NE(choose, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_TRUE(dialog->filter() & QDir::Hidden);
+        EXPECT_EQ(
+            std::filesystem::path(dialog->directory().absolutePath().toStdString()), m_root / ".codex" / "sessions");
+        static_cast<QDialog*>(dialog)->accept(); // as its Accept button
+    });
+    choose->click();
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(granted.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(granted.front()), m_root / ".codex" / "sessions");
 }
 
 } // namespace

@@ -48,7 +48,9 @@ protected:
         return { .model = model(),
             .usage = store(),
             .clock = m_clock,
-            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() } };
+            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() },
+            .local = { [this](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? m_ledger : nullptr; },
+                [](LocalUsageTool tool) { return tool == LocalUsageTool::codex; } } };
     }
     ModelsDropdownPage& page()
     {
@@ -82,6 +84,8 @@ protected:
         return shown ? shown->findChild<MenuChip*>("chip")->text().toStdString() : std::string();
     }
 
+    std::shared_ptr<const LocalUsageHourIndex> m_ledger
+        = std::make_shared<const LocalUsageHourIndex>(LocalUsageLedger { LocalUsageTool::codex });
     std::unique_ptr<ModelsDropdownPage> m_page;
     int m_resizes = 0;
     int m_opens = 0;
@@ -122,6 +126,17 @@ TEST_F(ModelsDropdownTest, ACardPerProviderOfEveryKindAndTheChartSection)
     EXPECT_EQ(m_opens, 1);
     EXPECT_EQ(dropdown.tick().interval(), 30'000);
     EXPECT_TRUE(dropdown.tick().isActive());
+}
+
+// The dropdown's records are made with the local usage, as the models page's are.
+TEST_F(ModelsDropdownTest, TheInsightsReadTheLocalUsage)
+{
+    publishAll();
+    const auto& all = page().insights();
+    const auto codex = std::ranges::find_if(all, [](const ModelInsights& i) { return i.kind == ModelKind::codex(); });
+    ASSERT_NE(codex, all.end());
+    EXPECT_EQ(codex->ledger, m_ledger);
+    EXPECT_TRUE(codex->logConnected);
 }
 
 TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)

@@ -251,6 +251,7 @@ TEST_F(CardFixture, NetworkFiguresAreRoundedOrCutAsEachReadsBest)
     brief.speedTest = test;
     brief.bytesToday = 1'000;
     brief.networkAppsToday = { { "Firefox", "firefox", 400 }, { "Mail", "mail", 100 } };
+    brief.networkAppsTodayBytes = 1'000; // beside the two listed, others' traffic
     for (const auto* location : { "", "Checking", "Unavailable", "Berlin, DE" }) {
         context.publicLocation = location;
         const auto card = MeterCards::network(brief, context);
@@ -266,6 +267,26 @@ TEST_F(CardFixture, NetworkFiguresAreRoundedOrCutAsEachReadsBest)
         EXPECT_EQ(card.list->rows[1].second, "10%");
         EXPECT_EQ(card.list->rows[0].icon, "firefox");
     }
+}
+
+// Shares are of the applications' own traffic, never of the interface total: with no interface
+// traffic counted they still add up, and none passes 100 %.
+TEST_F(CardFixture, NetworkAppSharesAreOfAttributedTraffic)
+{
+    brief.bytesToday = 0;
+    brief.networkAppsToday = { { "Firefox", "firefox", 9'199'999'800 }, { "Mail", "mail", 200 } };
+    brief.networkAppsTodayBytes = 9'200'000'000;
+    auto card = MeterCards::network(brief, context);
+    ASSERT_EQ(card.list->rows.size(), 2U);
+    EXPECT_EQ(card.list->rows[0].second, "100%");
+    EXPECT_EQ(card.list->rows[1].second, "0%");
+    brief.networkAppsTodayBytes = 100; // a total behind its parts is never read past 100 %
+    card = MeterCards::network(brief, context);
+    EXPECT_EQ(card.list->rows[0].second, "100%");
+    brief.networkAppsToday = { { "Mail", "mail", 0 } };
+    brief.networkAppsTodayBytes = 0;
+    card = MeterCards::network(brief, context);
+    EXPECT_EQ(card.list->rows[0].second, "\u2014");
 }
 
 // ---- System ---------------------------------------------------------------------------------------

@@ -116,16 +116,21 @@ TEST_F(StatusPages, ReadsTheIndicatorDescriptionAndIncidents)
     EXPECT_EQ(request.header("User-Agent"), "Tallyvane");
 }
 
-TEST_F(StatusPages, IncidentNamesAreBoundedInNumberAndLength)
+TEST_F(StatusPages, IncidentNamesAndTheDescriptionAreBoundedInNumberAndLength)
 {
     json incidents = json::array();
     incidents.push_back({ { "name", std::string(300, 'x') + "tail" } });
     incidents.push_back({ { "name", std::string(159, 'y') + "é" } }); // the cut would split "é"
     for (int i = 0; i < 40; ++i)
         incidents.push_back({ { "name", "Incident " + std::to_string(i) } });
-    serveDocument(json { { "status", { { "indicator", "major" } } }, { "incidents", incidents } }.dump());
+    // A description up to the whole body's limit would become the attention's title uncut.
+    const std::string description = std::string(200'000, 'd');
+    serveDocument(
+        json { { "status", { { "indicator", "major" }, { "description", description } } }, { "incidents", incidents } }
+            .dump());
 
     const auto status = claude();
+    EXPECT_EQ(status.summary, std::string(160, 'd') + "…");
     ASSERT_EQ(status.incidents.size(), 20U);
     EXPECT_EQ(status.incidents[0], std::string(160, 'x') + "…");
     EXPECT_EQ(status.incidents[1], std::string(159, 'y') + "…");

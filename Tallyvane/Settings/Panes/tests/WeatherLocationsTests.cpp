@@ -5,6 +5,7 @@
 
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "Tallyvane/Model/SavedLocations.h"
+#include "Tallyvane/Model/tests/OfflineGeocoder.h"
 #include "Tallyvane/Settings/Panes/LocationRowButton.h"
 #include "Tallyvane/Settings/Panes/LocationRowContent.h"
 #include "Tallyvane/Settings/Panes/LocationSearch.h"
@@ -139,11 +140,20 @@ TEST_F(LocationsTest, AFailedSearchShowsItsErrorUntilTheNextEdit)
     auto& target = search();
     typeAndWait(target, "broken");
     ASSERT_TRUE(target.error());
-    EXPECT_EQ(target.statusLine(), target.error());
+    EXPECT_EQ(target.statusLine(), LocationSearchService::kFailedSentence);
     EXPECT_TRUE(target.results().empty());
     target.setText("broke");
     EXPECT_FALSE(target.error());
     EXPECT_EQ(target.statusLine(), "Searching");
+}
+
+// Without a network the line is our own sentence, not the transport's text with the host in it.
+TEST_F(LocationsTest, OfflineTheSearchSaysSoInItsOwnWords)
+{
+    geocoder = offlineGeocoder();
+    auto& target = search();
+    typeAndWait(target, "Lyon");
+    EXPECT_EQ(target.statusLine(), LocationSearchService::kOfflineSentence);
 }
 
 TEST(LocationRowContent, RegionSuffixAndCoordinates)

@@ -87,6 +87,14 @@ TEST(TrendChartContent, ReadoutEmptyTextAndChartMarks)
         "3:00 PM \u00b7 21\u00b0C forecast");
     EXPECT_EQ(Trend::readout(sampleAt(hourOf(15), 20), Trend::Metric::rain, TemperatureUnit::celsius, english, utc),
         "3:00 PM \u00b7 No reading");
+    // A frost just under zero reads 0, never "-0"; halves round away from zero as everywhere else.
+    EXPECT_EQ(
+        Trend::readout(sampleAt(hourOf(15), -0.3), Trend::Metric::temperature, TemperatureUnit::celsius, english, utc),
+        "3:00 PM \u00b7 0\u00b0C forecast");
+    EXPECT_EQ(
+        Trend::readout(sampleAt(hourOf(15), -2.5), Trend::Metric::temperature, TemperatureUnit::celsius, english, utc),
+        "3:00 PM \u00b7 -3\u00b0C forecast");
+    EXPECT_EQ(Trend::axisMarks({ -0.25, 2 }, "\u00b0C")[0].second, "0\u00b0C");
     EXPECT_EQ(Trend::emptyText(Trend::Metric::rain), "No hourly rain probability forecast available");
     EXPECT_EQ(Trend::accessibleName(Trend::Metric::rain, TemperatureUnit::celsius),
         "Hourly rain forecast in %. Gaps indicate missing readings.");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Tallyvane/Weather/Widgets/WeatherContext.h"
+#include <algorithm>
+#include <cmath>
+
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
 #include "Tallyvane/Weather/SolarMemo.h"
+#include "Tallyvane/Weather/Widgets/WeatherContext.h"
 
 namespace tallyvane {
 namespace weather_context_tests {
@@ -77,6 +80,55 @@ TEST(WeatherContext, NightSpansRunFromSunsetToSunriseCutToTheRange)
             EXPECT_GE(sydney.calendar.hour(from), 20);
             EXPECT_LE(sydney.calendar.hour(to), 6);
         }
+}
+
+// The chart's nights are the place's own, whatever zone the computer is set to: an instant is
+// shaded exactly when the sun is down at the place (a few minutes' slack at each crossing).
+TEST(WeatherContext, NightSpansFollowThePlacesSunInAnyZone)
+{
+    const Place honolulu { "Honolulu", 21.3069, -157.8583 }; // UTC-10
+    const Place longyearbyen { "Longyearbyen", 78.2232, 15.6267 };
+    const Place mcmurdo { "McMurdo", -77.846, 166.676 };
+    struct Row {
+        Place place;
+        const char* zone;
+        Date start;
+        std::size_t nights; // begun and ended inside the three days
+    };
+    for (const auto& row : { Row { kSydney, "UTC", utcDate(2026, 1, 15, 0), 3 },
+             Row { kSydney, "America/New_York", utcDate(2026, 1, 15, 5), 3 },
+             Row { kSydney, "Europe/Berlin", utcDate(2026, 7, 1, 0), 3 },
+             Row { honolulu, "UTC", utcDate(2026, 3, 1, 0), 3 },
+             Row { honolulu, "Asia/Tokyo", utcDate(2026, 3, 1, 0), 3 },
+             Row { honolulu, "Australia/Sydney", utcDate(2026, 9, 1, 0), 3 },
+             Row { longyearbyen, "America/Los_Angeles", utcDate(2026, 12, 20, 0), 0 }, // polar night
+             Row { longyearbyen, "Asia/Tokyo", utcDate(2026, 6, 20, 0), 0 }, // midnight sun
+             Row { mcmurdo, "Europe/Berlin", utcDate(2026, 12, 20, 0), 0 },
+             Row { mcmurdo, "UTC", utcDate(2026, 6, 20, 0), 0 } }) {
+        SolarMemo memo;
+        const auto context = pagefixtures::context(row.place, row.zone, row.start);
+        const Date end = row.start + Seconds(72 * 3600);
+        const auto spans = context.nightSpans(row.start, end, memo);
+        SCOPED_TRACE(row.place.name + " seen in " + row.zone);
+        std::size_t inside = 0;
+        for (const auto& [from, to] : spans) {
+            EXPECT_LT(from, to);
+            EXPECT_LE((to - from).count(), 16 * 3600 + (from == row.start || to == end ? 72 * 3600 : 0));
+            inside += from > row.start && to < end;
+        }
+        EXPECT_GE(inside + 1, row.nights);
+        EXPECT_LE(inside, row.nights);
+        for (Date t = row.start; t < end; t += Seconds(600)) {
+            const bool shaded = std::any_of(
+                spans.begin(), spans.end(), [&](const auto& span) { return span.first <= t && t < span.second; });
+            const auto near = [&](const auto& span) {
+                return std::abs((t - span.first).count()) < 300 || std::abs((t - span.second).count()) < 300;
+            };
+            if (std::none_of(spans.begin(), spans.end(), near)) {
+                EXPECT_EQ(shaded, !context.isDaylight(t)) << unixSeconds(t);
+            }
+        }
+    }
 }
 
 // Redrawing the same chart asks the sun search nothing new: its times are remembered per day.

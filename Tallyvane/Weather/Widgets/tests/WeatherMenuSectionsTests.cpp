@@ -129,6 +129,16 @@ TEST(WeatherMenuSections, SunChipNamesTheNextSunriseOrSunset)
     EXPECT_EQ(chipAt(utcAt(2024, 6, 21, 12), kTromso), std::nullopt); // midnight sun
     EXPECT_EQ(chipAt(utcAt(2024, 12, 21, 12), kTromso), std::nullopt); // polar night
     EXPECT_EQ(chipAt(utcAt(2024, 6, 21, 12), std::nullopt), std::nullopt);
+
+    // Sydney seen on a UTC computer: at 20:00 UTC it is 07:00 there and the sun is up, so the
+    // next event is the sunset about 09:10 UTC, not the sunrise of the following evening.
+    const Place sydney { "Sydney", -33.8688, 151.2093 };
+    const auto morning = chipAt(utcAt(2026, 1, 15, 20), sydney);
+    ASSERT_TRUE(morning);
+    EXPECT_TRUE(morning->text.starts_with("Sunset 9:") && morning->text.ends_with("AM")) << morning->text;
+    const auto evening = chipAt(utcAt(2026, 1, 15, 12), sydney); // 23:00 there; sunrise about 19:00 UTC
+    ASSERT_TRUE(evening);
+    EXPECT_TRUE(evening->text.starts_with("Sunrise ") && evening->text.ends_with("PM")) << evening->text;
 }
 
 TEST(WeatherMenuSections, TilesShowMissingValuesAsDashesAndConvertBeforeRounding)

@@ -1,0 +1,64 @@
+// The setup assistant's keys step laid out in its 640 x 600 window: nothing squashed, nothing
+// flush against the window's edge.
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Model/tests/LoopTestSupport.h"
+#include "Tallyvane/Model/tests/ModelTestBench.h"
+#include "Tallyvane/Settings/Setup/KeysStep.h"
+#include "Tallyvane/Settings/Setup/SetupFlow.h"
+#include "Tallyvane/Weather/Widgets/WeatherKeysSettings.h"
+#include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
+
+namespace tallyvane {
+namespace {
+
+class SetupKeysLayout : public WeatherStoreHarness { };
+
+TEST_F(SetupKeysLayout, TheKeysStepScrollsRatherThanSquashesAndKeepsItsMargins)
+{
+    keys = std::make_shared<testing::MemoryKeyring>();
+    auto& store = build(Place { "Lyon", 45.76, 4.84 });
+    // Opened at its step: the steps before it are never made.
+    SetupFlow flow({ .model = *model, .weather = &store }, {}, SetupStep::keys);
+    flow.setAttribute(Qt::WA_DontShowOnScreen);
+    static_cast<QWidget&>(flow).show();
+    auto* step = qobject_cast<KeysStep*>(flow.stepView());
+    ASSERT_NE(step, nullptr);
+    auto* pane = step->findChild<WeatherKeysSettings*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pumpUntil([pane] { return pane->savedKnown(); }));
+    // The rebuilt rows are shown, then laid out, a turn of the event loop each.
+    for (int turn = 0; turn < 5; ++turn) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    // Every key row has the room its texts ask for.
+    int buttons = 0;
+    for (auto* button : pane->findChildren<QPushButton*>()) {
+        if (!button->objectName().startsWith(QStringLiteral("testAndSave.")))
+            continue;
+        ++buttons;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(buttons, 3);
+    for (auto* field : pane->findChildren<QLineEdit*>())
+        EXPECT_GE(field->height(), field->sizeHint().height()) << field->objectName().toStdString();
+    // Sections and their titles keep the step's margin from the window's edge.
+    for (auto* box : pane->findChildren<QGroupBox*>())
+        EXPECT_GE(box->mapTo(&flow, QPoint(0, 0)).x(), 20) << box->title().toStdString();
+    // The page is taller than the window: it scrolls.
+    auto* scroll = step->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+}
+
+} // namespace
+} // namespace tallyvane
