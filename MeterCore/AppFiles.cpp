@@ -175,19 +175,6 @@ void removeStaleTemporaries(const Path& folder)
     }
 }
 
-void removeStaleTemporariesOf(const Path& file)
-{
-    const std::string name = file.filename().string();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
-        std::error_code ignored;
-        const std::string candidate = entry.path().filename().string();
-        if (candidate.size() == name.size() + kTemporaryTagLength + kTemporarySuffix.size()
-            && candidate.starts_with(name) && entry.is_regular_file(ignored) && isTemporaryName(candidate))
-            std::filesystem::remove(entry.path(), ignored);
-    }
-}
-
 std::optional<Path> setAside(const Path& file, Date now)
 {
     const double seconds = unixSeconds(now);

@@ -58,9 +58,6 @@ template <class T> void write(const T& value, const Path& destination)
 // ".<16 hex digits>.tmp"). Every folder the program writes is swept with it at start, once the
 // instance lock is held, so no write of this program can be under way there.
 void removeStaleTemporaries(const Path& folder);
-// As removeStaleTemporaries, for a folder shared with other programs: only the temporary files of
-// writes of `file` ("<name>.<16 hex digits>.tmp") go.
-void removeStaleTemporariesOf(const Path& file);
 
 // Moves a stored file that is there but cannot be used (unreadable, of another kind, over its size
 // limit, undecodable) to "<name>.unreadable-<unix seconds>" beside it ("-2", "-3", ... appended when

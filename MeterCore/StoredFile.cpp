@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -113,7 +114,31 @@ bool refusedPlace(const Path& file)
     return false;
 }
 
+// "<name>." then 16 lower-case hex digits then ".tmp".
+bool isTemporaryOf(std::string_view candidate, std::string_view name)
+{
+    constexpr std::size_t kTagDigits = 16;
+    constexpr std::string_view kSuffix = ".tmp";
+    if (candidate.size() != name.size() + 1 + kTagDigits + kSuffix.size() || !candidate.starts_with(name)
+        || !candidate.ends_with(kSuffix) || candidate[name.size()] != '.')
+        return false;
+    const auto digits = candidate.substr(name.size() + 1, kTagDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 } // namespace
+
+void removeStaleTemporariesOf(const Path& file)
+{
+    const std::string name = file.filename().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        std::error_code ignored;
+        const std::string candidate = entry.path().filename().string();
+        if (isTemporaryOf(candidate, name) && entry.is_regular_file(ignored))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
 
 void setNoticeSink(NoticeSink sink)
 {

@@ -97,6 +97,11 @@ bool saveJsonIgnoringFailure(
         file, maxBytes, [&value] { return encodeJson(nlohmann::json(value)); }, dropOldest);
 }
 
+// Removes the temporary files killed writes of `file` left beside it ("<name>.<16 hex digits>.tmp",
+// as AppFiles::writeBytes names them), for a folder shared with other programs, where
+// AppFiles::removeStaleTemporaries would take theirs too. At start, once the instance lock is held.
+void removeStaleTemporariesOf(const Path& file);
+
 // Drops the oldest quarter (at least one) of a list kept oldest first, never its last record: false
 // when one or none is left, so a single record too large keeps the former file.
 template <class List> bool dropOldestQuarter(List& list)

@@ -242,20 +242,6 @@ TEST_F(AppFilesTest, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse)
     AppFiles::removeStaleTemporaries(root() / "no-such-folder");
 }
 
-TEST_F(AppFilesTest, InASharedFolderOnlyTheTemporariesOfTheOwnFileGo)
-{
-    const auto folder = root() / "autostart";
-    fs::create_directories(folder);
-    const auto own = folder / "tallyvane.desktop";
-    AppFiles::writeBytes("partial", folder / "tallyvane.desktop.0123456789abcdef.tmp");
-    for (const char* name : { "other.desktop.0123456789abcdef.tmp", "xtallyvane.desktop.0123456789abcdef.tmp" })
-        AppFiles::writeBytes("keep", folder / name);
-
-    AppFiles::removeStaleTemporariesOf(own);
-    EXPECT_EQ(folderEntries(folder).size(), 2U);
-    EXPECT_FALSE(fs::exists(folder / "tallyvane.desktop.0123456789abcdef.tmp"));
-}
-
 TEST_F(AppFilesTest, SetAsideKeepsEveryEarlierCopyAndLeavesNothingInThePlace)
 {
     const auto file = AppFiles::folder("cache") / "traffic.json";

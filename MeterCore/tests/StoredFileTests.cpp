@@ -129,6 +129,21 @@ TEST_F(StoredFileTest, ARecordThatCannotFitKeepsTheFormerFileAndSaysSoOnce)
     EXPECT_EQ(notices[0].reason, "tooLarge");
 }
 
+TEST_F(StoredFileTest, InASharedFolderOnlyTheTemporariesOfTheOwnFileGo)
+{
+    const auto own = folder / "tallyvane.desktop";
+    StoredFileCases::writeText(folder / "tallyvane.desktop.0123456789abcdef.tmp", "partial");
+    const std::vector<std::string> others { "other.desktop.0123456789abcdef.tmp",
+        "xtallyvane.desktop.0123456789abcdef.tmp", "tallyvane.desktop.0123456789ABCDEF.tmp", "tallyvane.desktop.tmp" };
+    for (const auto& name : others)
+        StoredFileCases::writeText(folder / name, "theirs");
+
+    StoredFile::removeStaleTemporariesOf(own);
+    EXPECT_FALSE(fs::exists(folder / "tallyvane.desktop.0123456789abcdef.tmp"));
+    for (const auto& name : others)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
 TEST_F(StoredFileTest, NoticesSaidBeforeThereIsASinkAreHandedToIt)
 {
     StoredFile::setNoticeSink({});

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/SystemJournal.h"
@@ -18,6 +19,7 @@
 #include "Tallyvane/App/SettingsPanePlacement.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
+#include "Tallyvane/Model/StoredFileJournal.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
 
 namespace tallyvane {
@@ -62,9 +64,14 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
           .location = &m_location })
     , m_notifications(defaults, m_desktopNotifications)
 {
+    // The files loaded before this (the settings, the model's caches) are journalled now.
+    journalStoredFileNotices(m_journal);
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    StoredFile::setNoticeSink({});
+}
 
 void AppDelegate::launch()
 {
