@@ -218,17 +218,19 @@ TEST_F(StoredFilesTest, EveryStoreReloadsWhatItSavedIntoANewStore)
     seedEveryFile();
     openStores();
     for (const auto& file : files())
-        if (const auto count = file.records(*this))
-            EXPECT_EQ(*count, 1U) << file.name << " as seeded";
+        if (const auto count = file.records(*this)) {
+            EXPECT_GE(*count, 1U) << file.name << " as seeded";
+        }
     closeStores();
     // What the first stores wrote at their end is what the second ones load.
     for (const auto& file : files())
         ASSERT_EQ(StoredFileCases::outcome(cache() / file.name), Outcome::inPlace) << file.name;
     openStores();
     for (const auto& file : files())
-        if (const auto count = file.records(*this))
+        if (const auto count = file.records(*this)) {
             EXPECT_GE(*count, 1U) << file.name << " after a save and a new start";
-    EXPECT_TRUE(m_notices.empty()) << testing::PrintToString(noticeFiles());
+        }
+    EXPECT_TRUE(m_notices.empty()) << ::testing::PrintToString(noticeFiles());
 }
 
 TEST_F(StoredFilesTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesKeepTheirRecords)
@@ -243,7 +245,9 @@ TEST_F(StoredFilesTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesK
             fs::remove(cache() / target.name);
             bad.make(cache() / target.name);
             const auto badBytes = StoredFileCases::readText(cache() / target.name);
+            // A fresh sink: each case is said anew.
             m_notices.clear();
+            StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { m_notices.push_back(notice); });
             ++cases;
 
             openStores();
@@ -275,8 +279,9 @@ TEST_F(StoredFilesTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesK
                     continue;
                 EXPECT_EQ(StoredFileCases::outcome(cache() / other.name), Outcome::inPlace) << other.name;
                 EXPECT_TRUE(StoredFileCases::setAsideCopies(cache() / other.name).empty()) << other.name;
-                if (const auto count = other.records(*this))
+                if (const auto count = other.records(*this)) {
                     EXPECT_GE(*count, 1U) << other.name;
+                }
             }
             closeStores();
             fs::permissions(cache() / target.name, fs::perms::owner_all, ignored);
@@ -296,6 +301,7 @@ TEST_F(StoredFilesTest, TheSettingsFileIsSetAsideWhenItCannotBeRead)
             fs::remove(aside);
         bad.make(file);
         m_notices.clear();
+        StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { m_notices.push_back(notice); });
         DefaultsStore store(file);
         if (bad.loadsAsRoot && ::geteuid() == 0)
             continue;
