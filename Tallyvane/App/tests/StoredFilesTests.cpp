@@ -251,6 +251,14 @@ TEST_F(StoredFilesTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesK
             ++cases;
 
             openStores();
+            // Every other file loaded with its record.
+            for (const auto& other : files()) {
+                if (std::string(other.name) == target.name)
+                    continue;
+                if (const auto count = other.records(*this)) {
+                    EXPECT_GE(*count, 1U) << other.name;
+                }
+            }
             closeStores();
 
             const auto outcome = StoredFileCases::outcome(cache() / target.name);
@@ -272,18 +280,13 @@ TEST_F(StoredFilesTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesK
                 EXPECT_GE(std::count(named.begin(), named.end(), target.name), 1);
                 EXPECT_LE(std::count(named.begin(), named.end(), target.name), 2);
             }
-            // Every other file is where it was and still loads with its record.
-            openStores();
+            // Every other file is where it was after the stores saved at their end.
             for (const auto& other : files()) {
                 if (std::string(other.name) == target.name)
                     continue;
                 EXPECT_EQ(StoredFileCases::outcome(cache() / other.name), Outcome::inPlace) << other.name;
                 EXPECT_TRUE(StoredFileCases::setAsideCopies(cache() / other.name).empty()) << other.name;
-                if (const auto count = other.records(*this)) {
-                    EXPECT_GE(*count, 1U) << other.name;
-                }
             }
-            closeStores();
             fs::permissions(cache() / target.name, fs::perms::owner_all, ignored);
         }
     }
@@ -338,6 +341,7 @@ TEST_F(StoredFilesTest, TheSystemArchivesAndInternetChecksAreOnDiskWhenTheSleepS
     m_stores.system->flushWrites();
     fs::remove(cache() / "system-gauges.json");
     fs::remove(cache() / "process-usage.json");
+    m_stores.system->setKeepResponseHistory(true);
     m_stores.system->recordInternetCheck(true, 42);
     emit m_sleep.willSleep();
     EXPECT_EQ(StoredFileCases::outcome(cache() / "system-gauges.json"), Outcome::inPlace);
@@ -405,6 +409,7 @@ TEST_F(StoredFilesTest, DISABLED_WriterForKillTrials)
         GTEST_SKIP();
     m_clock.advance(Clock::system().now() - m_clock.now()); // the next real start keeps every record
     openStores();
+    m_stores.system->setKeepResponseHistory(true);
     std::printf("home %s\n", root().c_str());
     std::fflush(stdout);
     for (int round = 1;; ++round) {
