@@ -9,6 +9,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/StoredFile.h"
 #include "ModelsCore/UserFolders.h"
 
 namespace tallyvane::ClaudeStatusLine {
@@ -185,6 +186,21 @@ void install()
     line["command"] = shellQuoted(scriptPath.string());
     settings["statusLine"] = std::move(line);
     writeSettings(file, settings);
+}
+
+void removeStaleTemporaries()
+{
+    // Never made here: a program that never installed the status line has no folder.
+    const auto folder = AppFiles::baseURL() / "models" / "claude-status";
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(folder, error)))
+        AppFiles::removeStaleTemporaries(folder);
+    // Claude Code's own folder: only the temporaries of the program's writes of these two files.
+    const auto file = settingsFile();
+    auto backup = file;
+    backup += ".tallyvane-backup";
+    StoredFile::removeStaleTemporariesOf(file);
+    StoredFile::removeStaleTemporariesOf(backup);
 }
 
 void remove()

@@ -30,5 +30,9 @@ void install();
 // status line is not installed (also when the settings cannot be read as a JSON object). Throws
 // MeterError when the settings cannot be written.
 void remove();
+// Removes what writes killed midway left: in the status folder (the script and the earlier
+// command; "latest.json.tmp" belongs to the script, which may be running) and beside the settings
+// file and its backup. At start, once the instance lock is held.
+void removeStaleTemporaries();
 
 } // namespace tallyvane::ClaudeStatusLine

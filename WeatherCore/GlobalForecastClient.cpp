@@ -9,7 +9,7 @@
 #include <time.h>
 
 #include "MeterCore/MeterError.h"
-#include "WeatherCore/CacheFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "WeatherCore/HttpFreshness.h"
 #include "WeatherCore/OldestFirstEviction.h"
 #include "WeatherCore/URLOrigin.h"
@@ -65,7 +65,8 @@ GlobalForecastClient::GlobalForecastClient(std::optional<std::filesystem::path> 
     if (!m_wait)
         m_wait = waitCountingSleep;
     if (m_cacheFile) {
-        m_cache = CacheFiles::load<GlobalCache>(*m_cacheFile, kMaxCacheFileBytes).value_or(GlobalCache {});
+        m_cache
+            = StoredFile::load<GlobalCache>(*m_cacheFile, kMaxCacheFileBytes, m_clock.now()).value_or(GlobalCache {});
         HttpFreshness::clampCoolDowns(m_cache.retryAfter, m_clock.now());
     }
 }
@@ -103,7 +104,7 @@ void GlobalForecastClient::pruneLocked()
     std::erase_if(responses, [&](const auto& entry) { return !(entry.second.expires > m_clock.now()); });
     evictOldestFirst(responses, kMaxStoredBytes, kMaxStoredEntries);
     if (m_cacheFile)
-        CacheFiles::writeIgnoringFailure(m_cache, *m_cacheFile);
+        StoredFile::saveJsonIgnoringFailure(m_cache, *m_cacheFile, kMaxCacheFileBytes);
 }
 
 void GlobalForecastClient::coolDownLocked(const std::string& host)

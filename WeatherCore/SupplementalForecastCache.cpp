@@ -8,9 +8,10 @@
 #include <fmt/format.h>
 
 #include "MeterCore/Calendar.h"
+#include "MeterCore/Clock.h"
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/MeterError.h"
-#include "WeatherCore/CacheFiles.h"
+#include "MeterCore/StoredFile.h"
 
 namespace tallyvane {
 
@@ -45,9 +46,14 @@ template <class T> void salvage(const nlohmann::json& j, std::string_view key, T
 // call count to one undecodable forecast would let a restart overrun a paid budget.
 SupplementalForecastState loadState(const std::filesystem::path& file)
 {
-    const auto document = CacheFiles::loadJson(file, SupplementalForecastCache::kMaxStateFileBytes);
-    if (!document || !document->is_object())
+    const Date now = Clock::system().now();
+    const auto document = StoredFile::loadJson(file, SupplementalForecastCache::kMaxStateFileBytes, now);
+    if (!document)
         return {};
+    if (!document->is_object()) {
+        StoredFile::setAsideUndecodable(file, now);
+        return {};
+    }
     try {
         return document->get<SupplementalForecastState>();
     } catch (const std::exception&) {
@@ -152,7 +158,7 @@ void SupplementalForecastCache::store(const std::string& key, const SourceForeca
 void SupplementalForecastCache::save() const
 {
     if (m_file)
-        CacheFiles::writeIgnoringFailure(m_state, *m_file);
+        StoredFile::saveJsonIgnoringFailure(m_state, *m_file, kMaxStateFileBytes);
 }
 
 SourceForecast SupplementalForecastCache::join(Load load, const std::stop_token& stop) const

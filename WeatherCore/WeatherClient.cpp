@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "MeterCore/MeterError.h"
-#include "WeatherCore/CacheFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "WeatherCore/HttpFreshness.h"
 #include "WeatherCore/OldestFirstEviction.h"
 #include "WeatherCore/ResponseValidator.h"
@@ -106,13 +106,15 @@ WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, con
     }
     if (m_cacheFile) {
         using Schedule = std::map<std::string, Date>;
-        m_airQualitySchedule = CacheFiles::load<Schedule>(sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes)
-                                   .value_or(Schedule {});
-        m_cache
-            = sharedEntries(CacheFiles::load<std::map<std::string, CachedResponse>>(*m_cacheFile, kMaxCacheFileBytes)
-                                .value_or(std::map<std::string, CachedResponse> {}));
-        m_retries = CacheFiles::load<WeatherRetryState>(sideFile(*m_cacheFile, "retry"), kMaxRetryFileBytes)
-                        .value_or(WeatherRetryState {});
+        m_airQualitySchedule
+            = StoredFile::load<Schedule>(sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes, m_clock.now())
+                  .value_or(Schedule {});
+        m_cache = sharedEntries(
+            StoredFile::load<std::map<std::string, CachedResponse>>(*m_cacheFile, kMaxCacheFileBytes, m_clock.now())
+                .value_or(std::map<std::string, CachedResponse> {}));
+        m_retries
+            = StoredFile::load<WeatherRetryState>(sideFile(*m_cacheFile, "retry"), kMaxRetryFileBytes, m_clock.now())
+                  .value_or(WeatherRetryState {});
         HttpFreshness::clampCoolDowns(m_retries.hosts, m_clock.now());
         HttpFreshness::clampCoolDowns(m_retries.urls, m_clock.now());
     }
@@ -301,11 +303,11 @@ void WeatherClient::writePending()
         schedule = std::exchange(m_pendingSchedule, std::nullopt);
     }
     if (next) {
-        CacheFiles::writeIgnoringFailure(next->cache, *m_cacheFile);
-        CacheFiles::writeIgnoringFailure(next->retries, sideFile(*m_cacheFile, "retry"));
+        StoredFile::saveJsonIgnoringFailure(next->cache, *m_cacheFile, kMaxCacheFileBytes);
+        StoredFile::saveJsonIgnoringFailure(next->retries, sideFile(*m_cacheFile, "retry"), kMaxRetryFileBytes);
     }
     if (schedule)
-        CacheFiles::writeIgnoringFailure(*schedule, sideFile(*m_cacheFile, "aqi-schedule"));
+        StoredFile::saveJsonIgnoringFailure(*schedule, sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes);
 }
 
 void WeatherClient::scheduleAirQuality(const std::string& key, double intervalSeconds)

@@ -11,6 +11,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/StoredFile.h"
 
 namespace tallyvane {
 
@@ -132,7 +133,7 @@ private:
             std::error_code error;
             if (std::filesystem::is_directory(m_file.parent_path().parent_path(), error))
                 makePrivateFolder(m_file.parent_path());
-            AppFiles::writeJson(values, m_file);
+            StoredFile::saveJson(values, m_file, DefaultsStore::kMaxFileBytes);
         } catch (const std::exception&) {
             // Memory stays authoritative; the next change writes the file again.
         }
@@ -178,20 +179,9 @@ void DefaultsStore::load()
 {
     // Our instance holds the lock, so a temporary here is one a killed write left.
     AppFiles::removeStaleTemporaries(m_file.parent_path());
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(m_file, error)))
-        return;
-    try {
-        const auto bytes = AppFiles::readBytes(m_file, kMaxFileBytes);
-        if (!bytes)
-            throw std::runtime_error("unreadable");
-        m_values = parseGuarded(*bytes).get<std::map<std::string, DefaultsValue, std::less<>>>();
-        return;
-    } catch (const std::exception&) {
-        m_values.clear();
-    }
-    // Kept for the user to inspect; the next change writes a fresh file in its place.
-    AppFiles::setAside(m_file, Clock::system().now());
+    // One that does not load is kept for the user to inspect; the next change writes a fresh file.
+    using Values = decltype(m_values);
+    m_values = StoredFile::load<Values>(m_file, kMaxFileBytes, Clock::system().now()).value_or(Values {});
 }
 
 void DefaultsStore::save()

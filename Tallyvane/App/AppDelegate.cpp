@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/SystemJournal.h"
@@ -19,6 +20,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
+#include "Tallyvane/Model/StoredFileJournal.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
@@ -79,9 +81,14 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
 {
     // Inside the emission, so the sleep waits until the settings are on disk.
     connect(&m_sleep, &SleepNotifier::willSleep, this, [this] { m_defaults.flush(); });
+    // The files loaded before this (the settings, the model's caches) are journalled now.
+    journalStoredFileNotices(m_journal);
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    StoredFile::setNoticeSink({});
+}
 
 void AppDelegate::launch()
 {

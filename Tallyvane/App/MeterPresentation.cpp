@@ -59,7 +59,10 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
           .applications = m_bandwidthApps,
           .system = m_services.system,
           .openAppDetail = [this](const AppBandwidth& row) { AppDetailWindow::open(m_bandwidth, row); } })
-    , m_usage({ .model = m_services.model, .defaults = m_services.defaults, .events = m_services.events })
+    , m_usage({ .model = m_services.model,
+          .defaults = m_services.defaults,
+          .events = m_services.events,
+          .sleep = m_services.sleep })
     , m_usageItem({ .model = m_services.model,
           .usage = m_usage,
           .local = { [this](LocalUsageTool tool) { return m_modelsUsage.localUsage().hourIndex(tool); },

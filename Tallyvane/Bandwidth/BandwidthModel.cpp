@@ -11,8 +11,8 @@
 
 #include "BandwidthCore/AppGrouper.h"
 #include "BandwidthCore/Retention.h"
-#include "MeterCore/AppFiles.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/StoredFile.h"
 #include "Platform/Linux/NetworkInterfaceReader.h"
 #include "Platform/Linux/WirelessLinkSource.h"
 #include "Platform/Qt/SleepNotifier.h"
@@ -66,16 +66,27 @@ void dropSystemServices(std::vector<AppBandwidth>& rows)
     std::erase_if(rows, [](const AppBandwidth& row) { return row.displayName == kSystemServices; });
 }
 
-template <class T> std::optional<T> readCache(const std::filesystem::path& file)
+// What a copy too large for its file drops first: the archive and the events are kept oldest
+// first, the speed tests newest first; a single record too large keeps the former file.
+bool dropOldestRecords(TrafficArchive& archive)
 {
-    try {
-        const auto bytes = AppFiles::readBytes(file, BandwidthModel::kMaxCacheFileBytes);
-        if (!bytes)
-            return std::nullopt;
-        return nlohmann::json::parse(*bytes).get<T>();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    auto buckets = archive.buckets();
+    const bool dropped = StoredFile::dropOldestQuarter(buckets);
+    archive = TrafficArchive(std::move(buckets), archive.lastRecorded());
+    return dropped;
+}
+
+bool dropOldestRecords(std::vector<BandwidthEvent>& events)
+{
+    return StoredFile::dropOldestQuarter(events);
+}
+
+bool dropOldestRecords(std::vector<SpeedTestResult>& tests)
+{
+    if (tests.size() < 2)
+        return false;
+    tests.resize(tests.size() - std::max<std::size_t>(1, tests.size() / 4));
+    return true;
 }
 
 } // namespace
@@ -121,19 +132,22 @@ void BandwidthModel::loadCaches()
 {
     if (!m_folder)
         return;
-    m_buckets.assign(
-        readCache<std::vector<ActivityBucket>>(*m_folder / kBucketsFile).value_or(std::vector<ActivityBucket> {}));
-    m_speedTests = readCache<std::vector<SpeedTestResult>>(*m_folder / kSpeedTestsFile)
-                       .value_or(std::vector<SpeedTestResult> {});
+    // A file that does not load is set aside before the first save, so nothing is replaced.
+    const Date now = m_services.clock.now();
+    const auto readCache = [&]<class T>(const char* name, T empty) {
+        return StoredFile::load<T>(*m_folder / name, kMaxCacheFileBytes, now).value_or(std::move(empty));
+    };
+    m_buckets.assign(readCache(kBucketsFile, std::vector<ActivityBucket> {}));
+    m_speedTests = readCache(kSpeedTestsFile, std::vector<SpeedTestResult> {});
     if (m_speedTests.size() > kMaxSpeedTests)
         m_speedTests.resize(kMaxSpeedTests);
-    if (auto archive = readCache<TrafficArchive>(*m_folder / kArchiveFile)) {
+    if (auto archive = StoredFile::load<TrafficArchive>(*m_folder / kArchiveFile, kMaxCacheFileBytes, now)) {
         m_archive = std::move(*archive);
     } else {
         for (const auto& sample : m_model.state().history.samples())
             m_archive.record(sample);
     }
-    m_events = readCache<std::vector<BandwidthEvent>>(*m_folder / kEventsFile).value_or(std::vector<BandwidthEvent> {});
+    m_events = readCache(kEventsFile, std::vector<BandwidthEvent> {});
 }
 
 BandwidthUISettings BandwidthModel::settings() const
@@ -338,6 +352,8 @@ void BandwidthModel::suspend()
     m_apps.clear();
     emit changed();
     save();
+    // Suspended before sleep and at the end: the four files are on disk when this returns.
+    m_writer.flush();
 }
 
 void BandwidthModel::clearUsageHistory()
@@ -356,11 +372,23 @@ void BandwidthModel::save()
     const int retention = m_model.bandwidthSettings().current().retentionDays;
     m_buckets.compact(retention, now);
     m_archive.compact(retention, now);
+    // Every file stays under the limit the next start reads: a copy too large loses its oldest
+    // records first (the archive and the events are kept oldest first, the speed tests newest first).
     write(kArchiveFile, m_archive);
     write(kEventsFile, m_events);
     if (m_folder)
-        m_writer.submit(kBucketsFile,
-            [buckets = m_buckets.snapshot(), file = *m_folder / kBucketsFile] { AppFiles::write(*buckets, file); });
+        m_writer.submit(kBucketsFile, [buckets = m_buckets.snapshot(), file = *m_folder / kBucketsFile] {
+            // The snapshot is shared with the store: copied only when it must be trimmed.
+            std::optional<std::vector<ActivityBucket>> trimmed;
+            StoredFile::saveIgnoringFailure(
+                file, kMaxCacheFileBytes,
+                [&] { return StoredFile::encodeJson(trimmed ? nlohmann::json(*trimmed) : nlohmann::json(*buckets)); },
+                [&] {
+                    if (!trimmed)
+                        trimmed.emplace(*buckets);
+                    return StoredFile::dropOldestQuarter(*trimmed);
+                });
+        });
     write(kSpeedTestsFile, m_speedTests);
 }
 
@@ -368,7 +396,9 @@ template <class T> void BandwidthModel::write(const char* name, T copy)
 {
     if (!m_folder)
         return;
-    m_writer.submit(name, [copy = std::move(copy), file = *m_folder / name] { AppFiles::write(copy, file); });
+    m_writer.submit(name, [copy = std::move(copy), file = *m_folder / name]() mutable {
+        StoredFile::saveJsonIgnoringFailure(copy, file, kMaxCacheFileBytes, [&] { return dropOldestRecords(copy); });
+    });
 }
 
 std::vector<NetworkIdentity::Connection> BandwidthModel::readConnections() const

@@ -10,6 +10,8 @@
 #include "BandwidthCore/ByteFormat.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/StoredFile.h"
+#include "ModelsCore/ClaudeStatusLine.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
 #include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/Linux/SocketTrafficSource.h"
@@ -25,7 +27,6 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/TrafficLoops.h"
 #include "Tallyvane/Model/WeatherCache.h"
-#include "WeatherCore/CacheFiles.h"
 
 namespace tallyvane {
 
@@ -42,6 +43,20 @@ std::optional<std::filesystem::path> makeCacheFolder()
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The other folders the program writes atomically into (the cache folder is swept as it is made,
+// the settings' folder by the settings); the instance lock is held, so no write is under way.
+void removeOtherStaleTemporaries(const AutostartEntry& autostart)
+{
+    for (const char* relative : { "cache/ui-previews", "previews", "qualification", "models/codex" }) {
+        const auto folder = AppFiles::baseURL() / relative;
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)))
+            AppFiles::removeStaleTemporaries(folder);
+    }
+    StoredFile::removeStaleTemporariesOf(autostart.file());
+    ClaudeStatusLine::removeStaleTemporaries();
 }
 
 std::shared_ptr<const InterfaceCounterSource> interfaceCounters(AppModelServices& services)
@@ -106,6 +121,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_state.history = TrafficHistory(m_services.clock.now());
     m_state.settings = AppSettings::load(defaults.data("settings.v1"));
     m_cacheFolder = makeCacheFolder();
+    removeOtherStaleTemporaries(m_autostart);
     m_weatherClient = m_services.weatherClient ? m_services.weatherClient
                                                : makeAppWeatherClient(m_cacheFolder, m_services.clock, m_services.keys);
     m_forecastWriter = std::make_unique<CoalescingWriter>();
@@ -174,16 +190,16 @@ void AppModel::loadCaches()
     const auto& folder = *m_cacheFolder;
     // Each of these is written again later: one that does not load is set aside, not overwritten.
     const auto now = m_services.clock.now();
-    using CacheFiles::loadKeepingUnreadable;
-    if (auto history = loadKeepingUnreadable<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes, now))
+    using StoredFile::load;
+    if (auto history = load<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes, now))
         m_state.history = std::move(*history);
-    if (auto readings = loadKeepingUnreadable<ModelReadings>(folder / "models.json", kMaxModelsFileBytes, now))
+    if (auto readings = load<ModelReadings>(folder / "models.json", kMaxModelsFileBytes, now))
         m_state.modelReadings = std::move(*readings);
-    if (auto analysis = loadKeepingUnreadable<ModelAccountAnalysis>(
-            folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes, now))
+    if (auto analysis
+        = load<ModelAccountAnalysis>(folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes, now))
         m_state.accountAnalysis = std::move(*analysis);
     // A forecast for another place, or for the same name at other coordinates, is not shown.
-    auto cache = loadKeepingUnreadable<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes, now);
+    auto cache = load<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes, now);
     if (cache && m_state.settings.place && cache->place == *m_state.settings.place) {
         m_state.forecasts = std::move(cache->forecasts);
         m_state.airportObservation = std::move(cache->airportObservation);
@@ -369,8 +385,10 @@ void AppModel::stop(std::string_view reason)
     m_interface.reset();
     publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
     saveTrafficHistory();
-    // Before sleep and at the end the files must be on disk when this returns.
+    // Before sleep and at the end the files must be on disk when this returns: the model's own
+    // here; the bandwidth store and the system monitor flush theirs as they stop above.
     flushWrites();
+    flushForecastWrites();
 }
 
 void AppModel::cancelModelTask(const std::string& kind)
@@ -494,7 +512,13 @@ void AppModel::saveTrafficHistory()
 {
     if (m_cacheFolder)
         m_writer.submit("traffic.json", [history = m_state.history, file = *m_cacheFolder / "traffic.json"] {
-            CacheFiles::writeIgnoringFailure(history, file);
+            auto copy = history;
+            StoredFile::saveJsonIgnoringFailure(copy, file, kMaxTrafficFileBytes, [&copy] {
+                auto samples = copy.samples();
+                const bool dropped = StoredFile::dropOldestQuarter(samples);
+                copy.setSamples(std::move(samples));
+                return dropped;
+            });
         });
     m_lastHistorySave = m_services.clock.now();
 }
@@ -609,14 +633,15 @@ void AppModel::setLoginAtLaunch(bool enabled)
 void AppModel::saveModelReadings()
 {
     if (m_cacheFolder)
-        CacheFiles::writeIgnoringFailure(m_state.modelReadings, *m_cacheFolder / "models.json");
+        StoredFile::saveJsonIgnoringFailure(m_state.modelReadings, *m_cacheFolder / "models.json", kMaxModelsFileBytes);
 }
 
 void AppModel::setAccountAnalysis(ModelAccountAnalysis analysis)
 {
     publish(AppModelField::accountAnalysis, m_state.accountAnalysis, std::move(analysis));
     if (m_cacheFolder)
-        CacheFiles::writeIgnoringFailure(m_state.accountAnalysis, *m_cacheFolder / ModelAccountAnalysis::kFileName);
+        StoredFile::saveJsonIgnoringFailure(
+            m_state.accountAnalysis, *m_cacheFolder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes);
 }
 
 } // namespace tallyvane

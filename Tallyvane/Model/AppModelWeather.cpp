@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -245,7 +246,8 @@ void AppModel::saveForecast(const Place& place)
     m_forecastWriter->submit(fileName,
         [place, forecasts = m_state.forecasts.shared(), observation = m_state.airportObservation,
             airQuality = m_state.standaloneAirQuality, file = *m_cacheFolder / fileName] {
-            AppFiles::write(WeatherCache { place, *forecasts, observation, airQuality }, file);
+            StoredFile::saveJson(
+                WeatherCache { place, *forecasts, observation, airQuality }, file, kMaxForecastFileBytes);
         });
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "ModelsCore/CodexUsage.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -13,7 +14,6 @@
 #include "Tallyvane/Model/NextTurn.h"
 #include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
-#include "WeatherCore/CacheFiles.h"
 
 namespace tallyvane {
 
@@ -31,6 +31,8 @@ std::int64_t seconds(std::int64_t interval, const std::string& kind, int failure
 } // namespace ModelRefreshWaits
 
 namespace {
+
+constexpr std::size_t kMaxQuotaShapeBytes = 4'000'000;
 
 constexpr std::int64_t kMaxJitter = 15;
 
@@ -51,7 +53,7 @@ void dumpClaudeQuotaShape(const AppModel& model)
     if (!model.cacheFolder())
         return;
     nlohmann::json shape = model.claude()->lastQuotaShape();
-    CacheFiles::writeIgnoringFailure(shape, *model.cacheFolder() / "claude-quota-schema.json");
+    StoredFile::saveJsonIgnoringFailure(shape, *model.cacheFolder() / "claude-quota-schema.json", kMaxQuotaShapeBytes);
 }
 
 } // namespace

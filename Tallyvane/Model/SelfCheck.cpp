@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/ProcessRunner.h"
 #include "MeterCore/Text.h"
@@ -63,7 +64,8 @@ struct CodexProtocolProbe {
             codex->start(AppFiles::folder("models/codex"), stop);
             const auto result = codex->call("account/read", { { "refreshToken", false } }, stop);
             codex->stop();
-            const auto answer = json::parse(result);
+            // Already depth-checked by the transport; parsed again under the same guard all the same.
+            const auto answer = parseGuarded(result);
             return answer.is_object() && answer.contains("account") ? "account/read responded" : "schema changed";
         } catch (const json::exception&) {
             codex->stop();

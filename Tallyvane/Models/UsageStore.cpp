@@ -1,23 +1,25 @@
 #include "Tallyvane/Models/UsageStore.h"
 
+#include "MeterCore/StoredFile.h"
+#include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Models/ModelInsights.h"
-#include "WeatherCore/CacheFiles.h"
 
 namespace tallyvane {
 
 namespace {
 
-// A file that is there but does not load is set aside first, as every cache written again later.
 // The writer copies a snapshot before it encodes it and lets the snapshot go, so the store may
-// change its lists in place again while the file is being encoded and written.
-template <class Snapshot> void writeCopy(Snapshot& snapshot, const std::filesystem::path& file)
+// change its lists in place again while the file is being encoded and written. Both lists are kept
+// oldest first; a copy over the file's limit loses its oldest entries, as the next start would
+// refuse the whole file.
+template <class Snapshot> void writeCopy(Snapshot& snapshot, const std::filesystem::path& file, std::size_t maxBytes)
 {
-    const std::vector copy(snapshot->begin(), snapshot->end());
+    std::vector copy(snapshot->begin(), snapshot->end());
     snapshot.reset();
-    CacheFiles::writeIgnoringFailure(copy, file);
+    StoredFile::saveJsonIgnoringFailure(copy, file, maxBytes, [&copy] { return StoredFile::dropOldestQuarter(copy); });
 }
 
 template <class List>
@@ -26,7 +28,7 @@ std::optional<List> loadList(
 {
     if (!folder)
         return std::nullopt;
-    return CacheFiles::loadKeepingUnreadable<List>(*folder / name, maxBytes, now);
+    return StoredFile::load<List>(*folder / name, maxBytes, now);
 }
 
 } // namespace
@@ -48,6 +50,8 @@ UsageStore::UsageStore(Services services, QObject* parent)
             emit changed();
     });
     record(m_services.model.state().modelReadings);
+    if (m_services.sleep)
+        connect(m_services.sleep, &SleepNotifier::willSleep, this, [this] { flushWrites(); });
 }
 
 UsageStore::~UsageStore() = default;
@@ -69,8 +73,9 @@ void UsageStore::saveRows()
 {
     if (!m_folder)
         return;
-    m_writer.submit(kRowsFile,
-        [rows = m_recorder.rowsSnapshot(), file = *m_folder / kRowsFile]() mutable { writeCopy(rows, file); });
+    m_writer.submit(kRowsFile, [rows = m_recorder.rowsSnapshot(), file = *m_folder / kRowsFile]() mutable {
+        writeCopy(rows, file, kMaxRowsFileBytes);
+    });
 }
 
 void UsageStore::saveHistory()
@@ -78,7 +83,7 @@ void UsageStore::saveHistory()
     if (!m_folder)
         return;
     m_writer.submit(kHistoryFile, [history = m_recorder.historySnapshot(), file = *m_folder / kHistoryFile]() mutable {
-        writeCopy(history, file);
+        writeCopy(history, file, kMaxHistoryFileBytes);
     });
 }
 

@@ -25,6 +25,7 @@
 namespace tallyvane {
 
 class AppEvents;
+class SleepNotifier;
 class AppModel;
 class DefaultsStore;
 struct ModelInsightSources;
@@ -55,6 +56,8 @@ public:
         const Clock& clock = Clock::system();
         // The locale and zone of the texts; the user's unless a test names its own.
         ModelTimeFormat format = {};
+        // Both files' writes are on disk before the machine sleeps; none in tests that need no sleep.
+        SleepNotifier* sleep = nullptr;
     };
 
     // Loads both files and records the model's current readings at once.

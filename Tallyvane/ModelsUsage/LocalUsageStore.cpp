@@ -3,8 +3,10 @@
 #include <system_error>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Clock.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/StoredFile.h"
 #include "ModelsCore/LocalUsageScanner.h"
 #include "ModelsCore/UserFolders.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -55,20 +57,24 @@ struct LocalUsageScans {
         LocalUsageStore* store = guard.live();
         if (!store)
             co_return;
-        // A cache that does not decode or holds another tool's ledger is ignored; the next scan
+        // A cache that does not decode or holds another tool's ledger is set aside; the next scan
         // writes a new one.
         auto work = [tool, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
                         std::stop_token) -> std::optional<LocalUsageStore::Published> {
-            const auto bytes = AppFiles::readBytes(file, LocalUsageStore::kMaxCacheBytes);
-            if (!bytes)
-                return std::nullopt;
-            const auto document = parseWithinDepth(*bytes);
+            const Date now = Clock::system().now();
+            const auto document = StoredFile::loadJson(file, LocalUsageStore::kMaxCacheBytes, now);
             if (!document)
                 return std::nullopt;
-            auto ledger = ledgerFromJson(*document);
-            if (ledger.tool != tool)
+            std::optional<LocalUsageLedger> ledger;
+            try {
+                ledger = ledgerFromJson(*document);
+            } catch (const std::exception&) {
+            }
+            if (!ledger || ledger->tool != tool) {
+                StoredFile::setAsideUndecodable(file, now);
                 return std::nullopt;
-            return published(std::move(ledger), buildIndex);
+            }
+            return published(std::move(*ledger), buildIndex);
         };
         auto result = co_await store->m_services.workers.run(guard.stop(), work);
         if (!(store = guard.live()))
@@ -107,7 +113,8 @@ struct LocalUsageScans {
                 std::lock_guard lock(job.gate->mutex);
                 if (job.gate->generation != job.generation)
                     throw Cancelled();
-                AppFiles::writeJson(document, file);
+                StoredFile::save(
+                    file, LocalUsageStore::kMaxCacheBytes, [&] { return StoredFile::encodeJson(document); });
                 job.gate->written = job.generation;
             }
             return published(std::move(ledger), buildIndex);

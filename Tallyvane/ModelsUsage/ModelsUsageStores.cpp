@@ -37,7 +37,11 @@ ModelsUsageStores::ModelsUsageStores(AppModel& model, SleepNotifier* sleep, QObj
             followSettings();
     });
     if (sleep) {
-        connect(sleep, &SleepNotifier::willSleep, this, [this] { m_statuses.suspend(); });
+        // The ledgers' writes asked for so far are on disk before the machine sleeps.
+        connect(sleep, &SleepNotifier::willSleep, this, [this] {
+            m_statuses.suspend();
+            m_localUsage.flushWrites();
+        });
         connect(sleep, &SleepNotifier::didWake, this, [this] {
             m_statuses.suspend();
             followSettings();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 
 namespace tallyvane {
@@ -14,15 +14,8 @@ InternetCheckHistory::InternetCheckHistory(std::optional<std::filesystem::path> 
 {
     if (!m_file)
         return;
-    const auto bytes = AppFiles::readBytes(*m_file, kMaxFileBytes);
-    if (!bytes)
-        return;
-    try {
-        m_checks = nlohmann::json::parse(*bytes).get<std::vector<InternetCheck>>();
-    } catch (const std::exception&) {
-        m_checks.clear();
-        return;
-    }
+    m_checks = StoredFile::load<std::vector<InternetCheck>>(*m_file, kMaxFileBytes, m_clock.now())
+                   .value_or(std::vector<InternetCheck> {});
     prune(m_clock.now());
 }
 
@@ -49,13 +42,10 @@ void InternetCheckHistory::save()
 {
     if (!m_file)
         return;
-    auto copy = std::make_shared<const std::vector<InternetCheck>>(m_checks);
-    m_writer->submit(m_file->string(), [copy, file = *m_file] {
-        try {
-            AppFiles::write(*copy, file);
-        } catch (const std::exception&) {
-            // Fail soft: the former file stays; the next check writes again.
-        }
+    // Fail soft: the former file stays; the next check writes again.
+    m_writer->submit(m_file->string(), [copy = m_checks, file = *m_file]() mutable {
+        StoredFile::saveJsonIgnoringFailure(
+            copy, file, kMaxFileBytes, [&copy] { return StoredFile::dropOldestQuarter(copy); });
     });
 }
 

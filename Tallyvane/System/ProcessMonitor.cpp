@@ -7,6 +7,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/CPUCounters.h"
 #include "MeterCore/ProcessAttribution.h"
+#include "MeterCore/StoredFile.h"
 #include "SystemCore/MachineSource.h"
 #include "SystemCore/ProcessReader.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
@@ -127,14 +128,8 @@ ProcessMonitor::ProcessMonitor(Services services, QObject* parent)
 {
     if (!m_services.archiveFile)
         return;
-    const auto bytes = AppFiles::readBytes(*m_services.archiveFile, kMaxArchiveBytes);
-    if (!bytes)
-        return;
-    try {
-        m_archive = nlohmann::json::parse(*bytes).get<ProcessUsageArchive>();
-    } catch (const std::exception&) {
-        m_archive = {};
-    }
+    m_archive = StoredFile::load<ProcessUsageArchive>(*m_services.archiveFile, kMaxArchiveBytes, m_services.clock.now())
+                    .value_or(ProcessUsageArchive {});
 }
 
 ProcessMonitor::~ProcessMonitor()
@@ -174,12 +169,18 @@ void ProcessMonitor::saveArchive()
     if (!m_services.archiveFile)
         return;
     auto copy = std::make_shared<const ProcessUsageArchive>(m_archive);
+    // Over the limit the next start reads, the oldest buckets go first. Fail soft: the former file
+    // stays; the next save comes at the interval or at stop.
     m_writer->submit(m_services.archiveFile->string(), [copy, file = *m_services.archiveFile] {
-        try {
-            AppFiles::write(*copy, file);
-        } catch (const std::exception&) {
-            // Fail soft: the former file stays; the next save comes at the interval or at stop.
-        }
+        std::optional<ProcessUsageArchive> trimmed;
+        StoredFile::saveIgnoringFailure(
+            file, kMaxArchiveBytes,
+            [&] { return StoredFile::encodeJson(trimmed ? nlohmann::json(*trimmed) : nlohmann::json(*copy)); },
+            [&] {
+                if (!trimmed)
+                    trimmed.emplace(*copy);
+                return StoredFile::dropOldestQuarter(trimmed->buckets);
+            });
     });
 }
 

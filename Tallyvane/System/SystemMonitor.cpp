@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "Platform/Linux/LinuxMachineSource.h"
 #include "Platform/Linux/ProcTableSource.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -104,12 +105,14 @@ void SystemMonitor::loadArchive()
     const auto file = inFolder(m_cacheFolder, "system-gauges.json");
     if (!file)
         return;
-    const auto bytes = AppFiles::readBytes(*file, kMaxArchiveBytes);
+    const Date now = m_services.clock.now();
+    const auto bytes = StoredFile::loadBytes(*file, kMaxArchiveBytes, now);
     if (!bytes)
         return;
     try {
         m_archive = GaugeArchive::decode(*bytes);
     } catch (const std::exception&) {
+        StoredFile::setAsideUndecodable(*file, now);
         return;
     }
     m_archive.compact(kRetentionDays, m_services.clock.now());
@@ -147,6 +150,8 @@ void SystemMonitor::stop()
     m_latest.clear();
     m_observed.clear();
     saveArchive();
+    // Stopped before sleep and at the end: the archives and the checks are on disk when this returns.
+    flushWrites();
     emit changed();
 }
 
@@ -237,12 +242,17 @@ void SystemMonitor::saveArchive()
         return;
     // The copy is the main thread's whole share; the encoding of some megabytes runs on the worker.
     auto copy = std::make_shared<const GaugeArchive>(m_archive);
+    // Over the limit the next start reads, the oldest buckets go first. Fail soft: the former file
+    // stays; the next save comes at the interval or at stop.
     m_writer->submit(file->string(), [copy, file = *file] {
-        try {
-            AppFiles::writeBytes(copy->encode(), file);
-        } catch (const std::exception&) {
-            // Fail soft: the former file stays; the next save comes at the interval or at stop.
-        }
+        std::optional<GaugeArchive> trimmed;
+        StoredFile::saveIgnoringFailure(
+            file, kMaxArchiveBytes, [&] { return trimmed ? trimmed->encode() : copy->encode(); },
+            [&] {
+                if (!trimmed)
+                    trimmed.emplace(*copy);
+                return StoredFile::dropOldestQuarter(trimmed->buckets);
+            });
     });
 }
 

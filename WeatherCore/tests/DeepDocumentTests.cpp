@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "WeatherCore/AirQualityParsers.h"
 #include "WeatherCore/AirportObservationParser.h"
-#include "WeatherCore/CacheFiles.h"
 #include "WeatherCore/GDPSParser.h"
 #include "WeatherCore/OpenMeteo.h"
 #include "WeatherCore/PirateWeatherParser.h"
@@ -87,7 +87,7 @@ TEST(WeatherDeepDocuments, AreRefusedWithBoundedMemory)
             [](auto body) {
                 return throws([&] { AirportObservationParser::parse(body, kDeepBerlin, kDeepNow, kDeepNow); });
             } },
-        { "cache file", [&](auto) { return !CacheFiles::loadJson(file, 9'000'000); } },
+        { "cache file", [&](auto) { return !StoredFile::loadJson(file, 9'000'000, Clock::system().now()); } },
     };
     for (const std::string& body : { std::string(8 << 20, '['), deepArrays(100'000) }) {
         AppFiles::writeBytes(body, file);

@@ -50,6 +50,7 @@ protected:
                 .interfaceCounters = m_interfaceCounters,
                 .processTraffic = m_processTraffic,
                 .autostart = AutostartEntry(autostartFile(), m_executable),
+                .system = m_machine,
                 .location = m_location,
                 .geocoder = m_geocoder });
         }
@@ -59,6 +60,7 @@ protected:
     ManualLoopClock m_clock { dateFromUnixSeconds(1'765'000'000) };
     AppEvents m_events;
     SleepNotifier* m_modelSleep = nullptr;
+    MachineCollector* m_machine = nullptr;
     std::shared_ptr<const InterfaceCounterSource> m_interfaceCounters;
     std::shared_ptr<ProcessTrafficSource> m_processTraffic;
     std::filesystem::path m_executable = "/usr/bin/tallyvane";

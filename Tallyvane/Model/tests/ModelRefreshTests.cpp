@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/StoredFile.h"
 #include "Tallyvane/Model/GeminiSessionStore.h"
 #include "Tallyvane/Model/ModelRefreshLoop.h"
 #include "Tallyvane/Model/ModelWindows.h"
 #include "Tallyvane/Model/tests/ModelTestBench.h"
-#include "WeatherCore/CacheFiles.h"
 
 using namespace tallyvane;
 using namespace tallyvane::testing;
@@ -20,7 +20,7 @@ class ModelRefreshTest : public ModelTestBench { };
 
 std::optional<ModelReadings> storedReadings(const fs::path& file)
 {
-    return CacheFiles::load<ModelReadings>(file, 4'000'000);
+    return StoredFile::load<ModelReadings>(file, 4'000'000, Clock::system().now());
 }
 
 } // namespace
@@ -107,7 +107,8 @@ TEST_F(ModelRefreshTest, CodexPassesJournalSaveAndBackOff)
     // The daily activity: fetched once through the app server, which is stopped afterwards.
     ASSERT_TRUE(pumpUntil([&] { return appModel.state().accountAnalysis.codexActivity.has_value(); }));
     ASSERT_TRUE(pumpUntilSeen([&] { return !appModel.codex()->pid(); }));
-    const auto analysis = CacheFiles::load<ModelAccountAnalysis>(cache() / "model-analysis.json", 4'000'000);
+    const auto analysis
+        = StoredFile::load<ModelAccountAnalysis>(cache() / "model-analysis.json", 4'000'000, Clock::system().now());
     ASSERT_TRUE(analysis && analysis->codexActivity);
     EXPECT_EQ(analysis->codexActivity->days->size(), 1u);
 

@@ -1,0 +1,158 @@
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "MeterCore/StoredFile.h"
+#include "MeterCore/tests/support/StoredFileCases.h"
+#include "MeterCore/tests/support/TemporaryHome.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kLimit = 4'096;
+const Date kNow = dateFromUnixSeconds(1'765'000'000);
+
+class StoredFileTest : public TemporaryHome {
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { notices.push_back(notice); });
+        folder = root() / "store";
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        StoredFile::setNoticeSink({});
+        TemporaryHome::TearDown();
+    }
+    fs::path folder;
+    std::vector<StoredFile::Notice> notices;
+};
+
+TEST_F(StoredFileTest, EveryKindOfBadFileIsSetAsideOrLeftAloneWithOneNotice)
+{
+    for (const auto& bad : StoredFileCases::all(kLimit)) {
+        SCOPED_TRACE(bad.name);
+        const auto file = folder / ("store-" + bad.name + ".json");
+        const auto neighbour = folder / ("other-" + bad.name + ".json");
+        StoredFileCases::writeText(neighbour, "[1,2,3]");
+        bad.make(file);
+        notices.clear();
+
+        const auto loaded = StoredFile::load<std::vector<int>>(file, kLimit, kNow);
+        const auto outcome = StoredFileCases::outcome(file);
+
+        if (bad.loadsAsRoot && ::geteuid() == 0) {
+            // Root reads a file of mode 000: it is a good file then, kept as it is.
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(outcome, StoredFileCases::Outcome::inPlace);
+            EXPECT_TRUE(notices.empty());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(outcome, bad.expected);
+        ASSERT_EQ(notices.size(), 1U);
+        EXPECT_EQ(notices[0].file, file.filename().string());
+        EXPECT_EQ(notices[0].event,
+            bad.expected == StoredFileCases::Outcome::setAside ? "storedFileSetAside" : "storedFileLeftAlone");
+        EXPECT_EQ(StoredFileCases::readText(neighbour), "[1,2,3]");
+        // Saving never replaces what was left alone in the file's place.
+        const bool saved = StoredFile::saveJson(std::vector<int> { 7 }, file, kLimit);
+        EXPECT_EQ(saved, bad.expected == StoredFileCases::Outcome::setAside);
+        EXPECT_EQ(StoredFileCases::outcome(file),
+            saved ? StoredFileCases::Outcome::inPlace : StoredFileCases::Outcome::leftAlone);
+    }
+}
+
+TEST_F(StoredFileTest, AMissingFileIsQuietAndAGoodOneLoadsAsItStands)
+{
+    EXPECT_FALSE(StoredFile::loadJson(folder / "missing.json", kLimit, kNow));
+    StoredFileCases::writeText(folder / "good.json", "[1,2]");
+    EXPECT_EQ(StoredFile::load<std::vector<int>>(folder / "good.json", kLimit, kNow), (std::vector<int> { 1, 2 }));
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(StoredFileCases::outcome(folder / "good.json"), StoredFileCases::Outcome::inPlace);
+}
+
+TEST_F(StoredFileTest, ARefusedSaveIsSaidOnceNotAtEverySave)
+{
+    fs::create_directory(folder / "taken.json");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE(StoredFile::saveJson(std::vector<int> { attempt }, folder / "taken.json", kLimit));
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_EQ(notices[0].event, "storedFileNotSaved");
+    EXPECT_EQ(notices[0].reason, "folder");
+}
+
+TEST_F(StoredFileTest, ASaveOverTheLimitDropsTheOldestUntilItFits)
+{
+    std::vector<int> records(2'000);
+    for (int i = 0; i < 2'000; ++i)
+        records[std::size_t(i)] = 100'000 + i;
+    int drops = 0;
+    ASSERT_TRUE(StoredFile::saveJson(records, folder / "list.json", kLimit, [&] {
+        ++drops;
+        return StoredFile::dropOldestQuarter(records);
+    }));
+    EXPECT_GT(drops, 0);
+    const auto stored = StoredFileCases::readText(folder / "list.json");
+    EXPECT_LE(stored.size(), kLimit);
+    const auto back = StoredFile::load<std::vector<int>>(folder / "list.json", kLimit, kNow);
+    ASSERT_TRUE(back);
+    // The newest records stay.
+    EXPECT_EQ(back->back(), 101'999);
+    EXPECT_EQ(back->size(), records.size());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(StoredFileTest, ARecordThatCannotFitKeepsTheFormerFileAndSaysSoOnce)
+{
+    StoredFileCases::writeText(folder / "one.json", "[\"former\"]");
+    const std::vector<std::string> huge { std::string(kLimit, 'x') };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto copy = huge;
+        EXPECT_FALSE(StoredFile::saveJson(
+            copy, folder / "one.json", kLimit, [&copy] { return StoredFile::dropOldestQuarter(copy); }));
+    }
+    EXPECT_EQ(StoredFileCases::readText(folder / "one.json"), "[\"former\"]");
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_EQ(notices[0].event, "storedFileNotSaved");
+    EXPECT_EQ(notices[0].reason, "tooLarge");
+}
+
+TEST_F(StoredFileTest, InASharedFolderOnlyTheTemporariesOfTheOwnFileGo)
+{
+    const auto own = folder / "tallyvane.desktop";
+    StoredFileCases::writeText(folder / "tallyvane.desktop.0123456789abcdef.tmp", "partial");
+    const std::vector<std::string> others { "other.desktop.0123456789abcdef.tmp",
+        "xtallyvane.desktop.0123456789abcdef.tmp", "tallyvane.desktop.0123456789ABCDEF.tmp", "tallyvane.desktop.tmp" };
+    for (const auto& name : others)
+        StoredFileCases::writeText(folder / name, "theirs");
+
+    StoredFile::removeStaleTemporariesOf(own);
+    EXPECT_FALSE(fs::exists(folder / "tallyvane.desktop.0123456789abcdef.tmp"));
+    for (const auto& name : others)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+TEST_F(StoredFileTest, NoticesSaidBeforeThereIsASinkAreHandedToIt)
+{
+    StoredFile::setNoticeSink({});
+    StoredFileCases::writeText(folder / "early.json", "not json");
+    EXPECT_FALSE(StoredFile::loadJson(folder / "early.json", kLimit, kNow));
+    StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { notices.push_back(notice); });
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_EQ(notices[0].file, "early.json");
+    EXPECT_EQ(notices[0].reason, "undecodable");
+}
+
+} // namespace
