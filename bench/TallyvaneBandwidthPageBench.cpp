@@ -1,5 +1,5 @@
 // The bandwidth page's hot paths: the per-application rows rebuilt every 5 s from the store's
-// minute buckets, and the 30-day volume chart painted at page size.
+// minute buckets, and the 30-day volume chart painted at page size after each new content.
 #include <QImage>
 #include <QPainter>
 
@@ -16,6 +16,7 @@
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "bench/ChartPaintLoop.h"
 #include "bench/QtBenchmarkMain.h"
 
 namespace {
@@ -115,14 +116,16 @@ void BM_PaintThirtyDayVolume(benchmark::State& state)
     ChartView chart;
     chart.setCalendar(Calendar::utc());
     chart.resize(1040, 200);
-    chart.setContent(TrafficContent::volumeChart(buckets, start, kNow, std::nullopt));
+    std::vector<TrafficBucket> shifted = buckets;
+    for (auto& bucket : shifted)
+        bucket.download *= 1.1;
     QImage target(1040, 200, QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::white);
     QPainter painter(&target);
-    for (auto _ : state) {
-        chart.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        benchmark::DoNotOptimize(target.constBits());
-    }
+    // The chart keeps its drawn layers until new content comes: each paint follows the content a
+    // refresh builds, so it draws the bars again.
+    paintEachNewContent(state, chart, painter, TrafficContent::volumeChart(buckets, start, kNow, std::nullopt),
+        TrafficContent::volumeChart(shifted, start, kNow, std::nullopt));
     state.counters["barPairs"] = double(buckets.size());
 }
 BENCHMARK(BM_PaintThirtyDayVolume)->Unit(benchmark::kMillisecond);
