@@ -1,6 +1,8 @@
-// The dashboard's traffic-history section over the whole 24-hour history (60,000 readings): one
-// store publish (new readings: the section is evaluated and painted) and one hover move (a new
-// inspected time: evaluated and painted again).
+// The dashboard's traffic-history section handed the whole 24-hour history (60,000 readings), of
+// which it shows the last 10 or 60 minutes (about 400 or 2,400 points, the "points" counter): one
+// store publish (new readings: the section picks its window, is evaluated and painted) and one
+// hover move (a new inspected time: evaluated and painted again). The section has no wider window,
+// so no paint here draws the 60,000 readings.
 #include <QImage>
 #include <QPainter>
 
@@ -57,18 +59,19 @@ struct Stage {
     }
 };
 
-void BM_PublishAndPaint(benchmark::State& state)
+void BM_PublishDayPaintWindow(benchmark::State& state)
 {
     Stage stage(int(state.range(0)));
     for (auto _ : state) {
         stage.section.setInputs(stage.points, BandwidthUISettings {});
         stage.paint();
     }
+    state.counters["readings"] = double(stage.points.size());
     state.counters["points"] = double(stage.section.content().plotSamples().size());
 }
-BENCHMARK(BM_PublishAndPaint)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishDayPaintWindow)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 
-void BM_HoverAndPaint(benchmark::State& state)
+void BM_HoverPaintWindow(benchmark::State& state)
 {
     Stage stage(int(state.range(0)));
     const QRectF plot = stage.section.chart()->plotRect();
@@ -79,7 +82,7 @@ void BM_HoverAndPaint(benchmark::State& state)
         stage.paint();
     }
 }
-BENCHMARK(BM_HoverAndPaint)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverPaintWindow)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // The bandwidth page's hot paths: the per-application rows rebuilt every 5 s from the store's
-// minute buckets, the 30-day volume chart painted at page size, and the page's work when a pass
-// of the per-process sampler arrives.
+// minute buckets, the 30-day volume chart painted at page size after each new content, and the
+// page's work when a pass of the per-process sampler arrives.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -31,6 +31,7 @@
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "bench/ChartPaintLoop.h"
 #include "bench/QtBenchmarkMain.h"
 
 namespace {
@@ -130,14 +131,16 @@ void BM_PaintThirtyDayVolume(benchmark::State& state)
     ChartView chart;
     chart.setCalendar(Calendar::utc());
     chart.resize(1040, 200);
-    chart.setContent(TrafficContent::volumeChart(buckets, start, kNow, std::nullopt));
+    std::vector<TrafficBucket> shifted = buckets;
+    for (auto& bucket : shifted)
+        bucket.download *= 1.1;
     QImage target(1040, 200, QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::white);
     QPainter painter(&target);
-    for (auto _ : state) {
-        chart.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        benchmark::DoNotOptimize(target.constBits());
-    }
+    // The chart keeps its drawn layers until new content comes: each paint follows the content a
+    // refresh builds, so it draws the bars again.
+    paintEachNewContent(state, chart, painter, TrafficContent::volumeChart(buckets, start, kNow, std::nullopt),
+        TrafficContent::volumeChart(shifted, start, kNow, std::nullopt));
     state.counters["barPairs"] = double(buckets.size());
 }
 BENCHMARK(BM_PaintThirtyDayVolume)->Unit(benchmark::kMillisecond);

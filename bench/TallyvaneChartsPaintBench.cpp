@@ -1,4 +1,5 @@
-// The chart widget's hot paths: painting a long series at window size, and the hover look-up.
+// The chart widget's hot paths: painting a long series at window size after new content (what a
+// publish costs), the repaint of unchanged content (the kept layers copied), and the hover look-up.
 #include <QImage>
 #include <QPainter>
 
@@ -8,13 +9,14 @@
 
 #include "Tallyvane/Charts/ChartSampling.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "bench/ChartPaintLoop.h"
 #include "bench/QtBenchmarkMain.h"
 
 namespace {
 
 using namespace tallyvane;
 
-ChartContent series(ChartMark mark, int count)
+ChartContent series(ChartMark mark, int count, double phase = 0)
 {
     ChartContent content;
     ChartSeries series;
@@ -22,7 +24,7 @@ ChartContent series(ChartMark mark, int count)
     series.mark = mark;
     const double start = 1'765'440'000;
     for (int i = 0; i < count; ++i)
-        series.points.push_back({ start + i * 60.0, 50 + 30 * std::sin(i / 50.0) + 15 * std::sin(i * 1.7) });
+        series.points.push_back({ start + i * 60.0, 50 + 30 * std::sin(i / 50.0 + phase) + 15 * std::sin(i * 1.7) });
     content.series.push_back(std::move(series));
     return content;
 }
@@ -32,39 +34,63 @@ ChartContent tenThousandPoints(ChartMark mark)
     return series(mark, 10'000);
 }
 
-void paint(benchmark::State& state, ChartContent content)
-{
+// A chart at window size and one painter on its target for the whole run, as a window's backing
+// store has: the figure is the chart's own painting, background fill included, without a new
+// buffer per frame.
+struct Canvas {
     ChartView chart;
-    chart.setCalendar(Calendar::utc());
-    chart.resize(1120, 790);
-    chart.setContent(std::move(content));
-    QImage target(1120, 790, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::white);
-    // One painter on the target for the whole run, as a window's backing store has: the figure is
-    // the chart's own painting, background fill included, without a new buffer per frame.
-    QPainter painter(&target);
+    QImage target { 1120, 790, QImage::Format_ARGB32_Premultiplied };
+    QPainter painter;
+
+    Canvas()
+    {
+        chart.setCalendar(Calendar::utc());
+        chart.resize(target.size());
+        target.fill(Qt::white);
+        painter.begin(&target);
+    }
+};
+
+// Every paint after new content: the layers drawn again.
+void paint(benchmark::State& state, ChartMark mark, int count)
+{
+    Canvas canvas;
+    paintEachNewContent(state, canvas.chart, canvas.painter, series(mark, count), series(mark, count, 1));
+}
+
+// A repaint with unchanged content (an expose, a hover): the kept layers copied.
+void repaint(benchmark::State& state, ChartContent content)
+{
+    Canvas canvas;
+    canvas.chart.setContent(std::move(content));
     for (auto _ : state) {
-        chart.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        benchmark::DoNotOptimize(target.constBits());
+        canvas.chart.render(&canvas.painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(canvas.target.constBits());
     }
 }
 
 // Axes, grid and labels alone: what every chart pays before its marks.
 void BM_PaintTwoPoints(benchmark::State& state)
 {
-    paint(state, series(ChartMark::line, 2));
+    paint(state, ChartMark::line, 2);
 }
 BENCHMARK(BM_PaintTwoPoints)->Unit(benchmark::kMillisecond);
 
 void BM_PaintLine10000(benchmark::State& state)
 {
-    paint(state, tenThousandPoints(ChartMark::line));
+    paint(state, ChartMark::line, 10'000);
 }
 BENCHMARK(BM_PaintLine10000)->Unit(benchmark::kMillisecond);
 
+void BM_RepaintKeptLine10000(benchmark::State& state)
+{
+    repaint(state, tenThousandPoints(ChartMark::line));
+}
+BENCHMARK(BM_RepaintKeptLine10000)->Unit(benchmark::kMillisecond);
+
 void BM_PaintArea10000(benchmark::State& state)
 {
-    paint(state, tenThousandPoints(ChartMark::area));
+    paint(state, ChartMark::area, 10'000);
 }
 BENCHMARK(BM_PaintArea10000)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <vector>
 
 #include "Tallyvane/Overview/tests/BriefingFixture.h"
 #include "bench/QtCoreBenchmarkMain.h"
@@ -102,23 +105,33 @@ FakeStores maximalStores()
     return stores;
 }
 
+// Each briefing timed alone: the counters are percentiles over the single runs (milliseconds), the
+// 99th read from 500 of them.
 void fullBriefing(benchmark::State& state)
 {
     const auto stores = maximalStores();
     const auto sources = stores.sources();
     state.counters["buckets"] = double(stores.ledgers.at(LocalUsageTool::codex).buckets.size()
         + stores.ledgers.at(LocalUsageTool::claude).buckets.size());
-    for (auto _ : state)
+    std::vector<double> runs;
+    runs.reserve(std::size_t(state.max_iterations));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(OverviewBriefing(sources, stores.now));
+        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    // Nearest rank: the smallest run that at least p of all runs do not exceed.
+    const auto percentile = [&](double p) {
+        const auto rank = std::size_t(std::ceil(p * double(runs.size())));
+        return runs[std::clamp<std::size_t>(rank, 1, runs.size()) - 1];
+    };
+    state.counters["p50_ms"] = percentile(0.50);
+    state.counters["p90_ms"] = percentile(0.90);
+    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["max_ms"] = runs.back();
 }
-BENCHMARK(fullBriefing)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        auto sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.99))];
-    });
+BENCHMARK(fullBriefing)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 void emptyBriefing(benchmark::State& state)
 {

@@ -1,7 +1,9 @@
 // The system page's hot paths: a redraw per publish with both sections on "7 days" over a week of
-// ten-minute buckets naming 200 applications and 30 days of gauges; the live rows, series and
+// ten-minute buckets naming 200 applications and 30 days of gauges, with the layout pass that
+// follows in the event loop and a paint of the visible 1200×800; the live rows, series and
 // cards of a 200-application reading with fifteen minutes of readings behind it; and each chart
 // painted with the most gap runs its window can hold.
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -26,6 +28,7 @@
 #include "Tallyvane/System/Page/SystemPageFrame.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/System/SystemMonitor.h"
+#include "bench/ChartPaintLoop.h"
 #include "bench/QtBenchmarkMain.h"
 
 namespace {
@@ -127,7 +130,10 @@ struct WeekPage {
             .calendar = Calendar::utc(),
             .processors = 8,
             .machineMemory = 17'179'869'184.0 });
-        page->resize(1200, 2000);
+        // The window's visible part; shown (offscreen) so the layouts run as on screen.
+        page->resize(1200, 800);
+        page->show();
+        QCoreApplication::sendPostedEvents();
     }
     ~WeekPage()
     {
@@ -139,11 +145,15 @@ struct WeekPage {
 
 // The page's 30-second step (the clock moves on, the sections of unchanged readings are kept
 // until the week's start passes a bucket), what each monitor's publication rebuilds, and both at
-// once, which rebuilds every section.
+// once, which rebuilds every section. Second argument: 0 the redraw alone; 1 with the layout pass
+// the event loop runs next (and the deletion of the replaced widgets); 2 with that and a paint of
+// the visible 1200×800 into an image.
 void BM_PageRedrawWeek200Apps(benchmark::State& state)
 {
     WeekPage week;
     const auto parts = unsigned(state.range(0));
+    const auto stage = state.range(1);
+    QImage target(week.page->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         if (parts == 0) {
             week.pageClock.advance(Seconds(30));
@@ -151,15 +161,22 @@ void BM_PageRedrawWeek200Apps(benchmark::State& state)
         } else {
             week.page->refresh(parts);
         }
+        if (stage >= 1) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (stage >= 2) {
+            week.page->render(&target);
+            benchmark::DoNotOptimize(target.constBits());
+        }
     }
     state.counters["summaries"] = week.page->summariesComputed();
     state.counters["bands"] = double(week.page->cpuChart()->bands().size());
 }
 BENCHMARK(BM_PageRedrawWeek200Apps)
-    ->Arg(0)
-    ->Arg(SystemWorkspace::kProcessParts)
-    ->Arg(SystemWorkspace::kGaugeParts)
-    ->Arg(SystemWorkspace::kGaugeParts | SystemWorkspace::kProcessParts)
+    ->ArgsProduct({ { 0, SystemWorkspace::kProcessParts, SystemWorkspace::kGaugeParts,
+                        SystemWorkspace::kGaugeParts | SystemWorkspace::kProcessParts },
+        { 0, 1, 2 } })
     ->Unit(benchmark::kMillisecond);
 
 // The redraw's computations alone, without the widgets.
@@ -201,16 +218,18 @@ void BM_LiveContent200Apps(benchmark::State& state)
 }
 BENCHMARK(BM_LiveContent200Apps)->Unit(benchmark::kMillisecond);
 
-void paint(benchmark::State& state, ChartContent content, int height)
+// Painted after new content (the same points, then scaled), as after each publish.
+void paint(benchmark::State& state, const ChartContent& content, int height)
 {
     ChartView view;
     view.resize(1100, height);
-    view.setContent(std::move(content));
+    ChartContent other = content;
+    for (auto& series : other.series)
+        for (auto& point : series.points)
+            point.y *= 0.9;
     QImage target(1100, height, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&target);
-        view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    }
+    QPainter painter(&target);
+    paintEachNewContent(state, view, painter, content, other);
 }
 
 // 48 hours cut into as many runs as the gap rule allows: pairs of buckets one length apart, then
@@ -245,7 +264,7 @@ void BM_HistoryChartPaintGapRuns(benchmark::State& state)
     auto blocks = SystemHistoryContent::blocks(recent, kNow);
     const auto block = std::size_t(state.range(0));
     state.counters["runs"] = double(SystemHistoryContent::points(recent, "cpu.total", "Average", 1).back().run + 1);
-    paint(state, std::move(blocks[block].content), blocks[block].height);
+    paint(state, blocks[block].content, blocks[block].height);
 }
 BENCHMARK(BM_HistoryChartPaintGapRuns)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -1,36 +1,56 @@
 #!/usr/bin/env bash
-# Times, in one run, a cold scan of a corpus (bench/make_local_usage_corpus.py) by the local usage
-# scanner (one thread) and the daily report of the npm tool ccusage over the same corpus,
-# with its home and configuration pointed at the corpus only and its pricing offline.
-#   bench/compare_ccusage.sh /tmp/usage-corpus-1g [build/bench/ModelsCoreLocalUsageScanBench]
-# ccusage: npm install --prefix /tmp/ccusage ccusage (CCUSAGE names another binary).
+# Two whole commands side by side over one corpus (bench/make_local_usage_corpus.py): our cold scan
+# and report (bench/LocalUsageReport.cpp: new ledgers, both tools' logs, tokens per day as JSON)
+# and the npm tool ccusage's daily report over both tools (home and configuration pointed at the
+# corpus only, pricing offline). Both run pinned to the same CPUs with `taskset -c CPUS`; ours
+# uses one scan thread per CPU in the list, the other tool the threads it starts on those CPUs.
+# Each command runs RUNS times in turn (files in the page cache after a warm-up run of each);
+# every run's wall time and user+system CPU come from /usr/bin/time. Each tool's own report of
+# its last run is kept and their token totals printed.
+#   bench/compare_ccusage.sh CORPUS [CPUS (default 2: one core)] [RUNS (default 5)]
+#   LOCAL_USAGE_REPORT names our program (default build/release/bench/LocalUsageReport).
+# ccusage 20.0.24 is the newest release with a linux-x64 native binary (20.0.26 installs without
+# one and refuses to run):  npm install --prefix /tmp/ccusage ccusage@20.0.24
+# (CCUSAGE names another binary).
 set -euo pipefail
 corpus=${1:?corpus folder}
-bench=${2:-build/bench/ModelsCoreLocalUsageScanBench}
+cpus=${2:-2}
+runs=${3:-5}
+ours=${LOCAL_USAGE_REPORT:-build/release/bench/LocalUsageReport}
 ccusage=${CCUSAGE:-/tmp/ccusage/node_modules/.bin/ccusage}
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+threads=$(taskset -c "$cpus" nproc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-echo "== scanner, one thread (cold: new ledger per iteration, files in the page cache)"
-TALLYVANE_USAGE_CORPUS=$corpus "$bench" --benchmark_filter='coldScan|rescan' --benchmark_min_time=2 \
-  --benchmark_repetitions=3 2>/dev/null | grep -E '^(coldScan|rescan)' | grep -v -E '_(stddev|cv)'
+ours_command=(taskset -c "$cpus" "$ours" "$corpus" "$threads")
+ccusage_command=(taskset -c "$cpus" env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  CLAUDE_CONFIG_DIR="$corpus/claude" CODEX_HOME="$corpus/codex" "$ccusage" daily --offline --json)
 
-echo "== ccusage daily (both tools), best of 3 (wall; user+sys CPU after it)"
-best=
-for _ in 1 2 3; do
-  start=$(date +%s.%N)
-  /usr/bin/time -f 'ccusage cpu: %U s user, %S s sys' -a -o "$home/cpu.txt" env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    CLAUDE_CONFIG_DIR="$corpus/claude" CODEX_HOME="$corpus/codex" \
-    "$ccusage" daily --offline --json > "$home/report.json"
-  end=$(date +%s.%N)
-  took=$(echo "$end - $start" | bc)
-  if [[ -z $best ]] || (( $(echo "$took < $best" | bc) )); then best=$took; fi
+echo "corpus $corpus ($(du -sh --apparent-size "$corpus" | cut -f1)), CPUs $cpus, our scan threads $threads," \
+  "$("$ccusage" --version 2>/dev/null), $runs runs each, load $(cut -d' ' -f1-3 /proc/loadavg)"
+mkdir -p "$work/home"
+"${ours_command[@]}" > "$work/ours.json"
+"${ccusage_command[@]}" > "$work/ccusage.json"
+: > "$work/ours.times"
+: > "$work/ccusage.times"
+for ((i = 0; i < runs; ++i)); do
+  /usr/bin/time -f '%e %U %S' -a -o "$work/ours.times" "${ours_command[@]}" > "$work/ours.json"
+  /usr/bin/time -f '%e %U %S' -a -o "$work/ccusage.times" "${ccusage_command[@]}" > "$work/ccusage.json"
 done
-echo "ccusage daily: ${best} s"
-cat "$home/cpu.txt"
-python3 - "$home/report.json" <<'PY'
-import json, sys
-report = json.load(open(sys.argv[1]))
+echo "load after $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$work" <<'PY'
+import json, statistics, sys
+work = sys.argv[1]
+print(f"{'command':10} {'wall min':>9} {'median':>8} {'max':>8}   {'CPU min':>8} {'median':>8} {'max':>8}  (s)")
+for tool in ("ours", "ccusage"):
+    rows = [list(map(float, line.split())) for line in open(f"{work}/{tool}.times") if line.strip()]
+    wall = [r[0] for r in rows]
+    cpu = [r[1] + r[2] for r in rows]
+    print(f"{tool:10} {min(wall):9.3f} {statistics.median(wall):8.3f} {max(wall):8.3f}   "
+          f"{min(cpu):8.3f} {statistics.median(cpu):8.3f} {max(cpu):8.3f}")
+ours = json.load(open(f"{work}/ours.json"))
+print("ours token totals:", {tool: ours[tool]["totalTokens"] for tool in ("codex", "claude")})
+report = json.load(open(f"{work}/ccusage.json"))
 totals = {}
 for day in report.get("daily", []):
     for model in day.get("modelBreakdowns", []):

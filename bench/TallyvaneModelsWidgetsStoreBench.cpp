@@ -1,0 +1,173 @@
+// The models meter over its store as it runs (three providers, a week of fetches every 7.2 minutes,
+// 1,400 each, two windows per fetch): the item's 2-s status update in the tray, and the dropdown's
+// reload with the store's part (the providers' records read through the insights cache), the
+// layout pass that follows in the event loop and a paint at device pixel ratio 2.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
+#include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "bench/QtBenchmarkMain.h"
+
+using namespace tallyvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const Date kStart = dateFromUnixSeconds(1'765'000'000);
+constexpr int kFetches = 1'400;
+constexpr double kWeek = 604'800;
+const ModelTimeFormat kUSFormat { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
+
+std::vector<QuotaObservation> weekOfRows()
+{
+    std::vector<QuotaObservation> list;
+    for (int i = 0; i < kFetches; ++i) {
+        const Date fetched = kStart - Seconds(kWeek * (kFetches - i) / kFetches);
+        for (const char* provider : { "Claude", "Codex", "Gemini" }) {
+            list.push_back({ provider, "5 hours", double(i % 100), fetched, fetched, fetched + Seconds(7'200),
+                std::string("Resets at 3:41 PM"), true });
+            list.push_back({ provider, "7 days", 60.0 * i / kFetches, fetched, fetched, kStart + Seconds(2 * 86'400),
+                std::string("Resets Dec 14 at 3:41 PM"), true });
+        }
+    }
+    return list;
+}
+
+// The central model and the models store in a private home, the rows file holding the week.
+class Meter {
+public:
+    Meter()
+        : m_folder(makeTemporaryFolder("models-widgets-bench-"))
+    {
+        ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
+        ::setenv("HOME", m_folder.c_str(), 1);
+        const auto cache = m_folder / "data" / "Skyloam" / "cache";
+        fs::create_directories(cache);
+        std::ofstream(cache / UsageStore::kRowsFile) << nlohmann::json(weekOfRows()).dump();
+        m_defaults = std::make_unique<DefaultsStore>(m_folder / "defaults.json");
+        m_defaults->set("provider.gemini.enabled", { true });
+        m_journal = std::make_unique<RuntimeJournal>(cache, clock, SystemLog {});
+        m_model = std::make_unique<AppModel>(AppModelServices {
+            .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = clock, .loopClock = clock });
+        for (const char* kind : { "codex", "claude", "gemini" })
+            m_model->setConnected(kind, true);
+        m_store = std::make_unique<UsageStore>(UsageStore::Services {
+            .model = *m_model, .defaults = *m_defaults, .events = m_events, .clock = clock, .format = kUSFormat });
+        record();
+    }
+    ~Meter()
+    {
+        m_store.reset();
+        m_model.reset();
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    // A fetch of all three providers a minute after the last, recorded by the store (its writer
+    // finished, so the timing holds no file work).
+    void record()
+    {
+        clock.advance(Seconds(60));
+        const Date now = clock.now();
+        ++m_fetches;
+        ModelReadings readings;
+        for (const char* kind : { "codex", "claude", "gemini" })
+            readings[kind] = { { { "5 hours", double(m_fetches % 100), now + Seconds(3'600), std::nullopt },
+                                   { "7 days", 60.0 + m_fetches % 30, kStart + Seconds(2 * 86'400), std::nullopt } },
+                now, now, true };
+        m_store->record(readings);
+        m_store->flushWrites();
+    }
+    ModelsDropdownPage::Services services()
+    {
+        return { .model = *m_model, .usage = *m_store, .clock = clock, .format = kUSFormat };
+    }
+    UsageStore& store() { return *m_store; }
+
+    ManualLoopClock clock { kStart };
+
+private:
+    fs::path m_folder;
+    AppEvents m_events;
+    std::unique_ptr<DefaultsStore> m_defaults;
+    std::unique_ptr<RuntimeJournal> m_journal;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<UsageStore> m_store;
+    int m_fetches = 0;
+};
+
+// The 2-s timer's update of the models item in the tray with nothing new: the key is made from the
+// store and compared ("draws" counts the faces drawn).
+void BM_ModelsStatusUpdate(benchmark::State& state)
+{
+    Meter meter;
+    ModelsStatusItem item(meter.services());
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = meter.clock });
+    tray.add(item);
+    tray.update();
+    const int draws = tray.drawCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        meter.clock.advance(Seconds(2));
+        state.ResumeTiming();
+        tray.update();
+    }
+    state.counters["draws"] = double(tray.drawCount() - draws);
+}
+BENCHMARK(BM_ModelsStatusUpdate)->Unit(benchmark::kMicrosecond);
+
+// The open dropdown's reload at its size, laid out and painted. Argument 0: the 30-s reload over
+// unchanged rows (the records from the cache); 1: the reload after a new fetch was recorded (left
+// out of the timing), so the store's records are derived afresh.
+void BM_ModelsDropdownReloadWithStore(benchmark::State& state)
+{
+    Meter meter;
+    ModelsDropdownPage page(meter.services(), StatusDropdownHooks {});
+    page.show();
+    QCoreApplication::sendPostedEvents();
+    page.adjustSize();
+    QImage image(page.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    const bool fresh = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        meter.clock.advance(Seconds(30));
+        if (fresh)
+            meter.record();
+        state.ResumeTiming();
+        page.reload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        image.fill(Qt::white);
+        page.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["providers"] = double(page.shown().size());
+    state.counters["samples"] = double(page.insights().empty() ? 0 : page.insights().front().samples.size());
+}
+// Fixed iterations: each recorded fetch waits for the store's writer, which the timing leaves out.
+BENCHMARK(BM_ModelsDropdownReloadWithStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
