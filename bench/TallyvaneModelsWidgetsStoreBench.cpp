@@ -119,7 +119,8 @@ void BM_ModelsStatusUpdate(benchmark::State& state)
 {
     Meter meter;
     ModelsStatusItem item(meter.services());
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = meter.clock });
+    StatusItemTray tray(
+        { .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = meter.clock });
     tray.add(item);
     tray.update();
     const int draws = tray.drawCount();

@@ -147,7 +147,8 @@ void BM_SystemTrayUpdateUnchanged(benchmark::State& state)
 {
     auto& system = shared();
     system.preferences->setStyle(SystemMenuStyle::graph);
-    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = system.clock });
+    StatusItemTray tray(
+        { .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = system.clock });
     tray.add(*system.item);
     tray.update();
     const int drawn = tray.drawCount();

@@ -122,8 +122,8 @@ BENCHMARK(BM_WeatherStoreForecastCold)->Unit(benchmark::kMicrosecond);
 struct Panel {
     explicit Panel(Weather& weather)
         : store(weather.makeStore())
-        , item(*weather.model, *store, *weather.defaults)
-        , tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .clock = weather.clock })
+        , item(*weather.model, *store)
+        , tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = weather.clock })
     {
         tray.add(item);
         tray.update();
@@ -147,7 +147,7 @@ void BM_StatusUpdateUnchanged(benchmark::State& state)
 }
 BENCHMARK(BM_StatusUpdateUnchanged)->Unit(benchmark::kMicrosecond);
 
-// The update after a display setting changed: the consensus, the title and the icon drawn, the
+// The update after the temperature unit changed: the consensus, the title and the icon drawn, the
 // tray icon set. (Moving the clock on instead would age the forecasts out within hours.)
 void BM_StatusUpdateRedraw(benchmark::State& state)
 {
@@ -155,11 +155,13 @@ void BM_StatusUpdateRedraw(benchmark::State& state)
     Panel panel(weather);
     auto& tray = panel.tray;
     const int draws = tray.drawCount();
-    double fontSize = 12;
+    bool fahrenheit = false;
     for (auto _ : state) {
         state.PauseTiming();
-        fontSize = fontSize == 12 ? 13 : 12;
-        weather.defaults->set("weatherMenuFontSize", { fontSize });
+        fahrenheit = !fahrenheit;
+        panel.store->updateSettings([fahrenheit](WeatherSettings& settings) {
+            settings.temperatureUnit = fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
+        });
         state.ResumeTiming();
         tray.update();
     }

@@ -38,6 +38,10 @@ inline void writeText(const std::filesystem::path& file, const std::string& text
 
 inline std::string readText(const std::filesystem::path& file)
 {
+    // A FIFO or folder in the file's place has no text, and opening a FIFO would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return {};
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }

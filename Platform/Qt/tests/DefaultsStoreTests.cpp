@@ -294,7 +294,9 @@ TEST_F(DefaultsStoreTest, AFifoInPlaceOfTheFileDoesNotBlockTheStart)
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
     DefaultsStore store(file());
     EXPECT_EQ(store.value("anything"), std::nullopt);
-    EXPECT_EQ(asideFiles().size(), 1u);
+    // Not a file of ours: left alone (and reported), never renamed.
+    EXPECT_TRUE(asideFiles().empty());
+    EXPECT_TRUE(fs::is_fifo(file()));
 }
 
 } // namespace

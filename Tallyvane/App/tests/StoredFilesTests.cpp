@@ -2,6 +2,7 @@
 // a new store, every kind of bad file is set aside or left alone (and said once) while the other
 // files keep their records, and each store's files are on disk when the sleep signal returns.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -233,10 +234,24 @@ TEST_F(StoredFilesTest, EveryStoreReloadsWhatItSavedIntoANewStore)
     EXPECT_TRUE(m_notices.empty()) << ::testing::PrintToString(noticeFiles());
 }
 
-TEST_F(StoredFilesTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesKeepTheirRecords)
+// One stored file at a time, so the cases of the thirteen files run side by side.
+class StoredFilesBadFileTest : public StoredFilesTest, public ::testing::WithParamInterface<std::size_t> {
+public:
+    static std::size_t fileCount() { return files().size(); }
+    static std::string fileName(const ::testing::TestParamInfo<std::size_t>& info)
+    {
+        std::string name = files().at(info.param).name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    }
+};
+
+TEST_P(StoredFilesBadFileTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesKeepTheirRecords)
 {
     int cases = 0;
-    for (const auto& target : files()) {
+    {
+        const auto target = files().at(GetParam());
         for (const auto& bad : StoredFileCases::all(target.limit, target.good(m_clock.now()))) {
             SCOPED_TRACE(std::string(target.name) + " as " + bad.name);
             std::error_code ignored;
@@ -290,8 +305,11 @@ TEST_F(StoredFilesTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOtherFilesK
             fs::permissions(cache() / target.name, fs::perms::owner_all, ignored);
         }
     }
-    EXPECT_EQ(cases, int(files().size() * StoredFileCases::all(1).size()));
+    EXPECT_EQ(cases, int(StoredFileCases::all(1).size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, StoredFilesBadFileTest,
+    ::testing::Range<std::size_t>(0, StoredFilesBadFileTest::fileCount()), StoredFilesBadFileTest::fileName);
 
 TEST_F(StoredFilesTest, TheSettingsFileIsSetAsideWhenItCannotBeRead)
 {

@@ -288,8 +288,9 @@ TEST_F(SpeedTestTest, SuccessFailureHangAndSuspendEachEndWithTheirOwnMessage)
     store().runSpeedTest();
     finish();
     EXPECT_EQ(store().speedTests().size(), 1u);
+    // The tool's own last error line, not the exit code.
     ASSERT_TRUE(store().speedTestMessage());
-    EXPECT_EQ(*store().speedTestMessage(), "Component exited with code 1.");
+    EXPECT_EQ(*store().speedTestMessage(), "No route to the test servers");
 
     m_tool->behave("hang");
     store().runSpeedTest();

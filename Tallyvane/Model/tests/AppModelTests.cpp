@@ -338,15 +338,16 @@ TEST_F(AppModelTest, StoredFilesThatDoNotLoadAreSetAsideBeforeAnythingIsWrittenI
         for (const auto& file : files) {
             SCOPED_TRACE(file.name);
             const auto aside = cache() / (file.name + asideSuffix);
-            if (variant.kind == Kind::fifo)
-                EXPECT_TRUE(fs::is_fifo(aside));
-            else if (variant.kind == Kind::folder)
-                EXPECT_TRUE(fs::is_directory(aside));
-            else {
-                fs::permissions(aside, fs::perms::owner_read);
-                std::ifstream in(aside, std::ios::binary);
-                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), written[file.name]);
+            if (variant.kind == Kind::fifo || variant.kind == Kind::folder) {
+                // Not a file of ours: left alone and reported, and nothing is written in its place.
+                EXPECT_FALSE(fs::exists(aside));
+                EXPECT_TRUE(variant.kind == Kind::fifo ? fs::is_fifo(cache() / file.name)
+                                                       : fs::is_directory(cache() / file.name));
+                continue;
             }
+            fs::permissions(aside, fs::perms::owner_read);
+            std::ifstream in(aside, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), written[file.name]);
             EXPECT_TRUE(fs::is_regular_file(cache() / file.name)) << "written again in its place";
         }
     }
