@@ -179,8 +179,8 @@ TEST(ProcTableSourceKeptFiles, AGrowingProcessShowsItsFootprintAtTheNextRead)
     ASSERT_TRUE(child.step());
     const auto after = source.entry(child.pid(), true);
     ASSERT_TRUE(before && after && before->footprint && after->footprint);
+    // The growth, not the sizes: a sanitizer's shadow memory adds to the child's own baseline.
     EXPECT_GE(*before->footprint, 20 * kMB);
-    EXPECT_LT(*before->footprint, 60 * kMB);
-    EXPECT_GE(*after->footprint, 160 * kMB);
-    EXPECT_LT(*after->footprint, 200 * kMB);
+    EXPECT_GE(*after->footprint, *before->footprint + 120 * kMB);
+    EXPECT_LT(*after->footprint, *before->footprint + 160 * kMB);
 }
