@@ -43,14 +43,12 @@ QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
     AppModel* model = guard.live();
     if (!model)
         co_return;
-    // A new loop starts from a new baseline: its first pass publishes no rows, at once.
+    // A new loop starts from a new baseline: its first pass publishes no rows.
     auto sampler = model->nettop();
     sampler->reset();
     auto sample = [sampler](std::stop_token stop) { return sampler->sample(stop); };
-    auto result = co_await model->workers().run(guard.stop(), sample);
-    // How long after its sample the last pass was published.
-    double late = 0;
     for (;;) {
+        auto result = co_await model->workers().run(guard.stop(), sample);
         if (!(model = guard.live()))
             co_return;
         if (result.ok()) {
@@ -60,23 +58,9 @@ QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
         } else {
             model->publishProcessMessage(result.errorText());
         }
-        if (const double wait = samplingInterval(*model).count() - late; wait > 0) {
-            const bool elapsed = co_await model->loopClock().sleep(Seconds(wait), guard.stop());
-            if (!elapsed || !(model = guard.live()))
-                co_return;
-        }
-        // A sample takes milliseconds: its rows are published at the next whole second, which
-        // wakes the program anyway, instead of waking it once more when the sample ends. The
-        // samples keep the interval.
-        auto pending = model->workers().handOff(guard.stop(), sample);
-        late = 0;
-        do {
-            const bool waited = co_await model->loopClock().sleep(Seconds(1), guard.stop());
-            if (!waited || !(model = guard.live()))
-                co_return;
-            ++late;
-        } while (!pending->ready());
-        result = pending->take();
+        const bool elapsed = co_await model->loopClock().sleep(samplingInterval(*model), guard.stop());
+        if (!elapsed || !(model = guard.live()))
+            co_return;
     }
 }
 

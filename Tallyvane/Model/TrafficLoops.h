@@ -19,8 +19,7 @@ namespace TrafficLoops {
 QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
 
 // Per-app traffic: resets the per-app sampler, then samples it on a worker and publishes the rows
-// with their status line; a failed pass keeps the rows and shows the error's sentence. The first
-// pass is published when it ends, every later one at the whole second after its sample.
+// with their status line; a failed pass keeps the rows and shows the error's sentence.
 QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard);
 
 // "Establishing an app traffic baseline…" for no rows, else "Updates every <n> seconds"; the

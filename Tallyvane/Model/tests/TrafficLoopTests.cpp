@@ -117,16 +117,6 @@ protected:
     }
     // Lets the per-app loop's worker call return and the loop apply it.
     void settle(const std::function<bool()>& done) { ASSERT_TRUE(pumpUntil(done)); }
-    // Moves time on to a per-app sample, lets it end and moves on the second after which its
-    // rows are published.
-    void samplePerApp(double seconds)
-    {
-        const auto published = model().state().processMessage;
-        m_clock.advance(Seconds(seconds));
-        ASSERT_TRUE(pumpUntil([&] { return model().workers().active() == 0; }));
-        EXPECT_EQ(model().state().processMessage, published) << "published before the whole second";
-        m_clock.advance(Seconds(1));
-    }
 
     std::shared_ptr<MovingCounters> m_counters = std::make_shared<MovingCounters>();
     std::shared_ptr<ScriptedProcesses> m_processes = std::make_shared<ScriptedProcesses>();
@@ -212,26 +202,25 @@ TEST_F(TrafficLoopTest, ThePerAppLoopLaysABaselineThenPublishesRatesAndKeepsRows
     settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
     EXPECT_TRUE(model().state().processes.empty());
 
-    // Samples at 0, 3 and then every 2 s, each published at the second after it.
     m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 3'000) });
-    samplePerApp(3);
+    m_clock.advance(Seconds(3));
     settle([&] { return model().state().processMessage == "Updates every 3 seconds"; });
     ASSERT_FALSE(model().state().processes.empty());
     EXPECT_EQ(model().state().processes.front().receivedInInterval, 3'000u);
 
     m_defaults->set("samplingIntervalSeconds", { 2.0 });
     m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 5'000) });
-    samplePerApp(2); // the wait that began at 4 s, 3 s after the sample less the second since
+    m_clock.advance(Seconds(3));
     settle([&] { return model().state().processMessage == "Updates every 2 seconds"; });
 
     const auto rows = model().state().processes;
     m_processes->set({}, true);
-    samplePerApp(1);
+    m_clock.advance(Seconds(2));
     settle([&] { return model().state().processMessage == "The socket table cannot be read."; });
     EXPECT_EQ(model().state().processes, rows);
 
     m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 7'000) });
-    samplePerApp(1);
+    m_clock.advance(Seconds(2));
     settle([&] { return model().state().processMessage == "Updates every 2 seconds"; });
     EXPECT_EQ(model().state().processes.front().receivedInInterval, 2'000u);
 }
@@ -256,7 +245,7 @@ TEST_F(TrafficLoopTest, TurningPerAppOffEmptiesTheRowsAndOnAgainStartsFromANewBa
     model().start();
     settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
     m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 3'000) });
-    samplePerApp(3);
+    m_clock.advance(Seconds(3));
     settle([&] { return !model().state().processes.empty(); });
 
     setAppSettings(true, false);
