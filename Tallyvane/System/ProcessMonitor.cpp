@@ -230,23 +230,17 @@ QCoro::Task<> ProcessMonitor::runEstimate(LoopGuard<ProcessMonitor> guard, std::
 QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
 {
     Cycle cycle;
-    // The watch due with the read, run in the same call just before it: the young processes that
-    // ended since the last look are noted before the read reports them.
-    std::optional<Date> watchFirst;
     for (;;) {
         ProcessMonitor* owner = guard.live();
         if (!owner)
             co_return;
-        auto read = [hold = owner->m_hold, watchFirst](std::stop_token) {
-            if (watchFirst)
-                hold->reader.trackYoung(*watchFirst);
+        auto read = [hold = owner->m_hold](std::stop_token) {
             Pass pass;
             pass.readings = hold->reader.read();
             pass.helper = hold->reader.lastSnapshot();
             pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
             return pass;
         };
-        watchFirst.reset();
         auto result = co_await owner->m_services.workers.run(guard.stop(), read);
         owner = guard.live();
         if (!owner)
@@ -316,11 +310,8 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             if (!owner)
                 co_return;
             const Date at = owner->m_services.clock.now();
-            if (at >= due) {
-                if (!owner->m_hold->reader.nothingToTrack(at))
-                    watchFirst = at;
+            if (at >= due)
                 break;
-            }
             if (watch && !watch->ready()) {
                 // Still listing: no second watch beside it.
                 step = Seconds(1);
