@@ -1,13 +1,9 @@
 #pragma once
 
-#include <exception>
-#include <memory>
 #include <stop_token>
-#include <type_traits>
 
 #include <QThreadPool>
 
-#include "Tallyvane/Model/WorkHandoff.h"
 #include "Tallyvane/Model/WorkerAwait.h"
 
 namespace tallyvane {
@@ -38,28 +34,6 @@ public:
         return Await<Call>(m_pool, std::move(stop), call);
     }
     template <class Call> void run(std::stop_token, Call&& call) = delete;
-
-    // Starts the call on a pool thread and returns at once; the loop reads the handoff after a
-    // later wait instead of being woken when the call returns. A call that finds `stop` requested
-    // should return early; the handoff is then simply never read.
-    template <class Call> std::shared_ptr<WorkHandoff<WorkValue<Call>>> handOff(std::stop_token stop, Call call)
-    {
-        using Value = WorkValue<Call>;
-        auto handoff = std::make_shared<WorkHandoff<Value>>();
-        m_pool.start([handoff, call = std::make_shared<Call>(std::move(call)), stop = std::move(stop)] {
-            try {
-                if constexpr (std::is_void_v<std::invoke_result_t<Call&, std::stop_token>>) {
-                    (*call)(stop);
-                    handoff->set(WorkResult<Value>::success({}));
-                } else {
-                    handoff->set(WorkResult<Value>::success((*call)(stop)));
-                }
-            } catch (...) {
-                handoff->set(WorkResult<Value>::failure(std::current_exception()));
-            }
-        });
-        return handoff;
-    }
 
     // Calls started and not yet returned.
     int active() const { return m_pool.activeThreadCount(); }

@@ -1,7 +1,5 @@
 #include "Tallyvane/System/ProcessMonitor.h"
 
-#include <memory>
-#include <optional>
 #include <unordered_set>
 
 #include "MeterCore/AppFiles.h"
@@ -13,7 +11,6 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
-#include "Tallyvane/Model/WorkHandoff.h"
 
 namespace tallyvane {
 
@@ -297,11 +294,9 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             owner->startEstimate(pass.readings);
 
         // Between reads, watch newly started processes every second, or every quarter second while
-        // they keep a tenth of a core busy. A watch takes about a millisecond: the loop reads its
-        // share at the next step instead of being woken when it ends.
+        // they keep a tenth of a core busy.
         const Date due = now + Seconds(kReadInterval);
         Seconds step(1);
-        std::shared_ptr<WorkHandoff<double>> watch;
         for (;;) {
             const bool elapsed = co_await owner->m_services.clock.sleep(step, guard.stop());
             if (!elapsed)
@@ -309,28 +304,23 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             owner = guard.live();
             if (!owner)
                 co_return;
-            const Date at = owner->m_services.clock.now();
-            if (at >= due)
-                break;
-            if (watch && !watch->ready()) {
-                // Still listing: no second watch beside it.
+            // An idle machine starts nothing most seconds: then the pass is not worth a worker's
+            // wake-up and the hop back.
+            if (owner->m_hold->reader.nothingToTrack(owner->m_services.clock.now())) {
+                if (owner->m_services.clock.now() >= due)
+                    break;
                 step = Seconds(1);
                 continue;
             }
-            std::optional<double> young;
-            if (watch) {
-                auto watched = watch->take();
-                if (watched.ok())
-                    young = watched.value();
-                watch.reset();
-            }
-            step = Seconds(young && *young >= kYoungBusyPercent ? 0.25 : 1);
-            // An idle machine starts nothing most seconds: then the pass is not worth a worker's
-            // wake-up.
-            if (owner->m_hold->reader.nothingToTrack(at))
-                continue;
-            auto track = [hold = owner->m_hold, at](std::stop_token) { return hold->reader.trackYoung(at); };
-            watch = owner->m_services.workers.handOff(guard.stop(), std::move(track));
+            auto track = [hold = owner->m_hold, at = owner->m_services.clock.now()](
+                             std::stop_token) { return hold->reader.trackYoung(at); };
+            auto young = co_await owner->m_services.workers.run(guard.stop(), track);
+            owner = guard.live();
+            if (!owner)
+                co_return;
+            if (owner->m_services.clock.now() >= due)
+                break;
+            step = Seconds(young.ok() && young.value() >= kYoungBusyPercent ? 0.25 : 1);
         }
         cycle.previousTicks = pass.ticks;
         cycle.previousCPU = std::move(cpuNow);
