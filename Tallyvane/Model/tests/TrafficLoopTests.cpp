@@ -235,7 +235,7 @@ TEST_F(TrafficLoopTest, TheSourcesNoticeFollowsTheAppTrafficStatus)
     settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
     m_processes->setNotice(lost);
     m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 3'000) });
-    samplePerApp(3);
+    m_clock.advance(Seconds(3));
     settle([&] { return !model().state().processes.empty(); });
     EXPECT_EQ(model().state().processMessage, "Updates every 3 seconds. " + lost);
 }
