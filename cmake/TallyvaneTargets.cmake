@@ -16,6 +16,25 @@ function(tallyvane_core_library name)
   tallyvane_library(${name} core ${ARGN})
 endfunction()
 
+option(TALLYVANE_TEST_SHARDS
+  "Register each test program as a few CTest tests that each run a share of its cases" OFF)
+
+# Every case in a process of its own (the default) isolates cases best and names each in CTest's
+# output, but starts the program about 2,000 times; CI runs each program as a few shards instead,
+# which keeps the cores busy and saves most of the start-up time.
+# A shard runs every sixth case; six keeps the slowest program's shards short against the whole
+# run on eight cores, while a small program's empty shards cost only a start. A failure names the
+# failed cases.
+function(tallyvane_test_shards target library)
+  set(shards 6)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${target}.shard${index} COMMAND ${target})
+    set_tests_properties(${target}.shard${index} PROPERTIES LABELS ${library}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_BRIEF=1")
+  endforeach()
+endfunction()
+
 # tallyvane_test_program(LIBRARY PCH_GROUP MAIN DEPS...): one GoogleTest program from tests/*.cpp
 # with the given main library and precompiled headers, registered with CTest. Test data lives in
 # tests/data; the program finds it through TALLYVANE_TEST_DATA.
@@ -31,7 +50,11 @@ function(tallyvane_test_program library group main)
     TALLYVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   tallyvane_warnings(${target})
   tallyvane_precompiled_headers(${target} ${group})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${library})
+  if(TALLYVANE_TEST_SHARDS)
+    tallyvane_test_shards(${target} ${library})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${library})
+  endif()
 endfunction()
 
 # tallyvane_core_tests(LIBRARY DEPS...): the tests of a Qt-free library.

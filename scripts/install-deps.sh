@@ -10,7 +10,7 @@ packages=(
   curl openssl python3
   libre2-dev libsimdjson-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev libsecret-1-dev
   qt6-base-dev qt6-svg-dev qt6-webengine-dev qcoro-qt6-dev libxcb1-dev
-  clang libclang-rt-14-dev iproute2
+  clang libclang-rt-14-dev lld iproute2
   xvfb xauth openbox xdotool trayer dbus dbus-x11 x11-utils libglib2.0-bin imagemagick
   fonts-dejavu-core python3-dbus python3-dbusmock python3-gi gnome-keyring desktop-file-utils
   speedtest-cli # the program's speed tests run it (found on PATH)

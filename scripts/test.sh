@@ -4,7 +4,8 @@
 # every fuzz target when clang is present. A machine with fewer than four cores cannot build the
 # tree three times within CI's time: there the sanitizer build alone runs every test (the fuzz
 # seeds included, as replays), and the release build and the libFuzzer run are left out. The
-# benchmarks measure and never fail, so CI does not build them (a developer's build does).
+# benchmarks measure and never fail, so CI does not build them (a developer's build does). CI runs
+# each test program as a few shards rather than each case on its own (cmake/TallyvaneTargets.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,13 +18,14 @@ full=1
 ((jobs >= 4)) || full=0
 
 if ((full)); then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=OFF
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=OFF \
+    -DTALLYVANE_TEST_SHARDS=ON
   cmake --build build/release -j "$jobs"
   ctest --test-dir build/release -j "$jobs" --timeout 300
 fi
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANITIZE=ON \
-  -DTALLYVANE_BENCHMARKS=OFF
+  -DTALLYVANE_BENCHMARKS=OFF -DTALLYVANE_TEST_SHARDS=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt" \

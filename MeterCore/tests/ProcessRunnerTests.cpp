@@ -1,3 +1,4 @@
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -78,6 +79,20 @@ pid_t readPid(const fs::path& file)
     pid_t pid = 0;
     std::from_chars(text.data(), text.data() + text.size(), pid);
     return pid;
+}
+
+// A run whose script writes its pid into `pidFile` first. On a loaded machine the shell may not get
+// that far before a short time-out ends it, and then there is no process to check: run it again.
+Outcome attemptStarted(const Launch& launch, const fs::path& pidFile)
+{
+    Outcome outcome;
+    for (int round = 0; round < 5; ++round) {
+        fs::remove(pidFile);
+        outcome = attempt(launch);
+        if (readPid(pidFile) > 0)
+            break;
+    }
+    return outcome;
 }
 
 // Gone, or a zombie waiting for its reaper, counts as dead.
@@ -259,27 +274,33 @@ TEST_F(ProcessRunnerTest, StopBeforeLaunchStartsNothing)
     EXPECT_TRUE(fs::exists(marker));
 }
 
-// Stopped after 0.2 s, the run returns at once, also when the tool ignores SIGTERM: that one is
-// still alive then and killed 2 s after the SIGTERM, in the background.
+// Stopped 0.2 s after the tool started, the run returns at once, also when the tool ignores
+// SIGTERM: that one is still alive then and killed 2 s after the SIGTERM, in the background.
 TEST_F(ProcessRunnerTest, StopWhileRunningReturnsAtOnceAsATimeout)
 {
     for (const bool ignoresTerm : { false, true }) {
         const fs::path pidFile = root() / "pid";
         fs::remove(pidFile);
         std::stop_source source;
-        std::jthread stopper([&source] {
+        std::atomic<std::chrono::steady_clock::time_point> stopped {};
+        std::jthread stopper([&] {
+            for (int wait = 0; wait < 2'000 && readPid(pidFile) <= 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stopped = std::chrono::steady_clock::now();
             source.request_stop();
         });
         Launch launch = shell(std::string(ignoresTerm ? "trap '' TERM; " : "") + R"(echo $$ > "$1"; exec sleep 30)",
             { pidFile.string() });
         launch.timeout = 30;
         const Outcome outcome = attempt(launch, source.get_token());
+        const double afterStop
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped.load()).count();
         ASSERT_TRUE(outcome.error) << outcome.output;
         EXPECT_EQ(outcome.error->kind(), MeterError::Kind::timeout);
         EXPECT_EQ(outcome.sentence(), "The request timed out.");
         EXPECT_GE(outcome.seconds, 0.2);
-        EXPECT_LT(outcome.seconds, 1.0) << "ignores SIGTERM: " << ignoresTerm;
+        EXPECT_LT(afterStop, 0.8) << "ignores SIGTERM: " << ignoresTerm;
         const pid_t tool = readPid(pidFile);
         ASSERT_GT(tool, 0);
         if (ignoresTerm) {
@@ -310,7 +331,7 @@ TEST_P(TimeOut, TerminatesTheWholeGroup)
     const fs::path pidFile = root() / "pid";
     Launch launch = shell(GetParam().script, { pidFile.string() });
     launch.timeout = 0.3;
-    const Outcome outcome = attempt(launch);
+    const Outcome outcome = attemptStarted(launch, pidFile);
     ASSERT_TRUE(outcome.error) << outcome.output;
     EXPECT_EQ(outcome.error->kind(), MeterError::Kind::timeout);
     EXPECT_GE(outcome.seconds, 0.3);
@@ -336,7 +357,7 @@ TEST_F(ProcessRunnerTest, PipesHeldOutsideTheGroupDoNotHoldUpTheRun)
     const fs::path pidFile = root() / "pid";
     Launch launch = shell(R"(setsid sleep 30 & echo $! > "$1")", { pidFile.string() });
     launch.timeout = 0.3;
-    const Outcome outcome = attempt(launch);
+    const Outcome outcome = attemptStarted(launch, pidFile);
     const pid_t escaped = readPid(pidFile);
     ASSERT_GT(escaped, 0);
     EXPECT_TRUE(running(escaped));

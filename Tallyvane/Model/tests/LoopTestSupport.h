@@ -7,7 +7,8 @@
 
 namespace tallyvane {
 
-// Runs the event loop until `done` holds, giving up after five seconds; returns done(). It waits
+// Runs the event loop until `done` holds, giving up after 30 s (a loaded machine under the
+// sanitizers can take several seconds for what takes milliseconds here); returns done(). It waits
 // for what a worker or a queued call posts, never for time a loop sleeps: that is a ManualLoopClock's.
 inline bool pumpUntil(const std::function<bool()>& done)
 {
@@ -15,7 +16,7 @@ inline bool pumpUntil(const std::function<bool()>& done)
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&] { expired = true; });
-    deadline.start(5'000);
+    deadline.start(30'000);
     // A condition can turn true without an event (a pool thread counts itself idle only after
     // its result was posted), so the wait wakes every millisecond to look again.
     QTimer tick;
