@@ -238,7 +238,8 @@ void drawStackedNumbers(QPainter& painter, const SystemMenuFigures& figures, QCo
         top += lineHeight;
     }
     if (figures.showsMemory) {
-        const double dot = std::min(kDot, lineHeight * 0.35);
+        // A narrow slot (a tray's icons can be taller than wide) keeps its width for the figure.
+        const double dot = std::min({ kDot, lineHeight * 0.35, slot.width() * 0.18 });
         const auto swap = QString::fromStdString(figures.swapText());
         const auto figure = swap.endsWith(QStringLiteral(" swap")) ? swap.chopped(5) : swap;
         const auto [text, font] = largeLine({ swap, figure }, largest, room - dot - 2);

@@ -174,6 +174,21 @@ int inkHeight(const QImage& image, int top, int bottom)
     return first < 0 ? 0 : last - first + 1;
 }
 
+// A tray's icon place may be taller than wide (trayer gives 22 x 46 in a 48-px panel): the swap
+// line stays inside the width, not cut at the right edge.
+TEST(SystemMenuImage, ANarrowSlotKeepsTheSwapInside)
+{
+    for (const QSizeF slot : { QSizeF(22, 46), QSizeF(22, 30), QSizeF(22, 20) }) {
+        const auto image = SystemMenuImage::drawSquare(figures(SystemMenuStyle::numbers), Qt::black, 1, slot);
+        const int right = image.width() - 1;
+        int inkAtEdge = 0;
+        for (int y = image.height() / 2; y < image.height(); ++y)
+            inkAtEdge += image.pixelColor(right, y).alpha() > 160 && image.pixelColor(right, y).value() < 80;
+        EXPECT_EQ(inkAtEdge, 0) << slot.width() << " x " << slot.height();
+        EXPECT_GT(inkHeight(image, image.height() / 2, image.height()), 3) << "the swap is drawn";
+    }
+}
+
 // Each style's square face fills the slot and no more, and its figures stay as tall as the slot
 // lets them be: a shrunken wide image would leave the percent about four pixels high at 22 px.
 TEST(SystemMenuImage, EachStyleHasAFaceForASquareSlot)
