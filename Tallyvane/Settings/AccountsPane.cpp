@@ -89,10 +89,10 @@ QWidget* AccountsPane::card(const AccountCard& card)
         connect(live, &QCheckBox::clicked, this, [&model](bool on) { model.setClaudeLiveCheck(on); });
         rows->addRow(live);
         rows->addRow(SettingsForm::footnote(
-            QStringLiteral("Reads Claude Code's sign-in from your keyring and asks Anthropic for your usage "
-                           "directly, at most every 5 minutes. It doesn't save or change the sign-in. Anthropic's "
-                           "terms restrict other apps using Claude sign-ins, so this is off unless you choose it. "
-                           "System will ask once to allow access."),
+            QStringLiteral("Reads the sign-in Claude Code keeps in ~/.claude/.credentials.json and asks "
+                           "Anthropic for your usage directly, at most every 5 minutes. It doesn't save or change "
+                           "the sign-in. Anthropic's terms restrict other apps using Claude sign-ins, so this is off "
+                           "unless you choose it."),
             box));
     }
     for (const auto& [label, value] : card.values) {

@@ -171,8 +171,9 @@ QImage BandwidthMenuBarRenderer::stackedImage(QSizeF slot, qreal pixelRatio, con
     double top = 0;
     for (const auto& line : lines) {
         const QString figure = QString::fromStdString(line.number) + QString::fromStdString(line.unit.substr(0, 1));
-        const auto [text, font] = MenuBarCanvas::fittedLine(
-            { QString::fromStdString(line.arrow) + figure, figure }, largest, slot.width() - 2);
+        // The arrow where it was chosen and fits; the figure alone else.
+        const QString arrowed = m_input.showMenuArrows ? QString::fromStdString(line.arrow) + figure : figure;
+        const auto [text, font] = MenuBarCanvas::fittedLine({ arrowed, figure }, largest, slot.width() - 2);
         MenuBarCanvas::drawCentred(painter, QRectF(0, top, slot.width(), lineHeight), text, font, foreground);
         top += lineHeight;
     }

@@ -71,8 +71,8 @@ public:
     QImage image(double barThickness, qreal pixelRatio, const QColor& foreground) const;
 
     // For a slot narrower than the image (a tray scales every image into its square): one line per
-    // rate, its arrow, figure and the unit's first letter ("↓1.2M"), each as large as the slot
-    // takes; a line too wide even at the smallest size drops its arrow.
+    // rate, its arrow (where arrows are shown), figure and the unit's first letter ("↓1.2M"), each
+    // as large as the slot takes; a line too wide even at the smallest size drops its arrow.
     QImage stackedImage(QSizeF slot, qreal pixelRatio, const QColor& foreground) const;
 
     // The item's length: image width + 6.

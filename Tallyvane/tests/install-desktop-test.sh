@@ -78,4 +78,27 @@ echo "icon slot: $blue pixels of the icon's blue"
 pid=$(xdotool getwindowpid "$(assistant)")
 kill -TERM "$pid"
 wait_for 10 eval "! kill -0 $pid" || fail "the installed program did not end on SIGTERM"
+
+# Once set up, the installed program opens its main window; its application menu is shown open.
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
+printf '{"setup.completed.v1":{"bool":true}}' >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
+unshare -n -- gio launch "$entry" >"$work/gio-main.log" 2>&1 || fail "gio launch failed (main window)"
+main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
+wait_for 30 main_window || fail "the installed program showed no main window"
+read -r w h x y < <(window_geometry "$(main_window)")
+xdotool windowactivate --sync "$(main_window)"
+import -window root "$work/before-menu.png"
+# The menu bar's first title, "Tallyvane", at the window's top left.
+xdotool mousemove $((x + 30)) $((y + 10)) click 1
+menu_open() {
+  import -window root "$work/menu.png"
+  (($(compare -metric AE "$work/before-menu.png" "$work/menu.png" null: 2>&1 | cut -d' ' -f1) > 2000))
+}
+wait_for 10 menu_open || fail "a click on the menu bar opened no menu"
+sleep 0.3
+import -window root "$artefacts/installed-main-menu.png"
+pid=$(xdotool getwindowpid "$(main_window)")
+xdotool key Escape
+kill -TERM "$pid"
+wait_for 10 eval "! kill -0 $pid" || fail "the installed program did not end on SIGTERM (main window)"
 echo "install desktop test passed; screenshots in $artefacts"

@@ -8,8 +8,8 @@
 # (cache/popover-geometry/<id>-settled.json, written with --capture-menu-bar-previews) must say the
 # same. The weather dropdown (a stored forecast of real service answers, with two alerts) is taller
 # than the room left and scrolls inside. Then the faces at the panel sizes hosts use: trayer at 22,
-# 24, 32 and 48 px. The program runs in a network namespace of its own with only a loopback that is
-# down. Screenshots stay in the artefact folder.
+# 24, 32 and 48 px, once for each style of the system item. The program runs in a network
+# namespace of its own with only a loopback that is down. Screenshots stay in the artefact folder.
 #
 #   panel-dropdowns-desktop-test.sh <tallyvane binary> <artefact folder>
 set -euo pipefail
@@ -140,20 +140,31 @@ for edge in top bottom left right; do
   stop_panel
 done
 
-# The faces at the panel sizes hosts use.
-for size in 22 24 32 48; do
-  start_panel top "$size"
-  start_program
-  wait_for 40 four_icons || fail "$size-px panel: $(icons | wc -l) icons embedded, not 4"
-  sleep 1.5
-  read -r left top _ _ < <(icons | head -n1)
-  read -r right _ width _ < <(icons | tail -n1)
-  sides=$(icons | awk '{print $3 "x" $4}' | sort -u | paste -sd' ')
-  echo "$size-px panel: icons $sides"
-  import -window root -crop "$((right + width - left))x$size+$left+$top" +repage "$work/faces.png"
-  # Four times as large, without smoothing, to look at.
-  convert "$work/faces.png" -filter point -resize 400% "$artefacts/faces-$size.png"
-  stop_program
-  stop_panel
+# The faces at the panel sizes hosts use, with the system item in each of its styles.
+set_system_style() {
+  /usr/bin/python3 - "$XDG_CONFIG_HOME/Tallyvane/defaults.json" "$1" <<'PY'
+import json, sys
+defaults = json.load(open(sys.argv[1]))
+defaults["system.menu.style"] = {"text": sys.argv[2]}
+json.dump(defaults, open(sys.argv[1], "w"))
+PY
+}
+for style in compact graph numbers; do
+  set_system_style "$style"
+  for size in 22 24 32 48; do
+    start_panel top "$size"
+    start_program
+    wait_for 40 four_icons || fail "$size-px panel: $(icons | wc -l) icons embedded, not 4"
+    sleep 1.5
+    read -r left top _ _ < <(icons | head -n1)
+    read -r right _ width _ < <(icons | tail -n1)
+    sides=$(icons | awk '{print $3 "x" $4}' | sort -u | paste -sd' ')
+    echo "$size-px panel, system item $style: icons $sides"
+    import -window root -crop "$((right + width - left))x$size+$left+$top" +repage "$work/faces.png"
+    # Four times as large, without smoothing, to look at.
+    convert "$work/faces.png" -filter point -resize 400% "$artefacts/faces-$size-system-$style.png"
+    stop_program
+    stop_panel
+  done
 done
 echo "panel dropdowns desktop test passed; screenshots in $artefacts"

@@ -7,13 +7,11 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
 
-#include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -92,30 +90,14 @@ void BandwidthSettingsPane::buildMenuBar(QWidget& host)
         change([&](BandwidthUISettings& settings) { settings.menuMetric = metric; });
     });
 
-    m_layout = new SegmentedPicker(QStringLiteral("Layout"), textOptions<MenuLayout>());
-    rows->addRow(QStringLiteral("Layout"), m_layout);
-    connect(m_layout, &SegmentedPicker::picked, this, [this](const std::string& value) {
-        change([&](BandwidthUISettings& settings) { settings.menuLayout = textChoice<MenuLayout>(value); });
-    });
-
-    const auto size = PaneControls::pointSlider(kMinimumFontSize, kMaximumFontSize, QStringLiteral("Font size"));
-    m_fontSize = size.slider;
-    m_fontSizeText = size.text;
-    rows->addRow(QStringLiteral("Font Size"), size.row);
-    connect(m_fontSize, &QSlider::valueChanged, this,
-        [this](int points) { change([&](BandwidthUISettings& settings) { settings.menuFontSize = points; }); });
-
-    m_showIcon = PaneControls::toggle(QStringLiteral("Show icon"), rows);
-    connect(m_showIcon, &QCheckBox::toggled, this,
-        [this](bool on) { change([&](BandwidthUISettings& settings) { settings.showIcon = on; }); });
     m_showArrows = PaneControls::toggle(QStringLiteral("Show arrows"), rows);
     connect(m_showArrows, &QCheckBox::toggled, this,
         [this](bool on) { change([&](BandwidthUISettings& settings) { settings.showMenuArrows = on; }); });
-    // A panel's square slot has no room for a layout, a font size or the gauge: say so.
+    // The panel gives the item a square of its own size: a layout, a font size or the gauge have
+    // nothing to change there, so none is offered.
     rows->addRow(SettingsPaneStyle::note(QStringLiteral(
-        "The panel gives the item a square of its own size: it stacks the chosen rates, with arrows where they fit, "
-        "as large as the square takes. Layout, font size and the icon shape only a wider readout, which panels on "
-        "this desktop do not give; the tooltip carries the full rates.")));
+        "The panel gives the bandwidth item a square of its own size, so it stacks the chosen rates as large as "
+        "the square takes, each with its arrow where it fits. Point at it for the full rates.")));
 }
 
 void BandwidthSettingsPane::buildFull(QWidget& host)
@@ -202,10 +184,6 @@ void BandwidthSettingsPane::sync()
     if (m_metric) {
         SettingsPaneStyle::selectValue(
             *m_metric, std::string(BandwidthChoice<MenuMetric>::rawValue(settings.menuMetric)));
-        m_layout->setCurrent(std::string(BandwidthChoice<MenuLayout>::rawValue(settings.menuLayout)));
-        PaneControls::showPoints(
-            *m_fontSize, *m_fontSizeText, settings.menuFontSize, truncatedTowardZero(settings.menuFontSize));
-        PaneControls::setChecked(*m_showIcon, settings.showIcon);
         PaneControls::setChecked(*m_showArrows, settings.showMenuArrows);
     }
     if (m_unit) {

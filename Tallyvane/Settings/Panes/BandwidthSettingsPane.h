@@ -9,7 +9,6 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QSlider;
 class QTabWidget;
 
 namespace tallyvane {
@@ -18,7 +17,8 @@ class BandwidthModel;
 class SegmentedPicker;
 
 // The bandwidth meter's settings: the units and the collection choices in two tabs, or only the
-// panel readout's look (`menuBarOnly`). Every control is one field of the store's settings record:
+// panel readout's look (`menuBarOnly`): the rates it shows and their arrows, the rest of the square
+// face being fixed by the slot. Every control is one field of the store's settings record:
 // a change reads the record afresh, replaces that field and assigns the whole record back, so
 // fields without a control here pass through. Controls are read again on every change the store
 // announces. Main thread only.
@@ -30,18 +30,11 @@ public:
         bool menuBarOnly = false;
     };
 
-    static constexpr int kMinimumFontSize = 4;
-    static constexpr int kMaximumFontSize = 16;
-
     explicit BandwidthSettingsPane(const Services& services, QWidget* parent = nullptr);
 
     // The controls, for tests and the desktop preview; those of the other variant are null.
     QTabWidget* tabs() const { return m_tabs; }
     QComboBox* metric() const { return m_metric; }
-    SegmentedPicker* layoutPicker() const { return m_layout; }
-    QSlider* fontSize() const { return m_fontSize; }
-    QLabel* fontSizeText() const { return m_fontSizeText; }
-    QCheckBox* showIcon() const { return m_showIcon; }
     QCheckBox* showArrows() const { return m_showArrows; }
     SegmentedPicker* unit() const { return m_unit; }
     QComboBox* scale() const { return m_scale; }
@@ -63,10 +56,6 @@ private:
     BandwidthModel& m_model;
     QTabWidget* m_tabs = nullptr;
     QComboBox* m_metric = nullptr;
-    SegmentedPicker* m_layout = nullptr;
-    QSlider* m_fontSize = nullptr;
-    QLabel* m_fontSizeText = nullptr;
-    QCheckBox* m_showIcon = nullptr;
     QCheckBox* m_showArrows = nullptr;
     SegmentedPicker* m_unit = nullptr;
     QComboBox* m_scale = nullptr;

@@ -72,15 +72,13 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
     addMenu("modelMenuMetric", QStringLiteral("Metric"), choiceOptions<MenuBarMetric>(), setter(MenuBarMetric {}));
     addSegments("modelMenuLabels", QStringLiteral("Provider Labels"), choiceOptions<MenuBarLabelStyle>(),
         setter(MenuBarLabelStyle {}));
-    addSegments("modelMenuIcon", QStringLiteral("Icon"), choiceOptions<MenuBarIconMode>(), setter(MenuBarIconMode {}));
-    addSegments(
-        "modelMenuFont", QStringLiteral("Font Size"), choiceOptions<MenuBarFontSize>(), setter(MenuBarFontSize {}));
     display->addRow(SettingsPaneStyle::footnote(QStringLiteral("Provider labels also control the graph legend.")));
-    // A panel's square slot has no room for logos or a chosen font size: say so.
-    display->addRow(SettingsPaneStyle::footnote(QStringLiteral(
-        "The panel gives the item a square of its own size: it stacks two providers' figures, warnings first, or "
-        "shows the status symbol in icon-only mode; the tooltip carries every figure. Font size and provider logos "
-        "shape only a wider face, which panels on this desktop do not give.")));
+    // The panel gives the item a square of its own size: a font size or the status icon beside the
+    // figures have nothing to change there, so neither is offered.
+    display->addRow(SettingsPaneStyle::note(QStringLiteral(
+        "The panel gives the models item a square of its own size, so it stacks two providers' figures as large "
+        "as the square takes, warnings first, or shows the status symbol alone in icon-only mode. Point at it "
+        "for every figure.")));
 
     auto* preview = SettingsPaneStyle::section(m_form, QStringLiteral("Preview"));
     m_preview = TextStyles::plainLabel(QString(), nullptr);
@@ -136,8 +134,6 @@ void ModelsMenuBarDisplay::sync()
     show("modelMenuMode", preferences.choice<MenuBarDisplayMode>());
     show("modelMenuMetric", preferences.choice<MenuBarMetric>());
     show("modelMenuLabels", preferences.choice<MenuBarLabelStyle>());
-    show("modelMenuIcon", preferences.choice<MenuBarIconMode>());
-    show("modelMenuFont", preferences.choice<MenuBarFontSize>());
     m_preview->setText(QString::fromStdString(m_store.menuBarItems()));
 }
 

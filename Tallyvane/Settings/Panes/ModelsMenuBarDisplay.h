@@ -16,8 +16,8 @@ namespace tallyvane {
 class SegmentedPicker;
 
 // The models item's panel settings: which providers it shows (a switch per kind, dimmed while the
-// provider itself is off), how it shows them, and a preview of the resulting text. Every control
-// is one models preference; the preview follows each change. Main thread only.
+// provider itself is off), how it shows them in the panel's square, and a preview of the resulting
+// text. Every control is one models preference; the preview follows each change. Main thread only.
 class ModelsMenuBarDisplay : public QWidget {
     Q_OBJECT
 public:
@@ -25,8 +25,7 @@ public:
 
     // The provider switch of a kind's raw value; null when not shown.
     QCheckBox* providerSwitch(const std::string& kind) const;
-    // The picker of "modelMenuMode", "modelMenuMetric", "modelMenuLabels", "modelMenuIcon" or
-    // "modelMenuFont"; the first two are menus.
+    // The picker of "modelMenuMode", "modelMenuMetric" (both menus) or "modelMenuLabels".
     QWidget* picker(const std::string& key) const { return m_pickers.at(key); }
     QLabel* preview() const { return m_preview; }
 

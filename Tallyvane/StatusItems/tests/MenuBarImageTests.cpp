@@ -225,6 +225,18 @@ TEST(BandwidthMenuBar, RatesStackInASquareSlotAsLargeAsItTakes)
         EXPECT_LT(first, half);
         EXPECT_GT(end, half) << "one line takes the middle of the whole height";
     }
+
+    // Where there is room the arrow leads the figure, unless arrows are switched off: then the
+    // figure alone is drawn, no smaller than beside an arrow.
+    auto download = input(Metric::download, Layout::inlined, 12);
+    const auto arrowed = BandwidthMenuBarRenderer(download).stackedImage(QSizeF(48, 48), 1, Qt::black);
+    download.showMenuArrows = false;
+    const auto bare = BandwidthMenuBarRenderer(download).stackedImage(QSizeF(48, 48), 1, Qt::black);
+    EXPECT_NE(bare, arrowed);
+    const auto [arrowedFirst, arrowedEnd] = inkRows(arrowed);
+    const auto [bareFirst, bareEnd] = inkRows(bare);
+    EXPECT_GE(bareEnd - bareFirst, arrowedEnd - arrowedFirst - 1);
+    EXPECT_GE(bareEnd - bareFirst, 14) << "the figure is still drawn, large";
 }
 
 TEST(BandwidthMenuBar, EntriesByMetric)

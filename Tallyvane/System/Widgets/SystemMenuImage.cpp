@@ -204,39 +204,131 @@ void drawNumbers(
     }
 }
 
-} // namespace
-
-QImage drawStacked(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot)
+// The first of `texts` that still fits at three quarters of the largest size, else the last one as
+// large as it fits: a word or sign is not worth shrinking the figure past reading.
+std::pair<QString, QFont> largeLine(std::initializer_list<QString> texts, double largest, double room)
 {
-    auto image = MenuBarCanvas::make(slot, pixelRatio);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto& text : texts)
+        if (auto font = MenuBarCanvas::fittedFont(text, largest, largest * 0.75, room))
+            return { text, *font };
+    return MenuBarCanvas::fittedLine({ *std::prev(texts.end()) }, largest, room);
+}
+
+// The percent, its sign dropped where that keeps it large.
+std::pair<QString, QFont> percentLine(const std::string& percent, const QString& word, double largest, double room)
+{
+    const auto text = QString::fromStdString(percent);
+    const auto bare = text.endsWith(QLatin1Char('%')) ? text.chopped(1) : text;
+    if (word.isEmpty())
+        return largeLine({ text, bare }, largest, room);
+    return largeLine({ word + text, text, bare }, largest, room);
+}
+
+// The numbers style in a square: the CPU figure over the pressure dot and the swap.
+void drawStackedNumbers(QPainter& painter, const SystemMenuFigures& figures, QColor foreground, QSizeF slot)
+{
     const int lines = int(figures.showsCPU) + int(figures.showsMemory);
-    if (lines == 0)
-        return image;
     const double room = slot.width() - 2;
     const double lineHeight = slot.height() / lines;
     const double largest = MenuBarCanvas::stackedFontSize(slot.height());
     double top = 0;
     if (figures.showsCPU) {
-        const auto percent = QString::fromStdString(figures.cpuText());
-        const auto [text, font]
-            = MenuBarCanvas::fittedLine({ QStringLiteral("CPU ") + percent, percent }, largest, room);
+        const auto [text, font] = percentLine(figures.cpuText(), QStringLiteral("CPU "), largest, room);
         MenuBarCanvas::drawCentred(painter, QRectF(0, top, slot.width(), lineHeight), text, font, foreground);
         top += lineHeight;
     }
     if (figures.showsMemory) {
-        const double dot = std::min(kDot, lineHeight * 0.45);
+        // A narrow slot (a tray's icons can be taller than wide) keeps its width for the figure.
+        const double dot = std::min({ kDot, lineHeight * 0.35, slot.width() * 0.18 });
         const auto swap = QString::fromStdString(figures.swapText());
         const auto figure = swap.endsWith(QStringLiteral(" swap")) ? swap.chopped(5) : swap;
-        const auto [text, font] = MenuBarCanvas::fittedLine({ swap, figure }, largest, room - dot - 2);
+        const auto [text, font] = largeLine({ swap, figure }, largest, room - dot - 2);
         const double inkWidth = MenuBarCanvas::metrics(font).tightBoundingRect(text).width();
         const double left = std::max(0.0, (slot.width() - dot - 2 - inkWidth) / 2);
         painter.setPen(Qt::NoPen);
         painter.setBrush(pressureColor(figures.pressure, foreground));
         painter.drawEllipse(QRectF(left, top + (lineHeight - dot) / 2, dot, dot));
         MenuBarCanvas::drawCentred(painter, QRectF(left + dot + 2, top, inkWidth, lineHeight), text, font, foreground);
+    }
+}
+
+// The compact style in a square: the CPU percent over the memory percent, the latter in the
+// pressure colour under pressure, as in the wide image. The chip symbols would take the room the
+// figures need; a percent sign that would shrink its figure past reading is left out.
+void drawStackedCompact(QPainter& painter, const SystemMenuFigures& figures, QColor foreground, QSizeF slot)
+{
+    const int lines = int(figures.showsCPU) + int(figures.showsMemory);
+    const double lineHeight = slot.height() / lines;
+    const double largest = MenuBarCanvas::stackedFontSize(slot.height());
+    const auto draw = [&](double top, const std::string& percent, QColor colour) {
+        const auto [shown, font] = percentLine(percent, QString(), largest, slot.width() - 2);
+        MenuBarCanvas::drawCentred(painter, QRectF(0, top, slot.width(), lineHeight), shown, font, colour);
+    };
+    if (figures.showsCPU)
+        draw(0, figures.cpuText(), foreground);
+    if (figures.showsMemory)
+        draw(figures.showsCPU ? lineHeight : 0, figures.memoryText(),
+            figures.pressured() ? pressureColor(figures.pressure, foreground) : foreground);
+}
+
+// The graph style in a square: the latest CPU readings as bars as tall as the square, as many as
+// fit at a width that stays legible, and the pressure bar at the right.
+void drawSquareGraph(
+    QPainter& painter, const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot)
+{
+    const double side = std::min(slot.width(), slot.height());
+    const double margin = std::max(2.0, std::round(side * 0.1));
+    const double height = slot.height() - 2 * margin;
+    const double memoryWidth = std::max(3.0, std::round(side * 0.18));
+    const double gap = std::max(2.0, std::round(side * 0.08));
+    const double area = slot.width() - (figures.showsMemory ? memoryWidth + gap : 0);
+    if (figures.showsCPU) {
+        const double bar = std::max(2.0, std::round(side / 14));
+        const double spacing = std::max(1.0, std::round(side / 32));
+        const std::size_t count = std::min(SystemMenuFigures::kHistoryLength,
+            std::size_t(std::max(1.0, std::floor((area + spacing) / (bar + spacing)))));
+        const auto& history = figures.cpuHistory;
+        const std::size_t padding = history.size() < count ? count - history.size() : 0;
+        const std::size_t skip = history.size() > count ? history.size() - count : 0;
+        const double left = std::floor((area - (double(count) * (bar + spacing) - spacing)) / 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = i < padding ? 0 : history[skip + i - padding];
+            // Whole device pixels: a fractional top would draw a faint cap on every bar.
+            const double h
+                = std::max(1.0, std::round(barHeight(value) * height / kBarMaxHeight * pixelRatio)) / pixelRatio;
+            drawRounded(
+                painter, QRectF(left + double(i) * (bar + spacing), margin + height - h, bar, h), 0.6, foreground);
+        }
+    }
+    if (figures.showsMemory) {
+        // Alone, the pressure bar stands in the middle, wider.
+        const double width = figures.showsCPU ? memoryWidth : std::round(side * 0.3);
+        const double x = figures.showsCPU ? slot.width() - memoryWidth : std::round((slot.width() - width) / 2);
+        drawRounded(painter, QRectF(x, margin, width, height), std::min(2.0, width / 2),
+            pressureColor(figures.pressure, foreground));
+    }
+}
+
+} // namespace
+
+QImage drawSquare(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot)
+{
+    auto image = MenuBarCanvas::make(slot, pixelRatio);
+    if (!figures.showsCPU && !figures.showsMemory)
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    switch (figures.style) {
+    case SystemMenuStyle::compact:
+        drawStackedCompact(painter, figures, foreground, slot);
+        break;
+    case SystemMenuStyle::graph:
+        drawSquareGraph(painter, figures, foreground, pixelRatio, slot);
+        break;
+    case SystemMenuStyle::numbers:
+        drawStackedNumbers(painter, figures, foreground, slot);
+        break;
     }
     return image;
 }

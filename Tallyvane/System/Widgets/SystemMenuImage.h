@@ -18,10 +18,12 @@ inline constexpr double kHeight = 22;
 // The image's width in points for these figures.
 double width(const SystemMenuFigures& figures);
 QImage draw(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio);
-// The numbers style for a slot narrower than its line (a tray scales every image into its square,
-// which would shrink the line past reading): the CPU figure over the pressure dot and the swap,
-// each as large as the slot takes; a line that does not fit at the smallest size drops its word.
-QImage drawStacked(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot);
+// The face for a panel slot narrower than the wide image (a tray scales every image into its
+// square, which would shrink a line past reading), each figure as large as the slot takes: compact
+// stacks the CPU percent over the memory percent; graph draws
+// the latest CPU readings that fit as bars the square's height, beside the pressure bar; numbers
+// stacks the CPU figure over the pressure dot and the swap, dropping words that do not fit.
+QImage drawSquare(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot);
 // The colour of a pressure level: green, orange, red, or the foreground faded for none.
 QColor pressureColor(std::optional<SystemMonitor::PressureLevel> level, QColor foreground);
 

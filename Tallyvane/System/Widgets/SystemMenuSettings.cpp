@@ -2,12 +2,9 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-#include <fmt/format.h>
 
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
@@ -32,8 +29,6 @@ SystemMenuSettings::SystemMenuSettings(SystemMenuPreferences& preferences, QWidg
     , m_cpu(new QCheckBox(QStringLiteral("CPU")))
     , m_memory(new QCheckBox(QStringLiteral("Memory")))
     , m_styles(new QButtonGroup(this))
-    , m_size(new QSlider(Qt::Horizontal))
-    , m_sizeLabel(new QLabel)
 {
     setObjectName(QStringLiteral("systemMenuSettings"));
     auto* layout = new QVBoxLayout(this);
@@ -65,19 +60,9 @@ SystemMenuSettings::SystemMenuSettings(SystemMenuPreferences& preferences, QWidg
     connect(m_styles, &QButtonGroup::idClicked, this,
         [this](int id) { m_preferences.setStyle(static_cast<SystemMenuStyle>(id)); });
 
-    auto* sizeRow = new QWidget(style);
-    auto* sizeLayout = new QHBoxLayout(sizeRow);
-    sizeLayout->setContentsMargins(0, 0, 0, 0);
-    sizeLayout->addWidget(TextStyles::plainLabel(QStringLiteral("Text size"), sizeRow));
-    sizeLayout->addStretch(1);
-    m_size->setRange(int(SystemMenuPreferences::kMinimumFontSize), int(SystemMenuPreferences::kMaximumFontSize));
-    m_size->setSingleStep(1);
-    m_size->setPageStep(1);
-    m_size->setMaximumWidth(180);
-    sizeLayout->addWidget(m_size);
-    sizeLayout->addWidget(m_sizeLabel);
-    styleLayout->addWidget(sizeRow);
-    connect(m_size, &QSlider::valueChanged, this, [this](int points) { m_preferences.setFontSize(points); });
+    // The panel gives the item a square of its own size, whose figures take the size the square
+    // allows: a text size has nothing to change there, so none is offered.
+    styleLayout->addWidget(footnote(QString::fromUtf8(kPanelNote), style));
     styleLayout->addWidget(footnote(QString::fromUtf8(kFootnote), style));
     layout->addWidget(style);
     layout->addStretch(1);
@@ -90,7 +75,6 @@ void SystemMenuSettings::sync()
 {
     const QSignalBlocker cpuBlocker(m_cpu);
     const QSignalBlocker memoryBlocker(m_memory);
-    const QSignalBlocker sizeBlocker(m_size);
     m_cpu->setChecked(m_preferences.showsCPU());
     m_memory->setChecked(m_preferences.showsMemory());
     // The figure still shown cannot be switched off here.
@@ -98,10 +82,6 @@ void SystemMenuSettings::sync()
     m_memory->setEnabled(m_preferences.showsCPU());
     if (auto* button = m_styles->button(static_cast<int>(m_preferences.style())))
         button->setChecked(true);
-    const double size = SystemMenuPreferences::clampedFontSize(m_preferences.fontSize());
-    m_size->setValue(int(size));
-    m_sizeLabel->setText(
-        QString::fromStdString(fmt::format("{} pt", static_cast<long long>(m_preferences.fontSize()))));
 }
 
 } // namespace tallyvane

@@ -38,10 +38,10 @@ StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const
     const auto current = figures(context);
     auto imageKey = current.signature() + context.key();
     if (imageKey != m_imageKey) {
-        const bool stacked
-            = current.style == SystemMenuStyle::numbers && SystemMenuImage::width(current) > context.slot.width();
-        m_image = stacked ? SystemMenuImage::drawStacked(current, context.foreground, context.pixelRatio, context.slot)
-                          : SystemMenuImage::draw(current, context.foreground, context.pixelRatio);
+        // A panel's square slot shrinks the wide image past reading: a face made for the square.
+        const bool square = SystemMenuImage::width(current) > context.slot.width();
+        m_image = square ? SystemMenuImage::drawSquare(current, context.foreground, context.pixelRatio, context.slot)
+                         : SystemMenuImage::draw(current, context.foreground, context.pixelRatio);
         m_imageKey = std::move(imageKey);
     }
     return { m_image, QString::fromStdString(current.toolTip()) };

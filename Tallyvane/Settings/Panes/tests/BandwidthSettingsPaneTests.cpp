@@ -79,11 +79,12 @@ TEST_F(BandwidthPaneTest, BeforeAnythingIsStoredThePaneShowsTheFirstShownValues)
 {
     auto& menuBar = pane(true);
     EXPECT_EQ(menuBar.metric()->currentText(), "Download and Upload");
-    EXPECT_EQ(menuBar.layoutPicker()->current(), "stacked");
-    EXPECT_EQ(menuBar.fontSize()->value(), 12);
-    EXPECT_EQ(menuBar.fontSizeText()->text(), "12 pt");
-    EXPECT_FALSE(menuBar.showIcon()->isChecked());
     EXPECT_FALSE(menuBar.showArrows()->isChecked());
+    // The square face has no layout, font size or icon to choose: only the rates and their arrows
+    // are offered.
+    EXPECT_TRUE(menuBar.findChildren<QSlider*>().isEmpty());
+    EXPECT_TRUE(menuBar.findChildren<SegmentedPicker*>().isEmpty());
+    EXPECT_EQ(menuBar.findChildren<QCheckBox*>(), QList<QCheckBox*> { menuBar.showArrows() });
     auto& full = pane(false);
     EXPECT_EQ(full.unit()->current(), "bytes");
     EXPECT_EQ(full.scale()->currentText(), "Auto");
@@ -109,10 +110,6 @@ TEST_F(BandwidthPaneTest, EachControlWritesExactlyItsOwnField)
     };
     const std::vector<Case> cases {
         { "metric", [&] { pick(*menuBar.metric(), "Total"); }, [](auto& s) { s.menuMetric = MenuMetric::total; } },
-        { "layout", [&] { pick(*menuBar.layoutPicker(), "inline"); },
-            [](auto& s) { s.menuLayout = MenuLayout::inline_; } },
-        { "font size", [&] { menuBar.fontSize()->setValue(9); }, [](auto& s) { s.menuFontSize = 9; } },
-        { "icon", [&] { menuBar.showIcon()->click(); }, [](auto& s) { s.showIcon = true; } },
         { "arrows", [&] { menuBar.showArrows()->click(); }, [](auto& s) { s.showMenuArrows = true; } },
         { "unit", [&] { pick(*full.unit(), "bits"); }, [](auto& s) { s.units = UnitPreference::bits; } },
         { "scale", [&] { pick(*full.scale(), "Mega"); }, [](auto& s) { s.unitScale = UnitScale::mega; } },
@@ -178,29 +175,16 @@ TEST_F(BandwidthPaneTest, AStoredValueThatIsNoOptionStaysAndShowsNoSelection)
     EXPECT_EQ(bandwidth().settings().speedTestIntervalHours, 5);
 }
 
-TEST_F(BandwidthPaneTest, TheFontSliderStoresEveryStepAndAnnouncesEachOne)
-{
-    auto& menuBar = pane(true);
-    QSignalSpy announced(&events, &AppEvents::meterPresentationChanged);
-    for (int points = 4; points <= 16; ++points)
-        menuBar.fontSize()->setValue(points);
-    EXPECT_EQ(announced.count(), 13) << "the move from 12 down to 4, then each step up to 16";
-    EXPECT_EQ(bandwidth().settings().menuFontSize, 16);
-    EXPECT_EQ(menuBar.fontSizeText()->text(), "16 pt");
-    menuBar.fontSize()->setValue(4);
-    EXPECT_EQ(menuBar.fontSizeText()->text(), "4 pt");
-}
-
 TEST_F(BandwidthPaneTest, AChangeInOneVariantShowsInTheOther)
 {
     auto& menuBar = pane(true);
     auto& other = *new BandwidthSettingsPane({ .model = bandwidth(), .menuBarOnly = true }, &menuBar);
-    menuBar.showIcon()->click();
-    EXPECT_TRUE(other.showIcon()->isChecked());
+    menuBar.showArrows()->click();
+    EXPECT_TRUE(other.showArrows()->isChecked());
     auto& full = pane(false);
     full.hideSystemServices()->click();
     EXPECT_TRUE(bandwidth().settings().hideSystemServices);
-    EXPECT_TRUE(bandwidth().settings().showIcon) << "the full pane's write kept the menu-bar field";
+    EXPECT_TRUE(bandwidth().settings().showMenuArrows) << "the full pane's write kept the menu-bar field";
 }
 
 } // namespace

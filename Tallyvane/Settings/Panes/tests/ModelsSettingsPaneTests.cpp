@@ -141,8 +141,8 @@ TEST_F(ModelsPaneTest, ThePanelDisplayShowsTheDefaultsAndPreviewsEachChoice)
     EXPECT_EQ(menu(shown, "modelMenuMode").currentText(), "All");
     EXPECT_EQ(menu(shown, "modelMenuMetric").currentText(), "7-day used");
     EXPECT_EQ(segments(shown, "modelMenuLabels").current(), "icons");
-    EXPECT_EQ(segments(shown, "modelMenuIcon").current(), "hidden");
-    EXPECT_EQ(segments(shown, "modelMenuFont").current(), "small");
+    // The square face has no font size or icon beside the figures to choose: neither is offered.
+    EXPECT_EQ(shown.findChildren<SegmentedPicker*>().size(), 1);
 
     choose(menu(shown, "modelMenuMetric"), "fiveHourAvailable");
     EXPECT_EQ(defaults->text("modelMenuMetric"), "fiveHourAvailable");
@@ -151,8 +151,8 @@ TEST_F(ModelsPaneTest, ThePanelDisplayShowsTheDefaultsAndPreviewsEachChoice)
     choose(menu(shown, "modelMenuMode"), "warningsOnly");
     EXPECT_EQ(shown.preview()->text(), QString::fromStdString(usage().menuBarItems()));
     EXPECT_EQ(shown.preview()->text(), "OK");
-    segments(shown, "modelMenuFont").button("large")->click();
-    EXPECT_EQ(defaults->text("modelMenuFont"), "large");
+    segments(shown, "modelMenuLabels").button("letters")->click();
+    EXPECT_EQ(defaults->text("modelMenuLabels"), "letters");
 }
 
 TEST_F(ModelsPaneTest, TheHistoryTabDimsItsControlsWithTheGraphAndKeepsTheirValues)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
@@ -156,25 +157,104 @@ bool paintedRows(const QImage& image, int top, int bottom, std::optional<QRgb> c
     return false;
 }
 
-TEST(SystemMenuImage, NumbersStackInASquareSlot)
+// The height in pixels of the rows [top, bottom) that hold dark ink (the black figures, not their
+// light ring), or 0.
+int inkHeight(const QImage& image, int top, int bottom)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const auto pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 160 && pixel.value() < 80) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A tray's icon place may be taller than wide (trayer gives 22 x 46 in a 48-px panel): the swap
+// line stays inside the width, not cut at the right edge.
+TEST(SystemMenuImage, ANarrowSlotKeepsTheSwapInside)
+{
+    for (const QSizeF slot : { QSizeF(22, 46), QSizeF(22, 30), QSizeF(22, 20) }) {
+        const auto image = SystemMenuImage::drawSquare(figures(SystemMenuStyle::numbers), Qt::black, 1, slot);
+        const int right = image.width() - 1;
+        int inkAtEdge = 0;
+        for (int y = image.height() / 2; y < image.height(); ++y)
+            inkAtEdge += image.pixelColor(right, y).alpha() > 160 && image.pixelColor(right, y).value() < 80;
+        EXPECT_EQ(inkAtEdge, 0) << slot.width() << " x " << slot.height();
+        EXPECT_GT(inkHeight(image, image.height() / 2, image.height()), 3) << "the swap is drawn";
+    }
+}
+
+// Each style's square face fills the slot and no more, and its figures stay as tall as the slot
+// lets them be: a shrunken wide image would leave the percent about four pixels high at 22 px.
+TEST(SystemMenuImage, EachStyleHasAFaceForASquareSlot)
 {
     const auto green = systemColor(SystemColor::green).rgb();
-    for (const qreal ratio : { 1.0, 2.0 }) {
-        auto numbers = figures(SystemMenuStyle::numbers);
-        const auto image = SystemMenuImage::drawStacked(numbers, Qt::black, ratio, QSizeF(22, 22));
-        ASSERT_EQ(image.deviceIndependentSize(), QSizeF(22, 22)) << "the slot itself, never wider";
-        const int half = image.height() / 2;
-        EXPECT_TRUE(paintedRows(image, 0, half)) << "the CPU line above";
-        EXPECT_FALSE(paintedRows(image, 0, half, green)) << ratio;
-        EXPECT_TRUE(paintedRows(image, half, image.height(), green)) << "the pressure dot below";
+    const auto red = systemColor(SystemColor::red).rgb();
+    for (const double side : { 22.0, 24.0, 32.0, 48.0 })
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            SCOPED_TRACE(fmt::format("{} pt at {}", side, ratio));
+            const QSizeF slot(side, side);
+            const int pixels = int(side * ratio);
+            const int half = pixels / 2;
+            // Text lines: each half holds a figure at least a quarter of the slot high (the ink of
+            // the digits of one of two lines); the numbers style's swap beside its dot a sixth.
+            for (const auto style : { SystemMenuStyle::compact, SystemMenuStyle::numbers }) {
+                SCOPED_TRACE(std::string(SystemMenuStyles::rawValue(style)));
+                const double lower = style == SystemMenuStyle::compact ? 0.25 : 1.0 / 6;
+                auto stacked = figures(style);
+                const auto image = SystemMenuImage::drawSquare(stacked, Qt::black, ratio, slot);
+                ASSERT_EQ(image.deviceIndependentSize(), slot) << "the slot itself, never wider";
+                EXPECT_GE(inkHeight(image, 0, half), int(pixels * 0.25)) << "the CPU line above";
+                EXPECT_GE(inkHeight(image, half, pixels), int(pixels * lower)) << "the memory line below";
+                EXPECT_FALSE(paintedRows(image, 0, half, green));
+                if (style == SystemMenuStyle::numbers) {
+                    EXPECT_TRUE(paintedRows(image, half, pixels, green)) << "the pressure dot below";
+                }
+                stacked.showsCPU = false;
+                const auto memoryOnly = SystemMenuImage::drawSquare(stacked, Qt::black, ratio, slot);
+                EXPECT_GT(inkHeight(memoryOnly, 0, half), 0) << "one line, in the middle of the slot";
+                EXPECT_GT(inkHeight(memoryOnly, half, pixels), 0);
+                stacked.showsMemory = false;
+                EXPECT_FALSE(paintedRows(SystemMenuImage::drawSquare(stacked, Qt::black, ratio, slot), 0, pixels));
+            }
 
-        numbers.showsCPU = false;
-        const auto memoryOnly = SystemMenuImage::drawStacked(numbers, Qt::black, ratio, QSizeF(22, 22));
-        EXPECT_TRUE(paintedRows(memoryOnly, 0, half, green)) << "one line takes the whole height";
-        numbers.showsMemory = false;
-        EXPECT_FALSE(
-            paintedRows(SystemMenuImage::drawStacked(numbers, Qt::black, ratio, QSizeF(22, 22)), 0, image.height()));
-    }
+            // The graph: full readings reach the top margin, idle ones stay at the bottom; the
+            // pressure bar stands at the right in its level's colour.
+            auto graph = figures(SystemMenuStyle::graph);
+            graph.cpuHistory.assign(16, 100);
+            const auto busy = SystemMenuImage::drawSquare(graph, Qt::black, ratio, slot);
+            ASSERT_EQ(busy.deviceIndependentSize(), slot);
+            const int top = int(std::ceil(pixels * 0.15));
+            const auto blackIn = [&](const QImage& image, int y) {
+                for (int x = 0; x < pixels / 2; ++x)
+                    if (image.pixelColor(x, y).alpha() > 160 && image.pixelColor(x, y).value() < 80)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(blackIn(busy, top));
+            EXPECT_EQ(busy.pixelColor(pixels - 2, half).rgb(), green);
+            graph.cpuHistory.assign(16, 0);
+            graph.pressure = SystemMonitor::PressureLevel::critical;
+            const auto idle = SystemMenuImage::drawSquare(graph, Qt::black, ratio, slot);
+            EXPECT_FALSE(blackIn(idle, top));
+            EXPECT_FALSE(blackIn(idle, half));
+            EXPECT_TRUE(blackIn(idle, pixels - int(std::round(side * 0.1) * ratio) - 1)) << "idle bars keep a stub";
+            EXPECT_EQ(idle.pixelColor(pixels - 2, half).rgb(), red);
+            // The bars follow the latest readings: the newest, busy, is the rightmost bar.
+            graph.cpuHistory.back() = 100;
+            const auto latest = SystemMenuImage::drawSquare(graph, Qt::black, ratio, slot);
+            int leftmostTall = pixels;
+            for (int x = pixels - 1; x >= 0; --x)
+                if (latest.pixelColor(x, top).alpha() > 160 && latest.pixelColor(x, top).value() < 80)
+                    leftmostTall = x;
+            EXPECT_LT(leftmostTall, pixels) << "the busy bar is drawn";
+            EXPECT_GT(leftmostTall, half) << "only the rightmost bar is tall";
+        }
 }
 
 TEST(SystemMenuImage, CompactMemoryTurnsToThePressureColourOnlyUnderPressure)
@@ -318,21 +398,24 @@ TEST_F(SystemItemTest, ATooltipOnlyChangeKeepsTheImage)
     }
 }
 
-TEST_F(SystemItemTest, NumbersStyleFitsTheSlotThePanelGives)
+TEST_F(SystemItemTest, EachStyleFitsTheSlotThePanelGives)
 {
-    preferences->setStyle(SystemMenuStyle::numbers);
     monitor->start(false);
     settle();
     run(10.5);
-    auto panel = context();
-    panel.slot = QSizeF(400, 22);
-    const double wide = item->render(panel).image.deviceIndependentSize().width();
-    EXPECT_GT(wide, 22) << "a panel with room takes the whole line";
-    EXPECT_EQ(wide, SystemMenuImage::width(item->figures(panel)));
-    panel.slot = QSizeF(24, 24);
-    EXPECT_EQ(item->render(panel).image.deviceIndependentSize(), QSizeF(24, 24)) << "a tray's square: stacked";
-    preferences->setStyle(SystemMenuStyle::graph);
-    EXPECT_EQ(item->render(panel).image.deviceIndependentSize().width(), 50) << "the other styles keep their width";
+    for (const auto style : SystemMenuStyles::all) {
+        SCOPED_TRACE(std::string(SystemMenuStyles::rawValue(style)));
+        preferences->setStyle(style);
+        auto panel = context();
+        panel.slot = QSizeF(400, 22);
+        const auto wide = item->render(panel).image;
+        EXPECT_GT(wide.deviceIndependentSize().width(), 22) << "a panel with room takes the whole line";
+        EXPECT_EQ(wide.deviceIndependentSize().width(), SystemMenuImage::width(item->figures(panel)));
+        panel.slot = QSizeF(24, 24);
+        const auto square = item->render(panel).image;
+        EXPECT_EQ(square.deviceIndependentSize(), QSizeF(24, 24)) << "a tray's square: a face made for it";
+        EXPECT_EQ(square, SystemMenuImage::drawSquare(item->figures(panel), Qt::black, 1, panel.slot));
+    }
 }
 
 // ---- The dropdown -----------------------------------------------------------------------------
@@ -471,12 +554,10 @@ TEST_F(SystemItemTest, MenuSettingsKeepOneFigureAndWriteThePreferences)
     EXPECT_FALSE(pane.memorySwitch()->isEnabled());
     EXPECT_TRUE(pane.memorySwitch()->isChecked());
 
-    EXPECT_EQ(pane.textSize()->minimum(), 10);
-    EXPECT_EQ(pane.textSize()->maximum(), 14);
-    EXPECT_EQ(pane.textSizeLabel()->text(), "12 pt");
-    pane.textSize()->setValue(13);
-    EXPECT_EQ(preferences->fontSize(), 13);
-    EXPECT_EQ(pane.textSizeLabel()->text(), "13 pt");
+    // The square face sizes its figures to the slot: no text size is offered, the note says why.
+    EXPECT_TRUE(pane.findChildren<QSlider*>().isEmpty());
+    EXPECT_TRUE(std::ranges::any_of(pane.findChildren<QLabel*>(),
+        [](const QLabel* label) { return label->text() == QString::fromUtf8(SystemMenuSettings::kPanelNote); }));
 
     std::vector<std::string> titles;
     for (auto* button : pane.styles()->buttons())
