@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include <time.h>
+
 // The widgets and fonts under measurement need an application object; it runs offscreen unless a
 // platform is set.
 inline int runQtBenchmarks(int argc, char** argv)
@@ -16,4 +18,13 @@ inline int runQtBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The calling thread's own CPU time in seconds: what the main thread spent, without the time it
+// waited for a core or other threads worked.
+inline double threadCPUSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }

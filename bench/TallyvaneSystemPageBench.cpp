@@ -27,6 +27,7 @@
 #include "Tallyvane/System/Page/SystemHistoryContent.h"
 #include "Tallyvane/System/Page/SystemPageFrame.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
+#include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
 #include "bench/ChartPaintLoop.h"
 #include "bench/QtBenchmarkMain.h"
@@ -105,9 +106,16 @@ ProcessUsageSnapshot reading(Date time, double phase)
     return snapshot;
 }
 
+// Removed last, after the workers that may still write the monitors' archives into it.
+struct BenchFolder {
+    std::filesystem::path path = makeTemporaryFolder("tallyvane-system-page-bench-");
+    ~BenchFolder() { std::filesystem::remove_all(path); }
+};
+
 // The page over a monitor that loads the two archives from its cache folder.
 struct WeekPage {
-    std::filesystem::path folder = makeTemporaryFolder("tallyvane-system-page-bench-");
+    BenchFolder cache;
+    const std::filesystem::path& folder = cache.path;
     DefaultsStore defaults { folder / "defaults.json" };
     ManualLoopClock loopClock { kNow };
     ManualClock pageClock { kNow };
@@ -139,24 +147,44 @@ struct WeekPage {
     {
         page.reset();
         monitor.reset();
-        std::filesystem::remove_all(folder);
     }
 };
 
 // The page's 30-second step (the clock moves on, the sections of unchanged readings are kept
-// until the week's start passes a bucket), what each monitor's publication rebuilds, and both at
-// once, which rebuilds every section. Second argument: 0 the redraw alone; 1 with the layout pass
-// the event loop runs next (and the deletion of the replaced widgets); 2 with that and a paint of
-// the visible 1200×800 into an image.
+// until the week's start passes a bucket), what each monitor's publication updates, and both at
+// once. A process publication is a new reading of 200 applications ten seconds after the last,
+// taken in by the monitor (its archive's open bucket, a save of the archive every ten minutes) as
+// the sampling loop does; one in sixty opens a new bucket, and with it the week's sections are
+// built anew. kBucketRoll times that case alone: the week moves by a bucket. Second argument: 0
+// the redraw alone; 1 with the layout pass the event loop runs next (and the deletion of the
+// replaced widgets); 2 with that and the paint of what changed on the visible 1200×800, as the
+// window's next frame paints it; 3 with the whole visible 1200×800 painted into an image instead,
+// as when the window is exposed. The figure is the main thread's own CPU time (the monitor's
+// archive writer and Qt's paint helpers run on threads of their own).
+constexpr long kBucketRoll = 8;
+
 void BM_PageRedrawWeek200Apps(benchmark::State& state)
 {
     WeekPage week;
     const auto parts = unsigned(state.range(0));
     const auto stage = state.range(1);
     QImage target(week.page->size(), QImage::Format_ARGB32_Premultiplied);
+    int rolls = 0;
+    int readings = 0;
     for (auto _ : state) {
+        const double start = threadCPUSeconds();
+        if (parts & SystemWorkspace::kProcessParts) {
+            week.loopClock.advance(Seconds(10));
+            const Date at = week.loopClock.now();
+            week.monitor->processes().takeReading(reading(at, ++readings * 0.1), at);
+        }
         if (parts == 0) {
             week.pageClock.advance(Seconds(30));
+            week.page->tick();
+        } else if (parts == kBucketRoll) {
+            // The week's start passes a bucket, back and forth so the week keeps its size; the
+            // step also redraws the history against the new time, which a reading does not.
+            week.pageClock.advance(Seconds(++rolls % 2 ? 600 : -600));
             week.page->tick();
         } else {
             week.page->refresh(parts);
@@ -165,18 +193,26 @@ void BM_PageRedrawWeek200Apps(benchmark::State& state)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        if (stage >= 2) {
+        if (stage == 2) {
+            // The rest of the turn of the event loop, and what the publish made dirty painted
+            // into the window's backing store.
+            QCoreApplication::sendPostedEvents();
+            QEvent update(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(week.page->window(), &update);
+        } else if (stage == 3) {
             week.page->render(&target);
             benchmark::DoNotOptimize(target.constBits());
         }
+        state.SetIterationTime(threadCPUSeconds() - start);
     }
     state.counters["summaries"] = week.page->summariesComputed();
     state.counters["bands"] = double(week.page->cpuChart()->bands().size());
 }
 BENCHMARK(BM_PageRedrawWeek200Apps)
     ->ArgsProduct({ { 0, SystemWorkspace::kProcessParts, SystemWorkspace::kGaugeParts,
-                        SystemWorkspace::kGaugeParts | SystemWorkspace::kProcessParts },
-        { 0, 1, 2 } })
+                        SystemWorkspace::kGaugeParts | SystemWorkspace::kProcessParts, kBucketRoll },
+        { 0, 1, 2, 3 } })
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The redraw's computations alone, without the widgets.

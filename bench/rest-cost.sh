@@ -29,52 +29,14 @@ here=$(cd "$(dirname "$0")/../Tallyvane/tests" && pwd)
 repository=$(cd "$here/../.." && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
+source "$(dirname "$0")/every-meter-desktop.sh"
 private_work rest
-init=
-end_namespace() {
-  # The namespace's first process ignores SIGTERM, and unshare waits for it: end it, and with it
-  # every process of the namespace, with SIGKILL.
-  [[ -n $init ]] && kill -KILL "$init" 2>/dev/null
-  private_cleanup
-}
-trap end_namespace EXIT
 
-mkdir -m 0700 "$work/runtime" "$work/home"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-unset SESSION_MANAGER
-private_buses
-private_display
-/usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" 2>/dev/null &
-pids+=($!)
-/usr/bin/python3 -m dbusmock --session --template notification_daemon -l "$work/notify.log" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 gdbus introspect --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
-  >/dev/null
-
-every_meter_state "$repository"
-/usr/bin/python3 - "$XDG_CONFIG_HOME/Tallyvane/defaults.json" <<'PY'
-import json, sys
-defaults = json.load(open(sys.argv[1]))
-defaults["system.menu.visible"] = {"bool": True}
-defaults["system.enabled"] = {"bool": True}
-json.dump(defaults, open(sys.argv[1], "w"))
-PY
+every_meter_desktop "$repository"
 
 $wakes && export TALLYVANE_WAKE_LOG=$work/wakes.log
-# A pid namespace with 400 processes (the program, its shell and idle sleepers), so the process
-# table it reads is the same on every machine, whatever else runs there.
-unshare -n -p -f --kill-child --mount-proc -- \
-  bash -c 'for i in $(seq 398); do sleep infinity & done; "$0" & wait' "$program" >"$work/app.log" 2>&1 &
-outer=$!
-pids+=($outer)
-app=
-for _ in $(seq 120); do
-  init=$(pgrep -P "$outer" -x bash || true)
-  [[ -n $init ]] && app=$(pgrep -x tallyvane -P "$init" || true)
-  [[ -n $app ]] && break
-  sleep 0.5
-done
-[[ -n $app ]] || { cat "$work/app.log" >&2; echo "the program did not start" >&2; exit 1; }
+# 400 processes in the namespace.
+every_meter_start "$program" 400
 
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 wait_for 60 main_window || { echo "the main window did not appear" >&2; exit 1; }

@@ -90,6 +90,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
           .quit = m_services.quit,
           .dropdownPlaced = geometryRecorder(m_services.capturePreviews) })
     , m_capture(m_services.capturePreviews, m_services.model.clock().now())
+    , m_thermal(m_services.model.clock())
     , m_briefing([this] { return briefingSources(); }, m_services.model.clock())
 {
     // The system item takes the first place: drawn first in every update and removed first.
@@ -120,6 +121,7 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     connect(&m_bandwidth, &BandwidthModel::changed, &m_briefing, invalidateBriefing);
     connect(&m_usage, &UsageStore::changed, &m_briefing, invalidateBriefing);
     connect(&m_modelsUsage.localUsage(), &LocalUsageStore::changed, &m_briefing, invalidateBriefing);
+    connect(&m_thermal, &ThermalWatch::changed, &m_briefing, invalidateBriefing);
     if (m_services.system)
         connect(m_services.system, &SystemMonitor::changed, &m_briefing, invalidateBriefing);
 }
@@ -151,7 +153,8 @@ BriefingSources MeterPresentation::briefingSources()
         sources.system = { &system->latest(), &system->archive(), &system->recentCPU(), &system->processes().latest(),
             &system->internetChecks(), system->enabled(), system->pressureLevel() };
     }
-    sources.thermal = readThermalState();
+    // The last read: sysfs is read on a worker, and a new state makes the briefing stale.
+    sources.thermal = m_thermal.state();
     return sources;
 }
 

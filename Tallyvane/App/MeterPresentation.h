@@ -10,6 +10,7 @@
 
 #include "MeterCore/AppSettings.h"
 #include "Tallyvane/App/PreviewCapture.h"
+#include "Tallyvane/App/ThermalWatch.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
@@ -108,6 +109,7 @@ private:
     // The briefing is rebuilt at every change of a store; the models' part at most once a minute
     // while nothing it reads changed.
     ModelInsightsCache m_insights;
+    ThermalWatch m_thermal;
     BriefingKeeper m_briefing;
 };
 

@@ -35,10 +35,9 @@ public:
         m_fullSize = base.pointSizeF();
     }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override
+    // The largest size from the full one down to 85 % that keeps the text within two lines.
+    void fit()
     {
-        QLabel::resizeEvent(event);
         QFont fitted = font();
         for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
             fitted.setPointSizeF(m_fullSize * scale);
@@ -50,6 +49,13 @@ protected:
         if (fitted.pointSizeF() != font().pointSizeF())
             setFont(fitted);
         setMaximumHeight(QFontMetrics(fitted).lineSpacing() * 2 + 2);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
     }
 
 private:
@@ -75,6 +81,7 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     : RoundedPanel(insightCardStyle(), parent)
     , m_question(TextStyles::plainLabel(QString::fromStdString(answer.question).toUpper(), this))
     , m_detail(TextStyles::plainLabel(QString::fromStdString(answer.detail), this))
+    , m_answer(answer)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -96,6 +103,27 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     setAccessibleName(
         QStringList { m_question->text(), m_headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void InsightCard::setAnswer(const InsightAnswer& answer)
+{
+    if (answer == m_answer)
+        return;
+    const auto text = [](QLabel& label, const QString& value) {
+        if (label.text() != value)
+            label.setText(value);
+    };
+    text(*m_question, QString::fromStdString(answer.question).toUpper());
+    text(*m_detail, QString::fromStdString(answer.detail));
+    if (answer.headline != m_answer.headline) {
+        m_headline->setText(QString::fromStdString(answer.headline));
+        static_cast<FittingHeadline*>(m_headline)->fit();
+    }
+    if (answer.tone != m_answer.tone)
+        TextStyles::applyColor(*m_headline, insightHeadlineColor(answer.tone));
+    setAccessibleName(
+        QStringList { m_question->text(), m_headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
+    m_answer = answer;
 }
 
 InsightInfoButton::InsightInfoButton(const QString& text, QWidget* parent)

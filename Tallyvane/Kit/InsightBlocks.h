@@ -25,11 +25,14 @@ public:
     QLabel* questionLabel() const { return m_question; }
     QLabel* headlineLabel() const { return m_headline; }
     QLabel* detailLabel() const { return m_detail; }
+    // Shows another answer in the same labels.
+    void setAnswer(const InsightAnswer& answer);
 
 private:
     QLabel* m_question;
     QLabel* m_headline;
     QLabel* m_detail;
+    InsightAnswer m_answer;
 };
 
 // An info button whose popover, below it, shows the explanation; its tooltip is the same text.

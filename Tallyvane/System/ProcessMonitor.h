@@ -66,6 +66,8 @@ public:
     // Ends the loop and saves the archive.
     void stop();
     void clearHistory();
+    // Takes in a reading as the sampling loop does when one ends at `now` (tests and benchmarks).
+    void takeReading(const ProcessUsageSnapshot& snapshot, Date now) { publish(snapshot, now); }
     void saveArchive();
     void flushWrites();
 

@@ -77,6 +77,32 @@ TEST(InsightBlocks, LongHeadlineShrinksAtMostToEightyFivePercent)
     EXPECT_LE(card.headlineLabel()->maximumHeight(), QFontMetrics(card.headlineLabel()->font()).lineSpacing() * 2 + 2);
 }
 
+// A new answer in the same card: its texts, its tone and the headline's fitting follow, in the
+// same labels.
+TEST(InsightBlocks, ANewAnswerIsShownInTheSameLabels)
+{
+    InsightCard card({ "Most memory", "Firefox", "2.1 GB", InsightAnswer::Tone::good });
+    card.resize(200, 300);
+    card.show();
+    QCoreApplication::processEvents();
+    const auto* headline = card.headlineLabel();
+    const double full = headline->font().pointSizeF();
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "word ";
+    card.setAnswer({ "Busiest", words, "94% of a core", InsightAnswer::Tone::warning });
+    EXPECT_EQ(card.headlineLabel(), headline);
+    EXPECT_EQ(card.questionLabel()->text(), "BUSIEST");
+    EXPECT_EQ(headline->text(), QString::fromStdString(words));
+    EXPECT_EQ(card.detailLabel()->text(), "94% of a core");
+    EXPECT_EQ(headline->palette().color(QPalette::WindowText), systemColor(SystemColor::orange));
+    EXPECT_LT(headline->font().pointSizeF(), full);
+    EXPECT_EQ(card.accessibleName(), QString::fromStdString("BUSIEST, " + words + ", 94% of a core"));
+    card.setAnswer({ "Busiest", "Firefox", "", InsightAnswer::Tone::neutral });
+    EXPECT_EQ(headline->palette().color(QPalette::WindowText), TextStyles::color(Tone::primary));
+    EXPECT_EQ(headline->font().pointSizeF(), full);
+}
+
 TEST(InsightBlocks, SectionHeaderAndInfoPopover)
 {
     InsightSection plain("Allowance", std::nullopt, std::nullopt, new QLabel("content"));

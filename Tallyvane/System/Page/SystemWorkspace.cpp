@@ -36,8 +36,9 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// A grid of label and value rows: labels secondary, values semibold in the first row.
-QWidget* rowsGrid(const BatteryStorage::Rows& rows, bool firstBold)
+// A grid of label and value rows: labels secondary, values semibold in the first row. The value
+// labels are appended to `values`.
+QWidget* rowsGrid(const BatteryStorage::Rows& rows, bool firstBold, std::vector<QLabel*>& values)
 {
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
@@ -47,13 +48,20 @@ QWidget* rowsGrid(const BatteryStorage::Rows& rows, bool firstBold)
     int r = 0;
     for (const auto& [name, value] : rows) {
         grid->addWidget(label(name, content, TextStyle::body, Tone::secondary), r, 0);
-        grid->addWidget(label(value, content, TextStyle::body, Tone::primary,
-                            r == 0 && firstBold ? QFont::DemiBold : QFont::Normal),
-            r, 1);
+        values.push_back(label(
+            value, content, TextStyle::body, Tone::primary, r == 0 && firstBold ? QFont::DemiBold : QFont::Normal));
+        grid->addWidget(values.back(), r, 1);
         ++r;
     }
     grid->setColumnStretch(2, 1);
     return content;
+}
+
+void setTextIfChanged(QLabel& label, const QString& text)
+{
+    // An equal text set again still asks the layouts above for a new size.
+    if (label.text() != text)
+        label.setText(text);
 }
 
 } // namespace
@@ -136,7 +144,7 @@ void SystemWorkspace::toggleExpanded(const std::string& name)
 void SystemWorkspace::tick()
 {
     m_now = m_services.clock.now();
-    redraw();
+    refresh(kTimeParts);
 }
 
 void SystemWorkspace::scheduleRedraw()
@@ -214,26 +222,30 @@ void SystemWorkspace::absorb(unsigned parts)
 SystemWorkspace::SectionKey SystemWorkspace::memoryKey(double physical) const
 {
     const auto period = memoryPeriod();
-    SectionKey key;
-    key.processRevision = m_processRevision;
-    key.period = period;
+    SectionKey key = periodKey(period);
     key.physical = physical;
     if (period == SystemPeriod::now)
         key.gaugeRevision = m_gaugeRevision; // the placement bar reads the gauges
-    else
-        key.bucketsInPeriod = SystemPageFrame::bucketsFrom(
-            m_services.monitor.processes().archive(), SystemPeriods::start(period, m_now, m_calendar));
     key.expanded = m_expanded;
     return key;
 }
 
 SystemWorkspace::SectionKey SystemWorkspace::cpuKey() const
 {
+    return periodKey(cpuPeriod());
+}
+
+SystemWorkspace::SectionKey SystemWorkspace::periodKey(SystemPeriod period) const
+{
     SectionKey key;
-    key.processRevision = m_processRevision;
-    key.period = cpuPeriod();
-    key.bucketsInPeriod = SystemPageFrame::bucketsFrom(
-        m_services.monitor.processes().archive(), SystemPeriods::start(key.period, m_now, m_calendar));
+    key.period = period;
+    if (period == SystemPeriod::now) {
+        key.processRevision = m_processRevision;
+        return key;
+    }
+    const auto& archive = m_services.monitor.processes().archive();
+    key.bucketsInPeriod = SystemPageFrame::bucketsFrom(archive, SystemPeriods::start(period, m_now, m_calendar));
+    key.newestBucket = archive.buckets.empty() ? 0 : unixSeconds(archive.buckets.back().start);
     return key;
 }
 
@@ -288,7 +300,8 @@ void SystemWorkspace::redraw()
 
 void SystemWorkspace::refresh(unsigned parts)
 {
-    absorb(parts | m_dirty);
+    parts |= m_dirty;
+    absorb(parts);
     // The paused line comes and goes with the whole page.
     if (!m_parts.summary || m_services.monitor.enabled() != m_builtEnabled) {
         redraw();
@@ -301,8 +314,16 @@ void SystemWorkspace::refresh(unsigned parts)
     const int width = this->width();
     // Both monitors feed the summary line and the cards; the whole-machine gauges the memory
     // placement bar, the history, battery and storage; the readings the memory and CPU sections.
-    replace(m_parts.summary, summaryLine(frame));
-    replace(m_parts.cards, cards(frame, width));
+    // What keeps its structure is updated in place.
+    setTextIfChanged(*static_cast<QLabel*>(m_parts.summary),
+        QString::fromStdString(
+            SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle)));
+    if (auto answers = MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors);
+        answers.size() != m_cards.size())
+        replace(m_parts.cards, cards(frame, width));
+    else
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            m_cards[i]->setAnswer(answers[i]);
     if (auto key = memoryKey(frame.physical); key != m_memoryKey) {
         replace(m_parts.memory, memorySection(frame, summaries));
         m_memoryKey = std::move(key);
@@ -311,10 +332,20 @@ void SystemWorkspace::refresh(unsigned parts)
         replace(m_parts.cpu, cpuSection(frame, summaries));
         m_cpuKey = std::move(key);
     }
-    if (parts & kGaugeParts) {
-        replace(m_parts.history, historySection(frame));
-        replace(m_parts.battery, batterySection(frame));
-        replace(m_parts.storage, storageSection(frame));
+    if (parts & (kGaugeParts | kTimeParts)) {
+        if (!updateHistory())
+            replace(m_parts.history, historySection(frame));
+        const auto& buckets = m_services.monitor.archive().buckets;
+        const bool noBattery = BatteryStorage::hasNoBattery(frame.latest);
+        if (noBattery != !m_batteryRows
+            || (!noBattery
+                && !updateRows(
+                    BatteryStorage::batteryRows(frame.latest, m_services.monitor.batteryState(), buckets, m_now),
+                    m_batteryRows, m_batteryValues)))
+            replace(m_parts.battery, batterySection(frame));
+        if (!updateRows(
+                BatteryStorage::storageRows(frame.latest, buckets, m_now, m_calendar), m_storageRows, m_storageValues))
+            replace(m_parts.storage, storageSection(frame));
     }
     m_summariesComputed = summaries.computed();
     offerActions();
@@ -350,15 +381,17 @@ std::vector<InsightAnswer> SystemWorkspace::insights() const
         monitor.processes().latest(), m_processors);
 }
 
-QWidget* SystemWorkspace::cards(const Frame& frame, int width) const
+QWidget* SystemWorkspace::cards(const Frame& frame, int width)
 {
     const bool wide = width >= kWideWidth;
+    m_cards.clear();
     auto* box = new QWidget;
     QBoxLayout* row = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(wide ? 12 : 10);
     for (const auto& answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
         auto* card = new InsightCard(answer, box);
+        m_cards.push_back(card);
         card->setObjectName(QStringLiteral("insight"));
         // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
         card->headlineLabel()->setWordWrap(false);
@@ -369,17 +402,81 @@ QWidget* SystemWorkspace::cards(const Frame& frame, int width) const
     return box;
 }
 
+namespace {
+
+// What decides the history's widgets: each chart's title, height and legend.
+std::vector<std::string> historyShape(const std::vector<SystemHistoryContent::Block>& blocks)
+{
+    std::vector<std::string> shape;
+    for (const auto& block : blocks) {
+        std::string key = block.title + '\n' + std::to_string(block.height);
+        if (block.legend.size() >= 2)
+            for (const auto& series : block.content.series)
+                key += '\n' + series.name + '\t' + series.colorKey;
+        shape.push_back(std::move(key));
+    }
+    return shape;
+}
+
+} // namespace
+
+void SystemWorkspace::setHistoryReadout(ChartContent& content)
+{
+    content.readout = [shown = m_historyShown, calendar = m_calendar, cycle = m_hourCycle](
+                          double x) -> std::optional<ChartReadout> {
+        const auto* bucket = SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(x));
+        if (!bucket)
+            return std::nullopt;
+        const auto local = calendar.local(bucket->start);
+        return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {} };
+    };
+}
+
+SystemWorkspace::HistoryStamp SystemWorkspace::historyStamp() const
+{
+    const auto& archive = m_services.monitor.archive();
+    return { archive.buckets.size(), archive.buckets.empty() ? 0 : unixSeconds(archive.buckets.front().start),
+        archive.lastRecorded ? unixSeconds(*archive.lastRecorded) : 0, unixSeconds(m_now) };
+}
+
+bool SystemWorkspace::updateHistory()
+{
+    if (!m_historyShown)
+        return false;
+    // The monitor also announces each per-application reading: the same gauges at the same time
+    // draw the same charts.
+    if (auto stamp = historyStamp(); stamp != m_historyStamp)
+        m_historyStamp = stamp;
+    else
+        return true;
+    auto recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
+    auto blocks = SystemHistoryContent::blocks(recent, m_now);
+    if (blocks.size() != m_historyCharts.size() || historyShape(blocks) != m_historyShape)
+        return false;
+    m_historyShown->recent = std::move(recent);
+    m_historyShown->bases.clear();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        setHistoryReadout(blocks[i].content);
+        m_historyShown->bases.push_back(blocks[i].content);
+        m_historyCharts[i]->setContent(std::move(blocks[i].content));
+    }
+    return true;
+}
+
 QWidget* SystemWorkspace::historySection(const Frame&)
 {
-    const auto recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
-    auto blocks = SystemHistoryContent::blocks(recent, m_now);
+    // A new record for the new charts: the replaced charts' connections keep the former one.
+    m_historyShown = std::make_shared<HistoryShown>();
+    m_historyStamp = historyStamp();
+    m_historyShown->recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
+    auto blocks = SystemHistoryContent::blocks(m_historyShown->recent, m_now);
+    m_historyShape = historyShape(blocks);
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
     auto* readout = label(" ", content, TextStyle::caption);
     m_historyCharts.clear();
-    std::vector<ChartContent> bases;
     for (auto& block : blocks) {
         auto* box = new QVBoxLayout;
         box->setSpacing(2);
@@ -398,15 +495,8 @@ QWidget* SystemWorkspace::historySection(const Frame&)
         chart->setCalendar(m_calendar);
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(block.height);
-        block.content.readout
-            = [recent, calendar = m_calendar, cycle = m_hourCycle](double x) -> std::optional<ChartReadout> {
-            const auto* bucket = SystemHistoryContent::nearest(recent, dateFromUnixSeconds(x));
-            if (!bucket)
-                return std::nullopt;
-            const auto local = calendar.local(bucket->start);
-            return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {} };
-        };
-        bases.push_back(block.content);
+        setHistoryReadout(block.content);
+        m_historyShown->bases.push_back(block.content);
         chart->setContent(std::move(block.content));
         box->addWidget(chart);
         stack->addLayout(box);
@@ -418,17 +508,17 @@ QWidget* SystemWorkspace::historySection(const Frame&)
     for (std::size_t i = 0; i < m_historyCharts.size(); ++i) {
         auto* chart = m_historyCharts[i];
         connect(chart, &ChartView::readoutChanged, readout,
-            [this, i, chart, readout, bases, recent, charts = m_historyCharts] {
+            [this, i, chart, readout, shown = m_historyShown, charts = m_historyCharts] {
                 const auto current = chart->currentReadout();
                 const auto* bucket
-                    = current ? SystemHistoryContent::nearest(recent, dateFromUnixSeconds(current->x)) : nullptr;
+                    = current ? SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(current->x)) : nullptr;
                 readout->setText(bucket
                         ? QString::fromStdString(SystemHistoryContent::readout(*bucket, m_calendar, m_hourCycle))
                         : QStringLiteral(" "));
                 for (std::size_t other = 0; other < charts.size(); ++other) {
                     if (other == i)
                         continue;
-                    auto marked = bases[other];
+                    auto marked = shown->bases[other];
                     if (current) {
                         ChartSeries rule;
                         rule.name = "Selected";
@@ -453,10 +543,14 @@ QWidget* SystemWorkspace::historySection(const Frame&)
 QWidget* SystemWorkspace::batterySection(const Frame& frame)
 {
     const auto& monitor = m_services.monitor;
-    QWidget* content = BatteryStorage::hasNoBattery(frame.latest)
+    m_batteryValues.clear();
+    m_batteryRows.reset();
+    if (!BatteryStorage::hasNoBattery(frame.latest))
+        m_batteryRows
+            = BatteryStorage::batteryRows(frame.latest, monitor.batteryState(), monitor.archive().buckets, m_now);
+    QWidget* content = !m_batteryRows
         ? static_cast<QWidget*>(label(BatteryStorage::kNoBattery, nullptr, TextStyle::body, Tone::secondary))
-        : rowsGrid(
-            BatteryStorage::batteryRows(frame.latest, monitor.batteryState(), monitor.archive().buckets, m_now), true);
+        : rowsGrid(*m_batteryRows, true, m_batteryValues);
     auto* section = new InsightSection(text("Battery"), std::nullopt,
         text("Charge and power source every minute. Drain is the average charge used per hour while on battery, from "
              "the app\u2019s records. Battery health and cycle count aren\u2019t collected yet."),
@@ -467,13 +561,33 @@ QWidget* SystemWorkspace::batterySection(const Frame& frame)
 
 QWidget* SystemWorkspace::storageSection(const Frame& frame)
 {
+    m_storageValues.clear();
+    m_storageRows = BatteryStorage::storageRows(frame.latest, m_services.monitor.archive().buckets, m_now, m_calendar);
     auto* section = new InsightSection(text("Storage"), std::nullopt,
         text("Free space available for important use on the startup disk, every 5 minutes. Swap files live on this "
              "disk too."),
-        rowsGrid(
-            BatteryStorage::storageRows(frame.latest, m_services.monitor.archive().buckets, m_now, m_calendar), true));
+        rowsGrid(*m_storageRows, true, m_storageValues));
     section->setObjectName(QStringLiteral("storage"));
     return section;
+}
+
+} // namespace tallyvane
+
+namespace tallyvane {
+
+bool SystemWorkspace::updateRows(
+    const BatteryStorage::Rows& rows, std::optional<BatteryStorage::Rows>& shown, const std::vector<QLabel*>& values)
+{
+    if (!shown || shown->size() != rows.size() || values.size() != rows.size())
+        return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].first != (*shown)[i].first)
+            return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].second != (*shown)[i].second)
+            values[i]->setText(QString::fromStdString(rows[i].second));
+    shown = rows;
+    return true;
 }
 
 } // namespace tallyvane

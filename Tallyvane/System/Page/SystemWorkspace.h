@@ -6,19 +6,23 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/ProcessUsageSnapshot.h"
 #include "SystemCore/SystemReadings.h"
+#include "Tallyvane/Charts/ChartContent.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/System/Page/BatteryStorage.h"
 #include "Tallyvane/System/Page/MemoryRows.h"
 #include "Tallyvane/System/Page/PeriodSummaries.h"
 #include "Tallyvane/System/Page/SystemPageFrame.h"
 #include "Tallyvane/System/Page/SystemPeriod.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
+class QLabel;
 class QTimer;
 class QVBoxLayout;
 
@@ -63,6 +67,8 @@ public:
     // What each monitor's publication changes: the whole-machine gauges, the per-app readings.
     static constexpr unsigned kGaugeParts = 1;
     static constexpr unsigned kProcessParts = 2;
+    // No new readings, but the clock moved: the sections drawn against the time are checked.
+    static constexpr unsigned kTimeParts = 4;
     // Rebuilds the sections that read the changed parts.
     void refresh(unsigned parts);
 
@@ -97,17 +103,21 @@ private:
     };
     // What a section of per-application readings was built from: it is kept as built, across
     // redraws, until one of these changes (a tick moves the week's start by far less than a bucket).
+    // Today and 7 days average ten-minute buckets: they are redrawn when a bucket opens or leaves
+    // the period, not at each reading the open bucket takes in.
     struct SectionKey {
         unsigned processRevision = 0;
         unsigned gaugeRevision = 0;
         SystemPeriod period = SystemPeriod::now;
         std::size_t bucketsInPeriod = 0;
+        double newestBucket = 0;
         double physical = 0;
         std::set<std::string> expanded;
         bool operator==(const SectionKey&) const = default;
     };
     SectionKey memoryKey(double physical) const;
     SectionKey cpuKey() const;
+    SectionKey periodKey(SystemPeriod period) const;
     void absorb(unsigned parts);
     void settleRanges();
     void scheduleRedraw();
@@ -115,15 +125,21 @@ private:
     Frame currentFrame();
     void offerActions();
     QWidget* summaryLine(const Frame& frame) const;
-    QWidget* cards(const Frame& frame, int width) const;
+    QWidget* cards(const Frame& frame, int width);
     QColor appColor(const std::string& name) const;
     std::string displayName(const std::string& name) const;
     QWidget* memorySection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
     QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* historySection(const Frame& frame);
+    // Sets the history charts' new content in place; false when the charts or legends differ.
+    bool updateHistory();
+    void setHistoryReadout(ChartContent& content);
     QWidget* batterySection(const Frame& frame);
     QWidget* storageSection(const Frame& frame);
+    // Sets new values in the battery or storage rows in place; false when the rows' names differ.
+    static bool updateRows(const BatteryStorage::Rows& rows, std::optional<BatteryStorage::Rows>& shown,
+        const std::vector<QLabel*>& values);
     int layoutWidth() const;
 
     Services m_services;
@@ -156,6 +172,24 @@ private:
     int m_summariesComputed = 0;
     CPUStackView* m_cpuChart = nullptr;
     std::vector<ChartView*> m_historyCharts;
+    // What the history's read-outs read: replaced, not rebuilt, with new gauges.
+    struct HistoryShown {
+        std::vector<const GaugeBucket*> recent;
+        std::vector<ChartContent> bases;
+    };
+    std::shared_ptr<HistoryShown> m_historyShown;
+    // The gauge archive's buckets, first bucket, last recording and the time the history was drawn at.
+    using HistoryStamp = std::tuple<std::size_t, double, double, double>;
+    HistoryStamp historyStamp() const;
+    HistoryStamp m_historyStamp;
+    // The charts and legends the history was built with.
+    std::vector<std::string> m_historyShape;
+    // What the texts of the smaller parts were built from.
+    std::vector<InsightCard*> m_cards;
+    std::optional<BatteryStorage::Rows> m_batteryRows; // none: no battery
+    std::optional<BatteryStorage::Rows> m_storageRows;
+    std::vector<QLabel*> m_batteryValues;
+    std::vector<QLabel*> m_storageValues;
     std::optional<bool> m_offeredExport;
 };
 

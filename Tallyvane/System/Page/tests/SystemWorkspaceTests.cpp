@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 
 namespace tallyvane {
 namespace {
@@ -103,8 +105,11 @@ TEST_F(SystemWorkspaceTest, ArchiveSummariesAreComputedOncePerRedrawForBothSecti
     };
     auto& shown = makePage();
     for (const auto& [periods, computed] : cases) {
+        // From "now" to the periods, with new readings: both sections rebuilt.
+        setPeriods("now", "now");
+        shown.refresh(SystemWorkspace::kProcessParts);
         setPeriods(periods.first, periods.second);
-        shown.refresh(SystemWorkspace::kProcessParts); // new readings: both sections rebuilt
+        shown.refresh(SystemWorkspace::kProcessParts);
         EXPECT_EQ(shown.summariesComputed(), computed) << periods.first << " " << periods.second;
     }
 }
@@ -135,9 +140,9 @@ TEST_F(SystemWorkspaceTest, SectionsOfUnchangedReadingsAreKeptAcrossRedrawsUntil
     EXPECT_FALSE(buildsAfter([&] { shown.refresh(SystemWorkspace::kGaugeParts); }));
     // Opening a memory row rebuilds the memory section only.
     EXPECT_FALSE(buildsAfter([&] { shown.toggleExpanded("anything"); }));
-    // New readings, another period, and a week whose start passed the first bucket rebuild it.
-    EXPECT_TRUE(buildsAfter([&] { shown.refresh(SystemWorkspace::kProcessParts); }));
-    chart = shown.cpuChart();
+    // Readings the open bucket takes in keep the week's chart; another period, and a week whose
+    // start passed the first bucket rebuild it.
+    EXPECT_FALSE(buildsAfter([&] { shown.refresh(SystemWorkspace::kProcessParts); }));
     EXPECT_TRUE(buildsAfter([&] { shown.setCPUPeriod(SystemPeriod::today); }));
     chart = shown.cpuChart();
     shown.setCPUPeriod(SystemPeriod::week);
@@ -150,6 +155,42 @@ TEST_F(SystemWorkspaceTest, SectionsOfUnchangedReadingsAreKeptAcrossRedrawsUntil
         shown.tick();
     }));
     EXPECT_EQ(shown.cpuChart()->bands().front().points.size(), buckets.size() - 1);
+}
+
+TEST_F(SystemWorkspaceTest, PublishesAndTicksUpdateThePageInPlaceAndKeepItsScroll)
+{
+    setPeriods("week", "week");
+    auto& shown = makePage();
+    shown.resize(1100, 700);
+    shown.show();
+    QApplication::processEvents();
+    const auto charts = shown.historyCharts();
+    ASSERT_EQ(charts.size(), 3u);
+    const auto* cpuChart = shown.cpuChart();
+    shown.verticalScrollBar()->setValue(400);
+    ASSERT_EQ(shown.verticalScrollBar()->value(), 400);
+    const int widgets = widgetCount(shown);
+    WidgetConstructions made(&shown);
+    for (int i = 0; i < 50; ++i) {
+        shown.refresh(i % 2 ? SystemWorkspace::kGaugeParts : SystemWorkspace::kProcessParts);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(shown), widgets);
+    EXPECT_EQ(shown.verticalScrollBar()->value(), 400);
+    EXPECT_EQ(shown.historyCharts(), charts);
+    EXPECT_EQ(shown.cpuChart(), cpuChart);
+
+    // The clock's step moves the history's window on in the same charts.
+    const auto window = charts[0]->content().xDomain;
+    ASSERT_TRUE(window);
+    pageClock.advance(Seconds(30));
+    shown.tick();
+    QApplication::processEvents();
+    EXPECT_EQ(shown.historyCharts(), charts);
+    ASSERT_TRUE(charts[0]->content().xDomain);
+    EXPECT_EQ(charts[0]->content().xDomain->second, window->second + 30);
+    EXPECT_EQ(shown.verticalScrollBar()->value(), 400);
 }
 
 TEST_F(SystemWorkspaceTest, WeekChartHasABandPerNamedAppAndOtherForEveryBucket)

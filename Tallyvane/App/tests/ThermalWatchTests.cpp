@@ -1,0 +1,87 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <semaphore>
+
+#include "Tallyvane/App/ThermalWatch.h"
+
+namespace tallyvane {
+namespace {
+
+// Runs the event loop until `done` holds, five seconds at most.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A sensor read that blocks until the test lets it answer, counting the reads begun.
+struct SlowSensor {
+    std::atomic<int> reads = 0;
+    std::atomic<ThermalState> answer = ThermalState::serious;
+    std::counting_semaphore<8> release { 0 };
+
+    ThermalWatch::Read read()
+    {
+        return [this] {
+            ++reads;
+            release.acquire();
+            return answer.load();
+        };
+    }
+};
+
+TEST(ThermalWatchTest, TheMainThreadNeverWaitsForTheSensorAndHearsOfEachNewState)
+{
+    SlowSensor sensor;
+    ManualClock clock;
+    ThermalWatch watch(clock, sensor.read());
+    int changed = 0;
+    QObject::connect(&watch, &ThermalWatch::changed, [&] { ++changed; });
+
+    // The sensor blocks, yet the first question returns at once with nothing known yet.
+    EXPECT_EQ(watch.state(), ThermalState::unknown);
+    ASSERT_TRUE(waitFor([&] { return sensor.reads == 1; }));
+    // Asked again while the read runs: no second read.
+    EXPECT_EQ(watch.state(), ThermalState::unknown);
+    sensor.release.release();
+    ASSERT_TRUE(waitFor([&] { return changed == 1; }));
+    EXPECT_EQ(watch.state(), ThermalState::serious);
+
+    // Within the interval the state kept is the answer; after it, a new read, and an unchanged
+    // answer announces nothing.
+    clock.advance(Seconds(ThermalWatch::kInterval - 1));
+    EXPECT_EQ(watch.state(), ThermalState::serious);
+    EXPECT_EQ(sensor.reads, 1);
+    clock.advance(Seconds(1));
+    EXPECT_EQ(watch.state(), ThermalState::serious);
+    ASSERT_TRUE(waitFor([&] { return sensor.reads == 2; }));
+    sensor.release.release();
+
+    // The next read starts once the last has answered and the interval passed again.
+    clock.advance(Seconds(ThermalWatch::kInterval));
+    sensor.answer = ThermalState::critical;
+    sensor.release.release();
+    ASSERT_TRUE(waitFor([&] {
+        watch.state();
+        return sensor.reads == 3;
+    }));
+    ASSERT_TRUE(waitFor([&] { return changed == 2; }));
+    EXPECT_EQ(watch.state(), ThermalState::critical);
+    // Serious, then critical: the unchanged second answer announced nothing.
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(sensor.reads, 3);
+}
+
+} // namespace
+} // namespace tallyvane
