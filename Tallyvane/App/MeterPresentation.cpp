@@ -149,7 +149,8 @@ BriefingSources MeterPresentation::briefingSources()
 
     if (const auto* system = m_services.system) {
         sources.system = { &system->latest(), &system->archive(), &system->recentCPU(), &system->processes().latest(),
-            &system->internetChecks(), system->enabled(), system->pressureLevel() };
+            &system->internetChecks(), system->enabled(), system->pressureLevel(),
+            [this](const std::string& group) { return m_appIcons.displayName(group); } };
     }
     sources.thermal = readThermalState();
     return sources;
