@@ -56,11 +56,20 @@ inline constexpr std::array<std::string_view, 2> systemPathPrefixes {
     "/sbin/",
 };
 
-// Display servers and compositors (executable names): the screen itself, wherever they run.
-inline constexpr std::array<std::string_view, 11> displayServers {
+// Display servers, compositors and X window managers (executable names): the screen itself,
+// wherever they run. An X session's server and window manager run in the login session's scope,
+// beside the user's own programs, so only their names tell them.
+inline constexpr std::array<std::string_view, 18> displayServers {
     "Xorg",
     "Xwayland",
     "X",
+    "Xvfb",
+    "Xephyr",
+    "openbox",
+    "xfwm4",
+    "marco",
+    "metacity",
+    "i3",
     "gnome-shell",
     "kwin_wayland",
     "kwin_x11",

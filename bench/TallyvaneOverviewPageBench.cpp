@@ -53,6 +53,7 @@ struct ShownPage {
               .select = {},
               .cardContext = {},
               .icons = {},
+              .appName = {},
               .confirm = {},
               .quitApplication = {},
               .openLink = {} })

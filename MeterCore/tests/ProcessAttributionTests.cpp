@@ -250,6 +250,9 @@ PA::ReadingsByPid desktop()
              process(7003, 7000, "/usr/libexec/gcc/x86_64-redhat-linux/14/cc1plus", session),
              // The display manager's X server in its greeter session, and a kernel thread.
              process(7100, 1, "/usr/lib/xorg/Xorg", "/user.slice/user-120.slice/session-c1.scope"),
+             // An X session of its own: a virtual server and its window manager in a login scope.
+             process(7101, 900, "/usr/bin/Xvfb", session),
+             process(7102, 900, "/usr/bin/openbox", session),
              process(7200, 2, std::nullopt),
          })
         byPid.emplace(reading.pid, reading);
@@ -300,6 +303,8 @@ TEST(ProcessAttribution, GroupName)
         { 7002, "Command-line tools", "clang under /usr/lib" },
         { 7003, "Command-line tools", "a compiler under /usr/libexec" },
         { 7100, std::string(PA::systemGroup), "the display server, wherever it lies" },
+        { 7101, std::string(PA::systemGroup), "a virtual X server in a login session" },
+        { 7102, std::string(PA::systemGroup), "the X window manager in a login session" },
         { 7200, std::string(PA::systemGroup), "a kernel thread" },
         { 3001, "Command-line tools", "no application unit anywhere up the chain" },
         { 4000, "org.example.Loop", "a parent loop ends at the first repeated identifier" },

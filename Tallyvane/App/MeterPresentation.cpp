@@ -151,7 +151,8 @@ BriefingSources MeterPresentation::briefingSources()
 
     if (const auto* system = m_services.system) {
         sources.system = { &system->latest(), &system->archive(), &system->recentCPU(), &system->processes().latest(),
-            &system->internetChecks(), system->enabled(), system->pressureLevel() };
+            &system->internetChecks(), system->enabled(), system->pressureLevel(),
+            [this](const std::string& group) { return m_appIcons.displayName(group); } };
     }
     // The last read: sysfs is read on a worker, and a new state makes the briefing stale.
     sources.thermal = m_thermal.state();

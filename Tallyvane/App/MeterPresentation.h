@@ -89,9 +89,10 @@ public:
     // Closes every dropdown and takes every item out of the panel.
     void tearDown();
 
-private:
+    // Every input of the overview briefing as the stores hold them now.
     BriefingSources briefingSources();
 
+private:
     Services m_services;
     WeatherStore m_weather;
     WeatherStatusItem m_weatherItem;

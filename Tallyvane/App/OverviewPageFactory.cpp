@@ -60,6 +60,7 @@ QWidget* makeOverviewPage(
         .cardContext = [&model, &presentation,
                            capturingPreviews] { return overviewCardContext(model, presentation, capturingPreviews); },
         .icons = [&presentation](const QString& name) { return presentation.appIcons().icon(name.toStdString()); },
+        .appName = [&presentation](const std::string& group) { return presentation.appIcons().displayName(group); },
         .confirm = confirmQuit,
         .quitApplication =
             [&presentation](const std::string& name) {

@@ -90,7 +90,7 @@ void OverviewBriefing::buildAttention(const BriefingSources& sources)
     if (idleHeavy) {
         const auto shown = Utf8Text::visibleControls(idleHeavy->name);
         items.emplace_back(Tone::warn, shown + " is idle but holding " + SystemReadings::gigabytes(idleHeavy->bytes),
-            "Quitting it frees the memory", std::vector { Action::quit(idleHeavy->name, "Quit " + shown) });
+            "Quitting it frees the memory", std::vector { Action::quit(idleHeavy->group, "Quit " + shown) });
     }
 
     if (batteryCharge && !batteryOnPower && *batteryCharge < 20)

@@ -127,7 +127,8 @@ void OverviewBriefing::fillDetails(const BriefingSources& sources)
     const auto memoryTable = BriefingStatistics::largerValues(memory);
     for (const auto& row : cpuNow) {
         const auto found = memoryTable.find(row.name);
-        appsByCPU.push_back({ row.name, row.value, found == memoryTable.end() ? 0 : found->second });
+        appsByCPU.push_back({ BriefingParts::appName(sources.system, row.name), row.value,
+            found == memoryTable.end() ? 0 : found->second, row.name });
     }
 
     networkAppsToday = appsByTraffic(sources.network, startOfDay, 5, &networkAppsTodayBytes);

@@ -8,6 +8,7 @@
 #include "BandwidthCore/TrafficBucket.h"
 #include "MeterCore/Date.h"
 #include "MeterCore/GaugeArchive.h"
+#include "Tallyvane/Overview/BriefingSources.h"
 #include "Tallyvane/Overview/OverviewBriefing.h"
 
 // Small rules the section builders share.
@@ -24,6 +25,12 @@ template <class T> const T& orEmpty(const T* value)
 inline Date hourStart(Date time)
 {
     return dateFromUnixSeconds(std::floor(unixSeconds(time) / 3600) * 3600);
+}
+
+// A process group's name as the system views show it.
+inline std::string appName(const BriefingSystemSource& system, const std::string& group)
+{
+    return system.appName ? system.appName(group) : group;
 }
 
 inline double traffic(const TrafficBucket& bucket)

@@ -70,6 +70,8 @@ struct BriefingSystemSource {
     const std::vector<InternetCheck>* internetChecks = nullptr;
     bool enabled = false;
     std::optional<SystemMonitor::PressureLevel> pressure;
+    // The shown name of a process group (a desktop id's entry Name); none: the name itself.
+    std::function<std::string(const std::string&)> appName;
 };
 
 // Every input of one briefing, read on the main thread at one moment.

@@ -79,7 +79,8 @@ void OverviewBriefing::fillSystem(const BriefingSources& sources)
                 && (!heaviest || app.memory() > heaviest->memory()))
                 heaviest = &app;
         if (heaviest && double(heaviest->memory()) > kIdleHeavyBytes && heaviest->cpu < 20)
-            idleHeavy = HeldMemory { heaviest->name, double(heaviest->memory()) };
+            idleHeavy = HeldMemory { BriefingParts::appName(system, heaviest->name), double(heaviest->memory()),
+                heaviest->name };
 
         IdleServers servers;
         for (const auto& app : snapshot->apps)

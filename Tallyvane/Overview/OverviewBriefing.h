@@ -120,15 +120,19 @@ struct OverviewBriefing {
         double bytes = 0;
         bool operator==(const AppTraffic&) const = default;
     };
+    // `name` as shown; `icon` the process group's own name, which the icons are looked up by.
     struct AppLoad {
         std::string name;
         double cpu = 0;
         double memory = 0;
+        std::string icon;
         bool operator==(const AppLoad&) const = default;
     };
+    // `name` as shown; `group` the process group's own name, which quitting acts on.
     struct HeldMemory {
         std::string name;
         double bytes = 0;
+        std::string group;
         bool operator==(const HeldMemory&) const = default;
     };
     struct IdleServers {

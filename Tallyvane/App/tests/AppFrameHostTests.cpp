@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "MeterCore/Clock.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
@@ -17,6 +21,7 @@
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/SavedLocations.h"
+#include "Tallyvane/Overview/OverviewBriefing.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/SystemMonitor.h"
@@ -161,6 +166,56 @@ TEST_F(FrameWithMeters, TheNetworkCardKnowsWiFiIsReadWhileBandwidthCollects)
             EXPECT_EQ(overviewCardContext(*m_model, *m_meters, false).wifiSampled, collect)
                 << "collect " << collect << ", monitoring " << monitoring;
         }
+}
+
+// The presentation with one desktop entry installed, found through XDG_DATA_DIRS as the program
+// finds it when it starts.
+class FrameWithInstalledEntry : public FrameWithMeters {
+protected:
+    void SetUp() override
+    {
+        m_data = makeTemporaryFolder("tallyvane-data-dirs-");
+        std::filesystem::create_directories(m_data / "applications");
+        std::ofstream(m_data / "applications" / "org.example.Sketch.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Sketchpad\nExec=sketch %F\nIcon=org.example.Sketch\n";
+        if (const char* old = std::getenv("XDG_DATA_DIRS"))
+            m_savedDirs = old;
+        ::setenv("XDG_DATA_DIRS", m_data.c_str(), 1);
+        FrameWithMeters::SetUp();
+    }
+    void TearDown() override
+    {
+        FrameWithMeters::TearDown();
+        if (m_savedDirs)
+            ::setenv("XDG_DATA_DIRS", m_savedDirs->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_DIRS");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_data, ignored);
+    }
+
+    std::filesystem::path m_data;
+    std::optional<std::string> m_savedDirs;
+};
+
+// Process groups of desktop applications are named by their desktop id; the overview shows the
+// installed entry's Name, looks the icon up by the id and quits by it.
+TEST_F(FrameWithInstalledEntry, TheOverviewNamesDesktopIdsByTheirEntry)
+{
+    std::optional<ProcessUsageSnapshot> processes = ProcessUsageSnapshot {};
+    processes->apps = { { "org.example.Sketch", 3, 0, std::uint64_t(5) << 30, 1, {} },
+        { "org.example.Missing", 1, 0, 1000, 1, {} } };
+    auto sources = m_meters->briefingSources();
+    sources.system.processes = &processes;
+    const OverviewBriefing brief(sources, m_clock.now());
+
+    ASSERT_EQ(brief.appsByCPU.size(), 2u);
+    EXPECT_EQ(brief.appsByCPU[0].name, "Sketchpad");
+    EXPECT_EQ(brief.appsByCPU[0].icon, "org.example.Sketch");
+    EXPECT_EQ(brief.appsByCPU[1].name, "org.example.Missing") << "an id without an entry stays as it is";
+    ASSERT_TRUE(brief.idleHeavy);
+    EXPECT_EQ(brief.idleHeavy->name, "Sketchpad");
+    EXPECT_EQ(brief.idleHeavy->group, "org.example.Sketch");
 }
 
 // The weather store's saved places under the weather row: listed in stored order while the weather

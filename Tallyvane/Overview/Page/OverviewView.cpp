@@ -246,13 +246,15 @@ void OverviewView::act(const OverviewBriefing::Attention::Action& action)
     case Kind::quit:
         break;
     }
-    const auto& name = action.target;
+    // The target is the process group; the question names the application as the cards do.
+    const auto& group = action.target;
     if (!m_services.confirm || !m_services.quitApplication)
         return;
+    const auto name = m_services.appName ? m_services.appName(group) : group;
     const bool go = m_services.confirm(OverviewSectionTexts::quitTitle(name), OverviewSectionTexts::quitMessage(),
         OverviewSectionTexts::quitButton(name));
     if (go)
-        m_services.quitApplication(name);
+        m_services.quitApplication(group);
 }
 
 void OverviewView::showEvent(QShowEvent* event)

@@ -46,6 +46,8 @@ public:
         // The stores' live values the cards read when drawn.
         std::function<MeterCardContext()> cardContext;
         MenuAppIcon::IconLookup icons;
+        // The shown name of a process group (a desktop id's entry Name); none: the name itself.
+        std::function<std::string(const std::string& group)> appName;
         // Asks before an application is asked to quit; true to go ahead.
         std::function<bool(const std::string& title, const std::string& message, const std::string& button)> confirm;
         std::function<void(const std::string& name)> quitApplication;

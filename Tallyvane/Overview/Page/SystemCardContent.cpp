@@ -80,7 +80,7 @@ TopListContent appList(const OverviewBriefing& brief)
     for (std::size_t index = 0; index < std::min<std::size_t>(3, apps.size()); ++index) {
         const auto& app = apps[index];
         list.rows.push_back({ app.name, app.cpu / top, wholeText(app.cpu) + "%",
-            app.memory > 0 ? SystemReadings::gigabytes(app.memory) : std::string("\u2014"), app.name });
+            app.memory > 0 ? SystemReadings::gigabytes(app.memory) : std::string("\u2014"), app.icon });
     }
     return list;
 }

@@ -168,6 +168,27 @@ TEST(BriefingAttention, EveryCheckWithItsTextAndAction)
     EXPECT_EQ(rest, more);
 }
 
+// A desktop application's group is named by its desktop id: the overview shows the entry's Name,
+// looks its icon up by the id and quits the group by the id.
+TEST(BriefingAttention, DesktopIdsShowTheirEntryName)
+{
+    FakeStores stores;
+    stores.appNames = { { "org.gnome.Nautilus", "Files" }, { "org.gnome.TextEditor", "Text Editor" } };
+    ProcessUsageSnapshot snapshot;
+    snapshot.apps = { { "org.gnome.Nautilus", 2, 0, std::uint64_t(5 * kGiB), 1, {} },
+        { "org.gnome.TextEditor", 30, 0, std::uint64_t(kGiB), 1, {} }, { "make", 10, 0, 1000, 1, {} } };
+    stores.processes = snapshot;
+    const auto brief = stores.build();
+
+    EXPECT_EQ(brief.idleHeavy, (OverviewBriefing::HeldMemory { "Files", 5 * kGiB, "org.gnome.Nautilus" }));
+    EXPECT_EQ(items(brief),
+        (std::vector<Item> { { Tone::warn, "Files is idle but holding 5.0 GB", "Quitting it frees the memory",
+            Action::quit("org.gnome.Nautilus", "Quit Files") } }));
+    EXPECT_EQ(brief.appsByCPU,
+        (std::vector<OverviewBriefing::AppLoad> { { "Text Editor", 30, kGiB, "org.gnome.TextEditor" },
+            { "make", 10, 1000, "make" }, { "Files", 2, 5 * kGiB, "org.gnome.Nautilus" } }));
+}
+
 TEST(BriefingAttention, ThresholdsThatDoNotQualify)
 {
     FakeStores stores;

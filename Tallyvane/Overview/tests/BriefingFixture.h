@@ -73,6 +73,7 @@ struct FakeStores {
     std::vector<InternetCheck> checks;
     bool monitoring = true;
     std::optional<SystemMonitor::PressureLevel> pressure;
+    std::map<std::string, std::string> appNames; // shown names of process groups; others stay
     // Probes and the machine
     std::vector<ProviderStatus> providers;
     std::optional<NetworkPath> path;
@@ -107,7 +108,11 @@ struct FakeStores {
             const auto found = names.find(std::string(name));
             return found == names.end() ? BriefingAppName { std::string(name), std::string(name) } : found->second;
         };
-        result.system = { &latest, &gauges, &recentCPU, &processes, &checks, monitoring, pressure };
+        result.system = { &latest, &gauges, &recentCPU, &processes, &checks, monitoring, pressure,
+            [this](const std::string& group) {
+                const auto found = appNames.find(group);
+                return found == appNames.end() ? group : found->second;
+            } };
         result.providers = providers;
         result.path = path;
         result.thermal = thermal;

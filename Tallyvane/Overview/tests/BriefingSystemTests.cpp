@@ -87,7 +87,7 @@ TEST(BriefingSystem, IdleMemoryHolders)
     } cases[] = {
         { "exactly 4 GiB", { { "Editor", 1, 0, std::uint64_t(fourGiB), 1, {} } }, std::nullopt, std::nullopt },
         { "a byte more at 19.9 %", { { "Editor", 19.9, 0, std::uint64_t(fourGiB) + 1, 1, {} } },
-            OverviewBriefing::HeldMemory { "Editor", fourGiB + 1 }, std::nullopt },
+            OverviewBriefing::HeldMemory { "Editor", fourGiB + 1, "Editor" }, std::nullopt },
         { "busy", { { "Editor", 20, 0, std::uint64_t(fourGiB) + 1, 1, {} } }, std::nullopt, std::nullopt },
         // The heaviest application decides; a lighter idle one is not looked at. The system's own
         // group is never reported, and the resident size stands in for a missing estimate.

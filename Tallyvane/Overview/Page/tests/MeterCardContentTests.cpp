@@ -395,9 +395,12 @@ TEST_F(CardFixture, BatteryDiskThermalAndComparisonThresholds)
 
 TEST_F(CardFixture, SystemAppListShowsMissingMemoryAsADash)
 {
-    brief.appsByCPU = { { "Firefox", 40, 2 * 1'073'741'824.0 }, { "Helper", 10, 0 } };
+    brief.appsByCPU = { { "Firefox", 40, 2 * 1'073'741'824.0, "firefox" }, { "Helper", 10, 0, "Helper" } };
     const auto card = MeterCards::system(brief, context);
     ASSERT_EQ(card.list->rows.size(), 2U);
+    // The shown name, and the icon by the group's own name.
+    EXPECT_EQ(card.list->rows[0].name, "Firefox");
+    EXPECT_EQ(card.list->rows[0].icon, "firefox");
     EXPECT_EQ(card.list->rows[0].second, "2.0 GB");
     EXPECT_EQ(card.list->rows[1].second, "\u2014");
     EXPECT_DOUBLE_EQ(card.list->rows[1].fraction, 0.25);

@@ -59,6 +59,8 @@ struct OverviewPage : ::testing::Test {
             .select = [this](const std::string& key) { selected.push_back(key); },
             .cardContext = {},
             .icons = {},
+            .appName
+            = [](const std::string& group) { return group == "org.gnome.Nautilus" ? std::string("Files") : group; },
             .confirm =
                 [this](const std::string& title, const std::string&, const std::string& button) {
                     asked.push_back(title + " / " + button);
@@ -152,6 +154,10 @@ TEST_F(OverviewPage, AttentionActionsOpenPagesLinksAndAskBeforeQuitting)
     page->act(Action::quit("Editor", "Quit Editor"));
     EXPECT_EQ(quit, std::vector<std::string> { "Editor" });
     EXPECT_EQ(asked, (std::vector<std::string>(2, "Quit Editor? / Quit Editor")));
+    // A desktop application's group is its desktop id: asked by its entry's Name, quit by the id.
+    page->act(Action::quit("org.gnome.Nautilus", "Quit Files"));
+    EXPECT_EQ(asked.back(), "Quit Files? / Quit Files");
+    EXPECT_EQ(quit.back(), "org.gnome.Nautilus");
     EXPECT_EQ(OverviewSectionTexts::quitMessage().find("save"), std::string::npos)
         << "the confirmation must not promise a save prompt";
 }
