@@ -117,7 +117,10 @@ void BM_RowKeeperEveryFiveSeconds(benchmark::State& state)
     }
     state.counters["buckets"] = double(buckets.list().size());
 }
-BENCHMARK(BM_RowKeeperEveryFiveSeconds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowKeeperEveryFiveSeconds)->Arg(0)->Unit(benchmark::kMillisecond);
+// The compaction each time is untimed but costs more than the rebuild: a fixed number of rebuilds
+// keeps a run short.
+BENCHMARK(BM_RowKeeperEveryFiveSeconds)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The 30-day range: 29 days of hour buckets and the last day's minutes, about 2,100 bar pairs.
 void BM_PaintThirtyDayVolume(benchmark::State& state)

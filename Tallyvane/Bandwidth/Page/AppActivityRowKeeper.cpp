@@ -30,8 +30,24 @@ std::vector<AppBandwidth> AppActivityRowKeeper::rows(
         m_start = start;
         m_kept = true;
     } else if (revision.compactions != m_seen.compactions && revision.rewrittenFrom < m_foldedEnd) {
-        m_recent = {};
-        m_foldedEnd = m_settledEnd;
+        // The save's compaction moved the buckets after the settled sums. Their sums stand when it
+        // only merged hours of them (nothing expired among them and none of the buckets not yet
+        // folded joined an hour of them); then only the position where folding goes on moves.
+        const std::size_t survivors = revision.dropped + list.size();
+        const bool noneExpired = revision.rewrittenFrom > revision.dropped;
+        // The compaction merged only buckets older than a day before its clock, which ends within
+        // the hour after the hour it settled, and the bucket at settledAt is in or after that hour.
+        const bool noneJoined
+            = revision.settledAt < survivors && at(revision.settledAt).minute + Seconds(3'600.0) <= m_foldedBefore;
+        if (noneExpired && noneJoined) {
+            const auto from = list.begin() + static_cast<std::ptrdiff_t>(m_settledEnd - revision.dropped);
+            const auto next = std::lower_bound(from, list.end(), m_foldedBefore,
+                [](const ActivityBucket& bucket, Date time) { return bucket.minute < time; });
+            m_foldedEnd = revision.dropped + static_cast<std::size_t>(next - list.begin());
+        } else {
+            m_recent = {};
+            m_foldedEnd = m_settledEnd;
+        }
     }
     m_seen = revision;
     m_end = end;
@@ -48,6 +64,7 @@ std::vector<AppBandwidth> AppActivityRowKeeper::rows(
     }
     for (; m_foldedEnd < stable; ++m_foldedEnd)
         m_recent.add(at(m_foldedEnd));
+    m_foldedBefore = std::min(newest, end);
 
     AppRowFold result = m_settled;
     for (const auto& row : m_recent.rows())

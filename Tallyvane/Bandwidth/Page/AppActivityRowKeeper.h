@@ -32,6 +32,8 @@ private:
     std::size_t m_spanBegin = 0;
     std::size_t m_settledEnd = 0;
     std::size_t m_foldedEnd = 0;
+    // The buckets folded so far are those before this minute from m_spanBegin on.
+    Date m_foldedBefore;
     AppRowFold m_settled;
     AppRowFold m_recent;
 };

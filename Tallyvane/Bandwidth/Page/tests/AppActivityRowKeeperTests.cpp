@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +106,66 @@ TEST(AppActivityRowKeeper, RowsEqualAWholeRebuildThroughAppendsCompactionsAndRan
             keptSteps += expected.empty() ? 0 : 1;
         }
         EXPECT_GT(keptSteps, 1'000) << "seed " << seed << ": too few steps had rows to compare";
+    }
+}
+
+// A save's compaction keeps the sums folded since the settled ones only while it merged nothing
+// but whole hours of them: not when it dropped some of them as expired, nor when it merged a
+// bucket that came after them into one of their hours. Each case folds, changes the store, lets
+// one compaction run and compares the next rows with a whole rebuild.
+TEST(AppActivityRowKeeper, KeptSumsOutliveOnlyACompactionThatLeftThemWhole)
+{
+    const double day = 86'400;
+    const double t0 = 1'765'000'000 - std::fmod(1'765'000'000.0, day); // a midnight
+    const auto at = [t0](double seconds) { return dateFromUnixSeconds(t0 + seconds); };
+    const auto add = [t0](ActivityBuckets& buckets, double seconds, std::int64_t bytes) {
+        buckets.add(keeperMinute(t0 + seconds), "7:curl", "curl", 7, bytes, bytes / 10);
+    };
+    struct Case {
+        const char* name;
+        // Fills the store before the first rows and returns the time of those rows.
+        std::function<double(ActivityBuckets&)> before;
+        // Changes the store after the first rows, ending with its compaction.
+        std::function<void(ActivityBuckets&)> after;
+    };
+    const std::vector<Case> cases = {
+        { "buckets among the folded ones expire",
+            [&](ActivityBuckets& buckets) {
+                // A list not saved by the store: nothing is settled, everything is folded anew.
+                std::vector<ActivityBucket> loaded;
+                for (double time = 0; time <= 32 * day; time += 1'800)
+                    loaded.push_back({ at(time + 300), "7:curl", "curl", 7, 1'000, 100 });
+                buckets.assign(std::move(loaded));
+                return 32 * day + 330;
+            },
+            [&](ActivityBuckets& buckets) { buckets.compact(30, at(32 * day + 330)); } },
+        { "a bucket after the folded ones joins their hour",
+            [&](ActivityBuckets& buckets) {
+                add(buckets, 10 * 3'600 + 300, 1'000);
+                buckets.compact(30, at(day + 11.5 * 3'600)); // settles the hour 10:00
+                add(buckets, day + 11 * 3'600 + 31 * 60, 2'000);
+                add(buckets, day + 11 * 3'600 + 40 * 60, 4'000); // the newest minute, not folded
+                return day + 11 * 3'600 + 40 * 60 + 30;
+            },
+            [&](ActivityBuckets& buckets) {
+                add(buckets, day + 11 * 3'600 + 50 * 60, 8'000);
+                add(buckets, 2 * day + 12 * 3'600 + 59 * 60, 16'000);
+                buckets.compact(30, at(2 * day + 13 * 3'600)); // merges 11:31 to 11:50 into 11:00
+            } },
+    };
+    for (const auto& test : cases) {
+        ActivityBuckets buckets;
+        AppActivityRowKeeper keeper;
+        const double now = test.before(buckets);
+        const Date start = at(-day);
+        const Date end = at(now + 5 * day);
+        ASSERT_EQ(keeper.rows(buckets, start, end, false, false),
+            AppActivityRows::build(buckets.list(), true, start, end, false, false))
+            << test.name;
+        test.after(buckets);
+        const auto expected = AppActivityRows::build(buckets.list(), true, start, end, false, false);
+        ASSERT_FALSE(expected.empty()) << test.name;
+        EXPECT_EQ(keeper.rows(buckets, start, end, false, false), expected) << test.name;
     }
 }
 
