@@ -11,22 +11,39 @@
 #               temporary left, and every record up to the last completed save kept.
 #
 #   bench/stored-file-trials.sh <tallyvane binary> <TallyvaneAppTests binary> [kill trials] [bad|kill|both]
+#
+# Cases run side by side, at most $JOBS at once (default 4); each has folders of its own. The kill
+# moments come from $SEED (default 46), so a run can be repeated. $FILES and $KINDS (space-separated)
+# narrow the bad-file run to those stored files and kinds, to repeat a case.
 set -euo pipefail
 program=$(realpath "$1")
 tests=$(realpath "$2")
 trials=${3:-100}
 mode=${4:-both}
+jobs_at_once=${JOBS:-4}
+RANDOM=${SEED:-46}
 work=$(mktemp -d /tmp/tallyvane-stored-XXXXXX)
 chmod 0755 "$work"
-app=
+mkdir "$work/pids" "$work/results"
 cleanup() {
-  [[ -z $app ]] || kill -KILL "$app" 2>/dev/null || true
+  local file
+  for file in "$work"/pids/*; do
+    [[ -f $file ]] && kill -KILL "$(cat "$file")" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+# One interpreter start per check: a version manager's shim takes seconds on a loaded machine.
+python=$(command -v /usr/bin/python3 || command -v python3)
 isolated=()
 unshare -n true 2>/dev/null && isolated=(unshare -n --)
+
+# Waits until fewer than $jobs_at_once cases run.
+bounded() {
+  while (($(jobs -rp | wc -l) >= jobs_at_once)); do wait -n || true; done
+}
 
 # Runs the program on the folders under $1 as user $2 (empty: this user) until it journalled its
 # launch, then ends it with SIGTERM. Prints "<seconds to launch> <peak KiB> <exit status>".
@@ -34,17 +51,17 @@ run_once() {
   local root=$1 user=$2 as=()
   [[ -z $user ]] || as=(setpriv --reuid="$user" --regid="$user" --clear-groups --)
   local journal=$root/data/Skyloam/cache/runtime-events.jsonl
-  local start=$(date +%s.%N) launched=-1 peak=0
+  local start=$(date +%s.%N) launched=-1 peak=0 pid hwm
   env HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_DATA_HOME="$root/data" \
     XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/xdg-cache" TMPDIR="$root/tmp" \
     QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus \
     DBUS_SYSTEM_BUS_ADDRESS=unix:path=$root/no-bus \
     "${isolated[@]}" "${as[@]}" "$program" >"$root/program.log" 2>&1 &
-  app=$!
-  local pid=$app
+  pid=$!
+  echo "$pid" >"$work/pids/$BASHPID"
   for _ in $(seq 1 200); do
     # The program itself, below unshare and setpriv, which exec it.
-    local hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
+    hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
     ((hwm > peak)) && peak=$hwm
     if [[ -f $journal && ! -p $journal ]] && grep -q '"event":"launch"' "$journal" 2>/dev/null; then
       launched=$(echo "$(date +%s.%N) - $start" | bc)
@@ -55,14 +72,14 @@ run_once() {
   done
   # A second of running: the stores' first saves and loads on workers.
   for _ in $(seq 1 10); do
-    local hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
+    hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
     ((hwm > peak)) && peak=$hwm
     sleep 0.1
   done
   kill -TERM "$pid" 2>/dev/null || true
   local status=0
   wait "$pid" || status=$?
-  app=
+  rm -f "$work/pids/$BASHPID"
   echo "$launched $peak $status"
 }
 
@@ -72,18 +89,29 @@ new_root() {
   chmod 0700 "$root/runtime"
 }
 
+# Starts the stores' writer, logging to $1; its pid is in $writer.
+start_writer() {
+  TALLYVANE_KILL_TRIAL=1 "$tests" --gtest_also_run_disabled_tests \
+    --gtest_filter='StoredFilesTest.DISABLED_WriterForKillTrials' >"$1" 2>&1 &
+  writer=$!
+  echo "$writer" >"$work/pids/$BASHPID"
+}
+
+stop_writer() {
+  kill -KILL "$writer" 2>/dev/null || true
+  wait "$writer" 2>/dev/null || true
+  rm -f "$work/pids/$BASHPID"
+}
+
 # Runs the stores' writer until it completed `$1` rounds of saves, then kills it; prints its home.
 writer_home() {
   local log=$work/writer.log
-  TALLYVANE_KILL_TRIAL=1 "$tests" --gtest_also_run_disabled_tests \
-    --gtest_filter='StoredFilesTest.DISABLED_WriterForKillTrials' >"$log" 2>&1 &
-  local writer=$!
-  for _ in $(seq 1 200); do
+  start_writer "$log"
+  for _ in $(seq 1 400); do
     grep -q "^saved $1\$" "$log" 2>/dev/null && break
     sleep 0.05
   done
-  kill -KILL "$writer" 2>/dev/null || true
-  wait "$writer" 2>/dev/null || true
+  stop_writer
   awk '/^home / {print $2; exit}' "$log"
 }
 
@@ -96,6 +124,12 @@ cache=$seed/data/Skyloam/cache
 # The stored files the trials corrupt: every file of the cache folder the program wrote.
 mapfile -t files < <(cd "$cache" && ls | grep -v -e '^runtime-events' -e '\.unreadable-' | sort)
 files+=(../../../config/Tallyvane/defaults.json)
+all_files=("${files[@]}")
+if [[ -n ${FILES:-} ]]; then
+  chosen=()
+  for name in "${files[@]}"; do [[ " $FILES " == *" $(basename "$name") "* ]] && chosen+=("$name"); done
+  files=("${chosen[@]}")
+fi
 echo "stored files: ${#files[@]}: ${files[*]}"
 
 declare -A limit=(
@@ -106,9 +140,10 @@ declare -A limit=(
   [http-weather.json]=11999999 [global-weather.json]=11999999 [defaults.json]=8000000
 )
 
-kinds=(random truncated empty over deep wrong nonfinite fifo symlink mode000 folder)
+read -r -a kinds <<<"${KINDS:-random truncated empty over deep wrong nonfinite fifo symlink mode000 folder}"
+# make_bad <file> <kind> <cap> <folder for another user's file>
 make_bad() {
-  local file=$1 kind=$2 cap=$3 good
+  local file=$1 kind=$2 cap=$3 others=$4 good
   good=$(cat "$file")
   rm -f "$file"
   case $kind in
@@ -122,10 +157,10 @@ make_bad() {
     fifo) mkfifo "$file" ;;
     symlink)
       # Another user's file.
-      local other=$work/other-user/$(basename "$file")
-      mkdir -p "$work/other-user"
+      local other=$others/$(basename "$file")
+      mkdir -p "$others"
       printf '%s' "$good" >"$other"
-      chown -R 65534:65534 "$work/other-user"
+      chown -R 65534:65534 "$others"
       chmod 0600 "$other"
       ln -s "$other" "$file" ;;
     mode000) printf '%s' "$good" >"$file"; chmod 000 "$file" ;;
@@ -133,92 +168,111 @@ make_bad() {
   esac
 }
 
-cases=0 held=0 failures=()
-max_launch=0 max_peak=0
+# One bad-file case; writes "<held 0|1> <seconds to launch> <peak KiB> <file>/<kind>:<problems>".
+bad_case() {
+  local number=$1 name=$2 kind=$3 base root target before user launched peak status problem
+  base=$(basename "$name")
+  root=$work/case-$number
+  cp -a "$seed" "$root"
+  target=$root/data/Skyloam/cache/$name
+  mkdir -p "$(dirname "$target")"
+  [[ -e $target ]] || echo '{}' >"$target"
+  make_bad "$target" "$kind" "${limit[$base]:-64000000}" "$work/other-$number"
+  before=$( [[ -f $target && ! -L $target ]] && sha256sum <"$target" | cut -d' ' -f1 || echo none)
+  user=
+  if [[ $kind == mode000 ]]; then
+    # Root reads a file of mode 000: the case runs as an unprivileged user, who cannot.
+    user=65534
+    chown -R 65534:65534 "$root"
+  fi
+  read -r launched peak status < <(run_once "$root" "$user")
+  problem=
+  [[ $launched != -1 ]] || problem="did not journal its launch"
+  [[ -n $problem ]] || (($(echo "$launched < 5" | bc))) || problem="launch took ${launched}s"
+  ((status == 0)) || problem+=" exit status $status"
+  ((peak < 204800)) || problem+=" peak ${peak} KiB"
+  local journal=$root/data/Skyloam/cache/runtime-events.jsonl
+  grep -q "\"trigger\":\"$base\"" "$journal" || problem+=" no journal line"
+  case $kind in
+    fifo) [[ -p $target ]] || problem+=" FIFO not left alone" ;;
+    symlink) [[ -L $target ]] || problem+=" link not left alone" ;;
+    folder) [[ -d $target ]] || problem+=" folder not left alone" ;;
+    *)
+      local aside
+      aside=$(compgen -G "$target.unreadable-*" | head -1 || true)
+      if [[ -z $aside ]]; then
+        problem+=" not set aside"
+      elif [[ $(sha256sum <"$aside" | cut -d' ' -f1) != "$before" ]]; then
+        problem+=" set aside with other bytes"
+      fi ;;
+  esac
+  # No data lost in the other files: each still in place, decodable, never set aside.
+  problem+=$("$python" - "$root/data/Skyloam/cache" "$seed/data/Skyloam/cache" "$name" "${all_files[@]}" <<'PY'
+import json, os, sys
+cache, seed, target, names = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+for name in names:
+    if name == target or not os.path.isfile(os.path.join(seed, name)):
+        continue
+    path = os.path.join(cache, name)
+    folder, base = os.path.split(path)
+    try:
+        if any(n.startswith(base + ".unreadable-") for n in os.listdir(folder)):
+            raise ValueError(name)
+        json.load(open(path))
+    except Exception:
+        print(" lost " + base, end="")
+PY
+)
+  [[ -z $problem ]] && held=1 || held=0
+  echo "$held $launched $peak $base/$kind:$problem" >"$work/results/bad-$number"
+  rm -rf "$root" "$work/other-$number"
+}
+
+cases=0
 [[ $mode == kill ]] && files=()
 for name in "${files[@]}"; do
-  base=$(basename "$name")
   for kind in "${kinds[@]}"; do
     cases=$((cases + 1))
-    root=$work/case
-    rm -rf "$root"
-    cp -a "$seed" "$root"
-    target=$root/data/Skyloam/cache/$name
-    mkdir -p "$(dirname "$target")"
-    [[ -e $target ]] || echo '{}' >"$target"
-    make_bad "$target" "$kind" "${limit[$base]:-64000000}"
-    before=$( [[ -f $target && ! -L $target ]] && sha256sum <"$target" | cut -d' ' -f1 || echo none)
-    user=
-    if [[ $kind == mode000 ]]; then
-      # Root reads a file of mode 000: the case runs as an unprivileged user, who cannot.
-      user=65534
-      chown -R 65534:65534 "$root"
-    fi
-    read -r launched peak status < <(run_once "$root" "$user")
-    problem=
-    [[ $launched != -1 ]] || problem="did not journal its launch"
-    [[ -n $problem ]] || (($(echo "$launched < 5" | bc))) || problem="launch took ${launched}s"
-    ((status == 0)) || problem+=" exit status $status"
-    ((peak < 204800)) || problem+=" peak ${peak} KiB"
-    journal=$root/data/Skyloam/cache/runtime-events.jsonl
-    grep -q "\"trigger\":\"$base\"" "$journal" || problem+=" no journal line"
-    case $kind in
-      fifo) [[ -p $target ]] || problem+=" FIFO not left alone" ;;
-      symlink) [[ -L $target ]] || problem+=" link not left alone" ;;
-      folder) [[ -d $target ]] || problem+=" folder not left alone" ;;
-      *)
-        aside=$(compgen -G "$target.unreadable-*" | head -1 || true)
-        if [[ -z $aside ]]; then
-          problem+=" not set aside"
-        elif [[ $(sha256sum <"$aside" | cut -d' ' -f1) != "$before" ]]; then
-          problem+=" set aside with other bytes"
-        fi ;;
-    esac
-    # No data lost in the other files: each still in place, decodable, never set aside.
-    for other in "${files[@]}"; do
-      [[ $other == "$name" ]] && continue
-      path=$root/data/Skyloam/cache/$other
-      [[ -f $seed/data/Skyloam/cache/$other ]] || continue
-      if [[ ! -f $path ]] || compgen -G "$path.unreadable-*" >/dev/null ||
-        ! python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$path" 2>/dev/null; then
-        problem+=" lost $(basename "$other")"
-      fi
-    done
-    (($(echo "$launched > $max_launch" | bc))) && max_launch=$launched
-    ((peak > max_peak)) && max_peak=$peak
-    if [[ -z $problem ]]; then
-      held=$((held + 1))
-    else
-      failures+=("$base/$kind:$problem")
-      echo "FAIL $base $kind:$problem"
-    fi
+    bounded
+    bad_case "$cases" "$name" "$kind" &
   done
 done
-[[ $mode == kill ]] || echo "bad-file run: $cases cases, $held held; slowest launch ${max_launch}s, peak ${max_peak} KiB"
-for failure in "${failures[@]}"; do echo "  $failure"; done
+wait
+if [[ $mode != kill ]]; then
+  held=0 max_launch=0 max_peak=0 failures=()
+  for result in "$work"/results/bad-*; do
+    read -r ok launched peak what <"$result"
+    ((ok)) && held=$((held + 1)) || failures+=("$what")
+    (($(echo "$launched > $max_launch" | bc))) && max_launch=$launched
+    ((peak > max_peak)) && max_peak=$peak
+  done
+  ran=$(ls "$work"/results | grep -c '^bad-' || true)
+  echo "bad-file run: $cases cases ($ran finished), $held held; slowest launch ${max_launch}s, peak ${max_peak} KiB"
+  for failure in "${failures[@]}"; do echo "  FAIL $failure"; done
+fi
 
 # ---- kill -9 trials.
 [[ $mode == bad ]] && exit 0
-torn=0 leftover=0 lost=0 done_trials=0
-for trial in $(seq 1 "$trials"); do
-  log=$work/writer.log
-  TALLYVANE_KILL_TRIAL=1 "$tests" --gtest_also_run_disabled_tests \
-    --gtest_filter='StoredFilesTest.DISABLED_WriterForKillTrials' >"$log" 2>&1 &
-  writer=$!
-  # A random moment while the stores write: 0 to 1.5 s after they opened.
-  for _ in $(seq 1 200); do
+# One trial: the writer killed $2 ms after it opened its stores, then the program's next start.
+# Writes "<ran 0|1> <torn files> <temporaries left> <records lost> <files set aside>".
+kill_trial() {
+  local trial=$1 moment=$2 log=$work/writer-$1.log home last cache check torn lost after
+  start_writer "$log"
+  for _ in $(seq 1 400); do
     grep -q '^home ' "$log" 2>/dev/null && break
     sleep 0.02
   done
-  sleep "$((RANDOM % 2)).$(printf '%03d' $((RANDOM % 500)))"
-  kill -KILL "$writer" 2>/dev/null || true
-  wait "$writer" 2>/dev/null || true
+  sleep "$((moment / 1000)).$(printf '%03d' $((moment % 1000)))"
+  stop_writer
   home=$(awk '/^home / {print $2; exit}' "$log")
   last=$(awk '/^saved / {n=$2} END {print n+0}' "$log")
-  [[ -n $home && -d $home ]] || { echo "trial $trial: the writer had not opened its stores"; continue; }
-  done_trials=$((done_trials + 1))
+  if [[ -z $home || ! -d $home ]]; then
+    echo "0 0 0 0 0 0" >"$work/results/kill-$trial"
+    return
+  fi
   cache=$home/data/Skyloam/cache
-  check=$(python3 - "$cache" "$last" <<'EOF'
+  # Every file the writer left (temporaries aside) decodes, and holds the last completed round.
+  check=$("$python" - "$cache" "$last" <<'PY'
 import json, os, sys
 cache, last = sys.argv[1], int(sys.argv[2])
 torn = lost = 0
@@ -241,16 +295,15 @@ if last > 0:
     if not events or max((int(e["detail"]) for e in events if e["detail"].isdigit()), default=0) < last:
         lost += 1
 print(torn, lost)
-EOF
+PY
 )
-  read -r t l <<<"$check"
-  torn=$((torn + t))
-  # The next start: real program on the same folders, then the same records must still be there.
+  read -r torn lost <<<"$check"
+  # The next start: the real program on the same folders; the same records must still be there.
   mkdir -p "$home/runtime" "$home/tmp" "$home/xdg-cache" && chmod 0700 "$home/runtime"
   run_once "$home" "" >/dev/null
-  temporaries=$(find "$cache" -name '*.tmp' | wc -l)
-  leftover=$((leftover + temporaries))
-  after=$(python3 - "$cache" "$last" <<'EOF'
+  local temporaries
+  temporaries=$(find "$home" -name '*.tmp' | wc -l)
+  after=$("$python" - "$cache" "$last" <<'PY'
 import json, os, sys
 cache, last = sys.argv[1], int(sys.argv[2])
 lost = 0
@@ -265,10 +318,27 @@ if last > 0:
     if not any(e["detail"] == str(last) for e in events):
         lost += 1
 aside = [n for n in os.listdir(cache) if ".unreadable-" in n]
-print(lost + len(aside))
-EOF
+print(lost, len(aside))
+PY
 )
-  lost=$((lost + l + after))
-  rm -rf "$home"
+  local lost_after aside
+  read -r lost_after aside <<<"$after"
+  echo "1 $torn $temporaries $((lost + lost_after)) $aside $last" >"$work/results/kill-$trial"
+  rm -rf "$home" "$log"
+}
+
+for trial in $(seq 1 "$trials"); do
+  # A random moment while the stores write: 0 to 1.5 s after they opened.
+  moment=$(((RANDOM * 32768 + RANDOM) % 1500))
+  bounded
+  kill_trial "$trial" "$moment" &
 done
-echo "kill -9 trials: $done_trials run, $torn torn or truncated files, $leftover temporaries after the next start, $lost records lost"
+wait
+ran=0 torn=0 leftover=0 lost=0 aside=0 fewest=
+for result in "$work"/results/kill-*; do
+  read -r r t l x a last <"$result"
+  ran=$((ran + r)) torn=$((torn + t)) leftover=$((leftover + l)) lost=$((lost + x)) aside=$((aside + a))
+  ((r)) || echo "  a trial's writer had not opened its stores"
+  ((r)) && { [[ -z $fewest ]] || ((last < fewest)); } && fewest=$last
+done
+echo "kill -9 trials: $ran run (fewest completed rounds before the kill: ${fewest:-none}), $torn torn or truncated files, $leftover temporaries after the next start, $lost records lost, $aside files set aside"

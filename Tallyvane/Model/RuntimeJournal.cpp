@@ -10,6 +10,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/StoredFile.h"
 #include "Tallyvane/Model/WriteAll.h"
 
 namespace tallyvane {
@@ -62,15 +63,18 @@ RuntimeJournal::RuntimeJournal(
 
 void RuntimeJournal::load(const std::filesystem::path& file)
 {
-    // Appends never follow a link, so a journal that is one would load and then refuse every line.
-    std::error_code linkError;
-    const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(file, linkError));
-    auto bytes = link ? std::nullopt : AppFiles::readBytes(file, kMaxLoadBytes);
-    if (!bytes) {
-        // Appending and rotation would bury or delete a generation that is there but unreadable.
+    // Appending and rotation would bury or delete a generation that is there but unreadable. Appends
+    // never follow a link nor write a FIFO or a folder, so a generation of another kind is set aside
+    // too, where other stores leave it alone.
+    std::error_code kindError;
+    const auto kind = std::filesystem::symlink_status(file, kindError).type();
+    if (!kindError && kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
         AppFiles::setAside(file, m_clock.now());
         return;
     }
+    auto bytes = StoredFile::loadBytes(file, kMaxLoadBytes, m_clock.now());
+    if (!bytes)
+        return;
     const std::size_t size = bytes->size();
     // Room for the decoder to read past the last line.
     bytes->reserve(size + simdjson::SIMDJSON_PADDING);

@@ -416,16 +416,17 @@ TEST_F(StoredFilesTest, AStartSweepsStaleTemporariesFromEveryFolderWrittenAtomic
         EXPECT_TRUE(fs::exists(file)) << file;
 }
 
-// Not a check of its own: the writer that scripts/stored-file-trials.sh kills (SIGKILL) at random
-// moments. Every store saves through its own writer once per round, round N leaving N in the
-// internet checks (milliseconds) and the network events (detail); "saved N" is printed once every
-// file of the round is on disk. The clock is the test's: rounds follow each other at once instead
-// of the stores' save intervals. Runs only when TALLYVANE_KILL_TRIAL is set.
+// Not a check of its own: the writer that bench/stored-file-trials.sh kills (SIGKILL) at random
+// moments. Every file starts with a record; every store saves through its own writer once per
+// round, round N leaving N in the internet checks (milliseconds) and the network events (detail);
+// "saved N" is printed once every file of the round is on disk. The clock is the test's: rounds follow each other at
+// once instead of the stores' save intervals. Runs only when TALLYVANE_KILL_TRIAL is set.
 TEST_F(StoredFilesTest, DISABLED_WriterForKillTrials)
 {
     if (!std::getenv("TALLYVANE_KILL_TRIAL"))
         GTEST_SKIP();
     m_clock.advance(Clock::system().now() - m_clock.now()); // the next real start keeps every record
+    seedEveryFile();
     openStores();
     m_stores.system->setKeepResponseHistory(true);
     std::printf("home %s\n", root().c_str());
@@ -440,10 +441,12 @@ TEST_F(StoredFilesTest, DISABLED_WriterForKillTrials)
             "codex", { { { "5 hours", double(round % 100), now + Seconds(3600), {} } }, now, now, true });
         m_model->saveModelReadings();
         m_model->saveTrafficHistory();
+        m_model->saveForecast(Place { "Oslo", 59.9139, 10.7522 + round * 1e-6 });
         m_stores.system->flushWrites();
         m_stores.bandwidth->flushWrites();
         m_stores.usage->flushWrites();
         m_model->flushWrites();
+        m_model->flushForecastWrites();
         std::printf("saved %d\n", round);
         std::fflush(stdout);
         m_clock.advance(Seconds(1));

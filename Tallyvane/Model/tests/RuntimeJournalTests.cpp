@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/FileDescriptor.h"
+#include "MeterCore/StoredFile.h"
 #include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
@@ -34,8 +35,16 @@ std::string outcomeLine(int index, const char* event = "refreshSucceeded")
 
 class RuntimeJournalTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_folder = makeTemporaryFolder("tallyvane-journal-"); }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override
+    {
+        m_folder = makeTemporaryFolder("tallyvane-journal-");
+        StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { m_notices.push_back(notice); });
+    }
+    void TearDown() override
+    {
+        StoredFile::setNoticeSink({});
+        fs::remove_all(m_folder);
+    }
 
     std::unique_ptr<RuntimeJournal> open(std::optional<fs::path> folder)
     {
@@ -72,6 +81,7 @@ protected:
     fs::path m_folder;
     ManualClock m_clock { dateFromUnixSeconds(1'765'000'000.75) };
     std::vector<LogLine> m_log;
+    std::vector<StoredFile::Notice> m_notices;
 };
 
 TEST_F(RuntimeJournalTest, ALineHoldsSortedKeysWholeSecondsAndOnlyTheGivenFields)
@@ -154,6 +164,11 @@ TEST_F(RuntimeJournalTest, AGenerationLargerThanTheLoadLimitIsSkippedWholeAndSet
     // Kept whole: rotation would have deleted it once the next generation filled up.
     EXPECT_EQ(fs::file_size(m_folder / "runtime-events.jsonl.unreadable-1765000001"), 2'500'000u);
     EXPECT_FALSE(fs::exists(current()));
+    // Said once, for the journal to record, as every stored file set aside is.
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].event, "storedFileSetAside");
+    EXPECT_EQ(m_notices[0].file, "runtime-events.jsonl");
+    EXPECT_EQ(m_notices[0].reason, "overLimit");
     writeSized(current(), 2'499'999);
     EXPECT_EQ(open()->refreshes().size(), 2u);
 }
