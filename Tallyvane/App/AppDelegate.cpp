@@ -1,5 +1,7 @@
 #include "Tallyvane/App/AppDelegate.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QPointer>
 
@@ -168,6 +170,9 @@ void AppDelegate::launch()
     m_model.start();
     m_presentation->updateStatusItems();
     scheduleStatusUpdate();
+    // The start's first fetches, reads and scans leave freed pages in the allocator's arenas, which
+    // it keeps unless asked; once they are done, they go back to the system.
+    m_startTrim = LoopClock::system().after(Seconds(kStartTrimSeconds), [] { ::malloc_trim(0); });
     m_menu->onSetUp = [self = QPointer(this)] {
         if (self)
             self->showSetupAssistant();
@@ -207,6 +212,7 @@ void AppDelegate::scheduleStatusUpdate()
 void AppDelegate::terminate()
 {
     m_statusTimer.reset();
+    m_startTrim.reset();
     if (m_presentation)
         m_presentation->tearDown();
     m_signIn.reset();

@@ -90,6 +90,8 @@ private:
     // Redraws the status items whose face changed, every two seconds on the loops' whole-second
     // wake-ups.
     std::unique_ptr<LoopTimer> m_statusTimer;
+    static constexpr double kStartTrimSeconds = 60;
+    std::unique_ptr<LoopTimer> m_startTrim;
     bool m_capturePreviews = false;
     QPointer<QObject> m_previewExport;
 };

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/Model/MainWindowSize.h"
@@ -55,10 +57,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     saveFrame();
     QMainWindow::closeEvent(event);
-    // Once closed, the pages are released until the window is shown again.
+    // Once closed, the pages are released until the window is shown again, and the memory they
+    // held goes back to the system: the allocator keeps freed pages otherwise.
     QTimer::singleShot(0, this, [window = QPointer(this)] {
-        if (window && !window->isVisible())
+        if (window && !window->isVisible()) {
             delete window->takeCentralWidget();
+            ::malloc_trim(0);
+        }
     });
 }
 

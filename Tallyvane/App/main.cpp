@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -68,6 +69,10 @@ int busyInstance(const SingleInstance& instance)
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists. glibc gives each thread that allocates an arena of its own, up to
+    // eight per core, and keeps each one's freed pages; the pool's threads mostly wait on files
+    // and sockets, and a few shared arenas serve them as well.
+    ::mallopt(M_ARENA_MAX, 4);
     // Before any thread exists, so SIGTERM and SIGINT wait for the event loop in every thread.
     TerminationSignals::block();
     // Until the event loop runs they end the program at once, also while the start is stuck.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,23 @@ private:
     TimerHost::Handle m_handle;
 };
 
+class SystemLoopPauser final : public LoopPauser {
+public:
+    bool pause(Seconds delay, std::stop_token stop) override
+    {
+        const auto until = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(std::isfinite(delay.count()) ? std::max(delay.count(), 0.0) : 0.0));
+        std::unique_lock lock(m_mutex);
+        m_woken.wait_until(lock, stop, until, [] { return false; });
+        return !stop.stop_requested();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_woken;
+};
+
 class SystemLoopClock final : public LoopClock {
 public:
     Date now() const override { return Clock::system().now(); }
@@ -109,6 +127,8 @@ public:
     {
         return std::make_unique<QtLoopTimer>(delay, std::move(fire));
     }
+
+    std::unique_ptr<LoopPauser> pauser() override { return std::make_unique<SystemLoopPauser>(); }
 
     std::int64_t spread(std::int64_t low, std::int64_t high) override
     {

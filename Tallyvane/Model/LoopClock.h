@@ -17,6 +17,16 @@ public:
     virtual ~LoopTimer() = default;
 };
 
+// Lets a thread of its own wait on a LoopClock, for work that must not wake the main thread. Made
+// on the main thread (ManualLoopClock counts the thread from then on), then used by that thread only.
+class LoopPauser {
+public:
+    virtual ~LoopPauser() = default;
+    // Blocks the calling thread: true once `delay` has passed, false when `stop` ended the wait first.
+    // A thread that got true calls it again (or drops the pauser) once its work is done.
+    virtual bool pause(Seconds delay, std::stop_token stop) = 0;
+};
+
 // Time as the main-thread loops see it: "now", waits and random spreads, injected so that a test
 // drives a loop through hours of waits in milliseconds (ManualLoopClock). It is a Clock too, so the
 // cores a loop calls read the same time. now() is thread-safe; the rest is main thread only.
@@ -27,6 +37,8 @@ public:
     virtual std::unique_ptr<LoopTimer> after(Seconds delay, std::function<void()> fire) = 0;
     // A whole number drawn uniformly from `low` to `high`, both included (`low` when high < low).
     virtual std::int64_t spread(std::int64_t low, std::int64_t high) = 0;
+    // Waits for one thread other than the main thread; the clock outlives it.
+    virtual std::unique_ptr<LoopPauser> pauser() = 0;
 
     // Awaitable in a loop: true once the delay has passed, false when `stop` ended the wait first.
     // Await it as a statement of its own (`const bool elapsed = co_await …;`): GCC 12 miscompiles

@@ -26,6 +26,39 @@ private:
     Key m_key;
 };
 
+class ManualLoopClock::Pauser final : public LoopPauser {
+public:
+    Pauser(ManualLoopClock& clock, std::uint64_t id)
+        : m_clock(clock)
+        , m_id(id)
+    {
+    }
+    ~Pauser() override
+    {
+        std::lock_guard lock(m_clock.m_mutex);
+        m_clock.m_pausers.erase(m_id);
+        m_clock.m_pauses.notify_all();
+    }
+    Pauser(const Pauser&) = delete;
+    Pauser& operator=(const Pauser&) = delete;
+
+    bool pause(Seconds delay, std::stop_token stop) override
+    {
+        std::unique_lock lock(m_clock.m_mutex);
+        const Date until = m_clock.m_now + (std::isfinite(delay.count()) ? std::max(delay, Seconds(0)) : Seconds(0));
+        m_clock.m_pausers[m_id] = until;
+        m_clock.m_pauses.notify_all();
+        const bool elapsed = m_clock.m_pauses.wait(lock, stop, [&] { return m_clock.m_now >= until; });
+        m_clock.m_pausers[m_id].reset();
+        m_clock.m_pauses.notify_all();
+        return elapsed;
+    }
+
+private:
+    ManualLoopClock& m_clock;
+    std::uint64_t m_id;
+};
+
 ManualLoopClock::ManualLoopClock(Date start)
     : m_now(start)
 {
@@ -52,20 +85,45 @@ std::int64_t ManualLoopClock::spread(std::int64_t low, std::int64_t high)
     return low + std::clamp<std::int64_t>(m_spread, 0, high - low);
 }
 
+std::unique_ptr<LoopPauser> ManualLoopClock::pauser()
+{
+    std::lock_guard lock(m_mutex);
+    const std::uint64_t id = m_nextPauser++;
+    m_pausers.emplace(id, std::nullopt);
+    return std::make_unique<Pauser>(*this, id);
+}
+
+bool ManualLoopClock::pausersWaiting() const
+{
+    return std::ranges::all_of(m_pausers, [this](const auto& pauser) { return pauser.second > m_now; });
+}
+
 void ManualLoopClock::advance(Seconds by)
 {
     const Date target = now() + by;
-    // Looked up afresh after every call: a callback may set or drop timers.
-    while (!m_timers->pending.empty() && m_timers->pending.begin()->first.first <= target) {
-        auto entry = m_timers->pending.extract(m_timers->pending.begin());
-        {
-            std::lock_guard lock(m_mutex);
-            m_now = std::max(m_now, entry.key().first);
+    // Looked up afresh after every step: a callback may set or drop timers, a pauser's thread
+    // waits again for a time of its own.
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        m_pauses.wait(lock, [this] { return pausersWaiting(); });
+        std::optional<Date> pauserDue;
+        for (const auto& [id, until] : m_pausers)
+            pauserDue = pauserDue ? std::min(*pauserDue, *until) : until;
+        const bool timerDue = !m_timers->pending.empty() && m_timers->pending.begin()->first.first <= target;
+        if (pauserDue && *pauserDue <= target && (!timerDue || *pauserDue <= m_timers->pending.begin()->first.first)) {
+            m_now = std::max(m_now, *pauserDue);
+            m_pauses.notify_all();
+            continue;
         }
+        if (!timerDue) {
+            m_now = std::max(m_now, target);
+            return;
+        }
+        auto entry = m_timers->pending.extract(m_timers->pending.begin());
+        m_now = std::max(m_now, entry.key().first);
+        lock.unlock();
         entry.mapped()();
     }
-    std::lock_guard lock(m_mutex);
-    m_now = std::max(m_now, target);
 }
 
 std::size_t ManualLoopClock::pendingTimers() const

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "Tallyvane/Model/LoopClock.h"
@@ -22,9 +24,14 @@ public:
     // `low` plus the offset set last, kept within the range.
     std::int64_t spread(std::int64_t low, std::int64_t high) override;
 
+    // Pausers' threads wait until this clock has moved past their delay.
+    std::unique_ptr<LoopPauser> pauser() override;
+
     // Moves time on by `by`, firing on the way, in the order of their due times, every timer that
     // falls due, with now() standing at each one's due time while it fires; a timer set by a fired
-    // callback that falls due within the step fires too. Main thread only.
+    // callback that falls due within the step fires too. A pauser's thread due at the same time
+    // runs before the timers, and each step waits until every pauser's thread is waiting again
+    // (or has dropped its pauser), so a test sees the threads' work done. Main thread only.
     void advance(Seconds by);
     void setSpread(std::int64_t offset) { m_spread = offset; }
     // Timers set and not yet fired or dropped.
@@ -37,8 +44,15 @@ private:
         std::uint64_t next = 0;
     };
     class Timer;
+    class Pauser;
+    // Every pauser's thread waiting, each until a time after now. Called with m_mutex held.
+    bool pausersWaiting() const;
 
     mutable std::mutex m_mutex;
+    std::condition_variable_any m_pauses;
+    // Per pauser: the time it waits for, none while its thread runs.
+    std::map<std::uint64_t, std::optional<Date>> m_pausers;
+    std::uint64_t m_nextPauser = 0;
     Date m_now;
     std::int64_t m_spread = 0;
     std::shared_ptr<Timers> m_timers = std::make_shared<Timers>();

@@ -1,5 +1,6 @@
 #include "Tallyvane/System/ProcessMonitor.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "MeterCore/AppFiles.h"
@@ -134,6 +135,7 @@ ProcessMonitor::~ProcessMonitor()
     // The loops hold the monitor only through their guards; ending them first keeps the order plain.
     m_task.cancel();
     m_estimateTask.cancel();
+    endWatch();
 }
 
 void ProcessMonitor::start(TotalCPU totalCPU)
@@ -143,12 +145,48 @@ void ProcessMonitor::start(TotalCPU totalCPU)
     m_totalCPU = std::move(totalCPU);
     m_task.start(
         [this](std::stop_token stop) { return runSampling(LoopGuard<ProcessMonitor>(std::move(stop), this)); });
+    m_watch = std::jthread(
+        [hold = m_hold, pauser = std::shared_ptr<LoopPauser>(m_services.clock.pauser()), &clock = m_services.clock](
+            std::stop_token stop) { watchYoung(*hold, *pauser, clock, stop); });
 }
 
 void ProcessMonitor::stop()
 {
     m_task.cancel();
+    endWatch();
     saveArchive();
+}
+
+void ProcessMonitor::endWatch()
+{
+    if (!m_watch.joinable())
+        return;
+    m_watch.request_stop();
+    m_watch.join();
+}
+
+void ProcessMonitor::watchYoung(Hold& hold, LoopPauser& pauser, const LoopClock& clock, std::stop_token stop)
+{
+    // Every second, or every quarter second while the young processes keep a tenth of a core busy,
+    // on this thread of its own: a pass on an idle machine is one read of the newest pid, and
+    // none of them wakes the main thread. The reader's lock orders the passes with the reads.
+    // One quiet quarter is no sign that they rest (a process waiting on its disk or a pipe for a
+    // moment): the quick steps last a second past the last busy pass, so a burst's processes are
+    // seen up to their last quarter second.
+    std::optional<Date> quickUntil;
+    Seconds step(1);
+    while (pauser.pause(step, stop)) {
+        const Date at = clock.now();
+        if (!hold.reader.nothingToTrack(at)) {
+            try {
+                if (hold.reader.trackYoung(at) >= kYoungBusyPercent)
+                    quickUntil = at + Seconds(1);
+            } catch (const std::exception&) {
+                // The next pass lists afresh.
+            }
+        }
+        step = Seconds(quickUntil && at < *quickUntil ? 0.25 : 1);
+    }
 }
 
 void ProcessMonitor::clearHistory()
@@ -293,35 +331,9 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         if (!pass.helper && !owner->m_estimating && estimateDue)
             owner->startEstimate(pass.readings);
 
-        // Between reads, watch newly started processes every second, or every quarter second while
-        // they keep a tenth of a core busy.
-        const Date due = now + Seconds(kReadInterval);
-        Seconds step(1);
-        for (;;) {
-            const bool elapsed = co_await owner->m_services.clock.sleep(step, guard.stop());
-            if (!elapsed)
-                co_return;
-            owner = guard.live();
-            if (!owner)
-                co_return;
-            // An idle machine starts nothing most seconds: then the pass is not worth a worker's
-            // wake-up and the hop back.
-            if (owner->m_hold->reader.nothingToTrack(owner->m_services.clock.now())) {
-                if (owner->m_services.clock.now() >= due)
-                    break;
-                step = Seconds(1);
-                continue;
-            }
-            auto track = [hold = owner->m_hold, at = owner->m_services.clock.now()](
-                             std::stop_token) { return hold->reader.trackYoung(at); };
-            auto young = co_await owner->m_services.workers.run(guard.stop(), track);
-            owner = guard.live();
-            if (!owner)
-                co_return;
-            if (owner->m_services.clock.now() >= due)
-                break;
-            step = Seconds(young.ok() && young.value() >= kYoungBusyPercent ? 0.25 : 1);
-        }
+        const bool elapsed = co_await owner->m_services.clock.sleep(Seconds(kReadInterval), guard.stop());
+        if (!elapsed)
+            co_return;
         cycle.previousTicks = pass.ticks;
         cycle.previousCPU = std::move(cpuNow);
         cycle.previousCounted = std::move(countedNow);

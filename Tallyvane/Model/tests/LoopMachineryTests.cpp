@@ -1,9 +1,13 @@
 #include <chrono>
 #include <latch>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -93,6 +97,40 @@ TEST(ManualLoopClockTest, TimersFireInDueOrderAndADroppedOneNever)
     EXPECT_EQ(clock.pendingTimers(), 0U);
 }
 
+// A thread of its own waits on the clock through a pauser: it runs at each of its due times,
+// before the timers due at the same time, and each advance returns only once it waits again. The
+// thread is counted from the pauser's making, so one that is slow to reach its first wait is
+// not skipped.
+TEST(ManualLoopClockTest, APauserThreadRunsInStepWithTheTimers)
+{
+    ManualLoopClock clock;
+    const Date start = clock.now();
+    std::mutex mutex;
+    std::vector<std::pair<std::string, double>> log;
+    auto note = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        log.emplace_back(std::move(what), (clock.now() - start).count());
+    };
+    auto timer = clock.after(Seconds(2), [&] { note("timer"); });
+    std::jthread thread([&, pauser = clock.pauser()](std::stop_token stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (pauser->pause(Seconds(1), stop))
+            note("pass");
+    });
+    clock.advance(Seconds(3.5));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(log,
+            (std::vector<std::pair<std::string, double>> {
+                { "pass", 1 }, { "pass", 2 }, { "timer", 2 }, { "pass", 3 } }));
+    }
+    thread.request_stop();
+    thread.join();
+    // A dropped pauser holds no advance back.
+    clock.advance(Seconds(10));
+    EXPECT_EQ(clock.now(), start + Seconds(13.5));
+}
+
 TEST(ManualLoopClockTest, SpreadStaysWithinItsRange)
 {
     ManualLoopClock clock;
@@ -135,6 +173,25 @@ TEST(SystemLoopClockTest, StopEndsAWaitAtOnceAndAnEmptyWaitPasses)
     EXPECT_FALSE(stopped.has_value());
     ASSERT_TRUE(pumpUntil([&] { return stopped.has_value(); }));
     EXPECT_EQ(stopped, false);
+}
+
+// The program's pauser: a short pause passes in about its time, a stop ends an hour's at once.
+TEST(SystemLoopClockTest, APauserWaitsItsTimeAndAStopEndsItAtOnce)
+{
+    auto pauser = LoopClock::system().pauser();
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(pauser->pause(Seconds(0.05), {}));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(50));
+
+    std::stop_source stop;
+    std::optional<bool> hour;
+    std::jthread waiting([&] { hour = pauser->pause(kHour, stop.get_token()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    waiting.join();
+    EXPECT_EQ(hour, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
 }
 
 // A timer that sets its successor from its own callback, dropping itself only then (as a repeating
