@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# ccache (when installed) finds objects of an earlier build of the same sources in another clone:
+# paths are hashed relative to the clone, so a CI run after a developer's build reuses its work.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CTEST_OUTPUT_ON_FAILURE=1
 
 full=1
