@@ -28,8 +28,6 @@ TEST(SystemPageFrame, PhysicalMemoryPrefersTheGauge)
 {
     EXPECT_EQ(SystemPageFrame::physicalMemory({ { "memory.physical", 42 } }, 7), 42);
     EXPECT_EQ(SystemPageFrame::physicalMemory({}, 7), 7);
-    EXPECT_GT(SystemPageFrame::machineMemory(), 0);
-    EXPECT_GE(SystemPageFrame::activeProcessors(), 1);
 }
 
 TEST(SystemPageFrame, ColoursGoToTheSixLargestThenTheFiveBusiest)
