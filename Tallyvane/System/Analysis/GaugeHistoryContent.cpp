@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/Text.h"
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -70,7 +71,7 @@ std::vector<GaugePlot> points(
                 if (gap > std::max(floorGap, 1.5 * double(previous->seconds)))
                     ++run;
             }
-            result.push_back(GaugePlot { key + DecimalText::shortest(unixSeconds(bucket->start)), bucket->start,
+            result.push_back(GaugePlot { key + Text::shortestDecimal(unixSeconds(bucket->start)), bucket->start,
                 *average / spec.scale, label, key + std::to_string(run) });
             previous = bucket;
         }

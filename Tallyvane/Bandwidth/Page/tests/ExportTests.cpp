@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/Dates.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
 
@@ -79,7 +80,7 @@ TEST_F(TrafficExport, AppFileEqualsTheRowsBucketsGroupedOrByIdAndSurvivesHostile
     json expected = json::array({ { "bucket_time_utc", "app", "download_bytes", "upload_bytes" } });
     for (const auto& bucket : buckets)
         if (bucket.name.starts_with("Safari") && bucket.minute >= view().rangeStart())
-            expected.push_back({ journalTimeText(bucket.minute), "Safari", std::to_string(bucket.download),
+            expected.push_back({ Dates::utcText(bucket.minute), "Safari", std::to_string(bucket.download),
                 std::to_string(bucket.upload) });
     EXPECT_EQ(expected.size(), 5u);
     EXPECT_EQ(rows, expected);
