@@ -155,13 +155,13 @@ AppModel::~AppModel()
     m_location->failed = nullptr;
 }
 
-const std::shared_ptr<NetTopSampler>& AppModel::nettop()
+const std::shared_ptr<ProcessTrafficSampler>& AppModel::trafficSampler()
 {
-    if (!m_nettop) {
+    if (!m_trafficSampler) {
         auto source = m_services.processTraffic ? m_services.processTraffic : std::make_shared<SocketTrafficSource>();
-        m_nettop = std::make_shared<NetTopSampler>(std::move(source), m_services.clock);
+        m_trafficSampler = std::make_shared<ProcessTrafficSampler>(std::move(source), m_services.clock);
     }
-    return m_nettop;
+    return m_trafficSampler;
 }
 
 void AppModel::setPresentation(QObject* presentation)
