@@ -704,6 +704,22 @@ QWidget* WeatherWorkspace::observedSection(const WeatherContext& ctx)
         QString(ObservedSection::kInfo), content);
 }
 
+QColor WeatherWorkspace::airQualityBandColor(AirQualitySection::Band band)
+{
+    // Resolved at every build, so a section made after a light/dark switch takes the new colours.
+    switch (band) {
+    case AirQualitySection::Band::green:
+        return MeterChartStyle::green();
+    case AirQualitySection::Band::yellow:
+        return MeterChartStyle::yellow();
+    case AirQualitySection::Band::orange:
+        return systemColor(SystemColor::orange);
+    case AirQualitySection::Band::red:
+        break;
+    }
+    return systemColor(SystemColor::red);
+}
+
 QWidget* WeatherWorkspace::airQualitySection(const WeatherContext& ctx)
 {
     const auto reading = m_services.model.airQuality();
@@ -720,9 +736,7 @@ QWidget* WeatherWorkspace::airQualitySection(const WeatherContext& ctx)
         QFont big = TextStyles::font(TextStyle::body, QFont::Light);
         big.setPointSizeF(30); // 40 points
         number->setFont(big);
-        static const std::array<QColor, 4> bands { MeterChartStyle::green(), MeterChartStyle::yellow(),
-            systemColor(SystemColor::orange), systemColor(SystemColor::red) };
-        TextStyles::applyColor(*number, bands[std::size_t(AirQualitySection::band(index.value))]);
+        TextStyles::applyColor(*number, airQualityBandColor(AirQualitySection::band(index.value)));
         headline->addWidget(number);
         headline->addWidget(
             label(std::string(index.category()), content, TextStyle::body, Tone::primary, QFont::DemiBold));
