@@ -97,8 +97,9 @@ TEST(Text, ShortestDecimalRoundTripsWithAPointOrAnExponent)
     const std::locale former = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(Text::shortestDecimal(value), expected) << expected;
-        if (std::isfinite(value))
+        if (std::isfinite(value)) {
             EXPECT_EQ(Text::decimal(Text::shortestDecimal(value)), value) << expected;
+        }
     }
     std::locale::global(former);
 }
