@@ -227,15 +227,21 @@ void WeatherWorkspace::forgetViewState()
     m_points.clear();
     m_criteria = WeatherInsights::Criteria { true, true, true, true, false };
     m_hourlyExpanded = false;
-    for (int section = 0; section < int(Section::count); ++section)
+    clearFrom(Section::notice);
+    verticalScrollBar()->setValue(0);
+}
+
+void WeatherWorkspace::clearFrom(Section first)
+{
+    for (int section = int(first); section < int(Section::count); ++section)
         clear(Section(section));
+    // The widgets the page updates in place went with their sections.
     m_lanes = nullptr;
     m_compareChart = nullptr;
     m_compareSummary = nullptr;
     m_compareList = nullptr;
     m_hourlyToggle = nullptr;
     m_hourlyTable = nullptr;
-    verticalScrollBar()->setValue(0);
 }
 
 void WeatherWorkspace::clear(Section section)
@@ -333,14 +339,7 @@ void WeatherWorkspace::redraw()
         fill(Section::notice, (SectionKey() << text.toStdString() << double(busy)).take(), [&](QVBoxLayout* column) {
             column->addWidget(new AnalysisState(text, !busy, [this] { openWeatherSettings(); }));
         });
-        for (int section = int(Section::header); section < int(Section::count); ++section)
-            clear(Section(section));
-        m_lanes = nullptr;
-        m_compareChart = nullptr;
-        m_compareSummary = nullptr;
-        m_compareList = nullptr;
-        m_hourlyToggle = nullptr;
-        m_hourlyTable = nullptr;
+        clearFrom(Section::header);
     } else {
         clear(Section::notice);
         const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);

@@ -105,6 +105,8 @@ private:
     // on the control of the same name.
     void fill(Section section, std::string key, const std::function<void(QVBoxLayout*)>& build);
     void clear(Section section);
+    // Clears `first` and every section after it.
+    void clearFrom(Section first);
     void forgetViewState();
     void updateForecast(const WeatherContext& context);
     void updateCompare(const WeatherContext& context, int width);
