@@ -57,7 +57,7 @@ TEST_F(TrafficExport, AggregateFileWithoutASelectionAndOnTheOtherPages)
     EXPECT_EQ(
         rows, json::parse(R"([["bucket_time_utc","bucket_seconds","download_bytes","upload_bytes","observed_seconds"],
             ["2026-03-30T08:00:00Z","60","1500.0","250.25","45.5"],
-            ["2026-03-30T09:00:00Z","3600","1e+15","0.0","3600.0"]])"));
+            ["2026-03-30T09:00:00Z","3600","1000000000000000.0","0.0","3600.0"]])"));
 
     // A selected row still exports the aggregate while the network page is shown.
     view().setSelected("2:Safari");
