@@ -9,7 +9,6 @@
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/System/Analysis/DecimalText.h"
 
 namespace tallyvane::GaugeHistoryContent {
 

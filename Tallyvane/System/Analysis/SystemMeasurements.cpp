@@ -8,7 +8,6 @@
 
 #include "MeterCore/Text.h"
 #include "SystemCore/MetricKeys.h"
-#include "Tallyvane/System/Analysis/DecimalText.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
 namespace tallyvane::SystemMeasurements {
