@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/UsageStore.h"
