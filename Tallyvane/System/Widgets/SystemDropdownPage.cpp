@@ -140,14 +140,23 @@ bool SystemDropdownPage::listsByCPU() const
     return m_services.defaults.text(kTopListKey).value_or("cpu") == "cpu";
 }
 
+// The system dropdown's blocks hold no button that leads here, so the old block goes at once.
+void SystemDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
+{
+    const int index = blocks()->indexOf(slot);
+    blocks()->insertWidget(index, fresh);
+    delete slot.data();
+    slot = fresh;
+}
+
 void SystemDropdownPage::refresh()
 {
     const int before = sizeHint().height();
     setUpdatesEnabled(false);
-    replaceBlock(m_tiles, makeTiles());
-    replaceBlock(m_list, makeList());
-    replaceBlock(m_chips, makeChips());
-    replaceBlock(m_footer, makeFooter());
+    replace(m_tiles, makeTiles());
+    replace(m_list, makeList());
+    replace(m_chips, makeChips());
+    replace(m_footer, makeFooter());
     setUpdatesEnabled(true);
     if (sizeHint().height() != before && m_hooks.contentResized)
         m_hooks.contentResized();

@@ -49,6 +49,7 @@ private:
     QWidget* makeList();
     QWidget* makeChips();
     QWidget* makeFooter();
+    void replace(QPointer<QWidget>& slot, QWidget* fresh);
 
     Services m_services;
     StatusDropdownHooks m_hooks;
