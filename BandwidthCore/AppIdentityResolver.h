@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BandwidthCore/AppIdentity.h"
-#include "BandwidthCore/DesktopApplication.h"
+#include "MeterCore/DesktopApplication.h"
 
 // Explains a traffic row: first by a built-in table of known system services, then by the
 // running desktop applications, then by an installed desktop entry named after the row. Reads

@@ -5,11 +5,12 @@
 #include <stop_token>
 
 #include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/OutsideHosts.h"
 
 namespace tallyvane::ConnectivityCheck {
 
 // A public page that answers 200 over HTTPS while the internet is reachable.
-inline constexpr const char* kHost = "www.apple.com";
+inline constexpr const char* kHost = OutsideHosts::kInternetCheck;
 inline constexpr const char* kPath = "/library/test/success.html";
 inline constexpr std::chrono::seconds kTimeout { 5 };
 inline constexpr std::int64_t kByteLimit = 1'024;

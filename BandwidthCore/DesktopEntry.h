@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "BandwidthCore/DesktopApplication.h"
+#include "MeterCore/DesktopApplication.h"
 
 namespace tallyvane::DesktopEntry {
 

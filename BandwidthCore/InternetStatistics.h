@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "BandwidthCore/InternetCheck.h"
+#include "MeterCore/InternetCheck.h"
 
 namespace tallyvane::InternetStatistics {
 

@@ -9,6 +9,7 @@
 #include "BandwidthCore/NetworkInterface.h"
 #include "BandwidthCore/WiFiLinkSource.h"
 #include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/OutsideHosts.h"
 
 // The machine's network environment as the bandwidth views show it: the active connections,
 // the current Wi-Fi link and the public address. Nothing here fails: what cannot be read reads
@@ -20,7 +21,7 @@ inline constexpr const char* kNotApplicable = "N/A";
 inline constexpr const char* kWiFi = "Wi-Fi";
 
 // The IP-geolocation service: HTTPS GET of "/json/" gives "ip", "city", "region", "country_name".
-inline constexpr const char* kGeolocationHost = "ipapi.co";
+inline constexpr const char* kGeolocationHost = OutsideHosts::kGeolocation;
 inline constexpr std::int64_t kGeolocationByteLimit = 64 * 1024;
 // The document is a flat object; anything nested deeper is not it.
 inline constexpr int kGeolocationMaxDepth = 4;

@@ -17,7 +17,7 @@ struct ProcessTraffic {
     double upload = 0;
     ProcessOrigin origin {}; // empty when the source cannot tell
     // Once compared: the bytes moved since the previous snapshot, which the rates are made of.
-    // Consumers add these up; a row is never a baseline to them (see NetTopSampler::sample).
+    // Consumers add these up; a row is never a baseline to them (see ProcessTrafficSampler::sample).
     std::uint64_t receivedInInterval = 0;
     std::uint64_t sentInInterval = 0;
 

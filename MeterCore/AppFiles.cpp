@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -221,19 +222,19 @@ FileDescriptor openRegular(const Path& source)
     return fd;
 }
 
-std::optional<std::string> readPart(const Path& source, std::size_t maxBytes, FileEnd end)
+namespace {
+
+// The one read loop of the readers below: from `offset` to the end of the file, but never more
+// than `limit` bytes even if the file grows meanwhile. `sizeHint` (what fstat told, which sysfs
+// and proc files get wrong) only sizes the first allocation. No value on a read error.
+std::optional<std::string> readFrom(int fd, off_t offset, std::size_t limit, std::size_t sizeHint)
 {
-    const FileDescriptor fd = openRegular(source);
-    struct stat info { };
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0)
-        return std::nullopt;
-    // Sysfs and proc files tell a size that is not theirs, so only the tail trusts it.
-    const auto size = std::size_t(std::max<off_t>(info.st_size, 0));
-    off_t offset = end == FileEnd::tail && size > maxBytes ? off_t(size - maxBytes) : 0;
-    std::string bytes(maxBytes, '\0');
+    std::string bytes(std::min(limit, sizeHint), '\0');
     std::size_t filled = 0;
-    while (filled < maxBytes) {
-        const ssize_t got = ::pread(fd.get(), bytes.data() + filled, maxBytes - filled, offset);
+    while (filled < limit) {
+        if (filled == bytes.size())
+            bytes.resize(std::min(limit, bytes.size() + 4096));
+        const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled, offset + off_t(filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -242,10 +243,23 @@ std::optional<std::string> readPart(const Path& source, std::size_t maxBytes, Fi
         if (got == 0)
             break;
         filled += std::size_t(got);
-        offset += got;
     }
     bytes.resize(filled);
     return bytes;
+}
+
+} // namespace
+
+std::optional<std::string> readPart(const Path& source, std::size_t maxBytes, FileEnd end)
+{
+    const FileDescriptor fd = openRegular(source);
+    struct stat info { };
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0)
+        return std::nullopt;
+    // Sysfs and proc files tell a size that is not theirs, so only the tail trusts it.
+    const auto size = std::size_t(std::max<off_t>(info.st_size, 0));
+    const off_t offset = end == FileEnd::tail && size > maxBytes ? off_t(size - maxBytes) : 0;
+    return readFrom(fd.get(), offset, maxBytes, size);
 }
 
 std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)
@@ -256,32 +270,10 @@ std::optional<std::string> readBytes(const Path& source, std::size_t maxBytes)
     struct stat info { };
     if (::fstat(fd.get(), &info) != 0 || std::size_t(info.st_size) > maxBytes)
         return std::nullopt;
-    std::string bytes;
-    bytes.resize(std::size_t(info.st_size));
-    std::size_t filled = 0;
-    // Read to the end, but never past maxBytes even if the file grows meanwhile.
-    while (true) {
-        if (filled == bytes.size()) {
-            if (bytes.size() >= maxBytes)
-                break;
-            bytes.resize(std::min(maxBytes, bytes.size() + 4096));
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        filled += std::size_t(got);
-    }
-    if (filled == maxBytes) {
-        char probe;
-        if (::read(fd.get(), &probe, 1) > 0)
-            return std::nullopt;
-    }
-    bytes.resize(filled);
+    // One byte past the limit tells a file that grew over it while being read.
+    auto bytes = readFrom(fd.get(), 0, std::min(maxBytes, SIZE_MAX - 1) + 1, std::size_t(info.st_size));
+    if (bytes && bytes->size() > maxBytes)
+        return std::nullopt;
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <date/date.h>
+#include <fmt/chrono.h>
 
 namespace tallyvane::Dates {
 
@@ -108,6 +109,12 @@ std::optional<Date> parse(std::optional<std::string_view> text)
     if (auto date = parseWith(*text, false))
         return date;
     return parseWith(*text, true);
+}
+
+std::string utcText(Date date)
+{
+    const auto whole = std::chrono::floor<std::chrono::seconds>(date);
+    return fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", std::chrono::sys_seconds(whole.time_since_epoch()));
 }
 
 } // namespace tallyvane::Dates

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "MeterCore/Date.h"
@@ -11,5 +12,9 @@ namespace tallyvane::Dates {
 // first without, then with fractional seconds ("2025-03-01T10:00:00.250Z"). A bare date, other
 // separators or any trailing text give no date. Locale-independent.
 std::optional<Date> parse(std::optional<std::string_view> text);
+
+// The instant in UTC to the whole second below it, "2025-03-01T10:00:00Z": the one time text of
+// the journal and of every CSV export. Locale-independent.
+std::string utcText(Date date);
 
 } // namespace tallyvane::Dates

@@ -48,7 +48,10 @@ struct ProcessUsageSnapshot {
     std::int64_t readable = 0;
     std::int64_t total = 0;
     std::optional<Date> estimatedAt; // when the memory estimates used were taken
-    bool fromHelper = false; // some reading carried a footprint
+    // Some reading carried a footprint, so the memory figures are measured, not estimated (the
+    // page says "exact"). The /proc reader gives every process it can read one. Stored as
+    // "fromHelper", the name of the source that first supplied footprints.
+    bool hasFootprints = false;
     // The table was a PID namespace's (a container or sandbox): the machine's other processes,
     // whose CPU is in unattributedCPU, could not be seen.
     bool partialTable = false;

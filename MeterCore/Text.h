@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,12 @@ template <std::integral Integer> std::optional<Integer> integer(std::string_view
 // A decimal floating-point number in the C locale's form, the whole text and nothing else.
 // "inf" and "nan" read as themselves: callers that store the value check std::isfinite.
 std::optional<double> decimal(std::string_view text);
+
+// The shortest text that reads back as the same double, always with a point and a digit after it
+// ("12.5", "17179869184.0", "-0.0"); exponent form below 1e-4 and from 1e16 on ("1e-05",
+// "1.5e+16"), as Python's repr writes floats, so files compare equal to ones a script makes.
+// "inf", "-inf" and "nan" for values that are not finite. Locale-independent.
+std::string shortestDecimal(double value);
 
 // The pieces of `text` between `separator`s, empty pieces dropped.
 std::vector<std::string_view> pieces(std::string_view text, char separator);

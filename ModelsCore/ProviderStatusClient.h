@@ -8,6 +8,7 @@
 
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Clock.h"
+#include "MeterCore/OutsideHosts.h"
 #include "ModelsCore/ProviderStatus.h"
 #include "ModelsCore/StatusPageDocument.h"
 
@@ -20,10 +21,11 @@ struct StatusPageSummary {
     std::vector<StatusPageComponent> components;
 };
 
-// The public status pages, in one table that tests point at the loopback server.
+// The public status pages (hosts from the program's host table), which tests point at the loopback
+// server.
 struct ProviderStatusPages {
-    std::string codexHost = "status.openai.com";
-    std::string claudeHost = "status.claude.com";
+    std::string codexHost = OutsideHosts::kCodexStatus;
+    std::string claudeHost = OutsideHosts::kClaudeStatus;
     // Gemini has no status feed; its status names this dashboard.
     std::string geminiDashboard = "https://www.google.com/appsstatus/dashboard/";
 

@@ -16,15 +16,15 @@ namespace {
 // Two seconds of slack, so a reading taken just before the window opened still counts.
 constexpr double kCPUSlack = 2;
 
-std::optional<double> value(const Values& latest, std::string_view key)
+} // namespace
+
+std::optional<double> latestValue(const Values& latest, std::string_view key)
 {
     const auto found = latest.find(key);
     if (found == latest.end())
         return std::nullopt;
     return found->second;
 }
-
-} // namespace
 
 std::optional<double> cpuAverage(bool enabled, const std::vector<CPUReading>& recentCPU, Date now)
 {
@@ -45,10 +45,10 @@ std::optional<double> cpuAverage(bool enabled, const std::vector<CPUReading>& re
 
 std::optional<double> memoryUsedPercent(const Values& latest)
 {
-    const auto physical = value(latest, MetricKeys::memoryPhysical);
-    const auto wired = value(latest, MetricKeys::memoryWired);
-    const auto compressed = value(latest, MetricKeys::memoryCompressed);
-    const auto active = value(latest, MetricKeys::memoryActive);
+    const auto physical = latestValue(latest, MetricKeys::memoryPhysical);
+    const auto wired = latestValue(latest, MetricKeys::memoryWired);
+    const auto compressed = latestValue(latest, MetricKeys::memoryCompressed);
+    const auto active = latestValue(latest, MetricKeys::memoryActive);
     if (!physical || !(*physical > 0) || !wired || !compressed || !active)
         return std::nullopt;
     return std::min((*wired + *compressed + *active) / *physical * 100, 100.0);
@@ -56,7 +56,7 @@ std::optional<double> memoryUsedPercent(const Values& latest)
 
 double swapBytes(const Values& latest)
 {
-    return value(latest, MetricKeys::memorySwap).value_or(0);
+    return latestValue(latest, MetricKeys::memorySwap).value_or(0);
 }
 
 std::string gigabytes(double bytes, bool shortForm)
@@ -81,7 +81,7 @@ std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, b
         rows.push_back({ app.name, byCPU ? app.cpu : double(app.memory()), {} });
     if (byCPU) {
         const double unattributed = latest->unattributedCPU;
-        if (latest->fromHelper) {
+        if (latest->hasFootprints) {
             if (unattributed >= 1)
                 rows.push_back(
                     { std::string(ProcessAttribution::unattributedGroup(latest->partialTable)), unattributed, {} });

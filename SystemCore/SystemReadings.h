@@ -34,6 +34,9 @@ struct AppRow {
     bool operator==(const AppRow&) const = default;
 };
 
+// The latest value of a gauge, or none.
+std::optional<double> latestValue(const Values& latest, std::string_view key);
+
 // The mean of the readings at most 32 s old (the window plus 2 s of slack); none while
 // monitoring is off or when no reading is that young.
 std::optional<double> cpuAverage(bool enabled, const std::vector<CPUReading>& recentCPU, Date now);

@@ -9,10 +9,10 @@
 #include <date/date.h>
 
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Text.h"
 #include "WeatherCore/GFSParser.h"
 #include "WeatherCore/GribBits.h"
 #include "WeatherCore/GribComplexPacking.h"
-#include "WeatherCore/WeatherParserReading.h"
 
 namespace tallyvane::GFSParser {
 
@@ -188,7 +188,7 @@ std::optional<std::pair<std::string, double>> decodeMessage(
     const double level = static_cast<double>(unsignedAt(product, 24, 4))
         * std::pow(10.0, static_cast<double>(-signedAt(product, 23, 1)));
     return std::pair { std::to_string(byteAt(product, 9)) + ":" + std::to_string(byteAt(product, 10)) + ":"
-            + std::to_string(byteAt(product, 22)) + ":" + WeatherParser::pointDecimal(level),
+            + std::to_string(byteAt(product, 22)) + ":" + Text::shortestDecimal(level),
         value };
 }
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "MeterCore/Calendar.h"
-#include "WeatherCore/WeatherParserReading.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::GFSParser {
 
@@ -22,15 +22,15 @@ std::string requestURL(Date run, Date validTime, const Place& place, std::string
     const double bottom = std::clamp(std::floor(place.latitude * 4) * 0.25, -90.0, 89.75);
     const double top = std::min(bottom + 0.25, 90.0);
 
-    using WeatherParser::pointDecimal;
+    using Text::shortestDecimal;
     // Already in byte order of the item names.
     return fmt::format("https://{}/cgi-bin/filter_gfs_0p25.pl?bottomlat={}&dir=/gfs.{}/{}/atmos"
                        "&file=gfs.t{}z.pgrb2.0p25.f{:03d}&leftlon={}&lev_10_m_above_ground=on"
                        "&lev_2_m_above_ground=on&lev_entire_atmosphere=on&lev_mean_sea_level=on&rightlon={}"
                        "&subregion=&toplat={}&var_DPT=on&var_PRMSL=on&var_RH=on&var_TCDC=on&var_TMP=on"
                        "&var_UGRD=on&var_VGRD=on",
-        host, pointDecimal(bottom), date, hourText, hourText, forecastHour, pointDecimal(left), pointDecimal(right),
-        pointDecimal(top));
+        host, shortestDecimal(bottom), date, hourText, hourText, forecastHour, shortestDecimal(left),
+        shortestDecimal(right), shortestDecimal(top));
 }
 
 } // namespace tallyvane::GFSParser

@@ -101,21 +101,9 @@ std::optional<double> strictNumber(const json* value, double minimum, double max
     return number(value, minimum, maximum);
 }
 
-
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string pointDecimal(double value)
-{
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    std::string text(buffer, end);
-    if (text.find_first_of(".en") == std::string::npos)
-        text += ".0";
-    return text;
 }
 
 std::optional<std::int64_t> integer(const json* value)

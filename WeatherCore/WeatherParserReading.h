@@ -45,9 +45,6 @@ std::optional<double> strictNumber(const json* value, double minimum, double max
 // ASCII white space and line breaks.
 bool isSpace(char c);
 
-// The shortest decimal text that reads back as exactly the value, with at least one digit after
-// the point: 13.25, -180.0, 2.0.
-std::string pointDecimal(double value);
 // A JSON number that is exactly an integer (12 and 12.0 count, 12.5 does not).
 std::optional<std::int64_t> integer(const json* value);
 // An ISO 8601 date and time with a zone designator, with or without fractional seconds.

@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 #include "Platform/Linux/SockDiagReader.h"
 #include "Platform/Linux/SocketOwnerMap.h"
 #include "Platform/Linux/SocketTrafficSource.h"
@@ -142,7 +142,7 @@ static void SamplePerProcessTraffic(benchmark::State& state)
     withLink(state, [&](Link& link) {
         link.open(kOpenSockets);
         const auto churn = std::size_t(double(state.range(0)) * kIntervalSeconds);
-        NetTopSampler sampler(std::make_shared<SocketTrafficSource>());
+        ProcessTrafficSampler sampler(std::make_shared<SocketTrafficSource>());
         sampler.sample();
         for (auto _ : state) {
             state.PauseTiming();
@@ -164,7 +164,7 @@ static void SampleWithAFullScan(benchmark::State& state)
         link.open(kOpenSockets);
         for (auto _ : state) {
             state.PauseTiming();
-            NetTopSampler sampler(std::make_shared<SocketTrafficSource>());
+            ProcessTrafficSampler sampler(std::make_shared<SocketTrafficSource>());
             state.ResumeTiming();
             benchmark::DoNotOptimize(sampler.sample());
         }

@@ -8,10 +8,10 @@
 
 #include "BandwidthCore/ActivityBucket.h"
 #include "BandwidthCore/BandwidthEvent.h"
-#include "BandwidthCore/InternetCheck.h"
 #include "BandwidthCore/SpeedTestResult.h"
 #include "BandwidthCore/TrafficArchive.h"
 #include "BandwidthCore/TrafficHistory.h"
+#include "MeterCore/InternetCheck.h"
 #include "MeterCore/ProcessUsageArchive.h"
 #include "fuzz/StoredFileFuzzing.h"
 

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,21 @@ TEST(Dates, ParsesInternetDateTimes)
         }
     }
     EXPECT_FALSE(Dates::parse(std::nullopt));
+}
+
+TEST(Dates, UtcTextIsWholeSecondsBelowTheInstant)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 0, "1970-01-01T00:00:00Z" },
+        { 1740823200.999, "2025-03-01T10:00:00Z" },
+        { 1709251199.0, "2024-02-29T23:59:59Z" },
+        { -0.5, "1969-12-31T23:59:59Z" },
+    };
+    for (const auto& [unix, text] : cases) {
+        EXPECT_EQ(Dates::utcText(dateFromUnixSeconds(unix)), text) << unix;
+        EXPECT_EQ(Dates::parse(Dates::utcText(dateFromUnixSeconds(unix))), dateFromUnixSeconds(std::floor(unix)))
+            << unix;
+    }
 }
 
 TEST(Date, ReferenceSecondsAndJson)

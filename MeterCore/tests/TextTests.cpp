@@ -1,4 +1,9 @@
 #include <cmath>
+#include <limits>
+#include <locale>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +62,44 @@ TEST(Text, DecimalPiecesAndWords)
     EXPECT_EQ(Text::pieces("", '\n'), Views {});
     EXPECT_EQ(Text::words("  cpu\t 1  2 "), (Views { "cpu", "1", "2" }));
     EXPECT_EQ(Text::words(" \t "), Views {});
+}
+
+TEST(Text, ShortestDecimalRoundTripsWithAPointOrAnExponent)
+{
+    const std::vector<std::pair<double, std::string>> cases {
+        { 0.0, "0.0" },
+        { -0.0, "-0.0" },
+        { 12.5, "12.5" },
+        { 17179869184.0, "17179869184.0" },
+        { 0.1 + 0.2, "0.30000000000000004" },
+        { 0.0001, "0.0001" },
+        { 0.00001, "1e-05" },
+        { 9.999999999999999e-05, "9.999999999999999e-05" },
+        { -1.5e-7, "-1.5e-07" },
+        { 9999999999999998.0, "9999999999999998.0" },
+        { 1e16, "1e+16" },
+        { 1.234e20, "1.234e+20" },
+        { 1e100, "1e+100" },
+        { 5e-324, "5e-324" },
+        { 1733900000.0, "1733900000.0" },
+        { 1733900000.25, "1733900000.25" },
+        { -61.4, "-61.4" },
+        { std::numeric_limits<double>::infinity(), "inf" },
+        { -std::numeric_limits<double>::infinity(), "-inf" },
+        { std::numeric_limits<double>::quiet_NaN(), "nan" },
+    };
+    // A global locale whose decimal point is a comma must not reach the text.
+    struct CommaPoint : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale former = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(Text::shortestDecimal(value), expected) << expected;
+        if (std::isfinite(value)) {
+            EXPECT_EQ(Text::decimal(Text::shortestDecimal(value)), value) << expected;
+        }
+    }
+    std::locale::global(former);
 }

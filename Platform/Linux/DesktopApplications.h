@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BandwidthCore/DesktopApplication.h"
+#include "MeterCore/DesktopApplication.h"
 
 namespace tallyvane {
 

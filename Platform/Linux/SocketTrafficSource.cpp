@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 #include "MeterCore/MeterError.h"
 #include "Platform/Linux/ProcessOriginReader.h"
 #include "Platform/Linux/SockDiagReader.h"
@@ -57,7 +57,7 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
     }
     const auto sockets = SockDiagReader::read(stop);
     if (!sockets)
-        throw MeterError::unavailable(NetTopSampler::kUnavailable);
+        throw MeterError::unavailable(ProcessTrafficSampler::kUnavailable);
 
     std::vector<std::uint64_t> inodes;
     inodes.reserve(sockets->size());

@@ -347,7 +347,7 @@ void BandwidthModel::suspend()
     // The test's own task ends at the next turn and tells it was cancelled.
     m_speedTask.cancel();
     // The sampler holds the only baseline: the next pass after a restart only lays a new one.
-    if (const auto& sampler = m_model.existingNettop())
+    if (const auto& sampler = m_model.existingTrafficSampler())
         sampler->reset();
     m_apps.clear();
     emit changed();
@@ -360,7 +360,7 @@ void BandwidthModel::clearUsageHistory()
 {
     m_archive = TrafficArchive {};
     m_buckets.clear();
-    if (const auto& sampler = m_model.existingNettop())
+    if (const auto& sampler = m_model.existingTrafficSampler())
         sampler->reset();
     save();
     emit changed();

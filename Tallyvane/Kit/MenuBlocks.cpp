@@ -29,6 +29,18 @@ void MenuDropdownPage::addBlock(QWidget* block)
     m_blocks->addWidget(block);
 }
 
+void MenuDropdownPage::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh)
+{
+    const int index = m_blocks->indexOf(slot);
+    m_blocks->insertWidget(index, fresh);
+    if (QWidget* old = slot.data()) {
+        m_blocks->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    slot = fresh;
+}
+
 MenuTile::MenuTile(const QString& title, QWidget* content, QColor titleColor, QWidget* parent)
     : RoundedPanel({ 9, [] { return primaryAt(0.05f); }, {}, 1 }, parent)
     , m_title(TextStyles::plainLabel(title, this))

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,10 @@ public:
     explicit MenuDropdownPage(QWidget* parent = nullptr);
     void addBlock(QWidget* block);
     QVBoxLayout* blocks() const { return m_blocks; }
+    // Puts `fresh` where the block in `slot` stands and points `slot` at it. The old block may hold
+    // the button whose click led here (refresh, run, expand), so it is hidden and taken out now
+    // and deleted once that click has returned.
+    void replaceBlock(QPointer<QWidget>& slot, QWidget* fresh);
 
 private:
     QVBoxLayout* m_blocks;

@@ -9,8 +9,10 @@
 
 #include "BandwidthCore/ByteFormat.h"
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/StoredFile.h"
+#include "MeterCore/Text.h"
 #include "ModelsCore/ClaudeStatusLine.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
 #include "Platform/Linux/SecretServiceStore.h"
@@ -80,17 +82,6 @@ std::shared_ptr<NativeClient> geminiClient(const AppModelServices& services)
     options.services = services.models.hosts;
     options.clock = &services.clock;
     return std::make_shared<NativeClient>(options);
-}
-
-// The shortest text that reads back as the same double, always with a decimal point ("0.0").
-std::string shortestDecimal(double value)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    auto text = fmt::format("{}", value);
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
 }
 
 bool placeChanged(const std::optional<Place>& a, const std::optional<Place>& b)
@@ -164,13 +155,13 @@ AppModel::~AppModel()
     m_location->failed = nullptr;
 }
 
-const std::shared_ptr<NetTopSampler>& AppModel::nettop()
+const std::shared_ptr<ProcessTrafficSampler>& AppModel::trafficSampler()
 {
-    if (!m_nettop) {
+    if (!m_trafficSampler) {
         auto source = m_services.processTraffic ? m_services.processTraffic : std::make_shared<SocketTrafficSource>();
-        m_nettop = std::make_shared<NetTopSampler>(std::move(source), m_services.clock);
+        m_trafficSampler = std::make_shared<ProcessTrafficSampler>(std::move(source), m_services.clock);
     }
-    return m_nettop;
+    return m_trafficSampler;
 }
 
 void AppModel::setPresentation(QObject* presentation)
@@ -566,9 +557,9 @@ std::string AppModel::trafficCSV(const TrafficHistory& history)
         if (!first)
             text += '\n';
         first = false;
-        const auto whole = std::chrono::floor<std::chrono::seconds>(sample.time);
-        text += fmt::format("{:%Y-%m-%dT%H:%M:%S}Z,{},{}", std::chrono::sys_seconds(whole.time_since_epoch()),
-            shortestDecimal(sample.download), shortestDecimal(sample.upload));
+        // A rate that is not finite is written as 0.0, never as "nan" or "inf".
+        const auto rate = [](double value) { return Text::shortestDecimal(std::isfinite(value) ? value : 0); };
+        text += fmt::format("{},{},{}", Dates::utcText(sample.time), rate(sample.download), rate(sample.upload));
     }
     return text;
 }

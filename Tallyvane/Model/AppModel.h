@@ -16,7 +16,7 @@
 
 #include "BandwidthCore/InterfaceCounterSource.h"
 #include "BandwidthCore/InterfaceSampler.h"
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 #include "BandwidthCore/ProcessTrafficSource.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/Generation.h"
@@ -323,9 +323,9 @@ public:
     RuntimeJournal& journal() const { return m_services.journal; }
     DefaultsStore& defaults() const { return m_services.defaults; }
     // The per-app sampler, made on first use: its socket source joins kernel groups.
-    const std::shared_ptr<NetTopSampler>& nettop();
+    const std::shared_ptr<ProcessTrafficSampler>& trafficSampler();
     // The sampler if it was made; resetting it needs none to be made.
-    const std::shared_ptr<NetTopSampler>& existingNettop() const { return m_nettop; }
+    const std::shared_ptr<ProcessTrafficSampler>& existingTrafficSampler() const { return m_trafficSampler; }
     // The bandwidth settings in the defaults, read through their in-memory copy.
     BandwidthSettingsStore& bandwidthSettings() const { return *m_bandwidthSettings; }
     InterfaceSampler& interfaceSampler() { return m_interface; }
@@ -393,7 +393,7 @@ private:
     InterfaceSampler m_interface;
     AutostartEntry m_autostart;
     BandwidthStoreLink* m_bandwidthStore = nullptr;
-    std::shared_ptr<NetTopSampler> m_nettop;
+    std::shared_ptr<ProcessTrafficSampler> m_trafficSampler;
     std::unique_ptr<BandwidthSettingsStore> m_bandwidthSettings;
     std::shared_ptr<WeatherClient> m_weatherClient;
     std::shared_ptr<RPCTransport> m_codex;

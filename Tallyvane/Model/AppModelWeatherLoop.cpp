@@ -1,7 +1,6 @@
 // The weather task: one pass after another for the configured place.
 #include <algorithm>
 
-#include "MeterCore/MeterError.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RefreshIntervals.h"
@@ -15,17 +14,6 @@ namespace {
 constexpr double kRetrySeconds = 90;
 constexpr std::int64_t kRetrySpreadSeconds = 30;
 constexpr std::int64_t kIntervalSpreadSeconds = 60;
-
-std::string failureSentence(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const MeterError& failure) {
-        return failure.what();
-    } catch (...) {
-        return WeatherIssueSentence::of(error);
-    }
-}
 
 } // namespace
 
@@ -85,7 +73,7 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
             model->applyWeatherResult(result.value(), *place);
         } else {
             model->publish(
-                AppModelField::weatherMessage, model->m_state.weatherMessage, failureSentence(result.error()));
+                AppModelField::weatherMessage, model->m_state.weatherMessage, WeatherIssueSentence::of(result.error()));
         }
         model->publish(AppModelField::weatherBusy, model->m_state.weatherBusy, false);
 

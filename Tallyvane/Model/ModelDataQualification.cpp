@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "ModelsCore/ClaudeClient.h"
@@ -12,7 +13,6 @@
 #include "ModelsCore/RPCTransport.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ModelErrors.h"
-#include "Tallyvane/Model/RefreshObservation.h"
 #include "Tallyvane/Model/SelfCheck.h"
 
 namespace tallyvane::ModelDataQualification {
@@ -127,7 +127,7 @@ QCoro::Task<json> qualify(LoopGuard<AppModel> guard)
     json record = json::object();
     if (!model)
         co_return record;
-    record["time"] = journalTimeText(model->clock().now());
+    record["time"] = Dates::utcText(model->clock().now());
     record["readOnly"] = true;
     record["promptsSent"] = false;
     if (model->state().connected.contains("codex")) {

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include <fmt/chrono.h>
 #include <simdjson.h>
 
 #include "MeterCore/Dates.h"
@@ -15,12 +14,6 @@ std::string RefreshObservation::id() const
     char digits[32];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), unixSeconds(time)).ptr;
     return std::string(digits, end) + ":" + provider.value_or("") + ":" + event;
-}
-
-std::string journalTimeText(Date date)
-{
-    const auto whole = std::chrono::floor<std::chrono::seconds>(date);
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", std::chrono::sys_seconds(whole.time_since_epoch()));
 }
 
 std::optional<RefreshObservation> decodeJournalLine(std::string_view line, std::size_t padded)

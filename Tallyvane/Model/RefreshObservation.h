@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "MeterCore/Date.h"
+#include "MeterCore/Dates.h"
 
 namespace tallyvane {
 
@@ -21,9 +22,6 @@ struct RefreshObservation {
     std::string id() const;
     bool operator==(const RefreshObservation&) const = default;
 };
-
-// The journal's time form: "2026-12-12T17:05:09Z", always UTC, whole seconds.
-std::string journalTimeText(Date date);
 
 // Decodes one journal line: "time" and "event" required, "provider", "confirmed" and
 // "durationSeconds" optional (null reads as absent), other keys ignored, a wrong type or anything

@@ -9,6 +9,7 @@
 #include <simdjson.h>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/StoredFile.h"
 #include "Tallyvane/Model/WriteAll.h"
@@ -24,7 +25,7 @@ bool isRefreshOutcome(std::string_view event)
 
 nlohmann::json lineObject(const JournalEvent& event, Date now, const std::string& session)
 {
-    nlohmann::json line { { "time", journalTimeText(now) }, { "event", event.event }, { "session", session },
+    nlohmann::json line { { "time", Dates::utcText(now) }, { "event", event.event }, { "session", session },
         { "pid", static_cast<std::int64_t>(::getpid()) } };
     if (event.provider)
         line["provider"] = *event.provider;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/ProcessRunner.h"
@@ -16,7 +17,6 @@
 #include "ModelsCore/UserFolders.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ModelErrors.h"
-#include "Tallyvane/Model/RefreshObservation.h"
 #include "WeatherCore/WeatherSource.h"
 
 namespace tallyvane::SelfCheck {
@@ -111,7 +111,7 @@ QCoro::Task<json> run(LoopGuard<AppModel> guard)
     json report = json::object();
     if (!model)
         co_return report;
-    report["time"] = journalTimeText(model->clock().now());
+    report["time"] = Dates::utcText(model->clock().now());
     report["bundle"] = "";
     report["accountsRequested"] = false;
     for (const auto tool : { InstalledTools::Tool::codex, InstalledTools::Tool::claude }) {

@@ -44,7 +44,7 @@ QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
     if (!model)
         co_return;
     // A new loop starts from a new baseline: its first pass publishes no rows.
-    auto sampler = model->nettop();
+    auto sampler = model->trafficSampler();
     sampler->reset();
     auto sample = [sampler](std::stop_token stop) { return sampler->sample(stop); };
     for (;;) {

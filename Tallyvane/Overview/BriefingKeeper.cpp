@@ -1,8 +1,5 @@
 #include "Tallyvane/Overview/BriefingKeeper.h"
 
-#include <QMetaMethod>
-#include <QTimer>
-
 namespace tallyvane {
 
 BriefingKeeper::BriefingKeeper(std::function<BriefingSources()> sources, const Clock& clock, QObject* parent)
@@ -35,14 +32,6 @@ void BriefingKeeper::setProbeResults(std::vector<ProviderStatus> providers, std:
 void BriefingKeeper::invalidate()
 {
     m_briefing.reset();
-    // Unheard, the announcement would only cost a turn of the event loop at every store change.
-    if (m_announcing || !isSignalConnected(QMetaMethod::fromSignal(&BriefingKeeper::changed)))
-        return;
-    m_announcing = true;
-    QTimer::singleShot(0, this, [this] {
-        m_announcing = false;
-        emit changed();
-    });
 }
 
 } // namespace tallyvane

@@ -10,11 +10,12 @@
 
 namespace tallyvane {
 
-// Keeps the overview briefing for whoever reads it. A store change makes it stale and, once per
-// turn of the event loop, says so; the briefing is built only when it is read while stale, from
-// the stores as they are then, so nothing is built while no view shows it. Main thread only.
+// Keeps the overview briefing for whoever reads it. A store change makes it stale, and nothing
+// more: the briefing is built only when it is read while stale, from the stores as they are then,
+// so nothing is built while no view shows it. The overview page reads it on its own tick; no
+// signal announces a change. A QObject so the stores' connections to it end with it. Main thread
+// only.
 class BriefingKeeper : public QObject {
-    Q_OBJECT
 public:
     // `sources` reads the stores as they are when called; what it points into must stay valid
     // until the build it serves returns.
@@ -22,15 +23,11 @@ public:
 
     // Built now when stale.
     const OverviewBriefing& briefing();
-    // Marks it stale; `changed` follows on the next turn of the event loop, once for every change
-    // of that turn, when anything is connected to it.
+    // Marks it stale.
     void invalidate();
     // The overview probes' latest results, copied into every briefing built from now on; stale
     // when they differ from the last.
     void setProbeResults(std::vector<ProviderStatus> providers, std::optional<NetworkPath> path);
-
-signals:
-    void changed();
 
 private:
     std::function<BriefingSources()> m_sources;
@@ -38,7 +35,6 @@ private:
     std::optional<OverviewBriefing> m_briefing;
     std::vector<ProviderStatus> m_providers;
     std::optional<NetworkPath> m_path;
-    bool m_announcing = false;
 };
 
 } // namespace tallyvane

@@ -8,12 +8,12 @@
 
 #include "BandwidthCore/AppBandwidth.h"
 #include "BandwidthCore/BandwidthEvent.h"
-#include "BandwidthCore/InternetCheck.h"
 #include "BandwidthCore/SpeedTestResult.h"
 #include "BandwidthCore/TrafficArchive.h"
 #include "BandwidthCore/TrafficHistory.h"
 #include "MeterCore/AppSettings.h"
 #include "MeterCore/GaugeArchive.h"
+#include "MeterCore/InternetCheck.h"
 #include "MeterCore/ProcessUsageSnapshot.h"
 #include "ModelsCore/LocalUsageHourIndex.h"
 #include "SystemCore/SystemReadings.h"

@@ -40,14 +40,6 @@ std::optional<double> gaugeAverage(
     return sum / count;
 }
 
-std::optional<double> latestValue(const SystemReadings::Values& latest, std::string_view key)
-{
-    const auto found = latest.find(key);
-    if (found == latest.end())
-        return std::nullopt;
-    return found->second;
-}
-
 } // namespace
 
 void OverviewBriefing::fillSystem(const BriefingSources& sources)
@@ -59,7 +51,7 @@ void OverviewBriefing::fillSystem(const BriefingSources& sources)
 
     cpu = SystemReadings::cpuAverage(system.enabled, BriefingParts::orEmpty(system.recentCPU), now);
     if (!cpu && system.enabled)
-        cpu = latestValue(latest, kCPUKey);
+        cpu = SystemReadings::latestValue(latest, kCPUKey);
     cpuAvgToday = gaugeAverage(buckets, kCPUKey, startOfDay, now);
     cpuAvgYesterday = gaugeAverage(buckets, kCPUKey, startOfDay - day, now - day);
     swapNow = SystemReadings::swapBytes(latest);
@@ -113,7 +105,7 @@ void OverviewBriefing::fillDevice(const BriefingSources& sources)
     const auto& buckets = BriefingParts::orEmpty(sources.system.archive).buckets;
     const auto& latest = BriefingParts::orEmpty(sources.system.latest);
 
-    rssi = latestValue(latest, kRSSIKey);
+    rssi = SystemReadings::latestValue(latest, kRSSIKey);
     std::vector<double> signal;
     for (const auto& bucket : buckets)
         if (bucket.start > now - Seconds(604'800))
@@ -121,21 +113,21 @@ void OverviewBriefing::fillDevice(const BriefingSources& sources)
                 signal.push_back(*value);
     rssiUsual = BriefingStatistics::median(std::move(signal));
 
-    const auto present = latestValue(latest, "battery.present");
-    const auto charge = latestValue(latest, "battery.charge");
+    const auto present = SystemReadings::latestValue(latest, "battery.present");
+    const auto charge = SystemReadings::latestValue(latest, "battery.charge");
     if (!(present && *present == 0) && charge) {
         batteryCharge = charge;
-        const auto external = latestValue(latest, "battery.external");
-        const auto charging = latestValue(latest, "battery.charging");
-        const auto minutes = latestValue(latest, "battery.minutes");
+        const auto external = SystemReadings::latestValue(latest, "battery.external");
+        const auto charging = SystemReadings::latestValue(latest, "battery.charging");
+        const auto minutes = SystemReadings::latestValue(latest, "battery.minutes");
         batteryOnPower = !external || *external >= 0.5;
         batteryCharging = charging && *charging >= 0.5;
         if (!batteryOnPower && minutes && *minutes > 0)
             batteryRunsOut = now + Seconds(*minutes * 60);
     }
 
-    diskFree = latestValue(latest, kStorageKey);
-    diskTotal = latestValue(latest, "storage.total");
+    diskFree = SystemReadings::latestValue(latest, kStorageKey);
+    diskTotal = SystemReadings::latestValue(latest, "storage.total");
     if (diskFree)
         for (const auto& bucket : buckets) {
             if (bucket.start <= now - Seconds(172'800))

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "BandwidthCore/InternetCheck.h"
 #include "MeterCore/Clock.h"
+#include "MeterCore/InternetCheck.h"
 
 namespace tallyvane {
 

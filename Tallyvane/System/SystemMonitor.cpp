@@ -7,6 +7,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/StoredFile.h"
 #include "Platform/Linux/LinuxMachineSource.h"
+#include "Platform/Linux/MachineSize.h"
 #include "Platform/Linux/ProcTableSource.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "SystemCore/MetricKeys.h"
@@ -42,14 +43,6 @@ std::optional<std::filesystem::path> inFolder(const std::optional<std::filesyste
     return *folder / name;
 }
 
-int activeProcessors(int given)
-{
-    if (given > 0)
-        return given;
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
-}
-
 template <class Map> void eraseFamily(Map& map, std::string_view prefix)
 {
     std::erase_if(map, [prefix](const auto& entry) { return std::string_view(entry.first).starts_with(prefix); });
@@ -78,7 +71,8 @@ SystemMonitor::SystemMonitor(Services services, QObject* parent)
     , m_lastSave(Date {})
     , m_writer(std::make_unique<CoalescingWriter>())
 {
-    m_services.processors = activeProcessors(m_services.processors);
+    if (m_services.processors <= 0)
+        m_services.processors = MachineSize::activeProcessors();
     if (!m_services.machine)
         m_services.machine = std::make_shared<LinuxMachineSource>();
     if (!m_services.processTable)

@@ -9,8 +9,8 @@
 
 #include <QObject>
 
-#include "BandwidthCore/InternetCheck.h"
 #include "MeterCore/GaugeArchive.h"
+#include "MeterCore/InternetCheck.h"
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/Text.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Linux/LinuxMachineSource.h"
+#include "Platform/Linux/MachineSize.h"
 #include "Platform/Linux/tests/TestFiles.h"
 #include "SystemCore/MachineFigures.h"
 #include "SystemCore/NativeSystemSampler.h"
@@ -114,4 +117,25 @@ TEST(LinuxMachineSource, VolumeNameIsTheLabelOfTheDeviceElseTheMountPoint)
     ASSERT_TRUE(volume->name);
     EXPECT_FALSE(volume->name->empty());
     std::filesystem::remove_all(root);
+}
+
+TEST(MachineSize, AgreesWithTheKernelsOwnFigures)
+{
+    LinuxMachineSource source;
+    const auto info = source.memInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(MachineSize::machineMemory(), double(info->at("MemTotal")));
+
+    // "0-3,6" lists the online processors as ranges.
+    const auto online = AppFiles::readBytes("/sys/devices/system/cpu/online", 4096);
+    ASSERT_TRUE(online);
+    int count = 0;
+    for (const auto range : Text::pieces(Text::trimmed(*online), ',')) {
+        const auto dash = range.find('-');
+        const auto first = Text::integer<int>(range.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : Text::integer<int>(range.substr(dash + 1));
+        ASSERT_TRUE(first && last) << *online;
+        count += *last - *first + 1;
+    }
+    EXPECT_EQ(MachineSize::activeProcessors(), count);
 }

@@ -15,7 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 #include "Platform/Linux/SockDiagDestroyListener.h"
 #include "Platform/Linux/SocketTrafficSource.h"
 #include "Platform/Linux/tests/DownloadServer.h"
@@ -61,7 +61,7 @@ private:
         return total;
     }
     ManualClock m_clock;
-    NetTopSampler m_sampler;
+    ProcessTrafficSampler m_sampler;
     std::map<std::string, std::uint64_t> m_received;
     std::map<std::string, std::uint64_t> m_sent;
 };
@@ -243,7 +243,7 @@ TEST_F(AcrossALink, AnEmptySocketTableIsAValidSample)
     EXPECT_EQ(source->read({}), std::vector { ProcessTraffic::unattributed() });
 
     ManualClock clock;
-    NetTopSampler sampler(source, clock);
+    ProcessTrafficSampler sampler(source, clock);
     EXPECT_TRUE(sampler.sample().empty()) << "a baseline";
     clock.advance(Seconds(3));
     const auto rows = sampler.sample();

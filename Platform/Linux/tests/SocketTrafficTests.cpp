@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 #include "MeterCore/MeterError.h"
 #include "Platform/Linux/SockDiagReader.h"
 #include "Platform/Linux/SocketOwnerMap.h"
@@ -93,7 +93,7 @@ TEST_P(SocketTraffic, ConnectionsBetweenLoopbackAddressesAreLeftOut)
 
     auto source = std::make_shared<SocketTrafficSource>();
     ManualClock clock;
-    NetTopSampler sampler(source, clock);
+    ProcessTrafficSampler sampler(source, clock);
     sampler.sample();
     connection->transfer(kBytes);
     waitUntilAcked(connection->clientInode(), kBytes);

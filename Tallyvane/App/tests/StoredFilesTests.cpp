@@ -20,12 +20,12 @@
 
 #include "BandwidthCore/ActivityBucket.h"
 #include "BandwidthCore/BandwidthEvent.h"
-#include "BandwidthCore/InternetCheck.h"
 #include "BandwidthCore/SpeedTestResult.h"
 #include "BandwidthCore/TrafficArchive.h"
 #include "BandwidthCore/TrafficHistory.h"
 #include "MeterCore/DateJson.h"
 #include "MeterCore/GaugeArchive.h"
+#include "MeterCore/InternetCheck.h"
 #include "MeterCore/ProcessUsageArchive.h"
 #include "MeterCore/StoredFile.h"
 #include "MeterCore/tests/support/StoredFileCases.h"

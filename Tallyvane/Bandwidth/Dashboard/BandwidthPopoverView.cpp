@@ -13,9 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/Bandwidth/Dashboard/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthRateSummary.h"
-#include "Tallyvane/Bandwidth/Dashboard/DashboardParts.h"
 #include "Tallyvane/Bandwidth/Dashboard/DashboardStatus.h"
 #include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
 #include "Tallyvane/Bandwidth/Dashboard/NetworkDetails.h"
@@ -23,6 +21,8 @@
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/LayoutClearing.h"

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Bandwidth/Dashboard/DashboardParts.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/PointFont.h"
 
 namespace tallyvane {

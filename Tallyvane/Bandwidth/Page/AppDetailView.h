@@ -7,7 +7,7 @@
 
 #include "BandwidthCore/AppIdentity.h"
 #include "BandwidthCore/BandwidthUISettings.h"
-#include "BandwidthCore/DesktopApplication.h"
+#include "MeterCore/DesktopApplication.h"
 
 class QPushButton;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "BandwidthCore/InternetCheck.h"
+#include "MeterCore/InternetCheck.h"
 #include "Tallyvane/Bandwidth/Page/PageClock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 

@@ -6,9 +6,9 @@
 
 #include "BandwidthCore/ConnectivityCheck.h"
 #include "BandwidthCore/InternetStatistics.h"
+#include "MeterCore/Dates.h"
+#include "MeterCore/Text.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
-#include "Tallyvane/Model/RefreshObservation.h"
-#include "WeatherCore/WeatherParserReading.h"
 
 namespace tallyvane::InternetContent {
 
@@ -95,8 +95,8 @@ CsvFormat::Rows csvRows(const std::vector<InternetCheck>& rangeChecks)
 {
     CsvFormat::Rows rows { { "time_utc", "target", "protocol", "elapsed_ms", "success" } };
     for (const auto& check : rangeChecks)
-        rows.push_back({ journalTimeText(check.time), ConnectivityCheck::kHost, "HTTPS HEAD",
-            WeatherParser::pointDecimal(check.milliseconds), check.success ? "true" : "false" });
+        rows.push_back({ Dates::utcText(check.time), ConnectivityCheck::kHost, "HTTPS HEAD",
+            Text::shortestDecimal(check.milliseconds), check.success ? "true" : "false" });
     return rows;
 }
 

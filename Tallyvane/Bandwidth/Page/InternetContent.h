@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "BandwidthCore/InternetCheck.h"
+#include "MeterCore/InternetCheck.h"
 #include "Tallyvane/Bandwidth/Page/PageClock.h"
 #include "Tallyvane/Charts/ChartContent.h"
 #include "Tallyvane/Kit/CsvFormat.h"

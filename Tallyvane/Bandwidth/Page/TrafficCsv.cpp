@@ -1,7 +1,7 @@
 #include "Tallyvane/Bandwidth/Page/TrafficCsv.h"
 
-#include "Tallyvane/Model/RefreshObservation.h"
-#include "WeatherCore/WeatherParserReading.h"
+#include "MeterCore/Dates.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::TrafficCsv {
 
@@ -10,7 +10,7 @@ CsvFormat::Rows appRows(const AppBandwidth& row, const std::vector<ActivityBucke
     CsvFormat::Rows rows { { "bucket_time_utc", "app", "download_bytes", "upload_bytes" } };
     rows.reserve(rowBuckets.size() + 1);
     for (const auto& bucket : rowBuckets)
-        rows.push_back({ journalTimeText(bucket.minute), row.displayName, std::to_string(bucket.download),
+        rows.push_back({ Dates::utcText(bucket.minute), row.displayName, std::to_string(bucket.download),
             std::to_string(bucket.upload) });
     return rows;
 }
@@ -21,9 +21,9 @@ CsvFormat::Rows aggregateRows(const std::vector<TrafficBucket>& rangeBuckets)
         "observed_seconds" } };
     rows.reserve(rangeBuckets.size() + 1);
     for (const auto& bucket : rangeBuckets)
-        rows.push_back({ journalTimeText(bucket.start), std::to_string(bucket.seconds),
-            WeatherParser::pointDecimal(bucket.download), WeatherParser::pointDecimal(bucket.upload),
-            WeatherParser::pointDecimal(bucket.observedSeconds) });
+        rows.push_back(
+            { Dates::utcText(bucket.start), std::to_string(bucket.seconds), Text::shortestDecimal(bucket.download),
+                Text::shortestDecimal(bucket.upload), Text::shortestDecimal(bucket.observedSeconds) });
     return rows;
 }
 

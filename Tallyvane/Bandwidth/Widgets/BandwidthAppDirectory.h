@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BandwidthCore/DesktopApplication.h"
+#include "MeterCore/DesktopApplication.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
 
 namespace tallyvane {

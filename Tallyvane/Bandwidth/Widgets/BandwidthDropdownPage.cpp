@@ -124,20 +124,6 @@ std::string BandwidthDropdownPage::rateText(double bytesPerSecond) const
     return ByteFormat::rate(settings.units, settings.unitScale, false, bytesPerSecond);
 }
 
-void BandwidthDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
-{
-    // The old section may hold the button whose click led here (refresh, run, expand), so it is
-    // deleted once that click has returned.
-    const int index = blocks()->indexOf(slot);
-    blocks()->insertWidget(index, fresh);
-    if (QWidget* old = slot.data()) {
-        blocks()->removeWidget(old);
-        old->hide();
-        old->deleteLater();
-    }
-    slot = fresh;
-}
-
 void BandwidthDropdownPage::refresh()
 {
     const int before = sizeHint().height();
@@ -164,19 +150,19 @@ void BandwidthDropdownPage::redraw()
 
     setUpdatesEnabled(false);
     if (status != m_shownStatus) {
-        replace(m_status, makeStatusRow(status));
+        replaceBlock(m_status, makeStatusRow(status));
         m_shownStatus = std::move(status);
     }
     updateTiles();
     updateChart();
     if (auto* list = makeList())
-        replace(m_list, list);
+        replaceBlock(m_list, list);
     if (speedTest != m_shownSpeedTest) {
-        replace(m_speedTest, makeSpeedTestRow(speedTest));
+        replaceBlock(m_speedTest, makeSpeedTestRow(speedTest));
         m_shownSpeedTest = std::move(speedTest);
     }
     if (footer != m_shownFooter) {
-        replace(m_footer, makeFooter());
+        replaceBlock(m_footer, makeFooter());
         m_shownFooter = footer;
     }
     setUpdatesEnabled(true);
@@ -373,7 +359,7 @@ QWidget* BandwidthDropdownPage::makeList()
         connect(more, &QPushButton::clicked, this, [this] {
             m_moreApps = !m_moreApps;
             if (auto* fresh = makeList())
-                replace(m_list, fresh);
+                replaceBlock(m_list, fresh);
             if (m_hooks.contentResized)
                 m_hooks.contentResized();
         });

@@ -86,7 +86,6 @@ private:
     void updateRow(std::size_t index, double scale, bool live);
     void updateChart();
     void redraw();
-    void replace(QPointer<QWidget>& slot, QWidget* fresh);
     std::string rateText(double bytesPerSecond) const;
 
     Services m_services;

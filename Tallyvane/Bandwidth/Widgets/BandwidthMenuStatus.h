@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "BandwidthCore/InternetCheck.h"
 #include "BandwidthCore/NetworkIdentity.h"
 #include "BandwidthCore/SpeedTestResult.h"
 #include "BandwidthCore/TrafficSample.h"
 #include "MeterCore/Date.h"
+#include "MeterCore/InternetCheck.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
 
 // What the bandwidth dropdown's status row, rate tiles and speed-test row show. Pure; main thread.

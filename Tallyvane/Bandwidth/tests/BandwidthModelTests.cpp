@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 #include "Tallyvane/Bandwidth/tests/StoreFixture.h"
 
 using namespace tallyvane;

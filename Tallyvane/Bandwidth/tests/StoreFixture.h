@@ -70,7 +70,7 @@ protected:
     void pass(double seconds)
     {
         m_clock.advance(Seconds(seconds));
-        store().updateApps(model().nettop()->sample());
+        store().updateApps(model().trafficSampler()->sample());
     }
     nlohmann::json file(const char* name)
     {

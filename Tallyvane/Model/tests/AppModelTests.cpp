@@ -608,8 +608,8 @@ TEST_F(AppModelTest, TheWeatherClientHasTheDeployedConnectorsAndAKeyedCachePerSo
 TEST_F(AppModelTest, ThePerAppSamplerIsMadeOnFirstUseOnTheGivenSource)
 {
     auto& model = build();
-    const auto sampler = model.nettop();
-    EXPECT_EQ(model.nettop(), sampler);
+    const auto sampler = model.trafficSampler();
+    EXPECT_EQ(model.trafficSampler(), sampler);
     EXPECT_THROW(sampler->sample(), MeterError); // an empty snapshot: "unavailable"
     EXPECT_EQ(m_processTraffic->reads, 1);
 }

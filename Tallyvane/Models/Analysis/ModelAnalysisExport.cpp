@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tallyvane/Model/RefreshObservation.h"
+#include "MeterCore/Dates.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
 #include "Tallyvane/Models/Page/AllowanceCsv.h"
@@ -13,7 +13,7 @@ namespace {
 
 std::string optionalTimeText(const std::optional<Date>& date)
 {
-    return date ? journalTimeText(*date) : std::string();
+    return date ? Dates::utcText(*date) : std::string();
 }
 
 const char* booleanText(bool value)
@@ -29,7 +29,7 @@ File allowances(const ModelAnalysisFrame& frame)
     };
     for (const auto* row : frame.visibleRowRefs())
         result.rows.push_back({ row->provider, row->window, AllowanceCsv::percentText(row->used),
-            optionalTimeText(row->observedAt), journalTimeText(row->fetchedAt), optionalTimeText(row->reset),
+            optionalTimeText(row->observedAt), Dates::utcText(row->fetchedAt), optionalTimeText(row->reset),
             row->resetText.value_or(""), booleanText(row->confirmed) });
     return result;
 }
@@ -38,7 +38,7 @@ File codexDays(const CodexAccountActivity& activity, int days, Date now)
 {
     File result { "Codex-Reported-Token-Days.csv",
         { { "provider", "provider_date", "reported_tokens", "fetched_utc" } } };
-    const std::string fetched = journalTimeText(activity.fetchedAt);
+    const std::string fetched = Dates::utcText(activity.fetchedAt);
     for (const auto& day : ActivityFormatting::reportedDays(activity, days, now))
         result.rows.push_back({ "Codex", day.dateKey, std::to_string(day.tokens), fetched });
     return result;
@@ -51,8 +51,8 @@ File claudeShares(const ClaudeProductActivity& products)
             "server_confirmed" } } };
     for (const auto& share : products.shares)
         result.rows.push_back({ "Claude", share.name, AllowanceCsv::percentText(share.percent),
-            journalTimeText(products.windowStartedAt), journalTimeText(products.asOf),
-            journalTimeText(products.fetchedAt), booleanText(products.serverConfirmed) });
+            Dates::utcText(products.windowStartedAt), Dates::utcText(products.asOf), Dates::utcText(products.fetchedAt),
+            booleanText(products.serverConfirmed) });
     return result;
 }
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "Tallyvane/Model/RefreshObservation.h"
+#include "MeterCore/Dates.h"
 
 namespace tallyvane::AllowanceCsv {
 
@@ -30,12 +30,12 @@ CsvFormat::Rows rows(const std::vector<QuotaObservation>& detailed, const std::o
         "confirmed" } };
     const std::optional<std::string> provider = kind ? std::optional(kind->displayName()) : std::nullopt;
     const auto optionalTime
-        = [](const std::optional<Date>& date) { return date ? journalTimeText(*date) : std::string(); };
+        = [](const std::optional<Date>& date) { return date ? Dates::utcText(*date) : std::string(); };
     for (const auto& row : detailed) {
         if (provider && row.provider != *provider)
             continue;
         result.push_back({ row.provider, row.window, percentText(row.used), optionalTime(row.observedAt),
-            journalTimeText(row.fetchedAt), optionalTime(row.reset), row.confirmed ? "true" : "false" });
+            Dates::utcText(row.fetchedAt), optionalTime(row.reset), row.confirmed ? "true" : "false" });
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/UsageStore.h"
@@ -108,7 +109,7 @@ void ModelsDropdownPage::reload()
     m_insights = m_insightsCache.all(m_services.usage.insightSources(m_services.local), m_now);
     setUpdatesEnabled(false);
     const bool anyShown = !shown().empty();
-    replace(m_cards, makeCards());
+    replaceBlock(m_cards, makeCards());
     m_cards->setVisible(anyShown);
     m_offTitle->setVisible(!anyShown);
     m_offDetail->setVisible(!anyShown);
@@ -116,7 +117,7 @@ void ModelsDropdownPage::reload()
     m_chart->setVisible(anyShown);
     m_legend->setVisible(anyShown);
     updateChartSection();
-    replace(m_footer, makeFooter());
+    replaceBlock(m_footer, makeFooter());
     setUpdatesEnabled(true);
     if (m_hooks.contentResized)
         m_hooks.contentResized();
@@ -150,19 +151,6 @@ QWidget* ModelsDropdownPage::makeFooter()
                               .openTitle = QStringLiteral("Models"),
                               .open = m_hooks.openWindow },
         m_services.clock, m_services.calendar, m_services.cycle);
-}
-
-void ModelsDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
-{
-    // The old footer may hold the refresh button whose click led here: delete it after the click.
-    const int index = blocks()->indexOf(slot);
-    blocks()->insertWidget(index, fresh);
-    if (QWidget* old = slot.data()) {
-        blocks()->removeWidget(old);
-        old->hide();
-        old->deleteLater();
-    }
-    slot = fresh;
 }
 
 } // namespace tallyvane

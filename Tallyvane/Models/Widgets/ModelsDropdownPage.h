@@ -71,7 +71,6 @@ private:
     void updateChartSection();
     QWidget* makeCards();
     QWidget* makeFooter();
-    void replace(QPointer<QWidget>& slot, QWidget* fresh);
 
     Services m_services;
     StatusDropdownHooks m_hooks;

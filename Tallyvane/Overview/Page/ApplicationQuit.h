@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "BandwidthCore/DesktopApplication.h"
+#include "MeterCore/DesktopApplication.h"
 
 namespace tallyvane {
 

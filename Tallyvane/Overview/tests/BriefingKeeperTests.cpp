@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEvent>
-
 #include "Tallyvane/Overview/BriefingKeeper.h"
 #include "Tallyvane/Overview/tests/BriefingFixture.h"
 
@@ -11,7 +8,7 @@ namespace {
 
 using namespace briefingfixture;
 
-TEST(BriefingKeeper, BuiltOnlyWhenReadFromTheStoresOfThatMomentAndAnnouncedOncePerTurn)
+TEST(BriefingKeeper, BuiltOnlyWhenReadFromTheStoresOfThatMoment)
 {
     FakeStores stores;
     ManualClock clock(stores.now);
@@ -22,16 +19,11 @@ TEST(BriefingKeeper, BuiltOnlyWhenReadFromTheStoresOfThatMomentAndAnnouncedOnceP
             return stores.sources();
         },
         clock);
-    int changes = 0;
-    QObject::connect(&keeper, &BriefingKeeper::changed, [&] { ++changes; });
 
     keeper.invalidate();
     keeper.invalidate();
     stores.bytes(local(2026, 6, 10, 9), 5);
     keeper.invalidate();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(changes, 1);
     EXPECT_EQ(reads, 0) << "nobody read it";
     EXPECT_EQ(keeper.briefing().bytesToday, 5);
     EXPECT_EQ(keeper.briefing().now, stores.now);
@@ -41,39 +33,6 @@ TEST(BriefingKeeper, BuiltOnlyWhenReadFromTheStoresOfThatMomentAndAnnouncedOnceP
     keeper.invalidate();
     EXPECT_EQ(keeper.briefing().now, stores.now + Seconds(60));
     EXPECT_EQ(reads, 2);
-}
-
-// Counts the calls queued to one object.
-class QueuedCalls final : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::MetaCall;
-        return false;
-    }
-};
-
-TEST(BriefingKeeper, AnnouncesNothingWhileNothingListens)
-{
-    FakeStores stores;
-    ManualClock clock(stores.now);
-    BriefingKeeper keeper([&] { return stores.sources(); }, clock);
-    QueuedCalls queued;
-    keeper.installEventFilter(&queued);
-
-    keeper.invalidate();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(queued.count, 0) << "a store change with the overview closed costs no turn of the event loop";
-
-    int changes = 0;
-    QObject::connect(&keeper, &BriefingKeeper::changed, [&] { ++changes; });
-    keeper.invalidate();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(queued.count, 1);
-    EXPECT_EQ(changes, 1);
 }
 
 TEST(BriefingKeeper, CopiesTheProbesLatestResultsIntoTheNextBriefing)

@@ -48,15 +48,6 @@ QWidget* captioned(const QString& title, const QString& caption, QWidget* parent
     return box;
 }
 
-QProgressBar* setupSpinner(QWidget* parent)
-{
-    auto* spinner = new QProgressBar(parent);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(60);
-    spinner->setTextVisible(false);
-    return spinner;
-}
-
 } // namespace
 
 ModelsStep::Probes ModelsStep::Probes::system()
@@ -164,7 +155,7 @@ QWidget* ModelsStep::claudeCard()
             signedIn->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
             sessionRow->addWidget(signedIn);
         } else if (state.modelBusy.contains("claude")) {
-            sessionRow->addWidget(setupSpinner(card));
+            sessionRow->addWidget(makeSpinner(card));
             auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
             connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancelSignIn("claude"); });
             sessionRow->addWidget(cancel);
@@ -204,7 +195,7 @@ QWidget* ModelsStep::codexCard()
                            card),
             1);
         if (m_codexSignIn) {
-            row->addWidget(setupSpinner(card));
+            row->addWidget(makeSpinner(card));
             auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
             connect(cancel, &QPushButton::clicked, this, &ModelsStep::cancelCodexSignIn);
             row->addWidget(cancel);

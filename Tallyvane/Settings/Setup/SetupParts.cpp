@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
@@ -11,6 +12,15 @@
 #include "Tallyvane/Settings/SettingsForm.h"
 
 namespace tallyvane {
+
+QProgressBar* makeSpinner(QWidget* parent)
+{
+    auto* spinner = new QProgressBar(parent);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    return spinner;
+}
 
 QWidget* makeStepHeader(const QString& title, const QString& detail, QWidget* parent)
 {

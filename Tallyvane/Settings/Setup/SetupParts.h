@@ -5,6 +5,7 @@
 
 class QColor;
 class QLabel;
+class QProgressBar;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -21,6 +22,9 @@ struct StepPage {
     QVBoxLayout* layout;
 };
 StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail);
+
+// A busy indicator 60 wide at most, with no text, for a step's waits.
+QProgressBar* makeSpinner(QWidget* parent);
 
 // A symbol of the chart set drawn `side` points square in `color`, as a label of its own.
 QLabel* makeSymbolMark(const char* symbol, const QColor& color, int side, QWidget* parent);

@@ -22,19 +22,6 @@
 
 namespace tallyvane {
 
-namespace {
-
-QProgressBar* smallSpinner(QWidget* parent)
-{
-    auto* spinner = new QProgressBar(parent);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(60);
-    spinner->setTextVisible(false);
-    return spinner;
-}
-
-} // namespace
-
 WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -58,7 +45,7 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     auto* currentRow = new QHBoxLayout;
     m_current = new QPushButton(QStringLiteral("Use My Current Location"), content);
     currentRow->addWidget(m_current);
-    m_locating = smallSpinner(content);
+    m_locating = makeSpinner(content);
     currentRow->addWidget(m_locating);
     currentRow->addStretch(1);
     layout->addLayout(currentRow);
@@ -77,7 +64,7 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     m_query = new QLineEdit(content);
     m_query->setPlaceholderText(QStringLiteral("City or place"));
     search->addWidget(m_query);
-    m_searchProgress = smallSpinner(content);
+    m_searchProgress = makeSpinner(content);
     search->addWidget(m_searchProgress);
     m_searchMessageLabel = SettingsForm::footnote({}, content);
     search->addWidget(m_searchMessageLabel);

@@ -61,17 +61,9 @@ std::string byteCount(long long bytes)
     return number + " " + kUnits[index];
 }
 
-std::optional<double> latestValue(const SystemReadings::Values& latest, std::string_view key)
-{
-    const auto found = latest.find(key);
-    if (found == latest.end())
-        return std::nullopt;
-    return found->second;
-}
-
 std::string byteReading(const SystemReadings::Values& latest, std::string_view key)
 {
-    const auto value = latestValue(latest, key);
+    const auto value = SystemReadings::latestValue(latest, key);
     const auto whole = value ? truncatedTowardZero(*value) : std::nullopt;
     if (!whole)
         return "\u2014";
@@ -80,7 +72,7 @@ std::string byteReading(const SystemReadings::Values& latest, std::string_view k
 
 std::string wholePercent(const SystemReadings::Values& latest, std::string_view key)
 {
-    const auto value = latestValue(latest, key);
+    const auto value = SystemReadings::latestValue(latest, key);
     if (!value)
         return "\u2014";
     return fmt::format("{:.0f}%", *value);

@@ -29,9 +29,6 @@ std::string byteCount(long long bytes);
 // or when it is not a finite number in range.
 std::string byteReading(const SystemReadings::Values& latest, std::string_view key);
 
-// The latest value of a key, or none.
-std::optional<double> latestValue(const SystemReadings::Values& latest, std::string_view key);
-
 // A whole percent ("37%") of the latest value; "—" when absent.
 std::string wholePercent(const SystemReadings::Values& latest, std::string_view key);
 

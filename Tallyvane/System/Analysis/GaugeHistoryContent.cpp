@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/Text.h"
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/System/Analysis/DecimalText.h"
 
 namespace tallyvane::GaugeHistoryContent {
 
@@ -70,7 +70,7 @@ std::vector<GaugePlot> points(
                 if (gap > std::max(floorGap, 1.5 * double(previous->seconds)))
                     ++run;
             }
-            result.push_back(GaugePlot { key + DecimalText::shortest(unixSeconds(bucket->start)), bucket->start,
+            result.push_back(GaugePlot { key + Text::shortestDecimal(unixSeconds(bucket->start)), bucket->start,
                 *average / spec.scale, label, key + std::to_string(run) });
             previous = bucket;
         }

@@ -61,7 +61,7 @@ int windowDays(std::optional<double> stored)
 
 std::string reading(const SystemReadings::Values& latest, std::string_view key, int decimals)
 {
-    return analysisNumber(AnalysisTexts::latestValue(latest, key), decimals);
+    return analysisNumber(SystemReadings::latestValue(latest, key), decimals);
 }
 
 std::vector<AnalysisTile> memoryTiles(const SystemReadings::Values& latest)
@@ -103,9 +103,9 @@ std::vector<AnalysisTile> batteryTiles(const SystemReadings::Values& latest)
 
 std::string batteryTime(const SystemReadings::Values& latest)
 {
-    if (AnalysisTexts::latestValue(latest, batteryExternal) != 0.0)
+    if (SystemReadings::latestValue(latest, batteryExternal) != 0.0)
         return "On external power";
-    const auto minutes = AnalysisTexts::latestValue(latest, batteryMinutes);
+    const auto minutes = SystemReadings::latestValue(latest, batteryMinutes);
     const auto whole = minutes ? truncatedTowardZero(*minutes) : std::nullopt;
     if (!whole)
         return "Not reported";
@@ -114,7 +114,7 @@ std::string batteryTime(const SystemReadings::Values& latest)
 
 BatteryMode batteryMode(const SystemReadings::Values& latest)
 {
-    const auto present = AnalysisTexts::latestValue(latest, batteryPresent);
+    const auto present = SystemReadings::latestValue(latest, batteryPresent);
     if (present == 0.0)
         return BatteryMode::none;
     if (present == 1.0)

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "MeterCore/Text.h"
 #include "SystemCore/MetricKeys.h"
-#include "Tallyvane/System/Analysis/DecimalText.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
 namespace tallyvane::SystemMeasurements {
@@ -69,7 +69,7 @@ std::string text(const std::vector<GaugeBucket>& buckets)
             const std::int64_t samples = count == bucket.counts.end() ? 0 : count->second;
             const double mean = samples >= 1 ? sum / double(samples) : 0.0;
             CsvFormat::appendRow(
-                out, { start, seconds, key, DecimalText::shortest(mean), unit(key), fmt::format("{}", samples) });
+                out, { start, seconds, key, Text::shortestDecimal(mean), unit(key), fmt::format("{}", samples) });
         }
     }
     return out;

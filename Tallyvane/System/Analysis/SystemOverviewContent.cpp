@@ -18,7 +18,7 @@ SystemOverviewContent SystemOverviewContent::make(const SystemReadings::Values& 
         tile("Compressed", AnalysisTexts::byteReading(latest, memoryCompressed), memoryCompressed),
         tile("Available to apps", AnalysisTexts::byteReading(latest, storageImportant), storageImportant),
     };
-    if (AnalysisTexts::latestValue(latest, batteryPresent) == 1.0)
+    if (SystemReadings::latestValue(latest, batteryPresent) == 1.0)
         content.tiles.push_back(tile("Battery", AnalysisTexts::wholePercent(latest, batteryCharge), batteryCharge));
     return content;
 }

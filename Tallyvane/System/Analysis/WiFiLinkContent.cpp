@@ -9,7 +9,7 @@ namespace {
 
 std::string wifiReading(const SystemReadings::Values& latest, std::string_view key)
 {
-    return analysisNumber(AnalysisTexts::latestValue(latest, key), 0);
+    return analysisNumber(SystemReadings::latestValue(latest, key), 0);
 }
 
 GaugeHistorySpec wifiHistory(

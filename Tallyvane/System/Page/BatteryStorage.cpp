@@ -15,12 +15,6 @@ namespace {
 
 constexpr double kWeekSeconds = 604'800;
 
-std::optional<double> latestValue(const SystemReadings::Values& latest, std::string_view key)
-{
-    const auto found = latest.find(key);
-    return found != latest.end() ? std::optional(found->second) : std::nullopt;
-}
-
 std::string wholeText(std::optional<double> value)
 {
     const auto whole = value ? roundedHalfAwayFromZero(*value) : std::nullopt;
@@ -80,7 +74,7 @@ std::string minutesLeftText(double minutes)
 
 bool hasNoBattery(const SystemReadings::Values& latest)
 {
-    const auto present = latestValue(latest, MetricKeys::batteryPresent);
+    const auto present = SystemReadings::latestValue(latest, MetricKeys::batteryPresent);
     return present && *present == 0;
 }
 
@@ -89,12 +83,12 @@ Rows batteryRows(const SystemReadings::Values& latest, const std::string& batter
 {
     if (hasNoBattery(latest))
         return {};
-    const auto charge = latestValue(latest, MetricKeys::batteryCharge);
+    const auto charge = SystemReadings::latestValue(latest, MetricKeys::batteryCharge);
     Rows rows { { "Now",
         (charge ? wholeText(charge) + "%" : std::string(SystemFormat::kMissing)) + " \u00b7 " + batteryState } };
     if (const auto drain = batteryDrain(buckets, now - Seconds(kWeekSeconds)))
         rows.emplace_back("On battery", drainText(*drain));
-    if (const auto minutes = latestValue(latest, MetricKeys::batteryMinutes))
+    if (const auto minutes = SystemReadings::latestValue(latest, MetricKeys::batteryMinutes))
         rows.emplace_back("system estimate", minutesLeftText(*minutes));
     return rows;
 }
@@ -115,8 +109,8 @@ Rows storageRows(
     const SystemReadings::Values& latest, const std::vector<GaugeBucket>& buckets, Date now, const Calendar& calendar)
 {
     Rows rows { { "Free",
-        SystemFormat::storage(latestValue(latest, MetricKeys::storageImportant)) + " of "
-            + SystemFormat::storage(latestValue(latest, MetricKeys::storageTotal)) } };
+        SystemFormat::storage(SystemReadings::latestValue(latest, MetricKeys::storageImportant)) + " of "
+            + SystemFormat::storage(SystemReadings::latestValue(latest, MetricKeys::storageTotal)) } };
     const auto points = storagePoints(buckets, now);
     if (points.size() >= 2) {
         const double change = points.back().second - points.front().second;

@@ -3,30 +3,14 @@
 #include <algorithm>
 #include <numeric>
 
-#include <unistd.h>
-
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 
 namespace tallyvane::SystemPageFrame {
 
-int activeProcessors()
-{
-    const long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? int(count) : 1;
-}
-
-double machineMemory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? double(pages) * double(size) : 0;
-}
-
 double physicalMemory(const SystemReadings::Values& latest, double machineBytes)
 {
-    const auto found = latest.find(MetricKeys::memoryPhysical);
-    return found != latest.end() ? found->second : machineBytes;
+    return SystemReadings::latestValue(latest, MetricKeys::memoryPhysical).value_or(machineBytes);
 }
 
 std::size_t bucketsFrom(const ProcessUsageArchive& archive, std::optional<Date> start)
@@ -42,7 +26,7 @@ std::string machineSummary(int processors, double physicalMemory, const std::opt
         = std::to_string(processors) + " cores \u00b7 " + SystemFormat::installedGigabytes(physicalMemory) + " GB";
     if (snapshot) {
         text += " \u00b7 updated " + ClockText::hourMinute(calendar.local(snapshot->time), cycle);
-        text += snapshot->fromHelper ? " \u00b7 exact" : " \u00b7 estimates";
+        text += snapshot->hasFootprints ? " \u00b7 exact" : " \u00b7 estimates";
     }
     return text;
 }

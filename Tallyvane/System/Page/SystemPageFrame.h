@@ -14,10 +14,6 @@
 // gives applications their colours. Pure.
 namespace tallyvane::SystemPageFrame {
 
-// sysconf's online processors, at least 1.
-int activeProcessors();
-// sysconf's physical pages times the page size; 0 when unreadable.
-double machineMemory();
 // The latest "memory.physical", else the machine's own size.
 double physicalMemory(const SystemReadings::Values& latest, double machineBytes);
 

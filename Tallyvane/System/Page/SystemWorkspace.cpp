@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "MeterCore/Utf8Text.h"
+#include "Platform/Linux/MachineSize.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -71,8 +72,8 @@ SystemWorkspace::SystemWorkspace(Services services, QWidget* parent)
     , m_services(std::move(services))
     , m_calendar(m_services.calendar.value_or(Calendar::current()))
     , m_hourCycle(m_services.hourCycle.value_or(ClockText::localeHourCycle()))
-    , m_processors(m_services.processors > 0 ? m_services.processors : SystemPageFrame::activeProcessors())
-    , m_machineMemory(m_services.machineMemory > 0 ? m_services.machineMemory : SystemPageFrame::machineMemory())
+    , m_processors(m_services.processors > 0 ? m_services.processors : MachineSize::activeProcessors())
+    , m_machineMemory(m_services.machineMemory > 0 ? m_services.machineMemory : MachineSize::machineMemory())
     , m_now(m_services.clock.now())
     , m_minute(new QTimer(this))
 {

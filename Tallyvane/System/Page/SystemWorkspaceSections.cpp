@@ -104,9 +104,9 @@ QString cpuInfo(int processors)
                "counted under System.");
 }
 
-QString memoryInfo(bool fromHelper)
+QString memoryInfo(bool hasFootprints)
 {
-    if (fromHelper)
+    if (hasFootprints)
         return utf8("Each block is one app\u2019s total, including its helper processes and any tool servers it "
                     "started. Memory is each process\u2019s footprint, the same figure as System Monitor\u2019s Memory "
                     "column, including processes owned by the system such as the display server. Today and 7 days "
@@ -161,7 +161,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
         if (live) {
             layout->addSpacing(4);
             layout->addWidget(new MemoryPlacementBar(frame.latest, content));
-            if (frame.snapshot && !frame.snapshot->fromHelper)
+            if (frame.snapshot && !frame.snapshot->hasFootprints)
                 layout->addWidget(label("\u29c9  Estimates", content, TextStyle::caption, Tone::secondary));
         }
         layout->addWidget(memoryTable(frame, rows, live));
@@ -169,7 +169,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
     auto* picker = SystemPageBlocks::periodPicker(
         period, [this](SystemPeriod chosen) { setMemoryPeriod(chosen); }, nullptr);
     return new InsightSection(utf8("Memory: who\u2019s holding it"), std::nullopt,
-        memoryInfo(frame.snapshot && frame.snapshot->fromHelper), content, picker);
+        memoryInfo(frame.snapshot && frame.snapshot->hasFootprints), content, picker);
 }
 
 QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>& rows, bool live)

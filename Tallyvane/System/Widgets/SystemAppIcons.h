@@ -9,9 +9,9 @@
 
 #include <QIcon>
 
-#include "BandwidthCore/DesktopApplication.h"
 #include "MeterCore/Clock.h"
 #include "MeterCore/Date.h"
+#include "MeterCore/DesktopApplication.h"
 
 namespace tallyvane {
 

@@ -9,9 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <unistd.h>
-
 #include "MeterCore/Utf8Text.h"
+#include "Platform/Linux/MachineSize.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -130,17 +129,10 @@ SystemDropdownPage::SystemDropdownPage(Services services, StatusDropdownHooks ho
     m_chips = blocks()->itemAt(3)->widget();
     m_footer = blocks()->itemAt(4)->widget();
     if (m_services.physicalMemory <= 0)
-        m_services.physicalMemory = machineMemory();
+        m_services.physicalMemory = MachineSize::machineMemory();
     // The monitor relays the process monitor's changes too.
     connect(&m_services.monitor, &SystemMonitor::changed, this, &SystemDropdownPage::refresh);
     refresh();
-}
-
-double SystemDropdownPage::machineMemory()
-{
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long size = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? double(pages) * double(size) : 0;
 }
 
 bool SystemDropdownPage::listsByCPU() const
@@ -148,6 +140,7 @@ bool SystemDropdownPage::listsByCPU() const
     return m_services.defaults.text(kTopListKey).value_or("cpu") == "cpu";
 }
 
+// The system dropdown's blocks hold no button that leads here, so the old block goes at once.
 void SystemDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
 {
     const int index = blocks()->indexOf(slot);
@@ -232,7 +225,8 @@ QWidget* SystemDropdownPage::makeList()
         rowLayout->setSpacing(8);
         const auto colour = paletteColour(i);
         rowLayout->addWidget(new MenuAppIcon(QString::fromStdString(row.name), lookup, colour, line));
-        auto* name = label(Utf8Text::visibleControls(m_services.icons.displayName(row.name)), TextStyle::callout, Tone::primary, "appName", line);
+        auto* name = label(Utf8Text::visibleControls(m_services.icons.displayName(row.name)), TextStyle::callout,
+            Tone::primary, "appName", line);
         name->setMinimumWidth(0);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         rowLayout->addWidget(name, 1);

@@ -38,9 +38,6 @@ public:
 
     SystemDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
 
-    // This machine's memory size in bytes.
-    static double machineMemory();
-
     // Reads the monitors again and rebuilds the figures.
     void refresh();
     // "cpu" or "memory" as stored; any other stored text shows the memory list.

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "MeterCore/Calendar.h"
-#include "WeatherCore/WeatherParserReading.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane::AnalysisForecastCsv {
 
@@ -14,7 +14,7 @@ namespace {
 
 std::string exportNumber(std::optional<double> value)
 {
-    return value && std::isfinite(*value) ? WeatherParser::pointDecimal(*value) : std::string();
+    return value && std::isfinite(*value) ? Text::shortestDecimal(*value) : std::string();
 }
 
 std::string exportTime(Date date)

@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tallyvane/Bandwidth/Dashboard/BandwidthDashboardResizeHandle.h"
-#include "Tallyvane/Bandwidth/Dashboard/DashboardParts.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"

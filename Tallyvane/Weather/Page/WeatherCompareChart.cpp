@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/Text.h"
 #include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "WeatherCore/WeatherInsights.h"
-#include "WeatherCore/WeatherParserReading.h"
 
 namespace tallyvane::WeatherCompareChart {
 
@@ -104,8 +104,8 @@ std::vector<Item> items(
             if (remembered && (point.time - *remembered).count() > kRunBreak)
                 ++run;
             remembered = point.time;
-            result.push_back({ raw + WeatherParser::pointDecimal(unixSeconds(point.time)), name,
-                raw + std::to_string(run), point.time, *v });
+            result.push_back({ raw + Text::shortestDecimal(unixSeconds(point.time)), name, raw + std::to_string(run),
+                point.time, *v });
         }
     }
     return result;

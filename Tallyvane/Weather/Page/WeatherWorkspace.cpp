@@ -227,15 +227,21 @@ void WeatherWorkspace::forgetViewState()
     m_points.clear();
     m_criteria = WeatherInsights::Criteria { true, true, true, true, false };
     m_hourlyExpanded = false;
-    for (int section = 0; section < int(Section::count); ++section)
+    clearFrom(Section::notice);
+    verticalScrollBar()->setValue(0);
+}
+
+void WeatherWorkspace::clearFrom(Section first)
+{
+    for (int section = int(first); section < int(Section::count); ++section)
         clear(Section(section));
+    // The widgets the page updates in place went with their sections.
     m_lanes = nullptr;
     m_compareChart = nullptr;
     m_compareSummary = nullptr;
     m_compareList = nullptr;
     m_hourlyToggle = nullptr;
     m_hourlyTable = nullptr;
-    verticalScrollBar()->setValue(0);
 }
 
 void WeatherWorkspace::clear(Section section)
@@ -333,14 +339,7 @@ void WeatherWorkspace::redraw()
         fill(Section::notice, (SectionKey() << text.toStdString() << double(busy)).take(), [&](QVBoxLayout* column) {
             column->addWidget(new AnalysisState(text, !busy, [this] { openWeatherSettings(); }));
         });
-        for (int section = int(Section::header); section < int(Section::count); ++section)
-            clear(Section(section));
-        m_lanes = nullptr;
-        m_compareChart = nullptr;
-        m_compareSummary = nullptr;
-        m_compareList = nullptr;
-        m_hourlyToggle = nullptr;
-        m_hourlyTable = nullptr;
+        clearFrom(Section::header);
     } else {
         clear(Section::notice);
         const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
@@ -704,6 +703,22 @@ QWidget* WeatherWorkspace::observedSection(const WeatherContext& ctx)
         QString(ObservedSection::kInfo), content);
 }
 
+QColor WeatherWorkspace::airQualityBandColor(AirQualitySection::Band band)
+{
+    // Resolved at every build, so a section made after a light/dark switch takes the new colours.
+    switch (band) {
+    case AirQualitySection::Band::green:
+        return MeterChartStyle::green();
+    case AirQualitySection::Band::yellow:
+        return MeterChartStyle::yellow();
+    case AirQualitySection::Band::orange:
+        return systemColor(SystemColor::orange);
+    case AirQualitySection::Band::red:
+        break;
+    }
+    return systemColor(SystemColor::red);
+}
+
 QWidget* WeatherWorkspace::airQualitySection(const WeatherContext& ctx)
 {
     const auto reading = m_services.model.airQuality();
@@ -720,9 +735,7 @@ QWidget* WeatherWorkspace::airQualitySection(const WeatherContext& ctx)
         QFont big = TextStyles::font(TextStyle::body, QFont::Light);
         big.setPointSizeF(30); // 40 points
         number->setFont(big);
-        static const std::array<QColor, 4> bands { MeterChartStyle::green(), MeterChartStyle::yellow(),
-            systemColor(SystemColor::orange), systemColor(SystemColor::red) };
-        TextStyles::applyColor(*number, bands[std::size_t(AirQualitySection::band(index.value))]);
+        TextStyles::applyColor(*number, airQualityBandColor(AirQualitySection::band(index.value)));
         headline->addWidget(number);
         headline->addWidget(
             label(std::string(index.category()), content, TextStyle::body, Tone::primary, QFont::DemiBold));

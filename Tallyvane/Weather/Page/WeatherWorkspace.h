@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QScrollArea>
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
+#include "Tallyvane/Weather/Page/ObservedSection.h"
 #include "Tallyvane/Weather/Page/WeatherCompareChart.h"
 #include "Tallyvane/Weather/Page/WeatherForecastChart.h"
 #include "Tallyvane/Weather/SolarMemo.h"
@@ -64,6 +66,9 @@ public:
     void reloadPoints(); // now and the blend (the minute tick)
     void redraw(); // every section from the current points
 
+    // The colour of an air-quality band in the palette's current appearance.
+    static QColor airQualityBandColor(AirQualitySection::Band band);
+
     const std::vector<CombinedPoint>& points() const { return m_points; }
     Date now() const { return m_now; }
     WeatherContext context() const;
@@ -100,6 +105,8 @@ private:
     // on the control of the same name.
     void fill(Section section, std::string key, const std::function<void(QVBoxLayout*)>& build);
     void clear(Section section);
+    // Clears `first` and every section after it.
+    void clearFrom(Section first);
     void forgetViewState();
     void updateForecast(const WeatherContext& context);
     void updateCompare(const WeatherContext& context, int width);

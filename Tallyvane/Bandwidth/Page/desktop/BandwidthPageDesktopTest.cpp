@@ -157,7 +157,7 @@ protected:
         std::this_thread::sleep_for(100ms);
         m_clock.advance(Seconds(9));
         model().trafficPass();
-        store().updateApps(model().nettop()->sample());
+        store().updateApps(model().trafficSampler()->sample());
         QCoreApplication::processEvents();
     }
     void settle(int milliseconds = 300)

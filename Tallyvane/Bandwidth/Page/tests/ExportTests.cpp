@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/Dates.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
 
@@ -56,7 +57,7 @@ TEST_F(TrafficExport, AggregateFileWithoutASelectionAndOnTheOtherPages)
     EXPECT_EQ(
         rows, json::parse(R"([["bucket_time_utc","bucket_seconds","download_bytes","upload_bytes","observed_seconds"],
             ["2026-03-30T08:00:00Z","60","1500.0","250.25","45.5"],
-            ["2026-03-30T09:00:00Z","3600","1e+15","0.0","3600.0"]])"));
+            ["2026-03-30T09:00:00Z","3600","1000000000000000.0","0.0","3600.0"]])"));
 
     // A selected row still exports the aggregate while the network page is shown.
     view().setSelected("2:Safari");
@@ -79,7 +80,7 @@ TEST_F(TrafficExport, AppFileEqualsTheRowsBucketsGroupedOrByIdAndSurvivesHostile
     json expected = json::array({ { "bucket_time_utc", "app", "download_bytes", "upload_bytes" } });
     for (const auto& bucket : buckets)
         if (bucket.name.starts_with("Safari") && bucket.minute >= view().rangeStart())
-            expected.push_back({ journalTimeText(bucket.minute), "Safari", std::to_string(bucket.download),
+            expected.push_back({ Dates::utcText(bucket.minute), "Safari", std::to_string(bucket.download),
                 std::to_string(bucket.upload) });
     EXPECT_EQ(expected.size(), 5u);
     EXPECT_EQ(rows, expected);

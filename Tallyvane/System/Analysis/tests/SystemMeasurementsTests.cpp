@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
-#include "Tallyvane/System/Analysis/DecimalText.h"
 #include "Tallyvane/System/Analysis/SystemMeasurements.h"
 
 namespace tallyvane {
@@ -17,33 +16,6 @@ std::string dataFile(const char* name)
     std::stringstream text;
     text << stream.rdbuf();
     return text.str();
-}
-
-TEST(DecimalText, WritesTheShortestRoundTripWithAPointOrAnExponent)
-{
-    const std::vector<std::pair<double, std::string>> cases {
-        { 0.0, "0.0" },
-        { -0.0, "-0.0" },
-        { 12.5, "12.5" },
-        { 17179869184.0, "17179869184.0" },
-        { 0.1 + 0.2, "0.30000000000000004" },
-        { 0.0001, "0.0001" },
-        { 0.00001, "1e-05" },
-        { 9.999999999999999e-05, "9.999999999999999e-05" },
-        { -1.5e-7, "-1.5e-07" },
-        { 9999999999999998.0, "9999999999999998.0" },
-        { 1e16, "1e+16" },
-        { 1.234e20, "1.234e+20" },
-        { 1e100, "1e+100" },
-        { 5e-324, "5e-324" },
-        { 1733900000.0, "1733900000.0" },
-        { 1733900000.25, "1733900000.25" },
-        { -61.4, "-61.4" },
-        { std::numeric_limits<double>::infinity(), "inf" },
-        { std::numeric_limits<double>::quiet_NaN(), "nan" },
-    };
-    for (const auto& [value, expected] : cases)
-        EXPECT_EQ(DecimalText::shortest(value), expected) << expected;
 }
 
 TEST(SystemMeasurements, UnitsFollowTheKey)

@@ -18,7 +18,7 @@ TEST(SystemPageFrame, SummaryLineShowsUpdateAndSourceOnlyWithASnapshot)
     EXPECT_EQ(
         SystemPageFrame::machineSummary(10, 1'610'612'736.0, snapshot, zone, ClockText::HourCycle::twentyFourHour),
         "10 cores \u00b7 2 GB \u00b7 updated 14:05 \u00b7 estimates");
-    snapshot.fromHelper = true;
+    snapshot.hasFootprints = true;
     EXPECT_EQ(
         SystemPageFrame::machineSummary(4, 8 * SystemFormat::kGiB, snapshot, zone, ClockText::HourCycle::twelveHour),
         "4 cores \u00b7 8 GB \u00b7 updated 2:05 PM \u00b7 exact");
@@ -28,8 +28,6 @@ TEST(SystemPageFrame, PhysicalMemoryPrefersTheGauge)
 {
     EXPECT_EQ(SystemPageFrame::physicalMemory({ { "memory.physical", 42 } }, 7), 42);
     EXPECT_EQ(SystemPageFrame::physicalMemory({}, 7), 7);
-    EXPECT_GT(SystemPageFrame::machineMemory(), 0);
-    EXPECT_GE(SystemPageFrame::activeProcessors(), 1);
 }
 
 TEST(SystemPageFrame, ColoursGoToTheSixLargestThenTheFiveBusiest)

@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "BandwidthCore/DesktopApplication.h"
+#include "MeterCore/DesktopApplication.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "Tallyvane/Bandwidth/Dashboard/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardView.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"

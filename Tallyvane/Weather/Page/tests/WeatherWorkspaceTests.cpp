@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -10,7 +11,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+#include <utility>
+
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
@@ -294,6 +299,32 @@ TEST_F(WeatherWorkspaceTest, LeavingThePageDropsItsViewStateAndHiddenItDoesNoWor
     EXPECT_EQ(workspace->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(workspace->widget()->findChildren<QTableWidget*>().empty()
         || !workspace->widget()->findChild<QTableWidget*>()->isVisible()); // the disclosure is closed again
+}
+
+TEST(WeatherWorkspaceColours, AirQualityBandsFollowALightDarkSwitch)
+{
+    using Band = AirQualitySection::Band;
+    const std::pair<Band, std::function<QColor(Appearance)>> bands[] = {
+        { Band::green, [](Appearance a) { return MeterChartStyle::green().resolve(a); } },
+        { Band::yellow, [](Appearance a) { return MeterChartStyle::yellow().resolve(a); } },
+        { Band::orange, [](Appearance a) { return systemColor(SystemColor::orange, a); } },
+        { Band::red, [](Appearance a) { return systemColor(SystemColor::red, a); } },
+    };
+    const QPalette original = QGuiApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    // Light, dark and light again: a colour kept from the first time would miss one of them.
+    for (const auto& [palette, appearance] : { std::pair(light, Appearance::light), std::pair(dark, Appearance::dark),
+             std::pair(light, Appearance::light) }) {
+        QGuiApplication::setPalette(palette);
+        for (const auto& [band, expected] : bands) {
+            ASSERT_NE(expected(Appearance::light), expected(Appearance::dark)) << int(band);
+            EXPECT_EQ(WeatherWorkspace::airQualityBandColor(band), expected(appearance)) << int(band);
+        }
+    }
+    QGuiApplication::setPalette(original);
 }
 
 TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)

@@ -1,4 +1,4 @@
-#include "Tallyvane/Bandwidth/Dashboard/ResizeGripMark.h"
+#include "Tallyvane/Kit/ResizeGripMark.h"
 
 namespace tallyvane::ResizeGripMark {
 

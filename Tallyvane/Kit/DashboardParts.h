@@ -14,7 +14,7 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
-// Pieces the dashboard's sections share.
+// Pieces the dashboards' sections share.
 namespace tallyvane::DashboardParts {
 
 // A thin horizontal rule.

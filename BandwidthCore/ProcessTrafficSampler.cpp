@@ -1,4 +1,4 @@
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -7,20 +7,20 @@
 
 namespace tallyvane {
 
-NetTopSampler::NetTopSampler(std::shared_ptr<ProcessTrafficSource> source, const Clock& clock)
+ProcessTrafficSampler::ProcessTrafficSampler(std::shared_ptr<ProcessTrafficSource> source, const Clock& clock)
     : m_source(std::move(source))
     , m_clock(clock)
 {
 }
 
-void NetTopSampler::reset()
+void ProcessTrafficSampler::reset()
 {
     std::lock_guard lock(m_mutex);
     m_previous.clear();
     m_previousTime.reset();
 }
 
-std::vector<ProcessTraffic> NetTopSampler::sample(std::stop_token stop)
+std::vector<ProcessTraffic> ProcessTrafficSampler::sample(std::stop_token stop)
 {
     auto rows = m_source->read(stop);
     if (stop.stop_requested())
@@ -65,13 +65,13 @@ std::vector<ProcessTraffic> NetTopSampler::sample(std::stop_token stop)
     return emitted;
 }
 
-std::unordered_map<std::string, ProcessTraffic> NetTopSampler::previous() const
+std::unordered_map<std::string, ProcessTraffic> ProcessTrafficSampler::previous() const
 {
     std::lock_guard lock(m_mutex);
     return m_previous;
 }
 
-std::optional<Date> NetTopSampler::previousTime() const
+std::optional<Date> ProcessTrafficSampler::previousTime() const
 {
     std::lock_guard lock(m_mutex);
     return m_previousTime;

@@ -1,4 +1,4 @@
-#include "Tallyvane/Bandwidth/Dashboard/DashboardParts.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

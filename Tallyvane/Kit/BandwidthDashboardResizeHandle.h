@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "Tallyvane/Bandwidth/Dashboard/ResizeDragTracker.h"
+#include "Tallyvane/Kit/ResizeDragTracker.h"
 
 namespace tallyvane {
 

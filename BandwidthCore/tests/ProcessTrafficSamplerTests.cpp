@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BandwidthCore/NetTopSampler.h"
+#include "BandwidthCore/ProcessTrafficSampler.h"
 #include "BandwidthCore/SocketTrafficAccumulator.h"
 #include "MeterCore/MeterError.h"
 
@@ -34,15 +34,15 @@ ProcessTraffic row(const std::string& name, std::int64_t pid, std::uint64_t rece
     return { name, pid, received, sent, 0, 0 };
 }
 
-struct NetTopSamplerTest : ::testing::Test {
+struct ProcessTrafficSamplerTest : ::testing::Test {
     std::shared_ptr<ScriptedSource> source = std::make_shared<ScriptedSource>();
     ManualClock clock;
-    NetTopSampler sampler { source, clock };
+    ProcessTrafficSampler sampler { source, clock };
 };
 
 } // namespace
 
-TEST_F(NetTopSamplerTest, FirstPassSetsTheBaselineSecondGivesRates)
+TEST_F(ProcessTrafficSamplerTest, FirstPassSetsTheBaselineSecondGivesRates)
 {
     source->rows = { row("Safari", 812, 10'000, 5'000), row("Mail", 90, 100, 100) };
     EXPECT_TRUE(sampler.sample().empty());
@@ -66,7 +66,7 @@ TEST_F(NetTopSamplerTest, FirstPassSetsTheBaselineSecondGivesRates)
     EXPECT_EQ(rows[2].receivedInInterval, 0u);
 }
 
-TEST_F(NetTopSamplerTest, CountersThatWentBackAreLeftOutOnce)
+TEST_F(ProcessTrafficSamplerTest, CountersThatWentBackAreLeftOutOnce)
 {
     source->rows = { row("A", 1, 1'000, 1'000) };
     sampler.sample();
@@ -81,7 +81,7 @@ TEST_F(NetTopSamplerTest, CountersThatWentBackAreLeftOutOnce)
     EXPECT_EQ(rows[0].upload, 200);
 }
 
-TEST_F(NetTopSamplerTest, GapsOutsideZeroToThirtySecondsRebase)
+TEST_F(ProcessTrafficSamplerTest, GapsOutsideZeroToThirtySecondsRebase)
 {
     for (const double gap : { 30.0, 0.0, -5.0 }) {
         sampler.reset();
@@ -103,7 +103,7 @@ TEST_F(NetTopSamplerTest, GapsOutsideZeroToThirtySecondsRebase)
     EXPECT_EQ(sampler.sample().size(), 1u);
 }
 
-TEST_F(NetTopSamplerTest, EqualSumsKeepSourceOrderAndDuplicateIdsUseTheFirstSnapshotRow)
+TEST_F(ProcessTrafficSamplerTest, EqualSumsKeepSourceOrderAndDuplicateIdsUseTheFirstSnapshotRow)
 {
     source->rows = { row("A", 1, 0, 0), row("B", 2, 0, 0), row("C", 3, 0, 0), row("B", 2, 500, 0) };
     sampler.sample();
@@ -118,7 +118,7 @@ TEST_F(NetTopSamplerTest, EqualSumsKeepSourceOrderAndDuplicateIdsUseTheFirstSnap
     EXPECT_EQ(rows[2].id(), "1:A");
 }
 
-TEST_F(NetTopSamplerTest, FailuresLeaveTheSnapshotAlone)
+TEST_F(ProcessTrafficSamplerTest, FailuresLeaveTheSnapshotAlone)
 {
     source->rows = { row("A", 1, 1'000, 0) };
     sampler.sample();
@@ -153,7 +153,7 @@ TEST_F(NetTopSamplerTest, FailuresLeaveTheSnapshotAlone)
     EXPECT_EQ(rows[0].download, 4'000) << "8,000 bytes over the 2 s since the last good snapshot";
 }
 
-TEST_F(NetTopSamplerTest, AResetDuringAReadIsNotUndone)
+TEST_F(ProcessTrafficSamplerTest, AResetDuringAReadIsNotUndone)
 {
     source->rows = { row("A", 1, 1'000, 0) };
     sampler.sample();
@@ -191,7 +191,7 @@ TEST(PerProcessTraffic, EveryByteOfANewProcessReachesTheConsumer)
 {
     auto source = std::make_shared<AccumulatedSource>();
     ManualClock clock;
-    NetTopSampler sampler(source, clock);
+    ProcessTrafficSampler sampler(source, clock);
     source->live = { 20 };
     source->sockets = { { 1, 20, "ssh", 40'000, 4'000 } };
     EXPECT_TRUE(sampler.sample().empty()) << "the one baseline";

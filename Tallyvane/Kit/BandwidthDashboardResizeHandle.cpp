@@ -1,10 +1,10 @@
-#include "Tallyvane/Bandwidth/Dashboard/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "Tallyvane/Bandwidth/Dashboard/ResizeGripMark.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ResizeGripMark.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 namespace tallyvane {

@@ -1,4 +1,4 @@
-#include "BandwidthCore/InternetCheck.h"
+#include "MeterCore/InternetCheck.h"
 
 #include "MeterCore/JsonFields.h"
 

@@ -15,12 +15,12 @@ namespace tallyvane {
 
 // Turns two consecutive per-process snapshots into per-process rates. Thread-safe: the state is
 // behind its own mutex, which is not held while the source is read, so a reset may run meanwhile.
-class NetTopSampler {
+class ProcessTrafficSampler {
 public:
     static constexpr double kMaxGapSeconds = 30;
     static constexpr const char* kUnavailable = "Per-app traffic is not available in this session.";
 
-    explicit NetTopSampler(std::shared_ptr<ProcessTrafficSource> source, const Clock& clock = Clock::system());
+    explicit ProcessTrafficSampler(std::shared_ptr<ProcessTrafficSource> source, const Clock& clock = Clock::system());
 
     void reset();
 

@@ -1,4 +1,4 @@
-#include "Tallyvane/Bandwidth/Dashboard/ResizeDragTracker.h"
+#include "Tallyvane/Kit/ResizeDragTracker.h"
 
 #include <QLineF>
 

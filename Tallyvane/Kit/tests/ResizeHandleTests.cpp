@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "Tallyvane/Bandwidth/Dashboard/BandwidthDashboardResizeHandle.h"
-#include "Tallyvane/Bandwidth/Dashboard/ResizeGripMark.h"
+#include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/ResizeGripMark.h"
 
 namespace tallyvane {
 namespace {
