@@ -423,8 +423,12 @@ std::vector<std::string> historyShape(const std::vector<SystemHistoryContent::Bl
 
 void SystemWorkspace::setHistoryReadout(ChartContent& content)
 {
-    content.readout = [shown = m_historyShown, calendar = m_calendar, cycle = m_hourCycle](
+    // Weak: the shown history keeps these contents as the bases of its marked copies.
+    content.readout = [weakShown = std::weak_ptr(m_historyShown), calendar = m_calendar, cycle = m_hourCycle](
                           double x) -> std::optional<ChartReadout> {
+        const auto shown = weakShown.lock();
+        if (!shown)
+            return std::nullopt;
         const auto* bucket = SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(x));
         if (!bucket)
             return std::nullopt;
