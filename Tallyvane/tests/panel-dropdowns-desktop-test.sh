@@ -105,6 +105,8 @@ for edge in top bottom left right; do
   esac || fail "$edge panel: trayer reserved no strip (available area ${aw}x$ah+$ax+$ay)"
 
   while read -r -u 3 ix iy iw ih; do
+    # Each open writes its own settled record: one left from another panel must not count.
+    rm -f "$XDG_DATA_HOME"/Skyloam/cache/popover-geometry/*-settled.json
     xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
     wait_for 10 open_dropdown || fail "$edge panel: a click on the icon at $ix,$iy opened no dropdown"
     window=$(open_dropdown)
