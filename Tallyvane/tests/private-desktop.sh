@@ -120,6 +120,18 @@ print(items[-1][sys.argv[3]])
 PY
 }
 
+# settled_shot <path>: a screenshot of the whole screen, taken once two in a row 0.3 s apart are the
+# same (a loaded machine may still be laying out a page seconds after the click that opened it);
+# fails after 60 s of change.
+settled_shot() {
+  local previous=$work/settled-previous.png deadline=$((SECONDS + 60))
+  import -window root "$previous"
+  while sleep 0.3 && import -window root "$1" && ! cmp -s "$previous" "$1"; do
+    ((SECONDS < deadline)) || return 1
+    mv "$1" "$previous"
+  done
+}
+
 # window_geometry <window id>: "width height x y" of the window on the screen.
 window_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}

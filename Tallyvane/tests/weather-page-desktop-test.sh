@@ -33,36 +33,33 @@ main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | g
 wait_for 90 main_window || fail "the main window did not appear"
 window=$(main_window)
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
-sleep 0.5
 # The sidebar's Weather row (the second row).
 xdotool windowactivate --sync "$window" mousemove 60 74 click 1
-sleep 1.5
 shot() { import -window root "$artefacts/$1.png"; }
 # A page with content has many colours; a blank or an empty page a handful.
 colours() { convert "$artefacts/$1.png" -format '%k' info:; }
-shot weather-page
-(($(colours weather-page) > 400)) || fail "the weather page looks empty ($(colours weather-page) colours)"
+page_drawn() { settled_shot "$artefacts/weather-page.png" && (($(colours weather-page) > 400)); }
+wait_for 90 page_drawn || fail "the weather page looks empty ($(colours weather-page) colours)"
 
 # The pointer over the lanes chart: the read-out box and line follow it.
 chart_x=700 chart_y=900
 xdotool mousemove "$chart_x" "$chart_y"
 sleep 0.2
 xdotool mousemove $((chart_x + 40)) "$chart_y"
-sleep 0.5
-shot weather-page-lanes-hover
-cmp -s "$artefacts/weather-page.png" "$artefacts/weather-page-lanes-hover.png" && fail "hovering the chart changed nothing"
+hover_shown() { shot weather-page-lanes-hover && ! cmp -s "$artefacts/weather-page.png" "$artefacts/weather-page-lanes-hover.png"; }
+wait_for 30 hover_shown || fail "hovering the chart changed nothing"
 
 # The hourly data opened: its disclosure is the lowest text of the page, in the column of the
-# sections' leading edge; then the page is scrolled to its end.
+# sections' leading edge; then the page is scrolled to its end (again while the table is laid out).
 lowest=$(convert "$artefacts/weather-page.png" -crop 70x1030+255+1300 +repage -colorspace gray -threshold 50% \
   -negate -trim -format '%h' info:)
 xdotool mousemove 283 $((1300 + lowest - 7)) click 1
-sleep 0.5
-xdotool mousemove 900 1200 click --repeat 30 --delay 20 5
-sleep 0.5
-shot weather-page-hourly
-(($(convert "$artefacts/weather-page-hourly.png" -crop 1100x40+240+2250 -format '%k' info:) > 20)) ||
-  fail "the hourly table did not open at the end of the page"
+hourly_at_end() {
+  xdotool mousemove 900 1200 click --repeat 30 --delay 20 5
+  settled_shot "$artefacts/weather-page-hourly.png" &&
+    (($(convert "$artefacts/weather-page-hourly.png" -crop 1100x40+240+2250 -format '%k' info:) > 20))
+}
+wait_for 60 hourly_at_end || fail "the hourly table did not open at the end of the page"
 
 kill -TERM "$app"
 status=0
