@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Everything on a fresh Debian 12 machine: install, configure, build, run every test; then every
-# test once more under AddressSanitizer + UndefinedBehaviorSanitizer; then a short libFuzzer run of
-# every fuzz target when clang is present. A machine with fewer than four cores cannot build the
-# tree three times within CI's time: there the sanitizer build alone runs every test (the fuzz
-# seeds included, as replays), and the release build and the libFuzzer run are left out. The
-# benchmarks measure and never fail, so CI does not build them (a developer's build does). CI runs
-# each test program as a few shards rather than each case on its own (cmake/TallyvaneTargets.cmake).
+# Everything on a fresh Debian 12 machine: install, configure, build, run every test. The tree is
+# built for its tests once: under AddressSanitizer + UndefinedBehaviorSanitizer on a machine with
+# four cores or more, which also builds the program as the run command does (release, so -O2's
+# warnings are seen) and ends with a short libFuzzer run of every fuzz target when clang is
+# present; a smaller machine builds the release and runs every test there (the fuzz seeds as
+# replays), which is what fits in CI's time on two cores. The benchmarks measure and never fail, so
+# CI does not build them (a developer's build does). CI runs each test program as a few shards
+# rather than each case on its own (cmake/TallyvaneTargets.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,21 +20,21 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 full=1
 ((jobs >= 4)) || full=0
+ci=(-DTALLYVANE_BENCHMARKS=OFF -DTALLYVANE_TEST_SHARDS=ON)
 
-if ((full)); then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=OFF \
-    -DTALLYVANE_TEST_SHARDS=ON
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "${ci[@]}"
+if ((!full)); then
   cmake --build build/release -j "$jobs"
-  ctest --test-dir build/release -j "$jobs" --timeout 300
+  exec ctest --test-dir build/release -j "$jobs" --timeout 300
 fi
+cmake --build build/release -j "$jobs" --target tallyvane
 
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANITIZE=ON \
-  -DTALLYVANE_BENCHMARKS=OFF -DTALLYVANE_TEST_SHARDS=ON
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANITIZE=ON "${ci[@]}"
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt" \
   ctest --test-dir build/sanitize -j "$jobs" --timeout 600
 
-if ((full)) && command -v clang++ >/dev/null; then
+if command -v clang++ >/dev/null; then
   JOBS=$jobs FUZZ_SECONDS=${FUZZ_SECONDS:-4} scripts/fuzz.sh
 fi
