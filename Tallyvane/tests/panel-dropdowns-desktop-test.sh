@@ -2,26 +2,28 @@
 # Every dropdown opened from a panel on each side of the screen, on a real X server (Xvfb + openbox)
 # with trayer as the panel: trayer reserves its strip (a strut), so the desktop's available area
 # leaves it out, and Qt embeds the four items (system, weather, bandwidth, models) in it over XEmbed.
-# For a panel at the top, bottom, left and right a left click on each item opens its dropdown; once
+# With a panel at one side (top, bottom, left or right) a left click on each item opens its dropdown; once
 # settled (its content arrived and it was fitted again) the dropdown must lie inside the available
 # area, its side next to the panel touching the panel's strip, and the program's own record of it
 # (cache/popover-geometry/<id>-settled.json, written with --capture-menu-bar-previews) must say the
 # same. The weather dropdown (a stored forecast of real service answers, with two alerts) is taller
-# than the room left and scrolls inside. Then the faces at the panel sizes hosts use: trayer at 22,
-# 24, 32 and 48 px, once for each style of the system item. The program runs in a network
-# namespace of its own with only a loopback that is down. Screenshots stay in the artefact folder.
+# than the room left and scrolls inside. Or, with "faces-<style>", the faces at the panel sizes hosts
+# use: trayer at 22, 24, 32 and 48 px, with the system item in that style. Each run is one CTest
+# test, so they run side by side. The program runs in a network namespace of its own with only a
+# loopback that is down. Screenshots stay in the artefact folder.
 #
-#   panel-dropdowns-desktop-test.sh <tallyvane binary> <artefact folder>
+#   panel-dropdowns-desktop-test.sh <tallyvane binary> <artefact folder> <top|bottom|left|right|faces-<style>>
 set -euo pipefail
 
 program=$1
 artefacts=$2
+part=$3
 here=$(cd "$(dirname "$0")" && pwd)
 repository=$(cd "$here/../.." && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-private_page_run panel-dropdowns "panel dropdowns" 1280x800 system
+private_page_run "panel-$part" "panel dropdowns ($part)" 1280x800 system
 
 # Washington with a stored forecast, bandwidth collected, models from stored readings with
 # collection off, and the system item shown.
@@ -92,7 +94,8 @@ record_field() { # <id> <key>
     "$XDG_DATA_HOME/Skyloam/cache/popover-geometry/$1-settled.json" "$2"
 }
 
-for edge in top bottom left right; do
+dropdowns_at() { # <edge>
+  local edge=$1 ax ay aw ah ix iy iw ih w h x y window id
   start_panel "$edge" 28
   start_program
   wait_for 40 four_icons || fail "$edge panel: $(icons | wc -l) icons embedded, not 4"
@@ -140,9 +143,9 @@ for edge in top bottom left right; do
   done
   stop_program
   stop_panel
-done
+}
 
-# The faces at the panel sizes hosts use, with the system item in each of its styles.
+# The faces at the panel sizes hosts use, with the system item in the given style.
 set_system_style() {
   /usr/bin/python3 - "$XDG_CONFIG_HOME/Tallyvane/defaults.json" "$1" <<'PY'
 import json, sys
@@ -151,7 +154,8 @@ defaults["system.menu.style"] = {"text": sys.argv[2]}
 json.dump(defaults, open(sys.argv[1], "w"))
 PY
 }
-for style in compact graph numbers; do
+faces_of() { # <style>
+  local style=$1 size left top right width sides
   set_system_style "$style"
   for size in 22 24 32 48; do
     start_panel top "$size"
@@ -168,5 +172,11 @@ for style in compact graph numbers; do
     stop_program
     stop_panel
   done
-done
-echo "panel dropdowns desktop test passed; screenshots in $artefacts"
+}
+
+case $part in
+  top | bottom | left | right) dropdowns_at "$part" ;;
+  faces-compact | faces-graph | faces-numbers) faces_of "${part#faces-}" ;;
+  *) fail "no part \"$part\"" ;;
+esac
+echo "panel dropdowns desktop test ($part) passed; screenshots in $artefacts"
