@@ -7,18 +7,21 @@
 #  - no context menu: Activate and ContextMenu (left and right click) both toggle the 320-px
 #    dropdown; opening it closes the weather dropdown;
 #  - PrepareForSleep(true) clears the figures and saves the gauge archive, (false) brings them back.
-# The program runs in a network namespace of its own, so nothing leaves the machine.
+# The program runs in a network namespace of its own, so nothing leaves the machine. Each part is
+# one CTest test, so they run side by side: "hidden", a style ("graph", "numbers"), or "compact",
+# which goes on with the dropdown, the clicks and sleep.
 #
-#   system-item-desktop-test.sh <tallyvane binary> <artefact folder>
+#   system-item-desktop-test.sh <tallyvane binary> <artefact folder> <hidden|graph|numbers|compact>
 set -euo pipefail
 
 program=$1
 artefacts=$2
+part=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-private_page_run system-item "system item" 1280x800 system
+private_page_run "system-item-$part" "system item ($part)" 1280x800 system
 mkdir -m 0700 "$work/pictures"
 
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
@@ -39,6 +42,7 @@ start_program() {
   rm -f "$work/items.json"
   unshare -n -- "$program" >"$work/$1.log" 2>&1 &
   app=$!
+  started=$SECONDS
   pids+=($app)
 }
 stop_program() {
@@ -71,25 +75,32 @@ call_item() { gdbus call --session --dest "$(field "$1" bus)" --object-path "$(f
 shot() { import -window root "$artefacts/$1.png"; }
 
 # --- Hidden unless "system.menu.visible" ------------------------------------------------------
-defaults false compact
-start_program app-hidden
-wait_for 90 has_item weather || fail "the weather item did not register"
-sleep 3
-has_item system && fail "a system item registered while system.menu.visible is false"
-echo "hidden: only the weather item registered"
-stop_program
+if [[ $part == hidden ]]; then
+  defaults false compact
+  start_program app-hidden
+  wait_for 90 has_item weather || fail "the weather item did not register"
+  sleep 3
+  has_item system && fail "a system item registered while system.menu.visible is false"
+  stop_program
+  echo "system item desktop test (hidden) passed: only the weather item registered"
+  exit 0
+fi
 
 # --- The three styles -------------------------------------------------------------------------
-for style in graph numbers compact; do
-  defaults true "$style"
-  start_program "app-$style"
-  wait_for 120 tooltip_with_figures || fail "$style: no three-line tooltip with figures: $(tooltip || true)"
-  sleep 1
-  cp "$(field system png)" "$artefacts/system-$style.png"
-  echo "$style: pixmaps $(field system IconPixmap)"
-  [[ $style == compact ]] || stop_program
-done
+case $part in graph | numbers | compact) ;; *) fail "no part \"$part\"" ;; esac
+style=$part
+defaults true "$style"
+start_program "app-$style"
+wait_for 120 tooltip_with_figures || fail "$style: no three-line tooltip with figures: $(tooltip || true)"
+sleep 1
+cp "$(field system png)" "$artefacts/system-$style.png"
+echo "$style: pixmaps $(field system IconPixmap)"
 echo "tooltip: $(tooltip | paste -sd'/')"
+if [[ $style != compact ]]; then
+  stop_program
+  echo "system item desktop test ($style) passed; its picture in $artefacts"
+  exit 0
+fi
 
 # No context menu: the item offers no dbusmenu entries.
 menu=$(field system Menu)
@@ -108,7 +119,9 @@ wait_for 30 dropdown system || fail "Activate did not open the system dropdown"
 wait_for 30 no_dropdown weather || fail "opening the system dropdown left the weather dropdown open"
 width=$(xwininfo -id "$(dropdown system)" | awk '/Width:/ {print $2}')
 ((width == 320)) || fail "the system dropdown is $width px wide"
-sleep 12 # the open dropdown follows the monitors: by now the process monitor has listed the apps
+# The open dropdown follows the monitors: 14 s after the start the process monitor has read twice
+# (10 s apart) and lists the apps.
+((SECONDS - started >= 14)) || sleep $((14 - (SECONDS - started)))
 shot system-dropdown
 
 # Both clicks toggle: a right click (ContextMenu) closes it and opens it again.
