@@ -3,20 +3,22 @@
 # after the monitors have read this machine for a while: the live period, then "Today" and
 # "7 days" in both sections over archives of this machine's own readings moved to now
 # (tools/system_page_archives.py), and the pointer over the CPU and history charts. The program
-# runs in a network namespace of its own with nothing but a loopback that is down. Screenshots stay
-# in the artefact folder.
+# runs in a network namespace of its own with nothing but a loopback that is down. The two parts
+# ("live", "periods") are CTest tests of their own, so they run side by side. Screenshots stay in
+# the artefact folder.
 #
-#   system-page-desktop-test.sh <tallyvane binary> <artefact folder>
+#   system-page-desktop-test.sh <tallyvane binary> <artefact folder> <live|periods>
 set -euo pipefail
 
 program=$1
 artefacts=$2
+part=$3
 here=$(cd "$(dirname "$0")" && pwd)
 repository=$(cd "$here/../.." && pwd)
 mkdir -p "$artefacts"
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
-private_page_run system-page "system page" 1440x2400
+private_page_run "system-page-$part" "system page ($part)" 1440x2400
 
 # Every meter but the system one off; both periods stored as "now".
 settings='{"version":1,"weather":{"collect":false,"visible":false},"bandwidth":{"collect":false,"visible":false},"models":{"collect":false,"visible":false},"fahrenheit":false,"bitsPerSecond":false,"perAppBandwidth":false,"modelIntervalSeconds":300,"weatherIntervalSeconds":1800}'
@@ -42,7 +44,7 @@ start() {
   window=$(main_window)
   xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
   xdotool windowactivate --sync "$window" mousemove --window "$window" 60 126 click 1
-  sleep 1.5
+  settled_shot "$work/started.png" || fail "the page kept changing for a minute"
 }
 
 stop() {
@@ -52,35 +54,37 @@ stop() {
   ((status == 0)) || fail "SIGTERM ended the program with status $status"
 }
 
-# --- Live: a stored period other than the three reads "now" -----------------------------------
-start month now
-# The monitors read the machine: a gauge pass every 5 s, a process reading every 10 s, and the live
-# CPU chart needs two. "Today" and "7 days" below read the archives and need no wait.
-sleep 22
-shot system-page-live
-(($(colours system-page-live) > 300)) || fail "the system page looks empty ($(colours system-page-live) colours)"
-stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"
+if [[ $part == live ]]; then
+  # --- Live: a stored period other than the three reads "now" ---------------------------------
+  start month now
+  # The monitors read the machine: a gauge pass every 5 s, a process reading every 10 s, and the
+  # live CPU chart needs two. "Today" and "7 days" below read the archives and need no wait.
+  sleep 22
+  shot system-page-live
+  (($(colours system-page-live) > 300)) || fail "the system page looks empty ($(colours system-page-live) colours)"
+  stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"
 
-# The pointer over the live CPU chart and then over the history's CPU chart: read-outs appear.
-xdotool mousemove --window "$window" 700 540 sleep 0.2 mousemove --window "$window" 740 540
-sleep 0.5
-shot system-page-live-cpu-hover
-cmp -s "$artefacts/system-page-live.png" "$artefacts/system-page-live-cpu-hover.png" && fail "hovering the CPU chart changed nothing"
+  # The pointer over the live CPU chart: its read-out appears.
+  xdotool mousemove --window "$window" 700 540 sleep 0.2 mousemove --window "$window" 740 540
+  hovered() { shot system-page-live-cpu-hover && ! cmp -s "$artefacts/system-page-live.png" "$artefacts/system-page-live-cpu-hover.png"; }
+  wait_for 10 hovered || fail "hovering the CPU chart changed nothing"
 
-# The memory section's "7 days" segment (its picker's last segment, at the header's right end,
-# below the frame's Export CSV command).
-xdotool mousemove --window "$window" 1301 237 click 1
-sleep 1
-stored window.system.memoryRange week || fail "the memory period picker did not store week"
-shot system-page-memory-week
-stop
-
-# --- Today and 7 days in both sections -------------------------------------------------------
-for period in today week; do
-  start "$period" "$period"
-  shot "system-page-$period"
-  (($(colours "system-page-$period") > 300)) || fail "the $period page looks empty"
+  # The memory section's "7 days" segment (its picker's last segment, at the header's right end,
+  # below the frame's Export CSV command).
+  xdotool mousemove --window "$window" 1301 237 click 1
+  wait_for 10 stored window.system.memoryRange week || fail "the memory period picker did not store week"
+  settled_shot "$artefacts/system-page-memory-week.png" || fail "the page kept changing after the period changed"
   stop
-done
-cmp -s "$artefacts/system-page-today.png" "$artefacts/system-page-week.png" && fail "today and 7 days look the same"
-echo "system page desktop test passed; screenshots in $artefacts"
+elif [[ $part == periods ]]; then
+  # --- Today and 7 days in both sections -----------------------------------------------------
+  for period in today week; do
+    start "$period" "$period"
+    shot "system-page-$period"
+    (($(colours "system-page-$period") > 300)) || fail "the $period page looks empty"
+    stop
+  done
+  cmp -s "$artefacts/system-page-today.png" "$artefacts/system-page-week.png" && fail "today and 7 days look the same"
+else
+  fail "no part \"$part\""
+fi
+echo "system page desktop test ($part) passed; screenshots in $artefacts"
