@@ -44,8 +44,11 @@ start() {
   window=$(main_window)
   xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1400 2340
   xdotool windowactivate --sync "$window" mousemove --window "$window" 60 126 click 1
-  settled_shot "$work/started.png" || fail "the page kept changing for a minute"
+  # The page is live (its figures move with every reading), so it is waited for until drawn, not
+  # until still.
+  wait_for 60 drawn || fail "the system page was not drawn within a minute"
 }
+drawn() { import -window root "$work/started.png" && (($(convert "$work/started.png" -format '%k' info:) > 300)); }
 
 stop() {
   kill -TERM "$app"
@@ -73,7 +76,7 @@ if [[ $part == live ]]; then
   # below the frame's Export CSV command).
   xdotool mousemove --window "$window" 1301 237 click 1
   wait_for 10 stored window.system.memoryRange week || fail "the memory period picker did not store week"
-  settled_shot "$artefacts/system-page-memory-week.png" || fail "the page kept changing after the period changed"
+  shot system-page-memory-week
   stop
 elif [[ $part == periods ]]; then
   # --- Today and 7 days in both sections -----------------------------------------------------
