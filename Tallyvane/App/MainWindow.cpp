@@ -58,10 +58,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     saveFrame();
     QMainWindow::closeEvent(event);
     // Once closed, the pages are released until the window is shown again, and the memory they
-    // held goes back to the system: the allocator keeps freed pages otherwise.
+    // held goes back to the system: the allocator keeps freed pages otherwise. The native window
+    // goes too, and with it the drawing buffer (an X shared-memory image the size of the window)
+    // that a hidden window keeps; showing the window makes a new one.
     QTimer::singleShot(0, this, [window = QPointer(this)] {
         if (window && !window->isVisible()) {
             delete window->takeCentralWidget();
+            window->destroy();
             ::malloc_trim(0);
         }
     });

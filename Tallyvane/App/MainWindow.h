@@ -9,8 +9,8 @@ class AppModel;
 class DefaultsStore;
 class SettingsPaneSlots;
 
-// The one main window. Closing it hides it and drops its content, which showMainWindow builds
-// again at the same size; the window itself lives until the program ends.
+// The one main window. Closing it hides it and drops its content and its native window, which
+// showMainWindow builds again at the same size; the widget itself lives until the program ends.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

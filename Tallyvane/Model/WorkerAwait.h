@@ -8,8 +8,12 @@
 #include <optional>
 #include <stop_token>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
+#include <QString>
+
+#include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/WorkResult.h"
 
@@ -73,7 +77,12 @@ private:
                 state->result.emplace(WorkResult<Value>::failure(std::current_exception()));
             }
             // Written before the post, read after it on the main thread: the queue orders them.
-            MainThread::post([state] { state->finish(false); });
+            MainThread::post([state] {
+                // The call's type names the loop it came from.
+                if (WakeLog::recording())
+                    WakeLog::note(QStringLiteral("worker reply of ") + QString::fromLatin1(typeid(Call).name()));
+                state->finish(false);
+            });
         });
     }
 

@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 
 namespace tallyvane {
@@ -116,11 +117,19 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     ++m_draws;
     // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new image
     // back: a key can change without a pixel changing, and then nothing is sent.
+    const bool recording = WakeLog::recording();
+    const auto id = recording ? QString::fromStdString(entry.item->id()) : QString();
+    if (recording)
+        WakeLog::note(QStringLiteral("status item %1 drawn").arg(id));
     if (face.image != entry.image || face.image.devicePixelRatio() != entry.image.devicePixelRatio()) {
+        if (recording)
+            WakeLog::note(QStringLiteral("status item %1 image sent").arg(id));
         entry.icon->setIcon(QIcon(QPixmap::fromImage(face.image)));
         entry.image = std::move(face.image);
     }
     if (face.toolTip != entry.toolTip) {
+        if (recording)
+            WakeLog::note(QStringLiteral("status item %1 tooltip sent").arg(id));
         entry.icon->setToolTip(face.toolTip);
         entry.toolTip = std::move(face.toolTip);
     }

@@ -12,6 +12,7 @@
 #include "MeterCore/Clock.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/App/MainWindow.h"
 #include "Tallyvane/App/MeterPresentation.h"
 #include "Tallyvane/App/OverviewPageFactory.h"
 #include "Tallyvane/App/RootView.h"
@@ -251,6 +252,30 @@ TEST_F(FrameWithModel, WeatherPlacesAreListedHighlightedAndPicked)
     EXPECT_EQ(m_model->state().settings.place, (Place { "Frankfurt", 50, 8 }));
     EXPECT_EQ(m_defaults->boolean("weather.followsCurrentLocation"), true);
     EXPECT_EQ(m_view->highlightedRow(), "weather." + here.id);
+}
+
+// A closed window keeps neither its pages nor its native window (whose drawing buffer is the size
+// of the window) while it stays closed, and comes back whole, at its former size.
+TEST_F(FrameWithModel, AClosedMainWindowLetsGoOfItsContentAndNativeWindowUntilShownAgain)
+{
+    MainWindow window(*m_model, *m_defaults, m_events, m_panes);
+    window.showMainWindow();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    ASSERT_NE(window.centralWidget(), nullptr);
+    const QSize size = window.size();
+
+    ASSERT_TRUE(window.close());
+    for (int turn = 0; turn < 100 && window.centralWidget(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(window.centralWidget(), nullptr);
+    EXPECT_EQ(window.windowHandle(), nullptr);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_WState_Created));
+
+    window.showMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(window.windowHandle(), nullptr);
+    EXPECT_NE(window.centralWidget(), nullptr);
+    EXPECT_EQ(window.size(), size);
 }
 
 } // namespace
