@@ -1,9 +1,10 @@
 #include "MeterCore/Dates.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include <date/date.h>
-#include <fmt/chrono.h>
+#include <fmt/format.h>
 
 namespace tallyvane::Dates {
 
@@ -113,8 +114,24 @@ std::optional<Date> parse(std::optional<std::string_view> text)
 
 std::string utcText(Date date)
 {
-    const auto whole = std::chrono::floor<std::chrono::seconds>(date);
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", std::chrono::sys_seconds(whole.time_since_epoch()));
+    if (!(std::abs(unixSeconds(date)) <= 1e13))
+        return {};
+    const auto seconds = std::int64_t(std::floor(unixSeconds(date)));
+    // Days to a proleptic Gregorian date in 64-bit arithmetic: the calendar types of the
+    // libraries stop at year 32767, and their year text drops a digit before year 0.
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const std::int64_t ofDay = seconds - days * 86400;
+    const std::int64_t shifted = days + 719468;
+    const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const std::int64_t dayOfEra = shifted - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return fmt::format("{}{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year < 0 ? "-" : "", year < 0 ? -year : year, month,
+        day, ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
 }
 
 } // namespace tallyvane::Dates

@@ -14,7 +14,9 @@ namespace tallyvane::Dates {
 std::optional<Date> parse(std::optional<std::string_view> text);
 
 // The instant in UTC to the whole second below it, "2025-03-01T10:00:00Z": the one time text of
-// the journal and of every CSV export. Locale-independent.
+// the journal, every CSV export and the providers' reset times. Years have four digits or more,
+// before year 0 a minus sign ("-0001-12-31T23:59:59Z"). An instant more than 10¹³ s (about
+// 317,000 years) from 1970, or not a number, gives an empty text. Locale-independent.
 std::string utcText(Date date);
 
 } // namespace tallyvane::Dates

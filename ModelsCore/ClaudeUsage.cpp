@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 
-#include <date/date.h>
 #include <fmt/format.h>
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
 #include "ModelsCore/JsonValues.h"
 #include "ModelsCore/ModelsServiceConfiguration.h"
@@ -178,11 +178,9 @@ std::optional<std::string> resetText(const json* value)
         return std::nullopt;
     if (*seconds > kMillisecondsThreshold)
         *seconds /= 1000;
-    // Whole seconds; values beyond what the calendar can show give nothing.
-    if (std::abs(*seconds) > 1e13)
-        return std::nullopt;
-    const date::sys_seconds instant { std::chrono::seconds(std::int64_t(std::floor(*seconds))) };
-    return date::format("%Y-%m-%dT%H:%M:%SZ", instant);
+    // Values beyond what the calendar text can show give nothing.
+    auto text = Dates::utcText(dateFromUnixSeconds(*seconds));
+    return text.empty() ? std::nullopt : std::optional(std::move(text));
 }
 
 std::optional<std::pair<std::vector<ClaudeWindow>, Date>> statusLineReading()

@@ -202,16 +202,19 @@ struct PageStage {
 };
 
 // One pass of the sampler: 40 processes moved bytes. The store records them and publishes; the
-// page takes the publish in place and the window paints it.
-void newPasses(benchmark::State& state, const std::string& range, const std::string& page)
+// page takes the publish in place in the event loop's next turn. Argument 1: then what the publish
+// made dirty is painted into the window's backing store, as the window's next frame paints it;
+// 2: the whole page is painted into an image instead, as when the window is exposed. The figure
+// is the main thread's own CPU time (the store's file writer runs on a thread of its own).
+void BM_NewPass(benchmark::State& state, const std::string& range, const std::string& page)
 {
     PageStage stage(range);
     stage.view->setPage(page);
+    const auto paint = state.range(0);
     QImage image(1240, 900, QImage::Format_ARGB32_Premultiplied);
     int pass = 0;
     for (auto _ : state) {
         ++pass;
-        stage.clock.advance(Seconds(1.0));
         std::vector<ProcessTraffic> rows;
         for (int process = 0; process < 40; ++process) {
             const int id = (pass * 11 + process * 7) % 300;
@@ -220,32 +223,37 @@ void newPasses(benchmark::State& state, const std::string& range, const std::str
             row.sentInInterval = 300;
             rows.push_back(std::move(row));
         }
+        const double start = threadCPUSeconds();
+        stage.clock.advance(Seconds(1.0));
         stage.store->updateApps(rows);
-        QApplication::processEvents();
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        stage.view->render(&painter);
+        QCoreApplication::sendPostedEvents();
+        if (paint == 1) {
+            QEvent update(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(stage.view->window(), &update);
+        } else {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            stage.view->render(&painter);
+        }
+        state.SetIterationTime(threadCPUSeconds() - start);
     }
     state.counters["buckets"] = double(stage.store->buckets().size());
 }
-
-void BM_NewPassTrafficToday(benchmark::State& state)
-{
-    newPasses(state, "today", "traffic");
-}
-BENCHMARK(BM_NewPassTrafficToday)->Unit(benchmark::kMillisecond);
-
-void BM_NewPassTrafficMonth(benchmark::State& state)
-{
-    newPasses(state, "month", "traffic");
-}
-BENCHMARK(BM_NewPassTrafficMonth)->Unit(benchmark::kMillisecond);
-
-void BM_NewPassNetworkEvents(benchmark::State& state)
-{
-    newPasses(state, "today", "network");
-}
-BENCHMARK(BM_NewPassNetworkEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NewPass, TrafficToday, std::string("today"), std::string("traffic"))
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NewPass, TrafficMonth, std::string("month"), std::string("traffic"))
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NewPass, NetworkEvents, std::string("today"), std::string("network"))
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

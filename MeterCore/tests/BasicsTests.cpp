@@ -75,6 +75,26 @@ TEST(Dates, UtcTextIsWholeSecondsBelowTheInstant)
     }
 }
 
+TEST(Dates, UtcTextKeepsEveryDigitOfFarYears)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 253402300799, "9999-12-31T23:59:59Z" },
+        { 253402300800, "10000-01-01T00:00:00Z" },
+        { 1200110860800, "40000-01-01T00:00:00Z" }, // past the 16-bit years of calendar libraries
+        { 1e13, "318857-05-20T17:46:40Z" },
+        { -62135596800, "0001-01-01T00:00:00Z" },
+        { -62167219200, "0000-01-01T00:00:00Z" },
+        { -62167219200.5, "-0001-12-31T23:59:59Z" },
+        { -62198755200, "-0001-01-01T00:00:00Z" },
+        { -99999999999, "-1199-02-15T14:13:21Z" },
+        { -1e13, "-314918-08-13T06:13:20Z" },
+    };
+    for (const auto& [unix, text] : cases)
+        EXPECT_EQ(Dates::utcText(dateFromUnixSeconds(unix)), text) << unix;
+    for (const double beyond : { 1e13 + 1, -1e13 - 1, 1e300, std::nan(""), std::numeric_limits<double>::infinity() })
+        EXPECT_EQ(Dates::utcText(dateFromUnixSeconds(beyond)), "") << beyond;
+}
+
 TEST(Date, ReferenceSecondsAndJson)
 {
     const auto date = dateFromUnixSeconds(978'307'200.5);

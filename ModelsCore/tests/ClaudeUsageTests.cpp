@@ -169,6 +169,11 @@ TEST(ClaudeUsageResetText, SecondsAndMillisecondsGiveTheSameText)
     const json milliseconds = 1797426771000.0;
     EXPECT_EQ(ClaudeUsage::resetText(&seconds), "2026-12-16T13:12:51Z");
     EXPECT_EQ(ClaudeUsage::resetText(&milliseconds), "2026-12-16T13:12:51Z");
+    // Far years keep every digit; beyond the calendar text's reach there is no text.
+    const json far = -1e13;
+    EXPECT_EQ(ClaudeUsage::resetText(&far), "-314918-08-13T06:13:20Z");
+    const json farther = -1e13 - 1;
+    EXPECT_FALSE(ClaudeUsage::resetText(&farther));
     for (const auto& nothing : { json(""), json(true), json(nullptr), json::object(), json::array() })
         EXPECT_FALSE(ClaudeUsage::resetText(&nothing)) << nothing.dump();
     EXPECT_FALSE(ClaudeUsage::resetText(nullptr));

@@ -59,6 +59,13 @@ void AppRowFold::add(const AppBandwidth& source)
     target.upload24h = Retention::saturatingAdd(target.upload24h, source.upload24h);
 }
 
+void AppRowFold::subtract(const ActivityBucket& bucket)
+{
+    auto& target = row(bucket.id, bucket);
+    target.download24h -= bucket.download;
+    target.upload24h -= bucket.upload;
+}
+
 std::vector<AppBandwidth> AppRowFold::take()
 {
     m_slots.assign(kFirstSlots, {});

@@ -21,6 +21,8 @@ public:
     void add(const ActivityBucket& bucket);
     // Adds the row's bytes to the row of its id, or appends a copy of it.
     void add(const AppBandwidth& row);
+    // Takes a bucket added before off its row again: exact while no sum was clamped.
+    void subtract(const ActivityBucket& bucket);
 
     const std::vector<AppBandwidth>& rows() const { return m_rows; }
     std::vector<AppBandwidth> take();

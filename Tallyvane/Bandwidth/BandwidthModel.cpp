@@ -217,7 +217,7 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
         m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
     }
 
-    const auto period = periodRows(now - Seconds(kDaySeconds));
+    const auto period = m_dayTotals.rows(m_buckets, now - Seconds(kDaySeconds), minute);
     std::unordered_map<std::string_view, std::pair<std::int64_t, std::int64_t>> totals;
     for (const auto& row : period)
         totals.try_emplace(row.id, row.download24h, row.upload24h);

@@ -27,6 +27,7 @@
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Bandwidth/ActivityBuckets.h"
+#include "Tallyvane/Bandwidth/AppDayTotals.h"
 #include "Tallyvane/Model/BandwidthStoreLink.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopTask.h"
@@ -196,6 +197,8 @@ private:
     TrafficArchive m_archive;
     std::vector<BandwidthEvent> m_events;
     ActivityBuckets m_buckets;
+    // The last day's sums each pass of the sampler looks up.
+    AppDayTotals m_dayTotals;
     Date m_savedAt;
     bool m_suspended = false;
     std::optional<bool> m_internetAvailable;

@@ -12,7 +12,8 @@ namespace tallyvane {
 // The 20 × 20 grip in a dashboard's bottom-trailing corner. Dragging anywhere in it reports each
 // movement's width and height delta to `onResizeDrag`; the owner decides what to resize. The
 // pointer is followed in screen coordinates, so a grip that moves with the window it resizes
-// still reports the pointer's own movement. Main thread only.
+// still reports the pointer's own movement. The bandwidth, weather and models dashboards all carry
+// this one grip. Main thread only.
 class BandwidthDashboardResizeHandle : public QWidget {
     Q_OBJECT
 public:

@@ -111,7 +111,7 @@ void ModelAnalysisView::rowsTaken()
 void ModelAnalysisView::dataChanged()
 {
     ++m_dataChanges;
-    scheduleRedraw();
+    m_redraw.request();
 }
 
 int ModelAnalysisView::comparisonColumns(int width)
@@ -130,7 +130,7 @@ void ModelAnalysisView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     if (viewport()->width() != m_builtWidth)
-        scheduleRedraw();
+        m_redraw.request();
 }
 
 void ModelAnalysisView::appear()
@@ -169,18 +169,7 @@ void ModelAnalysisView::exportCSV()
 void ModelAnalysisView::setDetailsExpanded(bool expanded)
 {
     m_detailsExpanded = expanded;
-    scheduleRedraw();
-}
-
-void ModelAnalysisView::scheduleRedraw()
-{
-    if (m_redrawPending)
-        return;
-    m_redrawPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_redrawPending = false;
-        redraw();
-    });
+    m_redraw.request();
 }
 
 void ModelAnalysisView::redraw()
@@ -391,7 +380,7 @@ QWidget* ModelAnalysisView::header()
     m_providerPicker = provider;
     connect(provider, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseProvider(value);
-        scheduleRedraw();
+        m_redraw.request();
         emit actionsChanged();
     });
     auto* workspace = new SegmentedPicker(QStringLiteral("Models workspace"),
@@ -401,7 +390,7 @@ QWidget* ModelAnalysisView::header()
     m_workspacePicker = workspace;
     connect(workspace, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.settings().setWorkspace(value);
-        scheduleRedraw();
+        m_redraw.request();
         emit actionsChanged();
     });
     auto* holder = new QWidget;
@@ -429,7 +418,7 @@ QWidget* ModelAnalysisView::periodPicker()
     picker->setFixedWidth(195);
     connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseDays(std::stoi(value));
-        scheduleRedraw();
+        m_redraw.request();
         emit actionsChanged();
     });
     m_refills->emplace_back([this, picker] { picker->setCurrent(std::to_string(m_frame.settings().days())); });
@@ -451,7 +440,7 @@ QWidget* ModelAnalysisView::windowPicker()
     picker->setObjectName(QStringLiteral("windowPicker"));
     connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseWindow(value);
-        scheduleRedraw();
+        m_redraw.request();
     });
     m_refills->emplace_back([this, picker] {
         picker->setChoices(windowChoices());
@@ -481,7 +470,7 @@ QWidget* ModelAnalysisView::drivers(bool compact)
 {
     auto* view = new UsageDriversView(driversContent(compact), m_frame.selectedKind(), compact, [this] {
         m_frame.settings().setWorkspace("activity");
-        scheduleRedraw();
+        m_redraw.request();
         emit actionsChanged();
     });
     view->setObjectName(QStringLiteral("usageDrivers"));
@@ -502,7 +491,7 @@ void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
             m_frame.settings().days(),
             [this](int days) {
                 m_frame.chooseDays(days);
-                scheduleRedraw();
+                m_redraw.request();
                 emit actionsChanged();
             },
             width >= kWideConsumption, m_services.clock, m_services.format };
@@ -523,7 +512,7 @@ void ModelAnalysisView::addAnalysis(QVBoxLayout* column, int width)
     topic->setMaximumWidth(420);
     connect(topic, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.settings().setTopic(value);
-        scheduleRedraw();
+        m_redraw.request();
     });
     column->addWidget(topic, 0, Qt::AlignHCenter);
 
@@ -557,7 +546,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
             alignment->setFixedWidth(205);
             connect(alignment, &SegmentedPicker::picked, this, [this](const std::string& value) {
                 m_frame.chooseAlignment(value);
-                scheduleRedraw();
+                m_redraw.request();
             });
             m_refills->emplace_back([this, alignment] { alignment->setCurrent(m_frame.settings().alignment()); });
             m_refills->back()();
@@ -662,7 +651,7 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
             m_frame.readingStatus(kind), [this, name = kind.displayName()] {
                 m_frame.chooseProvider(name);
                 m_frame.settings().setWorkspace("analysis");
-                scheduleRedraw();
+                m_redraw.request();
                 emit actionsChanged();
             } };
         auto* cell = new ModelComparisonColumnView(std::move(entry));
@@ -706,7 +695,7 @@ QWidget* ModelAnalysisView::details()
     page->setCurrent(chosen == "current" || chosen == "status" ? chosen : "readings");
     connect(page, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.settings().setDetailPage(value);
-        scheduleRedraw();
+        m_redraw.request();
     });
     lines->addWidget(page, 0, Qt::AlignLeft);
     ReadingTables tables;

@@ -11,6 +11,7 @@
 
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Kit/NextTurnCall.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/LoopWorkerThread.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
@@ -127,7 +128,6 @@ private:
     PartInputs ledgerSource() const;
     void dataChanged();
     void rowsTaken();
-    void scheduleRedraw();
     void redrawInspector();
     QWidget* header();
     void addWorkspace(QVBoxLayout* column, int width);
@@ -150,7 +150,7 @@ private:
     std::optional<ModelKind> m_explorerKind;
     bool m_detailsExpanded = false;
     bool m_appeared = false;
-    bool m_redrawPending = false;
+    NextTurnCall m_redraw { this, [this] { redraw(); } };
     int m_builtWidth = -1;
     std::uint64_t m_dataChanges = 0;
     QVBoxLayout* m_column;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ModelDashboardControls.h"
@@ -65,7 +66,7 @@ ModelPopoverView::ModelPopoverView(UsageStore& store, std::function<void()> open
     , m_updated(CardText::label("", TextStyle::caption, Tone::secondary))
     , m_refresh(borderlessButton("arrow.clockwise", "Refresh", "Refresh usage"))
     , m_settings(borderlessButton("gearshape", "Settings", "Open settings"))
-    , m_handle(new ModelDashboardResizeHandle(std::move(onResizeDrag), this))
+    , m_handle(new BandwidthDashboardResizeHandle(std::move(onResizeDrag), this))
 {
     setAutoFillBackground(true);
     auto* stack = new QVBoxLayout(this);

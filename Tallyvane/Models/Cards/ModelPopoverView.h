@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace tallyvane {
 
-class ModelDashboardResizeHandle;
+class BandwidthDashboardResizeHandle;
 class ProviderZone;
 class UsageHistorySection;
 class UsageStore;
@@ -45,7 +45,7 @@ public:
     UsageHistorySection* historySection() const { return m_history; }
     QToolButton* refreshButton() const { return m_refresh; }
     QToolButton* settingsButton() const { return m_settings; }
-    ModelDashboardResizeHandle* resizeHandle() const { return m_handle; }
+    BandwidthDashboardResizeHandle* resizeHandle() const { return m_handle; }
     // The minute tick (tests drive it).
     void tick();
 
@@ -72,7 +72,7 @@ private:
     QLabel* m_updated;
     QToolButton* m_refresh;
     QToolButton* m_settings;
-    ModelDashboardResizeHandle* m_handle;
+    BandwidthDashboardResizeHandle* m_handle;
 };
 
 } // namespace tallyvane

@@ -34,18 +34,18 @@ ModelsWorkspace::ModelsWorkspace(Services services, QWidget* parent)
     m_minute->setTimerType(Qt::PreciseTimer);
     connect(m_minute, &QTimer::timeout, this, &ModelsWorkspace::tick);
     m_minute->start();
-    connect(&m_services.store, &UsageStore::changed, this, &ModelsWorkspace::scheduleRedraw);
+    connect(&m_services.store, &UsageStore::changed, this, [this] { m_redraw.request(); });
     connect(&m_services.store, &UsageStore::detailedChanged, this, [this] {
         // A new reading is judged against a current clock at once.
         m_now = m_services.clock.now();
-        scheduleRedraw();
+        m_redraw.request();
         emit actionsChanged();
     });
-    connect(&m_services.local, &LocalUsageStore::changed, this, [this] { scheduleRedraw(); });
+    connect(&m_services.local, &LocalUsageStore::changed, this, [this] { m_redraw.request(); });
     connect(&m_services.defaults, &DefaultsStore::changed, this, [this](const QString& key) {
         if (key == QLatin1String(kPageKey) || key == QLatin1String(WhereItWent::kTabKey)
             || key == QLatin1String(WhereItWent::kDaysKey))
-            scheduleRedraw();
+            m_redraw.request();
     });
     redraw();
 }
@@ -104,17 +104,6 @@ ModelPageContext ModelsWorkspace::context() const
     return context;
 }
 
-void ModelsWorkspace::scheduleRedraw()
-{
-    if (m_redrawPending)
-        return;
-    m_redrawPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_redrawPending = false;
-        redraw();
-    });
-}
-
 ModelLimitSections::Sources ModelsWorkspace::limitSources() const
 {
     return { m_services.model.state().modelReadings, m_services.store.detailed(),
@@ -135,7 +124,7 @@ void ModelsWorkspace::redraw()
         const auto whereItWent = [&](LocalUsageTool tool, const ModelInsights& insights) {
             return WhereItWentSection::section(
                 { tool, WhereItWentSection::Reading::of(tool, m_services.local, m_services.defaults), insights, context,
-                    m_services.defaults, m_expanded, [this] { scheduleRedraw(); },
+                    m_services.defaults, m_expanded, [this] { m_redraw.request(); },
                     [this, tool](const std::string& folder) { m_services.local.grantFolder(tool, folder); } });
         };
         const auto foot = [&](const ModelInsights& insights) {
@@ -182,7 +171,7 @@ void ModelsWorkspace::resizeEvent(QResizeEvent* event)
     const int width = viewport()->width();
     const auto crosses = [&](int threshold) { return (width >= threshold) != (m_builtWidth >= threshold); };
     if (crosses(ModelPageContext::kCardRowWidth) || crosses(ModelPageContext::kSideBySideWidth))
-        scheduleRedraw();
+        m_redraw.request();
 }
 
 void ModelsWorkspace::showEvent(QShowEvent* event)

@@ -11,6 +11,7 @@
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Kit/NextTurnCall.h"
 #include "Tallyvane/Models/Page/ModelLimitSections.h"
 #include "Tallyvane/Models/Page/ModelPageContext.h"
 #include "Tallyvane/Models/Page/SectionColumn.h"
@@ -70,7 +71,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRedraw();
     // Puts a newly built page in the scrolled frame at the same scroll position.
     void present(QWidget* page);
     ModelLimitSections::Sources limitSources() const;
@@ -83,7 +83,7 @@ private:
     // The shown provider page and its kind, filled again at the next redraw of the same provider.
     SectionColumn* m_providerPage = nullptr;
     std::optional<ModelKind> m_pageKind;
-    bool m_redrawPending = false;
+    NextTurnCall m_redraw { this, [this] { redraw(); } };
     int m_builtWidth = -1;
     // The open project rows of "Where it went", kept across rebuilds.
     std::set<std::string> m_expanded;

@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
+#include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
 #include "Tallyvane/Models/Cards/ModelDashboardControls.h"
@@ -114,21 +116,25 @@ TEST_F(ModelPopoverViewTest, ZonesStayOpenAcrossReloadsAndTheMinuteAdvancesNow)
     EXPECT_EQ(view().now(), shown + Seconds(80));
 }
 
-TEST_F(ModelPopoverViewTest, GripReportsStepsAndSettingsOpens)
+TEST_F(ModelPopoverViewTest, GripInTheCornerReportsDragStepsAndSettingsOpens)
 {
+    view().resize(420, 520);
+    view().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
     auto* handle = view().resizeHandle();
-    for (const double x : { 10.0, 20.0, 30.0 })
-        handle->dragMoved(QPointF(x, 0));
-    EXPECT_EQ(m_deltas, (std::vector<QSizeF> { { 10, 0 }, { 10, 0 }, { 10, 0 } }));
-    handle->dragEnded();
-    m_deltas.clear();
-    handle->dragMoved(QPointF(0.5, 0)); // under a point: not yet a drag
-    handle->dragMoved(QPointF(4, -3));
-    EXPECT_EQ(m_deltas, (std::vector<QSizeF> { { 4, -3 } }));
+    EXPECT_EQ(handle->geometry(), QRect(420 - 5 - 20, 520 - 5 - 20, 20, 20));
 
-    const auto strokes = resizeGripStrokes(QRectF(0, 0, 20, 20));
-    EXPECT_EQ(strokes[0], QLineF(6.8, 16, 16, 6.8));
-    EXPECT_EQ(strokes[1], QLineF(12, 16, 16, 12));
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    for (const int x : { 12, 22, 32 })
+        QTest::mouseMove(handle, QPoint(x, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(32, 10));
+    EXPECT_EQ(m_deltas, (std::vector<QSizeF> { { 10, 0 }, { 10, 0 }, { 10, 0 } }));
+    // A new drag reports from its own start, not from where the last one ended.
+    m_deltas.clear();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(handle, QPoint(14, 7));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(14, 7));
+    EXPECT_EQ(m_deltas, (std::vector<QSizeF> { { 4, -3 } }));
 
     view().settingsButton()->click();
     EXPECT_EQ(m_settingsOpened, 1);
