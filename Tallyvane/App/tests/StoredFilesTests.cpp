@@ -91,6 +91,7 @@ protected:
                 .readConnections = [] { return std::vector<NetworkIdentity::Connection> {}; },
                 .sleep = &m_sleep,
                 .http = unreachableClient() });
+        m_stores.bandwidth->finishLoading();
         m_stores.usage = std::make_unique<UsageStore>(UsageStore::Services {
             .model = *m_model, .defaults = *m_defaults, .events = m_events, .clock = m_clock, .sleep = &m_sleep });
     }
