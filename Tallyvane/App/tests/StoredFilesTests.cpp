@@ -392,6 +392,20 @@ TEST_F(StoredFilesTest, TheModelsStoresFilesTheTrafficHistoryAndTheForecastAreOn
     EXPECT_FALSE(rows->empty());
 }
 
+// A settings change is written within a moment of its own; the sleep does not wait for that moment.
+TEST_F(StoredFilesTest, TheSettingsAreOnDiskWhenTheSleepSignalReturns)
+{
+    openStores();
+    m_model->start();
+    m_defaults->flush();
+    auto settings = m_model->state().settings;
+    settings.bitsPerSecond = !settings.bitsPerSecond;
+    m_model->setSettings(settings);
+    emit m_sleep.willSleep();
+    DefaultsStore reread(root() / "config" / "defaults.json");
+    EXPECT_EQ(AppSettings::load(reread.data("settings.v1")).bitsPerSecond, settings.bitsPerSecond);
+}
+
 TEST_F(StoredFilesTest, AStartSweepsStaleTemporariesFromEveryFolderWrittenAtomically)
 {
     const auto data = root() / "data" / "Skyloam";
