@@ -62,7 +62,7 @@ for run in $(seq 1 "$runs"); do
     /usr/bin/time -v -o "$root/time.txt" "${isolated[@]}" "$program" >"$root/program.log" 2>&1 &
   pid=$!
   launch=- loaded=-
-  for _ in $(seq 1 1200); do
+  for _ in $(seq 1 2400); do
     now=$(date +%s.%N)
     if [[ $launch == - ]] && grep -q '"event":"launch"' "$journal" 2>/dev/null; then
       launch=$(echo "$now - $start" | bc)

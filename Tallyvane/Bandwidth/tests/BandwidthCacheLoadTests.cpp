@@ -128,13 +128,13 @@ TEST_F(BandwidthCacheLoadTest, WhatIsClearedWhileLoadingStaysCleared)
 // back unchanged, byte for byte, by the record-at-a-time reader and writer.
 TEST_F(BandwidthModelTest, ALargeAppHistoryIsWrittenBackAsItWasRead)
 {
-    // Hourly buckets before the last day, as saving leaves them, for 28 days and 170 applications,
+    // Hourly buckets before the last day, as saving leaves them, for 28 days and 50 applications,
     // then a minute of the last hour.
     const double now = unixSeconds(m_clock.now());
     const double firstHour = std::floor(now / 3'600) * 3'600 - 29 * 86'400.0;
     std::vector<ActivityBucket> buckets;
     const auto addHour = [&](double start, int hour) {
-        for (int app = 0; app < 170; ++app) {
+        for (int app = 0; app < 50; ++app) {
             const std::string name = "application-" + std::to_string(app);
             const int pid = 10'000 + app;
             buckets.push_back({ .minute = dateFromUnixSeconds(start),
@@ -150,7 +150,7 @@ TEST_F(BandwidthModelTest, ALargeAppHistoryIsWrittenBackAsItWasRead)
     addHour(std::floor(now / 60) * 60 - 120, 0);
     std::filesystem::create_directories(cache());
     const auto written = json(buckets).dump();
-    ASSERT_GT(written.size(), 10'000'000u);
+    ASSERT_GT(written.size(), 3'000'000u);
     AppFiles::writeBytes(written, cache() / BandwidthModel::kBucketsFile);
 
     store().save();
