@@ -6,6 +6,7 @@
 
 #include "BandwidthCore/JsonArrays.h"
 #include "BandwidthCore/Retention.h"
+#include "MeterCore/JsonRecordStream.h"
 
 namespace tallyvane {
 
@@ -105,6 +106,20 @@ void from_json(const nlohmann::json& j, TrafficArchive& archive)
 {
     auto buckets = json_arrays::decodeArray<TrafficBucket>(json_arrays::requiredArray(j, "buckets"));
     archive = TrafficArchive(std::move(buckets), json_fields::optional<Date>(j, "lastRecorded"));
+}
+
+std::optional<TrafficArchive> decodeTrafficArchive(std::string_view text)
+{
+    std::vector<TrafficBucket> buckets;
+    const auto rest = json_records::stream(
+        text, "buckets", [&](nlohmann::json&& bucket) { buckets.push_back(bucket.get<TrafficBucket>()); });
+    if (!rest)
+        return std::nullopt;
+    try {
+        return TrafficArchive(std::move(buckets), json_fields::optional<Date>(*rest, "lastRecorded"));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace tallyvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,5 +48,8 @@ private:
 
 void to_json(nlohmann::json& j, const TrafficArchive& archive);
 void from_json(const nlohmann::json& j, TrafficArchive& archive);
+// The stored archive as from_json reads it, decoded a bucket at a time; no value for a text that
+// does not decode.
+std::optional<TrafficArchive> decodeTrafficArchive(std::string_view text);
 
 } // namespace tallyvane

@@ -185,6 +185,7 @@ struct PageStage {
         store = std::make_unique<BandwidthModel>(*model,
             BandwidthModelServices {
                 .clock = clock, .readConnections = [] { return std::vector<NetworkIdentity::Connection> {}; } });
+        store->finishLoading();
         view = std::make_unique<BandwidthAnalysisView>(
             BandwidthAnalysisView::Services { .model = *model, .store = *store, .defaults = *defaults });
         view->resize(1240, 900);

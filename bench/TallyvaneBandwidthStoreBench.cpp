@@ -67,6 +67,7 @@ public:
         m_store = std::make_unique<BandwidthModel>(*m_model,
             BandwidthModelServices {
                 .clock = m_clock, .readConnections = [] { return std::vector<NetworkIdentity::Connection> {}; } });
+        m_store->finishLoading();
         m_store->flushWrites();
     }
     ~Fixture()

@@ -85,6 +85,7 @@ public:
         m_store = std::make_unique<BandwidthModel>(*m_model,
             BandwidthModelServices {
                 .clock = m_clock, .readConnections = [] { return std::vector<NetworkIdentity::Connection> {}; } });
+        m_store->finishLoading();
         publish(0);
         m_store->flushWrites();
     }

@@ -7,6 +7,7 @@
 #include "MeterCore/AppSettings.h"
 #include "MeterCore/GaugeArchive.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/JsonRecordStream.h"
 #include "MeterCore/tests/support/HostileJson.h"
 
 using namespace tallyvane;
@@ -60,6 +61,10 @@ TEST(JsonGuard, DeepDocumentsAreRefusedWithBoundedMemory)
                 } catch (const nlohmann::json::parse_error&) {
                     return true;
                 }
+            } },
+        { "json_records::stream",
+            [](const std::optional<std::string>& text) {
+                return !json_records::stream(*text, {}, [](nlohmann::json&&) {});
             } },
         { "AppSettings::load",
             [](const std::optional<std::string>& text) { return AppSettings::load(text) == AppSettings {}; } },

@@ -81,8 +81,6 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
           .location = &m_location })
     , m_notifications(defaults, m_desktopNotifications)
 {
-    // Inside the emission, so the sleep waits until the settings are on disk.
-    connect(&m_sleep, &SleepNotifier::willSleep, this, [this] { m_defaults.flush(); });
     // The files loaded before this (the settings, the model's caches) are journalled now.
     journalStoredFileNotices(m_journal);
 }

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "BandwidthCore/AppGrouper.h"
 #include "BandwidthCore/Retention.h"
+#include "MeterCore/JsonRecordStream.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/StoredFile.h"
 #include "Platform/Linux/NetworkInterfaceReader.h"
@@ -102,7 +105,7 @@ BandwidthModel::BandwidthModel(AppModel& model, BandwidthModelServices services,
         m_services.readConnections
             = [] { return NetworkIdentity::connections(NetworkInterfaceReader(), WirelessLinkSource()); };
     m_connections = m_services.readConnections();
-    loadCaches();
+    startLoading();
     if (auto* notifier = m_services.sleep) {
         connect(notifier, &SleepNotifier::willSleep, this,
             [this] { recordEvent("Sleep", "Monitoring interval boundary"); });
@@ -128,26 +131,132 @@ BandwidthModel::~BandwidthModel()
         m_model.setBandwidthStore(nullptr);
 }
 
-void BandwidthModel::loadCaches()
+// What the worker read; a file that is missing or was set aside reads as nothing.
+struct BandwidthModel::LoadedCaches {
+    std::vector<ActivityBucket> buckets;
+    std::vector<SpeedTestResult> speedTests;
+    std::optional<TrafficArchive> archive;
+    std::vector<BandwidthEvent> events;
+};
+
+// Shared by the worker and the store: the main thread may wait for it before the delivery comes.
+struct BandwidthModel::LoadSlot {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::optional<LoadedCaches> caches; // none when the load failed
+};
+
+namespace {
+
+// The file decoded by `decode`, one record at a time; one that does not decode is set aside.
+template <class Decode> auto readCacheFile(const std::filesystem::path& file, Date now, Decode decode)
 {
-    if (!m_folder)
+    const auto bytes = StoredFile::loadBytes(file, BandwidthModel::kMaxCacheFileBytes, now);
+    decltype(decode(std::string_view())) value;
+    if (!bytes)
+        return value;
+    value = decode(*bytes);
+    if (!value)
+        StoredFile::setAsideUndecodable(file, now);
+    return value;
+}
+
+} // namespace
+
+void BandwidthModel::startLoading()
+{
+    if (!m_folder) {
+        m_loaded = true;
         return;
-    // A file that does not load is set aside before the first save, so nothing is replaced.
-    const Date now = m_services.clock.now();
-    const auto readCache = [&]<class T>(const char* name, T empty) {
-        return StoredFile::load<T>(*m_folder / name, kMaxCacheFileBytes, now).value_or(std::move(empty));
+    }
+    m_load = std::make_shared<LoadSlot>();
+    m_loadTask.start(
+        [this, slot = m_load](std::stop_token stop) { return awaitLoad(LoopGuard<BandwidthModel>(stop, this), slot); });
+}
+
+QCoro::Task<> BandwidthModel::awaitLoad(LoopGuard<BandwidthModel> guard, std::shared_ptr<LoadSlot> slot)
+{
+    BandwidthModel* store = guard.live();
+    if (!store)
+        co_return;
+    // Owns copies only: the store may end first, and then nothing takes the result.
+    auto read = [slot, folder = *store->m_folder, now = store->m_services.clock.now()](std::stop_token) {
+        std::optional<LoadedCaches> caches;
+        try {
+            caches.emplace(LoadedCaches {
+                .buckets = readCacheFile(folder / kBucketsFile, now, &json_records::decodeList<ActivityBucket>)
+                               .value_or(std::vector<ActivityBucket> {}),
+                .speedTests = readCacheFile(folder / kSpeedTestsFile, now, &json_records::decodeList<SpeedTestResult>)
+                                  .value_or(std::vector<SpeedTestResult> {}),
+                .archive = readCacheFile(folder / kArchiveFile, now, &decodeTrafficArchive),
+                .events = readCacheFile(folder / kEventsFile, now, &json_records::decodeList<BandwidthEvent>)
+                              .value_or(std::vector<BandwidthEvent> {}),
+            });
+        } catch (const std::exception&) {
+            caches.reset();
+        }
+        {
+            std::lock_guard lock(slot->mutex);
+            slot->caches = std::move(caches);
+            slot->done = true;
+        }
+        slot->ended.notify_all();
     };
-    m_buckets.assign(readCache(kBucketsFile, std::vector<ActivityBucket> {}));
-    m_speedTests = readCache(kSpeedTestsFile, std::vector<SpeedTestResult> {});
-    if (m_speedTests.size() > kMaxSpeedTests)
-        m_speedTests.resize(kMaxSpeedTests);
-    if (auto archive = StoredFile::load<TrafficArchive>(*m_folder / kArchiveFile, kMaxCacheFileBytes, now)) {
-        m_archive = std::move(*archive);
-    } else {
-        for (const auto& sample : m_model.state().history.samples())
+    co_await store->m_model.workers().run(guard.stop(), read);
+    if ((store = guard.live()) && store->m_load == slot)
+        store->finishLoading();
+}
+
+void BandwidthModel::finishLoading()
+{
+    if (!m_load)
+        return;
+    const auto slot = std::exchange(m_load, nullptr);
+    std::unique_lock lock(slot->mutex);
+    slot->ended.wait(lock, [&] { return slot->done; });
+    auto caches = std::move(slot->caches);
+    lock.unlock();
+    takeLoaded(std::move(caches));
+}
+
+void BandwidthModel::takeLoaded(std::optional<LoadedCaches> caches)
+{
+    m_loaded = true;
+    if (!caches) {
+        // Nothing known of the files: they stay as they are for this session.
+        m_keepFiles = true;
+        return;
+    }
+    // What was recorded while loading is newer than anything loaded.
+    if (!m_usageClearedWhileLoading) {
+        auto buckets = std::move(caches->buckets);
+        buckets.insert(buckets.end(), m_buckets.list().begin(), m_buckets.list().end());
+        m_buckets.assign(std::move(buckets));
+        if (caches->archive) {
+            m_archive = std::move(*caches->archive);
+        } else {
+            m_archive = TrafficArchive {};
+            for (const auto& sample : m_model.state().history.samples())
+                m_archive.record(sample);
+        }
+        for (const auto& sample : m_samplesWhileLoading)
             m_archive.record(sample);
     }
-    m_events = readCache(kEventsFile, std::vector<BandwidthEvent> {});
+    m_samplesWhileLoading.clear();
+    if (!m_speedTestsClearedWhileLoading) {
+        m_speedTests.insert(m_speedTests.end(), caches->speedTests.begin(), caches->speedTests.end());
+        if (m_speedTests.size() > kMaxSpeedTests)
+            m_speedTests.resize(kMaxSpeedTests);
+    }
+    auto events = std::move(caches->events);
+    events.insert(events.end(), m_events.begin(), m_events.end());
+    if (events.size() > kMaxEvents)
+        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kMaxEvents));
+    m_events = std::move(events);
+    emit changed();
+    if (std::exchange(m_saveHeld, false))
+        save();
 }
 
 BandwidthUISettings BandwidthModel::settings() const
@@ -188,6 +297,8 @@ void BandwidthModel::trafficStep()
     if (!sample)
         return;
     m_archive.record(*sample);
+    if (!m_loaded)
+        m_samplesWhileLoading.push_back(*sample);
     saveUnderRule(m_services.clock.now());
 }
 
@@ -351,13 +462,16 @@ void BandwidthModel::suspend()
         sampler->reset();
     m_apps.clear();
     emit changed();
+    // Suspended before sleep and at the end: the four files are on disk when this returns, with
+    // the loaded history in them.
+    finishLoading();
     save();
-    // Suspended before sleep and at the end: the four files are on disk when this returns.
     m_writer.flush();
 }
 
 void BandwidthModel::clearUsageHistory()
 {
+    m_usageClearedWhileLoading = !m_loaded;
     m_archive = TrafficArchive {};
     m_buckets.clear();
     if (const auto& sampler = m_model.existingTrafficSampler())
@@ -368,6 +482,10 @@ void BandwidthModel::clearUsageHistory()
 
 void BandwidthModel::save()
 {
+    if (!m_loaded || m_keepFiles) {
+        m_saveHeld = !m_loaded;
+        return;
+    }
     const Date now = m_services.clock.now();
     const int retention = m_model.bandwidthSettings().current().retentionDays;
     m_buckets.compact(retention, now);
@@ -381,8 +499,7 @@ void BandwidthModel::save()
             // The snapshot is shared with the store: copied only when it must be trimmed.
             std::optional<std::vector<ActivityBucket>> trimmed;
             StoredFile::saveIgnoringFailure(
-                file, kMaxCacheFileBytes,
-                [&] { return StoredFile::encodeJson(trimmed ? nlohmann::json(*trimmed) : nlohmann::json(*buckets)); },
+                file, kMaxCacheFileBytes, [&] { return json_records::encodeList(trimmed ? *trimmed : *buckets); },
                 [&] {
                     if (!trimmed)
                         trimmed.emplace(*buckets);
@@ -394,8 +511,10 @@ void BandwidthModel::save()
 
 template <class T> void BandwidthModel::write(const char* name, T copy)
 {
-    if (!m_folder)
+    if (!m_folder || !m_loaded || m_keepFiles) {
+        m_saveHeld = m_saveHeld || !m_loaded;
         return;
+    }
     m_writer.submit(name, [copy = std::move(copy), file = *m_folder / name]() mutable {
         StoredFile::saveJsonIgnoringFailure(copy, file, kMaxCacheFileBytes, [&] { return dropOldestRecords(copy); });
     });
@@ -522,6 +641,7 @@ void BandwidthModel::restartIdentityTask()
 
 void BandwidthModel::clearSpeedTests()
 {
+    m_speedTestsClearedWhileLoading = !m_loaded;
     m_speedTests.clear();
     emit changed();
     save();

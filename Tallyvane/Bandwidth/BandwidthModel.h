@@ -30,6 +30,7 @@
 #include "Tallyvane/Bandwidth/AppDayTotals.h"
 #include "Tallyvane/Model/BandwidthStoreLink.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 
 namespace tallyvane {
@@ -61,7 +62,8 @@ struct BandwidthModelServices {
 
 // The bandwidth meter's store: per-application accounting over the central model's per-process
 // rows, the long-term traffic archive, the network event log, and their four cache files. Main
-// thread only; cache files are encoded and written on one ordered worker from copies.
+// thread only; the cache files are read and decoded on one of the model's workers, and encoded
+// and written on one ordered writer from copies.
 class BandwidthModel : public QObject, public BandwidthStoreLink {
     Q_OBJECT
 public:
@@ -78,8 +80,9 @@ public:
     static constexpr double kEventSeconds = 2'592'000;
     static constexpr std::size_t kMaxCacheFileBytes = 64'000'000;
 
-    // Loads the four caches (the archive seeded from the model's history when its file cannot be
-    // read), follows the model's samples and rows and saves all caches once.
+    // Starts loading the four caches on one of the model's workers, follows the model's samples
+    // and rows and saves all caches once the load is in. Until then the store holds only what it
+    // recorded since, and every save waits: an early one would replace the files with that.
     BandwidthModel(AppModel& model, BandwidthModelServices services = {}, QObject* parent = nullptr);
     ~BandwidthModel() override;
 
@@ -158,6 +161,11 @@ public:
     void save();
     // Waits until every write asked for so far is on disk (tests, the end of the program).
     void flushWrites() { m_writer.flush(); }
+    // Whether the caches' load is in (or there was nothing to load).
+    bool loaded() const { return m_loaded; }
+    // Waits for the caches' load and takes it in now, with any save it held back (before sleep,
+    // at the end, tests); the load's own delivery at a later turn of the event loop does nothing.
+    void finishLoading();
 
     static constexpr const char* kBucketsFile = "app-ui-history.json";
     static constexpr const char* kSpeedTestsFile = "speed-ui-history.json";
@@ -184,7 +192,11 @@ signals:
 
 private:
     void startSpeedTest(bool automatic);
-    void loadCaches();
+    struct LoadedCaches;
+    struct LoadSlot;
+    static QCoro::Task<> awaitLoad(LoopGuard<BandwidthModel> guard, std::shared_ptr<LoadSlot> slot);
+    void startLoading();
+    void takeLoaded(std::optional<LoadedCaches> caches);
     void trafficStep();
     void saveUnderRule(Date now);
     std::vector<AppBandwidth> periodRows(Date since) const;
@@ -200,6 +212,18 @@ private:
     // The last day's sums each pass of the sampler looks up.
     AppDayTotals m_dayTotals;
     Date m_savedAt;
+    // The load under way: set from construction until the caches are taken in.
+    std::shared_ptr<LoadSlot> m_load;
+    bool m_loaded = false;
+    // A save came while loading (done once loaded); the load failed, so the files stay as they are.
+    bool m_saveHeld = false;
+    bool m_keepFiles = false;
+    // What the user cleared while loading stays cleared; the samples since the start are replayed
+    // into the loaded archive.
+    bool m_usageClearedWhileLoading = false;
+    bool m_speedTestsClearedWhileLoading = false;
+    std::vector<TrafficSample> m_samplesWhileLoading;
+    LoopTask m_loadTask;
     bool m_suspended = false;
     std::optional<bool> m_internetAvailable;
     std::vector<NetworkIdentity::Connection> m_connections;

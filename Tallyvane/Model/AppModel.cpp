@@ -357,6 +357,8 @@ void AppModel::wake()
 void AppModel::sleep()
 {
     stop("willSleep");
+    // Inside the emission, so the sleep waits until the settings are on disk too.
+    m_services.defaults.flush();
 }
 
 void AppModel::stop(std::string_view reason)

@@ -91,6 +91,7 @@ protected:
                 .readConnections = [] { return std::vector<NetworkIdentity::Connection> {}; },
                 .sleep = &m_sleep,
                 .http = unreachableClient() });
+        m_stores.bandwidth->finishLoading();
         m_stores.usage = std::make_unique<UsageStore>(UsageStore::Services {
             .model = *m_model, .defaults = *m_defaults, .events = m_events, .clock = m_clock, .sleep = &m_sleep });
     }
@@ -389,6 +390,20 @@ TEST_F(StoredFilesTest, TheModelsStoresFilesTheTrafficHistoryAndTheForecastAreOn
         cache() / UsageStore::kRowsFile, UsageStore::kMaxRowsFileBytes, m_clock.now());
     ASSERT_TRUE(rows);
     EXPECT_FALSE(rows->empty());
+}
+
+// A settings change is written within a moment of its own; the sleep does not wait for that moment.
+TEST_F(StoredFilesTest, TheSettingsAreOnDiskWhenTheSleepSignalReturns)
+{
+    openStores();
+    m_model->start();
+    m_defaults->flush();
+    auto settings = m_model->state().settings;
+    settings.bitsPerSecond = !settings.bitsPerSecond;
+    m_model->setSettings(settings);
+    emit m_sleep.willSleep();
+    DefaultsStore reread(root() / "config" / "defaults.json");
+    EXPECT_EQ(AppSettings::load(reread.data("settings.v1")).bitsPerSecond, settings.bitsPerSecond);
 }
 
 TEST_F(StoredFilesTest, AStartSweepsStaleTemporariesFromEveryFolderWrittenAtomically)

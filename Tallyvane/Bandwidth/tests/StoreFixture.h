@@ -55,7 +55,15 @@ protected:
         m_store.reset();
         ModelFixture::TearDown();
     }
+    // The store with its caches loaded.
     BandwidthModel& store()
+    {
+        auto& started = startedStore();
+        started.finishLoading();
+        return started;
+    }
+    // The store as construction leaves it: its caches' load may still be under way.
+    BandwidthModel& startedStore()
     {
         if (!m_store) {
             auto& central = model();

@@ -208,6 +208,7 @@ TEST_F(Workspace, TheAggregateExportWritesEveryArchiveBucketInQuotes)
     std::ofstream(*model->cacheFolder() / BandwidthModel::kArchiveFile)
         << nlohmann::json(TrafficArchive({ bucket }, std::nullopt)).dump();
     BandwidthModel bandwidth(*model);
+    bandwidth.finishLoading();
     SettingsContext withStore = context();
     withStore.bandwidth = &bandwidth;
     SettingsWorkspace page(withStore);

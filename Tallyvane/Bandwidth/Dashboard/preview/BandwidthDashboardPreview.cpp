@@ -125,6 +125,7 @@ int main(int argc, char** argv)
                         { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" } };
                 },
             .http = std::make_shared<BoundedHTTP>(ConnectivityCheck::options(closed)) });
+    store.finishLoading();
     store.setNetworkConnections(store.readConnections());
     store.setInternetAvailable(true);
 
