@@ -38,7 +38,9 @@ StallWatchdog::StallWatchdog(std::filesystem::path file)
     , m_beat(nanoseconds(Clock::now()))
 {
     QCoreApplication::instance()->installEventFilter(this);
-    // An idle loop still delivers these, so only a busy main thread stops the beat.
+    // An idle loop still delivers these, so only a busy main thread stops the beat. A stretch
+    // that began with one ran outside any event the filter sees (window system, sockets, idle work).
+    m_heartbeat.setObjectName(QStringLiteral("watchdog heartbeat"));
     m_heartbeat.setInterval(4);
     m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_heartbeat.start();
