@@ -30,15 +30,6 @@ void addSample(Entry& entry, double cpu, double memory)
     entry.peakCPU = std::max(entry.peakCPU, cpu);
 }
 
-void addTotals(Entry& into, const Entry& from, bool withMemory)
-{
-    into.cpuSum += from.cpuSum;
-    if (withMemory)
-        into.memorySum += from.memorySum;
-    into.samples += from.samples;
-    into.peakCPU = std::max(into.peakCPU, from.peakCPU);
-}
-
 // Indices of the first `limit` applications by memory and the first `limit` by CPU.
 std::set<std::size_t> selected(const std::vector<AppUsage>& apps, std::size_t limit)
 {
@@ -66,6 +57,15 @@ double Entry::averageCPU() const
 double Entry::averageMemory() const
 {
     return samples > 0 ? memorySum / double(samples) : 0;
+}
+
+void Entry::addTotals(const Entry& from, bool withMemory)
+{
+    cpuSum += from.cpuSum;
+    if (withMemory)
+        memorySum += from.memorySum;
+    samples += from.samples;
+    peakCPU = std::max(peakCPU, from.peakCPU);
 }
 
 void ProcessUsageArchive::record(const ProcessUsageSnapshot& snapshot, std::size_t limit)
@@ -103,8 +103,8 @@ std::map<std::string, Entry> ProcessUsageArchive::summaries(Date start, Date end
             continue;
         snapshots += bucket.unattributedCPU.samples;
         for (const auto& [name, entry] : bucket.apps)
-            addTotals(totals[name], entry, true);
-        addTotals(totals[unattributedKey], bucket.unattributedCPU, false);
+            totals[name].addTotals(entry, true);
+        totals[unattributedKey].addTotals(bucket.unattributedCPU, false);
     }
     std::map<std::string, Entry> result;
     for (auto& [name, entry] : totals) {

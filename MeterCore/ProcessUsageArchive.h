@@ -27,6 +27,8 @@ struct ProcessUsageArchiveEntry {
     double averageCPU() const;
     // Mean over the snapshots that recorded the application.
     double averageMemory() const;
+    // Adds another range's sums (memory only for an application, not the unattributed share).
+    void addTotals(const ProcessUsageArchiveEntry& from, bool withMemory);
 
     bool operator==(const ProcessUsageArchiveEntry&) const = default;
 };

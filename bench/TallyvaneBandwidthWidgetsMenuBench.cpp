@@ -149,6 +149,28 @@ private:
     BandwidthAppDirectory m_directory { [] { return std::vector<DesktopApplication> {}; } };
 };
 
+// The dropdown's first show in a fresh program: made, laid out and painted once, with the fonts,
+// styles and symbols it is the first to ask for. One iteration, as only the first is cold; run it
+// alone (--benchmark_filter=dropdownFirstShow) for a fresh process.
+void dropdownFirstShow(benchmark::State& state)
+{
+    MenuFixture fixture;
+    for (auto _ : state) {
+        // The main thread's own time: the fixture's history is still being saved on a worker.
+        const double start = threadCPUSeconds();
+        auto page = fixture.page();
+        page->show();
+        QCoreApplication::sendPostedEvents();
+        QImage image(page->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        QPainter painter(&image);
+        page->render(&painter);
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(threadCPUSeconds() - start);
+    }
+}
+BENCHMARK(dropdownFirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void dropdownRedraw(benchmark::State& state)
 {
     MenuFixture fixture;

@@ -154,8 +154,8 @@ struct WeekPage {
 // until the week's start passes a bucket), what each monitor's publication updates, and both at
 // once. A process publication is a new reading of 200 applications ten seconds after the last,
 // taken in by the monitor (its archive's open bucket, a save of the archive every ten minutes) as
-// the sampling loop does; one in sixty opens a new bucket, and with it the week's sections are
-// built anew. kBucketRoll times that case alone: the week moves by a bucket. Second argument: 0
+// the sampling loop does; one in sixty opens a new bucket, and with it the week's sections take
+// new figures in their widgets. kBucketRoll times that case alone: the week moves by a bucket. Second argument: 0
 // the redraw alone; 1 with the layout pass the event loop runs next (and the deletion of the
 // replaced widgets); 2 with that and the paint of what changed on the visible 1200×800, as the
 // window's next frame paints it; 3 with the whole visible 1200×800 painted into an image instead,

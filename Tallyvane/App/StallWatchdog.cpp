@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMetaEnum>
 #include <QThread>
+#include <QTimer>
 
 #include <fmt/format.h>
 
@@ -37,7 +38,9 @@ StallWatchdog::StallWatchdog(std::filesystem::path file)
     , m_beat(nanoseconds(Clock::now()))
 {
     QCoreApplication::instance()->installEventFilter(this);
-    // An idle loop still delivers these, so only a busy main thread stops the beat.
+    // An idle loop still delivers these, so only a busy main thread stops the beat. A stretch
+    // that began with one ran outside any event the filter sees (window system, sockets, idle work).
+    m_heartbeat.setObjectName(QStringLiteral("watchdog heartbeat"));
     m_heartbeat.setInterval(4);
     m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_heartbeat.start();
@@ -52,19 +55,44 @@ StallWatchdog::~StallWatchdog()
     write();
 }
 
+std::string StallWatchdog::describe(const QObject& watched, QEvent::Type type)
+{
+    const auto named = [](const QObject& object) {
+        std::string text = object.metaObject()->className();
+        if (!object.objectName().isEmpty())
+            text.append(" \"").append(object.objectName().toStdString()).append("\"");
+        return text;
+    };
+    std::string text = watched.metaObject()->className();
+    text.push_back(' ');
+    const char* typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    text.append(typeName ? typeName : std::to_string(int(type)).c_str());
+    if (!watched.objectName().isEmpty())
+        text.append(" \"").append(watched.objectName().toStdString()).append("\"");
+    // A timer's slot belongs to what owns the timer: named by its interval and the nearest owner
+    // of the program's own classes (or named), else its direct parent.
+    if (const auto* timer = qobject_cast<const QTimer*>(&watched); timer && type == QEvent::Timer) {
+        text.append(" ").append(std::to_string(timer->interval())).append(" ms");
+        const QObject* owner = timer->parent();
+        for (const QObject* above = owner; above; above = above->parent())
+            if (above->objectName().size() || !QByteArray(above->metaObject()->className()).startsWith('Q')) {
+                owner = above;
+                break;
+            }
+        text.append(owner ? " of " + named(*owner) : std::string(" without owner"));
+    }
+    return text;
+}
+
 bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the main thread's events: the filter sees every object's, nested ones included.
     if (watched->thread() != thread())
         return false;
+    auto text = describe(*watched, event->type());
     {
         const std::lock_guard lock(m_mutex);
-        m_current.assign(watched->metaObject()->className());
-        m_current.push_back(' ');
-        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
-        m_current.append(type ? type : std::to_string(int(event->type())).c_str());
-        if (!watched->objectName().isEmpty())
-            m_current.append(" \"").append(watched->objectName().toStdString()).append("\"");
+        m_current = std::move(text);
     }
     m_beat.store(nanoseconds(Clock::now()), std::memory_order_release);
     ++m_serial;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 
@@ -31,6 +32,10 @@ public:
         double milliseconds = 0;
         std::string during;
     };
+
+    // What an event to an object is called in the report: the object's class, the event's type
+    // and the object's name; for a timer's timeout, its interval and owner.
+    static std::string describe(const QObject& watched, QEvent::Type type);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

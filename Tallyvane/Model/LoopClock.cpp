@@ -28,7 +28,11 @@ class TimerHost final : public QObject {
 public:
     static TimerHost& shared()
     {
-        static auto* host = new TimerHost;
+        static auto* host = [] {
+            auto* made = new TimerHost;
+            made->setObjectName(QStringLiteral("loop waits")); // as a stall report names it
+            return made;
+        }();
         return *host;
     }
 

@@ -113,6 +113,7 @@ ModelPopoverView::ModelPopoverView(UsageStore& store, std::function<void()> open
     });
     stack->addLayout(footer);
 
+    m_minuteTimer.setParent(this); // a stall report names its owner
     m_minuteTimer.setInterval(60'000);
     connect(&m_minuteTimer, &QTimer::timeout, this, &ModelPopoverView::tick);
     connect(&m_store, &UsageStore::changed, this, &ModelPopoverView::storeChanged);

@@ -60,6 +60,7 @@ ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks ho
 
     // A new reading reloads at once; other changes of the store (a preference) do not.
     connect(&m_services.usage, &UsageStore::changed, this, &ModelsDropdownPage::followReadings);
+    m_tick.setParent(this); // a stall report names its owner
     m_tick.setInterval(kTickMilliseconds);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &ModelsDropdownPage::reload);

@@ -87,6 +87,9 @@ OverviewView::OverviewView(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
 {
+    // Owned, so that a stall report names the page that ran them.
+    m_tick.setParent(this);
+    m_settle.setParent(this);
     m_tick.setInterval(kTickMilliseconds);
     m_settle.setInterval(kSettleMilliseconds);
     m_settle.setSingleShot(true);

@@ -119,6 +119,15 @@ MemoryStackBar::MemoryStackBar(std::vector<std::pair<std::string, double>> rows,
     setMouseTracking(true);
 }
 
+void MemoryStackBar::setRows(std::vector<std::pair<std::string, double>> rows, double physical)
+{
+    if (rows == m_rows && physical == m_physical)
+        return;
+    m_rows = std::move(rows);
+    m_physical = physical;
+    update();
+}
+
 void MemoryStackBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -22,6 +22,8 @@ public:
     MemoryStackBar(std::vector<std::pair<std::string, double>> rows, double physical, ColorOf color, NameOf displayName,
         QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 400, 54 }; }
+    // New blocks in the same bar, painted at the next frame.
+    void setRows(std::vector<std::pair<std::string, double>> rows, double physical);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

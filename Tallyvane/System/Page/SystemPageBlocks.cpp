@@ -30,6 +30,14 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
 
 QWidget* swatch(const QColor& color, QWidget* parent)
 {
+    auto* box = new QLabel(parent);
+    box->setFixedSize(9, 9);
+    setSwatchColor(*box, color);
+    return box;
+}
+
+void setSwatchColor(QWidget& swatch, const QColor& color)
+{
     // A page shows a few dozen swatches of a dozen colours: each colour is painted once and kept
     // in the application's pixmap cache for the next redraw.
     const QString key = QStringLiteral("system-swatch-") + QString::number(color.rgba(), 16);
@@ -46,10 +54,9 @@ QWidget* swatch(const QColor& color, QWidget* parent)
         painter.end();
         QPixmapCache::insert(key, pixmap);
     }
-    auto* box = new QLabel(parent);
-    box->setPixmap(pixmap);
-    box->setFixedSize(9, 9);
-    return box;
+    auto& box = static_cast<QLabel&>(swatch);
+    if (box.pixmap().cacheKey() != pixmap.cacheKey())
+        box.setPixmap(pixmap);
 }
 
 QWidget* tag(const std::string& text, const QColor& color, const QColor& outline, QWidget* parent)

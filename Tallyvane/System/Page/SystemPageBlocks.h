@@ -23,6 +23,8 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
     TextStyle style = TextStyle::body, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
 // A 9 × 9 point rounded square of the colour.
 QWidget* swatch(const QColor& color, QWidget* parent);
+// Paints a swatch made by swatch() in another colour.
+void setSwatchColor(QWidget& swatch, const QColor& color);
 // A capsule-outlined tag in the caption-2 font.
 QWidget* tag(const std::string& text, const QColor& color, const QColor& outline, QWidget* parent);
 // A horizontal divider.

@@ -259,7 +259,7 @@ void SystemWorkspace::redraw()
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     const auto& monitor = m_services.monitor;
     const Frame frame = currentFrame();
-    PeriodSummaries summaries(monitor.processes().archive(), m_now, m_calendar);
+    PeriodSummaries summaries(monitor.processes().archive(), m_now, m_calendar, &m_blockTotals);
 
     const auto [page, columnWidget, column] = makeAnalysisPage();
 
@@ -309,7 +309,7 @@ void SystemWorkspace::refresh(unsigned parts)
         return;
     }
     const Frame frame = currentFrame();
-    PeriodSummaries summaries(m_services.monitor.processes().archive(), m_now, m_calendar);
+    PeriodSummaries summaries(m_services.monitor.processes().archive(), m_now, m_calendar, &m_blockTotals);
     QLayout& column = *widget()->layout()->itemAt(0)->widget()->layout();
     const auto replace = [&column](QWidget*& part, QWidget* fresh) { replaceInLayout(column, part, fresh); };
     const int width = this->width();
@@ -326,11 +326,13 @@ void SystemWorkspace::refresh(unsigned parts)
         for (std::size_t i = 0; i < answers.size(); ++i)
             m_cards[i]->setAnswer(answers[i]);
     if (auto key = memoryKey(frame.physical); key != m_memoryKey) {
-        replace(m_parts.memory, memorySection(frame, summaries));
+        if (!updateMemorySection(frame, summaries))
+            replace(m_parts.memory, memorySection(frame, summaries));
         m_memoryKey = std::move(key);
     }
     if (auto key = cpuKey(); key != m_cpuKey) {
-        replace(m_parts.cpu, cpuSection(frame, summaries));
+        if (!updateCPUSection(frame, summaries))
+            replace(m_parts.cpu, cpuSection(frame, summaries));
         m_cpuKey = std::move(key);
     }
     if (parts & (kGaugeParts | kTimeParts)) {

@@ -2,7 +2,9 @@
 
 #include <QScrollArea>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +32,8 @@ namespace tallyvane {
 
 class ChartView;
 class CPUStackView;
+class MemoryStackBar;
+struct CPUPoint;
 class DefaultsStore;
 class SystemMonitor;
 
@@ -129,6 +133,12 @@ private:
     QColor appColor(const std::string& name) const;
     std::string displayName(const std::string& name) const;
     QWidget* memorySection(const Frame& frame, PeriodSummaries& summaries);
+    // Sets the figures of an archive period's section in place; false when its widgets differ.
+    bool updateMemorySection(const Frame& frame, PeriodSummaries& summaries);
+    bool updateCPUSection(const Frame& frame, PeriodSummaries& summaries);
+    struct CPUContent;
+    CPUContent cpuContent(const Frame& frame, PeriodSummaries& summaries, SystemPeriod period);
+    void setCPUReadout(ChartContent& chart, std::shared_ptr<const std::vector<CPUPoint>> points, bool live);
     QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
     QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* historySection(const Frame& frame);
@@ -163,6 +173,36 @@ private:
         QWidget* battery = nullptr;
         QWidget* storage = nullptr;
     } m_parts;
+    // What an archive period's section shows: a bucket opening or leaving the period sets new
+    // names, colours and figures in the same widgets while the number of rows (and of the chart's
+    // bands) stays.
+    struct RowWidgets {
+        QWidget* row = nullptr; // the memory row's button: it is named after its application
+        QWidget* swatch = nullptr;
+        QLabel* name = nullptr;
+        std::array<QLabel*, 3> figures {}; // memory, CPU, note; average, busiest, biggest process
+    };
+    struct MemoryShown {
+        SystemPeriod period = SystemPeriod::now;
+        std::vector<std::string> structure;
+        MemoryStackBar* bar = nullptr;
+        QLabel* average = nullptr;
+        std::vector<RowWidgets> rows;
+    };
+    std::optional<MemoryShown> m_memoryShown;
+    struct CPUShown {
+        SystemPeriod period = SystemPeriod::now;
+        std::vector<std::string> structure;
+        std::vector<RowWidgets> legend;
+        std::vector<RowWidgets> rows;
+        // What the read-out under the chart reads, replaced with the chart's bands.
+        std::shared_ptr<std::shared_ptr<const std::vector<CPUPoint>>> points;
+    };
+    std::optional<CPUShown> m_cpuShown;
+    // Names a row after an application, in its colour, with the figures.
+    void setRow(const RowWidgets& widgets, const std::string& name, const std::array<std::string, 3>& figures);
+    // The closed buckets' totals, so that a bucket opening or leaving a period sums few buckets.
+    BucketBlockTotals m_blockTotals;
     std::optional<SectionKey> m_memoryKey;
     std::optional<SectionKey> m_cpuKey;
     unsigned m_processRevision = 0;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <ranges>
 
 #include "MeterCore/Utf8Text.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -120,6 +121,17 @@ QString memoryInfo(bool hasFootprints)
                 "history.");
 }
 
+// The CPU table's rows: the first eight applications from half a percent of a core on.
+auto tableRows(const std::vector<CPURow>& rows)
+{
+    return rows | std::views::filter([](const CPURow& row) { return row.cpu >= 0.5; }) | std::views::take(8);
+}
+
+std::array<std::string, 3> cpuFigures(const CPURow& row)
+{
+    return { SystemFormat::percent(row.cpu), SystemFormat::percent(row.peak), row.top.value_or("") };
+}
+
 QLabel* placeholder(const char* text, QWidget* parent)
 {
     auto* result = label(text, parent, TextStyle::body, Tone::secondary);
@@ -129,11 +141,82 @@ QLabel* placeholder(const char* text, QWidget* parent)
 
 } // namespace
 
+namespace {
+
+// What decides an archive period's memory widgets: the table's rows and which notes are orange.
+std::vector<std::string> memoryStructure(const std::vector<MemoryRow>& rows)
+{
+    std::vector<std::string> structure;
+    for (std::size_t i = 0; i < std::min(rows.size(), MemoryRows::kTableRows); ++i)
+        structure.emplace_back(MemoryRows::note(rows[i]).orange ? "orange" : "");
+    return structure;
+}
+
+std::array<std::string, 3> memoryFigures(const MemoryRow& row)
+{
+    return { SystemFormat::bytes(row.memory), SystemFormat::percent(row.cpu), MemoryRows::note(row).text };
+}
+
+std::vector<std::pair<std::string, double>> stackBlocks(const std::vector<MemoryRow>& rows, double& total)
+{
+    std::vector<std::pair<std::string, double>> blocks;
+    total = 0;
+    for (const auto& row : rows) {
+        blocks.emplace_back(row.name, row.memory);
+        total += row.memory;
+    }
+    return blocks;
+}
+
+void setShownText(QLabel& label, const std::string& text)
+{
+    // An equal text set again still asks the layouts above for a new size.
+    if (const auto fresh = QString::fromStdString(text); label.text() != fresh)
+        label.setText(fresh);
+}
+
+} // namespace
+
+bool SystemWorkspace::updateMemorySection(const Frame& frame, PeriodSummaries& summaries)
+{
+    const auto period = memoryPeriod();
+    if (!m_memoryShown || m_memoryShown->period != period || !m_memoryShown->bar || !m_memoryShown->average)
+        return false;
+    const auto rows = MemoryRows::fromSummaries(summaries.of(period));
+    if (rows.empty() || memoryStructure(rows) != m_memoryShown->structure)
+        return false;
+    double total = 0;
+    m_memoryShown->bar->setRows(stackBlocks(rows, total), frame.physical);
+    setShownText(*m_memoryShown->average, "Average " + SystemFormat::bytes(total));
+    for (std::size_t i = 0; i < m_memoryShown->rows.size(); ++i)
+        setRow(m_memoryShown->rows[i], rows[i].name, memoryFigures(rows[i]));
+    return true;
+}
+
+void SystemWorkspace::setRow(
+    const RowWidgets& widgets, const std::string& name, const std::array<std::string, 3>& figures)
+{
+    const auto shown = QString::fromStdString(displayName(name));
+    if (widgets.row)
+        widgets.row->setAccessibleName(shown);
+    SystemPageBlocks::setSwatchColor(*widgets.swatch, appColor(name));
+    if (widgets.name->text() != shown)
+        widgets.name->setText(shown);
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        if (widgets.figures[i])
+            setShownText(*widgets.figures[i], figures[i]);
+}
+
 QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& summaries)
 {
     const auto period = memoryPeriod();
     const bool live = period == SystemPeriod::now;
     const auto rows = live ? MemoryRows::live(frame.snapshot) : MemoryRows::fromSummaries(summaries.of(period));
+    m_memoryShown.reset();
+    if (!live && !rows.empty())
+        m_memoryShown = MemoryShown {
+            .period = period, .structure = memoryStructure(rows), .bar = nullptr, .average = nullptr, .rows = {}
+        };
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,22 +224,20 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
     if (rows.empty()) {
         layout->addWidget(placeholder(live ? "Reading apps\u2026" : "No history for this period yet.", content));
     } else {
-        std::vector<std::pair<std::string, double>> blocks;
         double total = 0;
-        for (const auto& row : rows) {
-            blocks.emplace_back(row.name, row.memory);
-            total += row.memory;
-        }
-        layout->addWidget(new MemoryStackBar(
-            std::move(blocks), frame.physical, [this](const std::string& name) { return appColor(name); },
-            [this](const std::string& name) { return displayName(name); }, content));
+        auto* bar = new MemoryStackBar(
+            stackBlocks(rows, total), frame.physical, [this](const std::string& name) { return appColor(name); },
+            [this](const std::string& name) { return displayName(name); }, content);
+        layout->addWidget(bar);
         if (live && MemoryInsights::isMeasuringMemory(frame.snapshot)) {
             auto* measuring = label("\u231b Measuring compressed memory\u2026", content, TextStyle::caption);
             TextStyles::applyColor(*measuring, orange());
             layout->addWidget(measuring);
         } else if (!live) {
-            layout->addWidget(
-                label("Average " + SystemFormat::bytes(total), content, TextStyle::caption, Tone::secondary));
+            m_memoryShown->bar = bar;
+            m_memoryShown->average
+                = label("Average " + SystemFormat::bytes(total), content, TextStyle::caption, Tone::secondary);
+            layout->addWidget(m_memoryShown->average);
         }
         if (live) {
             layout->addSpacing(4);
@@ -202,12 +283,16 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(0, 7, 0, 7);
         line->addWidget(new RowChevron(row.app.has_value(), open, button));
-        line->addWidget(SystemPageBlocks::swatch(appColor(row.name), button));
-        line->addWidget(label(displayName(row.name), button));
+        auto* swatch = SystemPageBlocks::swatch(appColor(row.name), button);
+        line->addWidget(swatch);
+        auto* name = label(displayName(row.name), button);
+        line->addWidget(name);
         line->addStretch(1);
-        line->addWidget(cell(SystemFormat::bytes(row.memory), 80, Qt::AlignRight, button, TextStyle::body,
-            Tone::primary, QFont::DemiBold));
-        line->addWidget(cell(SystemFormat::percent(row.cpu), 55, Qt::AlignRight, button));
+        auto* memory = cell(SystemFormat::bytes(row.memory), 80, Qt::AlignRight, button, TextStyle::body, Tone::primary,
+            QFont::DemiBold);
+        line->addWidget(memory);
+        auto* cpu = cell(SystemFormat::percent(row.cpu), 55, Qt::AlignRight, button);
+        line->addWidget(cpu);
         if (live)
             line->addWidget(
                 cell(row.processes ? std::to_string(*row.processes) : std::string(), 72, Qt::AlignRight, button));
@@ -216,6 +301,8 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         if (note.orange)
             TextStyles::applyColor(*noteLabel, orange());
         line->addWidget(noteLabel);
+        if (!live && m_memoryShown)
+            m_memoryShown->rows.push_back({ button, swatch, name, { memory, cpu, noteLabel } });
         column->addWidget(button);
         if (open)
             for (std::size_t g = 0; g < std::min(row.app->items.size(), MemoryRows::kOpenedGroups); ++g) {
@@ -247,61 +334,122 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
     return table;
 }
 
+struct SystemWorkspace::CPUContent {
+    std::vector<CPURow> rows;
+    ChartContent chart; // the bands under their shown names, without a read-out
+    std::shared_ptr<const std::vector<CPUPoint>> points; // the read-outs' (a week holds thousands)
+    // What decides the widgets: the legend's names and colours, the table's names.
+    std::vector<std::string> structure;
+};
+
+SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
+    const Frame& frame, PeriodSummaries& summaries, SystemPeriod period)
+{
+    const bool live = period == SystemPeriod::now;
+    const auto& processes = m_services.monitor.processes();
+    CPUContent made;
+    made.rows = live ? CPURows::live(frame.snapshot, processes.live()) : CPURows::fromSummaries(summaries.of(period));
+    const auto named = CPURows::namedApps(made.rows);
+    auto series = live
+        ? CPURows::liveSeries(processes.live(), named)
+        : CPURows::archiveSeries(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
+    if (!series.empty()) {
+        made.chart = CPUStackContent::content(series, [this](const std::string& name) { return appColor(name); });
+        for (auto& band : made.chart.series)
+            band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);
+        made.structure.push_back(std::to_string(made.chart.series.size()) + " bands");
+        made.points = std::make_shared<const std::vector<CPUPoint>>(std::move(series));
+    }
+    made.structure.push_back(std::to_string(std::ranges::distance(tableRows(made.rows))) + " rows");
+    return made;
+}
+
+void SystemWorkspace::setCPUReadout(ChartContent& chart, std::shared_ptr<const std::vector<CPUPoint>> points, bool live)
+{
+    chart.readout = [points = std::move(points), live, calendar = m_calendar, cycle = m_hourCycle](double x) {
+        return std::optional(
+            ChartReadout { x, CPUStackContent::readout(*points, dateFromUnixSeconds(x), live, calendar, cycle), {} });
+    };
+}
+
+bool SystemWorkspace::updateCPUSection(const Frame& frame, PeriodSummaries& summaries)
+{
+    const auto period = cpuPeriod();
+    if (!m_cpuShown || m_cpuShown->period != period || !m_cpuChart)
+        return false;
+    auto made = cpuContent(frame, summaries, period);
+    if (!made.points || made.structure != m_cpuShown->structure)
+        return false;
+    setCPUReadout(made.chart, made.points, false);
+    *m_cpuShown->points = made.points;
+    for (std::size_t band = 0; band < m_cpuShown->legend.size(); ++band) {
+        const auto& widgets = m_cpuShown->legend[band];
+        SystemPageBlocks::setSwatchColor(*widgets.swatch, made.chart.series[band].fixedColor);
+        setShownText(*widgets.name, made.chart.series[band].name);
+    }
+    m_cpuChart->setBands(std::move(made.chart));
+    std::size_t i = 0;
+    for (const auto& row : tableRows(made.rows))
+        setRow(m_cpuShown->rows[i++], row.name, cpuFigures(row));
+    return true;
+}
+
 QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summaries)
 {
     const auto period = cpuPeriod();
     const bool live = period == SystemPeriod::now;
-    const auto& processes = m_services.monitor.processes();
-    const auto rows
-        = live ? CPURows::live(frame.snapshot, processes.live()) : CPURows::fromSummaries(summaries.of(period));
-    const auto named = CPURows::namedApps(rows);
-    auto series = live
-        ? CPURows::liveSeries(processes.live(), named)
-        : CPURows::archiveSeries(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
+    auto made = cpuContent(frame, summaries, period);
+    m_cpuShown.reset();
+    if (!live && made.points)
+        m_cpuShown = CPUShown { .period = period,
+            .structure = made.structure,
+            .legend = {},
+            .rows = {},
+            .points = std::make_shared<std::shared_ptr<const std::vector<CPUPoint>>>(made.points) };
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_cpuChart = nullptr;
-    if (series.empty()) {
+    if (!made.points) {
         layout->addWidget(placeholder(live ? CPUStackContent::kCollecting : CPUStackContent::kNoHistory, content));
     } else {
         auto* chartColumn = new QVBoxLayout;
         chartColumn->setSpacing(6);
-        auto chartContent
-            = CPUStackContent::content(series, [this](const std::string& name) { return appColor(name); });
-        for (auto& band : chartContent.series)
-            band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);
         auto* chart = new CPUStackView(content);
         chart->setCalendar(m_calendar);
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(210);
-        // The two read-outs share one copy of the points: a week holds thousands.
-        auto shared = std::make_shared<const std::vector<CPUPoint>>(std::move(series));
-        chartContent.readout = [shared, live, calendar = m_calendar, cycle = m_hourCycle](double x) {
-            return std::optional(ChartReadout {
-                x, CPUStackContent::readout(*shared, dateFromUnixSeconds(x), live, calendar, cycle), {} });
-        };
+        // The two read-outs share one copy of the points; an archive period's are replaced in place.
+        const auto points = m_cpuShown ? m_cpuShown->points
+                                       : std::make_shared<std::shared_ptr<const std::vector<CPUPoint>>>(made.points);
+        setCPUReadout(made.chart, made.points, live);
         auto legendNames = std::vector<std::pair<std::string, QColor>>();
-        for (const auto& band : chartContent.series)
+        for (const auto& band : made.chart.series)
             legendNames.emplace_back(band.name, band.fixedColor);
-        chart->setBands(std::move(chartContent));
+        chart->setBands(std::move(made.chart));
         m_cpuChart = chart;
         chartColumn->addWidget(chart);
         auto* legend = new QHBoxLayout;
         legend->setSpacing(6);
         for (const auto& [name, color] : legendNames) {
-            legend->addWidget(SystemPageBlocks::swatch(color, content));
-            legend->addWidget(label(name, content, TextStyle::caption2, Tone::secondary));
+            RowWidgets entry { .row = nullptr,
+                .swatch = SystemPageBlocks::swatch(color, content),
+                .name = label(name, content, TextStyle::caption2, Tone::secondary),
+                .figures = {} };
+            legend->addWidget(entry.swatch);
+            legend->addWidget(entry.name);
             legend->addSpacing(6);
+            if (m_cpuShown)
+                m_cpuShown->legend.push_back(entry);
         }
         legend->addStretch(1);
         chartColumn->addLayout(legend);
         auto* readout = label(" ", content, TextStyle::caption);
-        connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, shared, live] {
+        connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, points, live] {
             const auto current = chart->currentReadout();
-            readout->setText(QString::fromStdString(CPUStackContent::readout(*shared,
+            readout->setText(QString::fromStdString(CPUStackContent::readout(**points,
                 current ? std::optional(dateFromUnixSeconds(current->x)) : std::nullopt, live, m_calendar,
                 m_hourCycle)));
         });
@@ -320,24 +468,26 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     header->addWidget(cell("Biggest process", 280, Qt::AlignLeft, content, TextStyle::caption, Tone::secondary));
     layout->addLayout(header);
     layout->addWidget(SystemPageBlocks::divider(content));
-    std::size_t shown = 0;
-    for (const auto& row : rows) {
-        if (shown == 8)
-            break;
-        if (!(row.cpu >= 0.5))
-            continue;
-        ++shown;
+    for (const auto& row : tableRows(made.rows)) {
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 6, 0, 6);
         line->setSpacing(8);
-        line->addWidget(SystemPageBlocks::swatch(appColor(row.name), content));
-        line->addWidget(label(displayName(row.name), content));
+        const auto figures = cpuFigures(row);
+        RowWidgets widgets { .row = nullptr,
+            .swatch = SystemPageBlocks::swatch(appColor(row.name), content),
+            .name = label(displayName(row.name), content),
+            .figures = { cell(figures[0], 70, Qt::AlignRight, content, TextStyle::body, Tone::primary, QFont::DemiBold),
+                cell(figures[1], 100, Qt::AlignRight, content),
+                cell(figures[2], 280, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) } };
+        line->addWidget(widgets.swatch);
+        line->addWidget(widgets.name);
         line->addStretch(1);
-        line->addWidget(cell(SystemFormat::percent(row.cpu), 70, Qt::AlignRight, content, TextStyle::body,
-            Tone::primary, QFont::DemiBold));
-        line->addWidget(cell(SystemFormat::percent(row.peak), 100, Qt::AlignRight, content));
+        line->addWidget(widgets.figures[0]);
+        line->addWidget(widgets.figures[1]);
         line->addSpacing(14);
-        line->addWidget(cell(row.top.value_or(""), 280, Qt::AlignLeft, content, TextStyle::body, Tone::secondary));
+        line->addWidget(widgets.figures[2]);
+        if (m_cpuShown)
+            m_cpuShown->rows.push_back(widgets);
         layout->addLayout(line);
         layout->addWidget(SystemPageBlocks::divider(content));
     }

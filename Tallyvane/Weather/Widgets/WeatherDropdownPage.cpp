@@ -231,6 +231,7 @@ WeatherDropdownPage::WeatherDropdownPage(
     , m_options(options)
 {
     setObjectName(QStringLiteral("weatherDropdown"));
+    m_tick.setParent(this); // a stall report names its owner
     m_tick.setInterval(kTickMilliseconds);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &WeatherDropdownPage::refreshSnapshot);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -140,8 +141,8 @@ TEST_F(SystemWorkspaceTest, SectionsOfUnchangedReadingsAreKeptAcrossRedrawsUntil
     EXPECT_FALSE(buildsAfter([&] { shown.refresh(SystemWorkspace::kGaugeParts); }));
     // Opening a memory row rebuilds the memory section only.
     EXPECT_FALSE(buildsAfter([&] { shown.toggleExpanded("anything"); }));
-    // Readings the open bucket takes in keep the week's chart; another period, and a week whose
-    // start passed the first bucket rebuild it.
+    // Readings the open bucket takes in keep the week's chart, and so does a week whose start
+    // passed the first bucket, with new bands; another period rebuilds it.
     EXPECT_FALSE(buildsAfter([&] { shown.refresh(SystemWorkspace::kProcessParts); }));
     EXPECT_TRUE(buildsAfter([&] { shown.setCPUPeriod(SystemPeriod::today); }));
     chart = shown.cpuChart();
@@ -150,11 +151,104 @@ TEST_F(SystemWorkspaceTest, SectionsOfUnchangedReadingsAreKeptAcrossRedrawsUntil
     chart = shown.cpuChart();
     const auto& buckets = monitor->processes().archive().buckets;
     ASSERT_GE(buckets.size(), 2u);
-    EXPECT_TRUE(buildsAfter([&] {
+    EXPECT_FALSE(buildsAfter([&] {
         pageClock.set(buckets.front().start + Seconds(604'800 + 1));
         shown.tick();
     }));
     EXPECT_EQ(shown.cpuChart()->bands().front().points.size(), buckets.size() - 1);
+}
+
+// Every text of the page's memory and CPU sections, in order.
+std::vector<QString> sectionTexts(const SystemWorkspace& page)
+{
+    std::vector<QString> texts;
+    for (const auto* label : page.widget()->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts.push_back(label->text() + "\t" + label->accessibleName());
+    for (const auto* row : page.widget()->findChildren<QWidget*>())
+        if (!row->accessibleName().isEmpty())
+            texts.push_back(row->accessibleName());
+    return texts;
+}
+
+// Two days of readings every 200 s of twelve applications whose load moves from the first to
+// the last over the days, so that the totals, their order and the busiest apps change as the
+// oldest buckets leave a period.
+ProcessUsageArchive shiftingArchive(Date end)
+{
+    ProcessUsageArchive archive;
+    const Date start = end - Seconds(2 * 86'400);
+    for (Date at = start; at < end; at += Seconds(200)) {
+        const double progress = (at - start).count() / (2 * 86'400.0);
+        ProcessUsageSnapshot snapshot;
+        snapshot.time = at;
+        snapshot.estimatedAt = at;
+        snapshot.unattributedCPU = 2;
+        for (int i = 0; i < 12; ++i) {
+            AppUsage app;
+            app.name = "org.example.App" + std::to_string(i);
+            app.cpu = 5 + 60 * std::max(0.0, 1 - std::abs(progress * 11 - i) / 3);
+            app.resident = std::uint64_t(2e8 * (1 + std::max(0.0, 4 - std::abs(progress * 11 - i))));
+            snapshot.apps.push_back(std::move(app));
+        }
+        archive.record(snapshot, 20);
+    }
+    return archive;
+}
+
+TEST_F(SystemWorkspaceTest, BucketsLeavingThePeriodSetTheFiguresAFreshPageShowsInTheSameWidgets)
+{
+    setPeriods("week", "week");
+    const auto end = dateFromUnixSeconds(1'765'600'000.0);
+    const nlohmann::json usage = shiftingArchive(end);
+    std::ofstream(cache / "process-usage.json") << usage.dump();
+    auto& shown = makePage();
+    const auto& buckets = monitor->processes().archive().buckets;
+    ASSERT_GE(buckets.size(), 200u);
+    // The week as it stands just before its first bucket leaves.
+    pageClock.set(buckets.front().start + Seconds(604'800 - 1));
+    shown.tick();
+    shown.resize(1100, 700);
+    shown.show();
+    QApplication::processEvents();
+    shown.verticalScrollBar()->setValue(300);
+    const auto* chart = shown.cpuChart();
+    ASSERT_NE(chart, nullptr);
+    const auto texts = sectionTexts(shown);
+    // The week's start passes one bucket, then many: the texts and bands become a new page's.
+    for (const std::size_t passed : { 1u, 2u, 12u, 60u, 150u }) {
+        SCOPED_TRACE(passed);
+        WidgetConstructions made(&shown);
+        pageClock.set(buckets[passed - 1].start + Seconds(604'800 + 1));
+        shown.tick();
+        QApplication::processEvents();
+        EXPECT_EQ(made.count(), 0);
+        EXPECT_EQ(shown.cpuChart(), chart);
+        EXPECT_EQ(shown.verticalScrollBar()->value(), 300);
+
+        ManualClock freshClock(pageClock.now());
+        SystemWorkspace fresh(SystemWorkspace::Services { .monitor = *monitor,
+            .defaults = *defaults,
+            .clock = freshClock,
+            .calendar = Calendar::utc(),
+            .hourCycle = ClockText::HourCycle::twentyFourHour,
+            .processors = 8,
+            .machineMemory = 16 * 1'073'741'824.0 });
+        fresh.resize(1100, 700);
+        EXPECT_EQ(sectionTexts(shown), sectionTexts(fresh));
+        ASSERT_NE(fresh.cpuChart(), nullptr);
+        ASSERT_EQ(shown.cpuChart()->bands().size(), fresh.cpuChart()->bands().size());
+        for (std::size_t band = 0; band < fresh.cpuChart()->bands().size(); ++band) {
+            EXPECT_EQ(shown.cpuChart()->bands()[band].name, fresh.cpuChart()->bands()[band].name);
+            const auto& kept = shown.cpuChart()->bands()[band].points;
+            const auto& built = fresh.cpuChart()->bands()[band].points;
+            ASSERT_EQ(kept.size(), built.size());
+            for (std::size_t i = 0; i < built.size(); ++i)
+                EXPECT_TRUE(kept[i].x == built[i].x && kept[i].y == built[i].y && kept[i].y0 == built[i].y0)
+                    << band << " " << i;
+        }
+    }
+    EXPECT_NE(sectionTexts(shown), texts);
 }
 
 TEST_F(SystemWorkspaceTest, PublishesAndTicksUpdateThePageInPlaceAndKeepItsScroll)
