@@ -1,9 +1,12 @@
 // The monitors on this machine's own /proc, /sys, statvfs and pressure files, driven by a manual
 // clock: every wait ends when the test moves time on, every read is real.
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -82,6 +85,44 @@ double cpuNanos(int who)
 std::string ownName()
 {
     return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+}
+
+constexpr const char* kOwnNameVariable = "TALLYVANE_TEST_UNDER_OWN_NAME";
+
+// Runs the current test again in a new process of this program under a name no other process
+// has: a hard link (or, across file systems, a copy) beside it. The monitor groups processes by
+// program, and the other processes of this one (the shards CTest runs beside it) would add their
+// CPU to its group. Returns the child's exit status.
+int runCurrentTestUnderOwnName()
+{
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    const auto alias = exe.parent_path() / ("own-name-" + std::to_string(getpid()));
+    std::error_code error;
+    std::filesystem::remove(alias, error);
+    std::filesystem::create_hard_link(exe, alias, error);
+    if (error && !std::filesystem::copy_file(exe, alias, error))
+        return -1;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string program = alias.string();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char* argv[] = { program.data(), filter.data(), nullptr };
+    // The child runs this one test whole: no shard settings; it knows itself by the variable.
+    std::vector<std::string> variables { std::string(kOwnNameVariable) + "=1" };
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("GTEST_TOTAL_SHARDS=") && !variable.starts_with("GTEST_SHARD_INDEX="))
+            variables.emplace_back(variable);
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    int status = -1;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0)
+        waitpid(child, &status, 0);
+    std::filesystem::remove(alias, error);
+    return status;
 }
 
 class SystemMonitorMachineTest : public TemporaryHome {
@@ -231,6 +272,11 @@ TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSa
 
 TEST_F(SystemMonitorMachineTest, ABurstOfShortLivedChildrenIsCreditedToTheProgramThatStartedThem)
 {
+    if (!std::getenv(kOwnNameVariable)) {
+        const int status = runCurrentTestUnderOwnName();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run under a name of its own failed: " << status;
+        return;
+    }
     SystemMonitor& monitor = makeMonitor();
     monitor.start(true);
     // Reads come every 10 s, give or take the young-process watch's step.
