@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,17 +49,31 @@ private:
     static const char* wifi(bool included) { return included ? " wifi" : " no wifi"; }
 };
 
-// A keyring that holds nothing and notes what was asked.
+// A keyring that holds nothing and notes what was asked; the model's workers may ask at once.
 class EmptyKeyring : public SecretStore {
 public:
     std::optional<std::string> read(std::string_view service, std::string_view account) override
     {
-        asked.push_back(std::string(service) + "/" + std::string(account));
+        std::lock_guard lock(m_mutex);
+        m_asked.push_back(std::string(service) + "/" + std::string(account));
         return std::nullopt;
     }
     void replace(std::string_view, std::string_view, std::string_view) override { }
     void remove(std::string_view, std::string_view) override { }
-    std::vector<std::string> asked;
+    std::vector<std::string> asked()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+    void forget()
+    {
+        std::lock_guard lock(m_mutex);
+        m_asked.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_asked;
 };
 
 class CountingTrafficSource : public ProcessTrafficSource {
@@ -599,9 +614,9 @@ TEST_F(AppModelTest, TheWeatherClientHasTheDeployedConnectorsAndAKeyedCachePerSo
         const auto cache = client.keyedCache(source);
         ASSERT_TRUE(cache);
         // No key in the keyring: the cache's gate stays shut and nothing is sent.
-        m_keys->asked.clear();
+        m_keys->forget();
         EXPECT_THROW(cache->forecast(kOslo), MeterError);
-        EXPECT_EQ(m_keys->asked, std::vector<std::string> { "Tallyvane weather key/" + std::string(rawValue(source)) });
+        EXPECT_EQ(m_keys->asked(), std::vector<std::string> { "Tallyvane weather key/" + std::string(rawValue(source)) });
     }
 }
 
