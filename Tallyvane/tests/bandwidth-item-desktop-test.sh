@@ -143,10 +143,12 @@ dropdown_width=$(xwininfo -id "$(dropdown)" | awk '/Width:/ {print $2}')
 ((dropdown_width == 320)) || fail "the bandwidth dropdown is $dropdown_width px wide"
 shot bandwidth-dropdown-idle
 
-# A download of about 2 MB/s for the next seconds, made in the program's own namespace.
-ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 25 http://10.79.0.2:8080/file &
+# A download of about 2 MB/s, made in the program's own namespace; it runs until the program has
+# stopped, so the last samples still see it.
+ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 120 http://10.79.0.2:8080/file &
 download=$!
 pids+=($download)
+download_start=$SECONDS
 # rows_shown: the blue of an application row's share bar, right of the names in the list's band
 # of the open dropdown (the chart above it has the same blue).
 rows_shown() {
@@ -162,8 +164,11 @@ rows_shown() {
 # The open dropdown follows each publish of the per-app loop.
 wait_for 90 rows_shown || { shot bandwidth-dropdown-download; fail "the dropdown lists no application row"; }
 shot bandwidth-dropdown-download
-wait "$download" || true
+# Eight seconds at 2 MB/s is three times what the check below asks of the per-app accounting.
+while ((SECONDS - download_start < 8)); do sleep 0.2; done
 stop_program
+kill "$download" 2>/dev/null || true
+wait "$download" || true
 
 # The per-app accounting saw the download under its process.
 buckets=$XDG_DATA_HOME/Skyloam/cache/app-ui-history.json

@@ -104,18 +104,21 @@ read -r width height left top < <(geometry)
 (($(colours models-dropdown-week) > 300)) || fail "the dropdown looks empty ($(colours models-dropdown-week) colours)"
 echo "dropdown: ${width}x$height at $left,$top with $(colours models-dropdown-week) colours"
 
-# "24 h" is the right half of the 130-px picker at the right end of the section header, whose height
-# depends on the cards above it: click down that column, from above the footer upward, until the
-# choice is stored (the cards, the chart and the legend take no clicks).
+# "24 h" is the right half of the 130-px picker at the right end of the section header, which sits
+# about 210 px above the dropdown's bottom (the chart, the legend and the footer below it have fixed
+# heights): click up that column across the band where it can be, then wait for the choice to be
+# stored (settings are written within a second). The cards, the chart and the legend take no clicks;
+# steps of 6 px are beyond the double-click distance.
 range_stored() {
   /usr/bin/python3 -c "import json, sys; sys.exit(json.load(open(sys.argv[1])).get('models.menu.range') != {'text': '24h'})" \
     "$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 }
-for ((y = height - 70; y > 40; y -= 6)); do
-  xdotool mousemove $((left + 320 - 12 - 30)) $((top + y)) click 1
-  wait_for 1 range_stored && break
+clicks=()
+for ((y = height - 150; y > height - 290 && y > 40; y -= 6)); do
+  clicks+=(mousemove $((left + 320 - 12 - 30)) $((top + y)) click 1 sleep 0.1)
 done
-range_stored || fail "no click stored the \"24 h\" choice: $(cat "$XDG_CONFIG_HOME/Tallyvane/defaults.json")"
+xdotool "${clicks[@]}"
+wait_for 30 range_stored || fail "no click stored the \"24 h\" choice: $(cat "$XDG_CONFIG_HOME/Tallyvane/defaults.json")"
 xdotool mousemove $((left + 20)) $((top + 20))
 changed() {
   shot models-dropdown-day

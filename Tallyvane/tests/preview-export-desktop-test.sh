@@ -78,9 +78,15 @@ wait_for 200 all_written || fail "not every picture was written: $(ls "$previews
 [[ -e $XDG_DATA_HOME/Skyloam/cache/ui-previews ]] && fail "the launch capture ran without a reading of this run"
 stop
 
-width() { identify -format '%w' "$previews/$1.png"; }
-height() { identify -format '%h' "$previews/$1.png"; }
-colours() { convert "$previews/$1.png" -format '%k' info:; }
+# One pass over every picture (decoding the large pages once each is most of this test's time):
+# width, height and number of colours by name.
+declare -A widths heights colour_counts
+while read -r name w h k; do
+  widths[$name]=$w heights[$name]=$h colour_counts[$name]=$k
+done < <(cd "$previews" && identify -format '%t %w %h %k\n' "${expected[@]/%/.png}")
+width() { echo "${widths[$1]}"; }
+height() { echo "${heights[$1]}"; }
+colours() { echo "${colour_counts[$1]}"; }
 for name in weather-dropdown bandwidth-dropdown models-dropdown system-dropdown; do
   (($(width "$name") == 640)) || fail "$name is $(width "$name") pixels wide, not 640"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
@@ -91,8 +97,8 @@ for name in weather-page bandwidth-page models-page system-page weather-analysis
 done
 for size in weather-dashboard:760x1280 bandwidth-dashboard:880x1720; do
   name=${size%:*}
-  [[ $(identify -format '%wx%h' "$previews/$name.png") == "${size#*:}" ]] ||
-    fail "$name is $(identify -format '%wx%h' "$previews/$name.png") pixels, not ${size#*:}"
+  [[ $(width "$name")x$(height "$name") == "${size#*:}" ]] ||
+    fail "$name is $(width "$name")x$(height "$name") pixels, not ${size#*:}"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
 (($(width overview-narrow) == 1200)) || fail "the narrow overview is $(width overview-narrow) pixels wide, not 1200"

@@ -61,8 +61,14 @@ if [[ $part == live ]]; then
   # --- Live: a stored period other than the three reads "now" ---------------------------------
   start month now
   # The monitors read the machine: a gauge pass every 5 s, a process reading every 10 s, and the
-  # live CPU chart needs two. "Today" and "7 days" below read the archives and need no wait.
-  sleep 22
+  # live CPU chart draws its first column from two. Waited for: coloured pixels in the chart's plot
+  # (its grid and labels are grey). "Today" and "7 days" below read the archives and need no wait.
+  cpu_drawn() {
+    import -window root "$work/live.png" &&
+      (($(convert "$work/live.png" -crop 1090x190+250+555 +repage -colorspace HSL -channel G -separate +channel \
+        -threshold 50% -format '%[fx:round(mean*w*h)]' info:) > 300))
+  }
+  wait_for 60 cpu_drawn || { shot system-page-live; fail "the live CPU chart drew no column within a minute"; }
   shot system-page-live
   (($(colours system-page-live) > 300)) || fail "the system page looks empty ($(colours system-page-live) colours)"
   stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"
