@@ -15,7 +15,7 @@ cmake --build "$build" --target tallyvane
 
 shots=$(mktemp -d "${TMPDIR:-/tmp}/tallyvane-pictures-XXXXXX")
 trap 'rm -rf "$shots"' EXIT
-Tallyvane/tests/preview-export-desktop-test.sh "$build/Tallyvane/App/tallyvane" "$shots"
+Tallyvane/tests/preview-export-desktop-test.sh "$build/Tallyvane/App/tallyvane" "$shots" 25
 
 mkdir -p docs/pictures
 for name in weather-dropdown bandwidth-dropdown models-dropdown system-dropdown overview; do

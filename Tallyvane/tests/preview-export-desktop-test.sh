@@ -10,11 +10,15 @@
 # capture into "cache/ui-previews" never comes due. The program runs in a network namespace of its
 # own, so nothing leaves the machine. The pictures stay in the artefact folder.
 #
-#   preview-export-desktop-test.sh <tallyvane binary> <artefact folder>
+#   preview-export-desktop-test.sh <tallyvane binary> <artefact folder> [seconds before the export]
+#
+# The export starts 3 s after launch by default; the README's pictures wait 25 s, so that the
+# system meter has read this machine's processes twice and its dropdown lists apps.
 set -euo pipefail
 
 program=$1
 artefacts=$2
+export_after=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 repository=$(cd "$here/../.." && pwd)
 mkdir -p "$artefacts"
@@ -66,7 +70,7 @@ sleep 3
 stop
 
 # --- With it, every picture ---------------------------------------------------------------------
-TZ=America/New_York unshare -n -- "$program" --capture-menu-bar-previews --export-images-after 3 \
+TZ=America/New_York unshare -n -- "$program" --capture-menu-bar-previews --export-images-after "$export_after" \
   >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
