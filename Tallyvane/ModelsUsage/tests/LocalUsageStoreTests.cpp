@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -66,7 +67,7 @@ protected:
     {
         gate.open();
         indexGate.open();
-        releaseGate.open();
+        releaseGate->open();
         m_store.reset();
         defaults.reset();
         TemporaryHome::TearDown();
@@ -87,10 +88,11 @@ protected:
             [] { return 3u; },
             [this](const LocalUsageLedger& ledger) {
                 indexGate.pass();
-                // Freed through releaseGate: the store frees a replaced index on its writer.
+                // Freed through releaseGate: the store frees a replaced index on its writer. A
+                // worker's result may be freed after the test, so the gate is shared.
                 std::shared_ptr<const LocalUsageHourIndex> index(
-                    new LocalUsageHourIndex(ledger), [this](const LocalUsageHourIndex* freed) {
-                        releaseGate.pass();
+                    new LocalUsageHourIndex(ledger), [gate = releaseGate](const LocalUsageHourIndex* freed) {
+                        gate->pass();
                         delete freed;
                     });
                 std::lock_guard lock(buildsMutex);
@@ -134,7 +136,8 @@ protected:
     std::atomic<int> scans = 0;
     std::atomic<bool> failScans = false;
     TestGate indexGate; // holds every index build (a load's or a scan's) at its start
-    TestGate releaseGate; // holds every freeing of an index built here
+    // Holds every freeing of an index built here.
+    std::shared_ptr<TestGate> releaseGate = std::make_shared<TestGate>();
     SleepNotifier sleep;
     struct Build {
         std::thread::id thread;
@@ -405,10 +408,10 @@ TEST_F(LocalUsageStoreTest, ALedgerHandedToTheWriterBeforeTheSleepSignalIsOnDisk
     ASSERT_TRUE(scansDone());
     ASSERT_EQ(cachedTokens(), 130);
 
-    releaseGate.close();
+    releaseGate->close();
     store.scan(kClaude);
     ASSERT_TRUE(scansDone());
-    releaseGate.awaitArrivals(1); // the writer frees the first scan's index, and waits
+    releaseGate->awaitArrivals(1); // the writer frees the first scan's index, and waits
     append(claudeFolder / "app" / "s1.jsonl",
         line(claudeLine("2023-11-14T22:00:00Z", "m3", "r3", claudeUsage(1, 0, 0, 0))));
     indexGate.close();
@@ -420,7 +423,7 @@ TEST_F(LocalUsageStoreTest, ALedgerHandedToTheWriterBeforeTheSleepSignalIsOnDisk
     // The writer goes on well after the signal began, from another thread; the signal must wait.
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        releaseGate.open();
+        releaseGate->open();
     });
     emit sleep.willSleep();
     EXPECT_EQ(cachedTokens(), 131) << "the sleep signal returned before the ledger was on disk";
