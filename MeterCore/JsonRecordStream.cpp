@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 namespace tallyvane::json_records {
@@ -179,6 +180,9 @@ private:
         }
         try {
             m_sink(std::move(value));
+        } catch (const std::bad_alloc&) {
+            // Out of memory says nothing about the file: the caller must not set it aside.
+            throw;
         } catch (const std::exception&) {
             return false;
         }

@@ -23,7 +23,8 @@ using RecordSink = std::function<void(nlohmann::json&& record)>;
 // member `member` of a top-level object, without ever building the whole document. The object's
 // other members come back as an object (an empty one for a bare list). No value when the text is
 // not JSON, nests deeper than `maxDepth`, holds a number that is not finite, is not of that shape
-// (the member missing, not an array, or named twice), or when `sink` throws.
+// (the member missing, not an array, or named twice), or when `sink` throws; std::bad_alloc from
+// the sink or the parser is thrown on, as running out of memory is no fault of the file.
 std::optional<nlohmann::json> stream(
     std::string_view text, std::string_view member, const RecordSink& sink, int maxDepth = kMaxJsonDepth);
 

@@ -182,7 +182,8 @@ std::optional<std::string> loadBytes(const Path& file, std::size_t maxBytes, Dat
         tell(file, "storedFileLeftAlone", *kind); // replaced between the two looks
         return std::nullopt;
     }
-    std::string bytes(std::size_t(opened.st_size), '\0');
+    // The file may have grown since the first look: never reserve more than the limit.
+    std::string bytes(std::min(std::size_t(opened.st_size), maxBytes), '\0');
     if (!readAll(fd.get(), bytes, maxBytes)) {
         setAside(file, now, bytes.size() > maxBytes ? "overLimit" : "unreadable");
         return std::nullopt;
@@ -193,6 +194,11 @@ std::optional<std::string> loadBytes(const Path& file, std::size_t maxBytes, Dat
 void setAsideUndecodable(const Path& file, Date now)
 {
     setAside(file, now, "undecodable");
+}
+
+void keptUnloaded(const Path& file)
+{
+    tell(file, "storedFileLeftAlone", "notLoaded");
 }
 
 std::optional<nlohmann::json> loadJson(const Path& file, std::size_t maxBytes, Date now)

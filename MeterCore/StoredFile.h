@@ -32,8 +32,8 @@ using Path = std::filesystem::path;
 struct Notice {
     std::string event; // "storedFileSetAside", "storedFileLeftAlone" or "storedFileNotSaved"
     std::string file; // the file's name, without its folder
-    std::string
-        reason; // "unreadable", "overLimit", "undecodable", "folder", "fifo", "symlink", "otherKind", "tooLarge"
+    std::string reason; // "unreadable", "overLimit", "undecodable", "folder", "fifo", "symlink", "otherKind",
+                        // "tooLarge", "notLoaded"
 };
 using NoticeSink = std::function<void(const Notice&)>;
 
@@ -47,6 +47,11 @@ std::optional<std::string> loadBytes(const Path& file, std::size_t maxBytes, Dat
 
 // For a store with a decoder of its own: the file decoded by loadBytes did not decode; set aside.
 void setAsideUndecodable(const Path& file, Date now);
+
+// For a store whose load failed for no fault of the file (out of memory, say): the store keeps the
+// file as it is and saves nothing over it this session. One notice ("storedFileLeftAlone",
+// "notLoaded").
+void keptUnloaded(const Path& file);
 
 // The parsed document (depth-guarded, every number finite), or no value as loadBytes, or when it
 // does not parse (then it is set aside).

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,16 @@ TEST(JsonRecordStream, ARecordThatDoesNotDecodeRefusesTheList)
         if (record == 2)
             throw std::runtime_error("refused");
     }));
+    // Running out of memory while decoding is no fault of the file: the caller learns it and keeps
+    // the file, where a refusal would have it set aside.
+    int seen = 0;
+    EXPECT_THROW(json_records::stream(R"({"buckets": [1, 2, 3]})", "buckets",
+                     [&](json&&) {
+                         if (++seen == 2)
+                             throw std::bad_alloc();
+                     }),
+        std::bad_alloc);
+    EXPECT_EQ(seen, 2);
 }
 
 // A list encoded a record at a time is the file the whole document's encoding gives, byte for byte.

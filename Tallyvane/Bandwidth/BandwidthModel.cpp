@@ -193,7 +193,8 @@ QCoro::Task<> BandwidthModel::awaitLoad(LoopGuard<BandwidthModel> guard, std::sh
                 .events = readCacheFile(folder / kEventsFile, now, &json_records::decodeList<BandwidthEvent>)
                               .value_or(std::vector<BandwidthEvent> {}),
             });
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Out of memory, say: nothing is known of the files, and the store must still end its load.
             caches.reset();
         }
         {
@@ -224,8 +225,11 @@ void BandwidthModel::takeLoaded(std::optional<LoadedCaches> caches)
 {
     m_loaded = true;
     if (!caches) {
-        // Nothing known of the files: they stay as they are for this session.
+        // Nothing known of the files: they stay as they are for this session, said once each.
         m_keepFiles = true;
+        for (const char* name : { kBucketsFile, kSpeedTestsFile, kArchiveFile, kEventsFile })
+            StoredFile::keptUnloaded(*m_folder / name);
+        emit changed();
         return;
     }
     // What was recorded while loading is newer than anything loaded.

@@ -10,6 +10,7 @@
 #include "ModelsCore/LocalUsageScanner.h"
 #include "ModelsCore/UserFolders.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -99,25 +100,32 @@ struct LocalUsageScans {
         if (!store)
             co_return;
         const auto tool = request.tool;
-        // Owns its copy of the ledger; the cache is written only while the grant it scanned holds.
+        // Owns its copy of the ledger and a share of the writer; the cache is written on the writer,
+        // in order with the deletions, and only while the grant it scanned holds.
         auto work = [scanFolder = store->m_services.scan, buildIndex = store->m_services.buildIndex,
-                        shared = std::make_shared<Request>(std::move(request))](
+                        writer = store->m_writer, shared = std::make_shared<Request>(std::move(request))](
                         std::stop_token stop) -> LocalUsageStore::Published {
             Request& job = *shared;
             LocalUsageLedger ledger = job.base ? *job.base : LocalUsageLedger(job.tool);
             job.base.reset();
             LowPriorityWork::run([&] { scanFolder(job.tool, job.folder, ledger, job.now, job.threads, stop); });
-            const nlohmann::json document = ledger;
-            const auto file = AppFiles::folder("cache") / LocalUsageStore::cacheFile(job.tool).filename();
-            {
-                std::lock_guard lock(job.gate->mutex);
-                if (job.gate->generation != job.generation)
-                    throw Cancelled();
-                StoredFile::save(
-                    file, LocalUsageStore::kMaxCacheBytes, [&] { return StoredFile::encodeJson(document); });
-                job.gate->written = job.generation;
-            }
-            return published(std::move(ledger), buildIndex);
+            if (job.gate->generation != job.generation)
+                throw Cancelled();
+            writer->submit("ledger-" + std::string(rawValue(job.tool)),
+                [document = std::make_shared<const nlohmann::json>(ledger), gate = job.gate,
+                    generation = job.generation, tool = job.tool] {
+                    const auto file = AppFiles::folder("cache") / LocalUsageStore::cacheFile(tool).filename();
+                    std::lock_guard lock(gate->mutex);
+                    if (gate->generation != generation)
+                        return;
+                    StoredFile::save(
+                        file, LocalUsageStore::kMaxCacheBytes, [&] { return StoredFile::encodeJson(*document); });
+                    gate->written = generation;
+                });
+            auto result = published(std::move(ledger), buildIndex);
+            // A failed write keeps the former file; the next scan writes again.
+            writer->flush();
+            return result;
         };
         auto result = co_await store->m_services.workers.run(guard.stop(), work);
         if (!(store = guard.live()))
@@ -130,6 +138,9 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
+    if (m_services.sleep)
+        // Inside the emission: the sleep waits until the ledgers handed to the writer are on disk.
+        connect(m_services.sleep, &SleepNotifier::willSleep, this, [this] { flushWrites(); });
     for (const auto tool : kLocalUsageTools) {
         m_gates[tool] = std::make_shared<CacheGate>();
         if (const auto folder = resolveGrant(tool)) {
@@ -147,13 +158,13 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
 LocalUsageStore::~LocalUsageStore() = default;
 
 LocalUsageStore::Services LocalUsageStore::standardServices(
-    DefaultsStore& defaults, LoopClock& clock, LoopWorkers& workers)
+    DefaultsStore& defaults, LoopClock& clock, LoopWorkers& workers, SleepNotifier* sleep)
 {
     return { defaults, clock, workers, UserFolders::home(),
         [](LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now,
             unsigned threads,
             std::stop_token stop) { LocalUsageScanner::scan(tool, folder, ledger, now, threads, std::move(stop)); },
-        &LowPriorityWork::idleCores };
+        &LowPriorityWork::idleCores, &LocalUsageStore::makeIndex, sleep };
 }
 
 std::shared_ptr<const LocalUsageHourIndex> LocalUsageStore::makeIndex(const LocalUsageLedger& ledger)
@@ -221,7 +232,7 @@ void LocalUsageStore::publish(LocalUsageTool tool, Published&& published)
         m_indexes.erase(tool);
     // The replaced ledger (and the index, unless a page still holds it) is tens of thousands of
     // buckets to free: the writer's thread frees it, as it frees the copies it no longer needs.
-    m_writer.submit("release-" + std::string(rawValue(tool)),
+    m_writer->submit("release-" + std::string(rawValue(tool)),
         [replaced = std::move(replaced), rest = std::make_shared<Published>(std::move(published))] {});
 }
 
@@ -292,7 +303,7 @@ void LocalUsageStore::dropDerived(LocalUsageTool tool)
     m_indexes.erase(tool);
     m_messages.erase(tool);
     // On the writer, under the gate: after a write that passed its check, never before it.
-    m_writer.submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheFile(tool)] {
+    m_writer->submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheFile(tool)] {
         std::lock_guard lock(gate->mutex);
         if (gate->written >= generation)
             return;

@@ -23,6 +23,7 @@ namespace tallyvane {
 class DefaultsStore;
 class LoopClock;
 class LoopWorkers;
+class SleepNotifier;
 
 // Read-only access to the usage logs of Codex and Claude Code in folders the user granted, and the
 // ledger of each tool. A grant is the folder's absolute path under "localUsage.<tool>.bookmark";
@@ -30,7 +31,8 @@ class LoopWorkers;
 // are scanned 20 s after creation and every 900 s on a worker at low priority, the first scan of a
 // grant on the idle cores; a scan asked for while the tool's cache loads follows the load. The
 // worker that loads or scans a ledger also builds its hour index, so the main thread publishes
-// both by moving them in.
+// both by moving them in. A scan hands its ledger to the store's ordered writer, builds the index
+// while it is written and ends once it is on disk; the sleep signal waits for that writer.
 // "Stop Reading" removes access and the derived totals: a scan still running when the grant goes
 // neither publishes nor writes its ledger, a cache file is loaded only while its grant resolves,
 // and one without a grant is deleted. Main thread only.
@@ -57,6 +59,8 @@ public:
         std::function<unsigned()> coldScanThreads;
         // Builds the hour index of a ledger with buckets, on the worker that produced the ledger.
         IndexFunction buildIndex = &LocalUsageStore::makeIndex;
+        // Before the machine sleeps, every ledger write asked for so far is on disk.
+        SleepNotifier* sleep = nullptr;
     };
 
     // Restores each tool's grant and, while it resolves, starts loading its cached ledger; deletes
@@ -65,7 +69,8 @@ public:
     ~LocalUsageStore() override;
 
     // The real scanner at low priority, on the idle cores for a cold scan.
-    static Services standardServices(DefaultsStore& defaults, LoopClock& clock, LoopWorkers& workers);
+    static Services standardServices(
+        DefaultsStore& defaults, LoopClock& clock, LoopWorkers& workers, SleepNotifier* sleep = nullptr);
 
     const std::map<LocalUsageTool, std::shared_ptr<const LocalUsageLedger>>& ledgers() const { return m_ledgers; }
     const std::map<LocalUsageTool, std::string>& folders() const { return m_folders; }
@@ -95,18 +100,18 @@ public:
     static std::shared_ptr<const LocalUsageHourIndex> makeIndex(const LocalUsageLedger& ledger);
     static std::filesystem::path cacheFile(LocalUsageTool tool);
     static std::string grantKey(LocalUsageTool tool);
-    // Waits until every cache deletion asked for so far is done (tests, shutdown).
-    void flushWrites() { m_writer.flush(); }
+    // Waits until every ledger write and cache deletion asked for so far is done (sleep, tests).
+    void flushWrites() { m_writer->flush(); }
 
 signals:
     // After ledgers, folders, scanning or messages changed.
     void changed();
 
 private:
-    // Guards a tool's cache file: a scan writes it only while the generation it started with
+    // Guards a tool's cache file: a scan's write runs only while the generation it started with
     // holds, under the lock that a deletion takes too. A deletion leaves a file that a scan of its
-    // own generation or a later one wrote: the writer may reach it after the new grant's first
-    // scan is done.
+    // own generation or a later one wrote: a write replacing an earlier one on the writer takes
+    // that one's place, which may be before the deletion.
     struct CacheGate {
         std::mutex mutex;
         std::atomic<std::uint64_t> generation = 0;
@@ -139,7 +144,9 @@ private:
     std::map<LocalUsageTool, std::shared_ptr<CacheGate>> m_gates;
     std::map<LocalUsageTool, LoopTask> m_scans;
     LoopTask m_timer;
-    CoalescingWriter m_writer;
+    // Writes and deletes the cache files in the order they were asked for. Shared with the scans'
+    // workers, which hand it their ledger and wait for the write: a scan may outlive the store.
+    std::shared_ptr<CoalescingWriter> m_writer = std::make_shared<CoalescingWriter>();
 
     friend struct LocalUsageScans;
 };

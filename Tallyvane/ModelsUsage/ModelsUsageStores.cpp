@@ -28,7 +28,7 @@ ModelsUsageStores::ModelsUsageStores(AppModel& model, SleepNotifier* sleep, QObj
     : QObject(parent)
     , m_model(model)
     , m_statuses(pollerServices(model))
-    , m_localUsage(LocalUsageStore::standardServices(model.defaults(), model.loopClock(), model.workers()))
+    , m_localUsage(LocalUsageStore::standardServices(model.defaults(), model.loopClock(), model.workers(), sleep))
 {
     m_statuses.start();
     followSettings();
@@ -37,11 +37,8 @@ ModelsUsageStores::ModelsUsageStores(AppModel& model, SleepNotifier* sleep, QObj
             followSettings();
     });
     if (sleep) {
-        // The ledgers' writes asked for so far are on disk before the machine sleeps.
-        connect(sleep, &SleepNotifier::willSleep, this, [this] {
-            m_statuses.suspend();
-            m_localUsage.flushWrites();
-        });
+        // The local usage store flushes its ledgers on the same signal itself.
+        connect(sleep, &SleepNotifier::willSleep, this, [this] { m_statuses.suspend(); });
         connect(sleep, &SleepNotifier::didWake, this, [this] {
             m_statuses.suspend();
             followSettings();

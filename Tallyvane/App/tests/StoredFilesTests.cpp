@@ -314,7 +314,10 @@ INSTANTIATE_TEST_SUITE_P(EveryFile, StoredFilesBadFileTest,
 
 TEST_F(StoredFilesTest, TheSettingsFileIsSetAsideWhenItCannotBeRead)
 {
-    const auto file = root() / "config" / "defaults.json";
+    // Not the fixture's settings file: its store writes that one 400 ms after its first change,
+    // which can land between making a bad file and loading it.
+    const auto file = root() / "settings-under-test" / "defaults.json";
+    fs::create_directories(file.parent_path());
     for (const auto& bad : StoredFileCases::all(DefaultsStore::kMaxFileBytes, R"({"k":{"string":"v"}})")) {
         SCOPED_TRACE(bad.name);
         std::error_code ignored;

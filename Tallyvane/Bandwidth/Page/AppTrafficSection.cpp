@@ -15,6 +15,7 @@
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
 #include "Tallyvane/Bandwidth/Page/BandwidthAnalysisView.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
+#include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
@@ -26,6 +27,7 @@ namespace {
 
 // The sort key each column stands for; the share column sorts nothing.
 constexpr const char* kColumnOrders[] = { "name", "download", "upload", "total" };
+constexpr const char* kNoAttributedTraffic = "No attributed traffic recorded in this range.";
 
 int columnOf(const std::string& order)
 {
@@ -101,8 +103,7 @@ AppTrafficSection::AppTrafficSection(BandwidthAnalysisView& view, QWidget* paren
     });
     column->addWidget(m_table);
 
-    m_empty = PageWidgets::label(
-        "No attributed traffic recorded in this range.", TextStyle::caption, Tone::secondary, this);
+    m_empty = PageWidgets::label(kNoAttributedTraffic, TextStyle::caption, Tone::secondary, this);
     column->addWidget(m_empty);
     auto* panelHost = new QWidget(this);
     m_panelHost = PageWidgets::column(panelHost, 0);
@@ -144,7 +145,12 @@ void AppTrafficSection::refresh()
     m_table->horizontalHeader()->setSortIndicator(
         columnOf(state.order), state.sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_filling = false;
-    m_empty->setVisible(rows.empty());
+    // Rows recorded since the start may show while the stored history is read; the caption says
+    // more is coming.
+    const bool loading = !store.loaded();
+    m_empty->setText(
+        loading ? QString::fromUtf8(TrafficContent::kLoadingHistory) : QString::fromUtf8(kNoAttributedTraffic));
+    m_empty->setVisible(rows.empty() || loading);
     rebuildPanel();
 }
 

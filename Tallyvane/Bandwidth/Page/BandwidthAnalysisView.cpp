@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
@@ -51,6 +53,7 @@ BandwidthAnalysisView::BandwidthAnalysisView(Services services, QWidget* parent)
     : QScrollArea(parent)
     , m_services(std::move(services))
     , m_timer(new QTimer(this))
+    , m_storeLoaded(m_services.store.loaded())
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -122,7 +125,12 @@ BandwidthAnalysisView::BandwidthAnalysisView(Services services, QWidget* parent)
         if (field == AppModelField::settings || field == AppModelField::traffic || field == AppModelField::history)
             scheduleRedraw();
     });
-    connect(&m_services.store, &BandwidthModel::changed, this, [this] { scheduleRedraw(); });
+    connect(&m_services.store, &BandwidthModel::changed, this, [this] {
+        // The stored history just came in: its rows show now, not at the next tick.
+        if (!std::exchange(m_storeLoaded, m_services.store.loaded()) && m_storeLoaded)
+            refreshActivityRows();
+        scheduleRedraw();
+    });
     if (m_services.events)
         connect(m_services.events, &AppEvents::meterPresentationChanged, this, [this] {
             refreshActivityRows();

@@ -122,6 +122,7 @@ private:
     std::vector<AppBandwidth> m_activityRows;
     QTimer* m_timer;
     bool m_redrawQueued = false;
+    bool m_storeLoaded = false; // as the rows were last taken from the store
     bool m_hidden = false;
     bool m_stale = false;
 

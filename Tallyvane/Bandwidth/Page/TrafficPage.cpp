@@ -100,6 +100,11 @@ void RatesSection::refresh()
     for (const auto& tile : TrafficContent::tiles(TrafficPage::rates(m_view), buckets, store.settings()))
         tiles.push_back({ tile.title, tile.value, {}, TrafficPage::tileColor(tile.colorKey) });
     m_tiles->setTiles(tiles);
+    if (!store.loaded()) {
+        m_caption->setText(QString::fromUtf8(TrafficContent::kLoadingHistory));
+        m_coverage->setText(QString::fromUtf8(TrafficContent::kLoadingHistory));
+        return;
+    }
     m_caption->setText(QString::fromStdString(TrafficContent::ratesCaption(buckets)));
     m_coverage->setText(QString::fromStdString(TrafficContent::coverageNote(buckets, m_view.services().clock)));
 }

@@ -24,6 +24,7 @@ public:
     RatesSection(BandwidthAnalysisView& view, QWidget* parent);
     void refresh() override;
     ReadingNotes* notes() const { return m_notes; }
+    QLabel* caption() const { return m_caption; }
 
 private:
     BandwidthAnalysisView& m_view;

@@ -6,13 +6,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "Tallyvane/Bandwidth/tests/StoreFixture.h"
 
 using namespace tallyvane;
@@ -122,6 +129,67 @@ TEST_F(BandwidthCacheLoadTest, WhatIsClearedWhileLoadingStaysCleared)
     for (const auto& bucket : started.archive().buckets())
         EXPECT_NE(bucket, m_traffic);
     EXPECT_EQ(started.events().front(), m_event) << "the event log is not part of the usage history";
+}
+
+// A load that fails for no fault of the files (here the journal runs out of memory in saying that a
+// FIFO stands in one's place) leaves every file as it is for the whole session, whatever the store
+// is asked to save, and says so once per file.
+TEST_F(BandwidthCacheLoadTest, ALoadThatThrowsLeavesEveryFileAsItIsForTheSession)
+{
+    for (const char* fifo : { BandwidthModel::kBucketsFile, BandwidthModel::kEventsFile }) {
+        SCOPED_TRACE(fifo);
+        m_store.reset();
+        for (const auto& [name, bytes] : m_seeded)
+            AppFiles::writeBytes(bytes, cache() / name);
+        std::filesystem::remove(cache() / fifo);
+        ASSERT_EQ(::mkfifo((cache() / fifo).c_str(), 0600), 0);
+
+        std::mutex mutex;
+        bool thrown = false;
+        std::vector<StoredFile::Notice> notices;
+        StoredFile::setNoticeSink([&](const StoredFile::Notice& notice) {
+            std::lock_guard lock(mutex);
+            if (notice.reason == "fifo" && !std::exchange(thrown, true))
+                throw std::bad_alloc();
+            notices.push_back(notice);
+        });
+
+        auto& started = startedStore();
+        started.recordEvent("Sleep", "Monitoring interval boundary");
+        started.finishLoading();
+        ASSERT_TRUE(started.loaded());
+        EXPECT_TRUE(started.buckets().empty()) << "nothing of the files was taken in";
+        started.save();
+        started.clearSpeedTests();
+        started.clearUsageHistory();
+        m_clock.advance(Seconds(BandwidthModel::kSaveEverySeconds * 2));
+        started.save();
+        emit m_sleep.willSleep();
+        emit m_sleep.didWake();
+        m_store.reset(); // the writer's last jobs run as the store ends
+
+        for (const auto& [name, bytes] : m_seeded) {
+            if (std::string_view(name) != fifo) {
+                EXPECT_EQ(cacheBytes(cache() / name), bytes) << name << " was written over";
+            }
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(cache() / fifo));
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(thrown);
+        std::vector<std::string> kept;
+        for (const auto& notice : notices) {
+            if (notice.reason == "notLoaded") {
+                EXPECT_EQ(notice.event, "storedFileLeftAlone");
+                kept.push_back(notice.file);
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept,
+            (std::vector<std::string> { BandwidthModel::kArchiveFile, BandwidthModel::kBucketsFile,
+                BandwidthModel::kEventsFile, BandwidthModel::kSpeedTestsFile }))
+            << "each file is said once";
+    }
+    StoredFile::setNoticeSink({});
 }
 
 // A history near the size the store keeps for months of many applications loads and is written

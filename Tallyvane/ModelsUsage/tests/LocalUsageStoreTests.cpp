@@ -1,9 +1,11 @@
 // The local usage store on a synthetic log tree in a temporary home: grants and refusals, scans
 // on workers, Stop Reading during a scan or a load, what a restart loads, and where hour indexes
 // are built.
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -12,12 +14,14 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "MeterCore/tests/support/TestGate.h"
 #include "ModelsCore/LocalUsageScanner.h"
 #include "ModelsCore/tests/LocalUsageLogFixtures.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
@@ -63,6 +67,7 @@ protected:
     {
         gate.open();
         indexGate.open();
+        releaseGate->open();
         m_store.reset();
         defaults.reset();
         TemporaryHome::TearDown();
@@ -83,11 +88,18 @@ protected:
             [] { return 3u; },
             [this](const LocalUsageLedger& ledger) {
                 indexGate.pass();
-                auto index = LocalUsageStore::makeIndex(ledger);
+                // Freed through releaseGate: the store frees a replaced index on its writer. A
+                // worker's result may be freed after the test, so the gate is shared.
+                std::shared_ptr<const LocalUsageHourIndex> index(
+                    new LocalUsageHourIndex(ledger), [gate = releaseGate](const LocalUsageHourIndex* freed) {
+                        gate->pass();
+                        delete freed;
+                    });
                 std::lock_guard lock(buildsMutex);
                 builds.push_back({ std::this_thread::get_id(), index.get() });
                 return index;
-            } };
+            },
+            &sleep };
         m_store = std::make_unique<LocalUsageStore>(std::move(services));
         return *m_store;
     }
@@ -124,6 +136,9 @@ protected:
     std::atomic<int> scans = 0;
     std::atomic<bool> failScans = false;
     TestGate indexGate; // holds every index build (a load's or a scan's) at its start
+    // Holds every freeing of an index built here.
+    std::shared_ptr<TestGate> releaseGate = std::make_shared<TestGate>();
+    SleepNotifier sleep;
     struct Build {
         std::thread::id thread;
         const LocalUsageHourIndex* index;
@@ -378,6 +393,43 @@ TEST_F(LocalUsageStoreTest, AScanAskedForDuringTheCacheLoadFollowsItAndStopReadi
     EXPECT_EQ(tokens(kClaude), -1);
     EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
     EXPECT_EQ(scans, 2);
+}
+
+// The writer is held in freeing the ledger a scan replaced when the next scan hands it a ledger:
+// the sleep signal must not return before that ledger is on disk.
+TEST_F(LocalUsageStoreTest, ALedgerHandedToTheWriterBeforeTheSleepSignalIsOnDiskWhenItReturns)
+{
+    const auto cachedTokens = [] {
+        std::ifstream in(LocalUsageStore::cacheFile(kClaude));
+        return ledgerFromJson(nlohmann::json::parse(in)).totalTokens(dateFromUnixSeconds(0));
+    };
+    auto& store = makeStore();
+    store.grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+    ASSERT_EQ(cachedTokens(), 130);
+
+    releaseGate->close();
+    store.scan(kClaude);
+    ASSERT_TRUE(scansDone());
+    releaseGate->awaitArrivals(1); // the writer frees the first scan's index, and waits
+    append(claudeFolder / "app" / "s1.jsonl",
+        line(claudeLine("2023-11-14T22:00:00Z", "m3", "r3", claudeUsage(1, 0, 0, 0))));
+    indexGate.close();
+    store.scan(kClaude);
+    indexGate.awaitArrivals(3); // this scan's ledger is queued behind the held writer
+    indexGate.open();
+    EXPECT_EQ(cachedTokens(), 130);
+
+    // The writer goes on well after the signal began, from another thread; the signal must wait.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        releaseGate->open();
+    });
+    emit sleep.willSleep();
+    EXPECT_EQ(cachedTokens(), 131) << "the sleep signal returned before the ledger was on disk";
+    releaser.join();
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(tokens(kClaude), 131);
 }
 
 } // namespace

@@ -30,11 +30,13 @@ protected:
         write(BandwidthModel::kEventsFile, events);
         write(BandwidthModel::kSpeedTestsFile, speedTests);
     }
-    BandwidthAnalysisView& view()
+    BandwidthAnalysisView& view() { return viewOf(store()); }
+    // The page over the store as it is: its caches' load may still be under way.
+    BandwidthAnalysisView& viewOf(BandwidthModel& shown)
     {
         if (!m_view) {
             m_view = std::make_unique<BandwidthAnalysisView>(BandwidthAnalysisView::Services { .model = model(),
-                .store = store(),
+                .store = shown,
                 .defaults = *m_defaults,
                 .events = &m_events,
                 .clock = { m_clock, berlin(), ClockText::HourCycle::twentyFourHour },

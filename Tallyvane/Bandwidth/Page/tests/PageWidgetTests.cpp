@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 
 #include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
+#include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -86,6 +88,30 @@ TEST_F(BandwidthPage, TheTableListsTheRangesRowsSortsByHeaderAndSearches)
     apps->searchField()->setText("zzz");
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_FALSE(apps->emptyCaption()->isHidden());
+}
+
+// A large stored history takes seconds to read: until it is in, the page says so where it would
+// otherwise call the range empty, and its rows show as soon as it is in.
+TEST_F(BandwidthPage, SaysTheHistoryIsLoadingUntilItIsInThenShowsItsRows)
+{
+    auto& started = startedStore();
+    auto& page = viewOf(started);
+    ASSERT_FALSE(started.loaded());
+    auto* apps = page.appSection();
+    EXPECT_EQ(apps->table()->rowCount(), 0);
+    EXPECT_FALSE(apps->emptyCaption()->isHidden());
+    EXPECT_EQ(apps->emptyCaption()->text().toStdString(), "Loading history\u2026");
+    EXPECT_EQ(page.ratesSection()->caption()->text().toStdString(), "Loading history\u2026");
+
+    started.finishLoading();
+    QCoreApplication::processEvents(); // the redraw the store's change asked for
+    EXPECT_EQ(tableColumn(apps->table(), 0), (std::vector<std::string> { "curl", "Safari" }));
+    EXPECT_TRUE(apps->emptyCaption()->isHidden());
+    EXPECT_EQ(
+        page.ratesSection()->caption()->text().toStdString(), "Rates: latest reading \u00b7 totals: selected range");
+
+    apps->searchField()->setText("zzz");
+    EXPECT_EQ(apps->emptyCaption()->text().toStdString(), "No attributed traffic recorded in this range.");
 }
 
 TEST_F(BandwidthPage, ASelectedRowKeepsItsPanelUnderASearchUntilTheRangeChanges)
