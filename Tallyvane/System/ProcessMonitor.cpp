@@ -9,7 +9,6 @@
 #include "MeterCore/StoredFile.h"
 #include "SystemCore/MachineSource.h"
 #include "SystemCore/ProcessReader.h"
-#include "Tallyvane/Model/CallPause.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -270,19 +269,14 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         ProcessMonitor* owner = guard.live();
         if (!owner)
             co_return;
-        // The wait before a read (none before the first) is taken on the worker, and the read
-        // waits for the shared tick: at rest a cycle costs the main thread no wake-up of its own.
-        const CallPause pause = cycle.lastRead ? CallPause(owner->m_services.clock) : CallPause();
-        auto read = [hold = owner->m_hold, pause](std::stop_token stop) {
+        auto read = [hold = owner->m_hold](std::stop_token) {
             Pass pass;
-            if (pause.wait(Seconds(kReadInterval), stop)) {
-                pass.readings = hold->reader.read();
-                pass.helper = hold->reader.lastSnapshot();
-                pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
-            }
-            pause.done();
+            pass.readings = hold->reader.read();
+            pass.helper = hold->reader.lastSnapshot();
+            pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
             return pass;
         };
+        // The read waits for the shared tick: at rest its reply costs no wake-up of its own.
         auto result = co_await owner->m_services.workers.runAtTick(guard.stop(), read);
         owner = guard.live();
         if (!owner)
@@ -338,6 +332,9 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         if (!pass.helper && !owner->m_estimating && estimateDue)
             owner->startEstimate(pass.readings);
 
+        const bool elapsed = co_await owner->m_services.clock.sleep(Seconds(kReadInterval), guard.stop());
+        if (!elapsed)
+            co_return;
         cycle.previousTicks = pass.ticks;
         cycle.previousCPU = std::move(cpuNow);
         cycle.previousCounted = std::move(countedNow);

@@ -1,7 +1,5 @@
 #include "Tallyvane/System/SystemMonitor.h"
 
-#include <atomic>
-
 #include <QPointer>
 
 #include <unistd.h>
@@ -14,7 +12,6 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "SystemCore/MetricKeys.h"
 #include "SystemCore/NativeSystemSampler.h"
-#include "Tallyvane/Model/CallPause.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -57,8 +54,6 @@ template <class Map> void eraseFamily(Map& map, std::string_view prefix)
 struct SystemMonitor::Machine {
     std::shared_ptr<MachineSource> source;
     NativeSystemSampler sampler;
-    // Read by the pass when it runs: a pass in its pause sees a change made meanwhile.
-    std::atomic<bool> includeSystem = true;
 
     Machine(std::shared_ptr<MachineSource> machine, const Clock& clock)
         : source(std::move(machine))
@@ -85,7 +80,6 @@ SystemMonitor::SystemMonitor(Services services, QObject* parent)
     if (!m_services.processTicks)
         m_services.processTicks = std::make_shared<LinuxMachineSource>();
     m_machine = std::make_shared<Machine>(m_services.machine, m_services.clock);
-    m_machine->includeSystem = m_enabled;
     m_processes = std::make_unique<ProcessMonitor>(
         ProcessMonitor::Services { m_services.clock, m_services.workers, m_services.processTable,
             m_services.processTicks, inFolder(m_cacheFolder, "process-usage.json"), m_services.processors });
@@ -164,7 +158,6 @@ void SystemMonitor::restart(bool includeWiFi)
 void SystemMonitor::setEnabled(bool enabled)
 {
     m_enabled = enabled;
-    m_machine->includeSystem = enabled;
     m_services.defaults.set(kEnabledKey, DefaultsValue { enabled });
     if (enabled && m_task.held())
         startProcesses();
@@ -183,27 +176,22 @@ QCoro::Task<> SystemMonitor::runSampling(LoopGuard<SystemMonitor> guard, bool in
         co_return;
     auto reset = [machine = owner->m_machine](std::stop_token) { machine->sampler.reset(); };
     co_await owner->m_services.workers.run(guard.stop(), reset);
-    for (bool first = true;; first = false) {
+    for (;;) {
         owner = guard.live();
         if (!owner)
             co_return;
-        // The pause after a pass is taken on the worker, and the pass waits for the shared tick:
-        // at rest a pass costs the main thread no wake-up of its own.
-        const CallPause pause = first ? CallPause() : CallPause(owner->m_services.clock);
-        auto pass
-            = [machine = owner->m_machine, includeWiFi, pause](std::stop_token stop) -> std::optional<NativeSnapshot> {
-            std::optional<NativeSnapshot> snapshot;
-            if (pause.wait(Seconds(kPassPause), stop))
-                snapshot = machine->sampler.sample(machine->includeSystem, includeWiFi);
-            pause.done();
-            return snapshot;
-        };
+        auto pass = [machine = owner->m_machine, includeSystem = owner->m_enabled, includeWiFi](
+                        std::stop_token) { return machine->sampler.sample(includeSystem, includeWiFi); };
+        // The pass waits for the shared tick: at rest its reply costs no wake-up of its own.
         auto snapshot = co_await owner->m_services.workers.runAtTick(guard.stop(), pass);
         owner = guard.live();
         if (!owner)
             co_return;
-        if (snapshot.ok() && snapshot.value())
-            owner->merge(*snapshot.value());
+        if (snapshot.ok())
+            owner->merge(snapshot.value());
+        const bool elapsed = co_await owner->m_services.clock.sleep(Seconds(kPassPause), guard.stop());
+        if (!elapsed)
+            co_return;
     }
 }
 
