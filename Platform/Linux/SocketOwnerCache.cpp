@@ -5,6 +5,10 @@ namespace tallyvane {
 bool SocketOwnerCache::isCurrent(const std::vector<std::uint64_t>& inodes, const std::set<std::int64_t>& livePids,
     std::chrono::steady_clock::time_point now) const
 {
+    // Without a socket there is no owner to find, however old the last scan: a machine at rest
+    // that holds none reads no descriptor.
+    if (inodes.empty())
+        return true;
     if (!m_scannedAt || now - *m_scannedAt >= kMaxAge || now < *m_scannedAt)
         return false;
     for (const auto inode : inodes) {

@@ -17,8 +17,8 @@ namespace tallyvane {
 // Remembers which process holds which socket between passes, so that the descriptor scan (one
 // readlink per open descriptor of every readable process) runs only when something changed. An
 // owner that exited, or a scan older than kMaxAge, calls for a full scan, so that fds handed to
-// another process are picked up. Sockets never seen before only call for a search: first the
-// descriptor numbers that sockets closed since the last pass left free (the kernel hands them out
+// another process are picked up; a pass without sockets reads nothing. Sockets never seen before only call for a
+// search: first the descriptor numbers that sockets closed since the last pass left free (the kernel hands them out
 // again first), read one by one without listing any fd folder; then, for what is still missing,
 // the processes already holding sockets (where new connections mostly come from), skipping their
 // descriptors of known sockets until the end. It stops once every new socket is found. Both

@@ -200,7 +200,10 @@ void AppDelegate::showSetupAssistant()
 
 void AppDelegate::scheduleStatusUpdate()
 {
+    if (!m_tick)
+        m_tick = std::make_unique<MainThread::SharedTick>();
     m_statusTimer = LoopClock::system().after(Seconds(2), [this] {
+        m_tick->turn();
         if (m_presentation)
             m_presentation->updateStatusItems();
         scheduleStatusUpdate();
@@ -210,6 +213,7 @@ void AppDelegate::scheduleStatusUpdate()
 void AppDelegate::terminate()
 {
     m_statusTimer.reset();
+    m_tick.reset(); // what it still holds is posted
     m_startTrim.reset();
     if (m_presentation)
         m_presentation->tearDown();

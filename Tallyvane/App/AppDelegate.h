@@ -16,6 +16,7 @@
 #include "Tallyvane/Model/GeoClueLocation.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/Settings/Setup/SetupFlow.h"
@@ -90,6 +91,9 @@ private:
     // Redraws the status items whose face changed, every two seconds on the loops' whole-second
     // wake-ups.
     std::unique_ptr<LoopTimer> m_statusTimer;
+    // The status items' two-second update is the program's shared tick: the periodic readings
+    // the workers take meanwhile wait for it, and it applies them before the items are drawn.
+    std::unique_ptr<MainThread::SharedTick> m_tick;
     static constexpr double kStartTrimSeconds = 60;
     std::unique_ptr<LoopTimer> m_startTrim;
     bool m_capturePreviews = false;

@@ -58,7 +58,10 @@ BandwidthSettingsStore::BandwidthSettingsStore(DefaultsStore& defaults, QObject*
     : QObject(parent)
     , m_defaults(defaults)
 {
-    connect(&defaults, &DefaultsStore::changed, this, [this] { m_stale = true; });
+    connect(&defaults, &DefaultsStore::changed, this, [this] {
+        m_stale = true;
+        emit changed();
+    });
 }
 
 const BandwidthUISettings& BandwidthSettingsStore::current()

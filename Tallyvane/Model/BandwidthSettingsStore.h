@@ -26,6 +26,10 @@ public:
     // Writes all sixteen keys in one write of the defaults file.
     void save(const BandwidthUISettings& settings);
 
+signals:
+    // A key of the defaults changed: current() may read differently.
+    void changed();
+
 private:
     BandwidthUISettings load();
 

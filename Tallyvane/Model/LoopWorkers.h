@@ -34,6 +34,13 @@ public:
         return Await<Call>(m_pool, std::move(stop), call);
     }
     template <class Call> void run(std::stop_token, Call&& call) = delete;
+    // The same for a loop whose reply can wait for the shared tick (MainThread::postAtTick): a
+    // periodic reading that nothing shows sooner than the status items' next update.
+    template <class Call> Await<Call> runAtTick(std::stop_token stop, Call& call)
+    {
+        return Await<Call>(m_pool, std::move(stop), call, true);
+    }
+    template <class Call> void runAtTick(std::stop_token, Call&& call) = delete;
 
     // Calls started and not yet returned.
     int active() const { return m_pool.activeThreadCount(); }

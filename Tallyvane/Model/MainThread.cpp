@@ -1,5 +1,9 @@
 #include "Tallyvane/Model/MainThread.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -24,6 +28,62 @@ void runOrPost(bool defer, std::function<void()> call)
         call();
     else
         post(std::move(call));
+}
+
+namespace {
+
+struct Held {
+    std::mutex mutex;
+    bool ticking = false;
+    std::vector<std::function<void()>> calls;
+};
+
+Held& held()
+{
+    static Held* shared = new Held; // left to the end: workers may post while the program ends
+    return *shared;
+}
+
+std::vector<std::function<void()>> takeHeld()
+{
+    std::lock_guard lock(held().mutex);
+    return std::exchange(held().calls, {});
+}
+
+} // namespace
+
+void postAtTick(std::function<void()> call)
+{
+    {
+        std::lock_guard lock(held().mutex);
+        if (held().ticking) {
+            held().calls.push_back(std::move(call));
+            return;
+        }
+    }
+    post(std::move(call));
+}
+
+SharedTick::SharedTick()
+{
+    std::lock_guard lock(held().mutex);
+    held().ticking = true;
+}
+
+SharedTick::~SharedTick()
+{
+    {
+        std::lock_guard lock(held().mutex);
+        held().ticking = false;
+    }
+    for (auto& call : takeHeld())
+        post(std::move(call));
+}
+
+void SharedTick::turn()
+{
+    for (auto& call : takeHeld())
+        call();
 }
 
 } // namespace tallyvane::MainThread

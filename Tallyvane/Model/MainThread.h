@@ -15,4 +15,22 @@ bool isCurrent();
 // otherwise posts it.
 void runOrPost(bool defer, std::function<void()> call);
 
+// Posts `call` for the shared tick while one runs: a reply the main thread need not see before
+// the tick's next turn waits for it, so that one wake-up serves the reply, the others held with
+// it and the tick's own work. Without a tick it is post(). Callable from any thread.
+void postAtTick(std::function<void()> call);
+
+// The program's periodic main-thread tick, which runs the calls held for it. One at a time; while
+// it lives, postAtTick holds calls for it, and at its end the calls still held are posted.
+class SharedTick {
+public:
+    SharedTick();
+    ~SharedTick();
+    SharedTick(const SharedTick&) = delete;
+    SharedTick& operator=(const SharedTick&) = delete;
+
+    // Runs, in the order they came, the calls held since the previous turn. Main thread only.
+    void turn();
+};
+
 } // namespace tallyvane::MainThread

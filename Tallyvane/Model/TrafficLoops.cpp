@@ -1,12 +1,107 @@
 #include "Tallyvane/Model/TrafficLoops.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/CallPause.h"
 
 namespace tallyvane::TrafficLoops {
 
 namespace {
+
+// One pass of the per-app sampler as its worker hands it back.
+struct AppTrafficPass {
+    std::vector<ProcessTraffic> rows;
+    int interval = 0; // the pause before it
+    std::optional<std::string> notice;
+};
+
+bool movedNothing(const std::vector<ProcessTraffic>& rows)
+{
+    return std::ranges::all_of(rows, [](const ProcessTraffic& row) {
+        return row.receivedInInterval == 0 && row.sentInInterval == 0 && !(row.download > 0) && !(row.upload > 0);
+    });
+}
+
+// What the per-app loop last published, as far as a later pass could change it: a quiet pass (no
+// row moved a byte) shows the same as the quiet one before it when its status line is the same.
+struct AppTrafficShown {
+    bool quiet = false;
+    bool noRows = false;
+    int interval = 0;
+    std::optional<std::string> notice;
+    std::optional<std::string> error; // the failure's sentence, while the last pass failed
+
+    static AppTrafficShown of(const AppTrafficPass& pass)
+    {
+        return { movedNothing(pass.rows), pass.rows.empty(), pass.interval, pass.notice, {} };
+    }
+    bool sameAs(const AppTrafficPass& pass) const
+    {
+        return !error && quiet && movedNothing(pass.rows) && noRows == pass.rows.empty() && interval == pass.interval
+            && notice == pass.notice;
+    }
+};
+
+// Runs a call when it goes out of scope.
+class ScopedCall {
+public:
+    explicit ScopedCall(std::function<void()> call)
+        : m_call(std::move(call))
+    {
+    }
+    ~ScopedCall() { m_call(); }
+    ScopedCall(const ScopedCall&) = delete;
+    ScopedCall& operator=(const ScopedCall&) = delete;
+
+private:
+    std::function<void()> m_call;
+};
+
+// A connection that ends with the loop holding it.
+class ScopedConnection {
+public:
+    explicit ScopedConnection(QMetaObject::Connection connection)
+        : m_connection(std::move(connection))
+    {
+    }
+    ~ScopedConnection() { QObject::disconnect(m_connection); }
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+// On the worker: pauses and samples until a pass changes what was shown; none when stopped. Not
+// inlined: GCC 12 then takes the stop token's copies in the loop for a use after free.
+[[gnu::noinline]] std::optional<AppTrafficPass> sampleUntilChanged(ProcessTrafficSampler& sampler,
+    const std::atomic<int>& interval, const CallPause& pause, const AppTrafficShown& shown, std::stop_token stop)
+{
+    const ScopedCall done([&pause] { pause.done(); });
+    for (;;) {
+        const int seconds = interval.load();
+        if (!pause.wait(Seconds(seconds), stop))
+            return std::nullopt;
+        AppTrafficPass pass;
+        pass.interval = seconds;
+        try {
+            pass.rows = sampler.sample(stop);
+        } catch (const std::exception& error) {
+            if (!shown.error || *shown.error != error.what())
+                throw;
+            continue;
+        }
+        pass.notice = sampler.notice();
+        if (!shown.sameAs(pass))
+            return pass;
+    }
+}
 
 Seconds samplingInterval(const AppModel& model)
 {
@@ -46,21 +141,31 @@ QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
     // A new loop starts from a new baseline: its first pass publishes no rows.
     auto sampler = model->trafficSampler();
     sampler->reset();
-    auto sample = [sampler](std::stop_token stop) { return sampler->sample(stop); };
-    for (;;) {
-        auto result = co_await model->workers().run(guard.stop(), sample);
+    // The interval as the worker reads it before each pause: a change applies from the next one.
+    auto interval = std::make_shared<std::atomic<int>>(model->bandwidthSettings().current().samplingIntervalSeconds);
+    const ScopedConnection watch(QObject::connect(&model->bandwidthSettings(), &BandwidthSettingsStore::changed,
+        [interval, settings = &model->bandwidthSettings()] {
+            interval->store(settings->current().samplingIntervalSeconds);
+        }));
+    AppTrafficShown shown;
+    for (bool first = true;; first = false) {
+        const CallPause pause = first ? CallPause() : CallPause(model->loopClock());
+        auto sample = [sampler, interval, pause, shown](std::stop_token stop) {
+            return sampleUntilChanged(*sampler, *interval, pause, shown, std::move(stop));
+        };
+        auto result = co_await model->workers().runAtTick(guard.stop(), sample);
         if (!(model = guard.live()))
             co_return;
-        if (result.ok()) {
-            const bool noRows = result.value().empty();
-            const int interval = model->bandwidthSettings().current().samplingIntervalSeconds;
-            model->publishProcesses(std::move(result.value()), appTrafficMessage(noRows, interval, sampler->notice()));
-        } else {
-            model->publishProcessMessage(result.errorText());
+        if (result.ok() && result.value()) {
+            AppTrafficPass& pass = *result.value();
+            const bool noRows = pass.rows.empty();
+            const int seconds = model->bandwidthSettings().current().samplingIntervalSeconds;
+            shown = AppTrafficShown::of(pass);
+            model->publishProcesses(std::move(pass.rows), appTrafficMessage(noRows, seconds, pass.notice));
+        } else if (!result.ok() && !result.isCancelled()) {
+            shown.error = result.errorText();
+            model->publishProcessMessage(*shown.error);
         }
-        const bool elapsed = co_await model->loopClock().sleep(samplingInterval(*model), guard.stop());
-        if (!elapsed || !(model = guard.live()))
-            co_return;
     }
 }
 

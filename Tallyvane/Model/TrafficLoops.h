@@ -19,7 +19,10 @@ namespace TrafficLoops {
 QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
 
 // Per-app traffic: resets the per-app sampler, then samples it on a worker and publishes the rows
-// with their status line; a failed pass keeps the rows and shows the error's sentence.
+// with their status line; a failed pass keeps the rows and shows the error's sentence. The worker
+// takes the pauses itself and replies only with a pass that changes what was last published: a
+// quiet pass after a quiet one (no bytes moved, the same status line) or the same failure again
+// is not sent to the main thread.
 QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard);
 
 // "Establishing an app traffic baseline…" for no rows, else "Updates every <n> seconds"; the

@@ -26,16 +26,18 @@ namespace tallyvane {
 // which goes on alone until it notices the stop. A stop requested on the main thread during the
 // wait resumes the loop at once, inside request_stop, so a cancelled loop ends without another
 // turn of the event loop; one requested before the wait, or on another thread, at the next turn.
-// After a stop already requested it runs nothing. Neither thread ever blocks on the other.
+// After a stop already requested it runs nothing. Neither thread ever blocks on the other. With
+// `atTick` the reply waits for the shared tick while one runs (MainThread::postAtTick).
 template <class Workers, class Call> class WorkerAwait {
 public:
     using Value = WorkValue<Call>;
 
-    WorkerAwait(Workers& workers, std::stop_token stop, Call call)
+    WorkerAwait(Workers& workers, std::stop_token stop, Call call, bool atTick = false)
         : m_workers(workers)
         , m_stop(std::move(stop))
         , m_call(std::move(call))
         , m_state(std::make_shared<State>())
+        , m_atTick(atTick)
     {
     }
     // Moved only before the wait begins (the compiler may move the awaitable it is given).
@@ -65,25 +67,30 @@ private:
     void submit()
     {
         // Held by pointer: the workers' function must be copyable, a call need not be.
-        m_workers.start([state = m_state, call = std::make_shared<Call>(std::move(m_call)), stop = m_stop] {
-            try {
-                if constexpr (std::is_void_v<std::invoke_result_t<Call&, std::stop_token>>) {
-                    (*call)(stop);
-                    state->result.emplace(WorkResult<Value>::success({}));
-                } else {
-                    state->result.emplace(WorkResult<Value>::success((*call)(stop)));
+        m_workers.start(
+            [state = m_state, call = std::make_shared<Call>(std::move(m_call)), stop = m_stop, atTick = m_atTick] {
+                try {
+                    if constexpr (std::is_void_v<std::invoke_result_t<Call&, std::stop_token>>) {
+                        (*call)(stop);
+                        state->result.emplace(WorkResult<Value>::success({}));
+                    } else {
+                        state->result.emplace(WorkResult<Value>::success((*call)(stop)));
+                    }
+                } catch (...) {
+                    state->result.emplace(WorkResult<Value>::failure(std::current_exception()));
                 }
-            } catch (...) {
-                state->result.emplace(WorkResult<Value>::failure(std::current_exception()));
-            }
-            // Written before the post, read after it on the main thread: the queue orders them.
-            MainThread::post([state] {
-                // The call's type names the loop it came from.
-                if (WakeLog::recording())
-                    WakeLog::note(QStringLiteral("worker reply of ") + QString::fromLatin1(typeid(Call).name()));
-                state->finish(false);
+                // Written before the post, read after it on the main thread: the queue orders them.
+                auto reply = [state] {
+                    // The call's type names the loop it came from.
+                    if (WakeLog::recording())
+                        WakeLog::note(QStringLiteral("worker reply of ") + QString::fromLatin1(typeid(Call).name()));
+                    state->finish(false);
+                };
+                if (atTick)
+                    MainThread::postAtTick(std::move(reply));
+                else
+                    MainThread::post(std::move(reply));
             });
-        });
     }
 
     // Shared with the worker and the stop callback; `finished` and `returned` are touched on the
@@ -117,6 +124,7 @@ private:
     std::stop_token m_stop;
     Call m_call;
     std::shared_ptr<State> m_state;
+    bool m_atTick = false;
     std::unique_ptr<std::stop_callback<Waker>> m_onStop;
 };
 

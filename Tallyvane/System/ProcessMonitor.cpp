@@ -276,7 +276,8 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
             return pass;
         };
-        auto result = co_await owner->m_services.workers.run(guard.stop(), read);
+        // The read waits for the shared tick: at rest its reply costs no wake-up of its own.
+        auto result = co_await owner->m_services.workers.runAtTick(guard.stop(), read);
         owner = guard.live();
         if (!owner)
             co_return;

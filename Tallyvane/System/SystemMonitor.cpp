@@ -182,7 +182,8 @@ QCoro::Task<> SystemMonitor::runSampling(LoopGuard<SystemMonitor> guard, bool in
             co_return;
         auto pass = [machine = owner->m_machine, includeSystem = owner->m_enabled, includeWiFi](
                         std::stop_token) { return machine->sampler.sample(includeSystem, includeWiFi); };
-        auto snapshot = co_await owner->m_services.workers.run(guard.stop(), pass);
+        // The pass waits for the shared tick: at rest its reply costs no wake-up of its own.
+        auto snapshot = co_await owner->m_services.workers.runAtTick(guard.stop(), pass);
         owner = guard.live();
         if (!owner)
             co_return;

@@ -90,6 +90,21 @@ TEST(SocketOwnerCache, ScansOnlyWhenSomethingChanged)
     EXPECT_EQ(cache.scans(), 4u) << "a steady clock that went back is not trusted";
 }
 
+TEST(SocketOwnerCache, AnEmptySocketTableReadsNoDescriptorHoweverOldTheScan)
+{
+    SocketOwnerCache cache;
+    const auto t0 = std::chrono::steady_clock::now();
+    cache.resolve({}, {}, t0);
+    cache.resolve({}, {}, t0 + 3 * SocketOwnerCache::kMaxAge);
+    EXPECT_EQ(cache.scans(), 0u);
+    EXPECT_EQ(cache.processesRead(), 0u);
+
+    // The first socket after it is looked for as any new one.
+    LoopbackConnection connection;
+    const auto owners = cache.resolve({ connection.clientInode() }, {}, t0 + 4 * SocketOwnerCache::kMaxAge);
+    EXPECT_EQ(owners.ownerOfInode.at(connection.clientInode()), ::getpid());
+}
+
 TEST(SocketOwnerCache, AnOwnerThatExitedTriggersAScan)
 {
     LoopbackConnection connection;

@@ -21,6 +21,7 @@
 #include "Tallyvane/Model/LoopSleep.h"
 #include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/TaskTable.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
@@ -262,6 +263,43 @@ TEST(LoopWorkersTest, CallRunsOnAWorkerAndTheLoopResumesOnTheMainThread)
     EXPECT_TRUE(skipped.result->isCancelled());
     EXPECT_THROW(skipped.result->value(), Cancelled);
     EXPECT_EQ(skipped.ranOn, nullptr);
+}
+
+QCoro::Task<> readAtTick(LoopWorkers& workers, int value, std::optional<int>& got)
+{
+    auto read = [value](std::stop_token) { return value; };
+    auto result = co_await workers.runAtTick({}, read);
+    got = result.value();
+}
+
+// While a shared tick runs, a reply posted for it waits for the tick's turn and is applied there;
+// without a tick, and once the tick ends, it comes at the next turn of the event loop.
+TEST(LoopWorkersTest, AReplyForTheSharedTickWaitsForItsTurn)
+{
+    LoopWorkers workers;
+    std::optional<int> unticked;
+    auto plain = readAtTick(workers, 1, unticked);
+    ASSERT_TRUE(pumpUntil([&] { return unticked.has_value(); }));
+
+    std::optional<int> held;
+    std::optional<int> left;
+    {
+        MainThread::SharedTick tick;
+        auto first = readAtTick(workers, 2, held);
+        // A pool thread counts itself idle only once its reply is handed over.
+        ASSERT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
+        drainEvents();
+        EXPECT_FALSE(held.has_value());
+        tick.turn();
+        EXPECT_EQ(held, 2);
+
+        auto second = readAtTick(workers, 3, left);
+        ASSERT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
+        drainEvents();
+        EXPECT_FALSE(left.has_value());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return left.has_value(); }));
+    EXPECT_EQ(left, 3);
 }
 
 QCoro::Task<> waitForever(LoopClock& clock, std::stop_token stop, std::vector<std::string>& log, std::string name)

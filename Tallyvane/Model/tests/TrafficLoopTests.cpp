@@ -1,6 +1,7 @@
 // The central model's traffic loops, the history's saves and texts, and the login item, driven by a
 // ManualLoopClock: hours of sampling pass in one advance.
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,6 +54,7 @@ public:
     std::vector<ProcessTraffic> read(std::stop_token) override
     {
         std::lock_guard lock(m_mutex);
+        ++reads;
         if (failing)
             throw MeterError::unavailable("The socket table cannot be read.");
         return rows;
@@ -73,6 +75,7 @@ public:
         rows = std::move(next);
         failing = fail;
     }
+    std::atomic<int> reads = 0;
 
 private:
     mutable std::mutex m_mutex;
@@ -223,6 +226,64 @@ TEST_F(TrafficLoopTest, ThePerAppLoopLaysABaselineThenPublishesRatesAndKeepsRows
     m_clock.advance(Seconds(2));
     settle([&] { return model().state().processMessage == "Updates every 2 seconds"; });
     EXPECT_EQ(model().state().processes.front().receivedInInterval, 2'000u);
+}
+
+// At rest the per-app worker samples on its own and hands the main thread only a pass that changes
+// what is shown: the rates falling to zero once, a new status line, a failure once, traffic again.
+TEST_F(TrafficLoopTest, ThePerAppLoopPublishesOnlyPassesThatChangeWhatIsShown)
+{
+    int published = 0;
+    int messages = 0;
+    QObject::connect(&model(), &AppModel::changed, [&](AppModelField field) {
+        published += field == AppModelField::processes;
+        messages += field == AppModelField::processMessage;
+    });
+    model().start();
+    settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
+    // Counted from the baseline's publication on.
+    const int baseline = published;
+    const auto since = [&] { return published - baseline; };
+
+    m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 3'000) });
+    m_clock.advance(Seconds(3));
+    settle([&] { return since() == 1; });
+    EXPECT_EQ(model().state().processes.front().receivedInInterval, 3'000u);
+    // Nothing moved since: the rates fall to zero, which is published once.
+    m_clock.advance(Seconds(3));
+    settle([&] { return since() == 2; });
+    for (const auto& row : model().state().processes)
+        EXPECT_EQ(row.download, 0) << row.name;
+
+    const int reads = m_processes->reads;
+    m_clock.advance(Seconds(30));
+    drainEvents();
+    EXPECT_EQ(m_processes->reads, reads + 10); // sampled every interval all the same
+    EXPECT_EQ(since(), 2);
+
+    // A new interval changes the status line: the first quiet pass after the pending pause shows it.
+    m_defaults->set("samplingIntervalSeconds", { 2.0 });
+    m_clock.advance(Seconds(3));
+    drainEvents();
+    EXPECT_EQ(since(), 2);
+    m_clock.advance(Seconds(2));
+    settle([&] { return since() == 3; });
+    EXPECT_EQ(model().state().processMessage, "Updates every 2 seconds");
+
+    // A failure is shown once, however often it repeats, and the rows stay.
+    m_processes->set({}, true);
+    m_clock.advance(Seconds(2));
+    settle([&] { return model().state().processMessage == "The socket table cannot be read."; });
+    const int shown = messages;
+    m_clock.advance(Seconds(20));
+    drainEvents();
+    EXPECT_EQ(messages, shown);
+    EXPECT_EQ(since(), 3);
+
+    m_processes->set({ ProcessTraffic::unattributed(), process("curl", 40, 4'000) });
+    m_clock.advance(Seconds(2));
+    settle([&] { return since() == 4; });
+    EXPECT_EQ(model().state().processes.front().receivedInInterval, 1'000u);
+    EXPECT_EQ(model().state().processMessage, "Updates every 2 seconds");
 }
 
 // Close notices the kernel dropped: the source's sentence reaches the status line the bandwidth
