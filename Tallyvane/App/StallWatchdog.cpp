@@ -93,11 +93,21 @@ std::string StallWatchdog::describe(const QObject& watched, QEvent::Type type)
 
 StallWatchdog::Delivery::Delivery(StallWatchdog& watchdog, const QObject& receiver, QEvent::Type type)
 {
+    enter(watchdog, [&] { return describe(receiver, type); });
+}
+
+StallWatchdog::Delivery::Delivery(StallWatchdog& watchdog, std::string name)
+{
+    enter(watchdog, [&] { return std::move(name); });
+}
+
+void StallWatchdog::Delivery::enter(StallWatchdog& watchdog, const std::function<std::string()>& name)
+{
     if (!pthread_equal(pthread_self(), watchdog.m_main))
         return;
     m_watchdog = &watchdog;
     if (watchdog.m_depth++ == 0) {
-        auto text = describe(receiver, type);
+        auto text = name();
         const std::lock_guard lock(watchdog.m_mutex);
         watchdog.m_outermost = std::move(text);
     }
@@ -167,6 +177,7 @@ void StallWatchdog::watch(std::stop_token stop)
         const double stalled = double(nanoseconds(now) - m_beat.load(std::memory_order_acquire)) / 1e6;
         if (stalled > 16 && stalled > current.milliseconds) {
             if (current.milliseconds == 0) {
+                current.at = std::chrono::duration<double>(now - m_started).count() - stalled / 1e3;
                 const std::lock_guard lock(m_mutex);
                 current.during = m_current;
                 current.outermost = m_outermost;
@@ -206,12 +217,12 @@ void StallWatchdog::write()
         text = fmt::format("{:.1f} minutes, {} stretches over 16 ms, {} over 50 ms, {} with over 50 ms of the main "
                            "thread's CPU\n",
             minutes, m_stalls, m_over50, m_cpuOver50);
-        // wall ms, CPU ms, the outermost event being handled, the last event begun
+        // wall ms, CPU ms, seconds from the start, the outermost event being handled, the last event begun
         const auto list = [this, &text](const char* title, const std::vector<Stall>& stalls) {
             text += title;
             for (const auto& stall : stalls)
-                text += fmt::format("{:.1f} ms\t{:.1f} ms CPU\t{}\tlast begun: {}\n", stall.milliseconds,
-                    stall.cpuMilliseconds,
+                text += fmt::format("{:.1f} ms\t{:.1f} ms CPU\tat {:.1f} s\t{}\tlast begun: {}\n", stall.milliseconds,
+                    stall.cpuMilliseconds, stall.at,
                     !stall.outermost.empty()  ? stall.outermost
                         : m_followsDeliveries ? "outside any event"
                                               : "outermost not followed",

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,7 @@ public:
     ~StallWatchdog() override;
 
     struct Stall {
+        double at = 0; // seconds from the watchdog's start to the stretch's
         double milliseconds = 0; // wall time
         double cpuMilliseconds = 0; // the main thread's own CPU time over the same stretch
         std::string outermost; // the outermost event being handled; empty: none
@@ -47,11 +49,14 @@ public:
     class Delivery {
     public:
         Delivery(StallWatchdog& watchdog, const QObject& receiver, QEvent::Type type);
+        // Work outside the event loop, named as given (the launch before it starts).
+        Delivery(StallWatchdog& watchdog, std::string name);
         ~Delivery();
         Delivery(const Delivery&) = delete;
         Delivery& operator=(const Delivery&) = delete;
 
     private:
+        void enter(StallWatchdog& watchdog, const std::function<std::string()>& name);
         StallWatchdog* m_watchdog = nullptr;
     };
 

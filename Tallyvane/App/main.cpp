@@ -131,8 +131,13 @@ int main(int argc, char** argv)
 
     // Measurement runs only: none unless TALLYVANE_STALL_LOG names a file.
     const auto stalls = StallWatchdog::fromEnvironment();
+    // The launch runs before the event loop, outside any event: its stretches are named after it.
+    std::optional<StallWatchdog::Delivery> launching;
+    if (stalls)
+        launching.emplace(*stalls, "the launch, before the event loop");
     AppDelegate delegate(*defaults, instance); // the interactive mode gets here only as the first instance
     delegate.launch();
+    launching.reset();
     startup.release();
     QApplication::exec();
     delegate.terminate();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -127,10 +128,13 @@ private:
 // the last begun, and the main thread's CPU over it tells work from waiting.
 TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
 {
+    // Nested in an event delivered to "page", or in work outside the event loop named "launch".
     const struct {
         const char* name;
         std::function<void()> work;
         bool busy;
+        bool inEvent;
+        const char* outermost;
     } cases[] {
         { "work",
             [] {
@@ -138,10 +142,17 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
                 const double until = threadCPUMilliseconds() + 120;
                 while (threadCPUMilliseconds() < until) { }
             },
-            true },
-        { "wait", [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }, false },
+            true, true, "QLabel MetaCall \"page\"" },
+        { "wait", [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }, false, true,
+            "QLabel MetaCall \"page\"" },
+        { "work at launch",
+            [] {
+                const double until = threadCPUMilliseconds() + 120;
+                while (threadCPUMilliseconds() < until) { }
+            },
+            true, false, "launch" },
     };
-    for (const auto& [name, work, busy] : cases) {
+    for (const auto& [name, work, busy, inEvent, outermost] : cases) {
         SCOPED_TRACE(name);
         const auto folder = makeTemporaryFolder("stall-watchdog-");
         const auto file = folder / "stalls.log";
@@ -153,15 +164,16 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             {
                 // As the application opens it around each event it delivers.
-                const StallWatchdog::Delivery outer(watchdog, page, QEvent::MetaCall);
+                const auto outer = inEvent ? std::make_unique<StallWatchdog::Delivery>(watchdog, page, QEvent::MetaCall)
+                                           : std::make_unique<StallWatchdog::Delivery>(watchdog, "launch");
                 QEvent nested(QEvent::User);
                 QCoreApplication::sendEvent(&worker, &nested);
             }
             letTheWatchdogNote();
         }
         const auto written = report(file);
-        // wall ms, CPU ms, the outermost event, the last begun
-        const auto line = written.find("QLabel MetaCall \"page\"\tlast begun: QObject User \"worker\"");
+        // wall ms, CPU ms, the time from the start, the outermost event, the last begun
+        const auto line = written.find(std::string(outermost) + "\tlast begun: QObject User \"worker\"");
         ASSERT_NE(line, std::string::npos) << written;
         const auto start = written.rfind('\n', line) + 1;
         std::istringstream fields(written.substr(start, line - start));
