@@ -147,6 +147,11 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
         const std::lock_guard lock(m_mutex);
         m_current = std::move(text);
     }
+    // The main thread's own CPU clock at the stretch's start: one call per event, cheap beside
+    // the description above.
+    timespec spent {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    m_beatCPU.store(std::int64_t(spent.tv_sec) * 1'000'000'000 + spent.tv_nsec, std::memory_order_release);
     m_beat.store(nanoseconds(Clock::now()), std::memory_order_release);
     ++m_serial;
     return false;
@@ -155,22 +160,17 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
 void StallWatchdog::watch(std::stop_token stop)
 {
     std::uint64_t watched = m_serial.load();
-    // The main thread's CPU time when this thread first saw the current stretch: within one wake
-    // of its beginning.
-    double cpuAtStart = mainCPUMilliseconds();
     Stall current;
     auto lastWrite = Clock::now();
     while (!stop.stop_requested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto now = Clock::now();
         const std::uint64_t serial = m_serial.load();
-        const double cpu = mainCPUMilliseconds();
         if (serial != watched) {
             // The stretch that just ended, if it was long.
             if (current.milliseconds > 16)
                 note(current);
             watched = serial;
-            cpuAtStart = cpu;
             current = {};
             continue;
         }
@@ -183,7 +183,7 @@ void StallWatchdog::watch(std::stop_token stop)
                 current.outermost = m_outermost;
             }
             current.milliseconds = stalled;
-            current.cpuMilliseconds = cpu - cpuAtStart;
+            current.cpuMilliseconds = mainCPUMilliseconds() - double(m_beatCPU.load(std::memory_order_acquire)) / 1e6;
         }
         if (now - lastWrite > std::chrono::seconds(10)) {
             lastWrite = now;

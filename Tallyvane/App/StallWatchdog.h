@@ -81,6 +81,7 @@ private:
     int m_depth = 0; // main thread only
     std::string m_outermost; // under the mutex
     std::atomic<std::int64_t> m_beat; // nanoseconds of the steady clock when the current event began
+    std::atomic<std::int64_t> m_beatCPU = 0; // nanoseconds of the main thread's CPU clock then
     std::atomic<std::uint64_t> m_serial = 0;
     std::mutex m_mutex;
     std::string m_current; // what the current event is (under the mutex)
