@@ -224,13 +224,14 @@ void BM_WeekContent200Apps(benchmark::State& state)
         PeriodSummaries summaries(archive, kNow, Calendar::utc());
         const auto memory = MemoryRows::fromSummaries(summaries.of(SystemPeriod::week));
         const auto rows = CPURows::fromSummaries(summaries.of(SystemPeriod::week));
-        const auto series = CPURows::archiveSeries(archive, kNow - Seconds(604'800), CPURows::namedApps(rows));
-        const auto chart = CPUStackContent::content(series, [](const std::string&) { return QColor(Qt::blue); });
+        const auto steps = CPURows::archiveSteps(archive, kNow - Seconds(604'800), CPURows::namedApps(rows));
+        const auto chart = CPUStackContent::content(steps, [](const std::string&) { return QColor(Qt::blue); });
         const auto blocks
             = SystemHistoryContent::blocks(SystemHistoryContent::recentBuckets(gauges.buckets, kNow), kNow);
         const auto battery = BatteryStorage::batteryRows({}, "On battery", gauges.buckets, kNow);
         const auto storage = BatteryStorage::storageRows({}, gauges.buckets, kNow, Calendar::utc());
-        benchmark::DoNotOptimize(memory.size() + chart.series.size() + blocks.size() + battery.size() + storage.size());
+        benchmark::DoNotOptimize(
+            memory.size() + chart.series.size() + blocks.size() + battery.size() + storage.size() + steps.times.size());
     }
 }
 BENCHMARK(BM_WeekContent200Apps)->Unit(benchmark::kMillisecond);

@@ -37,7 +37,12 @@ StallWatchdog::StallWatchdog(std::filesystem::path file)
     : m_file(std::move(file))
     , m_beat(nanoseconds(Clock::now()))
 {
+    pthread_getcpuclockid(m_main, &m_mainClock);
     QCoreApplication::instance()->installEventFilter(this);
+    if (auto* application = dynamic_cast<WatchedApplication*>(QCoreApplication::instance())) {
+        application->setWatchdog(this);
+        m_followsDeliveries = true;
+    }
     // An idle loop still delivers these, so only a busy main thread stops the beat. A stretch
     // that began with one ran outside any event the filter sees (window system, sockets, idle work).
     m_heartbeat.setObjectName(QStringLiteral("watchdog heartbeat"));
@@ -50,6 +55,8 @@ StallWatchdog::StallWatchdog(std::filesystem::path file)
 StallWatchdog::~StallWatchdog()
 {
     QCoreApplication::instance()->removeEventFilter(this);
+    if (auto* application = dynamic_cast<WatchedApplication*>(QCoreApplication::instance()))
+        application->setWatchdog(nullptr);
     m_thread.request_stop();
     m_thread.join();
     write();
@@ -84,6 +91,52 @@ std::string StallWatchdog::describe(const QObject& watched, QEvent::Type type)
     return text;
 }
 
+StallWatchdog::Delivery::Delivery(StallWatchdog& watchdog, const QObject& receiver, QEvent::Type type)
+{
+    enter(watchdog, [&] { return describe(receiver, type); });
+}
+
+StallWatchdog::Delivery::Delivery(StallWatchdog& watchdog, std::string name)
+{
+    enter(watchdog, [&] { return std::move(name); });
+}
+
+void StallWatchdog::Delivery::enter(StallWatchdog& watchdog, const std::function<std::string()>& name)
+{
+    if (!pthread_equal(pthread_self(), watchdog.m_main))
+        return;
+    m_watchdog = &watchdog;
+    if (watchdog.m_depth++ == 0) {
+        auto text = name();
+        const std::lock_guard lock(watchdog.m_mutex);
+        watchdog.m_outermost = std::move(text);
+    }
+}
+
+StallWatchdog::Delivery::~Delivery()
+{
+    if (m_watchdog && --m_watchdog->m_depth == 0) {
+        const std::lock_guard lock(m_watchdog->m_mutex);
+        m_watchdog->m_outermost.clear();
+    }
+}
+
+bool WatchedApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (!m_watchdog || !receiver)
+        return QApplication::notify(receiver, event);
+    const StallWatchdog::Delivery delivery(*m_watchdog, *receiver, event->type());
+    return QApplication::notify(receiver, event);
+}
+
+double StallWatchdog::mainCPUMilliseconds() const
+{
+    timespec spent {};
+    if (clock_gettime(m_mainClock, &spent) != 0)
+        return 0;
+    return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+}
+
 bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the main thread's events: the filter sees every object's, nested ones included.
@@ -94,6 +147,11 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
         const std::lock_guard lock(m_mutex);
         m_current = std::move(text);
     }
+    // The main thread's own CPU clock at the stretch's start: one call per event, cheap beside
+    // the description above.
+    timespec spent {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    m_beatCPU.store(std::int64_t(spent.tv_sec) * 1'000'000'000 + spent.tv_nsec, std::memory_order_release);
     m_beat.store(nanoseconds(Clock::now()), std::memory_order_release);
     ++m_serial;
     return false;
@@ -102,8 +160,7 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
 void StallWatchdog::watch(std::stop_token stop)
 {
     std::uint64_t watched = m_serial.load();
-    double longest = 0;
-    std::string during;
+    Stall current;
     auto lastWrite = Clock::now();
     while (!stop.stop_requested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -111,26 +168,22 @@ void StallWatchdog::watch(std::stop_token stop)
         const std::uint64_t serial = m_serial.load();
         if (serial != watched) {
             // The stretch that just ended, if it was long.
-            if (longest > 16) {
-                const std::lock_guard lock(m_mutex);
-                ++m_stalls;
-                m_over50 += longest > 50;
-                m_longest.push_back({ longest, during });
-                std::ranges::sort(m_longest, std::greater {}, &Stall::milliseconds);
-                if (m_longest.size() > 5)
-                    m_longest.resize(5);
-            }
+            if (current.milliseconds > 16)
+                note(current);
             watched = serial;
-            longest = 0;
+            current = {};
             continue;
         }
         const double stalled = double(nanoseconds(now) - m_beat.load(std::memory_order_acquire)) / 1e6;
-        if (stalled > 16 && stalled > longest) {
-            if (longest == 0) {
+        if (stalled > 16 && stalled > current.milliseconds) {
+            if (current.milliseconds == 0) {
+                current.at = std::chrono::duration<double>(now - m_started).count() - stalled / 1e3;
                 const std::lock_guard lock(m_mutex);
-                during = m_current;
+                current.during = m_current;
+                current.outermost = m_outermost;
             }
-            longest = stalled;
+            current.milliseconds = stalled;
+            current.cpuMilliseconds = mainCPUMilliseconds() - double(m_beatCPU.load(std::memory_order_acquire)) / 1e6;
         }
         if (now - lastWrite > std::chrono::seconds(10)) {
             lastWrite = now;
@@ -139,15 +192,44 @@ void StallWatchdog::watch(std::stop_token stop)
     }
 }
 
+void StallWatchdog::note(const Stall& stall)
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_stalls;
+    m_over50 += stall.milliseconds > 50;
+    m_cpuOver50 += stall.cpuMilliseconds > 50;
+    const auto keep = [&stall](std::vector<Stall>& list, double Stall::*by) {
+        list.push_back(stall);
+        std::ranges::stable_sort(list, std::greater {}, by);
+        if (list.size() > 5)
+            list.resize(5);
+    };
+    keep(m_longest, &Stall::milliseconds);
+    keep(m_busiest, &Stall::cpuMilliseconds);
+}
+
 void StallWatchdog::write()
 {
     std::string text;
     {
         const std::lock_guard lock(m_mutex);
         const double minutes = std::chrono::duration<double>(Clock::now() - m_started).count() / 60;
-        text = fmt::format("{:.1f} minutes, {} stretches over 16 ms, {} over 50 ms\n", minutes, m_stalls, m_over50);
-        for (const auto& stall : m_longest)
-            text += fmt::format("{:.1f} ms\t{}\n", stall.milliseconds, stall.during);
+        text = fmt::format("{:.1f} minutes, {} stretches over 16 ms, {} over 50 ms, {} with over 50 ms of the main "
+                           "thread's CPU\n",
+            minutes, m_stalls, m_over50, m_cpuOver50);
+        // wall ms, CPU ms, seconds from the start, the outermost event being handled, the last event begun
+        const auto list = [this, &text](const char* title, const std::vector<Stall>& stalls) {
+            text += title;
+            for (const auto& stall : stalls)
+                text += fmt::format("{:.1f} ms\t{:.1f} ms CPU\tat {:.1f} s\t{}\tlast begun: {}\n", stall.milliseconds,
+                    stall.cpuMilliseconds, stall.at,
+                    !stall.outermost.empty()  ? stall.outermost
+                        : m_followsDeliveries ? "outside any event"
+                                              : "outermost not followed",
+                    stall.during);
+        };
+        list("longest by wall time:\n", m_longest);
+        list("longest by the main thread's CPU time:\n", m_busiest);
     }
     try {
         AppFiles::writeBytes(text, m_file);

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,9 +23,12 @@ namespace tallyvane {
 // Notes the main thread's stalls for a measurement run: with TALLYVANE_STALL_LOG set to a file,
 // an event filter on the application stamps each event it delivers (receiver class, event type)
 // and a watchdog thread that wakes every 2 ms records every stretch over 16 ms in which no new
-// event began (a 4 ms timer keeps an idle loop beating), with the event that was running; the
-// five longest and a count are written to the file every 10 s and at the end. Without the
-// variable nothing is installed and nothing runs.
+// event began (a 4 ms timer keeps an idle loop beating). A stretch is named after the outermost
+// event being handled (given by Delivery scopes, which WatchedApplication opens around each
+// event), with the last one begun beside it, and notes the main thread's own CPU time over it
+// as well as the wall time: on a loaded machine a long stretch can be mostly waiting for a core.
+// The five longest by wall time, the five longest by CPU time and counts are written to the
+// file every 10 s and at the end. Without the variable nothing is installed and nothing runs.
 class StallWatchdog : public QObject {
 public:
     // Installed on the application when the variable names a file; none otherwise.
@@ -29,8 +37,27 @@ public:
     ~StallWatchdog() override;
 
     struct Stall {
-        double milliseconds = 0;
-        std::string during;
+        double at = 0; // seconds from the watchdog's start to the stretch's
+        double milliseconds = 0; // wall time
+        double cpuMilliseconds = 0; // the main thread's own CPU time over the same stretch
+        std::string outermost; // the outermost event being handled; empty: none
+        std::string during; // the last event begun
+    };
+
+    // The delivery of one event on the main thread, open while it is handled; nested deliveries
+    // leave the outermost one as the stretch's name. Other threads' deliveries are not counted.
+    class Delivery {
+    public:
+        Delivery(StallWatchdog& watchdog, const QObject& receiver, QEvent::Type type);
+        // Work outside the event loop, named as given (the launch before it starts).
+        Delivery(StallWatchdog& watchdog, std::string name);
+        ~Delivery();
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+
+    private:
+        void enter(StallWatchdog& watchdog, const std::function<std::string()>& name);
+        StallWatchdog* m_watchdog = nullptr;
     };
 
     // What an event to an object is called in the report: the object's class, the event's type
@@ -43,19 +70,41 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     void watch(std::stop_token stop);
+    void note(const Stall& stall);
     void write();
+    double mainCPUMilliseconds() const;
 
     std::filesystem::path m_file;
+    pthread_t m_main = pthread_self();
+    clockid_t m_mainClock {};
+    bool m_followsDeliveries = false; // the application opens a Delivery for each event
+    int m_depth = 0; // main thread only
+    std::string m_outermost; // under the mutex
     std::atomic<std::int64_t> m_beat; // nanoseconds of the steady clock when the current event began
+    std::atomic<std::int64_t> m_beatCPU = 0; // nanoseconds of the main thread's CPU clock then
     std::atomic<std::uint64_t> m_serial = 0;
     std::mutex m_mutex;
     std::string m_current; // what the current event is (under the mutex)
     std::vector<Stall> m_longest; // under the mutex, five at most, longest first
+    std::vector<Stall> m_busiest; // under the mutex, five at most, most CPU first
     std::uint64_t m_stalls = 0;
     std::uint64_t m_over50 = 0;
+    std::uint64_t m_cpuOver50 = 0;
     Clock::time_point m_started = Clock::now();
     QTimer m_heartbeat;
     std::jthread m_thread;
+};
+
+// The application of a measurement run: each event it delivers is a Delivery of the watchdog,
+// when one is set. Without one it adds a test and a call to each event.
+class WatchedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    void setWatchdog(StallWatchdog* watchdog) { m_watchdog = watchdog; }
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    StallWatchdog* m_watchdog = nullptr;
 };
 
 } // namespace tallyvane

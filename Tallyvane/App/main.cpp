@@ -119,7 +119,8 @@ int main(int argc, char** argv)
 
     // No shared GL context here: the Gemini sign-in window's browser engine runs in a process of
     // its own, which asks for one; here it would load the GL driver and its threads for nothing.
-    QApplication application(argc, argv);
+    // Its deliveries name the stalls of a measurement run; without one it only passes events on.
+    WatchedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
     // The desktop entry names the windows, the task bar's button and the notices.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppIcon::kDesktopName));
@@ -130,8 +131,13 @@ int main(int argc, char** argv)
 
     // Measurement runs only: none unless TALLYVANE_STALL_LOG names a file.
     const auto stalls = StallWatchdog::fromEnvironment();
+    // The launch runs before the event loop, outside any event: its stretches are named after it.
+    std::optional<StallWatchdog::Delivery> launching;
+    if (stalls)
+        launching.emplace(*stalls, "the launch, before the event loop");
     AppDelegate delegate(*defaults, instance); // the interactive mode gets here only as the first instance
     delegate.launch();
+    launching.reset();
     startup.release();
     QApplication::exec();
     delegate.terminate();

@@ -7,14 +7,34 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
+
+#include <time.h>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Tallyvane/App/StallWatchdog.h"
 
 namespace tallyvane {
 namespace {
+
+// The watchdog notes a stretch once the next event begins.
+void letTheWatchdogNote()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::string report(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 TEST(StallWatchdog, NamesATimersOwnerAndIntervalAndOtherEventsByTheirReceiver)
 {
@@ -66,21 +86,109 @@ TEST(StallWatchdog, AStallInATimersSlotIsReportedWithTheTimersOwner)
         while (!ran && waited.elapsed() < 5'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(ran);
-        // The watchdog notes a stretch once the next event begins.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        letTheWatchdogNote();
     }
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto report = text.str();
-    const auto line = report.find("QTimer Timer 7 ms of QLabel \"clock\"");
-    ASSERT_NE(line, std::string::npos) << report;
+    const auto written = report(file);
+    const auto line = written.find("QTimer Timer 7 ms of QLabel \"clock\"");
+    ASSERT_NE(line, std::string::npos) << written;
     // The line starts with the stretch's length: at least the slot's 120 ms.
-    const auto start = report.rfind('\n', line) + 1;
-    EXPECT_GE(std::stod(report.substr(start)), 115.0) << report;
+    const auto start = written.rfind('\n', line) + 1;
+    EXPECT_GE(std::stod(written.substr(start)), 115.0) << written;
     std::filesystem::remove_all(folder);
+}
+
+double threadCPUMilliseconds()
+{
+    timespec spent {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+}
+
+// Runs its work when a user event reaches it.
+class Worker : public QObject {
+public:
+    explicit Worker(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        setObjectName(QStringLiteral("worker"));
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        m_work();
+        return true;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+// A stretch inside a nested event is named after the outermost delivery, with the nested event as
+// the last begun, and the main thread's CPU over it tells work from waiting.
+TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
+{
+    // Nested in an event delivered to "page", or in work outside the event loop named "launch".
+    const struct {
+        const char* name;
+        std::function<void()> work;
+        bool busy;
+        bool inEvent;
+        const char* outermost;
+    } cases[] {
+        { "work",
+            [] {
+                // 120 ms of this thread's own CPU, however long the machine makes that take.
+                const double until = threadCPUMilliseconds() + 120;
+                while (threadCPUMilliseconds() < until) { }
+            },
+            true, true, "QLabel MetaCall \"page\"" },
+        { "wait", [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }, false, true,
+            "QLabel MetaCall \"page\"" },
+        { "work at launch",
+            [] {
+                const double until = threadCPUMilliseconds() + 120;
+                while (threadCPUMilliseconds() < until) { }
+            },
+            true, false, "launch" },
+    };
+    for (const auto& [name, work, busy, inEvent, outermost] : cases) {
+        SCOPED_TRACE(name);
+        const auto folder = makeTemporaryFolder("stall-watchdog-");
+        const auto file = folder / "stalls.log";
+        {
+            StallWatchdog watchdog(file);
+            QLabel page;
+            page.setObjectName(QStringLiteral("page"));
+            Worker worker(work);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            {
+                // As the application opens it around each event it delivers.
+                const auto outer = inEvent ? std::make_unique<StallWatchdog::Delivery>(watchdog, page, QEvent::MetaCall)
+                                           : std::make_unique<StallWatchdog::Delivery>(watchdog, "launch");
+                QEvent nested(QEvent::User);
+                QCoreApplication::sendEvent(&worker, &nested);
+            }
+            letTheWatchdogNote();
+        }
+        const auto written = report(file);
+        // wall ms, CPU ms, the time from the start, the outermost event, the last begun
+        const auto line = written.find(std::string(outermost) + "\tlast begun: QObject User \"worker\"");
+        ASSERT_NE(line, std::string::npos) << written;
+        const auto start = written.rfind('\n', line) + 1;
+        std::istringstream fields(written.substr(start, line - start));
+        double wall = 0;
+        double cpu = 0;
+        std::string unit;
+        fields >> wall >> unit >> cpu;
+        EXPECT_GE(wall, 115.0) << written;
+        if (busy)
+            EXPECT_GE(cpu, 100.0) << written;
+        else
+            EXPECT_LT(cpu, 40.0) << written;
+        EXPECT_LE(cpu, wall + 5) << written;
+        std::filesystem::remove_all(folder);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Tallyvane/System/Page/BatteryStorage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -93,30 +94,23 @@ Rows batteryRows(const SystemReadings::Values& latest, const std::string& batter
     return rows;
 }
 
-std::vector<std::pair<Date, double>> storagePoints(const std::vector<GaugeBucket>& buckets, Date now)
-{
-    const std::string key(MetricKeys::storageImportant);
-    const Date since = now - Seconds(kWeekSeconds);
-    std::vector<std::pair<Date, double>> points;
-    for (const auto& bucket : buckets)
-        if (bucket.start > since)
-            if (const auto value = bucket.average(key))
-                points.emplace_back(bucket.start, *value);
-    return points;
-}
-
 Rows storageRows(
     const SystemReadings::Values& latest, const std::vector<GaugeBucket>& buckets, Date now, const Calendar& calendar)
 {
     Rows rows { { "Free",
         SystemFormat::storage(SystemReadings::latestValue(latest, MetricKeys::storageImportant)) + " of "
             + SystemFormat::storage(SystemReadings::latestValue(latest, MetricKeys::storageTotal)) } };
-    const auto points = storagePoints(buckets, now);
-    if (points.size() >= 2) {
-        const double change = points.back().second - points.front().second;
+    // The week's first and last values, found from each end: each publish asks for the trend.
+    const std::string key(MetricKeys::storageImportant);
+    const Date since = now - Seconds(kWeekSeconds);
+    const auto valued = [&](const GaugeBucket& bucket) { return bucket.start > since && bucket.average(key); };
+    const auto first = std::ranges::find_if(buckets, valued);
+    const auto last = std::ranges::find_if(buckets.rbegin(), buckets.rend(), valued);
+    if (first != buckets.end() && &*last != &*first) {
+        const double change = *last->average(key) - *first->average(key);
         rows.emplace_back("Trend",
             std::string(change >= 0 ? "+" : "\u2212") + SystemFormat::storage(std::abs(change)) + " since "
-                + ClockText::weekday(calendar.local(points.front().first)));
+                + ClockText::weekday(calendar.local(first->start)));
     }
     rows.emplace_back("Swap on disk", SystemFormat::bytes(SystemReadings::swapBytes(latest)));
     return rows;

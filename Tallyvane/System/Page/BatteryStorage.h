@@ -31,8 +31,6 @@ Rows batteryRows(const SystemReadings::Values& latest, const std::string& batter
     const std::vector<GaugeBucket>& buckets, Date now);
 bool hasNoBattery(const SystemReadings::Values& latest);
 
-// Free space points of "storage.important" of the last seven days (starts strictly later).
-std::vector<std::pair<Date, double>> storagePoints(const std::vector<GaugeBucket>& buckets, Date now);
 Rows storageRows(
     const SystemReadings::Values& latest, const std::vector<GaugeBucket>& buckets, Date now, const Calendar& calendar);
 

@@ -1,6 +1,7 @@
 #include "Tallyvane/System/Page/CPURows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 
@@ -69,13 +70,14 @@ public:
         }
     }
 
-    void flush(std::vector<CPUPoint>& points, Date time)
+    // Appends the step's row in cores, the named applications' then "Other", and starts the next.
+    void flush(std::vector<double>& cores)
     {
-        for (std::size_t i = 0; i < m_named.size(); ++i) {
-            points.push_back({ time, m_named[i], m_values[i] / 100 });
-            m_values[i] = 0;
+        for (double& value : m_values) {
+            cores.push_back(value / 100);
+            value = 0;
         }
-        points.push_back({ time, kOther, m_other / 100 });
+        cores.push_back(m_other / 100);
         m_other = 0;
     }
 
@@ -171,34 +173,148 @@ std::vector<std::string> namedApps(const std::vector<CPURow>& rows)
     return named;
 }
 
-std::vector<CPUPoint> liveSeries(const std::vector<ProcessUsageSnapshot>& live, const std::vector<std::string>& named)
+namespace {
+
+CPUSteps emptySteps(const std::vector<std::string>& named)
+{
+    CPUSteps steps;
+    steps.names = named;
+    steps.names.emplace_back(kOther);
+    return steps;
+}
+
+} // namespace
+
+std::vector<CPUPoint> pointsOf(const CPUSteps& steps)
 {
     std::vector<CPUPoint> points;
-    points.reserve(live.size() * (named.size() + 1));
+    points.reserve(steps.cores.size());
+    for (std::size_t t = 0; t < steps.times.size(); ++t)
+        for (std::size_t n = 0; n < steps.names.size(); ++n)
+            if (const double cores = steps.at(t, n); !std::isnan(cores))
+                points.push_back({ steps.times[t], steps.names[n], cores });
+    return points;
+}
+
+CPUSteps stepsOf(const std::vector<CPUPoint>& points)
+{
+    CPUSteps steps;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const auto& point : points)
+        if (index.try_emplace(point.name, steps.names.size()).second)
+            steps.names.push_back(point.name);
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        if (p == 0 || points[p].time != points[p - 1].time) {
+            steps.times.push_back(points[p].time);
+            steps.cores.resize(steps.cores.size() + steps.names.size(), NAN);
+        }
+        double& value = steps.cores[(steps.times.size() - 1) * steps.names.size() + index.at(points[p].name)];
+        value = std::isnan(value) ? points[p].cores : value + points[p].cores;
+    }
+    return steps;
+}
+
+CPUSteps liveSteps(const std::vector<ProcessUsageSnapshot>& live, const std::vector<std::string>& named)
+{
+    auto steps = emptySteps(named);
+    steps.cores.reserve(live.size() * steps.names.size());
     StepValues step(named);
     for (const auto& snapshot : live) {
         for (const auto& app : snapshot.apps)
             step.add(app.name, app.cpu);
         // Counted as the system's whichever reader took the snapshot, unlike the rows.
         step.add(kSystemName, snapshot.unattributedCPU);
-        step.flush(points, snapshot.time);
+        step.flush(steps.cores);
+        steps.times.push_back(snapshot.time);
     }
-    return points;
+    return steps;
 }
 
-std::vector<CPUPoint> archiveSeries(
-    const ProcessUsageArchive& archive, Date start, const std::vector<std::string>& named)
+std::vector<CPUPoint> liveSeries(const std::vector<ProcessUsageSnapshot>& live, const std::vector<std::string>& named)
 {
-    std::vector<CPUPoint> points;
+    return pointsOf(liveSteps(live, named));
+}
+
+CPUSteps archiveSteps(const ProcessUsageArchive& archive, Date start, const std::vector<std::string>& named)
+{
+    auto steps = emptySteps(named);
     StepValues step(named);
     for (const auto& bucket : archive.buckets) {
         if (bucket.start < start)
             continue;
         step.addOrdered(bucket.apps);
         step.add(kSystemName, bucket.unattributedCPU.averageCPU());
-        step.flush(points, bucket.start);
+        step.flush(steps.cores);
+        steps.times.push_back(bucket.start);
     }
-    return points;
+    return steps;
+}
+
+std::vector<CPUPoint> archiveSeries(
+    const ProcessUsageArchive& archive, Date start, const std::vector<std::string>& named)
+{
+    return pointsOf(archiveSteps(archive, start, named));
+}
+
+ArchiveStepCache::Row ArchiveStepCache::row(const ProcessUsageArchive::Bucket& bucket)
+{
+    Row made { bucket.start, bucket.unattributedCPU.samples, {}, bucket.unattributedCPU.averageCPU() };
+    made.apps.reserve(bucket.apps.size());
+    for (const auto& [name, entry] : bucket.apps)
+        made.apps.emplace_back(m_ids.try_emplace(name, std::uint32_t(m_ids.size())).first->second, entry.averageCPU());
+    ++m_bucketsSummed;
+    return made;
+}
+
+CPUSteps ArchiveStepCache::steps(const ProcessUsageArchive& archive, Date start, const std::vector<std::string>& named)
+{
+    m_bucketsSummed = 0;
+    auto steps = emptySteps(named);
+    const std::size_t other = named.size();
+    // The column of each name's number: a named application's own, else "Other"; the names first
+    // seen in the buckets below are not named.
+    for (const auto& name : named)
+        m_ids.try_emplace(name, std::uint32_t(m_ids.size()));
+    std::vector<std::size_t> column(m_ids.size(), other);
+    std::size_t systemColumn = other;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        column[m_ids.at(named[i])] = i;
+        if (named[i] == kSystemName)
+            systemColumn = i;
+    }
+    std::vector<Row> kept;
+    kept.reserve(m_closed.size() + 1);
+    auto next = m_closed.begin();
+    std::vector<double> values(named.size() + 1);
+    for (std::size_t b = 0; b < archive.buckets.size(); ++b) {
+        const auto& bucket = archive.buckets[b];
+        if (bucket.start < start)
+            continue;
+        const auto same = [&bucket](const Row& row) {
+            return row.start == bucket.start && row.snapshots == bucket.unattributedCPU.samples
+                && row.apps.size() == bucket.apps.size();
+        };
+        std::optional<Row> open;
+        const Row* shown = nullptr;
+        if (b + 1 == archive.buckets.size()) {
+            // The last bucket may still take in readings.
+            shown = &open.emplace(row(bucket));
+        } else if (const auto found = std::find_if(next, m_closed.end(), same); found != m_closed.end()) {
+            next = found + 1;
+            shown = &kept.emplace_back(std::move(*found));
+        } else {
+            shown = &kept.emplace_back(row(bucket));
+        }
+        std::ranges::fill(values, 0.0);
+        for (const auto& [id, cpu] : shown->apps)
+            values[id < column.size() ? column[id] : other] += cpu;
+        values[systemColumn] += shown->unattributed;
+        for (const double value : values)
+            steps.cores.push_back(value / 100);
+        steps.times.push_back(bucket.start);
+    }
+    m_closed = std::move(kept);
+    return steps;
 }
 
 } // namespace tallyvane::CPURows

@@ -54,29 +54,35 @@ std::vector<std::string> bandOrder(const std::vector<CPUPoint>& series)
 std::string readout(const std::vector<CPUPoint>& series, std::optional<Date> selection, bool live,
     const Calendar& calendar, ClockText::HourCycle cycle)
 {
-    if (!selection || series.empty())
+    return readout(CPURows::stepsOf(series), selection, live, calendar, cycle);
+}
+
+std::string readout(const CPUSteps& steps, std::optional<Date> selection, bool live, const Calendar& calendar,
+    ClockText::HourCycle cycle)
+{
+    if (!selection || steps.times.empty())
         return " ";
-    Date time = series.front().time;
-    double best = std::abs((time - *selection).count());
-    for (const auto& point : series) {
-        const double distance = std::abs((point.time - *selection).count());
+    std::size_t nearest = 0;
+    double best = std::abs((steps.times.front() - *selection).count());
+    for (std::size_t t = 1; t < steps.times.size(); ++t) {
+        const double distance = std::abs((steps.times[t] - *selection).count());
         if (distance < best) {
             best = distance;
-            time = point.time;
+            nearest = t;
         }
     }
-    std::vector<const CPUPoint*> step;
+    std::vector<std::pair<std::string_view, double>> step;
     double total = 0;
-    for (const auto& point : series)
-        if (point.time == time) {
-            step.push_back(&point);
-            total += point.cores;
+    for (std::size_t n = 0; n < steps.names.size(); ++n)
+        if (const double cores = steps.at(nearest, n); !std::isnan(cores)) {
+            step.emplace_back(steps.names[n], cores);
+            total += cores;
         }
-    std::stable_sort(
-        step.begin(), step.end(), [](const CPUPoint* a, const CPUPoint* b) { return a->cores > b->cores; });
-    std::string text = stepLabel(time, live, calendar, cycle) + fmt::format(" \u00b7 {:.1f} cores busy \u00b7 ", total);
+    std::ranges::stable_sort(step, std::greater {}, &std::pair<std::string_view, double>::second);
+    std::string text = stepLabel(steps.times[nearest], live, calendar, cycle)
+        + fmt::format(" \u00b7 {:.1f} cores busy \u00b7 ", total);
     for (std::size_t i = 0; i < std::min<std::size_t>(4, step.size()); ++i)
-        text += (i ? " \u00b7 " : "") + step[i]->name + " " + SystemFormat::percent(step[i]->cores * 100);
+        text += (i ? " \u00b7 " : "") + std::string(step[i].first) + " " + SystemFormat::percent(step[i].second * 100);
     return text;
 }
 
@@ -89,49 +95,59 @@ std::string coresText(double cores)
 
 ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color)
 {
+    return content(CPURows::stepsOf(series), color);
+}
+
+ChartContent content(const CPUSteps& steps, const ColorOf& color)
+{
     ChartContent chart;
-    const auto order = bandOrder(series);
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        index.emplace(order[i], i);
+    const std::size_t names = steps.names.size();
+    // Larger totals first, "Other" always last.
+    std::vector<double> totals(names, 0.0);
+    for (std::size_t t = 0; t < steps.times.size(); ++t)
+        for (std::size_t n = 0; n < names; ++n)
+            if (const double cores = steps.at(t, n); !std::isnan(cores))
+                totals[n] += cores;
+    std::vector<std::size_t> order(names);
+    for (std::size_t n = 0; n < names; ++n)
+        order[n] = n;
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        if (steps.names[a] == CPURows::kOther)
+            return false;
+        if (steps.names[b] == CPURows::kOther)
+            return true;
+        return totals[b] < totals[a];
+    });
+    for (const std::size_t n : order) {
         ChartSeries band;
-        band.name = order[i];
+        band.name = steps.names[n];
         // Step edges: each time step's stack stands until the next one. Filled on whole pixels, a
         // week of steps paints in a fraction of what antialiased polygons of the same bands take.
         band.mark = ChartMark::bar;
-        band.fixedColor = order[i] == CPURows::kOther ? systemColor(SystemColor::gray) : color(order[i]);
-        if (order[i] == CPURows::kOther)
+        band.fixedColor = band.name == CPURows::kOther ? systemColor(SystemColor::gray) : color(band.name);
+        if (band.name == CPURows::kOther)
             band.fixedColor.setAlphaF(0.45f);
+        band.points.reserve(steps.times.size());
         chart.series.push_back(std::move(band));
     }
-    std::vector<double> times;
-    for (const auto& point : series)
-        if (times.empty() || times.back() != unixSeconds(point.time))
-            times.push_back(unixSeconds(point.time));
     // The usual distance between steps; a longer one (sleep, monitoring off) stays empty.
     double step = INFINITY;
-    for (std::size_t i = 1; i < times.size(); ++i)
-        if (times[i] > times[i - 1])
-            step = std::min(step, times[i] - times[i - 1]);
+    for (std::size_t t = 1; t < steps.times.size(); ++t)
+        if (steps.times[t] > steps.times[t - 1])
+            step = std::min(step, (steps.times[t] - steps.times[t - 1]).count());
     if (!std::isfinite(step))
         step = 600;
-    std::vector<double> values(order.size(), 0.0);
-    std::size_t stepIndex = 0;
-    const auto flush = [&](double time) {
-        const bool last = stepIndex + 1 >= times.size();
-        const double end = !last && times[stepIndex + 1] - time <= 2 * step ? times[stepIndex + 1] : time + step;
+    for (std::size_t t = 0; t < steps.times.size(); ++t) {
+        const double time = unixSeconds(steps.times[t]);
+        const double next = t + 1 < steps.times.size() ? unixSeconds(steps.times[t + 1]) : INFINITY;
+        const double end = next - time <= 2 * step ? next : time + step;
         double base = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            chart.series[i].points.push_back({ time, base + values[i], base, end });
-            base += values[i];
-            values[i] = 0;
+            const double cores = steps.at(t, order[i]);
+            const double value = std::isnan(cores) ? 0 : cores;
+            chart.series[i].points.push_back({ time, base + value, base, end });
+            base += value;
         }
-        ++stepIndex;
-    };
-    for (std::size_t p = 0; p < series.size(); ++p) {
-        values[index.at(series[p].name)] += series[p].cores;
-        if (p + 1 == series.size() || series[p + 1].time != series[p].time)
-            flush(unixSeconds(series[p].time));
     }
     chart.yAxisLabel = "Cores";
     chart.valueText = coresText;

@@ -27,6 +27,8 @@ std::vector<std::string> bandOrder(const std::vector<CPUPoint>& series);
 // earlier of two equally near), its four largest bands; a single space without a selection.
 std::string readout(const std::vector<CPUPoint>& series, std::optional<Date> selection, bool live,
     const Calendar& calendar, ClockText::HourCycle cycle);
+std::string readout(const CPUSteps& steps, std::optional<Date> selection, bool live, const Calendar& calendar,
+    ClockText::HourCycle cycle);
 
 // A number of cores on the value axis: whole from 10 on, else two significant digits, so the
 // ticks of a nearly idle machine read "0.05", "0.1" and not "0" each.
@@ -36,5 +38,6 @@ using ColorOf = std::function<QColor(const std::string& name)>;
 // Stacked bands in band order, each on the ones before it, each step standing until the next one;
 // "Other" gray at 45 % opacity.
 ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color);
+ChartContent content(const CPUSteps& steps, const ColorOf& color);
 
 } // namespace tallyvane::CPUStackContent

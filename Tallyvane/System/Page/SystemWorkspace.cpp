@@ -452,11 +452,23 @@ bool SystemWorkspace::updateHistory()
         return false;
     // The monitor also announces each per-application reading: the same gauges at the same time
     // draw the same charts.
-    if (auto stamp = historyStamp(); stamp != m_historyStamp)
-        m_historyStamp = stamp;
-    else
+    const auto stamp = historyStamp();
+    if (stamp == m_historyStamp)
         return true;
+    const bool sameGauges = std::get<0>(stamp) == std::get<0>(m_historyStamp)
+        && std::get<1>(stamp) == std::get<1>(m_historyStamp) && std::get<2>(stamp) == std::get<2>(m_historyStamp);
+    m_historyStamp = stamp;
     auto recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
+    if (sameGauges && recent == m_historyShown->recent) {
+        // Only the clock moved and no bucket left the 48 hours: the same series over a later range.
+        const auto [from, to] = SystemHistoryContent::timeRange(recent, m_now);
+        for (std::size_t i = 0; i < m_historyCharts.size(); ++i) {
+            auto& base = m_historyShown->bases[i];
+            base.xDomain = std::pair(unixSeconds(from), unixSeconds(to));
+            m_historyCharts[i]->setContent(base);
+        }
+        return true;
+    }
     auto blocks = SystemHistoryContent::blocks(recent, m_now);
     if (blocks.size() != m_historyCharts.size() || historyShape(blocks) != m_historyShape)
         return false;

@@ -18,6 +18,7 @@
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/System/Page/BatteryStorage.h"
+#include "Tallyvane/System/Page/CPURows.h"
 #include "Tallyvane/System/Page/MemoryRows.h"
 #include "Tallyvane/System/Page/PeriodSummaries.h"
 #include "Tallyvane/System/Page/SystemPageFrame.h"
@@ -33,7 +34,6 @@ namespace tallyvane {
 class ChartView;
 class CPUStackView;
 class MemoryStackBar;
-struct CPUPoint;
 class DefaultsStore;
 class SystemMonitor;
 
@@ -138,7 +138,7 @@ private:
     bool updateCPUSection(const Frame& frame, PeriodSummaries& summaries);
     struct CPUContent;
     CPUContent cpuContent(const Frame& frame, PeriodSummaries& summaries, SystemPeriod period);
-    void setCPUReadout(ChartContent& chart, std::shared_ptr<const std::vector<CPUPoint>> points, bool live);
+    void setCPUReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live);
     QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
     QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* historySection(const Frame& frame);
@@ -196,13 +196,15 @@ private:
         std::vector<RowWidgets> legend;
         std::vector<RowWidgets> rows;
         // What the read-out under the chart reads, replaced with the chart's bands.
-        std::shared_ptr<std::shared_ptr<const std::vector<CPUPoint>>> points;
+        std::shared_ptr<std::shared_ptr<const CPUSteps>> steps;
     };
     std::optional<CPUShown> m_cpuShown;
     // Names a row after an application, in its colour, with the figures.
     void setRow(const RowWidgets& widgets, const std::string& name, const std::array<std::string, 3>& figures);
     // The closed buckets' totals, so that a bucket opening or leaving a period sums few buckets.
     BucketBlockTotals m_blockTotals;
+    // The archive periods' CPU series, kept per closed bucket.
+    CPURows::ArchiveStepCache m_cpuSteps;
     std::optional<SectionKey> m_memoryKey;
     std::optional<SectionKey> m_cpuKey;
     unsigned m_processRevision = 0;

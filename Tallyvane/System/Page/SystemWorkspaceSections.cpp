@@ -337,7 +337,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
 struct SystemWorkspace::CPUContent {
     std::vector<CPURow> rows;
     ChartContent chart; // the bands under their shown names, without a read-out
-    std::shared_ptr<const std::vector<CPUPoint>> points; // the read-outs' (a week holds thousands)
+    std::shared_ptr<const CPUSteps> steps; // the read-outs' (a week holds a thousand)
     // What decides the widgets: the legend's names and colours, the table's names.
     std::vector<std::string> structure;
 };
@@ -350,25 +350,24 @@ SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
     CPUContent made;
     made.rows = live ? CPURows::live(frame.snapshot, processes.live()) : CPURows::fromSummaries(summaries.of(period));
     const auto named = CPURows::namedApps(made.rows);
-    auto series = live
-        ? CPURows::liveSeries(processes.live(), named)
-        : CPURows::archiveSeries(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
-    if (!series.empty()) {
-        made.chart = CPUStackContent::content(series, [this](const std::string& name) { return appColor(name); });
+    auto steps = live ? CPURows::liveSteps(processes.live(), named)
+                      : m_cpuSteps.steps(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
+    if (!steps.times.empty()) {
+        made.chart = CPUStackContent::content(steps, [this](const std::string& name) { return appColor(name); });
         for (auto& band : made.chart.series)
             band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);
         made.structure.push_back(std::to_string(made.chart.series.size()) + " bands");
-        made.points = std::make_shared<const std::vector<CPUPoint>>(std::move(series));
+        made.steps = std::make_shared<const CPUSteps>(std::move(steps));
     }
     made.structure.push_back(std::to_string(std::ranges::distance(tableRows(made.rows))) + " rows");
     return made;
 }
 
-void SystemWorkspace::setCPUReadout(ChartContent& chart, std::shared_ptr<const std::vector<CPUPoint>> points, bool live)
+void SystemWorkspace::setCPUReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live)
 {
-    chart.readout = [points = std::move(points), live, calendar = m_calendar, cycle = m_hourCycle](double x) {
+    chart.readout = [steps = std::move(steps), live, calendar = m_calendar, cycle = m_hourCycle](double x) {
         return std::optional(
-            ChartReadout { x, CPUStackContent::readout(*points, dateFromUnixSeconds(x), live, calendar, cycle), {} });
+            ChartReadout { x, CPUStackContent::readout(*steps, dateFromUnixSeconds(x), live, calendar, cycle), {} });
     };
 }
 
@@ -378,10 +377,10 @@ bool SystemWorkspace::updateCPUSection(const Frame& frame, PeriodSummaries& summ
     if (!m_cpuShown || m_cpuShown->period != period || !m_cpuChart)
         return false;
     auto made = cpuContent(frame, summaries, period);
-    if (!made.points || made.structure != m_cpuShown->structure)
+    if (!made.steps || made.structure != m_cpuShown->structure)
         return false;
-    setCPUReadout(made.chart, made.points, false);
-    *m_cpuShown->points = made.points;
+    setCPUReadout(made.chart, made.steps, false);
+    *m_cpuShown->steps = made.steps;
     for (std::size_t band = 0; band < m_cpuShown->legend.size(); ++band) {
         const auto& widgets = m_cpuShown->legend[band];
         SystemPageBlocks::setSwatchColor(*widgets.swatch, made.chart.series[band].fixedColor);
@@ -400,19 +399,19 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     const bool live = period == SystemPeriod::now;
     auto made = cpuContent(frame, summaries, period);
     m_cpuShown.reset();
-    if (!live && made.points)
+    if (!live && made.steps)
         m_cpuShown = CPUShown { .period = period,
             .structure = made.structure,
             .legend = {},
             .rows = {},
-            .points = std::make_shared<std::shared_ptr<const std::vector<CPUPoint>>>(made.points) };
+            .steps = std::make_shared<std::shared_ptr<const CPUSteps>>(made.steps) };
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_cpuChart = nullptr;
-    if (!made.points) {
+    if (!made.steps) {
         layout->addWidget(placeholder(live ? CPUStackContent::kCollecting : CPUStackContent::kNoHistory, content));
     } else {
         auto* chartColumn = new QVBoxLayout;
@@ -421,10 +420,10 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         chart->setCalendar(m_calendar);
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(210);
-        // The two read-outs share one copy of the points; an archive period's are replaced in place.
-        const auto points = m_cpuShown ? m_cpuShown->points
-                                       : std::make_shared<std::shared_ptr<const std::vector<CPUPoint>>>(made.points);
-        setCPUReadout(made.chart, made.points, live);
+        // The two read-outs share one copy of the steps; an archive period's are replaced in place.
+        const auto steps
+            = m_cpuShown ? m_cpuShown->steps : std::make_shared<std::shared_ptr<const CPUSteps>>(made.steps);
+        setCPUReadout(made.chart, made.steps, live);
         auto legendNames = std::vector<std::pair<std::string, QColor>>();
         for (const auto& band : made.chart.series)
             legendNames.emplace_back(band.name, band.fixedColor);
@@ -447,9 +446,9 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         legend->addStretch(1);
         chartColumn->addLayout(legend);
         auto* readout = label(" ", content, TextStyle::caption);
-        connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, points, live] {
+        connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, steps, live] {
             const auto current = chart->currentReadout();
-            readout->setText(QString::fromStdString(CPUStackContent::readout(**points,
+            readout->setText(QString::fromStdString(CPUStackContent::readout(**steps,
                 current ? std::optional(dateFromUnixSeconds(current->x)) : std::nullopt, live, m_calendar,
                 m_hourCycle)));
         });

@@ -78,7 +78,8 @@ TEST(BatteryStorage, StorageTrendOverTheWeekWithASignAndTheFirstWeekday)
     const std::vector<GaugeBucket> buckets { batteryBucket(start, { { "storage.important", 200e9 } }),
         batteryBucket(start + 86'400, { { "storage.important", 120e9 } }),
         batteryBucket(start + 90'000, { { "cpu.total", 3 } }),
-        batteryBucket(start + 500'000, { { "storage.important", 95e9 } }) };
+        batteryBucket(start + 500'000, { { "storage.important", 95e9 } }),
+        batteryBucket(start + 600'000, { { "cpu.total", 3 } }) };
     const SystemReadings::Values latest { { "storage.important", 95e9 }, { "storage.total", 494e9 },
         { "memory.swap", 536'870'912 } };
     const BatteryStorage::Rows expected { { "Free", "95 GB of 494 GB" }, { "Trend", "\u221225 GB since Mon" },

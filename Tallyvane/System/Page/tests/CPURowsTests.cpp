@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "Tallyvane/System/Page/CPURows.h"
 
 namespace tallyvane {
@@ -168,6 +171,108 @@ TEST(CPURows, ArchiveSeriesStartsAtThePeriodAndAveragesEachBucket)
         EXPECT_EQ(points[i].time, expected[i].time);
         EXPECT_NEAR(points[i].cores, expected[i].cores, 1e-12);
     }
+}
+
+// A bucket of ten-minute index `index` with a few of the applications a…e.
+ProcessUsageArchive::Bucket stepBucket(int index, std::int64_t snapshots)
+{
+    using Entry = ProcessUsageArchive::Entry;
+    ProcessUsageArchive::Bucket bucket;
+    bucket.start = dateFromUnixSeconds(600.0 * index);
+    for (int k = 0; k < 3; ++k) {
+        const char name[] = { char('a' + (index + k) % 5), 0 };
+        bucket.apps[name] = Entry { 10.0 * (1 + (index * 3 + k) % 7) * double(snapshots), 0, snapshots, 50, 0 };
+    }
+    bucket.unattributedCPU = Entry { 2.0 * double(snapshots), 0, snapshots, 3, 0 };
+    return bucket;
+}
+
+// The cache gives what the archive's series gives, through rolls, readings into the open bucket,
+// a closed bucket that differs and other named applications, reading only the buckets it has not
+// seen as they stand.
+TEST(CPURows, KeptArchiveStepsFollowTheArchiveSummingOnlyNewAndOpenBuckets)
+{
+    ProcessUsageArchive archive;
+    for (int b = 0; b < 30; ++b)
+        archive.buckets.push_back(stepBucket(b, 60));
+    CPURows::ArchiveStepCache cache;
+    std::vector<std::string> named { "a", "c", "System" };
+    Date start = dateFromUnixSeconds(0);
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        int summed;
+    } steps[] {
+        { "first", [] {}, 30 },
+        { "the same archive again", [] {}, 1 },
+        { "the open bucket takes in a reading",
+            [&] {
+                archive.buckets.back().apps["a"].cpuSum += 500;
+                ++archive.buckets.back().unattributedCPU.samples;
+            },
+            1 },
+        { "a bucket opens and the first leaves the period",
+            [&] {
+                archive.buckets.push_back(stepBucket(30, 1));
+                start = archive.buckets[1].start;
+            },
+            2 },
+        { "the first bucket is dropped from the archive", [&] { archive.buckets.erase(archive.buckets.begin()); }, 1 },
+        { "three buckets open at once",
+            [&] {
+                for (int b = 31; b < 34; ++b)
+                    archive.buckets.push_back(stepBucket(b, 60));
+            },
+            4 },
+        { "a closed bucket holds other readings", [&] { archive.buckets[10] = stepBucket(11, 30); }, 2 },
+        { "the named applications trade places",
+            [&] {
+                named = { "System", "a", "c" };
+            },
+            1 },
+        { "other named applications",
+            [&] {
+                named = { "b", "e" };
+            },
+            1 },
+        { "the period starts later", [&] { start = archive.buckets[20].start; }, 1 },
+    };
+    for (const auto& [change, apply, summed] : steps) {
+        SCOPED_TRACE(change);
+        apply();
+        const auto kept = cache.steps(archive, start, named);
+        const auto expected = CPURows::archiveSteps(archive, start, named);
+        EXPECT_EQ(kept.names, expected.names);
+        EXPECT_EQ(kept.times, expected.times);
+        ASSERT_EQ(kept.cores.size(), expected.cores.size());
+        for (std::size_t i = 0; i < expected.cores.size(); ++i)
+            EXPECT_DOUBLE_EQ(kept.cores[i], expected.cores[i]) << i;
+        EXPECT_EQ(cache.bucketsSummed(), summed);
+    }
+}
+
+TEST(CPURows, StepsAndPointsConvertBothWaysKeepingMissingValuesMissing)
+{
+    const std::vector<CPUPoint> points {
+        { dateFromUnixSeconds(0), "a", 1 },
+        { dateFromUnixSeconds(0), "Other", 0.5 },
+        { dateFromUnixSeconds(600), "b", 0.25 },
+        { dateFromUnixSeconds(600), "a", 2 },
+    };
+    const auto steps = CPURows::stepsOf(points);
+    EXPECT_EQ(steps.names, (std::vector<std::string> { "a", "Other", "b" }));
+    ASSERT_EQ(steps.times.size(), 2u);
+    EXPECT_EQ(steps.at(1, 0), 2);
+    EXPECT_TRUE(std::isnan(steps.at(0, 2)));
+    EXPECT_TRUE(std::isnan(steps.at(1, 1)));
+    // Back in step and name order, the missing ones left out.
+    const std::vector<CPUPoint> expected {
+        { dateFromUnixSeconds(0), "a", 1 },
+        { dateFromUnixSeconds(0), "Other", 0.5 },
+        { dateFromUnixSeconds(600), "a", 2 },
+        { dateFromUnixSeconds(600), "b", 0.25 },
+    };
+    EXPECT_EQ(CPURows::pointsOf(steps), expected);
 }
 
 } // namespace

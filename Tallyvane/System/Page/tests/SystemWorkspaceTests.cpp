@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        freshOne.reset();
         page.reset();
         monitor.reset();
         TemporaryHome::TearDown();
@@ -68,6 +69,20 @@ protected:
             .machineMemory = 16 * 1'073'741'824.0 });
         return *page;
     }
+    // A new page over the same monitor at the page's time, as a fresh window would draw it.
+    SystemWorkspace& freshPage()
+    {
+        freshClock.set(pageClock.now());
+        freshOne.reset();
+        freshOne = std::make_unique<SystemWorkspace>(SystemWorkspace::Services { .monitor = *monitor,
+            .defaults = *defaults,
+            .clock = freshClock,
+            .calendar = Calendar::utc(),
+            .hourCycle = ClockText::HourCycle::twentyFourHour,
+            .processors = 8,
+            .machineMemory = 16 * 1'073'741'824.0 });
+        return *freshOne;
+    }
     void setPeriods(const std::string& memory, const std::string& cpu)
     {
         defaults->set("window.system.memoryRange", { memory });
@@ -82,6 +97,8 @@ protected:
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<SystemWorkspace> page;
+    ManualClock freshClock;
+    std::unique_ptr<SystemWorkspace> freshOne;
     int settingsOpened = 0;
     int exports = 0;
 };
@@ -226,14 +243,7 @@ TEST_F(SystemWorkspaceTest, BucketsLeavingThePeriodSetTheFiguresAFreshPageShowsI
         EXPECT_EQ(shown.cpuChart(), chart);
         EXPECT_EQ(shown.verticalScrollBar()->value(), 300);
 
-        ManualClock freshClock(pageClock.now());
-        SystemWorkspace fresh(SystemWorkspace::Services { .monitor = *monitor,
-            .defaults = *defaults,
-            .clock = freshClock,
-            .calendar = Calendar::utc(),
-            .hourCycle = ClockText::HourCycle::twentyFourHour,
-            .processors = 8,
-            .machineMemory = 16 * 1'073'741'824.0 });
+        auto& fresh = freshPage();
         fresh.resize(1100, 700);
         EXPECT_EQ(sectionTexts(shown), sectionTexts(fresh));
         ASSERT_NE(fresh.cpuChart(), nullptr);
@@ -285,6 +295,30 @@ TEST_F(SystemWorkspaceTest, PublishesAndTicksUpdateThePageInPlaceAndKeepItsScrol
     ASSERT_TRUE(charts[0]->content().xDomain);
     EXPECT_EQ(charts[0]->content().xDomain->second, window->second + 30);
     EXPECT_EQ(shown.verticalScrollBar()->value(), 400);
+
+    // Steps that keep the 48 hours' buckets and one that drops one: the charts hold what a fresh
+    // page draws at that time.
+    for (const double step : { 30.0, 600.0, 3600.0 }) {
+        SCOPED_TRACE(step);
+        pageClock.advance(Seconds(step));
+        shown.tick();
+        const auto& fresh = freshPage();
+        ASSERT_EQ(fresh.historyCharts().size(), charts.size());
+        for (std::size_t c = 0; c < charts.size(); ++c) {
+            const auto& kept = charts[c]->content();
+            const auto& built = fresh.historyCharts()[c]->content();
+            EXPECT_EQ(kept.xDomain, built.xDomain) << c;
+            ASSERT_EQ(kept.series.size(), built.series.size()) << c;
+            for (std::size_t i = 0; i < built.series.size(); ++i) {
+                ASSERT_EQ(kept.series[i].points.size(), built.series[i].points.size()) << c;
+                for (std::size_t p = 0; p < built.series[i].points.size(); ++p) {
+                    const auto& a = kept.series[i].points[p];
+                    const auto& b = built.series[i].points[p];
+                    EXPECT_TRUE(a.x == b.x && (a.y == b.y || (std::isnan(a.y) && std::isnan(b.y)))) << c << " " << p;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SystemWorkspaceTest, WeekChartHasABandPerNamedAppAndOtherForEveryBucket)
