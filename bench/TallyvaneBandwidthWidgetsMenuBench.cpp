@@ -1,7 +1,9 @@
 // The bandwidth dropdown's work per publish: the 24-hour chart's bucketing of a full history
 // (60,000 samples), and the whole dropdown redrawn over a central model holding that history and
 // a store with 30 applications, after a publish that brings a new sample and new per-app rates,
-// without painting it, and painted at device pixel ratios 1 and 2.
+// without painting it, and painted at device pixel ratios 1 and 2. The bandwidth item's 2-s update
+// in the tray: with nothing new, and on xcb with a session bus (bench/run-targets.sh starts both)
+// after a publish, as the panel gets it over D-Bus.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -23,11 +25,13 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuChart.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "bench/QtBenchmarkMain.h"
+#include "bench/StatusNotifierPanel.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
@@ -115,12 +119,14 @@ public:
         m_model.reset();
         fs::remove_all(m_folder);
     }
+    BandwidthDropdownPage::Services services()
+    {
+        return { .bandwidth = *m_store, .defaults = *m_defaults, .applications = m_directory, .clock = m_clock };
+    }
+    const Clock& clock() const { return m_clock; }
     std::unique_ptr<BandwidthDropdownPage> page()
     {
-        auto result = std::make_unique<BandwidthDropdownPage>(
-            BandwidthDropdownPage::Services {
-                .bandwidth = *m_store, .defaults = *m_defaults, .applications = m_directory, .clock = m_clock },
-            StatusDropdownHooks {});
+        auto result = std::make_unique<BandwidthDropdownPage>(services(), StatusDropdownHooks {});
         result->resize(result->sizeHint());
         return result;
     }
@@ -208,9 +214,68 @@ void dropdownRedraw(benchmark::State& state)
 }
 BENCHMARK(dropdownRedraw)->Arg(0)->Arg(1)->Arg(2)->ArgName("paintRatio")->Unit(benchmark::kMillisecond);
 
+StatusNotifierPanel* panel = nullptr;
+
+// The item in a tray over the fixture, shown and drawn once.
+struct Tray {
+    explicit Tray(MenuFixture& fixture)
+        : item(fixture.services())
+        , tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = fixture.clock() })
+    {
+        tray.add(item);
+        tray.update();
+    }
+    ~Tray() { tray.tearDown(); }
+    BandwidthStatusItem item;
+    StatusItemTray tray;
+};
+
+// The 2-s timer with no publish since the last one: the signature made and compared ("draws"
+// counts the faces drawn).
+void trayUpdateUnchanged(benchmark::State& state)
+{
+    MenuFixture fixture;
+    Tray panelItem(fixture);
+    const int draws = panelItem.tray.drawCount();
+    for (auto _ : state)
+        panelItem.tray.update();
+    state.counters["draws"] = double(panelItem.tray.drawCount() - draws);
+}
+BENCHMARK(trayUpdateUnchanged)->Unit(benchmark::kMicrosecond);
+
+// The 2-s update after a publish brought new rates (the publish untimed), as the panel gets it
+// (see PanelUpdates).
+void trayUpdateToPanel(benchmark::State& state)
+{
+    if (panel == nullptr) {
+        state.SkipWithError("needs the xcb platform and a session bus");
+        return;
+    }
+    MenuFixture fixture;
+    const auto registered = panel->items().size();
+    Tray panelItem(fixture);
+    PanelUpdates updates(*panel, panelItem.tray, panelItem.item.id(), registered);
+    if (const auto failure = updates.failure(); !failure.isEmpty()) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    int pass = 0;
+    for (auto _ : state) {
+        fixture.publish(++pass);
+        state.SetIterationTime(updates.update());
+    }
+    updates.report(state);
+}
+BENCHMARK(trayUpdateToPanel)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runQtBenchmarks(argc, argv);
+    return runQtBenchmarks(argc, argv, [] {
+        // Before any tray icon: Qt looks for a D-Bus panel once.
+        auto started = StatusNotifierPanel::start();
+        panel = started.get();
+        return started;
+    });
 }
