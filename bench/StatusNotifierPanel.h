@@ -291,3 +291,14 @@ private:
     double m_bytes = 0;
     double m_wall = 0;
 };
+
+// runQtBenchmarks with a panel started before any tray icon (Qt looks for a D-Bus panel once);
+// `panel` points to it while the benchmarks run, and stays null where none can be started.
+inline int runQtBenchmarksWithPanel(int argc, char** argv, StatusNotifierPanel*& panel)
+{
+    return runQtBenchmarks(argc, argv, [&panel] {
+        auto started = StatusNotifierPanel::start();
+        panel = started.get();
+        return started;
+    });
+}

@@ -272,10 +272,5 @@ BENCHMARK(trayUpdateToPanel)->UseManualTime()->Iterations(200)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    return runQtBenchmarks(argc, argv, [] {
-        // Before any tray icon: Qt looks for a D-Bus panel once.
-        auto started = StatusNotifierPanel::start();
-        panel = started.get();
-        return started;
-    });
+    return runQtBenchmarksWithPanel(argc, argv, panel);
 }

@@ -233,10 +233,5 @@ BENCHMARK(BM_SystemDropdownRedraw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runQtBenchmarks(argc, argv, [] {
-        // Before any tray icon: Qt looks for a D-Bus panel once.
-        auto started = StatusNotifierPanel::start();
-        panel = started.get();
-        return started;
-    });
+    return runQtBenchmarksWithPanel(argc, argv, panel);
 }
