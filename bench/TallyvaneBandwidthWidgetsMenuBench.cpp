@@ -6,6 +6,7 @@
 // after a publish, as the panel gets it over D-Bus.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -177,6 +178,8 @@ void dropdownFirstShow(benchmark::State& state)
 }
 BENCHMARK(dropdownFirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The figures are the main thread's own CPU time (the history's saves run on workers that a single
+// core shares with it); "wall_ms" is the wall time per iteration.
 void dropdownRedraw(benchmark::State& state)
 {
     MenuFixture fixture;
@@ -188,13 +191,15 @@ void dropdownRedraw(benchmark::State& state)
     image.setDevicePixelRatio(std::max(ratio, 1));
     int pass = 0;
     int rebuiltLists = 0;
+    double wall = 0;
     for (auto _ : state) {
         // A publish as the running program makes one: a new interface sample and new per-app
         // rates, so every section that follows the traffic has something new to show.
-        state.PauseTiming();
         fixture.publish(++pass);
         const auto* before = page->findChild<QWidget*>(QStringLiteral("appList"));
-        state.ResumeTiming();
+        QElapsedTimer wallClock;
+        wallClock.start();
+        const double start = threadCPUSeconds();
         page->refresh();
         // What the event loop's next turn does: polish, lay out, delete the replaced sections.
         QCoreApplication::sendPostedEvents();
@@ -203,16 +208,50 @@ void dropdownRedraw(benchmark::State& state)
             QPainter painter(&image);
             page->render(&painter);
         }
-        state.PauseTiming();
+        state.SetIterationTime(threadCPUSeconds() - start);
+        wall += double(wallClock.nsecsElapsed()) / 1e6;
         rebuiltLists += page->findChild<QWidget*>(QStringLiteral("appList")) != before ? 1 : 0;
-        state.ResumeTiming();
     }
     state.counters["samples"] = double(fixture.samples());
     state.counters["rows"] = double(page->rows().size());
     // Share of the redraws that built the application list anew (its figures change every pass).
     state.counters["listRebuilt"] = double(rebuiltLists) / double(std::max(pass, 1));
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(dropdownRedraw)->Arg(0)->Arg(1)->Arg(2)->ArgName("paintRatio")->Unit(benchmark::kMillisecond);
+BENCHMARK(dropdownRedraw)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("paintRatio")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// All a publish costs the main thread while the dropdown is open at 2x: the model's pass and app
+// rates, the redraws their change signals make (one for each), the next turn's layout and the
+// paint. Main-thread CPU as above.
+void publishWithDropdownOpen(benchmark::State& state)
+{
+    MenuFixture fixture;
+    auto page = fixture.page();
+    QImage image(page->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    int pass = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        QElapsedTimer wallClock;
+        wallClock.start();
+        const double start = threadCPUSeconds();
+        fixture.publish(++pass);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPainter painter(&image);
+        page->render(&painter);
+        state.SetIterationTime(threadCPUSeconds() - start);
+        wall += double(wallClock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(publishWithDropdownOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 StatusNotifierPanel* panel = nullptr;
 
