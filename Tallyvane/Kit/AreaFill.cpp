@@ -43,15 +43,14 @@ void fillAreaUnder(
         return;
     }
     // The device pixels the area covers, with the painter's offset kept to whole device pixels.
-    const double top = std::min_element(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) {
-        return a.y() < b.y();
-    })->y();
+    const auto [lowestPoint, highestPoint] = std::minmax_element(
+        points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
     const double dx = transform.dx();
     const double dy = transform.dy();
     const int left = int(std::floor(points.front().x() * ratio + dx));
     const int right = int(std::ceil(points.back().x() * ratio + dx));
-    const int first = int(std::floor(std::min(top, base) * ratio + dy));
-    const int last = int(std::ceil(base * ratio + dy));
+    const int first = int(std::floor(std::min(lowestPoint->y(), base) * ratio + dy));
+    const int last = int(std::ceil(std::max(highestPoint->y(), base) * ratio + dy));
     if (right <= left || last <= first)
         return;
     QImage image(right - left, last - first, QImage::Format_ARGB32_Premultiplied);
@@ -59,7 +58,7 @@ void fillAreaUnder(
     const QRgb full = qPremultiply(colour.rgba());
     auto* rows = reinterpret_cast<QRgb*>(image.bits());
     const auto stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const double bottom = base * ratio + dy - first;
+    const double baseRow = base * ratio + dy - first;
     std::size_t segment = 1;
     // The line's height at `x` (points, rising from call to call), in device rows of the image.
     const auto lineAt = [&](double x) {
@@ -78,40 +77,35 @@ void fillAreaUnder(
                                                             qBlue(full) * weight >> 8, qAlpha(full) * weight >> 8);
     };
     // Antialiased, each column is sampled at four places across it: a steep line covers the
-    // pixels it passes by the share of the samples below it.
+    // pixels it passes by the share of the samples between it and the base.
     constexpr std::array<double, 4> kSamples { 0.125, 0.375, 0.625, 0.875 };
     for (int column = 0; column < image.width(); ++column) {
-        const double centre = (double(left + column) + 0.5 - dx) / ratio;
         if (!antialiased) {
+            const double centre = (double(left + column) + 0.5 - dx) / ratio;
             if (centre < points.front().x() || centre > points.back().x())
                 continue;
             const double y = lineAt(centre);
-            const int end = std::min(image.height(), int(std::ceil(bottom - 0.5)));
-            for (int row = std::max(0, int(std::ceil(y - 0.5))); row < end; ++row)
+            const int end = std::min(image.height(), int(std::ceil(std::max(y, baseRow) - 0.5)));
+            for (int row = std::max(0, int(std::ceil(std::min(y, baseRow) - 0.5))); row < end; ++row)
                 rows[row * stride + column] = full;
             continue;
         }
-        std::array<double, 4> heights {};
-        int inside = 0;
-        double highest = bottom;
+        // Each sample's span between the line and the base; outside the line's run, none.
+        std::array<std::pair<double, double>, 4> spans {};
+        double from = baseRow;
+        double to = baseRow;
         for (std::size_t i = 0; i < kSamples.size(); ++i) {
             const double x = (double(left + column) + kSamples[i] - dx) / ratio;
-            if (x < points.front().x() || x > points.back().x()) {
-                heights[i] = bottom; // outside the line's run: nothing below it
-                continue;
-            }
-            heights[i] = std::min(lineAt(x), bottom);
-            highest = std::min(highest, heights[i]);
-            ++inside;
+            const double y = x < points.front().x() || x > points.back().x() ? baseRow : lineAt(x);
+            spans[i] = std::minmax(y, baseRow);
+            from = std::min(from, spans[i].first);
+            to = std::max(to, spans[i].second);
         }
-        if (inside == 0 || !(highest < bottom))
-            continue;
-        const int firstRow = std::max(0, int(std::floor(highest)));
-        const int lastRow = std::min(image.height(), int(std::ceil(bottom)));
-        for (int row = firstRow; row < lastRow; ++row) {
+        const int lastRow = std::min(image.height(), int(std::ceil(to)));
+        for (int row = std::max(0, int(std::floor(from))); row < lastRow; ++row) {
             double covered = 0;
-            for (const double height : heights)
-                covered += std::max(0.0, std::min(double(row + 1), bottom) - std::max(height, double(row)));
+            for (const auto& [top, bottom] : spans)
+                covered += std::max(0.0, std::min(double(row + 1), bottom) - std::max(top, double(row)));
             put(row, column, covered / double(kSamples.size()));
         }
     }

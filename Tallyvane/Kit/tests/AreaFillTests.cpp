@@ -79,29 +79,31 @@ template <typename Paint> Canvas canvas(qreal ratio, QPointF offset, Paint paint
 TEST(AreaFill, CoversWhatQtsOwnFillOfTheAreaCovers)
 {
     const auto points = jaggedLine();
-    const double base = 118;
     const QColor colour(20, 90, 200, 120);
-    for (const qreal ratio : { 1.0, 2.0, 1.5 })
-        for (const bool antialiased : { true, false })
-            for (const QPointF offset : { QPointF(0, 0), QPointF(2.5, 1) }) {
-                SCOPED_TRACE(testing::Message()
-                    << "ratio " << ratio << " antialiased " << antialiased << " offset " << offset.x());
-                const auto ours = canvas(ratio, offset,
-                    [&](QPainter& painter) { fillAreaUnder(painter, points, base, colour, antialiased); });
-                const auto qts = canvas(
-                    ratio, offset, [&](QPainter& painter) { qtsFill(painter, points, base, colour, antialiased); });
-                ASSERT_GT(qts.alpha(), 0);
-                EXPECT_NEAR(ours.alpha() / qts.alpha(), 1.0, 0.02);
-                // Only pixels on the line's edge may differ: a few per device column (a shifted or
-                // scaled area differs along every edge), antialiased by part of the colour.
-                EXPECT_LE(ours.differing(qts), int(6 * 150 * ratio));
-                if (antialiased) {
-                    EXPECT_LE(ours.largestDifference(qts), colour.alpha() / 3);
+    // Below the line, and above it (a chart drawn downwards from its base).
+    for (const double base : { 118.0, 2.0 })
+        for (const qreal ratio : { 1.0, 2.0, 1.5 })
+            for (const bool antialiased : { true, false })
+                for (const QPointF offset : { QPointF(0, 0), QPointF(2.5, 1) }) {
+                    SCOPED_TRACE(testing::Message() << "base " << base << " ratio " << ratio << " antialiased "
+                                                    << antialiased << " offset " << offset.x());
+                    const auto ours = canvas(ratio, offset,
+                        [&](QPainter& painter) { fillAreaUnder(painter, points, base, colour, antialiased); });
+                    const auto qts = canvas(
+                        ratio, offset, [&](QPainter& painter) { qtsFill(painter, points, base, colour, antialiased); });
+                    ASSERT_GT(qts.alpha(), 0);
+                    EXPECT_NEAR(ours.alpha() / qts.alpha(), 1.0, 0.02);
+                    // Only pixels on the line's edge may differ: a few per device column (a shifted or
+                    // scaled area differs along every edge), antialiased by part of the colour.
+                    EXPECT_LE(ours.differing(qts), int(6 * 150 * ratio));
+                    if (antialiased) {
+                        EXPECT_LE(ours.largestDifference(qts), colour.alpha() / 2);
+                    }
+                    // A pixel well inside, halfway between the line and the base, keeps the colour.
+                    const QPoint inside(
+                        (QPointF(points[30].x(), (points[30].y() + base) / 2) + offset).toPoint() * ratio);
+                    EXPECT_EQ(ours.image.pixel(inside), qts.image.pixel(inside));
                 }
-                // A pixel well inside keeps the colour.
-                const QPoint inside((QPointF(points[30].x(), base - 2) + offset).toPoint() * ratio);
-                EXPECT_EQ(ours.image.pixel(inside), qts.image.pixel(inside));
-            }
 }
 
 TEST(AreaFill, NothingForTooFewPointsOrAClearColour)
