@@ -200,8 +200,8 @@ void dropdownRedraw(benchmark::State& state)
         QElapsedTimer wallClock;
         wallClock.start();
         const double start = threadCPUSeconds();
-        page->refresh();
-        // What the event loop's next turn does: polish, lay out, delete the replaced sections.
+        // What the event loop's next turn does: the one redraw the publish's changes asked for,
+        // polish and layout, the deletion of the replaced sections.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (paint) {
