@@ -1,9 +1,12 @@
 // The bandwidth dropdown's work per publish: the 24-hour chart's bucketing of a full history
 // (60,000 samples), and the whole dropdown redrawn over a central model holding that history and
 // a store with 30 applications, after a publish that brings a new sample and new per-app rates,
-// without painting it, and painted at device pixel ratios 1 and 2.
+// without painting it, and painted at device pixel ratios 1 and 2. The bandwidth item's 2-s update
+// in the tray: with nothing new, and on xcb with a session bus (bench/run-targets.sh starts both)
+// after a publish, as the panel gets it over D-Bus.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -23,11 +26,13 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuChart.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "bench/QtBenchmarkMain.h"
+#include "bench/StatusNotifierPanel.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
@@ -115,12 +120,14 @@ public:
         m_model.reset();
         fs::remove_all(m_folder);
     }
+    BandwidthDropdownPage::Services services()
+    {
+        return { .bandwidth = *m_store, .defaults = *m_defaults, .applications = m_directory, .clock = m_clock };
+    }
+    const Clock& clock() const { return m_clock; }
     std::unique_ptr<BandwidthDropdownPage> page()
     {
-        auto result = std::make_unique<BandwidthDropdownPage>(
-            BandwidthDropdownPage::Services {
-                .bandwidth = *m_store, .defaults = *m_defaults, .applications = m_directory, .clock = m_clock },
-            StatusDropdownHooks {});
+        auto result = std::make_unique<BandwidthDropdownPage>(services(), StatusDropdownHooks {});
         result->resize(result->sizeHint());
         return result;
     }
@@ -171,6 +178,8 @@ void dropdownFirstShow(benchmark::State& state)
 }
 BENCHMARK(dropdownFirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The figures are the main thread's own CPU time (the history's saves run on workers that a single
+// core shares with it); "wall_ms" is the wall time per iteration.
 void dropdownRedraw(benchmark::State& state)
 {
     MenuFixture fixture;
@@ -182,35 +191,125 @@ void dropdownRedraw(benchmark::State& state)
     image.setDevicePixelRatio(std::max(ratio, 1));
     int pass = 0;
     int rebuiltLists = 0;
+    double wall = 0;
     for (auto _ : state) {
         // A publish as the running program makes one: a new interface sample and new per-app
         // rates, so every section that follows the traffic has something new to show.
-        state.PauseTiming();
         fixture.publish(++pass);
         const auto* before = page->findChild<QWidget*>(QStringLiteral("appList"));
-        state.ResumeTiming();
-        page->refresh();
-        // What the event loop's next turn does: polish, lay out, delete the replaced sections.
+        QElapsedTimer wallClock;
+        wallClock.start();
+        const double start = threadCPUSeconds();
+        // What the event loop's next turn does: the one redraw the publish's changes asked for,
+        // polish and layout, the deletion of the replaced sections.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (paint) {
             QPainter painter(&image);
             page->render(&painter);
         }
-        state.PauseTiming();
+        state.SetIterationTime(threadCPUSeconds() - start);
+        wall += double(wallClock.nsecsElapsed()) / 1e6;
         rebuiltLists += page->findChild<QWidget*>(QStringLiteral("appList")) != before ? 1 : 0;
-        state.ResumeTiming();
     }
     state.counters["samples"] = double(fixture.samples());
     state.counters["rows"] = double(page->rows().size());
     // Share of the redraws that built the application list anew (its figures change every pass).
     state.counters["listRebuilt"] = double(rebuiltLists) / double(std::max(pass, 1));
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(dropdownRedraw)->Arg(0)->Arg(1)->Arg(2)->ArgName("paintRatio")->Unit(benchmark::kMillisecond);
+BENCHMARK(dropdownRedraw)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("paintRatio")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// All a publish costs the main thread while the dropdown is open at 2x: the model's pass and app
+// rates, the redraws their change signals make (one for each), the next turn's layout and the
+// paint. Main-thread CPU as above.
+void publishWithDropdownOpen(benchmark::State& state)
+{
+    MenuFixture fixture;
+    auto page = fixture.page();
+    QImage image(page->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    int pass = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        QElapsedTimer wallClock;
+        wallClock.start();
+        const double start = threadCPUSeconds();
+        fixture.publish(++pass);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPainter painter(&image);
+        page->render(&painter);
+        state.SetIterationTime(threadCPUSeconds() - start);
+        wall += double(wallClock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(publishWithDropdownOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+StatusNotifierPanel* panel = nullptr;
+
+// The item in a tray over the fixture, shown and drawn once.
+struct Tray {
+    explicit Tray(MenuFixture& fixture)
+        : item(fixture.services())
+        , tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = fixture.clock() })
+    {
+        tray.add(item);
+        tray.update();
+    }
+    ~Tray() { tray.tearDown(); }
+    BandwidthStatusItem item;
+    StatusItemTray tray;
+};
+
+// The 2-s timer with no publish since the last one: the signature made and compared ("draws"
+// counts the faces drawn).
+void trayUpdateUnchanged(benchmark::State& state)
+{
+    MenuFixture fixture;
+    Tray panelItem(fixture);
+    const int draws = panelItem.tray.drawCount();
+    for (auto _ : state)
+        panelItem.tray.update();
+    state.counters["draws"] = double(panelItem.tray.drawCount() - draws);
+}
+BENCHMARK(trayUpdateUnchanged)->Unit(benchmark::kMicrosecond);
+
+// The 2-s update after a publish brought new rates (the publish untimed), as the panel gets it
+// (see PanelUpdates).
+void trayUpdateToPanel(benchmark::State& state)
+{
+    if (panel == nullptr) {
+        state.SkipWithError("needs the xcb platform and a session bus");
+        return;
+    }
+    MenuFixture fixture;
+    const auto registered = panel->items().size();
+    Tray panelItem(fixture);
+    PanelUpdates updates(*panel, panelItem.tray, panelItem.item.id(), registered);
+    if (const auto failure = updates.failure(); !failure.isEmpty()) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    int pass = 0;
+    for (auto _ : state) {
+        fixture.publish(++pass);
+        state.SetIterationTime(updates.update());
+    }
+    updates.report(state);
+}
+BENCHMARK(trayUpdateToPanel)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runQtBenchmarks(argc, argv);
+    return runQtBenchmarksWithPanel(argc, argv, panel);
 }

@@ -1,7 +1,8 @@
 // The system meter's main-thread costs: one sampler pass as the main thread sees it (resuming the
 // loop, merging the pass, recording it into the gauge archive), the item's signature on every 2-s
 // update, an update that draws nothing, a redraw of the image, and a rebuild and paint of the open
-// dropdown with six applications whose icons are cached.
+// dropdown with six applications whose icons are cached. On xcb with a session bus
+// (bench/run-targets.sh starts both), also the 2-s update as a panel gets it over D-Bus.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include "Tallyvane/System/Widgets/tests/FakeMachine.h"
 #include "Tallyvane/System/Widgets/tests/FakeProcessTable.h"
 #include "bench/QtBenchmarkMain.h"
+#include "bench/StatusNotifierPanel.h"
 
 namespace {
 
@@ -159,6 +161,47 @@ void BM_SystemTrayUpdateUnchanged(benchmark::State& state)
 }
 BENCHMARK(BM_SystemTrayUpdateUnchanged)->Unit(benchmark::kMicrosecond);
 
+StatusNotifierPanel* panel = nullptr;
+
+// The 2-s update after the figures moved, as the panel gets it (see PanelUpdates). Between
+// updates, untimed, a 5-s pass with a new machine load moves the figures. Argument: the style.
+void BM_SystemTrayUpdateToPanel(benchmark::State& state)
+{
+    if (panel == nullptr) {
+        state.SkipWithError("needs the xcb platform and a session bus");
+        return;
+    }
+    auto& system = shared();
+    system.preferences->setStyle(static_cast<SystemMenuStyle>(state.range(0)));
+    StatusItemTray tray(
+        { .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = system.clock });
+    const auto registered = panel->items().size();
+    tray.add(*system.item);
+    tray.update();
+    PanelUpdates updates(*panel, tray, system.item->id(), registered);
+    if (const auto failure = updates.failure(); !failure.isEmpty()) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    std::uint64_t busy = 250;
+    for (auto _ : state) {
+        busy = 100 + (busy + 337) % 800; // 10–90 % busy, a different figure each pass
+        system.machine->set(busy, { 0, 0 });
+        system.pass();
+        state.SetIterationTime(updates.update());
+    }
+    tray.tearDown();
+    system.machine->set(250, { 0, 0 });
+    updates.report(state);
+}
+BENCHMARK(BM_SystemTrayUpdateToPanel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_SystemItemDraw(benchmark::State& state)
 {
     auto& system = shared();
@@ -190,5 +233,5 @@ BENCHMARK(BM_SystemDropdownRedraw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runQtBenchmarks(argc, argv);
+    return runQtBenchmarksWithPanel(argc, argv, panel);
 }

@@ -1,5 +1,6 @@
 // The weather meter's main-thread costs: the consensus the store builds on every read, the 2-s
-// status update with and without a redraw, the main thread's part of saving "forecast.json", and
+// status update with and without a redraw (and on xcb with a session bus the redraw as the panel
+// gets it over D-Bus), the main thread's part of saving "forecast.json", and
 // opening the dropdown (its snapshot alone, and snapshot, layout and first paint together).
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "Tallyvane/Weather/Widgets/WeatherMenuSnapshot.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 #include "bench/QtBenchmarkMain.h"
+#include "bench/StatusNotifierPanel.h"
 
 namespace {
 
@@ -170,6 +172,36 @@ void BM_StatusUpdateRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_StatusUpdateRedraw)->Unit(benchmark::kMicrosecond);
 
+StatusNotifierPanel* notifierPanel = nullptr;
+
+// The same redraw as the panel gets it over D-Bus (see PanelUpdates): needs xcb and a session bus.
+void BM_StatusUpdateRedrawToPanel(benchmark::State& state)
+{
+    if (notifierPanel == nullptr) {
+        state.SkipWithError("needs the xcb platform and a session bus");
+        return;
+    }
+    Weather weather;
+    const auto registered = notifierPanel->items().size();
+    Panel panel(weather);
+    PanelUpdates updates(*notifierPanel, panel.tray, panel.item.id(), registered);
+    if (const auto failure = updates.failure(); !failure.isEmpty()) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    bool fahrenheit = false;
+    for (auto _ : state) {
+        fahrenheit = !fahrenheit;
+        panel.store->updateSettings([fahrenheit](WeatherSettings& settings) {
+            settings.temperatureUnit = fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
+        });
+        state.SetIterationTime(updates.update());
+    }
+    panel.tray.tearDown();
+    updates.report(state);
+}
+BENCHMARK(BM_StatusUpdateRedrawToPanel)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
 // The main thread's part of "forecast.json" for one fetch: up to five saves (four intermediate
 // reports and the final result), each handing the writer the shared list.
 void BM_ForecastFileMainThreadPerFetch(benchmark::State& state)
@@ -250,5 +282,5 @@ BENCHMARK(BM_DropdownOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runQtBenchmarks(argc, argv);
+    return runQtBenchmarksWithPanel(argc, argv, notifierPanel);
 }

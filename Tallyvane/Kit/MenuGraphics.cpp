@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AreaFill.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
@@ -67,15 +68,9 @@ void MenuSparkline::paintEvent(QPaintEvent*)
     line.moveTo(points.front());
     for (std::size_t i = 1; i < points.size(); ++i)
         line.lineTo(points[i]);
-    QPainterPath area;
-    area.moveTo(points.front().x(), height());
-    for (const auto& point : points)
-        area.lineTo(point);
-    area.lineTo(points.back().x(), height());
-    area.closeSubpath();
     QColor fill = m_color;
     fill.setAlphaF(0.18f);
-    painter.fillPath(area, fill);
+    fillAreaUnder(painter, points, height(), fill, true);
     painter.strokePath(line, QPen(m_color, 1.3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
 }
 

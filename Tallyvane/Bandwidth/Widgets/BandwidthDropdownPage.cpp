@@ -104,7 +104,7 @@ BandwidthDropdownPage::BandwidthDropdownPage(Services services, StatusDropdownHo
         *slot = new QWidget(this);
         addBlock(*slot);
     }
-    connect(&m_services.bandwidth, &BandwidthModel::changed, this, &BandwidthDropdownPage::refresh);
+    connect(&m_services.bandwidth, &BandwidthModel::changed, this, [this] { m_refreshSoon.request(); });
     redraw();
 }
 

@@ -15,6 +15,7 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuStatus.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/NextTurnCall.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 class QLabel;
@@ -90,6 +91,9 @@ private:
 
     Services m_services;
     StatusDropdownHooks m_hooks;
+    // A traffic pass changes the store more than once (the sample, then the apps' rates): one
+    // redraw on the next turn for all of them.
+    NextTurnCall m_refreshSoon { this, [this] { refresh(); } };
     bool m_moreApps = false;
     std::vector<BandwidthMenu::Row> m_rows;
     // What the sections show now; a section whose content is unchanged is left as it is.

@@ -6,6 +6,7 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AreaFill.h"
 
 namespace tallyvane {
 
@@ -27,23 +28,16 @@ void drawSeries(
     // The area is filled without antialiasing: its only slanted edge lies under the line, whose
     // width covers the steps. Antialiased, the fill and a joined polyline cost ten times as much
     // to rasterise, and this chart is painted again after every sample.
-    QPolygonF area;
-    area.reserve(qsizetype(x.size()) + 2);
-    area << QPointF(x.front(), base);
+    std::vector<QPointF> line;
+    line.reserve(x.size());
     QList<QLineF> segments;
     segments.reserve(qsizetype(x.size()));
     for (std::size_t i = 0; i < x.size(); ++i) {
-        area << QPointF(x[i], y[i]);
+        line.emplace_back(x[i], y[i]);
         if (i > 0)
             segments << QLineF(x[i - 1], y[i - 1], x[i], y[i]);
     }
-    area << QPointF(x.back(), base);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(colour, 0.22));
-    painter.drawPolygon(area);
-    painter.restore();
+    fillAreaUnder(painter, line, base, withAlpha(colour, 0.22), false);
     // Separate square-capped segments overlap at the points like a mitred join; the colour is
     // opaque, so the overlaps do not show.
     QPen pen(colour, 1.3);

@@ -21,6 +21,14 @@
 namespace tallyvane {
 namespace {
 
+// What the event loop's next turn does for the open dropdown: the redraw the store's changes asked
+// for, then the deletion of the sections it replaced.
+void nextTurn()
+{
+    QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QStringList texts(const QWidget& root, const char* name)
 {
     QStringList result;
@@ -150,14 +158,14 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     interfaceSecond(7000, 1000);
     store().setNetworkConnections(
         { { .id = "wlan0", .type = "Wi-Fi", .name = "Café <i>", .localIP = {}, .signal = {}, .symbolName = "wifi" } });
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
     EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "7.00" });
     EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "10 KB in 24 h" });
     EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "Café <i>" });
 
     // Outside text stays plain text.
     publishApps({ { "<b>evil</b>", 9000 } });
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
     const auto names = page->findChildren<QLabel*>(QStringLiteral("appName"));
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0]->textFormat(), Qt::PlainText);
@@ -179,7 +187,7 @@ TEST_F(BandwidthItemTest, NewFiguresOfTheSameAppsChangeTheRowsInPlace)
     EXPECT_EQ(bars(), (std::vector<std::pair<double, double>> { { 40, 10 }, { 10, 2.5 } }));
 
     publishApps({ { "curl", 2000 }, { "wget", 2000 } });
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
     EXPECT_EQ(page->findChildren<QPushButton*>(QStringLiteral("appRow")), rows);
     EXPECT_EQ(texts(*page, "appDown"), (QStringList { "2.00 KB/s", "2.00 KB/s" }));
     EXPECT_EQ(texts(*page, "appUp"), (QStringList { "↑ 500 B/s", "↑ 500 B/s" }));
@@ -191,7 +199,7 @@ TEST_F(BandwidthItemTest, NewFiguresOfTheSameAppsChangeTheRowsInPlace)
 
     // A new order is a new list.
     publishApps({ { "wget", 9000 }, { "curl", 100 } });
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
     EXPECT_EQ(texts(*page, "appName"), (QStringList { "wget", "curl" }));
     EXPECT_EQ(texts(*page, "appDown"), (QStringList { "9.00 KB/s", "100 B/s" }));
     page->findChildren<QPushButton*>(QStringLiteral("appRow")).at(0)->click();
@@ -209,7 +217,7 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
     ASSERT_TRUE(more);
     EXPECT_EQ(more->text(), "Show more apps");
     more->click();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
     EXPECT_EQ(texts(*page, "appName").size(), 6);
     EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("moreApps"))->text(), "Show fewer");
     EXPECT_EQ(resized, 1);
@@ -222,7 +230,7 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
     segments("appsPicker")->group()->buttons().at(1)->click();
     EXPECT_EQ(m_defaults->text(BandwidthDropdownPage::kAppsKey), "24h");
     EXPECT_EQ(resized, 2);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
     EXPECT_TRUE(page->moreApps()); // switching the range keeps the expansion
     EXPECT_EQ(page->rows().size(), 6u); // the day's buckets hold the same six
 }
@@ -234,7 +242,7 @@ TEST_F(BandwidthItemTest, EmptyListsSayWhy)
     EXPECT_EQ(texts(*page, "emptyList"), QStringList { "No app traffic right now" });
     m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("anything") });
     page->refresh();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
     EXPECT_EQ(texts(*page, "emptyList"), QStringList { "No app traffic in the last 24 h" });
 }
 
@@ -246,6 +254,7 @@ TEST_F(BandwidthItemTest, ChartCaptionNamesThePeakOrTheInspectedPoint)
     interfaceSecond(1000, 0);
     interfaceSecond(8000, 2000);
     interfaceSecond(8000, 0);
+    nextTurn();
     const auto caption = page->chart()->caption();
     EXPECT_EQ(caption.right, "last 10 min");
     ASSERT_EQ(page->chart()->points().size(), 3u);
