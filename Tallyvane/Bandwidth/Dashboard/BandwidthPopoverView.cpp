@@ -501,6 +501,7 @@ void BandwidthPopoverView::updateApps()
     for (const auto& gone : m_appRowParts)
         delete gone.button;
     m_appRowParts = std::move(next);
+    bool moved = false;
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& app = rows[i];
         const auto& parts = m_appRowParts[i];
@@ -517,6 +518,7 @@ void BandwidthPopoverView::updateApps()
         if (m_appRowList->indexOf(parts.button) != int(i)) {
             m_appRowList->removeWidget(parts.button);
             m_appRowList->insertWidget(int(i), parts.button);
+            moved = true;
         }
         if (parts.button->minimumHeight() == 0)
             parts.button->setMinimumHeight(parts.button->layout()->sizeHint().height());
@@ -531,6 +533,12 @@ void BandwidthPopoverView::updateApps()
     if (m_expandApps->isExpanded() != m_showsAllApps)
         m_expandApps->setExpanded(m_showsAllApps);
     m_expandApps->setVisible(title.has_value());
+    // The section's children in the order shown, as assistive technology reads them.
+    if (moved) {
+        for (const auto& parts : m_appRowParts)
+            parts.button->raise();
+        m_expandApps->raise();
+    }
 }
 
 DisclosureButton* BandwidthPopoverView::expandAppsButton() const

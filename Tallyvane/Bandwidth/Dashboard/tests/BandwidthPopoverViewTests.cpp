@@ -163,13 +163,7 @@ TEST_F(DashboardTest, SettingsComeAfterActivationAndTheSizeKeepsItsMinimum)
 TEST_F(DashboardTest, PublishesUpdateRowsAndAnOpenDetailsPanelInPlace)
 {
     const std::vector<std::string> names { "alpha", "beta", "gamma" };
-    const auto publish = [&](int pass) {
-        std::vector<std::pair<std::string, double>> rates;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            rates.emplace_back(names[i], 1'000.0 * double(1 + (std::size_t(pass) + i * 2) % 5) + pass);
-        interfaceSecond(10'000 + std::uint64_t(pass) * 37, 2'000 + std::uint64_t(pass) * 11);
-        publishApps(rates);
-    };
+    const auto publish = [&](int pass) { collectingPass(names, pass); };
     const auto rowObjects = [this] {
         const auto rows = view().appRowWidgets();
         return std::set<QWidget*>(rows.begin(), rows.end());
