@@ -65,16 +65,28 @@ QWidget* detailRow(const std::string& title, const std::string& value, QWidget* 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* titleLabel = TextStyles::plainLabel(QString::fromStdString(title), row);
+    titleLabel->setObjectName(QStringLiteral("detailTitle"));
     TextStyles::applyColor(*titleLabel, TextStyles::color(Tone::secondary));
     titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(titleLabel, 0, Qt::AlignTop);
     layout->addStretch(1);
     auto* valueLabel = TextStyles::plainLabel(QString::fromStdString(value), row);
+    valueLabel->setObjectName(QStringLiteral("detailValue"));
     valueLabel->setWordWrap(true);
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(valueLabel, 1, Qt::AlignTop);
     return row;
+}
+
+void setDetailRow(QWidget& row, const std::string& title, const std::string& value)
+{
+    for (const auto& [name, text] : { std::pair { "detailTitle", &title }, std::pair { "detailValue", &value } }) {
+        auto* label = row.findChild<QLabel*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+        const auto shown = QString::fromStdString(*text);
+        if (label && label->text() != shown)
+            label->setText(shown);
+    }
 }
 
 } // namespace tallyvane::DashboardParts

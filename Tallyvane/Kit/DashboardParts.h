@@ -36,5 +36,8 @@ SegmentedPicker* pickerHeader(QBoxLayout* into, const std::string& title, const 
 // A title in the secondary colour at the top, the value aligned to the trailing edge and wrapped;
 // both selectable.
 QWidget* detailRow(const std::string& title, const std::string& value, QWidget* parent);
+// Shows other texts in a row `detailRow` made; unchanged texts are left alone, so nothing is laid
+// out again for them.
+void setDetailRow(QWidget& row, const std::string& title, const std::string& value);
 
 } // namespace tallyvane::DashboardParts

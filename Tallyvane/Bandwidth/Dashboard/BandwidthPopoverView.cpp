@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -11,6 +12,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthRateSummary.h"
@@ -25,7 +29,6 @@
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
-#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -36,6 +39,14 @@ namespace {
 
 constexpr int kStatusSeconds = 3;
 constexpr int kFigureColumn = 82;
+
+// QLabel lays out and repaints on every setText, even of the text it shows.
+void setShownText(QLabel& label, const std::string& text)
+{
+    const auto shown = QString::fromStdString(text);
+    if (label.text() != shown)
+        label.setText(shown);
+}
 
 } // namespace
 
@@ -132,6 +143,38 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     m_appRows = new QVBoxLayout;
     m_appRows->setSpacing(0);
     apps->addLayout(m_appRows);
+    // The list's parts stay for the widget's life: a publish sets their values and shows or hides them.
+    m_appColumns = new QWidget(m_appSection);
+    auto* columns = new QHBoxLayout(m_appColumns);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(6);
+    columns->addWidget(PointFont::label("App", 10, Tone::secondary, m_appColumns), 1);
+    for (const auto& [title, download] : { std::pair("Download", true), std::pair("Upload", false) }) {
+        auto* sort = new QPushButton(QString::fromUtf8(title), m_appColumns);
+        sort->setFlat(true);
+        sort->setFont(PointFont::font(10));
+        sort->setFixedWidth(kFigureColumn);
+        sort->setStyleSheet(QStringLiteral("text-align: right; padding: 0;"));
+        TextStyles::applyColor(*sort, TextStyles::color(Tone::secondary));
+        connect(sort, &QPushButton::clicked, this, [this, download] { setSortsDownload(download); });
+        columns->addWidget(sort);
+    }
+    m_appRows->addWidget(m_appColumns);
+    m_emptyApps = TextStyles::plainLabel({}, m_appSection);
+    m_emptyApps->setFont(TextStyles::font(TextStyle::caption));
+    m_emptyApps->setWordWrap(true);
+    TextStyles::applyColor(*m_emptyApps, TextStyles::color(Tone::secondary));
+    m_appRows->addWidget(m_emptyApps);
+    m_appRowList = new QVBoxLayout;
+    m_appRowList->setSpacing(0);
+    m_appRows->addLayout(m_appRowList);
+    m_expandApps = new DisclosureButton({}, m_appSection);
+    m_expandApps->setObjectName(QStringLiteral("expandApps"));
+    m_expandApps->setFont(PointFont::font(11));
+    m_expandApps->setVisible(false);
+    TextStyles::applyColor(*m_expandApps, TextStyles::color(Tone::secondary));
+    connect(m_expandApps, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsAllApps);
+    m_appRows->addWidget(m_expandApps, 0, Qt::AlignLeft);
     column->addWidget(m_appSection);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -179,7 +222,14 @@ void BandwidthPopoverView::setShowsDetails(bool shows)
     m_showsDetails = shows;
     if (m_detailsButton->isExpanded() != shows)
         m_detailsButton->setExpanded(shows);
-    rebuildDetails();
+    if (!shows) {
+        delete m_details;
+        m_details = nullptr;
+        m_detailsParts = {};
+        return;
+    }
+    buildDetails();
+    updateDetails();
 }
 
 void BandwidthPopoverView::setActivityWindow(DashboardActivityWindow window)
@@ -194,13 +244,15 @@ void BandwidthPopoverView::setActivityWindow(DashboardActivityWindow window)
 void BandwidthPopoverView::setSortsDownload(bool download)
 {
     m_sortsDownload = download;
-    rebuildApps();
+    updateApps();
 }
 
 void BandwidthPopoverView::setShowsAllApps(bool shows)
 {
+    if (shows == m_showsAllApps)
+        return;
     m_showsAllApps = shows;
-    rebuildApps();
+    updateApps();
 }
 
 void BandwidthPopoverView::refreshDisplayedApps()
@@ -208,7 +260,7 @@ void BandwidthPopoverView::refreshDisplayedApps()
     m_displayedApps = AppActivityList::refresh(
         m_activityWindow, m_model.apps(), [this](Date since) { return m_model.appActivity(since); },
         m_services.clock.now());
-    rebuildApps();
+    updateApps();
 }
 
 void BandwidthPopoverView::updateStatusLine()
@@ -251,8 +303,8 @@ void BandwidthPopoverView::redraw()
     m_history->setInputs(m_model.ratePoints(), settings);
     m_footerText->setText(
         QString::fromStdString(DashboardStatus::footer(latest, [this](Date date) { return timeText(date); })));
-    if (m_showsDetails)
-        rebuildDetails();
+    if (m_details)
+        updateDetails();
 
     // The listed rows follow the live rows and the 24-hour totals, not every publish.
     if (isVisible() && (m_model.apps() != m_seenApps || std::pair(downloaded, uploaded) != m_seenTotals)) {
@@ -260,43 +312,21 @@ void BandwidthPopoverView::redraw()
         m_seenTotals = { downloaded, uploaded };
         refreshDisplayedApps();
     } else {
-        rebuildApps();
+        updateApps();
     }
 }
 
-void BandwidthPopoverView::rebuildDetails()
+void BandwidthPopoverView::buildDetails()
 {
-    delete m_details;
-    m_details = nullptr;
-    if (!m_showsDetails)
-        return;
     auto* panel = new RoundedPanel({ .radius = 8, .fill = [] { return primaryAt(0.04f); }, .border = {} }, this);
     panel->setFont(PointFont::font(11));
     auto* rows = new QVBoxLayout(panel);
     rows->setContentsMargins(10, 10, 10, 10);
     rows->setSpacing(8);
-    const auto settings = m_model.settings();
-    for (const auto& row : NetworkDetails::rows({ .connections = m_model.networkConnections(),
-                                                  .publicAddress = m_model.publicAddress(),
-                                                  .publicLocation = m_model.publicLocation(),
-                                                  .samplingIntervalSeconds = settings.samplingIntervalSeconds,
-                                                  .processMessage = m_model.processMessage() })) {
-        if (row.kind == NetworkDetails::Row::Kind::detail) {
-            rows->addWidget(DashboardParts::detailRow(row.title, row.value, panel));
-            continue;
-        }
-        auto* text = TextStyles::plainLabel(QString::fromStdString(row.title), panel);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (row.kind == NetworkDetails::Row::Kind::heading) {
-            QFont medium = text->font();
-            medium.setWeight(QFont::Medium);
-            text->setFont(medium);
-        } else {
-            TextStyles::applyColor(*text, TextStyles::color(Tone::secondary));
-        }
-        rows->addWidget(text);
-    }
+    DetailsParts parts;
+    parts.network = new QVBoxLayout;
+    parts.network->setSpacing(8);
+    rows->addLayout(parts.network);
     rows->addWidget(DashboardParts::divider(panel));
 
     // The speed-test section.
@@ -308,120 +338,220 @@ void BandwidthPopoverView::rebuildDetails()
     title->setFont(TextStyles::font(TextStyle::headline));
     speedHeader->addWidget(title);
     speedHeader->addStretch(1);
-    const bool running = m_model.isRunningSpeedTest();
-    if (running) {
-        auto* busy = new QProgressBar(panel);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedSize(48, 8);
-        busy->setAccessibleName(QStringLiteral("Speed test running"));
-        speedHeader->addWidget(busy);
-    }
-    auto* run = new QPushButton(running ? QString() : QStringLiteral("Run"), panel);
-    run->setObjectName(QStringLiteral("runSpeedTest"));
-    if (!running)
-        run->setIcon(Symbols::icon("play.fill"));
-    run->setEnabled(!running);
-    connect(run, &QPushButton::clicked, this, [this] { m_model.runSpeedTest(); });
-    speedHeader->addWidget(run);
+    parts.busy = new QProgressBar(panel);
+    parts.busy->setRange(0, 0);
+    parts.busy->setTextVisible(false);
+    parts.busy->setFixedSize(48, 8);
+    parts.busy->setAccessibleName(QStringLiteral("Speed test running"));
+    parts.busy->setVisible(false);
+    speedHeader->addWidget(parts.busy);
+    parts.run = new QPushButton(QStringLiteral("Run"), panel);
+    parts.run->setObjectName(QStringLiteral("runSpeedTest"));
+    parts.run->setIcon(Symbols::icon("play.fill"));
+    connect(parts.run, &QPushButton::clicked, this, [this] { m_model.runSpeedTest(); });
+    speedHeader->addWidget(parts.run);
     speed->addLayout(speedHeader);
-    const auto best = m_model.bestSpeedTest();
-    const auto average = m_model.averageSpeed();
-    const SpeedTestLines::Inputs inputs { m_model.speedTests(), best, average, m_model.speedTestMessage() };
-    for (const auto& line : SpeedTestLines::lines(inputs)) {
-        auto* row = DashboardParts::detailRow(line.title, line.detail, panel);
-        row->setFont(TextStyles::font(TextStyle::caption));
-        speed->addWidget(row);
-    }
-    if (const auto& message = m_model.speedTestMessage()) {
-        auto* caption = TextStyles::plainLabel(QString::fromStdString(*message), panel);
-        caption->setFont(TextStyles::font(TextStyle::caption));
-        caption->setWordWrap(true);
-        TextStyles::applyColor(*caption, TextStyles::color(Tone::secondary));
-        speed->addWidget(caption);
-    }
+    parts.speedLines = new QVBoxLayout;
+    parts.speedLines->setSpacing(12);
+    speed->addLayout(parts.speedLines);
+    parts.caption = TextStyles::plainLabel({}, panel);
+    parts.caption->setFont(TextStyles::font(TextStyle::caption));
+    parts.caption->setWordWrap(true);
+    parts.caption->setVisible(false);
+    TextStyles::applyColor(*parts.caption, TextStyles::color(Tone::secondary));
+    speed->addWidget(parts.caption);
     rows->addLayout(speed);
     m_details = panel;
+    m_detailsParts = std::move(parts);
     m_summary->addWidget(panel);
 }
 
-void BandwidthPopoverView::rebuildApps()
+void BandwidthPopoverView::updateDetails()
 {
-    clearLayout(m_appRows);
-    m_expandApps = nullptr;
-    if (m_displayedApps.empty()) {
-        auto* empty = TextStyles::plainLabel(
-            QString::fromStdString(AppActivityList::emptyText(m_activityWindow)), m_appSection);
-        empty->setFont(TextStyles::font(TextStyle::caption));
-        empty->setWordWrap(true);
-        TextStyles::applyColor(*empty, TextStyles::color(Tone::secondary));
-        m_appRows->addWidget(empty);
-        return;
-    }
+    auto& parts = m_detailsParts;
+    auto* panel = m_details;
     const auto settings = m_model.settings();
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(6);
-    auto* appTitle = PointFont::label("App", 10, Tone::secondary, m_appSection);
-    columns->addWidget(appTitle, 1);
-    for (const auto& [title, download] : { std::pair("Download", true), std::pair("Upload", false) }) {
-        auto* sort = new QPushButton(QString::fromUtf8(title), m_appSection);
-        sort->setFlat(true);
-        sort->setFont(PointFont::font(10));
-        sort->setFixedWidth(kFigureColumn);
-        sort->setStyleSheet(QStringLiteral("text-align: right; padding: 0;"));
-        TextStyles::applyColor(*sort, TextStyles::color(Tone::secondary));
-        connect(sort, &QPushButton::clicked, this, [this, download] { setSortsDownload(download); });
-        columns->addWidget(sort);
+    const auto networkRows = NetworkDetails::rows({ .connections = m_model.networkConnections(),
+        .publicAddress = m_model.publicAddress(),
+        .publicLocation = m_model.publicLocation(),
+        .samplingIntervalSeconds = settings.samplingIntervalSeconds,
+        .processMessage = m_model.processMessage() });
+    std::vector<int> kinds;
+    for (const auto& row : networkRows)
+        kinds.push_back(int(row.kind));
+    // Rows of another kind or number (a connection came or went) are made anew; else their texts change.
+    if (kinds != parts.networkKinds) {
+        for (auto* row : parts.networkRows)
+            delete row;
+        parts.networkRows.clear();
+        for (const auto& row : networkRows) {
+            if (row.kind == NetworkDetails::Row::Kind::detail) {
+                parts.networkRows.push_back(DashboardParts::detailRow({}, {}, panel));
+            } else {
+                auto* text = TextStyles::plainLabel({}, panel);
+                text->setWordWrap(true);
+                text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                if (row.kind == NetworkDetails::Row::Kind::heading) {
+                    QFont medium = text->font();
+                    medium.setWeight(QFont::Medium);
+                    text->setFont(medium);
+                } else {
+                    TextStyles::applyColor(*text, TextStyles::color(Tone::secondary));
+                }
+                parts.networkRows.push_back(text);
+            }
+            parts.network->addWidget(parts.networkRows.back());
+        }
+        parts.networkKinds = std::move(kinds);
     }
-    m_appRows->addLayout(columns);
+    for (std::size_t i = 0; i < networkRows.size(); ++i) {
+        const auto& row = networkRows[i];
+        if (row.kind == NetworkDetails::Row::Kind::detail)
+            DashboardParts::setDetailRow(*parts.networkRows[i], row.title, row.value);
+        else
+            setShownText(*static_cast<QLabel*>(parts.networkRows[i]), row.title);
+    }
 
+    const bool running = m_model.isRunningSpeedTest();
+    if (parts.busy->isHidden() == running) {
+        parts.busy->setVisible(running);
+        parts.run->setText(running ? QString() : QStringLiteral("Run"));
+        parts.run->setIcon(running ? QIcon() : Symbols::icon("play.fill"));
+        parts.run->setEnabled(!running);
+    }
+    const auto best = m_model.bestSpeedTest();
+    const auto average = m_model.averageSpeed();
+    const SpeedTestLines::Inputs inputs { m_model.speedTests(), best, average, m_model.speedTestMessage() };
+    const auto lines = SpeedTestLines::lines(inputs);
+    while (parts.lines.size() > lines.size()) {
+        delete parts.lines.back();
+        parts.lines.pop_back();
+    }
+    while (parts.lines.size() < lines.size()) {
+        auto* row = DashboardParts::detailRow({}, {}, panel);
+        row->setFont(TextStyles::font(TextStyle::caption));
+        parts.speedLines->addWidget(row);
+        parts.lines.push_back(row);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        DashboardParts::setDetailRow(*parts.lines[i], lines[i].title, lines[i].detail);
+    const auto& message = m_model.speedTestMessage();
+    if (message)
+        setShownText(*parts.caption, *message);
+    parts.caption->setVisible(message.has_value());
+}
+
+BandwidthPopoverView::AppRowParts BandwidthPopoverView::makeAppRow(const std::string& id)
+{
+    AppRowParts parts { .id = id };
+    auto* row = new QPushButton(m_appSection);
+    row->setObjectName(QStringLiteral("appRow"));
+    row->setFlat(true);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 5, 0, 5);
+    layout->setSpacing(6);
+    parts.name = new ElidedLabel(Qt::ElideMiddle, {}, row);
+    // A long name is cut rather than widening the list; its start and end stay readable.
+    parts.name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    parts.name->setMinimumWidth(40);
+    parts.name->setFont(PointFont::font(11));
+    layout->addWidget(parts.name, 1);
+    for (auto* figure : { &parts.down, &parts.up }) {
+        *figure = PointFont::label({}, 11, Tone::primary, row);
+        (*figure)->setFixedWidth(kFigureColumn);
+        (*figure)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(*figure);
+    }
+    for (auto* child : row->findChildren<QLabel*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The row opens the record it lists at the time of the click.
+    connect(row, &QPushButton::clicked, this, [this, id] {
+        const auto app = std::find_if(m_displayedApps.begin(), m_displayedApps.end(),
+            [&id](const AppBandwidth& shown) { return shown.id == id; });
+        if (app != m_displayedApps.end() && m_services.openAppDetail)
+            m_services.openAppDetail(*app);
+    });
+    parts.button = row;
+    return parts;
+}
+
+void BandwidthPopoverView::updateApps()
+{
+    const bool empty = m_displayedApps.empty();
+    if (empty)
+        setShownText(*m_emptyApps, AppActivityList::emptyText(m_activityWindow));
+    m_emptyApps->setVisible(empty);
+    m_appColumns->setVisible(!empty);
+
+    const auto settings = m_model.settings();
     const auto rows = AppActivityList::sorted(m_displayedApps, m_activityWindow, m_sortsDownload);
-    const std::size_t shown = AppActivityList::shownCount(rows.size(), m_showsAllApps);
+    const std::size_t shown = empty ? 0 : AppActivityList::shownCount(rows.size(), m_showsAllApps);
+    // A listed app keeps its row; rows of apps no longer listed go, new apps get one.
+    std::vector<AppRowParts> next;
+    next.reserve(shown);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& app = rows[i];
-        auto* row = new QPushButton(m_appSection);
-        row->setObjectName(QStringLiteral("appRow"));
-        row->setFlat(true);
-        row->setToolTip(TextStyles::plainToolTip(QString::fromStdString("Show details for " + app.displayName)));
-        row->setAccessibleName(QString::fromStdString(app.displayName));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 5, 0, 5);
-        layout->setSpacing(6);
-        auto* name = new ElidedLabel(Qt::ElideMiddle, QString::fromStdString(app.displayName), row);
-        // A long name is cut rather than widening the list; its start and end stay readable.
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setMinimumWidth(40);
-        name->setFont(PointFont::font(11));
-        layout->addWidget(name, 1);
-        const auto [down, up] = AppActivityList::figures(app, m_activityWindow, settings);
-        for (const auto& figure : { down, up }) {
-            auto* label = PointFont::label(figure, 11, Tone::primary, row);
-            label->setFixedWidth(kFigureColumn);
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            layout->addWidget(label);
-        }
-        for (auto* child : row->findChildren<QLabel*>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->setMinimumHeight(layout->sizeHint().height());
-        connect(row, &QPushButton::clicked, this, [this, app] {
-            if (m_services.openAppDetail)
-                m_services.openAppDetail(app);
-        });
-        m_appRows->addWidget(row);
+        const auto kept = std::find_if(m_appRowParts.begin(), m_appRowParts.end(),
+            [&app](const AppRowParts& parts) { return parts.button && parts.id == app.id; });
+        if (kept != m_appRowParts.end())
+            next.push_back(std::exchange(*kept, {}));
+        else
+            next.push_back(makeAppRow(app.id));
     }
-    if (const auto title = AppActivityList::expandTitle(rows.size(), m_showsAllApps)) {
-        m_expandApps = new DisclosureButton(QString::fromStdString(*title), m_appSection);
-        m_expandApps->setObjectName(QStringLiteral("expandApps"));
-        m_expandApps->setExpanded(m_showsAllApps);
+    for (const auto& gone : m_appRowParts)
+        delete gone.button;
+    m_appRowParts = std::move(next);
+    bool moved = false;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& app = rows[i];
+        const auto& parts = m_appRowParts[i];
+        const auto name = QString::fromStdString(app.displayName);
+        if (parts.name->fullText() != name) {
+            parts.name->setFullText(name);
+            parts.button->setAccessibleName(name);
+            parts.button->setToolTip(TextStyles::plainToolTip(QStringLiteral("Show details for ") + name));
+        }
+        const auto [down, up] = AppActivityList::figures(app, m_activityWindow, settings);
+        setShownText(*parts.down, down);
+        setShownText(*parts.up, up);
+        // Moved, not made again, when the order changes: hover and focus stay with the app.
+        if (m_appRowList->indexOf(parts.button) != int(i)) {
+            m_appRowList->removeWidget(parts.button);
+            m_appRowList->insertWidget(int(i), parts.button);
+            moved = true;
+        }
+        if (parts.button->minimumHeight() == 0)
+            parts.button->setMinimumHeight(parts.button->layout()->sizeHint().height());
+    }
+
+    const auto title = empty ? std::nullopt : AppActivityList::expandTitle(rows.size(), m_showsAllApps);
+    if (title && m_expandTitlesFor != rows.size()) {
         m_expandApps->setTitles(QString::fromStdString(*AppActivityList::expandTitle(rows.size(), false)),
             QString::fromStdString(*AppActivityList::expandTitle(rows.size(), true)));
-        m_expandApps->setFont(PointFont::font(11));
-        TextStyles::applyColor(*m_expandApps, TextStyles::color(Tone::secondary));
-        // The list is rebuilt after the click has been handled.
-        connect(m_expandApps, &DisclosureButton::expandedChanged, this,
-            [this](bool expanded) { QTimer::singleShot(0, this, [this, expanded] { setShowsAllApps(expanded); }); });
-        m_appRows->addWidget(m_expandApps, 0, Qt::AlignLeft);
+        m_expandTitlesFor = rows.size();
     }
+    if (m_expandApps->isExpanded() != m_showsAllApps)
+        m_expandApps->setExpanded(m_showsAllApps);
+    m_expandApps->setVisible(title.has_value());
+    // The section's children in the order shown, as assistive technology reads them.
+    if (moved) {
+        for (const auto& parts : m_appRowParts)
+            parts.button->raise();
+        m_expandApps->raise();
+    }
+}
+
+DisclosureButton* BandwidthPopoverView::expandAppsButton() const
+{
+    return m_expandApps->isHidden() ? nullptr : m_expandApps;
+}
+
+std::vector<QPushButton*> BandwidthPopoverView::appRowWidgets() const
+{
+    std::vector<QPushButton*> rows;
+    for (const auto& parts : m_appRowParts)
+        rows.push_back(parts.button);
+    return rows;
 }
 
 void BandwidthPopoverView::showEvent(QShowEvent* event)

@@ -14,6 +14,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -26,6 +27,7 @@ class BandwidthModel;
 class BandwidthRateSummary;
 class DashboardTrafficHistory;
 class DisclosureButton;
+class ElidedLabel;
 class SegmentedPicker;
 
 struct BandwidthDashboardServices {
@@ -77,7 +79,10 @@ public:
     DashboardTrafficHistory* trafficHistory() const { return m_history; }
     BandwidthDashboardResizeHandle* resizeHandle() const { return m_handle; }
     QWidget* appSection() const { return m_appSection; }
-    DisclosureButton* expandAppsButton() const { return m_expandApps; }
+    // None while every listed app fits.
+    DisclosureButton* expandAppsButton() const;
+    // The listed apps' rows, top first.
+    std::vector<QPushButton*> appRowWidgets() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,9 +91,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // One listed app's row and its changing parts; the row stays while its app is listed.
+    struct AppRowParts {
+        std::string id;
+        QPushButton* button = nullptr;
+        ElidedLabel* name = nullptr;
+        QLabel* down = nullptr;
+        QLabel* up = nullptr;
+    };
+
     void redraw();
-    void rebuildDetails();
-    void rebuildApps();
+    // The details panel's fixed parts; `updateDetails` fills them.
+    void buildDetails();
+    void updateDetails();
+    // Sets the listed rows' values in place, adding, removing and moving rows as the list changes.
+    void updateApps();
+    AppRowParts makeAppRow(const std::string& id);
     std::string timeText(Date date) const;
 
     BandwidthModel& m_model;
@@ -120,7 +138,23 @@ private:
     QWidget* m_appSection;
     SegmentedPicker* m_periodPicker;
     QVBoxLayout* m_appRows;
-    DisclosureButton* m_expandApps = nullptr;
+    QWidget* m_appColumns;
+    QLabel* m_emptyApps;
+    QVBoxLayout* m_appRowList;
+    std::vector<AppRowParts> m_appRowParts;
+    DisclosureButton* m_expandApps;
+    std::size_t m_expandTitlesFor = 0;
+    // The details panel's changing parts, while it is open.
+    struct DetailsParts {
+        QVBoxLayout* network = nullptr;
+        std::vector<QWidget*> networkRows;
+        std::vector<int> networkKinds;
+        QProgressBar* busy = nullptr;
+        QPushButton* run = nullptr;
+        QVBoxLayout* speedLines = nullptr;
+        std::vector<QWidget*> lines;
+        QLabel* caption = nullptr;
+    } m_detailsParts;
     QLabel* m_footerText;
     QPushButton* m_settingsButton;
     BandwidthDashboardResizeHandle* m_handle;

@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -271,7 +274,7 @@ QWidget* BandwidthDropdownPage::makeRow(std::size_t index, double scale, bool li
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(name, 1);
     layout->addSpacing(6);
-    RowParts parts;
+    RowParts parts { .id = row.id, .button = button };
     parts.bar = new BandwidthShareBar(BandwidthMenu::barWidths(row, scale), button);
     layout->addWidget(parts.bar);
     auto* figures = new QWidget(button);
@@ -288,11 +291,14 @@ QWidget* BandwidthDropdownPage::makeRow(std::size_t index, double scale, bool li
     layout->addWidget(figures);
     for (auto* child : button->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The row opens the record it shows at the time of the click; its figures change in place.
+    // The row opens the record it shows at the time of the click; its figures change in place and
+    // it moves with its app when the order changes.
     if (m_services.openAppDetail)
-        connect(button, &QPushButton::clicked, this, [this, index] {
-            if (index < m_rows.size() && m_rows[index].app)
-                m_services.openAppDetail(*m_rows[index].app);
+        connect(button, &QPushButton::clicked, this, [this, id = row.id] {
+            const auto shown = std::find_if(m_rows.begin(), m_rows.end(),
+                [&id](const BandwidthMenu::Row& candidate) { return candidate.id == id; });
+            if (shown != m_rows.end() && shown->app)
+                m_services.openAppDetail(*shown->app);
         });
     m_rowParts.push_back(parts);
     updateRow(index, scale, live);
@@ -329,11 +335,44 @@ QWidget* BandwidthDropdownPage::makeList()
     const double scale = BandwidthMenu::barScale(m_rows);
     auto signature = fmt::format("{}|{}|{}|{}|", live, m_moreApps, m_rows.size() > BandwidthMenu::kFewRows,
         shown == 0 ? BandwidthMenu::emptySentence(live, perApp) : std::string());
+    // The shown apps in name order: a new order of the same apps moves their rows.
+    std::vector<std::pair<std::string_view, std::string_view>> shownApps;
     for (std::size_t i = 0; i < shown; ++i)
-        fmt::format_to(std::back_inserter(signature), "{}\x1f{}\x1e", m_rows[i].name, m_rows[i].icon);
-    if (m_list && signature == m_shownList) {
-        for (std::size_t i = 0; i < shown; ++i)
+        shownApps.emplace_back(m_rows[i].name, m_rows[i].icon);
+    std::sort(shownApps.begin(), shownApps.end());
+    for (const auto& [name, icon] : shownApps)
+        fmt::format_to(std::back_inserter(signature), "{}\x1f{}\x1e", name, icon);
+    auto* listLayout = m_list ? qobject_cast<QVBoxLayout*>(m_list->layout()) : nullptr;
+    std::vector<RowParts> ordered;
+    if (listLayout && signature == m_shownList && m_rowParts.size() == shown) {
+        ordered.reserve(shown);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const auto kept = std::find_if(m_rowParts.begin(), m_rowParts.end(),
+                [&](const RowParts& parts) { return parts.button && parts.id == m_rows[i].id; });
+            if (kept == m_rowParts.end())
+                break;
+            ordered.push_back(std::exchange(*kept, {}));
+        }
+    }
+    if (ordered.size() == shown && listLayout && signature == m_shownList) {
+        m_rowParts = std::move(ordered);
+        bool moved = false;
+        for (std::size_t i = 0; i < shown; ++i) {
+            auto* button = m_rowParts[i].button;
+            if (listLayout->indexOf(button) != int(i)) {
+                listLayout->removeWidget(button);
+                listLayout->insertWidget(int(i), button);
+                moved = true;
+            }
             updateRow(i, scale, live);
+        }
+        // The list's children in the order shown, as assistive technology reads them.
+        if (moved) {
+            for (const auto& parts : m_rowParts)
+                parts.button->raise();
+            if (auto* more = m_list->findChild<QPushButton*>(QStringLiteral("moreApps"), Qt::FindDirectChildrenOnly))
+                more->raise();
+        }
         return nullptr;
     }
     m_shownList = std::move(signature);

@@ -104,6 +104,8 @@ private:
     std::array<TileParts, 2> m_tileParts;
     // The changing parts of the shown rows, in the order of `m_rows`.
     struct RowParts {
+        std::string id;
+        QWidget* button = nullptr;
         BandwidthShareBar* bar = nullptr;
         QLabel* down = nullptr;
         QLabel* up = nullptr;

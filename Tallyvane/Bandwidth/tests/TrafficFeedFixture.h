@@ -57,6 +57,16 @@ protected:
         return rows;
     }
     void publishApps(const std::vector<std::pair<std::string, double>>& rates) { store().updateApps(appRows(rates)); }
+    // Pass `pass` of a collection: an interface second and new rates of the same apps, whose order
+    // changes from pass to pass.
+    void collectingPass(const std::vector<std::string>& names, int pass)
+    {
+        std::vector<std::pair<std::string, double>> rates;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            rates.emplace_back(names[i], 1'000.0 * double(1 + (std::size_t(pass) + i * 3) % 7) + pass);
+        interfaceSecond(50'000 + std::uint64_t(pass) * 91, 4'000 + std::uint64_t(pass) * 13);
+        publishApps(rates);
+    }
 
     std::shared_ptr<MovingCounters> m_counters = std::make_shared<MovingCounters>();
 };

@@ -4,8 +4,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +56,7 @@ protected:
     QStringList appRowNames()
     {
         QStringList names;
-        for (const auto* row : view().findChildren<QPushButton*>(QStringLiteral("appRow")))
+        for (const auto* row : view().appRowWidgets())
             names << row->accessibleName();
         return names;
     }
@@ -138,7 +143,7 @@ TEST_F(DashboardTest, AppListSortsTrimsExpandsAndOpensDetails)
     EXPECT_EQ(appRowNames().size(), 4);
     EXPECT_EQ(view().expandAppsButton()->text(), "Show fewer apps");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view().expandAppsButton())->text(QAccessible::Value), "Expanded");
-    view().findChildren<QPushButton*>(QStringLiteral("appRow")).front()->click();
+    view().appRowWidgets().front()->click();
     EXPECT_EQ(m_opened, std::vector<std::string> { "alpha" });
 }
 
@@ -151,6 +156,93 @@ TEST_F(DashboardTest, SettingsComeAfterActivationAndTheSizeKeepsItsMinimum)
     view().resize(100, 100);
     EXPECT_GE(view().width(), BandwidthPopoverView::kMinimumWidth);
     EXPECT_GE(view().height(), BandwidthPopoverView::kMinimumHeight);
+}
+
+// Publishes while collecting change the figures and the order of the same apps: the rows, the open
+// details panel and the scroll position stay, and what they show equals a freshly built view.
+TEST_F(DashboardTest, PublishesUpdateRowsAndAnOpenDetailsPanelInPlace)
+{
+    const std::vector<std::string> names { "alpha", "beta", "gamma" };
+    const auto publish = [&](int pass) { collectingPass(names, pass); };
+    const auto rowObjects = [this] {
+        const auto rows = view().appRowWidgets();
+        return std::set<QWidget*>(rows.begin(), rows.end());
+    };
+    store().setNetworkConnections({ { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" } });
+    view().resize(420, 480); // short enough to scroll
+    view().show();
+    publish(0);
+    view().detailsButton()->click();
+    QApplication::processEvents();
+    auto* scroll = view().findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
+    scroll->verticalScrollBar()->setValue(40);
+
+    const auto widgets = view().findChildren<QWidget*>().size();
+    const auto rows = rowObjects();
+    const QPointer<QWidget> panel = view().detailsPanel();
+    ASSERT_EQ(rows.size(), names.size());
+    ASSERT_NE(panel, nullptr);
+    QStringList orders;
+    for (int pass = 1; pass <= 100; ++pass) {
+        if (pass % 10 == 0) // the details' figures change too
+            store().setNetworkConnections(
+                { { "eth0", "Ethernet", "Ethernet", "10.0.0." + std::to_string(pass), "N/A", "network" } });
+        publish(pass);
+        QApplication::processEvents();
+        orders << appRowNames().join(',');
+    }
+    orders.removeDuplicates();
+    EXPECT_GT(orders.size(), 1) << "the order never changed";
+    EXPECT_EQ(view().findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(rowObjects(), rows);
+    ASSERT_EQ(view().detailsPanel(), panel.data());
+    EXPECT_TRUE(view().detailsButton()->isExpanded());
+    EXPECT_TRUE(panel->isVisibleTo(&view()));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+
+    // The kept widgets show what a view built now shows.
+    BandwidthPopoverView fresh(store(), {}, {},
+        { .clock = m_clock, .calendar = Calendar::utc(), .cycle = ClockText::HourCycle::twentyFourHour });
+    fresh.resize(420, 480);
+    fresh.show();
+    fresh.setShowsDetails(true);
+    QApplication::processEvents();
+    QStringList freshNames;
+    for (const auto* row : fresh.appRowWidgets())
+        freshNames << row->accessibleName();
+    EXPECT_EQ(appRowNames(), freshNames);
+    EXPECT_EQ(visibleTexts(*view().appSection()), visibleTexts(*fresh.appSection()));
+    EXPECT_TRUE(visibleTexts(*panel).contains("10.0.0.100")) << visibleTexts(*panel).join('|').toStdString();
+    EXPECT_EQ(visibleTexts(*panel), visibleTexts(*fresh.detailsPanel()));
+    EXPECT_EQ(
+        view().detailsPanel()->findChildren<QWidget*>().size(), fresh.detailsPanel()->findChildren<QWidget*>().size());
+}
+
+// A new app adds one row and a gone one removes its own; the other rows are kept.
+TEST_F(DashboardTest, AChangedAppSetAddsAndRemovesOnlyThoseRows)
+{
+    view().show();
+    publishApps({ { "alpha", 3'000 }, { "beta", 2'000 } });
+    const auto before = view().appRowWidgets();
+    ASSERT_EQ(before.size(), 2u);
+    publishApps({ { "alpha", 3'000 }, { "beta", 2'000 }, { "gamma", 2'500 } });
+    const auto grown = view().appRowWidgets();
+    ASSERT_EQ(appRowNames(), (QStringList { "alpha", "gamma", "beta" }));
+    EXPECT_EQ(grown[0], before[0]);
+    EXPECT_EQ(grown[2], before[1]);
+    publishApps({ { "alpha", 3'000 } });
+    ASSERT_EQ(appRowNames(), (QStringList { "alpha" }));
+    EXPECT_EQ(view().appRowWidgets()[0], before[0]);
+    publishApps({});
+    QApplication::processEvents();
+    EXPECT_TRUE(view().appRowWidgets().empty());
+    EXPECT_TRUE(visibleTexts(view()).contains("No app traffic reported. Apps appear after collection completes."));
+    publishApps({ { "beta", 1'000 } });
+    QApplication::processEvents();
+    EXPECT_EQ(appRowNames(), (QStringList { "beta" }));
+    EXPECT_FALSE(visibleTexts(view()).contains("No app traffic reported. Apps appear after collection completes."));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -197,14 +198,48 @@ TEST_F(BandwidthItemTest, NewFiguresOfTheSameAppsChangeTheRowsInPlace)
     EXPECT_EQ(m_opened, std::vector<std::string> { "wget" });
     EXPECT_EQ(m_openedRates, std::vector<double> { 2000 });
 
-    // A new order is a new list.
+    // A new order of the same apps moves their rows.
     publishApps({ { "wget", 9000 }, { "curl", 100 } });
     nextTurn();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChildren<QPushButton*>(QStringLiteral("appRow")), (QList { rows[1], rows[0] }));
     EXPECT_EQ(texts(*page, "appName"), (QStringList { "wget", "curl" }));
     EXPECT_EQ(texts(*page, "appDown"), (QStringList { "9.00 KB/s", "100 B/s" }));
     page->findChildren<QPushButton*>(QStringLiteral("appRow")).at(0)->click();
     EXPECT_EQ(m_opened.back(), "wget");
     EXPECT_EQ(m_openedRates.back(), 9000);
+}
+
+// While collecting, every publish brings new rates and often a new order of the same apps: the
+// dropdown keeps its widgets and shows what a fresh one shows.
+TEST_F(BandwidthItemTest, ManyPublishesKeepTheDropdownsWidgets)
+{
+    const std::vector<std::string> names { "curl", "wget", "rsync", "git" };
+    const auto publish = [&](int pass) { collectingPass(names, pass); };
+    publish(0);
+    auto page = dropdown();
+    page->show();
+    QApplication::processEvents();
+    // The first redraw replaced the empty sections the page starts with.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto widgets = page->findChildren<QWidget*>().size();
+    const auto rowsBefore = page->findChildren<QPushButton*>(QStringLiteral("appRow"));
+    ASSERT_EQ(rowsBefore.size(), qsizetype(names.size()));
+    QStringList orders;
+    for (int pass = 1; pass <= 100; ++pass) {
+        publish(pass);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        orders << texts(*page, "appName").join(',');
+    }
+    orders.removeDuplicates();
+    EXPECT_GT(orders.size(), 1) << "the order never changed";
+    EXPECT_EQ(page->findChildren<QWidget*>().size(), widgets);
+    const auto rowsAfter = page->findChildren<QPushButton*>(QStringLiteral("appRow"));
+    EXPECT_EQ(QSet(rowsAfter.begin(), rowsAfter.end()), QSet(rowsBefore.begin(), rowsBefore.end()));
+    const auto fresh = dropdown();
+    for (const char* part : { "appName", "appDown", "appUp", "downloadRate", "uploadRate" })
+        EXPECT_EQ(texts(*page, part), texts(*fresh, part)) << part;
 }
 
 TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
