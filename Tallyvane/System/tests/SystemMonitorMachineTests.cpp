@@ -1,11 +1,13 @@
 // The monitors on this machine's own /proc, /sys, statvfs and pressure files, driven by a manual
 // clock: every wait ends when the test moves time on, every read is real.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -147,9 +149,13 @@ protected:
         }
     }
     // Moves time on in half seconds, settling after each step.
+    // The passes read the real /proc/stat, whose counters move once a jiffy (10 ms): two passes
+    // within one read the same counters and give no CPU figure. Each half second of the test clock
+    // therefore takes 2 ms of real time, 20 ms between passes.
     void run(double seconds)
     {
         for (double passed = 0; passed < seconds; passed += 0.5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             m_clock.advance(Seconds(0.5));
             settle();
         }
