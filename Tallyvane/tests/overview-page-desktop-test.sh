@@ -85,11 +85,11 @@ filled() {
   awk '$2 < $3 { exit 1 }' "$work/counts"
 }
 # page_at <window width> <name> <columns>: the window resized, then the page shot once every card
-# has its data (the system card's list waits for the monitor's readings), the meter cards in as
-# many columns.
+# has its data (the system card's list waits for the monitor's second process read, which on a
+# loaded machine under the sanitizers took over a minute once), the meter cards in as many columns.
 page_at() {
   xdotool windowsize --sync "$window" "$1" 2100
-  wait_for 60 filled "$2" ||
+  wait_for 150 filled "$2" ||
     fail "the cards at $1 points did not all fill: $(tr '\n' ';' <"$work/cards") pixels: $(tr '\n' ';' <"$work/counts")"
   local columns
   columns=$(for index in 1 2 3 4; do card "$index" | cut -d' ' -f1; done | sort -u | wc -l)
