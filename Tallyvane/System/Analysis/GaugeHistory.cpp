@@ -94,47 +94,62 @@ void GaugeHistory::redraw()
     const bool empty = m_points.empty();
     m_empty->setVisible(empty);
     m_chart->setVisible(!empty);
-    for (QWidget* row : m_rows) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
     if (m_inspector) {
         m_inspector->setVisible(!empty);
         m_inspectionDate->setVisible(!empty && m_inspection);
     }
-    if (empty)
+    if (empty) {
+        showReadout({});
         return;
+    }
     m_chart->setContent(GaugeHistoryContent::chart(m_spec, m_points, m_inspection));
     if (!m_inspector)
         return;
     m_inspector->setContent(
         GaugeHistoryContent::inspectionTimes(m_points), m_inspection, m_spec.title + " inspection time", true);
-    if (!m_inspection)
+    if (!m_inspection) {
+        showReadout({});
         return;
+    }
     m_inspectionDate->setText(QString::fromStdString(AnalysisTexts::dateTime(*m_inspection, m_style)));
-    for (const GaugePlot& point : GaugeHistoryContent::readout(m_points, *m_inspection)) {
+    showReadout(GaugeHistoryContent::readout(m_points, *m_inspection));
+}
+
+void GaugeHistory::showReadout(const std::vector<GaugePlot>& readout)
+{
+    // The rows stay while their number does, so a publish while inspecting changes texts only.
+    while (m_rows.size() > readout.size()) {
+        m_rows.back().row->hide();
+        m_rows.back().row->deleteLater();
+        m_rows.pop_back();
+    }
+    while (m_rows.size() < readout.size()) {
         auto* row = new QWidget(m_inspectionDate->parentWidget());
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        const QString label = QString::fromStdString(point.series);
-        const QString value = QString::fromStdString(GaugeHistoryContent::valueText(point.value, m_spec.unit));
-        rowLayout->addWidget(captionLabel(label, Tone::primary, row));
+        auto* label = captionLabel(QString(), Tone::primary, row);
+        auto* value = captionLabel(QString(), Tone::primary, row);
+        rowLayout->addWidget(label);
         rowLayout->addStretch(1);
-        rowLayout->addWidget(captionLabel(value, Tone::primary, row));
-        row->setAccessibleName(label + QStringLiteral(" ") + value);
-        row->setProperty("readoutLabel", label);
-        row->setProperty("readoutValue", value);
+        rowLayout->addWidget(value);
         m_column->addWidget(row);
-        m_rows.push_back(row);
+        m_rows.push_back({ row, label, value });
+    }
+    for (std::size_t index = 0; index < readout.size(); ++index) {
+        const ReadoutRow& row = m_rows[index];
+        const QString label = QString::fromStdString(readout[index].series);
+        const QString value = QString::fromStdString(GaugeHistoryContent::valueText(readout[index].value, m_spec.unit));
+        row.label->setText(label);
+        row.value->setText(value);
+        row.row->setAccessibleName(label + QStringLiteral(" ") + value);
     }
 }
 
 std::vector<std::pair<QString, QString>> GaugeHistory::readoutRows() const
 {
     std::vector<std::pair<QString, QString>> rows;
-    for (const QWidget* row : m_rows)
-        rows.emplace_back(row->property("readoutLabel").toString(), row->property("readoutValue").toString());
+    for (const ReadoutRow& row : m_rows)
+        rows.emplace_back(row.label->text(), row.value->text());
     return rows;
 }
 

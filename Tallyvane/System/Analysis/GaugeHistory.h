@@ -52,7 +52,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct ReadoutRow {
+        QWidget* row;
+        QLabel* label;
+        QLabel* value;
+    };
+
     void redraw();
+    void showReadout(const std::vector<GaugePlot>& readout);
 
     SystemMonitor& m_monitor;
     GaugeHistorySpec m_spec;
@@ -66,7 +73,7 @@ private:
     ChartView* m_chart;
     ReadingTimeInspector* m_inspector = nullptr;
     QLabel* m_inspectionDate = nullptr;
-    std::vector<QWidget*> m_rows;
+    std::vector<ReadoutRow> m_rows;
 };
 
 } // namespace tallyvane

@@ -139,6 +139,18 @@ TEST_F(WiFiPage, InspectionShowsTheRuleAndTheReadingsOfAChosenTime)
     EXPECT_EQ(rows[0].second, QStringLiteral("-61.0 dBm"));
     EXPECT_EQ(history.inspectionLabel()->text().toStdString(), AnalysisTexts::dateTime(*history.inspection(), kUTC));
 
+    // The monitor's publishes while a reading is inspected keep its rows: the same widgets, no
+    // more of them, the same figures.
+    const auto widgets = history.findChildren<QWidget*>();
+    int publishes = 0;
+    const auto counted = QObject::connect(monitor.get(), &SystemMonitor::changed, [&publishes] { ++publishes; });
+    run(300);
+    QObject::disconnect(counted);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GE(publishes, 10);
+    EXPECT_EQ(history.findChildren<QWidget*>(), widgets);
+    EXPECT_EQ(history.readoutRows(), rows);
+
     // A press left of the plot clears the inspection.
     press(chart, 1);
     EXPECT_FALSE(history.inspection());
