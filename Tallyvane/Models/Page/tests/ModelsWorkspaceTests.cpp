@@ -505,6 +505,7 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
     place("after 100 readings");
     // Codex's last reading (99 % 60 + 30 = 69 %) is what its row and card show.
     EXPECT_TRUE(shows("Weekly · 69%"));
+    ASSERT_FALSE(keptCards[0].isNull());
     EXPECT_EQ(keptCards[0]->figureLabel()->text(), "31%");
 
     // A further account goes: its row and card go, the rest and the place stay.
