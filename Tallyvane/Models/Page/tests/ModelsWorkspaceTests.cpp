@@ -531,6 +531,20 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
     EXPECT_LT(after["claude.team"]->y(), after["claude.lab"]->y());
     EXPECT_LT(after["claude.lab"]->y(), after["gemini"]->y());
     place("an account back");
+
+    // Narrower, the coming resets go under the local activity; wider again, beside it: the same sections.
+    const auto sections = page.shownPage()->findChildren<InsightSection*>();
+    ASSERT_EQ(sections.size(), 2) << "the local activity and the coming resets";
+    const std::vector<QPointer<InsightSection>> kept(sections.begin(), sections.end());
+    for (const auto& [width, beside] : std::vector<std::pair<int, bool>> { { 700, false }, { 1200, true } }) {
+        page.resize(width, 400);
+        drainEvents();
+        ASSERT_FALSE(kept[0].isNull() || kept[1].isNull()) << width;
+        EXPECT_EQ(kept[1]->y() == kept[0]->y(), beside) << width;
+        EXPECT_EQ(kept[1]->y() > kept[0]->y(), !beside) << width;
+        EXPECT_TRUE(info->isShown()) << width;
+        EXPECT_EQ(page.focusWidget(), keptCards[0].data()) << width;
+    }
 }
 
 } // namespace
