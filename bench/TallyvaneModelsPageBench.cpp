@@ -1,23 +1,34 @@
 // The models page's hot paths: the weekly cycle chart's marks for nine cycles of 3,400 readings
 // each and their paint, a whole provider page and summary page built and painted at 1,180 points
 // wide from five providers with such cycles and a 50,000-bucket local ledger, a provider page
-// filled again in place, "Where it went" over that ledger, and the hour index of that ledger built.
+// filled again in place, "Where it went" over that ledger, the hour index of that ledger built, and
+// the workspace's summary page taking a new reading.
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Model/AppEvents.h"
+#include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Page/ModelCycleChart.h"
 #include "Tallyvane/Models/Page/ModelProviderPage.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
+#include "Tallyvane/Models/Page/ModelsWorkspace.h"
 #include "Tallyvane/Models/Page/WhereItWentSection.h"
+#include "Tallyvane/Models/UsageStore.h"
+#include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 #include "bench/QtBenchmarkMain.h"
 
 namespace {
@@ -234,6 +245,112 @@ void BM_SummaryPageRedraw(benchmark::State& state)
     });
 }
 BENCHMARK(BM_SummaryPageRedraw)->Unit(benchmark::kMillisecond);
+
+// The models workspace on its summary over real stores in a temporary home: five providers read
+// every 30 minutes for three weeks, the 50,000-bucket Codex ledger scanned in.
+struct SummaryStage {
+    std::filesystem::path root = makeTemporaryFolder("tallyvane-summary-bench-");
+    ManualLoopClock clock { dateFromUnixSeconds(kStart + 150 * 3600 - 3 * kWeekSeconds) };
+    std::unique_ptr<DefaultsStore> defaults;
+    AppEvents events;
+    std::unique_ptr<RuntimeJournal> journal;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<UsageStore> store;
+    LoopWorkers workers;
+    std::unique_ptr<LocalUsageStore> local;
+    std::unique_ptr<ModelsWorkspace> workspace;
+
+    SummaryStage()
+    {
+        const auto home = root / "home";
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        std::filesystem::create_directories(home / ".codex" / "sessions");
+        defaults = std::make_unique<DefaultsStore>(root / "config" / "defaults.json");
+        journal = std::make_unique<RuntimeJournal>(std::nullopt, clock, SystemLog {});
+        model = std::make_unique<AppModel>(AppModelServices {
+            .defaults = *defaults, .journal = *journal, .events = events, .clock = clock, .loopClock = clock });
+        ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt }, { "lab", "lab", std::nullopt } });
+        store = std::make_unique<UsageStore>(
+            UsageStore::Services { .model = *model, .defaults = *defaults, .events = events, .clock = clock });
+        for (const char* kind : { "codex", "claude", "claude.team", "claude.lab", "gemini" })
+            model->setConnected(kind, true);
+        for (int step = 0; step < 3 * 7 * 48; ++step) {
+            clock.advance(Seconds(1800));
+            publishAll(step);
+        }
+        local = std::make_unique<LocalUsageStore>(LocalUsageStore::Services { *defaults, clock, workers, home,
+            [](LocalUsageTool, const std::filesystem::path&, LocalUsageLedger& ledger, Date scanNow, unsigned,
+                std::stop_token) {
+                ledger.buckets = bigLedgerBuckets().buckets;
+                ledger.scannedAt = scanNow;
+            },
+            [] { return 1u; } });
+        local->grantFolder(LocalUsageTool::codex, home / ".codex" / "sessions");
+        while (!local->scanning().empty() || !local->hourIndex(LocalUsageTool::codex))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        workspace = std::make_unique<ModelsWorkspace>(ModelsWorkspace::Services { .model = *model,
+            .store = *store,
+            .local = *local,
+            .defaults = *defaults,
+            .clock = clock,
+            .calendar = Calendar::utc() });
+        workspace->setAttribute(Qt::WA_DontShowOnScreen);
+        workspace->resize(1180, 900);
+        workspace->show();
+        QCoreApplication::processEvents();
+    }
+    ~SummaryStage()
+    {
+        workspace.reset();
+        local.reset();
+        store.reset();
+        model.reset();
+        ModelKind::setClaudeAccounts({});
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    // One fetch pass's readings: weekly use rising through each week, a five-hour window.
+    void publishAll(int step)
+    {
+        const Date now = clock.now();
+        const double intoWeek = std::fmod(unixSeconds(now) - kStart, kWeekSeconds);
+        const Date reset = now + Seconds(kWeekSeconds - intoWeek);
+        const double used = 90 * intoWeek / kWeekSeconds + step % 7;
+        for (const char* kind : { "codex", "claude", "claude.team", "claude.lab", "gemini" })
+            model->publishReading(kind,
+                { { { "7 days", used, reset, std::nullopt },
+                      { "5 hours", double(step % 50), now + Seconds(3600), std::nullopt } },
+                    now, now, true });
+    }
+};
+
+// A fetch pass on the summary: every provider's new reading recorded, the page redrawn on the next
+// turn and laid out (`paint` 1: and the shown 1,180 × 900 points painted). CPU: the main thread's.
+void BM_SummaryPagePublish(benchmark::State& state)
+{
+    const bool painted = state.range(0) != 0;
+    SummaryStage stage;
+    QImage image(stage.workspace->size(), QImage::Format_ARGB32_Premultiplied);
+    const auto widgets = stage.workspace->findChildren<QWidget*>().size();
+    int step = 0;
+    double pageSeconds = 0;
+    for (auto _ : state) {
+        stage.clock.advance(Seconds(180));
+        stage.publishAll(++step);
+        const double before = threadCPUSeconds();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (painted)
+            paint(*stage.workspace, image);
+        pageSeconds += threadCPUSeconds() - before;
+    }
+    // The page's own share: the main thread's time after the store recorded the readings.
+    state.counters["pageMs"] = benchmark::Counter(pageSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["widgets"] = double(stage.workspace->findChildren<QWidget*>().size());
+    state.counters["widgetsBefore"] = double(widgets);
+}
+BENCHMARK(BM_SummaryPagePublish)->Arg(0)->Arg(1)->ArgName("paint")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

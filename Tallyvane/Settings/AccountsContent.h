@@ -37,6 +37,8 @@ struct OtherAccountRow {
     std::string title; // the label with each word capitalised
     std::optional<std::string> email;
     bool connectEnabled = false;
+
+    bool operator==(const OtherAccountRow&) const = default;
 };
 
 struct AccountsContent {

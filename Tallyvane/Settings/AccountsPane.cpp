@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "ModelsCore/ClaudeStatusLine.h"
-#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
 #include "Tallyvane/Settings/SettingsContext.h"
@@ -36,7 +38,209 @@ QString readingTime(Date date)
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(seconds), QLocale::ShortFormat);
 }
 
+void setText(QAbstractButton& button, const QString& text)
+{
+    if (button.text() != text)
+        button.setText(text);
+}
+
+void setText(QLabel& label, const QString& text)
+{
+    if (label.text() != text)
+        label.setText(text);
+}
+
+// A row of buttons in a form, as one widget the form can show or hide.
+QWidget* buttonRow(QWidget* parent, QHBoxLayout*& layout)
+{
+    auto* row = new QWidget(parent);
+    layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return row;
+}
+
 } // namespace
+
+// One provider identity's section. Every control it may show is made once, for its kind; each
+// redraw sets their texts, states and which of them show.
+class AccountsPane::Card : public QGroupBox {
+public:
+    Card(AccountsPane& pane, const AccountCard& card)
+        : QGroupBox(QString::fromStdString(card.header), &pane)
+        , m_kind(card.kind)
+        , m_shape(shape(card))
+    {
+        AppModel& model = pane.m_context.model;
+        const std::string kind = card.kind;
+        auto* rows = new QFormLayout(this);
+        rows->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        m_rows = rows;
+        if (card.caveat) {
+            QLabel* caveat = SettingsForm::footnote(
+                QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())), this);
+            caveat->setStyleSheet(QStringLiteral("color: #c77700;"));
+            rows->addRow(caveat);
+        }
+        if (card.statusLineToggle) {
+            m_statusLine = SettingsForm::toggle(QStringLiteral("Claude Code status line"), this);
+            connect(m_statusLine, &QCheckBox::clicked, this, [&model](bool on) { model.setClaudeStatusLine(on); });
+            rows->addRow(m_statusLine);
+            rows->addRow(SettingsForm::footnote(
+                QStringLiteral("Claude Code reports its own 5-hour and weekly limits to its status line. This adds a "
+                               "small command to Claude Code's settings that saves those figures for Tallyvane, then "
+                               "runs any status line you already had. It updates while Claude Code is in use."),
+                this));
+            m_live = SettingsForm::toggle(QStringLiteral("Live check"), this);
+            connect(m_live, &QCheckBox::clicked, this, [&model](bool on) { model.setClaudeLiveCheck(on); });
+            rows->addRow(m_live);
+            rows->addRow(SettingsForm::footnote(
+                QStringLiteral(
+                    "Reads the sign-in Claude Code keeps in ~/.claude/.credentials.json and asks "
+                    "Anthropic for your usage directly, at most every 5 minutes. It doesn't save or change "
+                    "the sign-in. Anthropic's terms restrict other apps using Claude sign-ins, so this is off "
+                    "unless you choose it."),
+                this));
+        }
+        for (const auto& [label, value] : card.values) {
+            m_values.push_back(SettingsForm::text({}, this));
+            rows->addRow(QString::fromStdString(label), m_values.back());
+            if (label == "Account")
+                rows->addRow(SettingsForm::footnote(
+                    QStringLiteral("Tallyvane runs your installed Claude Code with this account's own sign-in to read "
+                                   "its limits. It never signs you out. Local token and project history is only "
+                                   "counted for your main Claude account."),
+                    this));
+            else if (label == "Source")
+                rows->addRow(SettingsForm::footnote(
+                    QStringLiteral("Tallyvane reads the sign-in the ChatGPT app or Codex CLI already keeps on this "
+                                   "computer, and never changes it. If ChatGPT can't be reached it uses the limits "
+                                   "Codex records in its own logs."),
+                    this));
+            else if (label == "Tallyvane sign-in")
+                rows->addRow(SettingsForm::footnote(
+                    QStringLiteral("A fallback for when neither of the above has fresh figures, for example if you use "
+                                   "Claude Code only inside the Claude app. Tallyvane runs your installed Claude Code "
+                                   "with its own separate sign-in to read the limits."),
+                    this));
+        }
+
+        QHBoxLayout* session = nullptr;
+        m_session = buttonRow(this, session);
+        m_signOut = SettingsForm::destructiveButton(QStringLiteral("Sign out of Tallyvane's session"), m_session);
+        connect(m_signOut, &QPushButton::clicked, this, [&model] { model.signOutClaude(); });
+        session->addWidget(m_signOut);
+        m_openPage = accountButton(
+            QStringLiteral("Open sign-in page"), m_session, [&model, kind] { model.openSignInPage(kind); });
+        session->addWidget(m_openPage);
+        m_cancel = accountButton(QStringLiteral("Cancel"), m_session, [&model, kind] { model.cancelSignIn(kind); });
+        session->addWidget(m_cancel);
+        m_signIn = kind == "claude" ? accountButton(
+                       QStringLiteral("Sign in for Tallyvane\u2026"), m_session, [&model] { model.signInClaude(); })
+                                    : accountButton(QStringLiteral("Sign in\u2026"), m_session,
+                                        [&model, kind] { model.signInClaudeAccount(kind); });
+        session->addWidget(m_signIn);
+        session->addStretch(1);
+        rows->addRow(m_session);
+
+        m_lastReading = SettingsForm::text({}, this);
+        rows->addRow(QStringLiteral("Last reading"), m_lastReading);
+
+        QHBoxLayout* actions = nullptr;
+        auto* actionRow = buttonRow(this, actions);
+        m_progress = new QProgressBar(actionRow);
+        m_progress->setRange(0, 0);
+        m_progress->setMaximumWidth(60);
+        actions->addWidget(m_progress);
+        m_cancelSignIn
+            = accountButton(QStringLiteral("Cancel sign-in"), actionRow, [&model] { model.cancelSignIn("gemini"); });
+        actions->addWidget(m_cancelSignIn);
+        m_primary = accountButton({}, actionRow, [&model, kind] { model.connectProvider(kind); });
+        actions->addWidget(m_primary);
+        actions->addStretch(1);
+        m_disconnect = SettingsForm::destructiveButton(QStringLiteral("Disconnect\u2026"), actionRow);
+        connect(m_disconnect, &QPushButton::clicked, &pane,
+            [&pane, kind] { emit pane.disconnectAsked(ModelKind { kind }); });
+        actions->addWidget(m_disconnect);
+        rows->addRow(actionRow);
+
+        m_message = SettingsForm::footnote({}, this);
+        rows->addRow(m_message);
+        m_openSettings = new QCommandLinkButton(QStringLiteral("Open Models settings"), this);
+        connect(m_openSettings, &QCommandLinkButton::clicked, this, [&model] { model.setSettingsSection("models"); });
+        rows->addRow(m_openSettings);
+    }
+
+    const std::string& kind() const { return m_kind; }
+    // What decides the rows made: the same kind shows the same, except after a change of its values' labels.
+    static std::string shape(const AccountCard& card)
+    {
+        std::string result = card.kind;
+        result += card.caveat ? "|caveat" : "|";
+        result += card.statusLineToggle ? "|status" : "|";
+        for (const auto& [label, value] : card.values)
+            result += "|" + label;
+        return result;
+    }
+    bool fits(const AccountCard& card) const { return shape(card) == m_shape; }
+
+    void set(const AccountCard& card, AppModel& model)
+    {
+        setTitle(QString::fromStdString(card.header));
+        if (m_statusLine) {
+            const bool installed = ClaudeStatusLine::isInstalled();
+            if (m_statusLine->isChecked() != installed)
+                m_statusLine->setChecked(installed);
+            if (m_live->isChecked() != model.claudeLiveCheck())
+                m_live->setChecked(model.claudeLiveCheck());
+        }
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            setText(*m_values[i], QString::fromStdString(card.values[i].second));
+
+        using Buttons = AccountCard::Buttons;
+        m_rows->setRowVisible(m_session, card.sessionButtons != Buttons::none);
+        m_signOut->setVisible(card.sessionButtons == Buttons::signOut);
+        m_openPage->setVisible(card.sessionButtons == Buttons::openAndCancel);
+        m_cancel->setVisible(card.sessionButtons == Buttons::openAndCancel);
+        m_signIn->setVisible(card.sessionButtons == Buttons::signIn);
+        m_signIn->setEnabled(m_kind != "claude" || card.sessionSignInEnabled);
+
+        m_rows->setRowVisible(m_lastReading, card.lastReading.has_value());
+        if (card.lastReading)
+            setText(*m_lastReading, readingTime(*card.lastReading));
+
+        m_progress->setVisible(card.busy);
+        m_cancelSignIn->setVisible(card.busy && card.cancelSignIn);
+        m_primary->setVisible(!card.busy);
+        setText(*m_primary, QString::fromStdString(card.primaryTitle));
+        m_primary->setEnabled(card.primaryEnabled);
+        m_disconnect->setVisible(card.disconnect);
+
+        m_rows->setRowVisible(m_message, card.message.has_value());
+        setText(*m_message, QString::fromStdString(card.message.value_or("")));
+        m_rows->setRowVisible(m_openSettings, card.openModelsSettings);
+    }
+
+private:
+    std::string m_kind;
+    std::string m_shape;
+    QFormLayout* m_rows;
+    QCheckBox* m_statusLine = nullptr;
+    QCheckBox* m_live = nullptr;
+    std::vector<QLabel*> m_values;
+    QWidget* m_session;
+    QPushButton* m_signOut;
+    QPushButton* m_openPage;
+    QPushButton* m_cancel;
+    QPushButton* m_signIn;
+    QLabel* m_lastReading;
+    QProgressBar* m_progress;
+    QPushButton* m_cancelSignIn;
+    QPushButton* m_primary;
+    QPushButton* m_disconnect;
+    QLabel* m_message;
+    QCommandLinkButton* m_openSettings;
+};
 
 AccountsPane::AccountsPane(const SettingsContext& context, QWidget* parent)
     : QWidget(parent)
@@ -44,142 +248,71 @@ AccountsPane::AccountsPane(const SettingsContext& context, QWidget* parent)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    AccountsRedraw::follow(m_context.model, *this, [this] { rebuild(); });
-    rebuild();
+    AccountsRedraw::follow(m_context.model, *this, [this] { redraw(); });
+    redraw();
 }
 
-void AccountsPane::rebuild()
+void AccountsPane::redraw()
 {
     AppModel& model = m_context.model;
     m_content = AccountsContent::make({ .state = model.state(),
         .providerEnabled = [&model](const std::string& kind) { return model.isProviderEnabled(kind); },
         .ownSession = model.claudeOwnSession(),
         .claudeLoginURLKnown = model.claudeLoginURL().has_value() });
-    clearLayout(m_layout);
-    for (const AccountCard& each : m_content.cards)
-        m_layout->addWidget(card(each));
-    if (!m_content.others.empty())
-        m_layout->addWidget(others());
+    std::vector<Card*> cards;
+    for (const AccountCard& each : m_content.cards) {
+        const auto kept = std::ranges::find_if(m_cards, [&](Card* card) { return card->kind() == each.kind; });
+        Card* card = kept != m_cards.end() && (*kept)->fits(each) ? *kept : new Card(*this, each);
+        card->set(each, model);
+        cards.push_back(card);
+    }
+    if (cards != m_cards)
+        placeCards(cards);
+    fillOthers();
 }
 
-QWidget* AccountsPane::card(const AccountCard& card)
+void AccountsPane::placeCards(const std::vector<Card*>& cards)
 {
-    AppModel& model = m_context.model;
-    const std::string kind = card.kind;
-    QGroupBox* box = SettingsForm::section(QString::fromStdString(card.header), this);
-    QFormLayout* rows = SettingsForm::rows(box);
-    if (card.caveat) {
-        QLabel* caveat = SettingsForm::footnote(
-            QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())), box);
-        caveat->setStyleSheet(QStringLiteral("color: #c77700;"));
-        rows->addRow(caveat);
+    for (Card* card : m_cards)
+        if (std::ranges::find(cards, card) == cards.end())
+            delete card;
+    for (Card* card : cards)
+        m_layout->removeWidget(card);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        m_layout->insertWidget(int(i), cards[i]);
+        if (isVisible())
+            cards[i]->show();
     }
-    if (card.statusLineToggle) {
-        auto* statusLine = SettingsForm::toggle(QStringLiteral("Claude Code status line"), box);
-        statusLine->setChecked(ClaudeStatusLine::isInstalled());
-        connect(statusLine, &QCheckBox::clicked, this, [&model](bool on) { model.setClaudeStatusLine(on); });
-        rows->addRow(statusLine);
-        rows->addRow(SettingsForm::footnote(
-            QStringLiteral("Claude Code reports its own 5-hour and weekly limits to its status line. This adds a "
-                           "small command to Claude Code's settings that saves those figures for Tallyvane, then "
-                           "runs any status line you already had. It updates while Claude Code is in use."),
-            box));
-        auto* live = SettingsForm::toggle(QStringLiteral("Live check"), box);
-        live->setChecked(model.claudeLiveCheck());
-        connect(live, &QCheckBox::clicked, this, [&model](bool on) { model.setClaudeLiveCheck(on); });
-        rows->addRow(live);
-        rows->addRow(SettingsForm::footnote(
-            QStringLiteral("Reads the sign-in Claude Code keeps in ~/.claude/.credentials.json and asks "
-                           "Anthropic for your usage directly, at most every 5 minutes. It doesn't save or change "
-                           "the sign-in. Anthropic's terms restrict other apps using Claude sign-ins, so this is off "
-                           "unless you choose it."),
-            box));
-    }
-    for (const auto& [label, value] : card.values) {
-        rows->addRow(QString::fromStdString(label), SettingsForm::text(QString::fromStdString(value), box));
-        if (label == "Account")
-            rows->addRow(SettingsForm::footnote(
-                QStringLiteral("Tallyvane runs your installed Claude Code with this account's own sign-in to read "
-                               "its limits. It never signs you out. Local token and project history is only counted "
-                               "for your main Claude account."),
-                box));
-        else if (label == "Source")
-            rows->addRow(SettingsForm::footnote(
-                QStringLiteral("Tallyvane reads the sign-in the ChatGPT app or Codex CLI already keeps on this "
-                               "computer, and never changes it. If ChatGPT can't be reached it uses the limits Codex "
-                               "records in its own logs."),
-                box));
-        else if (label == "Tallyvane sign-in")
-            rows->addRow(SettingsForm::footnote(
-                QStringLiteral("A fallback for when neither of the above has fresh figures, for example if you use "
-                               "Claude Code only inside the Claude app. Tallyvane runs your installed Claude Code "
-                               "with its own separate sign-in to read the limits."),
-                box));
-    }
-    if (card.sessionButtons != AccountCard::Buttons::none) {
-        auto* row = new QHBoxLayout;
-        const bool own = kind == "claude";
-        switch (card.sessionButtons) {
-        case AccountCard::Buttons::signOut:
-            row->addWidget(SettingsForm::destructiveButton(QStringLiteral("Sign out of Tallyvane's session"), box));
-            connect(qobject_cast<QPushButton*>(row->itemAt(0)->widget()), &QPushButton::clicked, this,
-                [&model] { model.signOutClaude(); });
-            break;
-        case AccountCard::Buttons::openAndCancel:
-            row->addWidget(accountButton(
-                QStringLiteral("Open sign-in page"), box, [&model, kind] { model.openSignInPage(kind); }));
-            row->addWidget(accountButton(QStringLiteral("Cancel"), box, [&model, kind] { model.cancelSignIn(kind); }));
-            break;
-        case AccountCard::Buttons::signIn: {
-            QPushButton* signIn = own
-                ? accountButton(QStringLiteral("Sign in for Tallyvane\u2026"), box, [&model] { model.signInClaude(); })
-                : accountButton(
-                    QStringLiteral("Sign in\u2026"), box, [&model, kind] { model.signInClaudeAccount(kind); });
-            signIn->setEnabled(!own || card.sessionSignInEnabled);
-            row->addWidget(signIn);
-            break;
-        }
-        case AccountCard::Buttons::none:
-            break;
-        }
-        row->addStretch(1);
-        rows->addRow(row);
-    }
-    if (card.lastReading)
-        rows->addRow(QStringLiteral("Last reading"), SettingsForm::text(readingTime(*card.lastReading), box));
-    auto* actions = new QHBoxLayout;
-    if (card.busy) {
-        auto* progress = new QProgressBar(box);
-        progress->setRange(0, 0);
-        progress->setMaximumWidth(60);
-        actions->addWidget(progress);
-        if (card.cancelSignIn)
-            actions->addWidget(
-                accountButton(QStringLiteral("Cancel sign-in"), box, [&model] { model.cancelSignIn("gemini"); }));
-    } else {
-        QPushButton* primary = accountButton(
-            QString::fromStdString(card.primaryTitle), box, [&model, kind] { model.connectProvider(kind); });
-        primary->setEnabled(card.primaryEnabled);
-        actions->addWidget(primary);
-    }
-    actions->addStretch(1);
-    if (card.disconnect) {
-        QPushButton* disconnect = SettingsForm::destructiveButton(QStringLiteral("Disconnect\u2026"), box);
-        connect(disconnect, &QPushButton::clicked, this, [this, kind] { emit disconnectAsked(ModelKind { kind }); });
-        actions->addWidget(disconnect);
-    }
-    rows->addRow(actions);
-    if (card.message)
-        rows->addRow(SettingsForm::footnote(QString::fromStdString(*card.message), box));
-    if (card.openModelsSettings) {
-        auto* link = new QCommandLinkButton(QStringLiteral("Open Models settings"), box);
-        connect(link, &QCommandLinkButton::clicked, this, [&model] { model.setSettingsSection("models"); });
-        rows->addRow(link);
-    }
-    return box;
+    // In their order among the pane's children too, as a screen reader reads them.
+    for (std::size_t i = cards.size(); i > 1; --i)
+        cards[i - 2]->stackUnder(cards[i - 1]);
+    m_cards = cards;
 }
 
-QWidget* AccountsPane::others()
+void AccountsPane::fillOthers()
+{
+    if (m_content.others == m_othersShown && (m_others != nullptr) == !m_content.others.empty())
+        return;
+    // The section is made again: the focused "Connect" button is focused again in the new one.
+    std::optional<std::string> focused;
+    if (m_others && m_others->isAncestorOf(focusWidget()))
+        focused = focusWidget()->property("accountId").toString().toStdString();
+    delete m_others;
+    m_others = nullptr;
+    m_othersShown = m_content.others;
+    if (m_content.others.empty())
+        return;
+    m_others = others();
+    m_layout->addWidget(m_others);
+    if (isVisible())
+        m_others->show();
+    if (focused)
+        for (auto* button : m_others->findChildren<QPushButton*>())
+            if (button->property("accountId").toString().toStdString() == *focused)
+                button->setFocus();
+}
+
+QGroupBox* AccountsPane::others()
 {
     AppModel& model = m_context.model;
     QGroupBox* box = SettingsForm::section(QStringLiteral("Other Claude accounts on this computer"), this);
@@ -194,6 +327,7 @@ QWidget* AccountsPane::others()
                 if (account.id == id)
                     return model.connectClaudeAccount(account);
         });
+        connectButton->setProperty("accountId", QString::fromStdString(id));
         connectButton->setEnabled(other.connectEnabled);
         value->addWidget(connectButton);
         rows->addRow(SettingsForm::text(QString::fromStdString(other.title), box), value);

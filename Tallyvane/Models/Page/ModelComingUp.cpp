@@ -23,39 +23,100 @@ QLabel* comingUpLabel(
     return label;
 }
 
-QWidget* eventRow(const ModelResetEvent& event, Date now, const ModelTimeFormat& format, QWidget* parent)
+// One reset: the dot in the provider's colour, what resets and its figures, the time and countdown.
+class EventRow : public QWidget {
+public:
+    explicit EventRow(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("comingUpRow"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 8, 0, 8);
+        layout->setSpacing(10);
+        m_dot = comingUpLabel("●", TextStyle::caption, Tone::primary, this);
+        layout->addWidget(m_dot, 0, Qt::AlignTop);
+
+        auto* what = new QWidget(this);
+        auto* whatLayout = new QVBoxLayout(what);
+        whatLayout->setContentsMargins(0, 0, 0, 0);
+        whatLayout->setSpacing(2);
+        m_title = comingUpLabel({}, TextStyle::body, Tone::primary, what, QFont::DemiBold);
+        whatLayout->addWidget(m_title);
+        m_detail = comingUpLabel({}, TextStyle::caption, Tone::secondary, what);
+        whatLayout->addWidget(m_detail);
+        layout->addWidget(what, 1);
+
+        auto* when = new QWidget(this);
+        auto* whenLayout = new QVBoxLayout(when);
+        whenLayout->setContentsMargins(0, 0, 0, 0);
+        whenLayout->setSpacing(2);
+        m_time = comingUpLabel({}, TextStyle::body, Tone::primary, when);
+        m_time->setAlignment(Qt::AlignRight);
+        whenLayout->addWidget(m_time);
+        m_countdown = comingUpLabel({}, TextStyle::caption, Tone::secondary, when);
+        m_countdown->setAlignment(Qt::AlignRight);
+        whenLayout->addWidget(m_countdown);
+        layout->addSpacing(8);
+        layout->addWidget(when, 0, Qt::AlignTop);
+    }
+
+    void set(const ModelResetEvent& event, Date now, const ModelTimeFormat& format)
+    {
+        if (event.kind.rawValue != m_kind) {
+            m_kind = event.kind.rawValue;
+            TextStyles::applyColor(*m_dot, MeterChartStyle::providerColor(m_kind));
+        }
+        setText(*m_title, event.title);
+        setText(*m_detail, event.detail);
+        setText(*m_time, ComingUpTexts::resetTime(event.time, now, now, format));
+        setText(*m_countdown, ComingUpTexts::countdown(event.time, now));
+    }
+
+private:
+    static void setText(QLabel& label, const std::string& text)
+    {
+        const QString shown = QString::fromStdString(text);
+        if (label.text() != shown)
+            label.setText(shown);
+    }
+
+    std::string m_kind;
+    QLabel* m_dot;
+    QLabel* m_title;
+    QLabel* m_detail;
+    QLabel* m_time;
+    QLabel* m_countdown;
+};
+
+// Sets the list's rows to the events; rows are made or dropped only when their number changes.
+void fillList(QWidget& list, const std::vector<ModelResetEvent>& events, Date now, const ModelTimeFormat& format)
 {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(10);
-    auto* dot = comingUpLabel("●", TextStyle::caption, Tone::primary, row);
-    TextStyles::applyColor(*dot, MeterChartStyle::providerColor(event.kind.rawValue));
-    layout->addWidget(dot, 0, Qt::AlignTop);
-
-    auto* what = new QWidget(row);
-    auto* whatLayout = new QVBoxLayout(what);
-    whatLayout->setContentsMargins(0, 0, 0, 0);
-    whatLayout->setSpacing(2);
-    whatLayout->addWidget(comingUpLabel(event.title, TextStyle::body, Tone::primary, what, QFont::DemiBold));
-    whatLayout->addWidget(comingUpLabel(event.detail, TextStyle::caption, Tone::secondary, what));
-    layout->addWidget(what, 1);
-
-    auto* when = new QWidget(row);
-    auto* whenLayout = new QVBoxLayout(when);
-    whenLayout->setContentsMargins(0, 0, 0, 0);
-    whenLayout->setSpacing(2);
-    auto* time
-        = comingUpLabel(ComingUpTexts::resetTime(event.time, now, now, format), TextStyle::body, Tone::primary, when);
-    time->setAlignment(Qt::AlignRight);
-    whenLayout->addWidget(time);
-    auto* countdown
-        = comingUpLabel(ComingUpTexts::countdown(event.time, now), TextStyle::caption, Tone::secondary, when);
-    countdown->setAlignment(Qt::AlignRight);
-    whenLayout->addWidget(countdown);
-    layout->addSpacing(8);
-    layout->addWidget(when, 0, Qt::AlignTop);
-    return row;
+    auto* layout = static_cast<QVBoxLayout*>(list.layout());
+    // The rows are found by name: without a meta-object of its own an EventRow is no cast target.
+    const auto rows = list.findChildren<QWidget*>(QStringLiteral("comingUpRow"), Qt::FindDirectChildrenOnly);
+    const bool none = list.findChild<QLabel*>(QStringLiteral("comingUpNone"), Qt::FindDirectChildrenOnly);
+    if (std::size_t(rows.size()) != events.size() || events.empty() != none) {
+        while (auto* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (events.empty()) {
+            auto* empty = comingUpLabel("No upcoming resets", TextStyle::body, Tone::secondary, &list);
+            empty->setObjectName(QStringLiteral("comingUpNone"));
+            layout->addWidget(empty);
+        }
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            layout->addWidget(new EventRow(&list));
+            if (i + 1 < events.size())
+                layout->addWidget(listDivider(QStringLiteral("comingUpDivider"), &list));
+        }
+        if (list.isVisible())
+            for (auto* child : list.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                child->show();
+    }
+    const auto shown = list.findChildren<QWidget*>(QStringLiteral("comingUpRow"), Qt::FindDirectChildrenOnly);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        static_cast<EventRow*>(shown[qsizetype(i)])->set(events[i], now, format);
 }
 
 } // namespace
@@ -63,17 +124,11 @@ QWidget* eventRow(const ModelResetEvent& event, Date now, const ModelTimeFormat&
 QWidget* build(const std::vector<ModelResetEvent>& events, Date now, const ModelTimeFormat& format)
 {
     auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("comingUpList"));
     auto* layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (events.empty())
-        layout->addWidget(comingUpLabel("No upcoming resets", TextStyle::body, Tone::secondary, list));
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        layout->addWidget(eventRow(events[i], now, format, list));
-        if (i + 1 < events.size()) {
-            layout->addWidget(listDivider(QStringLiteral("comingUpDivider"), list));
-        }
-    }
+    fillList(*list, events, now, format);
     return list;
 }
 
@@ -104,6 +159,12 @@ QWidget* section(const ModelPageContext& context, std::optional<QString> subtitl
     const Date now = listNow(context);
     return new InsightSection(QStringLiteral("Coming up"), std::move(subtitle), std::nullopt,
         build(resetEvents(context.all), now, context.format));
+}
+
+void refresh(QWidget& section, const ModelPageContext& context)
+{
+    if (auto* list = section.findChild<QWidget*>(QStringLiteral("comingUpList")))
+        fillList(*list, resetEvents(context.all), listNow(context), context.format);
 }
 
 } // namespace tallyvane::ModelComingUp

@@ -19,6 +19,9 @@ namespace ModelComingUp {
 QWidget* build(const std::vector<ModelResetEvent>& events, Date now, const ModelTimeFormat& format);
 // The "Coming up" section over every provider's resets, measured from the first provider's `now`.
 QWidget* section(const ModelPageContext& context, std::optional<QString> subtitle);
+// Sets a section made by `section` to the context's resets in place: rows come or go only when
+// their number changes.
+void refresh(QWidget& section, const ModelPageContext& context);
 // Everything that section's list shows; equal while the list would look the same.
 std::string signature(const ModelPageContext& context);
 

@@ -66,23 +66,47 @@ ModelCapacityItem capacityItem(
 }
 
 QWidget* capacityRow(const ModelPageContext& context, const UsageRecorder::RowList& recorded,
-    const std::function<void(const ModelKind&)>& open)
+    const std::function<void(const ModelKind&)>& open, QWidget* kept)
 {
-    auto* row = new QWidget;
-    auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(10);
-    int index = 0;
+    QWidget* row = kept ? kept : new QWidget;
+    auto* grid = qobject_cast<QGridLayout*>(row->layout());
+    if (!grid) {
+        grid = new QGridLayout(row);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(10);
+    }
+    const auto held = row->findChildren<ModelCapacityCardView*>(Qt::FindDirectChildrenOnly);
+    std::vector<ModelCapacityCardView*> cards;
     for (const auto& insights : context.all) {
         if (!insights.enabled)
             continue;
         const ModelKind kind = insights.kind;
-        auto* card = new ModelCapacityCardView({ capacityItem(insights, recorded, context), false, context.now,
-                                                   [open, kind] { open(kind); }, context.format },
-            row);
-        grid->addWidget(card, index / kCapacityColumns, index % kCapacityColumns, Qt::AlignTop);
-        ++index;
+        ModelCapacityButton card { capacityItem(insights, recorded, context), false, context.now,
+            [open, kind] { open(kind); }, context.format };
+        const auto same = std::ranges::find_if(held, [&](auto* each) { return each->card().item.kind == kind; });
+        if (same != held.end()) {
+            (*same)->setCard(std::move(card));
+            cards.push_back(*same);
+        } else {
+            cards.push_back(new ModelCapacityCardView(std::move(card), row));
+        }
     }
+    if (std::ranges::equal(cards, held))
+        return row;
+    // A provider came or went: the kept cards move to their new places.
+    for (auto* card : held)
+        if (std::ranges::find(cards, card) == cards.end())
+            delete card;
+    for (auto* card : cards)
+        grid->removeWidget(card);
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        grid->addWidget(cards[index], int(index) / kCapacityColumns, int(index) % kCapacityColumns, Qt::AlignTop);
+        if (row->isVisible())
+            cards[index]->show();
+    }
+    // Their order among the row's children too, as a screen reader reads them.
+    for (std::size_t index = cards.size(); index > 1; --index)
+        cards[index - 2]->stackUnder(cards[index - 1]);
     return row;
 }
 

@@ -9,8 +9,8 @@
 #include "Tallyvane/Model/ModelReading.h"
 #include "Tallyvane/Model/RefreshObservation.h"
 #include "Tallyvane/Models/Page/ModelPageContext.h"
-#include "Tallyvane/Models/UsageRecorder.h"
 #include "Tallyvane/Models/Plots/ModelCapacityItem.h"
+#include "Tallyvane/Models/UsageRecorder.h"
 
 namespace tallyvane {
 
@@ -38,9 +38,11 @@ double maximumGap(const ModelPageContext& context);
 ModelCapacityItem capacityItem(
     const ModelInsights& insights, const UsageRecorder::RowList& recorded, const ModelPageContext& context);
 
-// One card per enabled provider; pressing a card opens its page.
+// One card per enabled provider; pressing a card opens its page. `kept`: the row of an earlier
+// call, whose cards take the new figures in place; a card is made or dropped only for a provider
+// that came or went.
 QWidget* capacityRow(const ModelPageContext& context, const UsageRecorder::RowList& recorded,
-    const std::function<void(const ModelKind&)>& open);
+    const std::function<void(const ModelKind&)>& open, QWidget* kept = nullptr);
 // "Limit history" over the last seven days, "Reset patterns" and the reading details.
 QWidget* providerFoot(
     const ModelInsights& insights, const ModelPageContext& context, const Sources& sources, FootState& state);

@@ -34,17 +34,30 @@ QLabel* summaryLabel(
     return label;
 }
 
+void setText(QLabel& label, const std::string& text)
+{
+    const QString shown = QString::fromStdString(text);
+    if (label.text() != shown)
+        label.setText(shown);
+}
+
 // The weekly bar: the track, the marker of the expected peak, the fill of the week's use.
 class WeeklyBar : public QWidget {
 public:
-    WeeklyBar(QColor color, std::optional<double> fill, std::optional<double> marker, QWidget* parent)
+    WeeklyBar(QColor color, QWidget* parent)
         : QWidget(parent)
         , m_color(color)
-        , m_fill(fill)
-        , m_marker(marker)
     {
         setFixedHeight(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setValues(std::optional<double> fill, std::optional<double> marker)
+    {
+        if (fill == m_fill && marker == m_marker)
+            return;
+        m_fill = fill;
+        m_marker = marker;
+        update();
     }
 
 protected:
@@ -70,129 +83,157 @@ private:
     std::optional<double> m_marker;
 };
 
-// A whole provider row is one button.
+// A whole provider row is one button; it belongs to its provider and takes each redraw's figures.
 class ProviderRow : public QWidget {
 public:
-    ProviderRow(std::function<void()> action, QWidget* parent)
+    ProviderRow(const ModelKind& kind, QWidget* parent)
         : QWidget(parent)
-        , m_action(std::move(action))
+        , m_kind(kind)
     {
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QString::fromStdString(kind.displayName()));
+        const QColor color = MeterChartStyle::providerColor(kind.rawValue);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 12, 0, 12);
+        layout->setSpacing(16);
+
+        auto* name = new QWidget(this);
+        auto* nameLayout = new QHBoxLayout(name);
+        nameLayout->setContentsMargins(0, 0, 0, 0);
+        nameLayout->setSpacing(8);
+        auto* dot = new QLabel(QStringLiteral("●"), name);
+        TextStyles::applyColor(*dot, color);
+        nameLayout->addWidget(dot);
+        nameLayout->addWidget(
+            summaryLabel(kind.displayName(), TextStyle::body, Tone::primary, name, QFont::DemiBold), 1);
+        name->setFixedWidth(110);
+        layout->addWidget(name);
+
+        auto* weekly = new QWidget(this);
+        auto* weeklyLayout = new QVBoxLayout(weekly);
+        weeklyLayout->setContentsMargins(0, 0, 0, 0);
+        weeklyLayout->setSpacing(5);
+        m_bar = new WeeklyBar(color, weekly);
+        weeklyLayout->addWidget(m_bar);
+        m_caption = summaryLabel({}, TextStyle::caption, Tone::secondary, weekly);
+        weeklyLayout->addWidget(m_caption);
+        layout->addWidget(weekly, 1);
+
+        auto* verdict = new QWidget(this);
+        auto* verdictLayout = new QVBoxLayout(verdict);
+        verdictLayout->setContentsMargins(0, 0, 0, 0);
+        verdictLayout->setSpacing(2);
+        m_headline = summaryLabel({}, TextStyle::body, Tone::primary, verdict, QFont::DemiBold);
+        m_headline->setWordWrap(true);
+        verdictLayout->addWidget(m_headline);
+        m_second = summaryLabel({}, TextStyle::caption, Tone::secondary, verdict);
+        m_second->setWordWrap(true);
+        verdictLayout->addWidget(m_second);
+        layout->addWidget(verdict, 1);
+
+        m_reset = summaryLabel({}, TextStyle::caption, Tone::secondary, this);
+        m_reset->setFixedWidth(170);
+        m_reset->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(m_reset);
+        layout->addWidget(summaryLabel("›", TextStyle::caption, Tone::tertiary, this));
+    }
+
+    const ModelKind& kind() const { return m_kind; }
+
+    void set(const Row& content, const Open& open)
+    {
+        m_open = open;
+        m_bar->setValues(content.fill, content.marker);
+        setText(*m_caption, content.caption);
+        setText(*m_headline, content.headline);
+        if (content.warning != m_warning) {
+            m_warning = content.warning;
+            TextStyles::applyColor(
+                *m_headline, m_warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::primary));
+        }
+        setText(*m_second, content.secondLine);
+        setText(*m_reset, content.reset);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_action();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
+            m_open(m_kind);
     }
 
 private:
-    std::function<void()> m_action;
+    ModelKind m_kind;
+    Open m_open;
+    WeeklyBar* m_bar;
+    QLabel* m_caption;
+    QLabel* m_headline;
+    QLabel* m_second;
+    QLabel* m_reset;
+    bool m_warning = false;
 };
 
-QWidget* providerRow(const ModelInsights& insights, const ModelPageContext& context, const Open& open, QWidget* parent)
-{
-    const auto content = row(insights, context);
-    const QColor color = MeterChartStyle::providerColor(insights.kind.rawValue);
-    const ModelKind kind = insights.kind;
-    auto* rowWidget = new ProviderRow([open, kind] { open(kind); }, parent);
-    rowWidget->setAccessibleName(QString::fromStdString(kind.displayName()));
-    auto* layout = new QHBoxLayout(rowWidget);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(16);
+// The tokens per day of the tools' ledgers, or the hint to connect one. The chart takes new
+// figures in place; it is built again only when the tools shown change.
+class LocalActivity : public QWidget {
+public:
+    explicit LocalActivity(QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+    }
 
-    auto* name = new QWidget(rowWidget);
-    auto* nameLayout = new QHBoxLayout(name);
-    nameLayout->setContentsMargins(0, 0, 0, 0);
-    nameLayout->setSpacing(8);
-    auto* dot = new QLabel(QStringLiteral("●"), name);
-    TextStyles::applyColor(*dot, color);
-    nameLayout->addWidget(dot);
-    nameLayout->addWidget(summaryLabel(kind.displayName(), TextStyle::body, Tone::primary, name, QFont::DemiBold), 1);
-    name->setFixedWidth(110);
-    layout->addWidget(name);
-
-    auto* weekly = new QWidget(rowWidget);
-    auto* weeklyLayout = new QVBoxLayout(weekly);
-    weeklyLayout->setContentsMargins(0, 0, 0, 0);
-    weeklyLayout->setSpacing(5);
-    weeklyLayout->addWidget(new WeeklyBar(color, content.fill, content.marker, weekly));
-    weeklyLayout->addWidget(summaryLabel(content.caption, TextStyle::caption, Tone::secondary, weekly));
-    layout->addWidget(weekly, 1);
-
-    auto* verdict = new QWidget(rowWidget);
-    auto* verdictLayout = new QVBoxLayout(verdict);
-    verdictLayout->setContentsMargins(0, 0, 0, 0);
-    verdictLayout->setSpacing(2);
-    auto* headline = summaryLabel(content.headline, TextStyle::body, Tone::primary, verdict, QFont::DemiBold);
-    if (content.warning)
-        TextStyles::applyColor(*headline, systemColor(SystemColor::orange));
-    headline->setWordWrap(true);
-    verdictLayout->addWidget(headline);
-    auto* second = summaryLabel(content.secondLine, TextStyle::caption, Tone::secondary, verdict);
-    second->setWordWrap(true);
-    verdictLayout->addWidget(second);
-    layout->addWidget(verdict, 1);
-
-    auto* reset = summaryLabel(content.reset, TextStyle::caption, Tone::secondary, rowWidget);
-    reset->setFixedWidth(170);
-    reset->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(reset);
-    layout->addWidget(summaryLabel("›", TextStyle::caption, Tone::tertiary, rowWidget));
-    return rowWidget;
-}
-
-QWidget* providerTable(const ModelPageContext& context, const Open& open)
-{
-    const auto secondary = [](double opacity) {
-        return [opacity] { return withOpacity(systemColor(SystemColor::secondaryLabel), opacity); };
-    };
-    auto* table = new RoundedPanel({ 10, secondary(0.06), secondary(0.14), 1 });
-    auto* layout = new QVBoxLayout(table);
-    layout->setContentsMargins(16, 4, 16, 4);
-    layout->setSpacing(0);
-    for (std::size_t i = 0; i < context.all.size(); ++i) {
-        layout->addWidget(providerRow(context.all[i], context, open, table));
-        if (i + 1 < context.all.size()) {
-            layout->addWidget(listDivider(QStringLiteral("providerDivider"), table));
+    void fill(const ModelPageContext& context, const LedgerOf& ledger)
+    {
+        auto series = localSeries(ledger, context.now, context.calendar);
+        std::vector<std::pair<std::string, QRgb>> shape;
+        for (const auto& entry : series)
+            shape.emplace_back(entry.name, entry.color.rgba());
+        if (shape != m_shape || !m_content) {
+            m_shape = std::move(shape);
+            delete m_content;
+            m_chart = nullptr;
+            m_content = series.empty() ? hint() : chartBox(series);
+            m_layout->addWidget(m_content);
+        }
+        if (m_chart) {
+            const ModelDailyBars bars { std::move(series), 30, 190 };
+            m_chart->setCalendar(context.calendar);
+            m_chart->setContent(bars.content(context.now, context.calendar, context.format));
         }
     }
-    return table;
-}
 
-QWidget* localActivity(const ModelPageContext& context, const LedgerOf& ledger)
-{
-    auto series = localSeries(ledger, context.now, context.calendar);
-    QWidget* content = nullptr;
-    if (series.empty()) {
-        auto* hint = summaryLabel("Connect a usage log on Codex or Claude", TextStyle::body, Tone::secondary, nullptr);
-        hint->setContentsMargins(0, 8, 0, 8);
-        content = hint;
-    } else {
-        const ModelDailyBars bars { std::move(series), 30, 190 };
-        auto* box = new QWidget;
+private:
+    QWidget* hint()
+    {
+        auto* label = summaryLabel("Connect a usage log on Codex or Claude", TextStyle::body, Tone::secondary, this);
+        label->setContentsMargins(0, 8, 0, 8);
+        return label;
+    }
+    QWidget* chartBox(const std::vector<ModelDailyBars::Series>& series)
+    {
+        const ModelDailyBars bars { series, 30, 190 };
+        auto* box = new QWidget(this);
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* chart = new ChartView(box);
-        chart->setCalendar(context.calendar);
-        chart->setContent(bars.content(context.now, context.calendar, context.format));
-        chart->setFixedHeight(int(bars.height));
-        layout->addWidget(chart);
+        m_chart = new ChartView(box);
+        m_chart->setFixedHeight(int(bars.height));
+        layout->addWidget(m_chart);
         if (bars.showsLegend()) {
             std::vector<LegendSwatch> swatches;
             for (const auto& entry : bars.series)
                 swatches.push_back({ entry.color, entry.name });
             layout->addWidget(legendRow(swatches, box));
         }
-        content = box;
+        return box;
     }
-    return new InsightSection(QStringLiteral("Local activity by day"), QStringLiteral("This computer · last 30 days"),
-        QStringLiteral(
-            "Tokens recorded on this computer by Codex and Claude Code. The two tools count tokens differently, "
-            "so compare timing rather than bar heights."),
-        content);
-}
+
+    QVBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+    ChartView* m_chart = nullptr;
+    std::vector<std::pair<std::string, QRgb>> m_shape;
+};
 
 } // namespace
 
@@ -250,20 +291,144 @@ std::vector<ModelDailyBars::Series> localSeries(const LedgerOf& ledger, Date now
     return series;
 }
 
-QWidget* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open,
-    const std::function<QWidget*()>& capacity)
+// The provider rows, one per provider in the insights' order, with a divider between two.
+class Page::Table : public RoundedPanel {
+public:
+    Table()
+        : RoundedPanel({ 10, secondary(0.06), secondary(0.14), 1 })
+        , m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setContentsMargins(16, 4, 16, 4);
+        m_layout->setSpacing(0);
+    }
+
+    void fill(const ModelPageContext& context, const Open& open)
+    {
+        std::vector<ProviderRow*> rows;
+        for (const auto& insights : context.all) {
+            const auto kept = std::ranges::find(m_rows, insights.kind, &ProviderRow::kind);
+            rows.push_back(kept != m_rows.end() ? *kept : new ProviderRow(insights.kind, this));
+            rows.back()->set(row(insights, context), open);
+        }
+        if (rows == m_rows)
+            return;
+        for (auto* gone : m_rows)
+            if (std::ranges::find(rows, gone) == rows.end())
+                delete gone;
+        while (m_layout->count() > 0)
+            delete m_layout->takeAt(0);
+        const std::size_t dividers = rows.empty() ? 0 : rows.size() - 1;
+        while (m_dividers.size() > dividers) {
+            delete m_dividers.back();
+            m_dividers.pop_back();
+        }
+        while (m_dividers.size() < dividers)
+            m_dividers.push_back(listDivider(QStringLiteral("providerDivider"), this));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            m_layout->addWidget(rows[i]);
+            if (i < dividers)
+                m_layout->addWidget(m_dividers[i]);
+        }
+        // Shown in their new order to a screen reader too.
+        for (std::size_t i = rows.size(); i > 1; --i)
+            rows[i - 2]->stackUnder(rows[i - 1]);
+        if (isVisible())
+            for (auto* each : rows)
+                each->show();
+        m_rows = std::move(rows);
+    }
+
+private:
+    static std::function<QColor()> secondary(double opacity)
+    {
+        return [opacity] { return withOpacity(systemColor(SystemColor::secondaryLabel), opacity); };
+    }
+
+    QVBoxLayout* m_layout;
+    std::vector<ProviderRow*> m_rows;
+    std::vector<QWidget*> m_dividers;
+};
+
+// The local activity and the coming resets: side by side on a wide page, else one below the other.
+class Page::Beside : public QWidget {
+public:
+    Beside()
+        : m_layout(new QBoxLayout(QBoxLayout::TopToBottom, this))
+        , m_local(new LocalActivity)
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(14);
+        m_main = new InsightSection(QStringLiteral("Local activity by day"),
+            QStringLiteral("This computer · last 30 days"),
+            QStringLiteral(
+                "Tokens recorded on this computer by Codex and Claude Code. The two tools count tokens differently, "
+                "so compare timing rather than bar heights."),
+            m_local, nullptr, this);
+        m_layout->addWidget(m_main, 1);
+    }
+
+    void fill(const ModelPageContext& context, const LedgerOf& ledger)
+    {
+        m_local->fill(context, ledger);
+        if (!m_side) {
+            m_side = ModelComingUp::section(context, std::nullopt);
+            m_layout->addWidget(m_side);
+        } else {
+            ModelComingUp::refresh(*m_side, context);
+        }
+        const bool row = context.width >= ModelPageContext::kSideBySideWidth;
+        m_layout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        m_layout->setAlignment(m_main, row ? Qt::AlignTop : Qt::Alignment());
+        m_layout->setAlignment(m_side, row ? Qt::AlignTop : Qt::Alignment());
+        if (row) {
+            m_side->setFixedWidth(int(context.sideWidth()));
+        } else {
+            m_side->setMinimumWidth(0);
+            m_side->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
+
+private:
+    QBoxLayout* m_layout;
+    LocalActivity* m_local;
+    QWidget* m_main;
+    QWidget* m_side = nullptr;
+};
+
+Page::Page(QWidget* parent)
+    : QWidget(parent)
+    , m_table(new Table)
+    , m_beside(new Beside)
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    layout->addWidget(summaryLabel("Models", TextStyle::title2, Tone::primary, page, QFont::DemiBold));
-    layout->addWidget(providerTable(context, open));
-    if (capacity)
-        layout->addWidget(capacity());
-    layout->addWidget(
-        placeBeside(localActivity(context, ledger), ModelComingUp::section(context, std::nullopt), context));
+    layout->addWidget(summaryLabel("Models", TextStyle::title2, Tone::primary, this, QFont::DemiBold));
+    layout->addWidget(m_table);
+    layout->addWidget(m_beside);
     layout->addStretch(1);
+}
+
+void Page::fill(const ModelPageContext& context, const LedgerOf& ledger, const Open& open, const Capacity& capacity)
+{
+    m_table->fill(context, open);
+    QWidget* const row = capacity ? capacity(m_capacity) : nullptr;
+    if (row != m_capacity) {
+        delete m_capacity;
+        m_capacity = row;
+        if (row) {
+            static_cast<QVBoxLayout*>(layout())->insertWidget(2, row);
+            if (isVisible())
+                row->show();
+        }
+    }
+    m_beside->fill(context, ledger);
+}
+
+Page* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open, const Capacity& capacity)
+{
+    auto* page = new Page;
+    page->fill(context, ledger, open, capacity);
     return page;
 }
 

@@ -139,20 +139,25 @@ void ModelsWorkspace::redraw()
             ModelProviderPage::fill(*m_providerPage, *shown, context, whereItWent, foot);
             return;
         }
-        m_providerPage = ModelProviderPage::build(*shown, context, whereItWent, foot);
+        auto* page = ModelProviderPage::build(*shown, context, whereItWent, foot);
+        present(page);
+        m_providerPage = page;
         m_pageKind = shown->kind;
-        present(m_providerPage);
         return;
     }
-    m_providerPage = nullptr;
-    m_pageKind.reset();
-    present(ModelsSummaryPage::build(
-        context, [this](LocalUsageTool tool) { return m_services.local.hourIndex(tool).get(); },
-        [this](const ModelKind& chosen) { open(chosen); },
-        [&] {
-            return ModelLimitSections::capacityRow(
-                context, m_services.store.detailed(), [this](const ModelKind& chosen) { open(chosen); });
-        }));
+    const auto ledger = [this](LocalUsageTool tool) { return m_services.local.hourIndex(tool).get(); };
+    const auto open = [this](const ModelKind& chosen) { this->open(chosen); };
+    const auto capacity = [&](QWidget* kept) {
+        return ModelLimitSections::capacityRow(context, m_services.store.detailed(), open, kept);
+    };
+    // The summary shown is filled again in place.
+    if (m_summary) {
+        m_summary->fill(context, ledger, open, capacity);
+        return;
+    }
+    auto* summary = ModelsSummaryPage::build(context, ledger, open, capacity);
+    present(summary);
+    m_summary = summary;
 }
 
 void ModelsWorkspace::present(QWidget* page)
@@ -160,6 +165,10 @@ void ModelsWorkspace::present(QWidget* page)
     const int scroll = verticalScrollBar()->value();
     const auto frame = makeAnalysisPage();
     frame.column->addWidget(page);
+    // The page shown before goes with its frame.
+    m_providerPage = nullptr;
+    m_pageKind.reset();
+    m_summary = nullptr;
     m_page = page;
     setWidget(frame.page);
     verticalScrollBar()->setValue(scroll);

@@ -14,6 +14,7 @@
 #include "Tallyvane/Kit/NextTurnCall.h"
 #include "Tallyvane/Models/Page/ModelLimitSections.h"
 #include "Tallyvane/Models/Page/ModelPageContext.h"
+#include "Tallyvane/Models/Page/ModelsSummaryPage.h"
 #include "Tallyvane/Models/Page/SectionColumn.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
@@ -83,6 +84,8 @@ private:
     // The shown provider page and its kind, filled again at the next redraw of the same provider.
     SectionColumn* m_providerPage = nullptr;
     std::optional<ModelKind> m_pageKind;
+    // The shown summary, filled again likewise.
+    ModelsSummaryPage::Page* m_summary = nullptr;
     NextTurnCall m_redraw { this, [this] { redraw(); } };
     int m_builtWidth = -1;
     // The open project rows of "Where it went", kept across rebuilds.

@@ -49,16 +49,11 @@ QWidget* headerRow(const ModelCapacityButton& card, QWidget* parent)
 
 ModelCapacityCardView::ModelCapacityCardView(ModelCapacityButton card, QWidget* parent)
     : QAbstractButton(parent)
-    , m_card(std::move(card))
 {
     setCheckable(true);
-    setChecked(m_card.selected);
     setMinimumHeight(kMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(TextStyles::plainToolTip(QString::fromStdString(m_card.toolTip())));
-    setAccessibleName(QString::fromStdString(m_card.accessibilityLabel()));
-    setAccessibleDescription(QString::fromStdString(m_card.accessibilityValue()));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_card.action)
             m_card.action();
@@ -67,20 +62,87 @@ ModelCapacityCardView::ModelCapacityCardView(ModelCapacityButton card, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(5);
-    layout->addWidget(headerRow(m_card, this));
-    m_figure = capacityLabel(m_card.figure(), TextStyle::body, Tone::primary, this);
+    m_figure = capacityLabel({}, TextStyle::body, Tone::primary, this);
     m_figure->setFont(PointFont::font(26, QFont::DemiBold));
     layout->addWidget(m_figure);
-    layout->addWidget(capacityLabel(m_card.status(), TextStyle::caption, Tone::primary, this));
+    m_status = capacityLabel({}, TextStyle::caption, Tone::primary, this);
+    layout->addWidget(m_status);
+    layout->addStretch(1);
+    setCard(std::move(card));
+}
+
+std::vector<std::string> ModelCapacityCardView::lines() const
+{
+    std::vector<std::string> result;
     for (const auto& limit : m_card.limits()) {
-        layout->addWidget(capacityLabel(limit.window, TextStyle::caption, Tone::secondary, this));
-        layout->addWidget(capacityLabel(limit.countdown, TextStyle::caption, Tone::secondary, this));
+        result.push_back(limit.window);
+        result.push_back(limit.countdown);
     }
     if (const auto checked = m_card.checked())
-        layout->addWidget(capacityLabel(*checked, TextStyle::caption2, Tone::secondary, this));
+        result.push_back(*checked);
     if (const auto reason = m_card.reason())
-        layout->addWidget(capacityLabel(*reason, TextStyle::caption, Tone::secondary, this));
-    layout->addStretch(1);
+        result.push_back(*reason);
+    return result;
+}
+
+// 0: a limit's line, 1: the check time, 2: the reason; each has its own text style.
+std::vector<int> ModelCapacityCardView::lineShape() const
+{
+    std::vector<int> shape(m_card.limits().size() * 2, 0);
+    if (m_card.checked())
+        shape.push_back(1);
+    if (m_card.reason())
+        shape.push_back(2);
+    return shape;
+}
+
+void ModelCapacityCardView::placeLines()
+{
+    for (auto* line : m_lines)
+        delete line;
+    m_lines.clear();
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    // After the header, the figure and the status.
+    int index = 3;
+    for (const int kind : m_shape) {
+        const TextStyle style = kind == 1 ? TextStyle::caption2 : TextStyle::caption;
+        m_lines.push_back(capacityLabel({}, style, Tone::secondary, this));
+        layout->insertWidget(index++, m_lines.back());
+        if (isVisible())
+            m_lines.back()->show();
+    }
+}
+
+void ModelCapacityCardView::setCard(ModelCapacityButton card)
+{
+    const bool sameKind = m_header && card.item.kind == m_card.item.kind;
+    m_card = std::move(card);
+    setChecked(m_card.selected);
+    setToolTip(TextStyles::plainToolTip(QString::fromStdString(m_card.toolTip())));
+    setAccessibleName(QString::fromStdString(m_card.accessibilityLabel()));
+    setAccessibleDescription(QString::fromStdString(m_card.accessibilityValue()));
+    if (!sameKind) {
+        delete m_header;
+        m_header = headerRow(m_card, this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_header);
+        if (isVisible())
+            m_header->show();
+    }
+    const auto set = [](QLabel& label, const std::string& text) {
+        const QString shown = QString::fromStdString(text);
+        if (label.text() != shown)
+            label.setText(shown);
+    };
+    set(*m_figure, m_card.figure());
+    set(*m_status, m_card.status());
+    if (auto shape = lineShape(); shape != m_shape) {
+        m_shape = std::move(shape);
+        placeLines();
+    }
+    const auto texts = lines();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        set(*m_lines[i], texts[i]);
+    update();
 }
 
 void ModelCapacityCardView::paintEvent(QPaintEvent*)

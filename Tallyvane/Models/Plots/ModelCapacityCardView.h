@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 
+#include <string>
+#include <vector>
+
 #include "Tallyvane/Models/Plots/ModelCapacityButton.h"
 
 class QLabel;
@@ -17,6 +20,9 @@ public:
     explicit ModelCapacityCardView(ModelCapacityButton card, QWidget* parent = nullptr);
 
     const ModelCapacityButton& card() const { return m_card; }
+    // Shows new figures in the same card: the labels under the status are made again only when
+    // their number or kind changes.
+    void setCard(ModelCapacityButton card);
     QLabel* figureLabel() const { return m_figure; }
 
 protected:
@@ -24,8 +30,17 @@ protected:
     void nextCheckState() override { }
 
 private:
+    // The limits' lines, the check time and the reason, in order.
+    std::vector<std::string> lines() const;
+    std::vector<int> lineShape() const;
+    void placeLines();
+
     ModelCapacityButton m_card;
+    QWidget* m_header = nullptr;
     QLabel* m_figure;
+    QLabel* m_status;
+    std::vector<QLabel*> m_lines;
+    std::vector<int> m_shape;
 };
 
 } // namespace tallyvane

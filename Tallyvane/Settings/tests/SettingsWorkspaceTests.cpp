@@ -1,10 +1,19 @@
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "BandwidthCore/TrafficArchive.h"
@@ -225,6 +234,97 @@ TEST_F(Workspace, TheAggregateExportWritesEveryArchiveBucketInQuotes)
     model->setPresentation(nullptr);
     page.exportAggregateTraffic();
     EXPECT_FALSE(std::filesystem::exists(*saveTo));
+}
+
+// The accounts pane over 100 fetch passes (a card busy and back, a new reading, a message, the
+// settings written): the same cards and controls show the new state, and the scroll position and
+// the focused button stay. A further account connected adds only its own card.
+TEST_F(Workspace, FetchPassesUpdateTheAccountCardsInPlaceAndKeepTheUsersPlace)
+{
+    model->setSettingsSection("accounts");
+    auto& shown = make();
+    shown.setAttribute(Qt::WA_DontShowOnScreen);
+    shown.resize(640, 300);
+    shown.show();
+    QCoreApplication::processEvents();
+    auto* pane = qobject_cast<AccountsPane*>(shown.pane());
+    ASSERT_NE(pane, nullptr);
+    const auto cardsOf = [&] {
+        std::map<QString, QPointer<QGroupBox>> cards;
+        for (auto* box : shown.pane()->findChildren<QGroupBox*>())
+            cards[box->title()] = box;
+        return cards;
+    };
+    const auto cards = cardsOf();
+    ASSERT_TRUE(cards.contains(QStringLiteral("Codex")));
+    QPointer<QPushButton> check;
+    for (auto* button : cards.at(QStringLiteral("Codex"))->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Check now"))
+            check = button;
+    ASSERT_FALSE(check.isNull());
+    check->setFocus();
+    auto* scroll = shown.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GE(scroll->maximum(), 120);
+    scroll->setValue(120);
+    const auto widgets = shown.findChildren<QWidget*>().size();
+
+    const auto place = [&](const std::string& when) {
+        EXPECT_EQ(shown.pane(), pane) << when;
+        EXPECT_EQ(scroll->value(), 120) << when;
+        EXPECT_FALSE(check.isNull()) << when;
+        EXPECT_EQ(shown.focusWidget(), check.data()) << when;
+    };
+    const Date start = clock.now();
+    for (int pass = 0; pass < 100; ++pass) {
+        clock.advance(Seconds(180));
+        model->setModelBusy("claude", true);
+        model->setModelBusy("gemini", pass % 2 == 0);
+        QCoreApplication::processEvents();
+        model->publishReading("claude",
+            { { { "7 days", double(pass % 90), std::nullopt, std::nullopt } }, clock.now(), clock.now(), true });
+        model->setModelMessage("codex", "Pass " + std::to_string(pass));
+        model->setModelBusy("claude", false);
+        if (pass % 10 == 0) {
+            AppSettings settings = model->state().settings;
+            settings.modelIntervalSeconds = pass % 20 ? 300 : 600;
+            model->setSettings(settings);
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(shown.findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(cardsOf(), cards);
+    place("after 100 passes");
+    const auto texts = [&] {
+        std::vector<QString> result;
+        for (auto* label : shown.pane()->findChildren<QLabel*>())
+            if (label->isVisibleTo(shown.pane()))
+                result.push_back(label->text());
+        return result;
+    };
+    EXPECT_EQ(std::ranges::count(texts(), QStringLiteral("Pass 99")), 1);
+    EXPECT_EQ(std::ranges::count(texts(), QStringLiteral("Pass 98")), 0);
+    const Date last = start + Seconds(100 * 180.0);
+    const auto lastText = QLocale().toString(
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(last.time_since_epoch()).count()),
+        QLocale::ShortFormat);
+    EXPECT_EQ(std::ranges::count(texts(), lastText), 1) << "Claude's last reading";
+
+    // A further Claude account connected: its card comes between Claude's and Gemini's.
+    ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt } });
+    model->setConnected("claude.team", true);
+    QCoreApplication::processEvents();
+    const auto after = cardsOf();
+    EXPECT_EQ(after.size(), cards.size() + 1);
+    for (const auto& [title, card] : cards)
+        EXPECT_EQ(after.at(title), card) << title.toStdString();
+    const auto team
+        = std::ranges::find_if(after, [](const auto& entry) { return entry.first.contains(QStringLiteral("Team")); });
+    ASSERT_NE(team, after.end());
+    const auto at = [&](QGroupBox* card) { return shown.pane()->layout()->indexOf(card); };
+    EXPECT_EQ(at(team->second), at(after.at(QStringLiteral("Claude"))) + 1);
+    EXPECT_EQ(at(after.at(QStringLiteral("Gemini \u00b7 Experimental"))), at(team->second) + 1);
+    place("an account connected");
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
@@ -435,6 +437,114 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
     showPage("gemini");
     EXPECT_NE(page.shownPage(), shownPage);
     EXPECT_FALSE(shows("Where it went"));
+}
+
+// The summary's provider rows (not the capacity cards, which carry the same names).
+std::map<std::string, QPointer<QWidget>> summaryRows(QWidget& page)
+{
+    std::map<std::string, QPointer<QWidget>> rows;
+    for (auto* widget : page.findChildren<QWidget*>())
+        for (const auto& kind : kAllKinds)
+            if (!qobject_cast<ModelCapacityCardView*>(widget)
+                && widget->accessibleName() == QString::fromStdString(ModelKind { kind }.displayName()))
+                rows[kind] = widget;
+    return rows;
+}
+
+// Scrolled down, the local activity's explanation open and a capacity card focused, the summary
+// takes 100 new readings: the same widgets show the new figures and the place is kept. A provider
+// that goes or comes changes only its own row and card.
+TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPlace)
+{
+    auto& page = workspace();
+    page.resize(1200, 400);
+    drainEvents();
+    QWidget* const summary = page.shownPage();
+    const auto rows = summaryRows(*summary);
+    ASSERT_EQ(rows.size(), kAllKinds.size());
+    const auto cards = summary->findChildren<ModelCapacityCardView*>();
+    ASSERT_EQ(cards.size(), 4);
+    const std::vector<QPointer<ModelCapacityCardView>> keptCards(cards.begin(), cards.end());
+    const auto charts = summary->findChildren<ChartView*>();
+    ASSERT_EQ(charts.size(), 1);
+    const QPointer<ChartView> chart = charts.front();
+    const auto infos = summary->findChildren<InsightInfoButton*>();
+    ASSERT_EQ(infos.size(), 1) << "only the local activity explains itself";
+    const QPointer<InsightInfoButton> info = infos.front();
+    info->click();
+    ASSERT_TRUE(info->isShown());
+    cards[0]->setFocus();
+    ASSERT_EQ(page.focusWidget(), cards[0]);
+    ASSERT_GE(page.verticalScrollBar()->maximum(), 150);
+    page.verticalScrollBar()->setValue(150);
+    const auto widgets = page.findChildren<QWidget*>().size();
+
+    const auto place = [&](const std::string& when) {
+        EXPECT_EQ(page.shownPage(), summary) << when;
+        EXPECT_EQ(page.verticalScrollBar()->value(), 150) << when;
+        EXPECT_FALSE(info.isNull()) << when;
+        EXPECT_TRUE(info && info->isShown()) << when;
+        EXPECT_FALSE(chart.isNull()) << when;
+        EXPECT_EQ(page.focusWidget(), keptCards[0].data()) << when;
+    };
+    const Date reset = now() + Seconds(3 * kDaySeconds);
+    for (int step = 0; step < 100; ++step) {
+        m_clock.advance(Seconds(180));
+        // Every account read with the same windows: the figures change, the lists keep their rows.
+        for (const std::string kind : { "codex", "claude", "claude.team", "claude.lab" }) {
+            const double used = kind == "codex" ? 30 + step % 60 : 20 + step % 50;
+            publish(kind,
+                reading({ window("7 days", used, reset), window("5 hours", step % 40, now() + Seconds(3600)) }, 0));
+        }
+        drainEvents();
+    }
+    EXPECT_EQ(page.findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(summaryRows(*page.shownPage()), rows);
+    const auto newCards = page.shownPage()->findChildren<ModelCapacityCardView*>();
+    EXPECT_TRUE(std::ranges::equal(newCards, keptCards, [](auto* card, const auto& kept) { return card == kept; }));
+    place("after 100 readings");
+    // Codex's last reading (99 % 60 + 30 = 69 %) is what its row and card show.
+    EXPECT_TRUE(shows("Weekly · 69%"));
+    ASSERT_FALSE(keptCards[0].isNull());
+    EXPECT_EQ(keptCards[0]->figureLabel()->text(), "31%");
+
+    // A further account goes: its row and card go, the rest and the place stay.
+    ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt } });
+    page.redraw();
+    drainEvents();
+    auto after = summaryRows(*page.shownPage());
+    EXPECT_FALSE(after.contains("claude.lab"));
+    EXPECT_TRUE(rows.at("claude.lab").isNull());
+    for (const auto& kind : { "claude", "claude.team", "codex", "gemini" })
+        EXPECT_EQ(after[kind], rows.at(kind)) << kind;
+    EXPECT_EQ(page.shownPage()->findChildren<ModelCapacityCardView*>().size(), 3);
+    EXPECT_EQ(page.shownPage()->findChildren<QWidget*>(QStringLiteral("providerDivider")).size(), 3);
+    place("an account gone");
+    // It comes back in its place, between the other accounts and Gemini.
+    ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt }, { "lab", "lab", std::nullopt } });
+    page.redraw();
+    drainEvents();
+    after = summaryRows(*page.shownPage());
+    ASSERT_TRUE(after.contains("claude.lab"));
+    EXPECT_EQ(after["codex"], rows.at("codex"));
+    EXPECT_EQ(page.findChildren<QWidget*>().size(), widgets);
+    EXPECT_LT(after["claude.team"]->y(), after["claude.lab"]->y());
+    EXPECT_LT(after["claude.lab"]->y(), after["gemini"]->y());
+    place("an account back");
+
+    // Narrower, the coming resets go under the local activity; wider again, beside it: the same sections.
+    const auto sections = page.shownPage()->findChildren<InsightSection*>();
+    ASSERT_EQ(sections.size(), 2) << "the local activity and the coming resets";
+    const std::vector<QPointer<InsightSection>> kept(sections.begin(), sections.end());
+    for (const auto& [width, beside] : std::vector<std::pair<int, bool>> { { 700, false }, { 1200, true } }) {
+        page.resize(width, 400);
+        drainEvents();
+        ASSERT_FALSE(kept[0].isNull() || kept[1].isNull()) << width;
+        EXPECT_EQ(kept[1]->y() == kept[0]->y(), beside) << width;
+        EXPECT_EQ(kept[1]->y() > kept[0]->y(), !beside) << width;
+        EXPECT_TRUE(info->isShown()) << width;
+        EXPECT_EQ(page.focusWidget(), keptCards[0].data()) << width;
+    }
 }
 
 } // namespace

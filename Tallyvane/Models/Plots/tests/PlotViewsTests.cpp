@@ -51,6 +51,51 @@ TEST(PlotViews, CapacityCardRunsItsActionOnceFromAnywhereInside)
     EXPECT_TRUE(view.accessibleDescription().endsWith(", selected"));
 }
 
+// Every label's text in the order the card lays them out, the header's included.
+std::vector<std::string> laidOutTexts(const QLayout& layout)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < layout.count(); ++i) {
+        QWidget* widget = layout.itemAt(i)->widget();
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            texts.push_back(label->text().toStdString());
+        else if (widget && widget->layout())
+            for (auto& text : laidOutTexts(*widget->layout()))
+                texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// A card given new figures shows, in the same order, what a card made from them shows: when its
+// lines stay, when a reading gives it more or fewer lines, and when it becomes another provider's.
+TEST(PlotViews, CapacityCardTakesNewFiguresInPlaceAsAFreshCardShowsThem)
+{
+    const auto card = [](ModelKind kind, std::vector<QuotaObservation> limits, bool connected, double hours) {
+        return ModelCapacityButton { { std::move(kind), { std::move(limits), false, {} }, true, connected,
+                                         "No reading yet" },
+            false, at(hours), {}, usFormat() };
+    };
+    const std::vector<ModelCapacityButton> steps {
+        card(ModelKind::codex(), { reading("Codex", "7 days", 9, 40, 20) }, true, 10),
+        card(ModelKind::codex(), { reading("Codex", "7 days", 10, 55, 20) }, true, 11),
+        card(ModelKind::codex(), { reading("Codex", "5 hours", 11, 70, 14), reading("Codex", "7 days", 11, 70, 20) },
+            true, 12),
+        card(ModelKind::codex(), {}, false, 12),
+        card(ModelKind::claude(), { reading("Claude", "7 days", 12, 30, 40) }, true, 13),
+    };
+    ModelCapacityCardView view(steps.front());
+    view.show();
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        view.setCard(steps[i]);
+        const ModelCapacityCardView fresh(steps[i]);
+        EXPECT_EQ(laidOutTexts(*view.layout()), laidOutTexts(*fresh.layout())) << "step " << i;
+        EXPECT_EQ(view.accessibleName(), fresh.accessibleName()) << "step " << i;
+        EXPECT_EQ(view.toolTip(), fresh.toolTip()) << "step " << i;
+        for (auto* label : view.findChildren<QLabel*>())
+            EXPECT_TRUE(label->isVisibleTo(&view)) << "step " << i << ": " << label->text().toStdString();
+    }
+}
+
 TEST(PlotViews, ConsumptionInspectorMovesTheAlignedRuleAndReportsIt)
 {
     std::vector<QuotaObservation> rows;
