@@ -212,13 +212,12 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
                 ends.push_back(chart->content().xDomain ? chart->content().xDomain->second : -1);
         return ends;
     };
-    // The inspector and the contents of the drivers and plan-fit sections are small: they are laid
-    // out again in their kept holders.
+    // The inspector and the contents of the plan-fit section are small: they are laid out again in
+    // their kept holders. The drivers summary keeps its widgets.
     const auto refilled = [](const QWidget* widget) {
         for (const QWidget* up = widget; up; up = up->parentWidget()) {
             const QString name = up->objectName();
-            if (name == QLatin1String("inspector")
-                || (up != widget && (name == QLatin1String("usageDrivers") || name == QLatin1String("planFit"))))
+            if (name == QLatin1String("inspector") || (up != widget && name == QLatin1String("planFit")))
                 return true;
         }
         return false;
