@@ -21,6 +21,15 @@ MenuMeterBar::MenuMeterBar(double fraction, QColor color, std::optional<double> 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void MenuMeterBar::setFill(double fraction, const QColor& color)
+{
+    if (fraction == m_fraction && color == m_color)
+        return;
+    m_fraction = fraction;
+    m_color = color;
+    update();
+}
+
 void MenuMeterBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

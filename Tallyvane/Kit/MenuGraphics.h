@@ -18,6 +18,9 @@ public:
     MenuMeterBar(double fraction, QColor color, std::optional<double> marker = std::nullopt, int height = 5,
         QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 120, m_height }; }
+    // New figures for a bar that stays; repainted only when they differ.
+    void setFill(double fraction, const QColor& color);
+    double fraction() const { return m_fraction; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -30,10 +30,31 @@ QLabel* note(std::string_view value, bool warning, TextStyle style)
     return label;
 }
 
-QWidget* bar(double value, const QColor& tint)
+void styleNote(QLabel& label, bool warning, TextStyle style)
+{
+    TextStyles::apply(label, style, Tone::secondary);
+    if (warning)
+        TextStyles::applyColor(label, MeterChartStyle::orange());
+}
+
+namespace {
+
+double barFraction(double value)
+{
+    return std::isfinite(value) ? std::clamp(value, 0.0, 100.0) / 100 : 0;
+}
+
+} // namespace
+
+MenuMeterBar* bar(double value, const QColor& tint)
 {
     // A painted bar, not a styled progress bar: the page shows a dozen and redraws them all at once.
-    return new MenuMeterBar(std::isfinite(value) ? std::clamp(value, 0.0, 100.0) / 100 : 0, tint, std::nullopt, 6);
+    return new MenuMeterBar(barFraction(value), tint, std::nullopt, 6);
+}
+
+void setBar(MenuMeterBar& bar, double value, const QColor& tint)
+{
+    bar.setFill(barFraction(value), tint);
 }
 
 QWidget* spread(QWidget* leading, QWidget* trailing)

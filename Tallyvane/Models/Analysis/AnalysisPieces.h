@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 
 class QBoxLayout;
 class QPushButton;
@@ -21,8 +22,12 @@ namespace tallyvane::AnalysisPieces {
 QLabel* text(std::string_view value, TextStyle style, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
 // A caption: secondary, or orange for a warning.
 QLabel* note(std::string_view value, bool warning = false, TextStyle style = TextStyle::caption);
+// Gives a label the look of a note.
+void styleNote(QLabel& label, bool warning, TextStyle style = TextStyle::caption);
 // A thin bar of `value` out of 100 in `tint`.
-QWidget* bar(double value, const QColor& tint);
+MenuMeterBar* bar(double value, const QColor& tint);
+// New figures for a bar made by `bar`.
+void setBar(MenuMeterBar& bar, double value, const QColor& tint);
 // A row: `leading`, a stretch, `trailing`.
 QWidget* spread(QWidget* leading, QWidget* trailing);
 // A horizontal rule.

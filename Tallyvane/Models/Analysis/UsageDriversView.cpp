@@ -4,13 +4,41 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Tallyvane/Charts/ChartView.h"
-#include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/TokenBars.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
 namespace tallyvane {
+
+namespace {
+
+// A holder whose column spaces its pieces as the view's own column does, so the view looks the
+// same as one column of all its pieces.
+QVBoxLayout* driversGroup(QVBoxLayout* column, QWidget*& holder)
+{
+    holder = new QWidget;
+    auto* group = AnalysisPieces::column(holder, column->spacing());
+    column->addWidget(holder);
+    return group;
+}
+
+void setShownText(QLabel& label, const std::string& text)
+{
+    const QString shown = QString::fromStdString(text);
+    if (label.text() != shown)
+        label.setText(shown);
+}
+
+TextStyle noteStyle(const UsageDriversContent::Note& note)
+{
+    return note.statement ? TextStyle::callout : TextStyle::caption;
+}
+
+} // namespace
 
 UsageDriversView::UsageDriversView(const UsageDriversContent& content, const ModelKind& kind, bool compact,
     std::function<void()> openActivity, QWidget* parent)
@@ -18,11 +46,19 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
     , m_kind(kind)
     , m_compact(compact)
     , m_openActivity(std::move(openActivity))
+    , m_column(new QVBoxLayout(this))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    lay(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    auto* explore = AnalysisPieces::linkButton(QStringLiteral("Explore activity"), m_openActivity);
+    explore->setObjectName(QStringLiteral("exploreActivity"));
+    m_column->addWidget(
+        AnalysisPieces::spread(AnalysisPieces::text("What contributed to usage?", TextStyle::headline), explore));
+    // The Codex block goes in at index 1 when first needed.
+    QWidget* holder = nullptr;
+    m_shareColumn = driversGroup(m_column, holder);
+    m_noteColumn = driversGroup(m_column, holder);
+    fill(content);
     m_content = content;
 }
 
@@ -31,58 +67,136 @@ void UsageDriversView::setContent(UsageDriversContent content, const ModelKind& 
     if (content == m_content && kind == m_kind)
         return;
     m_kind = kind;
-    clearLayout(layout());
-    lay(content);
+    fill(content);
     m_content = std::move(content);
 }
 
-void UsageDriversView::lay(const UsageDriversContent& content)
+void UsageDriversView::fill(const UsageDriversContent& content)
 {
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    auto* explore = AnalysisPieces::linkButton(QStringLiteral("Explore activity"), m_openActivity);
-    explore->setObjectName(QStringLiteral("exploreActivity"));
-    column->addWidget(
-        AnalysisPieces::spread(AnalysisPieces::text("What contributed to usage?", TextStyle::headline), explore));
+    showCodex(content);
+    showShares(content.shares);
+    showNotes(content.notes);
+}
 
-    if (content.variant == UsageDriversContent::Variant::codex && !content.days.empty()) {
+void UsageDriversView::showCodex(const UsageDriversContent& content)
+{
+    const bool shown = content.variant == UsageDriversContent::Variant::codex && !content.days.empty();
+    if (!shown) {
+        if (m_codex)
+            m_codex->hide();
+        return;
+    }
+    if (!m_codex) {
+        m_codex = new QWidget;
+        auto* group = AnalysisPieces::column(m_codex, m_column->spacing());
         auto* totals = new QWidget;
         auto* row = new QHBoxLayout(totals);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* total = AnalysisPieces::text(content.total, TextStyle::title3, Tone::primary, QFont::DemiBold);
-        total->setWordWrap(false);
-        row->addWidget(total);
-        row->addWidget(AnalysisPieces::text(content.totalCaption, TextStyle::callout, Tone::secondary), 1);
-        column->addWidget(totals);
+        m_total = AnalysisPieces::text({}, TextStyle::title3, Tone::primary, QFont::DemiBold);
+        m_total->setWordWrap(false);
+        row->addWidget(m_total);
+        m_totalCaption = AnalysisPieces::text({}, TextStyle::callout, Tone::secondary);
+        row->addWidget(m_totalCaption, 1);
+        group->addWidget(totals);
         if (!m_compact) {
             // The summary keeps no selection: the chart is only read here.
-            auto* chart = new ChartView;
-            chart->setContent(TokenBars::content(content.days, std::nullopt));
-            chart->setFixedHeight(185);
-            chart->setAccessibleName(QStringLiteral("Codex provider-reported daily token activity"));
-            column->addWidget(chart);
+            m_chart = new ChartView;
+            m_chart->setFixedHeight(185);
+            m_chart->setAccessibleName(QStringLiteral("Codex provider-reported daily token activity"));
+            group->addWidget(m_chart);
         }
-        column->addWidget(AnalysisPieces::text(content.largest, TextStyle::callout));
+        m_largest = AnalysisPieces::text({}, TextStyle::callout);
+        group->addWidget(m_largest);
+        m_column->insertWidget(1, m_codex);
     }
+    setShownText(*m_total, content.total);
+    setShownText(*m_totalCaption, content.totalCaption);
+    setShownText(*m_largest, content.largest);
+    // m_content is what the block showed last, or other content when the block was hidden or new.
+    const bool daysShown = m_content.variant == UsageDriversContent::Variant::codex && m_content.days == content.days;
+    if (m_chart && !daysShown)
+        m_chart->setContent(TokenBars::content(content.days, std::nullopt));
+    m_codex->show();
+}
+
+UsageDriversView::ShareRow UsageDriversView::shareRow(const std::string& id)
+{
+    ShareRow made { id, new QWidget, AnalysisPieces::text({}, TextStyle::callout), AnalysisPieces::bar(0, {}),
+        AnalysisPieces::text({}, TextStyle::callout) };
+    auto* row = new QHBoxLayout(made.line);
+    row->setContentsMargins(0, 0, 0, 0);
+    made.name->setMinimumWidth(85);
+    row->addWidget(made.name);
+    row->addWidget(made.bar, 1);
+    made.percent->setFixedWidth(42);
+    made.percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(made.percent);
+    return made;
+}
+
+void UsageDriversView::showShares(const std::vector<UsageDriversContent::Share>& shares)
+{
+    // Each share keeps its row: hover and focus stay with the product.
+    std::vector<ShareRow> next;
+    next.reserve(shares.size());
+    for (const auto& share : shares) {
+        auto kept
+            = std::find_if(m_shares.begin(), m_shares.end(), [&](const ShareRow& row) { return row.id == share.id; });
+        if (kept != m_shares.end()) {
+            next.push_back(*kept);
+            kept->line = nullptr;
+        } else {
+            next.push_back(shareRow(share.id));
+        }
+    }
+    for (const auto& gone : m_shares)
+        delete gone.line;
+    m_shares = std::move(next);
+
     const QColor tint = ModelWindowStyle::color(m_kind);
-    for (const auto& share : content.shares) {
-        auto* line = new QWidget;
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* name = AnalysisPieces::text(share.name, TextStyle::callout);
-        name->setMinimumWidth(85);
-        row->addWidget(name);
-        row->addWidget(AnalysisPieces::bar(share.percent, tint), 1);
-        auto* percent = AnalysisPieces::text(share.percentText, TextStyle::callout);
-        percent->setFixedWidth(42);
-        percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(percent);
-        line->setAccessibleName(QString::fromStdString(share.name + ", " + share.percentText));
-        column->addWidget(line);
+    bool moved = false;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        const auto& share = shares[i];
+        const auto& row = m_shares[i];
+        setShownText(*row.name, share.name);
+        setShownText(*row.percent, share.percentText);
+        AnalysisPieces::setBar(*row.bar, share.percent, tint);
+        const QString spoken = QString::fromStdString(share.name + ", " + share.percentText);
+        if (row.line->accessibleName() != spoken)
+            row.line->setAccessibleName(spoken);
+        if (m_shareColumn->indexOf(row.line) != int(i)) {
+            m_shareColumn->removeWidget(row.line);
+            m_shareColumn->insertWidget(int(i), row.line);
+            moved = true;
+        }
     }
-    for (const auto& note : content.notes) {
-        column->addWidget(note.statement ? AnalysisPieces::note(note.text, note.warning, TextStyle::callout)
-                                         : AnalysisPieces::note(note.text, note.warning));
+    // The rows in the order shown, as assistive technology reads them.
+    if (moved)
+        for (const auto& row : m_shares)
+            row.line->raise();
+    m_shareColumn->parentWidget()->setVisible(!m_shares.empty());
+}
+
+void UsageDriversView::showNotes(const std::vector<UsageDriversContent::Note>& notes)
+{
+    while (m_notes.size() > notes.size()) {
+        delete m_notes.back().label;
+        m_notes.pop_back();
     }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const auto& note = notes[i];
+        if (i == m_notes.size()) {
+            m_notes.push_back({ AnalysisPieces::note(note.text, note.warning, noteStyle(note)), note });
+            m_noteColumn->addWidget(m_notes.back().label);
+            continue;
+        }
+        auto& line = m_notes[i];
+        setShownText(*line.label, note.text);
+        if (line.note.warning != note.warning || line.note.statement != note.statement)
+            AnalysisPieces::styleNote(*line.label, note.warning, noteStyle(note));
+        line.note = note;
+    }
+    m_noteColumn->parentWidget()->setVisible(!m_notes.empty());
 }
 
 } // namespace tallyvane

@@ -5,7 +5,6 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
-#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Models/Plots/ChartPointerSelection.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
@@ -62,6 +61,10 @@ ModelWindowHistoryView::ModelWindowHistoryView(ModelWindowHistoryPlot plot, QWid
     auto* lines = new QVBoxLayout(m_lines);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
+    for ([[maybe_unused]] const auto& window : m_plot.windows()) {
+        m_lineLabels.push_back(plotLabel({}, TextStyle::caption, Tone::primary, m_lines));
+        lines->addWidget(m_lineLabels.back());
+    }
     layout->addWidget(m_lines);
     layout->addWidget(plotLabel(ModelWindowHistoryPlot::kNote, TextStyle::caption, Tone::secondary, this));
     new ChartPointerSelection(m_chart, [this](double value) { inspect(dateFromUnixSeconds(value)); });
@@ -79,10 +82,15 @@ void ModelWindowHistoryView::refresh()
 {
     m_chart->setContent(m_plot.content());
     m_inspector->setContent(m_plot.inspectionTimes(), m_plot.inspection, m_plot.inspectorTitle(), true);
-    clearLayout(m_lines->layout());
-    for (const auto& window : m_plot.windows())
-        if (const auto line = m_plot.inspectionLine(window))
-            m_lines->layout()->addWidget(plotLabel(*line, TextStyle::caption, Tone::primary, m_lines));
+    // The pointer moves the moment many times a second: the lines take the new text in place.
+    const auto windows = m_plot.windows();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QLabel* label = m_lineLabels[i];
+        const auto line = m_plot.inspectionLine(windows[i]);
+        if (line && label->text() != QString::fromStdString(*line))
+            label->setText(QString::fromStdString(*line));
+        label->setVisible(line.has_value());
+    }
     m_lines->setVisible(m_plot.inspection.has_value());
 }
 

@@ -2,9 +2,11 @@
 
 #include <QWidget>
 
+#include <vector>
+
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
 
-class QVBoxLayout;
+class QLabel;
 
 namespace tallyvane {
 
@@ -12,7 +14,8 @@ class ChartView;
 class ReadingTimeInspector;
 
 // One per-limit chart with its legend, inspector, inspection lines and note. The inspected moment
-// is the chart's own state: written by the pointer and the inspector, lost with the chart.
+// is the chart's own state: written by the pointer and the inspector, lost with the chart. Each
+// limit has one inspection line, made with the chart and shown while a reading is near the moment.
 class ModelWindowHistoryView : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +25,8 @@ public:
     ChartView* chart() const { return m_chart; }
     ReadingTimeInspector* inspector() const { return m_inspector; }
     void inspect(Date moment);
+    // The inspection lines, one per limit in the plot's order, hidden where no reading is near.
+    const std::vector<QLabel*>& inspectionLines() const { return m_lineLabels; }
 
 private:
     void refresh();
@@ -30,6 +35,7 @@ private:
     ChartView* m_chart = nullptr;
     ReadingTimeInspector* m_inspector = nullptr;
     QWidget* m_lines = nullptr;
+    std::vector<QLabel*> m_lineLabels;
 };
 
 } // namespace tallyvane

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
@@ -211,13 +212,12 @@ TEST_F(ModelAnalysisViewTest, MinuteMovesTheTimesOfTheKeptWorkspace)
                 ends.push_back(chart->content().xDomain ? chart->content().xDomain->second : -1);
         return ends;
     };
-    // The inspector and the contents of the drivers and plan-fit sections are small: they are laid
-    // out again in their kept holders.
+    // The inspector and the contents of the plan-fit section are small: they are laid out again in
+    // their kept holders. The drivers summary keeps its widgets.
     const auto refilled = [](const QWidget* widget) {
         for (const QWidget* up = widget; up; up = up->parentWidget()) {
             const QString name = up->objectName();
-            if (name == QLatin1String("inspector")
-                || (up != widget && (name == QLatin1String("usageDrivers") || name == QLatin1String("planFit"))))
+            if (name == QLatin1String("inspector") || (up != widget && name == QLatin1String("planFit")))
                 return true;
         }
         return false;
@@ -474,6 +474,55 @@ TEST_F(ModelAnalysisViewTest, OpenDetailsFollowNewReadingsAndKeepTheLedgerAtTheM
     limits = find<QTableWidget>("currentLimits");
     ASSERT_NE(limits, nullptr);
     EXPECT_NE(usedCells(), before);
+}
+
+// A hundred readings arrive while the user reads the page scrolled down, the reading ledger open,
+// Codex's own report changing with every tenth: the page shows each reading's figures in the
+// widgets it has, and keeps the scroll position.
+TEST_F(ModelAnalysisViewTest, NewReadingsKeepThePagesWidgetsAndScroll)
+{
+    const auto report = [this](int pass) {
+        ModelAccountAnalysis reported;
+        std::vector<ReportedTokenDay> days;
+        for (int d = 0; d < 5; ++d)
+            days.push_back(
+                { QDateTime::fromSecsSinceEpoch(qint64(unixSeconds(now())) - qint64(d * kDay), QTimeZone::utc())
+                        .toString(QStringLiteral("yyyy-MM-dd"))
+                        .toStdString(),
+                    1'000 * (1 + (pass * 7 + d * 13) % 50) });
+        reported.codexActivity = CodexAccountActivity { now(), days, std::nullopt };
+        model().setAccountAnalysis(reported);
+    };
+    report(0);
+    view().setDetailsExpanded(true);
+    m_view->redraw();
+    QCoreApplication::processEvents();
+    auto* drivers = find("usageDrivers");
+    ASSERT_NE(drivers, nullptr);
+    auto* bar = m_view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 300);
+    bar->setValue(300);
+    const auto widgets = m_view->widget()->findChildren<QWidget*>().size();
+    const auto driverWidgets = drivers->findChildren<QWidget*>();
+    const std::vector<QPointer<QWidget>> heldDrivers(driverWidgets.begin(), driverWidgets.end());
+
+    for (int pass = 1; pass <= 100; ++pass) {
+        m_clock.advance(Seconds(60));
+        if (pass % 10 == 0)
+            report(pass);
+        const double used = std::fmod(pass * 3.0, 97);
+        publish("codex", reading({ window("5 hours", used, ahead(3'600)), window("7 days", 20, ahead(5 * kDay)) }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shows(QString::number(int(used)) + QStringLiteral("% used"))) << pass;
+    }
+    EXPECT_EQ(m_view->widget()->findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(bar->value(), 300);
+    EXPECT_EQ(find("usageDrivers"), drivers);
+    for (const auto& widget : heldDrivers)
+        EXPECT_FALSE(widget.isNull()) << "a new report rebuilt the drivers summary";
+    const auto fresh = page(m_view->size(), true);
+    fresh->redraw();
+    EXPECT_EQ(shownContent(m_view->widget()), shownContent(fresh->widget()));
 }
 
 // Many rows from the store are sifted on the page's worker and swapped in afterwards: the main

@@ -1,11 +1,20 @@
 // Provider-reported activity: the shared formatting, the usage drivers summary, the activity
 // explorer and Claude's weekly product shares.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
@@ -13,6 +22,7 @@
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 #include "Tallyvane/Models/Analysis/TokenBars.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
+#include "Tallyvane/Models/Analysis/UsageDriversView.h"
 
 namespace tallyvane {
 namespace {
@@ -125,6 +135,145 @@ TEST(UsageDriversTest, TotalSaturatesInsteadOfOverflowing)
     analysis.codexActivity = activity(days);
     EXPECT_EQ(UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat).total,
         ActivityFormatting::tokens(std::numeric_limits<std::int64_t>::max()));
+}
+
+// The rows of shown shares by their spoken names, top to bottom.
+std::vector<QWidget*> shareRowsShown(const QWidget& view)
+{
+    std::vector<QWidget*> rows;
+    for (auto* widget : view.findChildren<QWidget*>())
+        if (widget->accessibleName().contains(u',') && widget->isVisibleTo(&view))
+            rows.push_back(widget);
+    std::sort(rows.begin(), rows.end(),
+        [&](QWidget* a, QWidget* b) { return a->mapTo(&view, QPoint()).y() < b->mapTo(&view, QPoint()).y(); });
+    return rows;
+}
+
+QWidget* shareRowNamed(const QWidget& view, const std::string& name)
+{
+    for (auto* row : shareRowsShown(view))
+        if (row->accessibleName().startsWith(QString::fromStdString(name + ",")))
+            return row;
+    return nullptr;
+}
+
+// A new report reaches the summary every update while the user holds it: scrolled, the focus on
+// "Explore activity". The summary takes the new figures into the widgets it has: none is made or
+// deleted, a product keeps its row as the shares change places, and it looks as a summary made
+// from the last report does.
+TEST(UsageDriversTest, NewReportsChangeTheFiguresInPlace)
+{
+    const std::vector<std::string> products { "Chat", "Code", "Desktop", "Mobile", "Research", "Other" };
+    // Figures of update `step`: every share moves, the order changes; the freshness caption and
+    // the overdue and unconfirmed lines come and go.
+    const auto analysisAt = [&](int step) {
+        ModelAccountAnalysis analysis;
+        std::vector<ReportedTokenDay> days;
+        for (int d = 1; d <= 7; ++d)
+            days.push_back({ "2026-03-0" + std::to_string(d), 1'000 * ((d * 37 + step * (d + 3) * 11) % 900) });
+        analysis.codexActivity = activity(days, kMarch7 - Seconds(step % 9 == 4 ? 7'200 : 60.0 * (step % 5)));
+        ClaudeProductActivity claude { kMarch7 - Seconds(60.0 * (step % 4)), kMarch7, kMarch7 - Seconds(86'400), {},
+            step % 7 != 3 };
+        for (std::size_t k = 0; k < products.size(); ++k)
+            claude.shares.push_back(
+                { "id-" + products[k], products[k], std::fmod(double(k) * 17.5 + step * double(k + 3) * 5.25, 60.0) });
+        std::sort(claude.shares.begin(), claude.shares.end(),
+            [](const auto& a, const auto& b) { return a.percent > b.percent; });
+        analysis.claudeProducts = claude;
+        return analysis;
+    };
+    for (const ModelKind& kind : { ModelKind::codex(), ModelKind::claude() }) {
+        SCOPED_TRACE(kind.rawValue);
+        const auto content
+            = [&](int step) { return UsageDriversContent::build(kind, analysisAt(step), 7, false, kMarch7, kFormat); };
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto* view = new UsageDriversView(content(0), kind, false, [] {});
+        area.setWidget(view);
+        area.resize(560, 180);
+        area.show();
+        area.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+        auto* explore = view->findChild<QAbstractButton*>("exploreActivity");
+        ASSERT_NE(explore, nullptr);
+        explore->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_GT(area.verticalScrollBar()->maximum(), 40);
+        area.verticalScrollBar()->setValue(40);
+        const auto widgets = view->findChildren<QWidget*>();
+        std::vector<QPointer<QWidget>> held(widgets.begin(), widgets.end());
+        std::map<std::string, QPointer<QWidget>> rows;
+        for (const auto& name : products)
+            rows[name] = shareRowNamed(*view, name);
+
+        bool reordered = false;
+        auto order = shareRowsShown(*view);
+        for (int step = 1; step <= 100; ++step) {
+            view->setContent(content(step), kind);
+            QCoreApplication::processEvents();
+            const auto shown = shareRowsShown(*view);
+            reordered = reordered || shown != order;
+            order = shown;
+        }
+        EXPECT_EQ(view->findChildren<QWidget*>().size(), widgets.size());
+        for (const auto& widget : held)
+            EXPECT_FALSE(widget.isNull()) << "an update deleted a widget";
+        if (kind == ModelKind::claude()) {
+            EXPECT_TRUE(reordered) << "the fixture should move the shares";
+            for (const auto& name : products) {
+                EXPECT_NE(rows[name], nullptr) << name;
+                EXPECT_EQ(shareRowNamed(*view, name), rows[name].data()) << name << " has another row";
+            }
+        }
+        EXPECT_EQ(QApplication::focusWidget(), explore);
+        EXPECT_EQ(area.verticalScrollBar()->value(), 40);
+
+        UsageDriversView fresh(content(100), kind, false, [] {});
+        fresh.resize(view->size());
+        fresh.show();
+        QCoreApplication::processEvents();
+        view->clearFocus(); // the focus frame is not part of the content
+        EXPECT_EQ(view->grab().toImage(), fresh.grab().toImage());
+    }
+}
+
+// The shares of another report: a product that left takes its row with it, one that came gets a
+// row, the others keep theirs, and the summary shows them in the reported order.
+TEST(UsageDriversTest, AnotherSetOfProductsAddsAndRemovesOnlyThoseRows)
+{
+    const auto content = [](const std::vector<std::pair<std::string, double>>& shares) {
+        ModelAccountAnalysis analysis;
+        ClaudeProductActivity claude { kMarch7, kMarch7, kMarch7 - Seconds(86'400), {}, true };
+        for (const auto& [name, percent] : shares)
+            claude.shares.push_back({ "id-" + name, name, percent });
+        analysis.claudeProducts = claude;
+        return UsageDriversContent::build(ModelKind::claude(), analysis, 7, false, kMarch7, kFormat);
+    };
+    UsageDriversView view(
+        content({ { "Chat", 50 }, { "Code", 30 }, { "Desktop", 20 } }), ModelKind::claude(), false, [] {});
+    view.resize(500, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    const QPointer<QWidget> chat = shareRowNamed(view, "Chat");
+    const QPointer<QWidget> code = shareRowNamed(view, "Code");
+    const QPointer<QWidget> desktop = shareRowNamed(view, "Desktop");
+    ASSERT_TRUE(chat && code && desktop);
+
+    view.setContent(content({ { "Code", 45 }, { "Mobile", 35 }, { "Chat", 20 } }), ModelKind::claude());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop.isNull());
+    const auto rows = shareRowsShown(view);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], code.data());
+    EXPECT_EQ(rows[1]->accessibleName(), "Mobile, 35%");
+    EXPECT_EQ(rows[2], chat.data());
+    EXPECT_EQ(rows[2]->accessibleName(), "Chat, 20%");
+
+    // No shares: the rows go; the notes stay where they were.
+    view.setContent(content({}), ModelKind::claude());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shareRowsShown(view).empty());
+    EXPECT_TRUE(chat.isNull());
 }
 
 class ActivityExplorerTest : public ::testing::Test {

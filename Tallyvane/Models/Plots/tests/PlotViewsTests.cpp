@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSlider>
 #include <QTableWidget>
@@ -6,6 +9,10 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
@@ -166,6 +173,81 @@ TEST(PlotViews, UsageHistoryKeepsEarlierLabelsCollapsedAndInspectsOnPointer)
     EXPECT_EQ(empty.titleLabel()->text(), "Claude");
     EXPECT_FALSE(empty.mainChart());
     EXPECT_TRUE(showsText(empty, "No retained readings for Claude in this period."));
+}
+
+// The inspection lines shown, top to bottom.
+QStringList inspectionLinesShown(const QWidget& view)
+{
+    std::vector<QLabel*> lines;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral(" used \u00b7 ")) && label->isVisibleTo(&view))
+            lines.push_back(label);
+    std::sort(lines.begin(), lines.end(),
+        [&](QLabel* a, QLabel* b) { return a->mapTo(&view, QPoint()).y() < b->mapTo(&view, QPoint()).y(); });
+    QStringList texts;
+    for (const auto* label : lines)
+        texts << label->text();
+    return texts;
+}
+
+// Stepping through the readings with the keyboard and dragging across the chart move the inspected
+// moment a hundred times: the lines take each moment's figures in the widgets they have, a limit's
+// line shows only while a reading of it is near, and the slider keeps the keyboard focus.
+TEST(PlotViews, WindowHistoryInspectionsChangeTheLinesInPlace)
+{
+    std::vector<QuotaObservation> rows;
+    for (int hour = 0; hour < 120; ++hour) {
+        rows.push_back(reading("Claude", "5 hours", hour, std::fmod(hour * 7.0, 100)));
+        if (hour % 3 == 0)
+            rows.push_back(reading("Claude", "7 days", hour + 0.5, hour / 3.0));
+    }
+    ModelWindowHistoryView view(
+        { ModelKind::claude(), rows, { at(0), at(121) }, 2'400, 230, std::nullopt, usFormat() });
+    view.resize(700, 500);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(view.inspector() && view.chart());
+    view.inspect(at(0));
+    auto* slider = view.inspector()->slider();
+    slider->setFocus();
+    QCoreApplication::processEvents();
+    const auto widgets = view.findChildren<QWidget*>();
+    const std::vector<QPointer<QWidget>> held(widgets.begin(), widgets.end());
+
+    const auto expected = [&] {
+        QStringList lines;
+        for (const auto& window : view.plot().windows())
+            if (const auto line = view.plot().inspectionLine(window))
+                lines << QString::fromStdString(*line);
+        return lines;
+    };
+    std::set<qsizetype> lineCounts;
+    std::set<QString> shown;
+    for (int step = 0; step < 100; ++step) {
+        if (step % 4 == 3) {
+            // A drag with the button held across the plot.
+            const QRectF plot = view.chart()->plotRect();
+            const QPointF point(plot.left() + plot.width() * step / 100.0, plot.center().y());
+            QMouseEvent drag(QEvent::MouseMove, point, view.chart()->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                Qt::NoModifier);
+            QCoreApplication::sendEvent(view.chart(), &drag);
+        } else {
+            QTest::keyClick(slider, Qt::Key_Right);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view.plot().inspection) << step;
+        const auto lines = inspectionLinesShown(view);
+        ASSERT_EQ(lines, expected()) << step;
+        lineCounts.insert(lines.size());
+        shown.insert(lines.join(u'\n'));
+    }
+    EXPECT_TRUE(lineCounts.contains(1) && lineCounts.contains(2)) << "the 7-day line should come and go";
+    EXPECT_GT(shown.size(), 50u) << "the moments should show other figures";
+    EXPECT_EQ(view.findChildren<QWidget*>().size(), widgets.size());
+    for (const auto& widget : held)
+        EXPECT_FALSE(widget.isNull()) << "an inspection deleted a widget";
+    EXPECT_EQ(QApplication::focusWidget(), slider);
 }
 
 TEST(PlotViews, ResetPatternsShowBarsWithTheirPeaks)
