@@ -405,6 +405,10 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The area is as tall as the strip wants to be once its cells have their fonts; the strip
+        // follows the area's height and its own width, which its cells fix.
+        setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        setWidgetResizable(true);
         setWidget(m_strip);
         viewport()->setAutoFillBackground(false);
         m_strip->setAutoFillBackground(false);
@@ -425,14 +429,27 @@ public:
             m_cellWidgets[i]->set(cells[i], ratio);
         }
         if (resized) {
-            // Before the first show the strip takes its size as it is shown, in its final fonts.
-            if (m_strip->isVisible())
-                m_strip->adjustSize();
-            setFixedHeight(m_strip->sizeHint().height());
+            // New cells' heights reach the strip's layout only at the next layout pass; the page
+            // fits itself to its blocks now.
+            for (auto* cell : m_cellWidgets)
+                cell->updateGeometry();
+            updateGeometry();
         }
     }
 
+    QSize sizeHint() const override { return { QScrollArea::sizeHint().width(), m_strip->sizeHint().height() }; }
+    QSize minimumSizeHint() const override
+    {
+        return { QScrollArea::minimumSizeHint().width(), m_strip->sizeHint().height() };
+    }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_strip && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
     void wheelEvent(QWheelEvent* event) override
     {
         const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
