@@ -1,7 +1,8 @@
 // The weather meter's main-thread costs: the consensus the store builds on every read, the 2-s
 // status update with and without a redraw (and on xcb with a session bus the redraw as the panel
 // gets it over D-Bus), the main thread's part of saving "forecast.json", and
-// opening the dropdown (its snapshot alone, and snapshot, layout and first paint together).
+// opening the dropdown (its snapshot alone, and snapshot, layout and first paint together), and an
+// update of the open dropdown.
 
 #include <benchmark/benchmark.h>
 
@@ -277,6 +278,57 @@ void BM_DropdownOpen(benchmark::State& state)
         state.SkipWithError("the dropdown did not blend the forecasts");
 }
 BENCHMARK(BM_DropdownOpen)->Unit(benchmark::kMillisecond);
+
+// An update of the open dropdown (the 30-s tick, a finished fetch) whose figures changed: the
+// temperature unit turns between updates, so every temperature text is new. The snapshot, the
+// sections brought up to date and the events the update posted (layout requests, deferred
+// deletes, queued shows) handled as the event loop would; with `paint`, the page then painted
+// once at the popup's size.
+void dropdownUpdate(benchmark::State& state, bool paint)
+{
+    Weather weather;
+    auto store = weather.makeStore();
+    auto page = std::make_unique<WeatherDropdownPage>(*weather.model, *store, StatusDropdownHooks {},
+        WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
+    page->show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+    bool fahrenheit = false;
+    const auto widgets = page->findChildren<QWidget*>().size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fahrenheit = !fahrenheit;
+        store->updateSettings([fahrenheit](WeatherSettings& settings) {
+            settings.temperatureUnit = fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
+        });
+        state.ResumeTiming();
+        page->refreshSnapshot();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (paint) {
+            if (image.size() != page->size())
+                image = QImage(page->size(), QImage::Format_ARGB32_Premultiplied);
+            page->render(&image);
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+    state.counters["widgets"] = double(page->findChildren<QWidget*>().size());
+    if (page->findChildren<QWidget*>().size() != widgets)
+        state.SkipWithError("an update of the same shape changed the number of widgets");
+}
+
+void BM_DropdownUpdate(benchmark::State& state)
+{
+    dropdownUpdate(state, false);
+}
+BENCHMARK(BM_DropdownUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_DropdownUpdateAndPaint(benchmark::State& state)
+{
+    dropdownUpdate(state, true);
+}
+BENCHMARK(BM_DropdownUpdateAndPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

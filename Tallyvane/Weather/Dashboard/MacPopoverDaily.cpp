@@ -18,13 +18,17 @@ namespace {
 // The day's span on the shared scale: a faint capsule track with the blue span over it.
 class DayRangeBar : public QWidget {
 public:
-    DayRangeBar(DailyForecast day, std::pair<double, double> range, QWidget* parent)
+    explicit DayRangeBar(QWidget* parent)
         : QWidget(parent)
-        , m_day(day)
-        , m_range(range)
     {
         setFixedHeight(4);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void set(const DailyForecast& day, std::pair<double, double> range)
+    {
+        m_day = day;
+        m_range = range;
+        update();
     }
 
 protected:
@@ -44,17 +48,138 @@ protected:
 
 private:
     DailyForecast m_day;
-    std::pair<double, double> m_range;
+    std::pair<double, double> m_range { 0, 1 };
 };
 
-QLabel* fixedLabel(
-    const std::string& text, double points, Tone tone, int width, Qt::Alignment alignment, QWidget* parent)
+QLabel* fixedLabel(double points, Tone tone, int width, Qt::Alignment alignment, QWidget* parent)
 {
-    auto* label = PointFont::label(text, points, tone, parent);
+    auto* label = PointFont::label({}, points, tone, parent);
     label->setFixedWidth(width);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
 }
+
+// A day's row: a button over its name, condition, rain chance, low, span and high. It holds the
+// panel of the day's details while the day is open; the panel sits under the row in the list.
+class DailyRowButton : public QPushButton {
+public:
+    explicit DailyRowButton(QWidget* parent)
+        : QPushButton(parent)
+        , m_name(fixedLabel(12, Tone::primary, 43, Qt::AlignLeft, this))
+        , m_icon(new QLabel(this))
+        , m_rain(fixedLabel(10, Tone::primary, 30, Qt::AlignHCenter, this))
+        , m_low(fixedLabel(12, Tone::secondary, 28, Qt::AlignRight, this))
+        , m_bar(new DayRangeBar(this))
+        , m_high(fixedLabel(12, Tone::primary, 28, Qt::AlignRight, this))
+    {
+        setFlat(true);
+        setMinimumHeight(30);
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(7);
+        row->addWidget(m_name);
+        row->addWidget(m_icon);
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        row->addWidget(m_rain);
+        row->addWidget(m_low);
+        row->addWidget(m_bar, 1);
+        row->addWidget(m_high);
+    }
+
+    Date date() const { return m_date; }
+
+    void set(const DailyForecast& day, std::pair<double, double> range, const DailyListContent::Row& texts, bool open)
+    {
+        m_date = day.date;
+        setAccessibleName(QString::fromStdString(texts.accessibleLabel));
+        setAccessibleDescription(open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        m_name->setText(QString::fromStdString(texts.name));
+        const auto icon = std::pair(day.condition, devicePixelRatioF());
+        if (m_iconDrawn != icon) {
+            m_iconDrawn = icon;
+            m_icon->setPixmap(QPixmap::fromImage(
+                WeatherConditionIcon::image(day.condition, 26, WeatherConditionIconStyle::rich(), true, icon.second)));
+        }
+        m_rain->setText(QString::fromStdString(texts.rain));
+        m_low->setText(QString::fromStdString(texts.low));
+        m_bar->set(day, range);
+        m_high->setText(QString::fromStdString(texts.high));
+    }
+
+    // Opens the details panel under the row in `list`, or closes it; the panel's lines take the
+    // day's details in place.
+    void setDetails(bool open, const std::vector<std::string>& details, QVBoxLayout& list)
+    {
+        if (!open) {
+            dropDetails(list);
+            return;
+        }
+        if (!m_details) {
+            m_details = makeDetailsPanel(list.parentWidget());
+            list.insertWidget(list.indexOf(this) + 1, m_details);
+            m_details->show();
+        }
+        while (m_detailLines.size() > details.size()) {
+            m_detailsBox->layout()->removeWidget(m_detailLines.back());
+            delete m_detailLines.back();
+            m_detailLines.pop_back();
+        }
+        for (std::size_t i = 0; i < details.size(); ++i) {
+            if (i == m_detailLines.size()) {
+                m_detailLines.push_back(PointFont::label({}, 11, Tone::secondary, m_detailsBox));
+                m_detailsBox->layout()->addWidget(m_detailLines.back());
+                m_detailLines.back()->show();
+            }
+            m_detailLines[i]->setText(QString::fromStdString(details[i]));
+        }
+    }
+
+    void dropDetails(QVBoxLayout& list)
+    {
+        if (!m_details)
+            return;
+        list.removeWidget(m_details);
+        m_details->hide();
+        m_details->deleteLater();
+        m_details = nullptr;
+        m_detailsBox = nullptr;
+        m_detailLines.clear();
+    }
+
+private:
+    QWidget* makeDetailsPanel(QWidget* parent)
+    {
+        m_detailsBox = new QWidget;
+        auto* lines = new QVBoxLayout(m_detailsBox);
+        lines->setContentsMargins(8, 8, 8, 8);
+        lines->setSpacing(4);
+        RoundedPanel::Style style;
+        style.radius = 6;
+        style.fill = [] {
+            QColor fill = TextStyles::color(Tone::primary);
+            fill.setAlphaF(0.04f);
+            return fill;
+        };
+        auto* panel = new RoundedPanel(style, parent);
+        auto* inner = new QVBoxLayout(panel);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->addWidget(m_detailsBox);
+        return panel;
+    }
+
+    QLabel* m_name;
+    QLabel* m_icon;
+    QLabel* m_rain;
+    QLabel* m_low;
+    DayRangeBar* m_bar;
+    QLabel* m_high;
+    Date m_date {};
+    std::optional<std::pair<WeatherCondition, qreal>> m_iconDrawn;
+    QWidget* m_details = nullptr;
+    QWidget* m_detailsBox = nullptr;
+    std::vector<QLabel*> m_detailLines;
+};
 
 } // namespace
 
@@ -63,6 +188,10 @@ MacPopoverDaily::MacPopoverDaily(QWidget* parent)
     , m_settings(TemperatureUnit::celsius, WindSpeedUnit::kilometersPerHour, {}, true, false, 12, 16, 30, {},
           WeatherSettings::currentProviderCatalogVersion, true, true, true, false)
     , m_column(new QVBoxLayout(this))
+    , m_body(new QWidget(this))
+    , m_list(new QVBoxLayout)
+    , m_gap(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
+    , m_showMore(new QPushButton(m_body))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(4);
@@ -74,7 +203,28 @@ MacPopoverDaily::MacPopoverDaily(QWidget* parent)
                                       "It is not the probability of any rain across the whole day."));
     header->addWidget(legend);
     m_column->addLayout(header);
-    rebuild();
+
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(4);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(4);
+    body->addLayout(m_list);
+    body->addSpacerItem(m_gap);
+    m_showMore->setFlat(true);
+    m_showMore->setFont(PointFont::font(11));
+    TextStyles::applyColor(*m_showMore, TextStyles::color(Tone::secondary));
+    m_showMore->setStyleSheet(QStringLiteral("text-align: left;"));
+    connect(m_showMore, &QPushButton::clicked, this, &MacPopoverDaily::toggleShowsAll);
+    body->addWidget(m_showMore);
+    m_showMore->hide();
+    m_column->addWidget(m_body);
+    refresh();
+}
+
+QPushButton* MacPopoverDaily::showMoreButton() const
+{
+    return m_showMore->isHidden() ? nullptr : m_showMore;
 }
 
 void MacPopoverDaily::setValues(std::vector<DailyForecast> days, const WeatherSettings& settings, Date now)
@@ -82,98 +232,60 @@ void MacPopoverDaily::setValues(std::vector<DailyForecast> days, const WeatherSe
     m_days = std::move(days);
     m_settings = settings;
     m_now = now;
-    rebuild();
+    refresh();
 }
 
 void MacPopoverDaily::toggleDay(Date date)
 {
     if (!m_expanded.erase(date))
         m_expanded.insert(date);
-    rebuild();
+    refresh();
 }
 
 void MacPopoverDaily::toggleShowsAll()
 {
     m_showsAll = !m_showsAll;
-    rebuild();
+    refresh();
 }
 
-void MacPopoverDaily::rebuild()
+void MacPopoverDaily::refresh()
 {
-    // A row's own click rebuilds the list, so the former rows go once that click has returned.
-    if (m_body) {
-        m_column->removeWidget(m_body);
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_rows.clear();
-    m_showMore = nullptr;
-    m_body = new QWidget(this);
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(4);
+    // Rows are made or dropped only as the number shown changes, so the focus, the pointer and the
+    // open details stay on the rows that remain. A dropped row goes once the click that led here
+    // has returned.
     const auto range = DailyListContent::temperatureRange(m_days);
     const auto shown = DailyListContent::shownCount(m_days.size(), m_showsAll);
+    while (m_rows.size() > shown) {
+        auto* row = static_cast<DailyRowButton*>(m_rows.back());
+        row->dropDetails(*m_list);
+        m_list->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+        m_rows.pop_back();
+    }
     for (std::size_t i = 0; i < shown; ++i) {
+        if (i == m_rows.size()) {
+            auto* made = new DailyRowButton(m_body);
+            connect(made, &QPushButton::clicked, this, [this, made] { toggleDay(made->date()); });
+            m_list->addWidget(made);
+            made->show();
+            m_rows.push_back(made);
+        }
+        auto* row = static_cast<DailyRowButton*>(m_rows[i]);
         const auto& day = m_days[i];
         const auto texts = DailyListContent::row(day, m_settings, m_now);
         const bool open = m_expanded.count(day.date) > 0;
-        auto* button = new QPushButton(m_body);
-        button->setFlat(true);
-        button->setMinimumHeight(30);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setAccessibleName(QString::fromStdString(texts.accessibleLabel));
-        button->setAccessibleDescription(open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-        auto* row = new QHBoxLayout(button);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(7);
-        row->addWidget(fixedLabel(texts.name, 12, Tone::primary, 43, Qt::AlignLeft, button));
-        auto* icon = new QLabel(button);
-        icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-            day.condition, 26, WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
-        row->addWidget(icon);
-        auto* rain = fixedLabel(texts.rain, 10, Tone::primary, 30, Qt::AlignHCenter, button);
-        TextStyles::applyColor(*rain, MeterChartStyle::blue().resolve());
-        row->addWidget(rain);
-        row->addWidget(fixedLabel(texts.low, 12, Tone::secondary, 28, Qt::AlignRight, button));
-        row->addWidget(new DayRangeBar(day, range, button), 1);
-        row->addWidget(fixedLabel(texts.high, 12, Tone::primary, 28, Qt::AlignRight, button));
-        connect(button, &QPushButton::clicked, this, [this, date = day.date] { toggleDay(date); });
-        body->addWidget(button);
-        m_rows.push_back(button);
-        if (open) {
-            auto* box = new QWidget(m_body);
-            auto* lines = new QVBoxLayout(box);
-            lines->setContentsMargins(8, 8, 8, 8);
-            lines->setSpacing(4);
-            for (const auto& detail : texts.details)
-                lines->addWidget(PointFont::label(detail, 11, Tone::secondary, box));
-            RoundedPanel::Style style;
-            style.radius = 6;
-            style.fill = [] {
-                QColor fill = TextStyles::color(Tone::primary);
-                fill.setAlphaF(0.04f);
-                return fill;
-            };
-            auto* panel = new RoundedPanel(style, m_body);
-            auto* inner = new QVBoxLayout(panel);
-            inner->setContentsMargins(0, 0, 0, 0);
-            inner->addWidget(box);
-            body->addWidget(panel);
-        }
+        row->set(day, range, texts, open);
+        row->setDetails(open, texts.details, *m_list);
     }
-    if (const auto title = DailyListContent::showMoreTitle(m_days.size(), m_showsAll)) {
-        m_showMore = new QPushButton(QString::fromStdString(*title), m_body);
-        m_showMore->setFlat(true);
-        m_showMore->setFont(PointFont::font(11));
-        TextStyles::applyColor(*m_showMore, TextStyles::color(Tone::secondary));
-        m_showMore->setStyleSheet(QStringLiteral("text-align: left;"));
-        m_showMore->setAccessibleDescription(m_showsAll ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-        connect(m_showMore, &QPushButton::clicked, this, &MacPopoverDaily::toggleShowsAll);
-        body->addSpacing(4);
-        body->addWidget(m_showMore);
+    const auto title = DailyListContent::showMoreTitle(m_days.size(), m_showsAll);
+    m_showMore->setText(QString::fromStdString(title.value_or("")));
+    m_showMore->setAccessibleDescription(m_showsAll ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    m_showMore->setVisible(title.has_value());
+    if (const int gap = title ? 4 : 0; m_gap->sizeHint().height() != gap) {
+        m_gap->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_body->layout()->invalidate();
     }
-    m_column->addWidget(m_body);
 }
 
 } // namespace tallyvane

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
@@ -20,6 +22,7 @@
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuKitRules.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -28,9 +31,14 @@
 
 namespace tallyvane {
 
-namespace {
-
 namespace Sections = WeatherMenuSections;
+
+// The dropdown's blocks. Each is made once and takes new values in place, so the widget under the
+// pointer, an open day, the strip's scroll position and the keyboard focus stay through updates;
+// rows are added or dropped only when their number changes.
+namespace weather_dropdown_blocks {
+
+namespace {
 
 QString qtext(const std::string& text)
 {
@@ -47,21 +55,12 @@ QLabel* textLabel(const std::string& text, TextStyle style, Tone tone = Tone::pr
     return label;
 }
 
-QLabel* figureLabel(const std::string& text, double pointSize, const char* name)
+QLabel* figureLabel(const char* name, double pointSize)
 {
-    auto* label = textLabel(text, TextStyle::body, Tone::primary, QFont::DemiBold, name);
+    auto* label = textLabel({}, TextStyle::body, Tone::primary, QFont::DemiBold, name);
     auto font = label->font();
     font.setPointSizeF(pointSize);
     label->setFont(font);
-    return label;
-}
-
-QLabel* iconLabel(WeatherCondition condition, int side, bool isDaylight, qreal ratio)
-{
-    auto* label = new QLabel;
-    label->setFixedSize(side, side);
-    label->setPixmap(QPixmap::fromImage(
-        WeatherConditionIcon::image(condition, side, WeatherConditionIconStyle::rich(), isDaylight, ratio)));
     return label;
 }
 
@@ -73,24 +72,98 @@ template <class Layout> Layout* bare(QWidget* owner, int spacing)
     return layout;
 }
 
-QWidget* chipFlow(const std::vector<Sections::Chip>& chips, const char* name)
+QLabel* fixedWidth(QLabel* label, int width, Qt::Alignment alignment)
 {
-    auto* flow = new QWidget;
-    flow->setObjectName(QString::fromUtf8(name));
-    auto* layout = new MenuFlowLayout(flow, 5);
-    for (const auto& chip : chips) {
-        auto* widget = new MenuChip(qtext(chip.text), chip.tone);
-        if (!chip.help.empty())
-            widget->setToolTip(TextStyles::plainToolTip(qtext(chip.help)));
-        layout->addWidget(widget);
-    }
-    return flow;
+    label->setFixedWidth(width);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
 }
+
+QString helpTip(const std::string& help)
+{
+    return help.empty() ? QString() : TextStyles::plainToolTip(qtext(help));
+}
+
+// A line that shows only while there is text for it.
+void setOptionalText(QLabel& label, const std::optional<std::string>& text)
+{
+    label.setText(qtext(text.value_or("")));
+    label.setVisible(text.has_value());
+}
+
+// Takes a widget out of its layout now and deletes it once the event that led here has returned.
+void drop(QLayout* layout, QWidget* widget)
+{
+    layout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+} // namespace
+
+// A condition icon drawn again only when the condition, daylight or pixel ratio changed.
+class ConditionIconLabel : public QLabel {
+public:
+    explicit ConditionIconLabel(int side)
+        : m_side(side)
+    {
+        setFixedSize(side, side);
+    }
+    void set(WeatherCondition condition, bool isDaylight, qreal ratio)
+    {
+        const auto key = std::tuple(condition, isDaylight, ratio);
+        if (m_drawn == key)
+            return;
+        m_drawn = key;
+        setPixmap(QPixmap::fromImage(
+            WeatherConditionIcon::image(condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, ratio)));
+    }
+
+private:
+    int m_side;
+    std::optional<std::tuple<WeatherCondition, bool, qreal>> m_drawn;
+};
+
+// A wrapping row of chips.
+class ChipRow : public QWidget {
+public:
+    explicit ChipRow(const char* name)
+        : m_flow(new MenuFlowLayout(this, 5))
+    {
+        setObjectName(QString::fromUtf8(name));
+    }
+    MenuFlowLayout* flow() const { return m_flow; }
+    void set(const std::vector<Sections::Chip>& chips)
+    {
+        // A chip's colours are fixed when it is made: from the first chip of another tone on, the
+        // chips are made again.
+        std::size_t kept = 0;
+        while (kept < chips.size() && kept < m_chips.size() && m_chips[kept]->tone() == chips[kept].tone)
+            ++kept;
+        while (m_chips.size() > kept) {
+            drop(m_flow, m_chips.back());
+            m_chips.pop_back();
+        }
+        for (std::size_t i = 0; i < chips.size(); ++i) {
+            if (i == m_chips.size()) {
+                m_chips.push_back(new MenuChip({}, chips[i].tone));
+                m_flow->addWidget(m_chips.back());
+                m_chips.back()->show();
+            }
+            m_chips[i]->setText(qtext(chips[i].text));
+            m_chips[i]->setToolTip(helpTip(chips[i].help));
+        }
+    }
+
+private:
+    MenuFlowLayout* m_flow;
+    std::vector<MenuChip*> m_chips;
+};
 
 // One alert in force: a red panel that opens the alert's page when it has a safe one.
 class AlertRow : public RoundedPanel {
 public:
-    explicit AlertRow(const PublicWeatherAlert& alert, const WeatherContext& ctx)
+    AlertRow()
         : RoundedPanel({ 9,
             [] {
                 QColor fill = systemColor(SystemColor::red);
@@ -103,12 +176,11 @@ public:
                 return edge;
             },
             1 })
-        , m_link(WebLink::safe(alert.url))
+        , m_title(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "alertTitle"))
+        , m_until(textLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, "alertUntil"))
+        , m_chevron(new QLabel)
     {
         setObjectName(QStringLiteral("alertRow"));
-        setToolTip(TextStyles::plainToolTip(qtext(alert.summary)));
-        if (m_link)
-            setCursor(Qt::PointingHandCursor);
         auto* row = bare<QHBoxLayout>(this, 9);
         row->setContentsMargins(9, 9, 9, 9);
         row->setAlignment(Qt::AlignTop);
@@ -118,18 +190,25 @@ public:
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QWidget;
         auto* column = bare<QVBoxLayout>(texts, 1);
-        auto* title = textLabel(alert.title, TextStyle::callout, Tone::primary, QFont::DemiBold, "alertTitle");
-        title->setWordWrap(true);
-        column->addWidget(title);
-        column->addWidget(textLabel(
-            "Until " + ctx.shortTime(alert.expires), TextStyle::caption, Tone::secondary, QFont::Normal, "alertUntil"));
+        m_title->setWordWrap(true);
+        column->addWidget(m_title);
+        column->addWidget(m_until);
         row->addWidget(texts, 1);
-        if (m_link) {
-            auto* chevron = new QLabel;
-            chevron->setPixmap(QPixmap::fromImage(Symbols::tinted(
-                "chevron.right", QSizeF(10, 10), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
-            row->addWidget(chevron, 0, Qt::AlignVCenter);
-        }
+        m_chevron->setPixmap(QPixmap::fromImage(
+            Symbols::tinted("chevron.right", QSizeF(10, 10), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
+        row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    }
+    void set(const PublicWeatherAlert& alert, const WeatherContext& ctx)
+    {
+        m_link = WebLink::safe(alert.url);
+        setToolTip(TextStyles::plainToolTip(qtext(alert.summary)));
+        if (m_link)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+        m_title->setText(qtext(alert.title));
+        m_until->setText(qtext("Until " + ctx.shortTime(alert.expires)));
+        m_chevron->setVisible(m_link.has_value());
     }
 
 protected:
@@ -140,19 +219,264 @@ protected:
     }
 
 private:
+    QLabel* m_title;
+    QLabel* m_until;
+    QLabel* m_chevron;
     std::optional<std::string> m_link;
+};
+
+// "No place chosen" and why.
+class EmptyState : public QWidget {
+public:
+    EmptyState()
+        : m_title(textLabel({}, TextStyle::headline, Tone::primary, QFont::DemiBold, "emptyTitle"))
+        , m_line(textLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, "emptyLine"))
+    {
+        setObjectName(QStringLiteral("emptyState"));
+        auto* column = bare<QVBoxLayout>(this, 6);
+        column->addWidget(m_title);
+        m_line->setWordWrap(true);
+        column->addWidget(m_line);
+    }
+    void set(const char* title, const std::string& line)
+    {
+        m_title->setText(QString::fromUtf8(title));
+        m_line->setText(qtext(line));
+    }
+
+private:
+    QLabel* m_title;
+    QLabel* m_line;
+};
+
+// The current hour: icon and temperature, then the place, the condition and today's high and low.
+class HeaderRow : public QWidget {
+public:
+    HeaderRow()
+        : m_icon(new ConditionIconLabel(58))
+        , m_temperature(figureLabel("currentTemperature", 44))
+        , m_place(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "placeName"))
+        , m_condition(textLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, "conditionTitle"))
+        , m_highLow(textLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, "highLow"))
+    {
+        setObjectName(QStringLiteral("headerRow"));
+        auto* row = bare<QHBoxLayout>(this, 6);
+        row->addWidget(m_icon);
+        row->addWidget(m_temperature);
+        row->addStretch(1);
+        auto* texts = new QWidget;
+        auto* column = bare<QVBoxLayout>(texts, 1);
+        column->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        column->addWidget(m_place, 0, Qt::AlignRight);
+        column->addWidget(m_condition, 0, Qt::AlignRight);
+        column->addWidget(m_highLow, 0, Qt::AlignRight);
+        row->addWidget(texts);
+    }
+    void set(const Sections::Header& header, qreal ratio)
+    {
+        m_icon->set(header.condition, header.isDaylight, ratio);
+        m_temperature->setText(qtext(header.temperature));
+        m_place->setText(qtext(header.place));
+        m_condition->setText(qtext(header.conditionTitle));
+        setOptionalText(*m_highLow, header.highLow);
+    }
+
+private:
+    ConditionIconLabel* m_icon;
+    QLabel* m_temperature;
+    QLabel* m_place;
+    QLabel* m_condition;
+    QLabel* m_highLow;
+};
+
+// Feels like, rain and wind.
+class TilesRow : public QWidget {
+public:
+    TilesRow()
+        : m_feelsLike(figureLabel("feelsLike", 17))
+        , m_rain(figureLabel("rainTile", 17))
+        , m_windSpeed(figureLabel("windSpeed", 17))
+        , m_windUnit(textLabel({}, TextStyle::caption2, Tone::secondary, QFont::Normal, "windUnit"))
+        , m_gusts(textLabel({}, TextStyle::caption2, Tone::secondary, QFont::Normal, "gusts"))
+    {
+        setObjectName(QStringLiteral("tilesRow"));
+        auto* row = bare<QHBoxLayout>(this, 8);
+        row->addWidget(new MenuTile(QStringLiteral("Feels like"), m_feelsLike));
+        row->addWidget(new MenuTile(QStringLiteral("Rain"), m_rain));
+        auto* wind = new QWidget;
+        auto* windColumn = bare<QVBoxLayout>(wind, 1);
+        auto* speedRow = bare<QHBoxLayout>(nullptr, 3);
+        speedRow->addWidget(m_windSpeed, 0, Qt::AlignBaseline);
+        speedRow->addWidget(m_windUnit, 0, Qt::AlignBaseline);
+        speedRow->addStretch(1);
+        windColumn->addLayout(speedRow);
+        windColumn->addWidget(m_gusts);
+        row->addWidget(new MenuTile(QStringLiteral("Wind"), wind));
+    }
+    void set(const Sections::Tiles& tiles)
+    {
+        m_feelsLike->setText(qtext(tiles.feelsLike));
+        m_rain->setText(qtext(tiles.rain));
+        m_windSpeed->setText(qtext(tiles.windSpeed));
+        m_windUnit->setText(qtext(tiles.windUnit));
+        setOptionalText(*m_gusts, tiles.gusts);
+    }
+
+private:
+    QLabel* m_feelsLike;
+    QLabel* m_rain;
+    QLabel* m_windSpeed;
+    QLabel* m_windUnit;
+    QLabel* m_gusts;
+};
+
+// The sources' agreement beside "Next 24 hours", with its explanation behind the info button.
+class Agreement : public QWidget {
+public:
+    Agreement()
+        : m_text(textLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, "agreementText"))
+        , m_info(new InsightInfoButton({}))
+    {
+        auto* row = bare<QHBoxLayout>(this, 4);
+        row->addWidget(m_text);
+        m_info->setObjectName(QStringLiteral("agreementInfo"));
+        row->addWidget(m_info);
+    }
+    void set(const std::string& text, const std::string& help)
+    {
+        m_text->setText(qtext(text));
+        m_info->setToolTip(TextStyles::plainToolTip(qtext(help)));
+        m_info->popoverText()->setText(qtext(help));
+    }
+
+private:
+    QLabel* m_text;
+    InsightInfoButton* m_info;
+};
+
+// One hour of the strip: its time, condition, temperature and rain chance.
+class HourCell : public QWidget {
+public:
+    HourCell()
+        : m_label(textLabel({}, TextStyle::caption2, Tone::secondary, QFont::Normal, "hourLabel"))
+        , m_icon(new ConditionIconLabel(28))
+        , m_temperature(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "hourTemperature"))
+        , m_rain(textLabel({}, TextStyle::caption2, Tone::primary, QFont::DemiBold, "hourRain"))
+    {
+        setObjectName(QStringLiteral("hourCell"));
+        setFixedWidth(46);
+        auto* column = bare<QVBoxLayout>(this, 2);
+        column->setAlignment(Qt::AlignHCenter);
+        column->addWidget(m_label, 0, Qt::AlignHCenter);
+        column->addWidget(m_icon, 0, Qt::AlignHCenter);
+        column->addWidget(m_temperature, 0, Qt::AlignHCenter);
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        column->addWidget(m_rain, 0, Qt::AlignHCenter);
+    }
+    void set(const Sections::HourCell& cell, qreal ratio)
+    {
+        if (m_isNow != cell.isNow) {
+            m_isNow = cell.isNow;
+            TextStyles::apply(*m_label, TextStyle::caption2, m_isNow ? Tone::primary : Tone::secondary,
+                m_isNow ? QFont::DemiBold : QFont::Normal);
+        }
+        m_label->setText(qtext(cell.label));
+        m_icon->set(cell.condition, cell.isDaylight, ratio);
+        m_temperature->setText(qtext(cell.temperature));
+        m_rain->setText(qtext(cell.rain));
+    }
+
+private:
+    QLabel* m_label;
+    ConditionIconLabel* m_icon;
+    QLabel* m_temperature;
+    QLabel* m_rain;
+    bool m_isNow = false;
+};
+
+// The strip of the next hours; a plain wheel turn moves it sideways, as it has no vertical extent.
+class HourStrip : public QScrollArea {
+public:
+    HourStrip()
+        : m_strip(new QWidget)
+        , m_cells(bare<QHBoxLayout>(m_strip, 0))
+    {
+        setObjectName(QStringLiteral("nextHours"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The area is as tall as the strip wants to be once its cells have their fonts; the strip
+        // follows the area's height and its own width, which its cells fix.
+        setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        setWidgetResizable(true);
+        setWidget(m_strip);
+        viewport()->setAutoFillBackground(false);
+        m_strip->setAutoFillBackground(false);
+    }
+    void set(const std::vector<Sections::HourCell>& cells, qreal ratio)
+    {
+        const bool resized = cells.size() != m_cellWidgets.size() || m_cellWidgets.empty();
+        while (m_cellWidgets.size() > cells.size()) {
+            drop(m_cells, m_cellWidgets.back());
+            m_cellWidgets.pop_back();
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i == m_cellWidgets.size()) {
+                m_cellWidgets.push_back(new HourCell);
+                m_cells->addWidget(m_cellWidgets.back());
+                m_cellWidgets.back()->show();
+            }
+            m_cellWidgets[i]->set(cells[i], ratio);
+        }
+        if (resized) {
+            // New cells' heights reach the strip's layout only at the next layout pass; the page
+            // fits itself to its blocks now.
+            for (auto* cell : m_cellWidgets)
+                cell->updateGeometry();
+            updateGeometry();
+        }
+    }
+
+    QSize sizeHint() const override { return { QScrollArea::sizeHint().width(), m_strip->sizeHint().height() }; }
+    QSize minimumSizeHint() const override
+    {
+        return { QScrollArea::minimumSizeHint().width(), m_strip->sizeHint().height() };
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_strip && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta / 2);
+        event->accept();
+    }
+
+private:
+    QWidget* m_strip;
+    QHBoxLayout* m_cells;
+    std::vector<HourCell*> m_cellWidgets;
 };
 
 // The day's temperatures on the scale of the whole list, with today's temperature as a marker.
 class DayRangeBar : public QWidget {
 public:
-    explicit DayRangeBar(Sections::DayRange range)
-        : m_range(range)
+    DayRangeBar()
     {
         setObjectName(QStringLiteral("dayRange"));
         setFixedHeight(10);
         setMinimumWidth(20);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void set(const Sections::DayRange& range)
+    {
+        m_range = range;
+        update();
     }
 
 protected:
@@ -182,45 +506,159 @@ private:
     Sections::DayRange m_range;
 };
 
-// A whole row that takes clicks.
-class ClickableRow : public QWidget {
+// A day of the list; a click anywhere on it opens or closes the day it shows now.
+class DayRow : public QWidget {
 public:
-    explicit ClickableRow(std::function<void()> action)
-        : m_action(std::move(action))
+    explicit DayRow(std::function<void(Date)> toggle)
+        : m_toggle(std::move(toggle))
+        , m_label(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "dayLabel"))
+        , m_icon(new ConditionIconLabel(24))
+        , m_rain(textLabel({}, TextStyle::caption, Tone::primary, QFont::DemiBold, "dayRain"))
+        , m_low(textLabel({}, TextStyle::callout, Tone::secondary, QFont::Normal, "dayLow"))
+        , m_bar(new DayRangeBar)
+        , m_high(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "dayHigh"))
     {
+        setObjectName(QStringLiteral("dayRow"));
         setCursor(Qt::PointingHandCursor);
+        setFixedHeight(30);
+        auto* items = bare<QHBoxLayout>(this, 6);
+        items->addWidget(fixedWidth(m_label, 44, Qt::AlignLeft));
+        items->addWidget(m_icon);
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        items->addWidget(fixedWidth(m_rain, 30, Qt::AlignRight));
+        items->addWidget(fixedWidth(m_low, 30, Qt::AlignRight));
+        items->addWidget(m_bar, 1);
+        items->addWidget(fixedWidth(m_high, 30, Qt::AlignRight));
+    }
+    Date date() const { return m_date; }
+    void set(const Sections::DayRow& day, qreal ratio)
+    {
+        m_date = day.date;
+        m_label->setText(qtext(day.label));
+        m_icon->set(day.condition, true, ratio);
+        m_rain->setText(qtext(day.rain));
+        m_low->setText(qtext(day.low));
+        m_bar->set(day.range);
+        m_high->setText(qtext(day.high));
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
-            m_action();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_toggle(m_date);
     }
 
 private:
-    std::function<void()> m_action;
+    std::function<void(Date)> m_toggle;
+    Date m_date {};
+    QLabel* m_label;
+    ConditionIconLabel* m_icon;
+    QLabel* m_rain;
+    QLabel* m_low;
+    DayRangeBar* m_bar;
+    QLabel* m_high;
 };
 
-// The strip's scroll area: a plain wheel turn moves it sideways, as it has no vertical extent.
-class SidewaysScroll : public QScrollArea {
-protected:
-    void wheelEvent(QWheelEvent* event) override
+// The days, the open day's details under its row, and "Show all".
+class DayList : public QWidget {
+public:
+    DayList(std::function<void(Date)> toggleDay, std::function<void()> toggleAll)
+        : m_toggleDay(std::move(toggleDay))
+        , m_rows(bare<QVBoxLayout>(nullptr, 0))
+        , m_gap(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
+        , m_more(new QPushButton)
     {
-        const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta / 2);
-        event->accept();
+        setObjectName(QStringLiteral("dayList"));
+        auto* column = bare<QVBoxLayout>(this, 0);
+        column->addLayout(m_rows);
+        column->addSpacerItem(m_gap);
+        m_more->setObjectName(QStringLiteral("showAllDays"));
+        m_more->setFlat(true);
+        m_more->setCursor(Qt::PointingHandCursor);
+        TextStyles::apply(*m_more, TextStyle::caption, Tone::secondary);
+        QObject::connect(m_more, &QPushButton::clicked, this, std::move(toggleAll));
+        column->addWidget(m_more, 0, Qt::AlignLeft);
+        m_more->hide();
     }
+    // `details`: the chips of the open day when it is among `rows`.
+    void set(const std::vector<Sections::DayRow>& rows, const std::optional<Date>& openDay,
+        const std::vector<Sections::Chip>& details, const std::optional<std::string>& moreTitle, qreal ratio)
+    {
+        while (m_dayRows.size() > rows.size()) {
+            drop(m_rows, m_dayRows.back());
+            m_dayRows.pop_back();
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i == m_dayRows.size()) {
+                m_dayRows.push_back(new DayRow(m_toggleDay));
+                m_rows->addWidget(m_dayRows.back());
+                m_dayRows.back()->show();
+            }
+            m_dayRows[i]->set(rows[i], ratio);
+        }
+        placeDetails(openDay, details);
+        m_more->setText(qtext(moreTitle.value_or("")));
+        m_more->setVisible(moreTitle.has_value());
+        const int gap = moreTitle ? 4 : 0;
+        if (m_gap->sizeHint().height() != gap) {
+            m_gap->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            layout()->invalidate();
+        }
+    }
+
+private:
+    void placeDetails(const std::optional<Date>& openDay, const std::vector<Sections::Chip>& details)
+    {
+        const auto open = std::ranges::find_if(m_dayRows, [&](DayRow* row) { return row->date() == openDay; });
+        if (open == m_dayRows.end()) {
+            if (m_details)
+                drop(m_rows, m_details);
+            m_details = nullptr;
+            return;
+        }
+        const bool made = !m_details;
+        if (made) {
+            m_details = new ChipRow("dayDetails");
+            m_details->flow()->setContentsMargins(50, 0, 0, 8);
+        }
+        m_details->set(details);
+        const int index = m_rows->indexOf(*open) + 1;
+        if (m_rows->indexOf(m_details) != index) {
+            m_rows->removeWidget(m_details);
+            m_rows->insertWidget(m_rows->indexOf(*open) + 1, m_details);
+        }
+        if (made)
+            m_details->show();
+    }
+
+    std::function<void(Date)> m_toggleDay;
+    QVBoxLayout* m_rows;
+    QSpacerItem* m_gap;
+    QPushButton* m_more;
+    std::vector<DayRow*> m_dayRows;
+    ChipRow* m_details = nullptr;
 };
 
-QLabel* fixedWidth(QLabel* label, int width, Qt::Alignment alignment)
-{
-    label->setFixedWidth(width);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    return label;
-}
+} // namespace weather_dropdown_blocks
 
-} // namespace
+namespace Blocks = weather_dropdown_blocks;
+
+// The blocks on the page; either the empty state or the forecast's blocks, then the footer.
+struct WeatherDropdownPage::Parts {
+    Blocks::EmptyState* empty = nullptr;
+    std::vector<Blocks::AlertRow*> alerts;
+    Blocks::HeaderRow* header = nullptr;
+    Blocks::ChipRow* chips = nullptr;
+    Blocks::TilesRow* tiles = nullptr;
+    Blocks::Agreement* agreement = nullptr;
+    Blocks::HourStrip* hours = nullptr;
+    Blocks::DayList* days = nullptr;
+    MenuFooter* footer = nullptr;
+    std::vector<QWidget*> forecastBlocks; // all but the alerts
+
+    bool showsForecast() const { return header != nullptr; }
+};
 
 WeatherDropdownPage::WeatherDropdownPage(
     AppModel& model, WeatherStore& store, StatusDropdownHooks hooks, Options options, QWidget* parent)
@@ -229,6 +667,7 @@ WeatherDropdownPage::WeatherDropdownPage(
     , m_store(store)
     , m_hooks(std::move(hooks))
     , m_options(options)
+    , m_parts(std::make_unique<Parts>())
 {
     setObjectName(QStringLiteral("weatherDropdown"));
     m_tick.setParent(this); // a stall report names its owner
@@ -240,8 +679,17 @@ WeatherDropdownPage::WeatherDropdownPage(
         if (field == AppModelField::forecasts && m_snap && fetchTimes() != m_seenFetchTimes)
             refreshSnapshot();
     });
-    rebuild();
+    m_parts->footer = new MenuFooter({ .updated = std::nullopt,
+                                         .refresh = [model = &m_model] { model->refreshWeather(); },
+                                         .openTitle = QStringLiteral("Weather"),
+                                         .open = m_hooks.openWindow },
+        m_model.clock(), calendar(), hourCycle());
+    m_parts->footer->setObjectName(QStringLiteral("footer"));
+    addBlock(m_parts->footer);
+    fill();
 }
+
+WeatherDropdownPage::~WeatherDropdownPage() = default;
 
 void WeatherDropdownPage::showEvent(QShowEvent* event)
 {
@@ -249,6 +697,16 @@ void WeatherDropdownPage::showEvent(QShowEvent* event)
     if (!m_snap)
         refreshSnapshot();
     m_tick.start();
+}
+
+Calendar WeatherDropdownPage::calendar() const
+{
+    return m_options.calendar.value_or(Calendar::current());
+}
+
+ClockText::HourCycle WeatherDropdownPage::hourCycle() const
+{
+    return m_options.hourCycle.value_or(ClockText::localeHourCycle());
 }
 
 std::vector<Date> WeatherDropdownPage::fetchTimes() const
@@ -267,24 +725,33 @@ void WeatherDropdownPage::refreshSnapshot()
         .place = m_model.state().settings.place,
         .airQuality = m_model.airQuality(),
         .now = m_model.clock().now(),
-        .calendar = m_options.calendar.value_or(Calendar::current()),
-        .hourCycle = m_options.hourCycle.value_or(ClockText::localeHourCycle()) });
+        .calendar = calendar(),
+        .hourCycle = hourCycle() });
     m_seenFetchTimes = fetchTimes();
-    rebuild();
+    fill();
     resized();
 }
 
 void WeatherDropdownPage::toggleAllDays()
 {
     m_showAllDays = !m_showAllDays;
-    rebuild();
-    resized();
+    updateDays();
 }
 
 void WeatherDropdownPage::toggleDay(Date day)
 {
     m_openDay = m_openDay == day ? std::nullopt : std::optional<Date>(day);
-    rebuild();
+    updateDays();
+}
+
+void WeatherDropdownPage::updateDays()
+{
+    if (m_parts->days) {
+        setUpdatesEnabled(false);
+        fillDays();
+        setUpdatesEnabled(true);
+        adjustSize();
+    }
     resized();
 }
 
@@ -294,220 +761,115 @@ void WeatherDropdownPage::resized()
         m_hooks.contentResized();
 }
 
-void WeatherDropdownPage::rebuild()
+void WeatherDropdownPage::fill()
 {
-    // A click on a section may be what rebuilds: the old widgets go once their events are done.
-    while (auto* item = blocks()->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
     setUpdatesEnabled(false);
-    if (m_snap && !m_snap->points.empty()) {
-        addAlerts();
-        addHeader();
-        addChips();
-        addTiles();
-        addNextHours();
-        addDays();
+    const bool forecast = m_snap && !m_snap->points.empty();
+    if (forecast != m_parts->showsForecast() || (!forecast && !m_parts->empty))
+        makeBlocks(forecast);
+    if (forecast) {
+        fillAlerts();
+        fillForecast();
+        fillDays();
     } else {
-        addEmptyState();
+        fillEmptyState();
     }
-    addFooter();
-    // Blocks added to a page on screen would only show at the next turn, and the height asked
-    // for below would leave them out.
-    for (int i = 0; i < blocks()->count(); ++i)
-        if (auto* widget = blocks()->itemAt(i)->widget())
-            widget->setVisible(true);
+    m_parts->footer->refreshButton()->setText(QString::fromStdString(MenuKitRules::footerStatus(
+        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle())));
     setUpdatesEnabled(true);
     adjustSize();
 }
 
-void WeatherDropdownPage::addEmptyState()
+void WeatherDropdownPage::makeBlocks(bool forecast)
+{
+    // The empty state and the forecast share no block. The footer stays: its refresh button may
+    // be what led here.
+    auto& parts = *m_parts;
+    for (auto* block : parts.forecastBlocks)
+        Blocks::drop(blocks(), block);
+    for (auto* alert : parts.alerts)
+        Blocks::drop(blocks(), alert);
+    if (parts.empty)
+        Blocks::drop(blocks(), parts.empty);
+    auto* footer = parts.footer;
+    parts = {};
+    parts.footer = footer;
+    const auto place = [this](QWidget* block) {
+        blocks()->insertWidget(blocks()->indexOf(m_parts->footer), block);
+        block->show();
+        return block;
+    };
+    if (!forecast) {
+        parts.empty = new Blocks::EmptyState;
+        place(parts.empty);
+        return;
+    }
+    parts.header = new Blocks::HeaderRow;
+    parts.chips = new Blocks::ChipRow("chipRow");
+    parts.tiles = new Blocks::TilesRow;
+    parts.agreement = new Blocks::Agreement;
+    parts.hours = new Blocks::HourStrip;
+    parts.days = new Blocks::DayList([this](Date day) { toggleDay(day); }, [this] { toggleAllDays(); });
+    parts.forecastBlocks = { parts.header, parts.chips, parts.tiles,
+        new MenuSectionHeader(QStringLiteral("Next 24 hours"), parts.agreement), parts.hours,
+        new MenuSectionHeader(QStringLiteral("10 days"),
+            Blocks::textLabel(
+                "rain \u00b7 low \u00b7 high", TextStyle::caption, Tone::secondary, QFont::Normal, "daysLegend")),
+        parts.days };
+    for (auto* block : parts.forecastBlocks)
+        place(block);
+}
+
+void WeatherDropdownPage::fillEmptyState()
 {
     const auto& state = m_model.state();
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("emptyState"));
-    auto* column = bare<QVBoxLayout>(box, 6);
     const char* title = !state.settings.place ? "No place chosen"
         : state.weatherBusy                   ? "Loading forecast\u2026"
                                               : "No forecast yet";
-    column->addWidget(textLabel(title, TextStyle::headline, Tone::primary, QFont::DemiBold, "emptyTitle"));
-    auto* line = textLabel(m_store.errorMessage().value_or("Forecasts arrive automatically."), TextStyle::caption,
-        Tone::secondary, QFont::Normal, "emptyLine");
-    line->setWordWrap(true);
-    column->addWidget(line);
-    addBlock(box);
+    m_parts->empty->set(title, m_store.errorMessage().value_or("Forecasts arrive automatically."));
 }
 
-void WeatherDropdownPage::addAlerts()
+void WeatherDropdownPage::fillAlerts()
 {
-    for (const auto& alert : m_snap->alerts)
-        addBlock(new AlertRow(alert, m_snap->ctx));
+    auto& rows = m_parts->alerts;
+    while (rows.size() > m_snap->alerts.size()) {
+        Blocks::drop(blocks(), rows.back());
+        rows.pop_back();
+    }
+    for (std::size_t i = 0; i < m_snap->alerts.size(); ++i) {
+        if (i == rows.size()) {
+            rows.push_back(new Blocks::AlertRow);
+            blocks()->insertWidget(int(i), rows.back());
+            rows.back()->show();
+        }
+        rows[i]->set(m_snap->alerts[i], m_snap->ctx);
+    }
 }
 
-void WeatherDropdownPage::addHeader()
+void WeatherDropdownPage::fillForecast()
 {
-    const auto header = Sections::header(*m_snap);
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("headerRow"));
-    auto* row = bare<QHBoxLayout>(box, 6);
-    row->addWidget(iconLabel(header.condition, 58, header.isDaylight, devicePixelRatioF()));
-    row->addWidget(figureLabel(header.temperature, 44, "currentTemperature"));
-    row->addStretch(1);
-    auto* texts = new QWidget;
-    auto* column = bare<QVBoxLayout>(texts, 1);
-    column->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    column->addWidget(
-        textLabel(header.place, TextStyle::callout, Tone::primary, QFont::DemiBold, "placeName"), 0, Qt::AlignRight);
-    column->addWidget(
-        textLabel(header.conditionTitle, TextStyle::caption, Tone::secondary, QFont::Normal, "conditionTitle"), 0,
-        Qt::AlignRight);
-    if (header.highLow)
-        column->addWidget(textLabel(*header.highLow, TextStyle::caption, Tone::secondary, QFont::Normal, "highLow"), 0,
-            Qt::AlignRight);
-    row->addWidget(texts);
-    addBlock(box);
-}
-
-void WeatherDropdownPage::addChips()
-{
-    addBlock(chipFlow(Sections::chips(*m_snap, m_model.state().settings.place), "chipRow"));
-}
-
-void WeatherDropdownPage::addTiles()
-{
-    const auto tiles = Sections::tiles(*m_snap);
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("tilesRow"));
-    auto* row = bare<QHBoxLayout>(box, 8);
-    const auto tile = [&](const char* title, QWidget* content) { row->addWidget(new MenuTile(title, content)); };
-    tile("Feels like", figureLabel(tiles.feelsLike, 17, "feelsLike"));
-    tile("Rain", figureLabel(tiles.rain, 17, "rainTile"));
-
-    auto* wind = new QWidget;
-    auto* windColumn = bare<QVBoxLayout>(wind, 1);
-    auto* speedRow = bare<QHBoxLayout>(nullptr, 3);
-    speedRow->addWidget(figureLabel(tiles.windSpeed, 17, "windSpeed"), 0, Qt::AlignBaseline);
-    speedRow->addWidget(textLabel(tiles.windUnit, TextStyle::caption2, Tone::secondary, QFont::Normal, "windUnit"), 0,
-        Qt::AlignBaseline);
-    speedRow->addStretch(1);
-    windColumn->addLayout(speedRow);
-    if (tiles.gusts)
-        windColumn->addWidget(textLabel(*tiles.gusts, TextStyle::caption2, Tone::secondary, QFont::Normal, "gusts"));
-    tile("Wind", wind);
-    addBlock(box);
-}
-
-void WeatherDropdownPage::addNextHours()
-{
+    const qreal ratio = devicePixelRatioF();
+    const auto& place = m_model.state().settings.place;
+    m_parts->header->set(Sections::header(*m_snap), ratio);
+    m_parts->chips->set(Sections::chips(*m_snap, place));
+    m_parts->tiles->set(Sections::tiles(*m_snap));
     const auto& current = m_snap->points.front();
     std::vector<std::string> names;
     for (const auto& forecast : m_model.state().forecasts)
         names.emplace_back(displayName(forecast.source));
-    auto* agreement = new QWidget;
-    auto* agreementRow = bare<QHBoxLayout>(agreement, 4);
-    agreementRow->addWidget(textLabel(Sections::agreementText(current, m_snap->ctx), TextStyle::caption,
-        Tone::secondary, QFont::Normal, "agreementText"));
-    auto* info = new InsightInfoButton(qtext(Sections::agreementHelp(current, m_snap->ctx, names)));
-    info->setObjectName(QStringLiteral("agreementInfo"));
-    agreementRow->addWidget(info);
-    addBlock(new MenuSectionHeader(QStringLiteral("Next 24 hours"), agreement));
-
-    auto* strip = new QWidget;
-    auto* cells = bare<QHBoxLayout>(strip, 0);
-    const qreal ratio = devicePixelRatioF();
-    for (const auto& cell : Sections::hourCells(*m_snap)) {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("hourCell"));
-        box->setFixedWidth(46);
-        auto* column = bare<QVBoxLayout>(box, 2);
-        column->setAlignment(Qt::AlignHCenter);
-        auto* label = textLabel(cell.label, TextStyle::caption2, cell.isNow ? Tone::primary : Tone::secondary,
-            cell.isNow ? QFont::DemiBold : QFont::Normal, "hourLabel");
-        column->addWidget(label, 0, Qt::AlignHCenter);
-        column->addWidget(iconLabel(cell.condition, 28, cell.isDaylight, ratio), 0, Qt::AlignHCenter);
-        column->addWidget(
-            textLabel(cell.temperature, TextStyle::callout, Tone::primary, QFont::DemiBold, "hourTemperature"), 0,
-            Qt::AlignHCenter);
-        auto* rain = textLabel(cell.rain, TextStyle::caption2, Tone::primary, QFont::DemiBold, "hourRain");
-        TextStyles::applyColor(*rain, MeterChartStyle::blue().resolve());
-        column->addWidget(rain, 0, Qt::AlignHCenter);
-        cells->addWidget(box);
-    }
-    auto* scroll = new SidewaysScroll;
-    scroll->setObjectName(QStringLiteral("nextHours"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height());
-    scroll->viewport()->setAutoFillBackground(false);
-    strip->setAutoFillBackground(false);
-    addBlock(scroll);
+    m_parts->agreement->set(
+        Sections::agreementText(current, m_snap->ctx), Sections::agreementHelp(current, m_snap->ctx, names));
+    m_parts->hours->set(Sections::hourCells(*m_snap), ratio);
 }
 
-void WeatherDropdownPage::addDays()
+void WeatherDropdownPage::fillDays()
 {
-    addBlock(new MenuSectionHeader(QStringLiteral("10 days"),
-        textLabel("rain \u00b7 low \u00b7 high", TextStyle::caption, Tone::secondary, QFont::Normal, "daysLegend")));
-
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("dayList"));
-    auto* column = bare<QVBoxLayout>(list, 0);
     const auto rows = Sections::dayRows(*m_snap, m_showAllDays);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& day = rows[i];
-        auto* row = new ClickableRow([this, date = day.date] { toggleDay(date); });
-        row->setObjectName(QStringLiteral("dayRow"));
-        row->setFixedHeight(30);
-        auto* items = bare<QHBoxLayout>(row, 6);
-        items->addWidget(fixedWidth(
-            textLabel(day.label, TextStyle::callout, Tone::primary, QFont::DemiBold, "dayLabel"), 44, Qt::AlignLeft));
-        items->addWidget(iconLabel(day.condition, 24, true, devicePixelRatioF()));
-        auto* rain = fixedWidth(
-            textLabel(day.rain, TextStyle::caption, Tone::primary, QFont::DemiBold, "dayRain"), 30, Qt::AlignRight);
-        TextStyles::applyColor(*rain, MeterChartStyle::blue().resolve());
-        items->addWidget(rain);
-        items->addWidget(fixedWidth(
-            textLabel(day.low, TextStyle::callout, Tone::secondary, QFont::Normal, "dayLow"), 30, Qt::AlignRight));
-        items->addWidget(new DayRangeBar(day.range), 1);
-        items->addWidget(fixedWidth(
-            textLabel(day.high, TextStyle::callout, Tone::primary, QFont::DemiBold, "dayHigh"), 30, Qt::AlignRight));
-        column->addWidget(row);
-        if (m_openDay == day.date) {
-            const auto& summary = m_snap->days[i];
-            auto* details
-                = chipFlow(Sections::dayDetails(*m_snap, summary, m_model.state().settings.place), "dayDetails");
-            details->layout()->setContentsMargins(50, 0, 0, 8);
-            column->addWidget(details);
-        }
-    }
-    if (const auto title = Sections::showAllTitle(*m_snap, m_showAllDays)) {
-        auto* button = new QPushButton(qtext(*title));
-        button->setObjectName(QStringLiteral("showAllDays"));
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        TextStyles::apply(*button, TextStyle::caption, Tone::secondary);
-        connect(button, &QPushButton::clicked, this, &WeatherDropdownPage::toggleAllDays);
-        column->addSpacing(4);
-        column->addWidget(button, 0, Qt::AlignLeft);
-    }
-    addBlock(list);
-}
-
-void WeatherDropdownPage::addFooter()
-{
-    auto* footer = new MenuFooter({ .updated = m_snap ? m_snap->fetched : std::nullopt,
-                                      .refresh = [model = &m_model] { model->refreshWeather(); },
-                                      .openTitle = QStringLiteral("Weather"),
-                                      .open = m_hooks.openWindow },
-        m_model.clock(), m_options.calendar.value_or(Calendar::current()),
-        m_options.hourCycle.value_or(ClockText::localeHourCycle()));
-    footer->setObjectName(QStringLiteral("footer"));
-    addBlock(footer);
+    std::vector<Sections::Chip> details;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].date == m_openDay)
+            details = Sections::dayDetails(*m_snap, m_snap->days[i], m_model.state().settings.place);
+    m_parts->days->set(rows, m_openDay, details, Sections::showAllTitle(*m_snap, m_showAllDays), devicePixelRatioF());
 }
 
 } // namespace tallyvane

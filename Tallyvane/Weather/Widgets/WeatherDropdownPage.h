@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct WeatherDropdownOptions {
 // agreement of the sources and the next 24 hours, the day list and the footer. Every section
 // reads one snapshot, made when the page is first shown, every 30 s, and when the forecasts'
 // fetch times change; the dropdown blends the central model's forecasts itself and asks the store
-// only for the weather settings and its error line. Main thread only.
+// only for the weather settings and its error line. A new snapshot sets its values on the blocks
+// that are there (rows are added or dropped when their number changes), so the row under the
+// pointer, the open day, the strip's scroll position and the keyboard focus stay. Main thread only.
 class WeatherDropdownPage : public MenuDropdownPage {
     Q_OBJECT
 public:
@@ -37,12 +40,13 @@ public:
 
     WeatherDropdownPage(AppModel& model, WeatherStore& store, StatusDropdownHooks hooks, Options options = {},
         QWidget* parent = nullptr);
+    ~WeatherDropdownPage() override;
 
     const std::optional<WeatherMenuSnapshot>& snapshot() const { return m_snap; }
     bool showsAllDays() const { return m_showAllDays; }
     const std::optional<Date>& openDay() const { return m_openDay; }
 
-    // Builds a new snapshot, lays the sections out again and asks the host to re-fit.
+    // Builds a new snapshot, brings the sections up to date and asks the host to re-fit.
     void refreshSnapshot();
     // The day list's "Show all" button and a click on a day.
     void toggleAllDays();
@@ -52,16 +56,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
+    struct Parts;
+
+    void fill();
+    void makeBlocks(bool forecast);
+    void fillEmptyState();
+    void fillAlerts();
+    void fillForecast();
+    void fillDays();
+    void updateDays();
     void resized();
-    void addEmptyState();
-    void addAlerts();
-    void addHeader();
-    void addChips();
-    void addTiles();
-    void addNextHours();
-    void addDays();
-    void addFooter();
+    Calendar calendar() const;
+    ClockText::HourCycle hourCycle() const;
     std::vector<Date> fetchTimes() const;
 
     AppModel& m_model;
@@ -72,6 +78,7 @@ private:
     bool m_showAllDays = false;
     std::optional<Date> m_openDay;
     std::vector<Date> m_seenFetchTimes;
+    std::unique_ptr<Parts> m_parts;
     QTimer m_tick;
 };
 

@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "MeterCore/Calendar.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
 
@@ -62,6 +68,148 @@ TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
     EXPECT_EQ(panel.expanded(), (std::set { dayStart(3) }));
     EXPECT_TRUE(panel.rowButtons()[0]->accessibleName().startsWith(
         QLocale().toString(QDate(2026, 3, 1), QLocale::ShortFormat)));
+}
+
+// Ten days whose figures move with `step`: highs, lows, rain chances and conditions.
+std::vector<DailyForecast> movingDays(int count, int step)
+{
+    auto days = daysFrom(count);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        days[i].highC += step % 9;
+        days[i].lowC -= step % 4;
+        days[i].precipitationProbability = double((step * 11 + int(i) * 7) % 100) / 100;
+        days[i].condition = step % 3 == 0 ? WeatherCondition::rain : WeatherCondition::partlyCloudy;
+    }
+    return days;
+}
+
+std::set<QWidget*> allWidgets(const QWidget& root)
+{
+    const auto all = root.findChildren<QWidget*>();
+    return { all.begin(), all.end() };
+}
+
+std::set<QWidget*> leftOut(const std::set<QWidget*>& from, const std::set<QWidget*>& taken)
+{
+    std::set<QWidget*> left;
+    std::ranges::set_difference(from, taken, std::inserter(left, left.end()));
+    return left;
+}
+
+std::set<QWidget*> andDescendants(QWidget* widget)
+{
+    auto all = allWidgets(*widget);
+    all.insert(widget);
+    return all;
+}
+
+TEST(MacPopoverDaily, UpdatesOfTheSameShapeKeepTheRowsOpenDaysAndFocus)
+{
+    MacPopoverDaily panel;
+    panel.resize(340, 400);
+    panel.setValues(movingDays(10, 0), kPanelSettings, dayStart(1));
+    panel.show();
+    QTest::mouseClick(panel.showMoreButton(), Qt::LeftButton);
+    // The fifth day opened from the keyboard: the focus is on its row.
+    QPushButton* fifth = panel.rowButtons()[4];
+    fifth->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fifth, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(panel.expanded(), (std::set { dayStart(5) }));
+    ASSERT_EQ(panel.focusWidget(), fifth);
+
+    const auto widgets = allWidgets(panel);
+    const auto rows = panel.rowButtons();
+    QPushButton* showMore = panel.showMoreButton();
+    WidgetConstructions placed(&panel);
+    std::set<QString> names;
+    for (int step = 1; step <= 100; ++step) {
+        panel.setValues(movingDays(10, step), kPanelSettings, dayStart(1) + Seconds(60.0 * step));
+        names.insert(panel.rowButtons()[0]->accessibleName());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GE(names.size(), 5U); // the rows did take the new figures
+    EXPECT_EQ(placed.count(), 0);
+    EXPECT_EQ(allWidgets(panel), widgets);
+    EXPECT_EQ(panel.rowButtons(), rows);
+    EXPECT_EQ(panel.showMoreButton(), showMore);
+    EXPECT_EQ(panel.expanded(), (std::set { dayStart(5) }));
+    EXPECT_EQ(panel.focusWidget(), fifth);
+    EXPECT_EQ(fifth->accessibleDescription(), QStringLiteral("Expanded"));
+
+    // It reads and looks as a list made fresh over the last figures does.
+    MacPopoverDaily fresh;
+    fresh.resize(340, 400);
+    fresh.setValues(movingDays(10, 100), kPanelSettings, dayStart(1) + Seconds(6000));
+    fresh.show();
+    fresh.toggleShowsAll();
+    fresh.toggleDay(dayStart(5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (std::size_t i = 0; i < fresh.rowButtons().size(); ++i)
+        EXPECT_EQ(panel.rowButtons()[i]->accessibleName(), fresh.rowButtons()[i]->accessibleName());
+    if (auto* focus = panel.focusWidget())
+        focus->clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(panel.grab().toImage(), fresh.grab().toImage());
+}
+
+TEST(MacPopoverDaily, AnotherShapeAddsOrDropsOnlyTheRowsThatChanged)
+{
+    MacPopoverDaily panel;
+    panel.setValues(movingDays(10, 0), kPanelSettings, dayStart(1));
+    panel.show();
+    panel.toggleShowsAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(panel.rowButtons().size(), 10U);
+    const auto rows = panel.rowButtons();
+
+    // A day fewer: only the last row goes; a day more: only a new last row comes.
+    auto before = allWidgets(panel);
+    panel.setValues(movingDays(9, 1), kPanelSettings, dayStart(1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.rowButtons(), std::vector(rows.begin(), rows.end() - 1));
+    auto after = allWidgets(panel);
+    EXPECT_TRUE(leftOut(after, before).empty());
+    EXPECT_EQ(leftOut(before, after).size(), andDescendants(panel.rowButtons()[0]).size());
+
+    before = after;
+    panel.setValues(movingDays(10, 2), kPanelSettings, dayStart(1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(panel.rowButtons().size(), 10U);
+    EXPECT_EQ(std::vector(panel.rowButtons().begin(), panel.rowButtons().end() - 1),
+        std::vector(rows.begin(), rows.end() - 1));
+    after = allWidgets(panel);
+    EXPECT_TRUE(leftOut(before, after).empty());
+    EXPECT_EQ(leftOut(after, before), andDescendants(panel.rowButtons().back()));
+
+    // Opening a day adds its details panel only and leaves the focus on the row pressed.
+    const auto tenRows = panel.rowButtons();
+    QPointer<QPushButton> second = tenRows[1];
+    second->setFocus(Qt::TabFocusReason);
+    before = after;
+    QTest::keyClick(second, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    after = allWidgets(panel);
+    const auto added = leftOut(after, before);
+    EXPECT_TRUE(leftOut(before, after).empty());
+    EXPECT_FALSE(added.empty());
+    EXPECT_EQ(panel.rowButtons(), tenRows);
+    EXPECT_EQ(panel.focusWidget(), second.data());
+    ASSERT_TRUE(second);
+    QTest::keyClick(second, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(allWidgets(panel), before);
+    EXPECT_EQ(panel.focusWidget(), second.data());
+
+    // "Show fewer days" drops the rows past the third only and keeps the focus on itself.
+    QPointer<QPushButton> showMore = panel.showMoreButton();
+    showMore->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(showMore, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.rowButtons(), std::vector(rows.begin(), rows.begin() + 3));
+    EXPECT_EQ(panel.showMoreButton(), showMore.data());
+    EXPECT_EQ(panel.focusWidget(), showMore.data());
+    EXPECT_TRUE(leftOut(allWidgets(panel), before).empty());
 }
 
 std::vector<WeatherSample> hoursFrom(int count)

@@ -1,15 +1,22 @@
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
@@ -46,17 +53,18 @@ protected:
         page->show();
         return *page;
     }
-    // Two sources for ten days from this hour, raining now and then, one alert in force.
-    void publish(Date fetchedAt)
+    // Two sources for ten days from this hour, raining now and then, one alert in force; `shift`
+    // moves every temperature and rain chance, `hours` and `alerts` change the shape.
+    void publish(Date fetchedAt, int shift = 0, int hours = 240, int alerts = 1)
     {
         const Date hour = dateFromUnixSeconds(std::floor(kNoon / 3600) * 3600);
         std::vector<SourceForecast> forecasts;
         for (const auto& [source, offset] :
             { std::pair(WeatherSource::metNorway, 0.0), { WeatherSource::openMeteo, 3.0 } }) {
             std::vector<ForecastPoint> points;
-            for (int h = 0; h < 240; ++h) {
-                auto point = fixtures::point(hour + Seconds(3600.0 * h), 12 + offset + (h % 24) / 3.0, "Rain");
-                point.rainChance = double((h * 13) % 100);
+            for (int h = 0; h < hours; ++h) {
+                auto point = fixtures::point(hour + Seconds(3600.0 * h), 12 + offset + shift + (h % 24) / 3.0, "Rain");
+                point.rainChance = double((h * 13 + shift * 7) % 100);
                 point.windKph = 18;
                 point.windDirection = 225;
                 point.gustKph = 40;
@@ -68,6 +76,9 @@ protected:
         forecasts[0].alerts = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(), "Yellow wind warning",
             "Strong gusts along the coast.", "moderate", clock.now(), clock.now() + Seconds(7200),
             "https://api.met.no/weatherapi/metalerts/2.0/current.rss" } };
+        if (alerts > 1)
+            forecasts[0].alerts->push_back({ PublicWeatherAlert::newID(), "Orange rain warning", "Heavy rain inland.",
+                "severe", clock.now(), clock.now() + Seconds(3600), std::nullopt });
         model->applyWeatherResult({ .forecasts = forecasts }, *model->state().settings.place);
     }
     // The labels of that name in the sections now laid out (a rebuild leaves the old ones hidden
@@ -227,6 +238,172 @@ TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
     EXPECT_EQ(dropdown->snapshot()->points.size(), 240U);
     EXPECT_FALSE(dropdown->findChildren<QWidget*>("hourCell").isEmpty());
     tray.tearDown();
+}
+
+// Every widget under `root`, for telling which ones an update made or dropped.
+std::set<QWidget*> widgetsUnder(const QWidget& root)
+{
+    const auto all = root.findChildren<QWidget*>();
+    return { all.begin(), all.end() };
+}
+
+std::set<QWidget*> withDescendants(QWidget* widget)
+{
+    auto all = widgetsUnder(*widget);
+    all.insert(widget);
+    return all;
+}
+
+std::set<QWidget*> without(const std::set<QWidget*>& from, const std::set<QWidget*>& taken)
+{
+    std::set<QWidget*> left;
+    std::ranges::set_difference(from, taken, std::inserter(left, left.end()));
+    return left;
+}
+
+std::vector<QWidget*> blockWidgets(const WeatherDropdownPage& page)
+{
+    std::vector<QWidget*> widgets;
+    for (int i = 0; i < page.blocks()->count(); ++i)
+        widgets.push_back(page.blocks()->itemAt(i)->widget());
+    return widgets;
+}
+
+QImage drawn(QWidget& widget)
+{
+    widget.adjustSize();
+    QApplication::processEvents();
+    return widget.grab().toImage();
+}
+
+TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace)
+{
+    build(kOslo);
+    publish(clock.now() - Seconds(60));
+    open();
+    // The user shows all days, opens the third, scrolls the hours and leaves the focus on "Show".
+    auto* showAll = qobject_cast<QPushButton*>(shown("showAllDays").front());
+    showAll->click();
+    const Date openDay = page->snapshot()->days[2].date;
+    page->toggleDay(openDay);
+    QPointer<QScrollArea> hours = page->findChild<QScrollArea*>("nextHours");
+    hours->horizontalScrollBar()->setValue(60);
+    showAll->setFocus(Qt::TabFocusReason);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const int count = widgetCount(*page);
+    const auto blocks = blockWidgets(*page);
+    const auto dayRows = shown("dayRow");
+    const auto hourCells = shown("hourCell");
+    ASSERT_EQ(dayRows.size(), 10U);
+    ASSERT_EQ(shown("dayDetails").size(), 1U);
+    QWidget* details = shown("dayDetails").front();
+    WidgetConstructions placed(page.get());
+    std::set<std::string> temperatures;
+    for (int i = 0; i < 100; ++i) {
+        clock.advance(Seconds(30));
+        // New fetches with other figures, and the 30-s tick between them.
+        if (i % 2 == 0)
+            publish(clock.now(), i % 7 - 3);
+        else
+            page->refreshSnapshot();
+        temperatures.insert(text("currentTemperature"));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GE(temperatures.size(), 5U); // the updates did change what shows
+    EXPECT_EQ(placed.count(), 0);
+    EXPECT_EQ(widgetCount(*page), count);
+    EXPECT_EQ(blockWidgets(*page), blocks);
+    EXPECT_EQ(shown("dayRow"), dayRows);
+    EXPECT_EQ(shown("hourCell"), hourCells);
+    ASSERT_EQ(shown("dayDetails").size(), 1U);
+    EXPECT_EQ(shown("dayDetails").front(), details);
+    EXPECT_EQ(page->openDay(), openDay);
+    EXPECT_TRUE(page->showsAllDays());
+    EXPECT_EQ(page->focusWidget(), showAll);
+    ASSERT_TRUE(hours);
+    EXPECT_EQ(hours->horizontalScrollBar()->value(), 60);
+
+    // It looks as a page made fresh over the same forecasts does.
+    WeatherDropdownPage fresh(
+        *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
+    fresh.show();
+    fresh.toggleAllDays();
+    fresh.toggleDay(openDay);
+    fresh.findChild<QScrollArea*>("nextHours")->horizontalScrollBar()->setValue(60);
+    if (auto* focus = page->focusWidget())
+        focus->clearFocus();
+    EXPECT_EQ(drawn(*page), drawn(fresh));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(WeatherDropdownTest, AnotherShapeAddsOrDropsOnlyTheRowsThatChanged)
+{
+    build(kOslo);
+    publish(clock.now());
+    open();
+    page->toggleAllDays();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(shown("dayRow").size(), 10U);
+    ASSERT_EQ(shown("alertRow").size(), 1U);
+    QWidget* firstAlert = shown("alertRow").front();
+    const auto lastDay = withDescendants(shown("dayRow").back());
+    auto before = widgetsUnder(*page);
+
+    // A day fewer and an alert more: the second alert's row comes, the last day's row goes.
+    clock.advance(Seconds(60));
+    publish(clock.now(), 2, 200, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(page->snapshot()->days.size(), 9U);
+    ASSERT_EQ(shown("alertRow").size(), 2U);
+    EXPECT_EQ(shown("alertRow").front(), firstAlert);
+    QWidget* secondAlert = shown("alertRow").back();
+    EXPECT_EQ(text("alertTitle"), "Yellow wind warning");
+    EXPECT_EQ(shown("dayRow").size(), 9U);
+    auto after = widgetsUnder(*page);
+    EXPECT_EQ(without(after, before), withDescendants(secondAlert));
+    EXPECT_EQ(without(before, after), lastDay);
+
+    // And back.
+    before = after;
+    const auto secondAlertWidgets = withDescendants(secondAlert);
+    clock.advance(Seconds(60));
+    publish(clock.now(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown("alertRow"), std::vector<QWidget*> { firstAlert });
+    EXPECT_EQ(shown("dayRow").size(), 10U);
+    after = widgetsUnder(*page);
+    EXPECT_EQ(without(before, after), secondAlertWidgets);
+    EXPECT_EQ(without(after, before), withDescendants(shown("dayRow").back()));
+
+    // "Show 5 days" pressed from the keyboard drops the last five rows only and keeps the focus.
+    QPointer<QPushButton> showAll = qobject_cast<QPushButton*>(shown("showAllDays").front());
+    showAll->setFocus(Qt::TabFocusReason);
+    before = widgetsUnder(*page);
+    const auto tenRows = shown("dayRow");
+    std::set<QWidget*> lastFive;
+    for (auto row = tenRows.begin() + 5; row != tenRows.end(); ++row)
+        lastFive.merge(withDescendants(*row));
+    QTest::keyClick(showAll, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page->showsAllDays());
+    EXPECT_EQ(shown("dayRow").size(), 5U);
+    ASSERT_TRUE(showAll);
+    EXPECT_EQ(showAll->text(), "Show all 10 days");
+    EXPECT_EQ(page->focusWidget(), showAll.data());
+    after = widgetsUnder(*page);
+    EXPECT_TRUE(without(after, before).empty());
+    EXPECT_EQ(without(before, after), lastFive);
+
+    // Opening a day adds its details and nothing else.
+    before = after;
+    page->toggleDay(page->snapshot()->days[1].date);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(shown("dayDetails").size(), 1U);
+    after = widgetsUnder(*page);
+    EXPECT_TRUE(without(before, after).empty());
+    EXPECT_EQ(without(after, before), withDescendants(shown("dayDetails").front()));
+    EXPECT_EQ(page->focusWidget(), showAll.data());
 }
 
 } // namespace weather_dropdown_tests
