@@ -21,6 +21,15 @@ MenuMeterBar::MenuMeterBar(double fraction, QColor color, std::optional<double> 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void MenuMeterBar::setLevel(double fraction, std::optional<double> marker)
+{
+    if (fraction == m_fraction && marker == m_marker)
+        return;
+    m_fraction = fraction;
+    m_marker = marker;
+    update();
+}
+
 void MenuMeterBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -18,6 +18,7 @@ public:
     MenuMeterBar(double fraction, QColor color, std::optional<double> marker = std::nullopt, int height = 5,
         QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 120, m_height }; }
+    void setLevel(double fraction, std::optional<double> marker);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -78,6 +81,28 @@ protected:
         }
         return nullptr;
     }
+    // The cards on show in their order, and every text each one holds.
+    static std::vector<ModelsProviderCard*> shownCards(ModelsDropdownPage& dropdown)
+    {
+        std::vector<ModelsProviderCard*> cards;
+        for (auto* card : dropdown.findChildren<ModelsProviderCard*>())
+            if (card->isVisibleTo(&dropdown))
+                cards.push_back(card);
+        return cards;
+    }
+    static std::vector<std::string> cardTexts(ModelsDropdownPage& dropdown)
+    {
+        std::vector<std::string> texts;
+        for (auto* card : shownCards(dropdown)) {
+            texts.push_back(card->objectName().toStdString());
+            for (auto* label : card->findChildren<QLabel*>())
+                if (label->isVisibleTo(card))
+                    texts.push_back(label->text().toStdString());
+        }
+        return texts;
+    }
+    // A Codex reading with `used` percent of its week, read now.
+    void publishCodex(double used) { publish("codex", reading({ window("7 days", used, ahead(5 * 86'400)) })); }
     std::string chipOf(const std::string& kind)
     {
         auto* shown = card(kind);
@@ -201,6 +226,89 @@ TEST_F(ModelsDropdownTest, NewReadingsReloadAndHoverSurvivesTheReload)
     EXPECT_TRUE(chipOf("codex").starts_with("May hit cap ")) << chipOf("codex");
     EXPECT_EQ(dropdown.chart()->hover(), first - Seconds(3'600));
     EXPECT_TRUE(dropdown.legend()->content().hoverTime);
+}
+
+// New figures of the same providers, by new readings and by the 30-s tick: the cards, the footer and
+// every other widget stay the objects they were, so the focus and the chart's hover stay; the
+// cards follow the new order and read as a fresh dropdown's.
+TEST_F(ModelsDropdownTest, NewFiguresOfTheSameProvidersUpdateTheWidgetsInPlace)
+{
+    publishAll();
+    auto& dropdown = page();
+    dropdown.show();
+    dropdown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dropdown));
+    auto* footer = dropdown.findChild<MenuFooter*>();
+    ASSERT_TRUE(footer);
+    footer->refreshButton()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), footer->refreshButton());
+    dropdown.chart()->setHover(dropdown.now() - Seconds(3'600));
+    const auto cards = shownCards(dropdown);
+    ASSERT_EQ(cards.size(), 3u);
+    drainEvents();
+    const auto widgets = dropdown.findChildren<QWidget*>().size();
+
+    std::vector<std::string> orders;
+    for (int i = 0; i < 100; ++i) {
+        m_clock.advance(Seconds(30));
+        if (i % 4 == 2)
+            dropdown.reload(); // the tick
+        else
+            publishCodex(5 + (i * 37) % 90);
+        drainEvents();
+        orders.push_back(cardNames().front());
+    }
+    EXPECT_EQ(dropdown.findChildren<QWidget*>().size(), widgets);
+    auto now = shownCards(dropdown);
+    std::ranges::sort(now);
+    auto before = cards;
+    std::ranges::sort(before);
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(dropdown.findChild<MenuFooter*>(), footer);
+    EXPECT_EQ(QApplication::focusWidget(), footer->refreshButton());
+    EXPECT_TRUE(dropdown.chart()->hover());
+    // Codex's figure moved it to the top and away again.
+    EXPECT_TRUE(std::ranges::count(orders, "card.codex") > 0 && std::ranges::count(orders, "card.codex") < 100);
+
+    // The last step a new reading, so both work from records made now.
+    ModelsDropdownPage fresh(services(), {});
+    EXPECT_EQ(cardTexts(dropdown), cardTexts(fresh));
+    EXPECT_EQ(footer->refreshButton()->text(), fresh.findChild<MenuFooter*>()->refreshButton()->text());
+}
+
+// Switching a provider off and on again takes away and brings back its card alone.
+TEST_F(ModelsDropdownTest, AProviderSwitchedOffOrOnChangesOnlyItsCard)
+{
+    publishAll();
+    auto& dropdown = page();
+    drainEvents();
+    const auto widgets = dropdown.findChildren<QWidget*>().size();
+    auto* claude = card("claude");
+    auto* codex = card("codex");
+    auto* gemini = card("gemini");
+    const auto geminiWidgets = gemini->findChildren<QWidget*>().size() + 1;
+
+    m_defaults->set("provider.gemini.enabled", { false });
+    dropdown.reload();
+    drainEvents();
+    EXPECT_EQ(dropdown.findChildren<QWidget*>().size(), widgets - geminiWidgets);
+    EXPECT_EQ(card("claude"), claude);
+    EXPECT_EQ(card("codex"), codex);
+    EXPECT_EQ(card("gemini"), nullptr);
+
+    m_defaults->set("provider.gemini.enabled", { true });
+    dropdown.reload();
+    drainEvents();
+    EXPECT_EQ(dropdown.findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(card("claude"), claude);
+    EXPECT_EQ(card("codex"), codex);
+    ASSERT_NE(card("gemini"), nullptr);
+    std::vector<std::string> expected;
+    for (const auto* insights : dropdown.shown())
+        expected.push_back("card." + insights->kind.rawValue);
+    EXPECT_EQ(cardNames(), expected);
+    ModelsDropdownPage fresh(services(), {});
+    EXPECT_EQ(cardTexts(dropdown), cardTexts(fresh));
 }
 
 TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
