@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "Tallyvane/Models/Cards/ModelDashboardControls.h"
 #include "Tallyvane/Models/Cards/ModelPopoverView.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
+#include "Tallyvane/Models/Cards/UsageHistoryChart.h"
 #include "Tallyvane/Models/Cards/UsageHistorySection.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 
@@ -166,8 +168,10 @@ TEST_F(ModelPopoverViewTest, NewFiguresUpdateTheZonesInPlace)
     drainEvents();
     ASSERT_GE(scroll->maximum(), 40);
     scroll->setValue(40);
-    auto* chart = view().historySection()->chart();
+    // Guarded: a widget made after one was deleted can take its address.
+    const QPointer<QWidget> chart = view().historySection()->chart();
     ASSERT_NE(chart, nullptr);
+    const std::vector<QPointer<QWidget>> guarded(zones.begin(), zones.end());
     const auto widgets = view().findChildren<QWidget*>().size();
 
     for (int i = 0; i < 100; ++i) {
@@ -182,6 +186,8 @@ TEST_F(ModelPopoverViewTest, NewFiguresUpdateTheZonesInPlace)
     drainEvents();
     EXPECT_EQ(view().findChildren<QWidget*>().size(), widgets);
     EXPECT_EQ(view().zones(), zones);
+    EXPECT_TRUE(guarded[0] && guarded[1]);
+    EXPECT_TRUE(chart);
     EXPECT_EQ(view().historySection()->chart(), chart);
     EXPECT_TRUE(zones[1]->isExpanded());
     EXPECT_TRUE(zones[1]->detailsPanel()->isVisible());

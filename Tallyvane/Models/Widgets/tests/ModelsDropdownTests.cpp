@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -12,6 +13,7 @@
 
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
 #include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
@@ -245,6 +247,8 @@ TEST_F(ModelsDropdownTest, NewFiguresOfTheSameProvidersUpdateTheWidgetsInPlace)
     dropdown.chart()->setHover(dropdown.now() - Seconds(3'600));
     const auto cards = shownCards(dropdown);
     ASSERT_EQ(cards.size(), 3u);
+    // Guarded: a widget made after one was deleted can take its address.
+    const std::vector<QPointer<QWidget>> guarded(cards.begin(), cards.end());
     drainEvents();
     const auto widgets = dropdown.findChildren<QWidget*>().size();
 
@@ -264,6 +268,7 @@ TEST_F(ModelsDropdownTest, NewFiguresOfTheSameProvidersUpdateTheWidgetsInPlace)
     auto before = cards;
     std::ranges::sort(before);
     EXPECT_EQ(now, before);
+    EXPECT_TRUE(std::ranges::all_of(guarded, [](const auto& card) { return !card.isNull(); }));
     EXPECT_EQ(dropdown.findChild<MenuFooter*>(), footer);
     EXPECT_EQ(QApplication::focusWidget(), footer->refreshButton());
     EXPECT_TRUE(dropdown.chart()->hover());
@@ -283,8 +288,8 @@ TEST_F(ModelsDropdownTest, AProviderSwitchedOffOrOnChangesOnlyItsCard)
     auto& dropdown = page();
     drainEvents();
     const auto widgets = dropdown.findChildren<QWidget*>().size();
-    auto* claude = card("claude");
-    auto* codex = card("codex");
+    const QPointer<QWidget> claude = card("claude");
+    const QPointer<QWidget> codex = card("codex");
     auto* gemini = card("gemini");
     const auto geminiWidgets = gemini->findChildren<QWidget*>().size() + 1;
 
@@ -371,6 +376,60 @@ TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)
     EXPECT_EQ(marked, (std::vector<std::string> { "<i>Daily</i>", "Claude \u00b7 <b>Team</b>", "Resets <u>soon</u>" }));
     // A further Claude account shows the Claude logo.
     EXPECT_TRUE(card.findChild<QLabel*>("logo"));
+}
+
+// A card given later contents reads as a card made from them; its window columns stay the same
+// widgets while their titles do.
+TEST(ModelsProviderCardTest, LaterContentsReadAsAFreshCard)
+{
+    const auto column = [](const char* title, const char* percent, double fraction) {
+        return ModelsMenuCard::Column { .title = title,
+            .label = title,
+            .percent = percent,
+            .fraction = fraction,
+            .marker = 0.5,
+            .help = std::string("Pace of ") + title,
+            .reset = { "Resets 4:41 PM", "1 h" } };
+    };
+    const ModelsMenuCard::Card first { .kind = ModelKind::gemini(),
+        .title = "Gemini",
+        .chip = { "On pace", ChipTone::plain },
+        .opacity = 1,
+        .columns = { column("Daily", "10%", 0.1), column("Monthly", "30%", 0.3) },
+        .emptyText = "" };
+    auto figures = first;
+    figures.chip = { "May hit cap Wed", ChipTone::warn };
+    figures.columns = { column("Daily", "64%", 0.64), column("Monthly", "71%", 0.71) };
+    auto fewer = figures;
+    fewer.columns = { column("Weekly", "12%", 0.12) };
+    auto waiting = first;
+    waiting.columns.clear();
+    waiting.emptyText = "Waiting for a reading";
+    waiting.opacity = 0.5;
+
+    const auto shown = [](const ModelsProviderCard& card) {
+        std::vector<std::string> texts;
+        for (auto* label : card.findChildren<QLabel*>())
+            if (!label->isHidden())
+                texts.push_back(label->text().toStdString());
+        for (auto* bar : card.findChildren<MenuMeterBar*>())
+            texts.push_back(bar->toolTip().toStdString());
+        texts.push_back(std::to_string(int(card.findChild<MenuChip*>("chip")->tone())));
+        texts.push_back(card.graphicsEffect() ? "dimmed" : "plain");
+        return texts;
+    };
+    ModelsProviderCard card(first);
+    auto* daily = card.findChild<QWidget*>("window.Daily");
+    const std::vector<const ModelsMenuCard::Card*> steps { &figures, &fewer, &waiting, &first };
+    for (const auto* next : steps) {
+        card.setCard(*next);
+        ModelsProviderCard fresh(*next);
+        EXPECT_EQ(shown(card), shown(fresh));
+        EXPECT_EQ(card.findChildren<QWidget*>().size(), fresh.findChildren<QWidget*>().size());
+        if (next == &figures) {
+            EXPECT_EQ(card.findChild<QWidget*>("window.Daily"), daily);
+        }
+    }
 }
 
 } // namespace
