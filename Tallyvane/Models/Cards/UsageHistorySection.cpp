@@ -8,6 +8,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/WheelGuardedSlider.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/HistorySummary.h"
@@ -88,12 +89,8 @@ void UsageHistorySection::showInputs()
         return;
     }
     m_chart->setInputs({ m_content.graph, m_inputs.range, m_inputs.shadeArea, m_inputs.now, m_inspection.fraction });
-    if (!sameLegend) {
-        auto* fresh = new HistorySummary(m_content);
-        m_body->replaceWidget(m_summary, fresh);
-        delete m_summary;
-        m_summary = fresh;
-    }
+    if (!sameLegend)
+        replaceInLayout(*m_body, m_summary, new HistorySummary(m_content));
     showInspection();
 }
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
@@ -77,11 +78,7 @@ void ModelsProviderCard::setCard(const ModelsMenuCard::Card& card)
         for (std::size_t i = 0; i < m_columns.size(); ++i)
             fillColumn(m_columns[i], m_card.columns[i]);
     } else {
-        auto* fresh = makeBody();
-        auto* column = static_cast<QVBoxLayout*>(layout());
-        column->replaceWidget(m_body, fresh);
-        delete m_body;
-        m_body = fresh;
+        replaceInLayout(*layout(), m_body, makeBody());
     }
     applyOpacity();
 }
