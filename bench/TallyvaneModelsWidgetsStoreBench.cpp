@@ -134,9 +134,10 @@ void BM_ModelsStatusUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_ModelsStatusUpdate)->Unit(benchmark::kMicrosecond);
 
-// The open dropdown's reload at its size, laid out and painted. Argument 0: the 30-s reload over
-// unchanged rows (the records from the cache); 1: the reload after a new fetch was recorded (left
-// out of the timing), so the store's records are derived afresh.
+// The open dropdown's reload at its size, laid out, and (second argument 1) painted whole. First
+// argument 0: the 30-s reload over unchanged rows (the records from the cache); 1: the reload after
+// a new fetch was recorded (left out of the timing), so the store's records are derived afresh.
+// Without the paint it is the main thread's part of a reload apart from painting what changed.
 void BM_ModelsDropdownReloadWithStore(benchmark::State& state)
 {
     Meter meter;
@@ -147,6 +148,7 @@ void BM_ModelsDropdownReloadWithStore(benchmark::State& state)
     QImage image(page.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     const bool fresh = state.range(0) != 0;
+    const bool paint = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         meter.clock.advance(Seconds(30));
@@ -154,17 +156,24 @@ void BM_ModelsDropdownReloadWithStore(benchmark::State& state)
             meter.record();
         state.ResumeTiming();
         page.reload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // What the event loop does next: the layout pass, showing widgets made in the reload, and
+        // deleting those it replaced.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        image.fill(Qt::white);
-        page.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+        if (paint) {
+            image.fill(Qt::white);
+            page.render(&image);
+            benchmark::DoNotOptimize(image.constBits());
+        }
     }
     state.counters["providers"] = double(page.shown().size());
     state.counters["samples"] = double(page.insights().empty() ? 0 : page.insights().front().samples.size());
 }
 // Fixed iterations: each recorded fetch waits for the store's writer, which the timing leaves out.
-BENCHMARK(BM_ModelsDropdownReloadWithStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ModelsDropdownReloadWithStore)
+    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 

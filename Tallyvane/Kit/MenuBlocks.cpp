@@ -69,6 +69,14 @@ MenuChip::MenuChip(const QString& text, ChipTone tone, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void MenuChip::setTone(ChipTone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    update();
+}
+
 QSize MenuChip::sizeHint() const
 {
     const QFontMetrics metrics(font());

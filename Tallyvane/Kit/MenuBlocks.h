@@ -53,6 +53,7 @@ class MenuChip : public QLabel {
 public:
     MenuChip(const QString& text, ChipTone tone, QWidget* parent = nullptr);
     ChipTone tone() const { return m_tone; }
+    void setTone(ChipTone tone);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -15,6 +15,9 @@ namespace tallyvane {
 MenuFooter::MenuFooter(
     Content content, const Clock& clock, const Calendar& calendar, ClockText::HourCycle cycle, QWidget* parent)
     : QWidget(parent)
+    , m_clock(clock)
+    , m_calendar(calendar)
+    , m_cycle(cycle)
     , m_refresh(new QToolButton(this))
     , m_open(new QPushButton(this))
 {
@@ -28,8 +31,7 @@ MenuFooter::MenuFooter(
 
     auto* row = new QHBoxLayout;
     m_refresh->setAutoRaise(true);
-    m_refresh->setText(
-        QString::fromStdString(MenuKitRules::footerStatus(content.updated, clock.now(), calendar, cycle)));
+    setUpdated(content.updated);
     TextStyles::apply(*m_refresh, TextStyle::caption, Tone::tertiary);
     if (content.refresh) {
         m_refresh->setIcon(Symbols::icon("arrow.clockwise"));
@@ -53,6 +55,11 @@ MenuFooter::MenuFooter(
         connect(m_open, &QPushButton::clicked, this, [open = content.open] { open(); });
     row->addWidget(m_open);
     layout->addLayout(row);
+}
+
+void MenuFooter::setUpdated(std::optional<Date> updated)
+{
+    m_refresh->setText(QString::fromStdString(MenuKitRules::footerStatus(updated, m_clock.now(), m_calendar, m_cycle)));
 }
 
 } // namespace tallyvane

@@ -16,7 +16,8 @@ class QToolButton;
 namespace tallyvane {
 
 // The last row of every dropdown: the reading's age as a refresh button, and an "Open … ›" link.
-// The status text is computed when the footer is built; it does not tick on its own.
+// The status text is computed when the footer is built and by `setUpdated`; it does not tick on its
+// own.
 class MenuFooter : public QWidget {
     Q_OBJECT
 public:
@@ -31,10 +32,15 @@ public:
         const Calendar& calendar = Calendar::current(), ClockText::HourCycle cycle = ClockText::localeHourCycle(),
         QWidget* parent = nullptr);
 
+    // The reading's age as of now, for a dropdown that keeps its footer across updates.
+    void setUpdated(std::optional<Date> updated);
     QToolButton* refreshButton() const { return m_refresh; }
     QPushButton* openButton() const { return m_open; }
 
 private:
+    const Clock& m_clock;
+    Calendar m_calendar;
+    ClockText::HourCycle m_cycle;
     QToolButton* m_refresh;
     QPushButton* m_open;
 };

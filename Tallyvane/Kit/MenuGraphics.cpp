@@ -21,12 +21,14 @@ MenuMeterBar::MenuMeterBar(double fraction, QColor color, std::optional<double> 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void MenuMeterBar::setFill(double fraction, const QColor& color)
+void MenuMeterBar::setFill(double fraction, std::optional<double> marker, std::optional<QColor> color)
 {
-    if (fraction == m_fraction && color == m_color)
+    const QColor shown = color.value_or(m_color);
+    if (fraction == m_fraction && marker == m_marker && shown == m_color)
         return;
     m_fraction = fraction;
-    m_color = color;
+    m_marker = marker;
+    m_color = shown;
     update();
 }
 

@@ -18,8 +18,8 @@ public:
     MenuMeterBar(double fraction, QColor color, std::optional<double> marker = std::nullopt, int height = 5,
         QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 120, m_height }; }
-    // New figures for a bar that stays; repainted only when they differ.
-    void setFill(double fraction, const QColor& color);
+    // New figures for a bar that stays (no colour keeps its own); repainted only when they differ.
+    void setFill(double fraction, std::optional<double> marker, std::optional<QColor> color = std::nullopt);
     double fraction() const { return m_fraction; }
 
 protected:

@@ -54,7 +54,7 @@ MenuMeterBar* bar(double value, const QColor& tint)
 
 void setBar(MenuMeterBar& bar, double value, const QColor& tint)
 {
-    bar.setFill(barFraction(value), tint);
+    bar.setFill(barFraction(value), std::nullopt, tint);
 }
 
 QWidget* spread(QWidget* leading, QWidget* trailing)

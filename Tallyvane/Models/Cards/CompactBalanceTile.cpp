@@ -15,14 +15,20 @@ namespace {
 // The 4-point bar and its 10-point elapsed marker, centred in a 10-point strip.
 class TileBar : public QWidget {
 public:
-    TileBar(double fill, std::optional<double> marker, QColor tint, QWidget* parent)
+    explicit TileBar(QWidget* parent)
         : QWidget(parent)
-        , m_fill(fill)
-        , m_marker(marker)
-        , m_tint(tint)
     {
         setFixedHeight(10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setLevel(double fill, std::optional<double> marker, QColor tint)
+    {
+        if (fill == m_fill && marker == m_marker && tint == m_tint)
+            return;
+        m_fill = fill;
+        m_marker = marker;
+        m_tint = tint;
+        update();
     }
 
 protected:
@@ -50,7 +56,7 @@ protected:
     }
 
 private:
-    double m_fill;
+    double m_fill = 0;
     std::optional<double> m_marker;
     QColor m_tint;
 };
@@ -61,6 +67,7 @@ CompactBalanceTile::CompactBalanceTile(
     const BalanceDisplay& balance, QColor tint, bool showsAvailable, bool condensed, QWidget* parent)
     : QWidget(parent)
     , m_content(BalanceTileContent::make(balance, showsAvailable, condensed))
+    , m_condensed(condensed)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -68,25 +75,43 @@ CompactBalanceTile::CompactBalanceTile(
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(CardText::label(m_content.title, TextStyle::caption, Tone::secondary), 0, Qt::AlignBaseline);
+    m_title = CardText::label("", TextStyle::caption, Tone::secondary);
+    heading->addWidget(m_title, 0, Qt::AlignBaseline);
     heading->addStretch(1);
-    m_value = CardText::sizedLabel(m_content.valueText, condensed ? 16 : 21, Tone::primary, QFont::DemiBold);
+    m_value = CardText::sizedLabel("", condensed ? 16 : 21, Tone::primary, QFont::DemiBold);
     m_value->setObjectName(QStringLiteral("balanceValue"));
     heading->addWidget(m_value, 0, Qt::AlignBaseline);
     column->addLayout(heading);
 
-    m_bar = new TileBar(m_content.fill, m_content.marker, tint, this);
-    m_bar->setToolTip(TextStyles::plainToolTip(CardText::qtext(m_content.paceText)));
+    m_bar = new TileBar(this);
     column->addWidget(m_bar);
 
+    // The reset line comes with every full tile.
     if (m_content.resetLine) {
-        m_reset = CardText::sizedLabel(*m_content.resetLine, 11, Tone::secondary);
+        m_reset = CardText::sizedLabel("", 11, Tone::secondary);
         m_reset->setObjectName(QStringLiteral("balanceReset"));
-        m_reset->setToolTip(TextStyles::plainToolTip(CardText::qtext(m_content.resetHelp)));
         m_reset->setMinimumWidth(1);
         column->addWidget(m_reset);
     }
+    showContent(tint);
+}
 
+void CompactBalanceTile::setBalance(const BalanceDisplay& balance, QColor tint, bool showsAvailable)
+{
+    m_content = BalanceTileContent::make(balance, showsAvailable, m_condensed);
+    showContent(tint);
+}
+
+void CompactBalanceTile::showContent(QColor tint)
+{
+    m_title->setText(CardText::qtext(m_content.title));
+    m_value->setText(CardText::qtext(m_content.valueText));
+    static_cast<TileBar*>(m_bar)->setLevel(m_content.fill, m_content.marker, tint);
+    m_bar->setToolTip(TextStyles::plainToolTip(CardText::qtext(m_content.paceText)));
+    if (m_reset) {
+        m_reset->setToolTip(TextStyles::plainToolTip(CardText::qtext(m_content.resetHelp)));
+        elideResetLine();
+    }
     setAccessibleName(CardText::qtext(m_content.title));
     setAccessibleDescription(CardText::qtext(m_content.accessibleValue));
 }
@@ -94,10 +119,19 @@ CompactBalanceTile::CompactBalanceTile(
 void CompactBalanceTile::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The reset line stays on one line: cut with an ellipsis when the tile is narrow.
-    if (m_reset)
-        m_reset->setText(m_reset->fontMetrics().elidedText(
-            CardText::qtext(*m_content.resetLine), Qt::ElideRight, std::max(width(), 1)));
+    elideResetLine();
+}
+
+// The reset line stays on one line: cut with an ellipsis when the tile is narrow. Before the
+// tile has its size the whole line stands, which is what its width is worked out from.
+void CompactBalanceTile::elideResetLine()
+{
+    if (!m_reset)
+        return;
+    const QString line = CardText::qtext(m_content.resetLine.value_or(""));
+    m_reset->setText(testAttribute(Qt::WA_Resized)
+            ? m_reset->fontMetrics().elidedText(line, Qt::ElideRight, std::max(width(), 1))
+            : line);
 }
 
 } // namespace tallyvane

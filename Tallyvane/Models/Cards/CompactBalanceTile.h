@@ -17,6 +17,8 @@ class CompactBalanceTile : public QWidget {
 public:
     CompactBalanceTile(
         const BalanceDisplay& balance, QColor tint, bool showsAvailable, bool condensed, QWidget* parent = nullptr);
+    // Shows another figure of the same balance in the tile's widgets.
+    void setBalance(const BalanceDisplay& balance, QColor tint, bool showsAvailable);
     const BalanceTileContent& content() const { return m_content; }
     QLabel* valueLabel() const { return m_value; }
     QWidget* bar() const { return m_bar; }
@@ -27,7 +29,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showContent(QColor tint);
+    void elideResetLine();
+
     BalanceTileContent m_content;
+    bool m_condensed;
+    QLabel* m_title;
     QLabel* m_value;
     QWidget* m_bar;
     QLabel* m_reset = nullptr;

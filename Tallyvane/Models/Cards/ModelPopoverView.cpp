@@ -10,6 +10,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ModelDashboardControls.h"
@@ -63,6 +64,9 @@ ModelPopoverView::ModelPopoverView(UsageStore& store, std::function<void()> open
               reload();
           },
           m_format, this))
+    , m_display(new AllowanceDisplayControl(false,
+          [this](bool available) { m_store.preferences().setFlag(ModelsFlag::dashboardShowsAvailable, available); }))
+    , m_empty(new EmptyState("All providers are switched off in settings."))
     , m_updated(CardText::label("", TextStyle::caption, Tone::secondary))
     , m_refresh(borderlessButton("arrow.clockwise", "Refresh", "Refresh usage"))
     , m_settings(borderlessButton("gearshape", "Settings", "Open settings"))
@@ -94,6 +98,13 @@ ModelPopoverView::ModelPopoverView(UsageStore& store, std::function<void()> open
     m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(10);
     scroll->setWidget(content);
+    m_display->setObjectName(QStringLiteral("allowanceDisplay"));
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    for (QWidget* kept :
+        { static_cast<QWidget*>(m_history), static_cast<QWidget*>(m_display), static_cast<QWidget*>(m_empty) }) {
+        kept->setParent(content);
+        kept->hide();
+    }
     stack->addWidget(scroll, 1);
     stack->addWidget(dividerLine());
 
@@ -160,58 +171,59 @@ void ModelPopoverView::reload()
 {
     const auto& preferences = m_store.preferences();
     const bool showsAvailable = preferences.flag(ModelsFlag::dashboardShowsAvailable);
-
-    // Each zone keeps its details open across a reload for as long as its card stays listed.
-    std::set<std::string> expanded;
-    for (const auto* zone : m_zones)
-        if (zone->isExpanded())
-            expanded.insert(zone->card().accountLabel());
-    m_zones.clear();
-    m_column->removeWidget(m_history);
-    // A reload can come from a click inside the switch it replaces: the old widgets go once the
-    // click is over.
-    while (auto* item = m_column->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    m_display->segments()->setSelection(showsAvailable ? "available" : "used");
 
     const bool showsHistory = preferences.flag(ModelsFlag::showHistory);
     const auto position = preferences.choice<HistoryGraphPosition>();
-    m_history->setVisible(showsHistory);
     if (showsHistory)
         m_history->setInputs({ m_seenHistory, m_historyRange, preferences.choice<MenuBarLabelStyle>(),
             m_store.graphProviders(), preferences.flag(ModelsFlag::historyShade), m_now, showsAvailable });
+    updateZones(showsAvailable);
+
+    std::vector<QWidget*> order;
     if (showsHistory && position == HistoryGraphPosition::top)
-        m_column->addWidget(m_history);
-
-    auto* display = new AllowanceDisplayControl(showsAvailable,
-        [this](bool available) { m_store.preferences().setFlag(ModelsFlag::dashboardShowsAvailable, available); });
-    display->setObjectName(QStringLiteral("allowanceDisplay"));
-    m_column->addWidget(display);
-
-    const auto cards = m_store.providerCards(m_now);
-    for (const auto& card : cards) {
-        const std::string label = card.accountLabel();
-        auto* zone = new ProviderZone(card, { .showsAvailable = showsAvailable }, m_format);
-        zone->setObjectName(CardText::qtext("zone:" + label));
-        zone->setExpanded(expanded.contains(label));
-        m_zones.push_back(zone);
-        m_column->addWidget(zone);
-        if (label != cards.back().accountLabel())
-            m_column->addWidget(dividerLine());
+        order.push_back(m_history);
+    order.push_back(m_display);
+    for (std::size_t i = 0; i < m_zones.size(); ++i) {
+        if (i > 0)
+            order.push_back(m_dividers[i - 1]);
+        order.push_back(m_zones[i]);
     }
-    if (cards.empty()) {
-        auto* empty = new EmptyState("All providers are switched off in settings.");
-        empty->setObjectName(QStringLiteral("emptyState"));
-        m_column->addWidget(empty);
-    }
+    if (m_zones.empty())
+        order.push_back(m_empty);
     if (showsHistory && position == HistoryGraphPosition::bottom)
-        m_column->addWidget(m_history);
-    m_column->addStretch(1);
+        order.push_back(m_history);
+    if (placeInOrder(*m_column, order))
+        m_column->addStretch(1);
     m_updated->setText(CardText::qtext(m_store.updatedText()));
+}
+
+// Each listed account keeps its zone, open or not; a zone comes or goes with its account.
+void ModelPopoverView::updateZones(bool showsAvailable)
+{
+    auto* content = m_history->parentWidget();
+    const ProviderZone::Options options { .showsAvailable = showsAvailable };
+    m_zones = keepWidgets(
+        std::move(m_zones), m_store.providerCards(m_now),
+        [](const ProviderZone& zone, const ProviderCardModel& card) {
+            return zone.card().accountLabel() == card.accountLabel();
+        },
+        [&](ProviderCardModel card) {
+            const auto name = CardText::qtext("zone:" + card.accountLabel());
+            auto* zone = new ProviderZone(std::move(card), options, m_format, content);
+            zone->setObjectName(name);
+            return zone;
+        },
+        [&](ProviderZone& zone, ProviderCardModel card) { zone.setCard(std::move(card), options, m_format); });
+    const std::size_t dividers = m_zones.empty() ? 0 : m_zones.size() - 1;
+    while (m_dividers.size() < dividers) {
+        m_dividers.push_back(dividerLine());
+        m_dividers.back()->setParent(content);
+    }
+    while (m_dividers.size() > dividers) {
+        delete m_dividers.back();
+        m_dividers.pop_back();
+    }
 }
 
 std::vector<std::string> ModelPopoverView::contentNames() const

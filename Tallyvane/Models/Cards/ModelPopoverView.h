@@ -14,13 +14,16 @@
 #include "Tallyvane/Models/HistoryRange.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
 
+class QFrame;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
 namespace tallyvane {
 
+class AllowanceDisplayControl;
 class BandwidthDashboardResizeHandle;
+class EmptyState;
 class ProviderZone;
 class UsageHistorySection;
 class UsageStore;
@@ -29,7 +32,10 @@ class UsageStore;
 // usage history (above or below, as chosen), the Used/Available switch and one provider zone per
 // switched-on kind; a footer with the update time and a settings button; a resize grip in the
 // bottom-right corner. It only reads the store, asks it to refresh, and stores the Used/Available
-// choice. Its "now" is taken when shown, when the history changes and once a minute.
+// choice. Its "now" is taken when shown, when the history changes and once a minute. Each of these
+// sets the new figures in the widgets on show, so an open zone, the focus, a hover and the scroll
+// position stay; a zone is added or taken away only when its account is listed or no longer, and
+// moved when the order changes.
 class ModelPopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +63,7 @@ protected:
 private:
     void storeChanged();
     void reload();
+    void updateZones(bool showsAvailable);
 
     UsageStore& m_store;
     std::function<void()> m_openSettings;
@@ -66,9 +73,12 @@ private:
     HistoryRange m_historyRange = HistoryRange::week;
     std::vector<UsageHistoryEntry> m_seenHistory;
     std::vector<ProviderZone*> m_zones;
+    std::vector<QFrame*> m_dividers;
     QTimer m_minuteTimer;
     QVBoxLayout* m_column;
     UsageHistorySection* m_history;
+    AllowanceDisplayControl* m_display;
+    EmptyState* m_empty;
     QLabel* m_updated;
     QToolButton* m_refresh;
     QToolButton* m_settings;

@@ -31,13 +31,55 @@ QColor warningOrange()
 ProviderZone::ProviderZone(ProviderCardModel card, Options options, const ModelTimeFormat& format, QWidget* parent)
     : QWidget(parent)
     , m_card(std::move(card))
+    , m_options(std::move(options))
     , m_content(ProviderZoneContent::make(
-          m_card, { options.showsAvailable, options.unconfiguredMessage, options.compactHeader }, format))
+          m_card, { m_options.showsAvailable, m_options.unconfiguredMessage, m_options.compactHeader }, format))
 {
-    if (options.overview)
-        buildOverview(options);
+    build();
+}
+
+void ProviderZone::build()
+{
+    if (m_options.overview)
+        buildOverview();
     else
-        buildCard(options);
+        buildCard();
+}
+
+void ProviderZone::setCard(ProviderCardModel card, Options options, const ModelTimeFormat& format)
+{
+    if (card == m_card && options == m_options)
+        return;
+    auto content = ProviderZoneContent::make(
+        card, { options.showsAvailable, options.unconfiguredMessage, options.compactHeader }, format);
+    const bool inPlace = sameCardShape(card, content, options);
+    m_card = std::move(card);
+    m_options = std::move(options);
+    m_content = std::move(content);
+    if (inPlace) {
+        updateCard();
+        return;
+    }
+    delete layout();
+    for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+    m_disclosure = nullptr;
+    m_name = m_badge = m_disclosureText = m_chevron = m_placeholder = nullptr;
+    m_tiles.clear();
+    m_details = nullptr;
+    m_detailLines.clear();
+    setToolTip({});
+    build();
+    if (m_details)
+        m_details->setVisible(m_expanded);
+}
+
+bool ProviderZone::sameCardShape(
+    const ProviderCardModel& card, const ProviderZoneContent& content, const Options& options) const
+{
+    return !options.overview && !m_options.overview && card.id == m_card.id
+        && content.tiles.empty() == m_content.tiles.empty()
+        && ProviderZoneContent::visibleBalances(card).size() == m_tiles.size();
 }
 
 QLabel* ProviderZone::logoLabel(int side) const
@@ -51,7 +93,7 @@ QLabel* ProviderZone::logoLabel(int side) const
     return label;
 }
 
-void ProviderZone::buildCard(const Options& options)
+void ProviderZone::buildCard()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 5, 0, 5);
@@ -60,7 +102,8 @@ void ProviderZone::buildCard(const Options& options)
     auto* header = new QHBoxLayout;
     if (auto* logo = logoLabel(18))
         header->addWidget(logo);
-    header->addWidget(CardText::sizedLabel(m_card.name, 14, Tone::primary, QFont::DemiBold));
+    m_name = CardText::sizedLabel(m_card.name, 14, Tone::primary, QFont::DemiBold);
+    header->addWidget(m_name);
     header->addStretch(1);
 
     auto* button = new QPushButton;
@@ -70,10 +113,12 @@ void ProviderZone::buildCard(const Options& options)
     auto* label = new QHBoxLayout(button);
     label->setContentsMargins(4, 2, 4, 2);
     label->setSpacing(4);
-    if (m_content.showsBadgeIcon)
-        label->addWidget(
-            passThrough(CardText::symbolLabel("exclamationmark.circle", 11, warningOrange(), devicePixelRatioF())));
-    label->addWidget(passThrough(CardText::sizedLabel(m_content.disclosureText, 11, Tone::secondary)));
+    m_badge = passThrough(CardText::symbolLabel("exclamationmark.circle", 11, warningOrange(), devicePixelRatioF()));
+    m_badge->setObjectName(QStringLiteral("zoneBadge"));
+    m_badge->setHidden(!m_content.showsBadgeIcon);
+    label->addWidget(m_badge);
+    m_disclosureText = passThrough(CardText::sizedLabel(m_content.disclosureText, 11, Tone::secondary));
+    label->addWidget(m_disclosureText);
     m_chevron = passThrough(new QLabel);
     m_chevron->setFixedSize(11, 11);
     label->addWidget(m_chevron);
@@ -88,14 +133,16 @@ void ProviderZone::buildCard(const Options& options)
         auto* tiles = new QHBoxLayout;
         tiles->setSpacing(20);
         const QColor tint = providerKindColor(m_card.id);
-        for (const auto& balance : ProviderZoneContent::visibleBalances(m_card))
-            tiles->addWidget(new CompactBalanceTile(balance, tint, options.showsAvailable, false), 1, Qt::AlignTop);
+        for (const auto& balance : ProviderZoneContent::visibleBalances(m_card)) {
+            m_tiles.push_back(new CompactBalanceTile(balance, tint, m_options.showsAvailable, false));
+            tiles->addWidget(m_tiles.back(), 1, Qt::AlignTop);
+        }
         column->addLayout(tiles);
     } else {
-        auto* waiting = CardText::label(m_content.placeholder.value_or(""), TextStyle::caption, Tone::secondary);
-        waiting->setWordWrap(true);
-        waiting->setObjectName(QStringLiteral("zonePlaceholder"));
-        column->addWidget(waiting);
+        m_placeholder = CardText::label(m_content.placeholder.value_or(""), TextStyle::caption, Tone::secondary);
+        m_placeholder->setWordWrap(true);
+        m_placeholder->setObjectName(QStringLiteral("zonePlaceholder"));
+        column->addWidget(m_placeholder);
     }
 
     m_details = new RoundedPanel({ .radius = 8, .fill = [] { return primaryAt(0.04f); }, .border = {} });
@@ -103,18 +150,52 @@ void ProviderZone::buildCard(const Options& options)
     auto* lines = new QVBoxLayout(m_details);
     lines->setContentsMargins(10, 10, 10, 10);
     lines->setSpacing(8);
-    for (const auto& line : m_content.detailLines) {
-        auto* text = CardText::label(line, TextStyle::caption, Tone::secondary);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        lines->addWidget(text);
-    }
+    setDetailLines();
     m_details->setVisible(false);
     column->addWidget(m_details);
     updateDisclosure();
 }
 
-void ProviderZone::buildOverview(const Options& options)
+// A later card's texts and figures into the full card's widgets.
+void ProviderZone::updateCard()
+{
+    m_name->setText(CardText::qtext(m_card.name));
+    const auto disclosure = CardText::qtext(m_content.disclosureText);
+    if (m_badge->isHidden() == m_content.showsBadgeIcon || m_disclosureText->text() != disclosure) {
+        m_badge->setVisible(m_content.showsBadgeIcon);
+        m_disclosureText->setText(disclosure);
+        m_disclosure->layout()->invalidate();
+        m_disclosure->setMinimumSize(m_disclosure->layout()->sizeHint());
+    }
+    m_disclosure->setAccessibleName(CardText::qtext(m_content.accessibleLabel));
+    if (m_placeholder)
+        m_placeholder->setText(CardText::qtext(m_content.placeholder.value_or("")));
+    const QColor tint = providerKindColor(m_card.id);
+    const auto balances = ProviderZoneContent::visibleBalances(m_card);
+    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setBalance(balances[i], tint, m_options.showsAvailable);
+    setDetailLines();
+}
+
+void ProviderZone::setDetailLines()
+{
+    auto* lines = static_cast<QVBoxLayout*>(m_details->layout());
+    while (m_detailLines.size() > m_content.detailLines.size()) {
+        delete m_detailLines.back();
+        m_detailLines.pop_back();
+    }
+    while (m_detailLines.size() < m_content.detailLines.size()) {
+        auto* text = CardText::label("", TextStyle::caption, Tone::secondary);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addWidget(text);
+        m_detailLines.push_back(text);
+    }
+    for (std::size_t i = 0; i < m_detailLines.size(); ++i)
+        m_detailLines[i]->setText(CardText::qtext(m_content.detailLines[i]));
+}
+
+void ProviderZone::buildOverview()
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 3, 0, 3);
@@ -135,8 +216,10 @@ void ProviderZone::buildOverview(const Options& options)
         auto* tiles = new QHBoxLayout;
         tiles->setSpacing(10);
         const QColor tint = providerKindColor(m_card.id);
-        for (const auto& balance : ProviderZoneContent::visibleBalances(m_card))
-            tiles->addWidget(new CompactBalanceTile(balance, tint, options.showsAvailable, true), 1);
+        for (const auto& balance : ProviderZoneContent::visibleBalances(m_card)) {
+            m_tiles.push_back(new CompactBalanceTile(balance, tint, m_options.showsAvailable, true));
+            tiles->addWidget(m_tiles.back(), 1);
+        }
         row->addLayout(tiles, 1);
     } else {
         auto* waiting
@@ -172,7 +255,7 @@ void ProviderZone::updateDisclosure()
 
 QList<CompactBalanceTile*> ProviderZone::tiles() const
 {
-    return findChildren<CompactBalanceTile*>();
+    return { m_tiles.begin(), m_tiles.end() };
 }
 
 } // namespace tallyvane

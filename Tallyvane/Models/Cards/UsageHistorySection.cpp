@@ -8,6 +8,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/WheelGuardedSlider.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/HistorySummary.h"
@@ -61,32 +62,59 @@ UsageHistorySection::UsageHistorySection(
 void UsageHistorySection::setInputs(Inputs inputs)
 {
     m_inputs = std::move(inputs);
-    rebuild();
+    showInputs();
 }
 
-void UsageHistorySection::rebuild()
+void UsageHistorySection::showInputs()
 {
-    m_content = UsageHistorySectionContent::make(
+    auto content = UsageHistorySectionContent::make(
         m_inputs.entries, m_inputs.range, m_inputs.visibleProviders, m_inputs.now, m_inputs.showsAvailable);
+    const auto legendOf = [](const UsageHistorySectionContent& of) {
+        std::vector<std::pair<ProviderKind, std::string>> items;
+        for (const auto& item : of.legend)
+            items.emplace_back(item.provider, item.text);
+        return items;
+    };
+    const bool sameLegend = legendOf(content) == legendOf(m_content) && content.showsGapNote == m_content.showsGapNote;
+    m_content = std::move(content);
     m_title->setText(CardText::qtext(m_content.title));
     m_segments->setSelection(std::string(rawValue(m_inputs.range)));
 
+    if (m_content.showsChart != bool(m_chart) || (!m_chart && !m_empty)) {
+        makeBody();
+        return;
+    }
+    if (!m_chart) {
+        m_empty->setText(CardText::qtext(m_content.emptyText));
+        return;
+    }
+    m_chart->setInputs({ m_content.graph, m_inputs.range, m_inputs.shadeArea, m_inputs.now, m_inspection.fraction });
+    if (!sameLegend)
+        replaceInLayout(*m_body, m_summary, new HistorySummary(m_content));
+    showInspection();
+}
+
+// The chart with its legend, read-out and slider, or the text in their place.
+void UsageHistorySection::makeBody()
+{
     while (auto* item = m_body->takeAt(0)) {
         if (auto* widget = item->widget())
             delete widget;
         delete item;
     }
+    m_empty = nullptr;
     m_chart = nullptr;
+    m_summary = nullptr;
     m_readout = nullptr;
     m_keyboard = nullptr;
     m_slider = nullptr;
 
     if (!m_content.showsChart) {
-        auto* empty = CardText::label(m_content.emptyText, TextStyle::caption, Tone::secondary);
-        empty->setObjectName(QStringLiteral("historyEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(84);
-        m_body->addWidget(empty);
+        m_empty = CardText::label(m_content.emptyText, TextStyle::caption, Tone::secondary);
+        m_empty->setObjectName(QStringLiteral("historyEmpty"));
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setMinimumHeight(84);
+        m_body->addWidget(m_empty);
         return;
     }
 
@@ -94,7 +122,8 @@ void UsageHistorySection::rebuild()
     m_chart->setInputs({ m_content.graph, m_inputs.range, m_inputs.shadeArea, m_inputs.now, m_inspection.fraction });
     m_chart->setOnInspect([this](std::optional<double> at) { pointerReported(at); });
     m_body->addWidget(m_chart);
-    m_body->addWidget(new HistorySummary(m_content));
+    m_summary = new HistorySummary(m_content);
+    m_body->addWidget(m_summary);
 
     auto* readoutRow = new QWidget;
     auto* row = new QHBoxLayout(readoutRow);

@@ -20,7 +20,9 @@ class UsageHistoryChart;
 
 // The framed usage history: title and range switch, the chart with its legend, the read-out of the
 // inspected moment and the keyboard slider; in place of the chart a waiting or choose-providers
-// text. The inspection (pointer or keyboard) lives with the section across new inputs.
+// text. The inspection (pointer or keyboard) lives with the section across new inputs, and so do
+// its widgets: new inputs are set in them, and the body is made again only when the chart comes or
+// goes; the legend only when its series or the gap note change.
 class UsageHistorySection : public RoundedPanel {
     Q_OBJECT
 public:
@@ -49,7 +51,8 @@ public:
     UsageHistoryChart* chart() const { return m_chart; }
 
 private:
-    void rebuild();
+    void showInputs();
+    void makeBody();
     void showInspection();
 
     std::function<void(HistoryRange)> m_onRange;
@@ -60,7 +63,9 @@ private:
     QLabel* m_title;
     MenuSegments* m_segments;
     QVBoxLayout* m_body;
+    QLabel* m_empty = nullptr;
     UsageHistoryChart* m_chart = nullptr;
+    QWidget* m_summary = nullptr;
     QLabel* m_readout = nullptr;
     QToolButton* m_keyboard = nullptr;
     QSlider* m_slider = nullptr;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -30,6 +31,10 @@ ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks ho
 {
     setObjectName(QStringLiteral("modelsDropdown"));
     m_cards = new QWidget(this);
+    m_cards->setObjectName(QStringLiteral("cards"));
+    m_cardColumn = new QVBoxLayout(m_cards);
+    m_cardColumn->setContentsMargins(0, 0, 0, 0);
+    m_cardColumn->setSpacing(MenuDropdown::spacing);
     addBlock(m_cards);
 
     m_offTitle = TextStyles::plainLabel(QStringLiteral("All providers are off"), this);
@@ -55,7 +60,12 @@ ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks ho
     addBlock(m_legend);
     m_chart->hoverChanged = [this](std::optional<Date>) { updateChartSection(); };
 
-    m_footer = new QWidget(this);
+    auto& usage = m_services.usage;
+    m_footer = new MenuFooter({ .updated = std::nullopt,
+                                  .refresh = [&usage] { usage.refresh(); },
+                                  .openTitle = QStringLiteral("Models"),
+                                  .open = m_hooks.openWindow },
+        m_services.clock, m_services.calendar, m_services.cycle, this);
     addBlock(m_footer);
 
     // A new reading reloads at once; other changes of the store (a preference) do not.
@@ -110,7 +120,7 @@ void ModelsDropdownPage::reload()
     m_insights = m_insightsCache.all(m_services.usage.insightSources(m_services.local), m_now);
     setUpdatesEnabled(false);
     const bool anyShown = !shown().empty();
-    replaceBlock(m_cards, makeCards());
+    updateCards();
     m_cards->setVisible(anyShown);
     m_offTitle->setVisible(!anyShown);
     m_offDetail->setVisible(!anyShown);
@@ -118,7 +128,7 @@ void ModelsDropdownPage::reload()
     m_chart->setVisible(anyShown);
     m_legend->setVisible(anyShown);
     updateChartSection();
-    replaceBlock(m_footer, makeFooter());
+    m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings));
     setUpdatesEnabled(true);
     if (m_hooks.contentResized)
         m_hooks.contentResized();
@@ -132,26 +142,20 @@ void ModelsDropdownPage::updateChartSection()
     m_legend->setContent(ModelsMenuLegend::build(providers, chosen, m_now, m_chart->hover(), m_services.format));
 }
 
-QWidget* ModelsDropdownPage::makeCards()
+// A card per shown provider, kept while its provider is shown; switched off, it goes.
+void ModelsDropdownPage::updateCards()
 {
-    auto* cards = new QWidget(this);
-    cards->setObjectName(QStringLiteral("cards"));
-    auto* column = new QVBoxLayout(cards);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(MenuDropdown::spacing);
+    std::vector<ModelsMenuCard::Card> contents;
     for (const ModelInsights* insights : shown())
-        column->addWidget(new ModelsProviderCard(ModelsMenuCard::card(*insights, m_now, m_services.format), cards));
-    return cards;
-}
-
-QWidget* ModelsDropdownPage::makeFooter()
-{
-    auto& usage = m_services.usage;
-    return new MenuFooter({ .updated = ModelsMenuContent::footerTime(m_services.model.state().modelReadings),
-                              .refresh = [&usage] { usage.refresh(); },
-                              .openTitle = QStringLiteral("Models"),
-                              .open = m_hooks.openWindow },
-        m_services.clock, m_services.calendar, m_services.cycle);
+        contents.push_back(ModelsMenuCard::card(*insights, m_now, m_services.format));
+    m_cardList = keepWidgets(
+        std::move(m_cardList), std::move(contents),
+        [](const ModelsProviderCard& card, const ModelsMenuCard::Card& content) {
+            return card.card().kind == content.kind;
+        },
+        [this](ModelsMenuCard::Card content) { return new ModelsProviderCard(content, m_cards); },
+        [](ModelsProviderCard& card, ModelsMenuCard::Card content) { card.setCard(content); });
+    placeInOrder(*m_cardColumn, { m_cardList.begin(), m_cardList.end() });
 }
 
 } // namespace tallyvane

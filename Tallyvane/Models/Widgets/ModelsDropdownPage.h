@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -17,19 +16,24 @@
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace tallyvane {
 
 class AppModel;
 class ModelsAllowanceChart;
 class ModelsChartLegend;
+class ModelsProviderCard;
+class MenuFooter;
 class UsageStore;
 
 // The models item's dropdown: a card per switched-on provider, the "Weekly allowance" chart with
 // its legend and read-out, and the footer. Every view of it computes with one `now`, taken at each
-// reload: when it comes on screen, every 30 s, and when the readings change. The chart range is the
-// stored choice "models.menu.range"; changing it or hovering redraws the chart section alone.
-// Main thread only.
+// reload: when it comes on screen, every 30 s, and when the readings change. A reload sets the new
+// figures in the widgets on show, so a hover or the keyboard focus stays; a card is added or taken
+// away only when its provider is switched on or off, and moved when the order changes. The chart
+// range is the stored choice "models.menu.range"; changing it or hovering redraws the chart section
+// alone. Main thread only.
 class ModelsDropdownPage : public MenuDropdownPage {
     Q_OBJECT
 public:
@@ -50,7 +54,7 @@ public:
 
     ModelsDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
 
-    // Takes a new `now`, rebuilds every provider's record and the page, then asks the host to fit.
+    // Takes a new `now`, rebuilds every provider's record, updates the page, then asks the host to fit.
     void reload();
     ModelsMenuRange range() const;
     void setRange(ModelsMenuRange range);
@@ -69,8 +73,7 @@ protected:
 private:
     void followReadings();
     void updateChartSection();
-    QWidget* makeCards();
-    QWidget* makeFooter();
+    void updateCards();
 
     Services m_services;
     StatusDropdownHooks m_hooks;
@@ -80,14 +83,17 @@ private:
     std::vector<Date> m_readingTimes;
     bool m_reloadedForShow = true;
     QTimer m_tick;
-    QPointer<QWidget> m_cards;
+    QWidget* m_cards = nullptr;
+    QVBoxLayout* m_cardColumn = nullptr;
+    // In the order shown.
+    std::vector<ModelsProviderCard*> m_cardList;
     QLabel* m_offTitle = nullptr;
     QLabel* m_offDetail = nullptr;
     MenuSegments* m_rangePicker = nullptr;
     MenuSectionHeader* m_sectionHeader = nullptr;
     ModelsAllowanceChart* m_chart = nullptr;
     ModelsChartLegend* m_legend = nullptr;
-    QPointer<QWidget> m_footer;
+    MenuFooter* m_footer = nullptr;
 };
 
 } // namespace tallyvane

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
@@ -44,84 +45,152 @@ QLabel* styledLabel(const std::string& text, TextStyle style, Tone tone, QWidget
 
 ModelsProviderCard::ModelsProviderCard(const ModelsMenuCard::Card& card, QWidget* parent)
     : RoundedPanel({ .radius = 9, .fill = [] { return primaryAt(0.05f); }, .border = {}, .borderWidth = 0 }, parent)
+    , m_card(card)
 {
     setObjectName(QString::fromStdString("card." + card.kind.rawValue));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(9);
-    column->addWidget(makeHeader(card));
-    if (card.columns.empty()) {
-        column->addWidget(styledLabel(card.emptyText, TextStyle::caption, Tone::secondary, this));
-    } else {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(14);
-        for (const auto& window : card.columns)
-            row->addWidget(makeColumn(window, card.kind), 1, Qt::AlignTop);
-        column->addLayout(row);
-    }
-    if (card.opacity < 1) {
-        auto* effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(card.opacity);
-        setGraphicsEffect(effect);
-    }
+    column->addWidget(makeHeader());
+    m_body = makeBody();
+    column->addWidget(m_body);
+    applyOpacity();
 }
 
-QWidget* ModelsProviderCard::makeHeader(const ModelsMenuCard::Card& card)
+void ModelsProviderCard::setCard(const ModelsMenuCard::Card& card)
+{
+    if (card == m_card)
+        return;
+    const auto titles = [](const ModelsMenuCard::Card& of) {
+        std::vector<std::string> list;
+        for (const auto& window : of.columns)
+            list.push_back(window.title);
+        return list;
+    };
+    const bool sameColumns = titles(card) == titles(m_card);
+    m_card = card;
+    m_name->setText(QString::fromStdString(m_card.title));
+    m_chip->setText(QString::fromStdString(m_card.chip.text));
+    m_chip->setTone(m_card.chip.tone);
+    if (sameColumns) {
+        if (m_emptyText)
+            m_emptyText->setText(QString::fromStdString(m_card.emptyText));
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            fillColumn(m_columns[i], m_card.columns[i]);
+    } else {
+        replaceInLayout(*layout(), m_body, makeBody());
+    }
+    applyOpacity();
+}
+
+void ModelsProviderCard::applyOpacity()
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (m_card.opacity >= 1) {
+        if (effect)
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(m_card.opacity);
+}
+
+QWidget* ModelsProviderCard::makeHeader()
 {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
     // Every Claude account shows the Claude logo.
-    if (const QImage* logo = providerLogo(ModelKind { card.kind.provider() })) {
+    if (const QImage* logo = providerLogo(ModelKind { m_card.kind.provider() })) {
         auto* mark = new QLabel(header);
         mark->setObjectName(QStringLiteral("logo"));
         mark->setFixedSize(kLogoSide, kLogoSide);
         mark->setPixmap(tintedLogo(*logo, TextStyles::color(Tone::primary), devicePixelRatioF()));
         row->addWidget(mark);
     }
-    auto* name = TextStyles::plainLabel(QString::fromStdString(card.title), header);
-    TextStyles::apply(*name, TextStyle::callout, Tone::primary, QFont::DemiBold);
-    name->setObjectName(QStringLiteral("name"));
-    row->addWidget(name);
+    m_name = TextStyles::plainLabel(QString::fromStdString(m_card.title), header);
+    TextStyles::apply(*m_name, TextStyle::callout, Tone::primary, QFont::DemiBold);
+    m_name->setObjectName(QStringLiteral("name"));
+    row->addWidget(m_name);
     row->addStretch(1);
-    auto* chip = new MenuChip(QString::fromStdString(card.chip.text), card.chip.tone, header);
-    chip->setObjectName(QStringLiteral("chip"));
-    row->addWidget(chip);
+    m_chip = new MenuChip(QString::fromStdString(m_card.chip.text), m_card.chip.tone, header);
+    m_chip->setObjectName(QStringLiteral("chip"));
+    row->addWidget(m_chip);
     return header;
 }
 
-QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, const ModelKind& kind)
+// The waiting text, or the window columns side by side.
+QWidget* ModelsProviderCard::makeBody()
 {
-    auto* box = new QWidget(this);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("windows"));
+    m_emptyText = nullptr;
+    m_columns.clear();
+    if (m_card.columns.empty()) {
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        m_emptyText = styledLabel(m_card.emptyText, TextStyle::caption, Tone::secondary, body);
+        column->addWidget(m_emptyText);
+    } else {
+        auto* row = new QHBoxLayout(body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(14);
+        for (const auto& window : m_card.columns)
+            row->addWidget(makeColumn(window, body), 1, Qt::AlignTop);
+    }
+    return body;
+}
+
+QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
     box->setObjectName(QString::fromStdString("window." + window.title));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
 
+    ColumnParts parts {};
     auto* heading = new QHBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(styledLabel(window.label, TextStyle::caption, Tone::secondary, box), 0, Qt::AlignBaseline);
+    parts.label = styledLabel(window.label, TextStyle::caption, Tone::secondary, box);
+    heading->addWidget(parts.label, 0, Qt::AlignBaseline);
     heading->addStretch(1);
-    auto* percent = TextStyles::plainLabel(QString::fromStdString(window.percent), box);
+    parts.percent = TextStyles::plainLabel(QString::fromStdString(window.percent), box);
     QFont figures = TextStyles::font(TextStyle::body, QFont::DemiBold);
     figures.setPointSizeF(20);
-    percent->setFont(figures);
-    percent->setObjectName(QStringLiteral("percent"));
-    heading->addWidget(percent, 0, Qt::AlignBaseline);
+    parts.percent->setFont(figures);
+    parts.percent->setObjectName(QStringLiteral("percent"));
+    heading->addWidget(parts.percent, 0, Qt::AlignBaseline);
     column->addLayout(heading);
 
-    auto* bar = new MenuMeterBar(window.fraction, ModelWindowStyle::color(kind), window.marker, 5, box);
-    bar->setToolTip(TextStyles::plainToolTip(QString::fromStdString(window.help)));
-    column->addWidget(bar);
+    parts.bar = new MenuMeterBar(window.fraction, ModelWindowStyle::color(m_card.kind), window.marker, 5, box);
+    column->addWidget(parts.bar);
 
     auto* reset = new QHBoxLayout;
     reset->setSpacing(4);
-    reset->addWidget(styledLabel(window.reset.left, TextStyle::caption, Tone::secondary, box));
+    parts.resetLeft = styledLabel(window.reset.left, TextStyle::caption, Tone::secondary, box);
+    reset->addWidget(parts.resetLeft);
     reset->addStretch(1);
-    reset->addWidget(styledLabel(window.reset.trailing, TextStyle::caption, Tone::secondary, box));
+    parts.resetTrailing = styledLabel(window.reset.trailing, TextStyle::caption, Tone::secondary, box);
+    reset->addWidget(parts.resetTrailing);
     column->addLayout(reset);
+    fillColumn(parts, window);
+    m_columns.push_back(parts);
     return box;
+}
+
+void ModelsProviderCard::fillColumn(const ColumnParts& parts, const ModelsMenuCard::Column& window)
+{
+    parts.label->setText(QString::fromStdString(window.label));
+    parts.percent->setText(QString::fromStdString(window.percent));
+    parts.bar->setFill(window.fraction, window.marker);
+    parts.bar->setToolTip(TextStyles::plainToolTip(QString::fromStdString(window.help)));
+    parts.resetLeft->setText(QString::fromStdString(window.reset.left));
+    parts.resetTrailing->setText(QString::fromStdString(window.reset.trailing));
 }
 
 } // namespace tallyvane

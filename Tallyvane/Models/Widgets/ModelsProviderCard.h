@@ -1,9 +1,17 @@
 #pragma once
 
+#include <vector>
+
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/Widgets/ModelsMenuCard.h"
 
+class QHBoxLayout;
+class QLabel;
+
 namespace tallyvane {
+
+class MenuChip;
+class MenuMeterBar;
 
 // One provider card of the models dropdown, laid out from its content: logo, name and chip over
 // the window columns (or the waiting text), on a faint rounded fill; a stale card is dimmed.
@@ -12,9 +20,32 @@ class ModelsProviderCard : public RoundedPanel {
 public:
     explicit ModelsProviderCard(const ModelsMenuCard::Card& card, QWidget* parent = nullptr);
 
+    // Shows a later content of the same provider in the widgets it has; the part under the header
+    // is made again only when the window columns change (others, or none instead of some).
+    void setCard(const ModelsMenuCard::Card& card);
+    const ModelsMenuCard::Card& card() const { return m_card; }
+
 private:
-    QWidget* makeHeader(const ModelsMenuCard::Card& card);
-    QWidget* makeColumn(const ModelsMenuCard::Column& column, const ModelKind& kind);
+    struct ColumnParts {
+        QLabel* label;
+        QLabel* percent;
+        MenuMeterBar* bar;
+        QLabel* resetLeft;
+        QLabel* resetTrailing;
+    };
+
+    QWidget* makeHeader();
+    QWidget* makeBody();
+    QWidget* makeColumn(const ModelsMenuCard::Column& column, QWidget* parent);
+    static void fillColumn(const ColumnParts& parts, const ModelsMenuCard::Column& column);
+    void applyOpacity();
+
+    ModelsMenuCard::Card m_card;
+    QLabel* m_name = nullptr;
+    MenuChip* m_chip = nullptr;
+    QWidget* m_body = nullptr;
+    QLabel* m_emptyText = nullptr;
+    std::vector<ColumnParts> m_columns;
 };
 
 } // namespace tallyvane

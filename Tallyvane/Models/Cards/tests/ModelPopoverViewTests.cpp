@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,6 +16,7 @@
 #include "Tallyvane/Models/Cards/ModelDashboardControls.h"
 #include "Tallyvane/Models/Cards/ModelPopoverView.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
+#include "Tallyvane/Models/Cards/UsageHistoryChart.h"
 #include "Tallyvane/Models/Cards/UsageHistorySection.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 
@@ -43,6 +48,35 @@ protected:
             m_defaults->set(std::string("provider.") + kind + ".enabled", { false });
         for (const char* kind : kinds)
             m_defaults->set(std::string("provider.") + kind + ".enabled", { true });
+    }
+
+    // Readings of Claude and Codex, each with a five-hour and a weekly window; Codex at `used` percent.
+    void publishBoth(double used)
+    {
+        publish(
+            "claude", reading({ window("5 hours", 20, ahead(2 * 3'600)), window("7 days", 40, ahead(3 * 86'400)) }));
+        publish("codex", reading({ window("5 hours", used / 2, ahead(3'600)), window("7 days", used, ahead(86'400)) }));
+    }
+    void showActive(ModelPopoverView& shown)
+    {
+        shown.resize(420, 300);
+        shown.show();
+        shown.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    }
+    // Every shown text of the scroll area's content, top to bottom by zone.
+    static std::vector<std::string> zoneTexts(const ModelPopoverView& shown)
+    {
+        std::vector<std::string> texts;
+        for (const auto* zone : shown.zones()) {
+            texts.push_back(zone->objectName().toStdString());
+            for (const auto* label : zone->findChildren<QLabel*>())
+                if (label->isVisibleTo(zone))
+                    texts.push_back(label->text().toStdString());
+            for (const auto* tile : zone->tiles())
+                texts.push_back(tile->accessibleDescription().toStdString());
+        }
+        return texts;
     }
 
     std::unique_ptr<ModelPopoverView> m_view;
@@ -114,6 +148,95 @@ TEST_F(ModelPopoverViewTest, ZonesStayOpenAcrossReloadsAndTheMinuteAdvancesNow)
     EXPECT_EQ(view().now(), shown + Seconds(60));
     publish("claude", reading({ window("7 days", 12) }));
     EXPECT_EQ(view().now(), shown + Seconds(80));
+}
+
+// New figures of the same providers, by readings and by the minute: the zones and every other widget
+// stay the objects they were, so an open zone, the focus and the scroll position stay, and the
+// zones read as a fresh dashboard's.
+TEST_F(ModelPopoverViewTest, NewFiguresUpdateTheZonesInPlace)
+{
+    enableOnly({ "claude", "codex" });
+    model().setConnected("claude", true);
+    model().setConnected("codex", true);
+    publishBoth(30);
+    showActive(view());
+    ASSERT_EQ(view().zones().size(), 2u);
+    const auto zones = view().zones();
+    zones[1]->disclosureButton()->click();
+    zones[0]->disclosureButton()->setFocus();
+    auto* scroll = view().findChild<QScrollArea*>()->verticalScrollBar();
+    drainEvents();
+    ASSERT_GE(scroll->maximum(), 40);
+    scroll->setValue(40);
+    // Guarded: a widget made after one was deleted can take its address.
+    const QPointer<QWidget> chart = view().historySection()->chart();
+    ASSERT_NE(chart, nullptr);
+    const std::vector<QPointer<QWidget>> guarded(zones.begin(), zones.end());
+    const auto widgets = view().findChildren<QWidget*>().size();
+
+    for (int i = 0; i < 100; ++i) {
+        m_clock.advance(Seconds(30));
+        if (i % 4 == 3)
+            view().tick();
+        else
+            publishBoth(5 + (i * 37) % 90);
+        drainEvents();
+    }
+    view().tick();
+    drainEvents();
+    EXPECT_EQ(view().findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(view().zones(), zones);
+    EXPECT_TRUE(guarded[0] && guarded[1]);
+    EXPECT_TRUE(chart);
+    EXPECT_EQ(view().historySection()->chart(), chart);
+    EXPECT_TRUE(zones[1]->isExpanded());
+    EXPECT_TRUE(zones[1]->detailsPanel()->isVisible());
+    EXPECT_FALSE(zones[0]->isExpanded());
+    EXPECT_EQ(QApplication::focusWidget(), zones[0]->disclosureButton());
+    EXPECT_EQ(scroll->value(), 40);
+
+    ModelPopoverView fresh(
+        store(), {}, {}, { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() }, m_clock);
+    fresh.resize(420, 300);
+    fresh.show();
+    fresh.zones()[1]->setExpanded(true);
+    drainEvents();
+    EXPECT_EQ(zoneTexts(view()), zoneTexts(fresh));
+}
+
+// Switching a provider off and on again takes away and brings back its zone and divider alone.
+TEST_F(ModelPopoverViewTest, AProviderSwitchedOffOrOnChangesOnlyItsZone)
+{
+    enableOnly({ "claude", "codex" });
+    model().setConnected("claude", true);
+    model().setConnected("codex", true);
+    publishBoth(30);
+    // The history's legend has a line per provider too: this is about the zones alone.
+    store().preferences().setFlag(ModelsFlag::showHistory, false);
+    view().show();
+    drainEvents();
+    const auto widgets = view().findChildren<QWidget*>().size();
+    const auto zones = view().zones();
+    ASSERT_EQ(zones.size(), 2u);
+    auto* display = view().findChild<AllowanceDisplayControl*>("allowanceDisplay");
+    const auto claudeWidgets = zones[1]->findChildren<QWidget*>().size() + 1;
+
+    enableOnly({ "codex" });
+    store().preferences().notifyChanged();
+    drainEvents();
+    EXPECT_EQ(view().zones(), (std::vector<ProviderZone*> { zones[0] }));
+    EXPECT_EQ(view().contentNames(), (Names { "allowanceDisplay", "zone:codex" }));
+    // The zone and the divider before it.
+    EXPECT_EQ(view().findChildren<QWidget*>().size(), widgets - claudeWidgets - 1);
+    EXPECT_EQ(view().findChild<AllowanceDisplayControl*>("allowanceDisplay"), display);
+
+    enableOnly({ "claude", "codex" });
+    store().preferences().notifyChanged();
+    drainEvents();
+    ASSERT_EQ(view().zones().size(), 2u);
+    EXPECT_EQ(view().zones()[0], zones[0]);
+    EXPECT_EQ(view().contentNames(), (Names { "allowanceDisplay", "zone:codex", "divider", "zone:claude" }));
+    EXPECT_EQ(view().findChildren<QWidget*>().size(), widgets);
 }
 
 TEST_F(ModelPopoverViewTest, GripInTheCornerReportsDragStepsAndSettingsOpens)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
+
+#include <functional>
 
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
@@ -94,6 +97,61 @@ TEST(ProviderZoneTest, UnconnectedCardHidesItsNumbers)
     for (const auto* tile : condensed.tiles())
         EXPECT_EQ(tile->resetLabel(), nullptr);
     EXPECT_EQ(condensed.findChild<QLabel*>("zoneWarning"), nullptr);
+}
+
+// A later card given to a zone reads as a zone made from it and keeps the details open; the tiles
+// stay the same objects unless their number changes.
+TEST(ProviderZoneTest, ALaterCardReadsAsAFreshZoneAndKeepsItsDetailsOpen)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProviderCardModel&)> change;
+        bool sameTiles;
+    };
+    const std::vector<Case> cases {
+        { "new figures",
+            [](ProviderCardModel& card) {
+                card.primary = zoneBalance("5-hour", 55);
+                card.secondary.detailText = "Resets 6:10 PM";
+            },
+            true },
+        // The badge and its icon appear; the details gain a message line.
+        { "a stale reading with a message",
+            [](ProviderCardModel& card) {
+                card.readingQuality = ProviderReadingQuality::lastGood(std::nullopt);
+                card.message = "The service answered slowly";
+            },
+            true },
+        { "one balance left", [](ProviderCardModel& card) { card.secondary = zoneBalance("Weekly", std::nullopt); },
+            false },
+        { "disconnected", [](ProviderCardModel& card) { card = claudeCard(false); }, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ProviderZone zone(claudeCard(true), {});
+        zone.resize(320, 240);
+        zone.show();
+        zone.setExpanded(true);
+        const auto tiles = zone.tiles();
+        auto next = claudeCard(true);
+        test.change(next);
+        zone.setCard(next, {});
+        // Widgets made anew in a shown zone are shown by the event loop.
+        QCoreApplication::sendPostedEvents();
+        ProviderZone fresh(next, {});
+        fresh.resize(320, 240);
+        fresh.show();
+        EXPECT_EQ(labelTexts(zone), labelTexts(fresh));
+        EXPECT_EQ(zone.disclosureButton()->accessibleName(), fresh.disclosureButton()->accessibleName());
+        EXPECT_TRUE(zone.isExpanded());
+        EXPECT_TRUE(zone.detailsPanel()->isVisible());
+        EXPECT_EQ(zone.findChild<QLabel*>("zoneBadge")->isVisibleTo(&zone),
+            fresh.findChild<QLabel*>("zoneBadge")->isVisibleTo(&fresh));
+        EXPECT_EQ(zone.tiles() == tiles, test.sameTiles);
+        ASSERT_EQ(zone.tiles().size(), fresh.tiles().size());
+        for (qsizetype i = 0; i < zone.tiles().size(); ++i)
+            EXPECT_EQ(zone.tiles()[i]->accessibleDescription(), fresh.tiles()[i]->accessibleDescription());
+    }
 }
 
 TEST(ProviderZoneTest, EmptyStateShowsItsText)

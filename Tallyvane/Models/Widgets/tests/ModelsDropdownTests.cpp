@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
 #include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
@@ -78,6 +83,28 @@ protected:
         }
         return nullptr;
     }
+    // The cards on show in their order, and every text each one holds.
+    static std::vector<ModelsProviderCard*> shownCards(ModelsDropdownPage& dropdown)
+    {
+        std::vector<ModelsProviderCard*> cards;
+        for (auto* card : dropdown.findChildren<ModelsProviderCard*>())
+            if (card->isVisibleTo(&dropdown))
+                cards.push_back(card);
+        return cards;
+    }
+    static std::vector<std::string> cardTexts(ModelsDropdownPage& dropdown)
+    {
+        std::vector<std::string> texts;
+        for (auto* card : shownCards(dropdown)) {
+            texts.push_back(card->objectName().toStdString());
+            for (auto* label : card->findChildren<QLabel*>())
+                if (label->isVisibleTo(card))
+                    texts.push_back(label->text().toStdString());
+        }
+        return texts;
+    }
+    // A Codex reading with `used` percent of its week, read now.
+    void publishCodex(double used) { publish("codex", reading({ window("7 days", used, ahead(5 * 86'400)) })); }
     std::string chipOf(const std::string& kind)
     {
         auto* shown = card(kind);
@@ -203,6 +230,92 @@ TEST_F(ModelsDropdownTest, NewReadingsReloadAndHoverSurvivesTheReload)
     EXPECT_TRUE(dropdown.legend()->content().hoverTime);
 }
 
+// New figures of the same providers, by new readings and by the 30-s tick: the cards, the footer and
+// every other widget stay the objects they were, so the focus and the chart's hover stay; the
+// cards follow the new order and read as a fresh dropdown's.
+TEST_F(ModelsDropdownTest, NewFiguresOfTheSameProvidersUpdateTheWidgetsInPlace)
+{
+    publishAll();
+    auto& dropdown = page();
+    dropdown.show();
+    dropdown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dropdown));
+    auto* footer = dropdown.findChild<MenuFooter*>();
+    ASSERT_TRUE(footer);
+    footer->refreshButton()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), footer->refreshButton());
+    dropdown.chart()->setHover(dropdown.now() - Seconds(3'600));
+    const auto cards = shownCards(dropdown);
+    ASSERT_EQ(cards.size(), 3u);
+    // Guarded: a widget made after one was deleted can take its address.
+    const std::vector<QPointer<QWidget>> guarded(cards.begin(), cards.end());
+    drainEvents();
+    const auto widgets = dropdown.findChildren<QWidget*>().size();
+
+    std::vector<std::string> orders;
+    for (int i = 0; i < 100; ++i) {
+        m_clock.advance(Seconds(30));
+        if (i % 4 == 2)
+            dropdown.reload(); // the tick
+        else
+            publishCodex(5 + (i * 37) % 90);
+        drainEvents();
+        orders.push_back(cardNames().front());
+    }
+    EXPECT_EQ(dropdown.findChildren<QWidget*>().size(), widgets);
+    auto now = shownCards(dropdown);
+    std::ranges::sort(now);
+    auto before = cards;
+    std::ranges::sort(before);
+    EXPECT_EQ(now, before);
+    EXPECT_TRUE(std::ranges::all_of(guarded, [](const auto& card) { return !card.isNull(); }));
+    EXPECT_EQ(dropdown.findChild<MenuFooter*>(), footer);
+    EXPECT_EQ(QApplication::focusWidget(), footer->refreshButton());
+    EXPECT_TRUE(dropdown.chart()->hover());
+    // Codex's figure moved it to the top and away again.
+    EXPECT_TRUE(std::ranges::count(orders, "card.codex") > 0 && std::ranges::count(orders, "card.codex") < 100);
+
+    // The last step a new reading, so both work from records made now.
+    ModelsDropdownPage fresh(services(), {});
+    EXPECT_EQ(cardTexts(dropdown), cardTexts(fresh));
+    EXPECT_EQ(footer->refreshButton()->text(), fresh.findChild<MenuFooter*>()->refreshButton()->text());
+}
+
+// Switching a provider off and on again takes away and brings back its card alone.
+TEST_F(ModelsDropdownTest, AProviderSwitchedOffOrOnChangesOnlyItsCard)
+{
+    publishAll();
+    auto& dropdown = page();
+    drainEvents();
+    const auto widgets = dropdown.findChildren<QWidget*>().size();
+    const QPointer<QWidget> claude = card("claude");
+    const QPointer<QWidget> codex = card("codex");
+    auto* gemini = card("gemini");
+    const auto geminiWidgets = gemini->findChildren<QWidget*>().size() + 1;
+
+    m_defaults->set("provider.gemini.enabled", { false });
+    dropdown.reload();
+    drainEvents();
+    EXPECT_EQ(dropdown.findChildren<QWidget*>().size(), widgets - geminiWidgets);
+    EXPECT_EQ(card("claude"), claude);
+    EXPECT_EQ(card("codex"), codex);
+    EXPECT_EQ(card("gemini"), nullptr);
+
+    m_defaults->set("provider.gemini.enabled", { true });
+    dropdown.reload();
+    drainEvents();
+    EXPECT_EQ(dropdown.findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(card("claude"), claude);
+    EXPECT_EQ(card("codex"), codex);
+    ASSERT_NE(card("gemini"), nullptr);
+    std::vector<std::string> expected;
+    for (const auto* insights : dropdown.shown())
+        expected.push_back("card." + insights->kind.rawValue);
+    EXPECT_EQ(cardNames(), expected);
+    ModelsDropdownPage fresh(services(), {});
+    EXPECT_EQ(cardTexts(dropdown), cardTexts(fresh));
+}
+
 TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
 {
     publishAll();
@@ -263,6 +376,60 @@ TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)
     EXPECT_EQ(marked, (std::vector<std::string> { "<i>Daily</i>", "Claude \u00b7 <b>Team</b>", "Resets <u>soon</u>" }));
     // A further Claude account shows the Claude logo.
     EXPECT_TRUE(card.findChild<QLabel*>("logo"));
+}
+
+// A card given later contents reads as a card made from them; its window columns stay the same
+// widgets while their titles do.
+TEST(ModelsProviderCardTest, LaterContentsReadAsAFreshCard)
+{
+    const auto column = [](const char* title, const char* percent, double fraction) {
+        return ModelsMenuCard::Column { .title = title,
+            .label = title,
+            .percent = percent,
+            .fraction = fraction,
+            .marker = 0.5,
+            .help = std::string("Pace of ") + title,
+            .reset = { "Resets 4:41 PM", "1 h" } };
+    };
+    const ModelsMenuCard::Card first { .kind = ModelKind::gemini(),
+        .title = "Gemini",
+        .chip = { "On pace", ChipTone::plain },
+        .opacity = 1,
+        .columns = { column("Daily", "10%", 0.1), column("Monthly", "30%", 0.3) },
+        .emptyText = "" };
+    auto figures = first;
+    figures.chip = { "May hit cap Wed", ChipTone::warn };
+    figures.columns = { column("Daily", "64%", 0.64), column("Monthly", "71%", 0.71) };
+    auto fewer = figures;
+    fewer.columns = { column("Weekly", "12%", 0.12) };
+    auto waiting = first;
+    waiting.columns.clear();
+    waiting.emptyText = "Waiting for a reading";
+    waiting.opacity = 0.5;
+
+    const auto shown = [](const ModelsProviderCard& card) {
+        std::vector<std::string> texts;
+        for (auto* label : card.findChildren<QLabel*>())
+            if (!label->isHidden())
+                texts.push_back(label->text().toStdString());
+        for (auto* bar : card.findChildren<MenuMeterBar*>())
+            texts.push_back(bar->toolTip().toStdString());
+        texts.push_back(std::to_string(int(card.findChild<MenuChip*>("chip")->tone())));
+        texts.push_back(card.graphicsEffect() ? "dimmed" : "plain");
+        return texts;
+    };
+    ModelsProviderCard card(first);
+    auto* daily = card.findChild<QWidget*>("window.Daily");
+    const std::vector<const ModelsMenuCard::Card*> steps { &figures, &fewer, &waiting, &first };
+    for (const auto* next : steps) {
+        card.setCard(*next);
+        ModelsProviderCard fresh(*next);
+        EXPECT_EQ(shown(card), shown(fresh));
+        EXPECT_EQ(card.findChildren<QWidget*>().size(), fresh.findChildren<QWidget*>().size());
+        if (next == &figures) {
+            EXPECT_EQ(card.findChild<QWidget*>("window.Daily"), daily);
+        }
+    }
 }
 
 } // namespace
