@@ -13,18 +13,12 @@ double slotStart(Date date, double length)
     return std::floor(unixSeconds(date) / length) * length;
 }
 
-// into[metric] += value for every metric of `from`, in one walk over both ordered maps instead
-// of a search per metric.
-template <class T> void addInto(std::map<std::string, T>& into, const std::map<std::string, T>& from)
+// into[metric] += value for every metric of `from`; both hold the same metrics but for a few, so
+// nearly every name is found, and a new one goes in at its place.
+template <class T> void addInto(MetricMap<T>& into, const MetricMap<T>& from)
 {
-    auto at = into.begin();
-    for (const auto& [metric, value] : from) {
-        while (at != into.end() && at->first < metric)
-            ++at;
-        if (at == into.end() || at->first != metric)
-            at = into.emplace_hint(at, metric, T {});
-        at->second += value;
-    }
+    for (const auto& [metric, value] : from)
+        into[metric] += value;
 }
 
 void addInto(GaugeBucket& into, const GaugeBucket& from)

@@ -9,6 +9,7 @@
 
 #include "MeterCore/Date.h"
 #include "MeterCore/DateJson.h"
+#include "MeterCore/MetricMap.h"
 
 namespace tallyvane {
 
@@ -17,8 +18,8 @@ namespace tallyvane {
 struct GaugeBucket {
     Date start; // the bucket's first instant; its identity
     std::int64_t seconds = 60; // 60 for a minute bucket, 3600 for an hourly one
-    std::map<std::string, double> sums;
-    std::map<std::string, std::int64_t> counts;
+    MetricMap<double> sums;
+    MetricMap<std::int64_t> counts;
 
     // sum / count when the bucket has a count above 0 and a sum for the metric.
     std::optional<double> average(const std::string& metric) const;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +36,8 @@ Date readDate(const json& value)
 }
 
 // Where the next value goes. monostate: a value that is read and dropped (an unknown member).
-using Slot = std::variant<std::monostate, GaugeArchive*, GaugeBucket*, std::vector<GaugeBucket>*,
-    std::map<std::string, double>*, std::map<std::string, std::int64_t>*, Date*, std::optional<Date>*, std::int64_t*,
-    double*>;
+using Slot = std::variant<std::monostate, GaugeArchive*, GaugeBucket*, std::vector<GaugeBucket>*, MetricMap<double>*,
+    MetricMap<std::int64_t>*, Date*, std::optional<Date>*, std::int64_t*, double*>;
 
 // An object or array being read.
 struct Frame {
@@ -78,7 +76,7 @@ struct OpenObject {
     template <class T>
     requires isRecord<T>
     bool operator()(T*) const { return true; }
-    template <class T> bool operator()(std::map<std::string, T>* map) const
+    template <class T> bool operator()(MetricMap<T>* map) const
     {
         map->clear(); // a repeated member replaces the earlier one
         return true;
@@ -115,11 +113,11 @@ struct FindMember {
         });
         return slot; // unknown members are skipped
     }
-    template <class T> Slot operator()(std::map<std::string, T>* map) const
+    template <class T> Slot operator()(MetricMap<T>* map) const
     {
         // Metrics arrive in order, so the end is the right place to insert; a repeated name keeps
         // its entry, and the later value replaces the earlier.
-        return &map->try_emplace(map->end(), std::move(key))->second;
+        return &map->try_emplace(std::move(key)).first->second;
     }
     Slot operator()(auto*) const { return {}; }
 };

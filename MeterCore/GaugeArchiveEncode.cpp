@@ -77,7 +77,7 @@ private:
         m_out += ']';
     }
 
-    template <class T> void write(const std::map<std::string, T>& values)
+    template <class T> void write(const MetricMap<T>& values)
     {
         m_out += '{';
         bool first = true;

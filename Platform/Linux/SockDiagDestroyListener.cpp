@@ -51,17 +51,19 @@ SockDiagDestroyListener::Destroyed SockDiagDestroyListener::drain(std::stop_toke
     // keeps a pass with hundreds of closed sockets to a few system calls.
     constexpr std::size_t kBatch = 64;
     constexpr std::size_t kDatagram = 2048;
-    struct alignas(nlmsghdr) Slot {
-        std::array<char, kDatagram> bytes;
-    };
-    static thread_local std::array<Slot, kBatch> slots;
+    // Made at the first drain and kept: the kernel writes only the datagrams it sends, so the pages
+    // a quiet machine never fills stay untouched. new char[] is aligned for nlmsghdr, and so is
+    // each slot at its multiple of kDatagram.
+    if (!m_datagrams)
+        m_datagrams = std::make_unique_for_overwrite<char[]>(kBatch * kDatagram);
+    const auto slot = [&](std::size_t i) { return m_datagrams.get() + i * kDatagram; };
     std::array<iovec, kBatch> parts {};
     std::array<mmsghdr, kBatch> messages {};
     while (true) {
         if (stop.stop_requested())
             throw Cancelled();
         for (std::size_t i = 0; i < kBatch; ++i) {
-            parts[i] = { slots[i].bytes.data(), kDatagram };
+            parts[i] = { slot(i), kDatagram };
             messages[i] = {};
             messages[i].msg_hdr.msg_iov = &parts[i];
             messages[i].msg_hdr.msg_iovlen = 1;
@@ -78,8 +80,7 @@ SockDiagDestroyListener::Destroyed SockDiagDestroyListener::drain(std::stop_toke
         }
         for (int i = 0; i < got; ++i) {
             if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) == 0)
-                SockDiagReader::parseDestroyed(
-                    std::span<const char>(slots[i].bytes.data(), messages[i].msg_len), destroyed.sockets);
+                SockDiagReader::parseDestroyed(std::span<const char>(slot(i), messages[i].msg_len), destroyed.sockets);
         }
         if (std::size_t(got) < kBatch || destroyed.sockets.size() >= SockDiagReader::kMaxSockets)
             return destroyed;

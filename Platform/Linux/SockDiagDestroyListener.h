@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "MeterCore/FileDescriptor.h"
 #include "Platform/Linux/SocketDestroyFeed.h"
 
@@ -20,6 +22,7 @@ public:
 
 private:
     FileDescriptor m_socket;
+    std::unique_ptr<char[]> m_datagrams; // a batch of receive slots
 };
 
 } // namespace tallyvane

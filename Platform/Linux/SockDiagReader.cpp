@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>
@@ -117,11 +118,15 @@ bool dump(int fd, std::uint32_t sequence, std::vector<TcpSocketCounters>& out, s
 {
     if (!request(fd, sequence))
         return false;
-    alignas(nlmsghdr) static thread_local std::array<char, 64 * 1024> buffer;
+    // On the heap for the call: a thread-local array would be part of every thread's static TLS
+    // block, which the C library clears for each thread the program starts, so every thread would
+    // keep it resident. new char[] is aligned for nlmsghdr.
+    constexpr std::size_t kBufferSize = 64 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     while (true) {
         if (stop.stop_requested())
             throw Cancelled();
-        iovec part { buffer.data(), buffer.size() };
+        iovec part { buffer.get(), kBufferSize };
         msghdr message {};
         message.msg_iov = &part;
         message.msg_iovlen = 1;
@@ -131,7 +136,7 @@ bool dump(int fd, std::uint32_t sequence, std::vector<TcpSocketCounters>& out, s
         // A datagram larger than the buffer would lose messages silently.
         if (got <= 0 || (message.msg_flags & MSG_TRUNC) != 0)
             return false;
-        switch (parseDatagram(std::span<const char>(buffer.data(), std::size_t(got)), sequence, out)) {
+        switch (parseDatagram(std::span<const char>(buffer.get(), std::size_t(got)), sequence, out)) {
         case DumpStep::done:
             return true;
         case DumpStep::failed:

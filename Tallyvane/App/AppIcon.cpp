@@ -1,5 +1,9 @@
 #include "Tallyvane/App/AppIcon.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -13,22 +17,62 @@ static void registerAppIcon()
 
 namespace tallyvane::AppIcon {
 
+namespace {
+
+const QString kDrawing = QStringLiteral(":/app-icon/tallyvane.svg");
+
+// Draws the icon when a size is asked for and keeps no picture: the program holds its icon for its
+// whole run, while the window that shows it is closed most of that time, and ten pictures from 16
+// to 256 px would stay resident for nothing (about half a megabyte).
+class DrawnIcon final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer drawing(kDrawing);
+        drawing.render(painter, rect);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (size.isEmpty())
+            return {};
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, image.rect(), mode, state);
+        painter.end();
+        if (mode == QIcon::Normal)
+            return QPixmap::fromImage(std::move(image));
+        // The style's look of a disabled or selected icon, as for any icon made of pictures.
+        return QIcon(QPixmap::fromImage(std::move(image))).pixmap(size, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return { side, side };
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : { 16, 22, 24, 32, 48, 64, 72, 128, 144, 256 })
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QString key() const override { return QStringLiteral("TallyvaneDrawnIcon"); }
+    QIconEngine* clone() const override { return new DrawnIcon; }
+};
+
+} // namespace
+
 QIcon icon()
 {
     registerAppIcon();
-    QSvgRenderer drawing(QStringLiteral(":/app-icon/tallyvane.svg"));
-    QIcon made;
-    if (!drawing.isValid())
-        return made;
-    for (const int side : { 16, 22, 24, 32, 48, 64, 72, 128, 144, 256 }) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        drawing.render(&painter);
-        painter.end();
-        made.addPixmap(QPixmap::fromImage(image));
-    }
-    return made;
+    if (!QSvgRenderer(kDrawing).isValid())
+        return {};
+    return QIcon(new DrawnIcon);
 }
 
 } // namespace tallyvane::AppIcon

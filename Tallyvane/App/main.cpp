@@ -73,6 +73,12 @@ int main(int argc, char** argv)
     // eight per core, and keeps each one's freed pages; the pool's threads mostly wait on files
     // and sockets, and a few shared arenas serve them as well.
     ::mallopt(M_ARENA_MAX, 4);
+    // Blocks from 128 KiB up (file texts, encoded archives, process listings) are mapped for their
+    // use and unmapped when freed, and at most 128 KiB free stays at a heap's end. These are glibc's
+    // first values; left alone it raises both after the first large block is freed, up to 32 MiB,
+    // and from then on such transient blocks come from the heap and their pages stay resident.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     // Before any thread exists, so SIGTERM and SIGINT wait for the event loop in every thread.
     TerminationSignals::block();
     // Until the event loop runs they end the program at once, also while the start is stuck.
