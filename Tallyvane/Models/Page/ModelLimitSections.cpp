@@ -110,25 +110,31 @@ QWidget* capacityRow(const ModelPageContext& context, const UsageRecorder::RowLi
     return row;
 }
 
-QWidget* providerFoot(
-    const ModelInsights& insights, const ModelPageContext& context, const Sources& sources, FootState& state)
+QWidget* providerFoot(const ModelInsights& insights, const ModelPageContext& context, const Sources& sources,
+    FootState& state, QWidget* kept)
 {
-    auto* foot = new QWidget;
-    auto* layout = new QVBoxLayout(foot);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
     const std::pair<Date, Date> week { context.now - Seconds(kLimitHistorySeconds), context.now };
     const auto rows = ProviderRows::of(sources.recorded, insights.kind, week.first, week.second);
     std::vector<std::string> current;
     for (const auto& window : insights.windows)
         current.push_back(window.title);
     const ModelUsageHistory history { insights.kind, rows, week, maximumGap(context), false, current, context.format };
+    const ModelResetPatterns patterns { ProviderRows::of(sources.recorded, insights.kind, Date {}, context.now),
+        { insights.kind }, context.now, context.format };
+    if (kept) {
+        kept->findChild<ModelUsageHistoryView*>()->setHistory(history);
+        kept->findChild<ModelResetPatternsView*>()->setPatterns(patterns);
+        kept->findChild<ModelReadingDetailsView*>()->refresh();
+        return kept;
+    }
+    auto* foot = new QWidget;
+    auto* layout = new QVBoxLayout(foot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
     layout->addWidget(new InsightSection(QStringLiteral("Limit history"), QStringLiteral("Last 7 days"),
         QStringLiteral("Each limit the provider reports, as recorded at every refresh. A new line starts after a gap, "
                        "a reset or a drop; a gap is missing data, not zero use."),
         new ModelUsageHistoryView(history)));
-    const ModelResetPatterns patterns { ProviderRows::of(sources.recorded, insights.kind, Date {}, context.now),
-        { insights.kind }, context.now, context.format };
     layout->addWidget(new InsightSection(
         QStringLiteral("Reset patterns"), std::nullopt, std::nullopt, new ModelResetPatternsView(patterns)));
     layout->addWidget(readingDetails(insights, context, sources, state));

@@ -43,9 +43,11 @@ ModelCapacityItem capacityItem(
 // that came or went.
 QWidget* capacityRow(const ModelPageContext& context, const UsageRecorder::RowList& recorded,
     const std::function<void(const ModelKind&)>& open, QWidget* kept = nullptr);
-// "Limit history" over the last seven days, "Reset patterns" and the reading details.
-QWidget* providerFoot(
-    const ModelInsights& insights, const ModelPageContext& context, const Sources& sources, FootState& state);
+// "Limit history" over the last seven days, "Reset patterns" and the reading details. `kept`: the
+// foot of an earlier call for the same provider, whose parts take the new figures in place, so an
+// inspected moment and the focus stay.
+QWidget* providerFoot(const ModelInsights& insights, const ModelPageContext& context, const Sources& sources,
+    FootState& state, QWidget* kept = nullptr);
 
 } // namespace ModelLimitSections
 

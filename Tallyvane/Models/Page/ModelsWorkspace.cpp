@@ -128,11 +128,13 @@ void ModelsWorkspace::redraw()
                     [this, tool](const std::string& folder) { m_services.local.grantFolder(tool, folder); } });
         };
         const auto foot = [&](const ModelInsights& insights) {
-            // The foot's plots are built anew at every redraw.
-            return SectionColumn::Section { std::nullopt, [&insights, &context, this] {
-                                               return ModelLimitSections::providerFoot(
-                                                   insights, context, limitSources(), m_feet[insights.kind.rawValue]);
-                                           } };
+            // The page is filled again only for the same provider, whose foot takes the new figures in place.
+            const auto make = [&insights, &context, this](QWidget* kept) {
+                return ModelLimitSections::providerFoot(
+                    insights, context, limitSources(), m_feet[insights.kind.rawValue], kept);
+            };
+            return SectionColumn::Section { insights.kind.rawValue, [make] { return make(nullptr); },
+                [make](QWidget& kept) { make(&kept); } };
         };
         // The same provider's page is filled again in place.
         if (m_providerPage && m_pageKind == shown->kind) {

@@ -1,6 +1,7 @@
 #include "Tallyvane/Models/Plots/ModelPeakBarsView.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -12,6 +13,17 @@
 
 namespace tallyvane {
 
+namespace {
+
+void setText(QLabel& label, const std::string& text)
+{
+    // An unchanged text keeps its layout.
+    if (label.text() != QString::fromStdString(text))
+        label.setText(QString::fromStdString(text));
+}
+
+} // namespace
+
 ModelPeakBarsView::ModelPeakBarsView(const ModelPeakBars& bars, QWidget* parent)
     : QWidget(parent)
 {
@@ -19,31 +31,49 @@ ModelPeakBarsView::ModelPeakBarsView(const ModelPeakBars& bars, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     const QColor color = ModelWindowStyle::color(bars.kind);
-    for (const auto& peak : bars.cycles) {
-        auto* entry = new QVBoxLayout;
-        entry->setSpacing(4);
+    for (std::size_t index = 0; index < bars.cycles.size(); ++index) {
+        Entry entry;
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
         auto* header = new QHBoxLayout;
-        auto* when = plotLabel(bars.header(peak), TextStyle::caption, Tone::primary, this);
-        when->setWordWrap(false);
-        header->addWidget(when);
+        entry.when = plotLabel({}, TextStyle::caption, Tone::primary, this);
+        entry.when->setWordWrap(false);
+        header->addWidget(entry.when);
         header->addStretch(1);
-        header->addWidget(
-            plotLabel(ModelPeakBars::peakText(peak), TextStyle::callout, Tone::primary, this, QFont::DemiBold));
-        entry->addLayout(header);
-        auto* bar = new QProgressBar(this);
-        bar->setRange(0, 100);
-        bar->setValue(int(std::lround(std::clamp(peak.peak, 0.0, 100.0))));
-        bar->setTextVisible(false);
-        bar->setFixedHeight(6);
-        QPalette tint = bar->palette();
+        entry.peak = plotLabel({}, TextStyle::callout, Tone::primary, this, QFont::DemiBold);
+        header->addWidget(entry.peak);
+        column->addLayout(header);
+        entry.bar = new QProgressBar(this);
+        entry.bar->setRange(0, 100);
+        entry.bar->setTextVisible(false);
+        entry.bar->setFixedHeight(6);
+        QPalette tint = entry.bar->palette();
         tint.setColor(QPalette::Highlight, color);
-        bar->setPalette(tint);
-        bar->setAccessibleName(QString::fromStdString(bars.accessibilityLabel(peak)));
-        bar->setAccessibleDescription(QString::fromStdString(ModelPeakBars::accessibilityValue(peak)));
-        entry->addWidget(bar);
-        entry->addWidget(plotLabel(bars.footer(peak), TextStyle::caption2, Tone::secondary, this));
-        layout->addLayout(entry);
+        entry.bar->setPalette(tint);
+        column->addWidget(entry.bar);
+        entry.footer = plotLabel({}, TextStyle::caption2, Tone::secondary, this);
+        column->addWidget(entry.footer);
+        layout->addLayout(column);
+        m_entries.push_back(entry);
     }
+    setBars(bars);
+}
+
+bool ModelPeakBarsView::setBars(const ModelPeakBars& bars)
+{
+    if (bars.cycles.size() != m_entries.size())
+        return false;
+    for (std::size_t index = 0; index < m_entries.size(); ++index) {
+        const auto& peak = bars.cycles[index];
+        const Entry& entry = m_entries[index];
+        setText(*entry.when, bars.header(peak));
+        setText(*entry.peak, ModelPeakBars::peakText(peak));
+        entry.bar->setValue(int(std::lround(std::clamp(peak.peak, 0.0, 100.0))));
+        entry.bar->setAccessibleName(QString::fromStdString(bars.accessibilityLabel(peak)));
+        entry.bar->setAccessibleDescription(QString::fromStdString(ModelPeakBars::accessibilityValue(peak)));
+        setText(*entry.footer, bars.footer(peak));
+    }
+    return true;
 }
 
 } // namespace tallyvane

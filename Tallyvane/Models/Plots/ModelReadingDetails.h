@@ -25,10 +25,12 @@ struct ModelReadingDetails {
     struct Line {
         std::string label;
         std::string value;
+        bool operator==(const Line&) const = default;
     };
     struct Table {
         std::vector<std::string> columns;
         std::vector<std::vector<std::string>> rows;
+        bool operator==(const Table&) const = default;
     };
 
     ModelKind kind;

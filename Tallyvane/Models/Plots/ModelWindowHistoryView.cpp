@@ -78,6 +78,20 @@ void ModelWindowHistoryView::inspect(Date moment)
         refresh();
 }
 
+bool ModelWindowHistoryView::setPlot(ModelWindowHistoryPlot plot)
+{
+    if (plot.kind != m_plot.kind || plot.windows() != m_plot.windows() || plot.points().empty() != !m_chart)
+        return false;
+    plot.inspection = m_plot.inspection;
+    m_plot = std::move(plot);
+    if (!m_chart)
+        return true;
+    m_chart->setFixedHeight(int(m_plot.height));
+    m_chart->setAccessibleName(QString::fromStdString(m_plot.accessibilityLabel()));
+    refresh();
+    return true;
+}
+
 void ModelWindowHistoryView::refresh()
 {
     m_chart->setContent(m_plot.content());

@@ -25,6 +25,9 @@ public:
     ChartView* chart() const { return m_chart; }
     ReadingTimeInspector* inspector() const { return m_inspector; }
     void inspect(Date moment);
+    // Takes a new plot of the same limits, keeping the inspected moment; false (nothing changed)
+    // when its limits differ or it gains or loses all its points, which need a new view.
+    bool setPlot(ModelWindowHistoryPlot plot);
     // The inspection lines, one per limit in the plot's order, hidden where no reading is near.
     const std::vector<QLabel*>& inspectionLines() const { return m_lineLabels; }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -28,6 +30,8 @@
 #include "Tallyvane/Models/Page/WhereItWent.h"
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
+#include "Tallyvane/Models/Plots/ModelResetPatternsView.h"
+#include "Tallyvane/Models/Plots/ModelUsageHistoryView.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
@@ -437,6 +441,87 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
     showPage("gemini");
     EXPECT_NE(page.shownPage(), shownPage);
     EXPECT_FALSE(shows("Where it went"));
+}
+
+// A moment inspected in Codex's limit history with the slider focused, the reading details open:
+// 24 new readings later the foot is the same widgets, the moment and the focus are kept, and the
+// chart, the reset pattern and the details show the new readings.
+TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheProviderFootInPlaceAndKeepTheInspectedMoment)
+{
+    showPage("codex");
+    auto& page = workspace();
+    const auto histories = page.shownPage()->findChildren<ModelUsageHistoryView*>();
+    ASSERT_EQ(histories.size(), 1u);
+    const QPointer<ModelUsageHistoryView> history = histories.front();
+    QPointer<QWidget> foot = history.data();
+    while (foot->parentWidget() != page.shownPage())
+        foot = foot->parentWidget();
+    const QPointer<ModelWindowHistoryView> chart = history->mainChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->inspector(), nullptr);
+    const auto cycles = page.shownPage()->findChildren<CycleChartView*>();
+    ASSERT_EQ(cycles.size(), 1u);
+    ASSERT_TRUE(cycles.front()->chart().insights.current);
+    const Date reset = cycles.front()->chart().insights.current->reset;
+    // The five-hour window of the last reading resets in an hour, the readings keep to that hour.
+    const Date fiveHourReset = now() + Seconds(3600);
+
+    for (auto* toggle : foot->findChildren<DisclosureButton*>())
+        if (toggle->text().startsWith(QStringLiteral("Reading details and service status")))
+            toggle->click();
+    const QPointer<QSlider> slider = chart->inspector()->slider();
+    const auto times = chart->plot().inspectionTimes();
+    ASSERT_GE(times.size(), 20u);
+    slider->setValue(int(times.size()) - 10);
+    const Date inspected = times[times.size() - 10];
+    ASSERT_EQ(chart->plot().inspection, inspected);
+    slider->setFocus();
+    ASSERT_EQ(page.focusWidget(), slider.data());
+    const auto shownLines = [&] {
+        return std::ranges::count_if(chart->inspectionLines(), [&](QLabel* line) { return line->isVisibleTo(chart); });
+    };
+    ASSERT_GT(shownLines(), 0);
+    std::vector<QPointer<QWidget>> kept { foot };
+    for (auto* widget : foot->findChildren<QWidget*>())
+        kept.emplace_back(widget);
+    const auto widgets = page.findChildren<QWidget*>().size();
+
+    double used = 0;
+    for (int step = 0; step < 24; ++step) {
+        m_clock.advance(Seconds(120));
+        used = 76 + step;
+        publish("codex", reading({ window("7 days", used, reset), window("5 hours", 10 + step, fiveHourReset) }, 0));
+        drainEvents();
+    }
+    EXPECT_EQ(page.findChildren<QWidget*>().size(), widgets);
+    EXPECT_TRUE(std::ranges::none_of(kept, [](const QPointer<QWidget>& widget) { return widget.isNull(); }));
+    // Without these the rest would read widgets that are gone.
+    ASSERT_FALSE(foot.isNull()) << "the foot is kept";
+    ASSERT_FALSE(history.isNull() || chart.isNull() || slider.isNull()) << "the limit history is kept";
+    EXPECT_EQ(foot->findChildren<QWidget*>().size() + 1, kept.size());
+    EXPECT_EQ(history->mainChart(), chart.data());
+    EXPECT_EQ(chart->plot().inspection, inspected);
+    const auto newTimes = chart->plot().inspectionTimes();
+    ASSERT_LT(std::size_t(slider->value()), newTimes.size());
+    EXPECT_EQ(newTimes[std::size_t(slider->value())], inspected);
+    EXPECT_EQ(page.focusWidget(), slider.data());
+    EXPECT_EQ(shownLines(), 2);
+
+    // The new readings are drawn, and the newest one read in the foot's texts.
+    EXPECT_EQ(newTimes.back(), now());
+    EXPECT_TRUE(std::ranges::any_of(
+        chart->plot().rows, [&](const QuotaObservation& row) { return row.window == "7 days" && row.used == used; }));
+    const auto& series = chart->chart()->content().series;
+    EXPECT_TRUE(std::ranges::any_of(series, [&](const auto& line) {
+        return !line.points.empty() && line.points.back().x == unixSeconds(now()) && line.points.back().y == used;
+    }));
+    EXPECT_TRUE(std::ranges::any_of(texts(), [](const std::string& text) { return text.starts_with("99.0% used"); }))
+        << "the reading details' current limits";
+    const auto patterns = foot->findChildren<ModelResetPatternsView*>();
+    ASSERT_EQ(patterns.size(), 1u);
+    EXPECT_TRUE(std::ranges::any_of(patterns.front()->findChildren<QLabel*>(), [](QLabel* label) {
+        return label->text() == QStringLiteral("99%");
+    })) << "the peak of the current weekly cycle";
 }
 
 // The summary's provider rows (not the capacity cards, which carry the same names).

@@ -175,6 +175,55 @@ TEST(PlotViews, UsageHistoryKeepsEarlierLabelsCollapsedAndInspectsOnPointer)
     EXPECT_TRUE(showsText(empty, "No retained readings for Claude in this period."));
 }
 
+// A later redraw's history: with the same limits the charts take the new readings and keep their
+// inspected moment; a limit label that comes builds them anew, and the open group stays open.
+TEST(PlotViews, UsageHistoryTakesNewReadingsInPlaceUntilALimitComes)
+{
+    std::vector<QuotaObservation> rows;
+    for (int hour = 1; hour <= 6; ++hour) {
+        rows.push_back(reading("Claude", "7 days", hour, 5.0 * hour));
+        rows.push_back(reading("Claude", "5 hours", hour, 10.0 * hour));
+    }
+    const auto historyOf = [](const std::vector<QuotaObservation>& of) {
+        return ModelUsageHistory { ModelKind::claude(), of, { at(0), at(24) }, 3 * kHour, false,
+            { "7 days", "5 hours" }, usFormat() };
+    };
+    ModelUsageHistoryView view(historyOf(rows));
+    const QPointer<ModelWindowHistoryView> main = view.mainChart();
+    ASSERT_TRUE(main);
+    main->inspect(at(3));
+
+    rows.push_back(reading("Claude", "7 days", 7, 50));
+    view.setHistory(historyOf(rows));
+    ASSERT_FALSE(main.isNull());
+    EXPECT_EQ(view.mainChart(), main.data());
+    EXPECT_EQ(main->plot().rows.size(), rows.size());
+    EXPECT_EQ(main->plot().inspection, at(3));
+    EXPECT_EQ(main->plot().inspectionTimes().back(), at(7));
+    EXPECT_TRUE(showsText(*main, "7-day window · 15% used · Dec 7, 2026, 3:00 AM"));
+
+    rows.push_back(reading("Claude", "Weekly", 8, 30));
+    view.setHistory(historyOf(rows));
+    EXPECT_TRUE(main.isNull()) << "a new limit label builds the charts anew";
+    ASSERT_TRUE(view.additionalButton());
+    EXPECT_EQ(view.additionalButton()->text().left(39), "Additional and earlier limit labels (1)");
+    view.additionalButton()->click();
+    const QPointer<ModelWindowHistoryView> weekly = view.findChildren<ModelWindowHistoryView*>().back();
+    rows.push_back(reading("Claude", "Weekly", 9, 35));
+    rows.push_back(reading("Claude", "5 hours", 9, 80));
+    view.setHistory(historyOf(rows));
+    ASSERT_FALSE(weekly.isNull());
+    EXPECT_EQ(weekly->plot().rows.size(), 2u);
+    ASSERT_TRUE(view.additionalButton());
+    EXPECT_TRUE(view.additionalButton()->isExpanded());
+    EXPECT_EQ(weekly->plot().windows(), std::vector<std::string> { "Weekly" });
+
+    view.setHistory(historyOf({}));
+    EXPECT_FALSE(view.mainChart());
+    EXPECT_FALSE(view.additionalButton());
+    EXPECT_TRUE(showsText(view, "No retained readings for Claude in this period."));
+}
+
 // The inspection lines shown, top to bottom.
 QStringList inspectionLinesShown(const QWidget& view)
 {
@@ -264,6 +313,76 @@ TEST(PlotViews, ResetPatternsShowBarsWithTheirPeaks)
 
     ModelResetPatternsView empty({ {}, { ModelKind::codex() }, at(0), usFormat() });
     EXPECT_TRUE(showsText(empty, ModelResetPatterns::kNoCyclesText));
+}
+
+// A higher reading in the current cycle moves its bar in place; a new reset builds the bars anew.
+TEST(PlotViews, ResetPatternsTakeNewPeaksInPlaceAndRebuildForANewReset)
+{
+    std::vector<QuotaObservation> rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.push_back(reading("Codex", "5 hours", 5.0 * i - 1, 8.0 * i, 5.0 * i));
+    const auto patternsOf = [](const std::vector<QuotaObservation>& of) {
+        return ModelResetPatterns { of, { ModelKind::codex() }, at(14), usFormat() };
+    };
+    ModelResetPatternsView view(patternsOf(rows));
+    const auto bars = view.findChildren<QProgressBar*>();
+    ASSERT_EQ(bars.size(), 3u);
+    const std::vector<QPointer<QProgressBar>> kept(bars.begin(), bars.end());
+    const auto values = [&] {
+        std::set<int> result;
+        for (auto* bar : view.findChildren<QProgressBar*>())
+            result.insert(bar->value());
+        return result;
+    };
+    EXPECT_EQ(values(), (std::set<int> { 8, 16, 24 }));
+
+    rows.push_back(reading("Codex", "5 hours", 14.5, 90, 15));
+    view.setPatterns(patternsOf(rows));
+    EXPECT_TRUE(std::ranges::none_of(kept, [](const auto& bar) { return bar.isNull(); }));
+    EXPECT_EQ(view.findChildren<QProgressBar*>().size(), 3u);
+    EXPECT_EQ(values(), (std::set<int> { 8, 16, 90 }));
+    EXPECT_TRUE(showsText(view, "90%"));
+
+    rows.push_back(reading("Codex", "5 hours", 19, 12, 20));
+    view.setPatterns(patternsOf(rows));
+    EXPECT_TRUE(std::ranges::all_of(kept, [](const auto& bar) { return bar.isNull(); }));
+    EXPECT_EQ(values(), (std::set<int> { 8, 16, 90, 12 }));
+}
+
+// New recorded readings reach the shown table in place, so it keeps its place.
+TEST(PlotViews, ReadingDetailsTakeNewReadingsInTheShownTable)
+{
+    ModelReadings readings;
+    readings["codex"].windows = { { "7 days", 3, std::nullopt, std::nullopt } };
+    const std::vector<QuotaObservation> rows { reading("Codex", "7 days", 1, 3) };
+    UsageRecorder::RowList recorded(rows.begin(), rows.end());
+    const std::deque<RefreshObservation> journal;
+    ModelReadingDetailsView view({ ModelKind::codex(), Calendar::utc(), ClockText::HourCycle::twelveHour, usFormat() },
+        { readings, recorded, journal });
+    view.showPage("readings");
+    const QPointer<QTableWidget> table = view.table();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 1);
+
+    recorded.push_back(reading("Codex", "7 days", 2, 7.5));
+    view.refresh();
+    ASSERT_FALSE(table.isNull());
+    EXPECT_EQ(view.table(), table.data());
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 1)->text(), "7.5%") << "newest first";
+    EXPECT_EQ(table->item(1, 1)->text(), "3.0%");
+
+    // Back on the current limits, a new figure of the same limit is shown by the same labels.
+    view.showPage("current");
+    QPointer<QLabel> figure;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("3.0% used · reset not reported"))
+            figure = label;
+    ASSERT_TRUE(figure);
+    readings["codex"].windows.front().used = 9;
+    view.refresh();
+    ASSERT_FALSE(figure.isNull());
+    EXPECT_EQ(figure->text(), QStringLiteral("9.0% used · reset not reported"));
 }
 
 TEST(PlotViews, ReadingDetailsSwitchesBetweenItsThreeSegments)
