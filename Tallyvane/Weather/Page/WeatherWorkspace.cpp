@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -141,6 +143,18 @@ private:
     std::string m_text;
 };
 
+// A title over a secondary line, 3 points apart, as the header shows the hour and the observation.
+QVBoxLayout* titleOverLine(QLabel*& title, QLabel*& line)
+{
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(3);
+    title = label("", nullptr, TextStyle::title3);
+    lines->addWidget(title);
+    line = label("", nullptr, TextStyle::callout, Tone::secondary);
+    lines->addWidget(line);
+    return lines;
+}
+
 QWidget* wrap(QLayout* layout, QWidget* parent)
 {
     auto* widget = new QWidget(parent);
@@ -240,6 +254,8 @@ void WeatherWorkspace::clearFrom(Section first)
     m_compareChart = nullptr;
     m_compareSummary = nullptr;
     m_compareList = nullptr;
+    m_header = {};
+    m_compareRows.clear();
     m_hourlyToggle = nullptr;
     m_hourlyTable = nullptr;
 }
@@ -279,7 +295,9 @@ void WeatherWorkspace::storeNumber(const char* key, double value)
 void WeatherWorkspace::reloadPoints()
 {
     m_now = m_services.clock.now();
-    m_points = WeatherBlend::combine(m_services.model.state().forecasts, m_now, WeatherBlend::kMaximumHours);
+    // Left, the page dropped its points; the memo still holds the blend they came from.
+    if (m_blend.update(m_services.model.state().forecasts, m_now, WeatherBlend::kMaximumHours) || m_points.empty())
+        m_points = m_blend.points();
 }
 
 WeatherContext WeatherWorkspace::context() const
@@ -343,18 +361,8 @@ void WeatherWorkspace::redraw()
     } else {
         clear(Section::notice);
         const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
-        {
-            const CombinedPoint& point = m_points.front();
-            SectionKey key;
-            key << WeatherPageFrame::caption(state.forecasts, ctx)
-                << WeatherPageFrame::captionTooltip(state.forecasts, m_now) << point.condition
-                << double(ctx.isDaylight(m_now)) << ctx.temperatureText(point.temperature)
-                << WeatherPageFrame::currentDetails(point, ctx);
-            if (observation)
-                for (const auto& line : ObservedSection::badge(*observation, ctx))
-                    key << line;
-            fill(Section::header, key.take(), [&](QVBoxLayout* column) { addHeader(column, ctx); });
-        }
+        fill(Section::header, "header", [&](QVBoxLayout* column) { addHeader(column); });
+        updateHeader(ctx, observation);
         {
             SectionKey key;
             for (const auto& alert : WeatherPageFrame::activeAlerts(state.forecasts, m_now))
@@ -451,74 +459,103 @@ void WeatherWorkspace::updateCompare(const WeatherContext& ctx, int width)
     fill(Section::compare, (SectionKey() << double(width >= 900) << stored).take(),
         [&](QVBoxLayout* column) { addCompare(column, width); });
     // The chart stays across new sources and minutes, so the read-out under the pointer does too;
-    // the list of sources is made again when its texts change.
-    SectionKey key;
-    for (const auto& shown : forecasts)
-        key << displayName(shown.source) << sourceCaption(shown, ctx, m_now) << fieldList(shown);
-    if (auto listKey = key.take(); listKey != m_compareListKey) {
-        m_compareListKey = std::move(listKey);
-        fillCompareList(forecasts, ctx);
-    }
+    // the list of sources keeps its rows while the same sources are listed.
+    updateCompareList(forecasts, ctx);
     m_compareChart->setCalendar(ctx.calendar);
     m_compareChart->setHourCycle(ctx.hourCycle);
     m_compareChart->setContent(content(m_compareItems, m_comparePlotted, m_compareVariable, m_now));
-    updateCompareSummary();
+    updateCompareSummary(ctx);
 }
 
-void WeatherWorkspace::updateCompareSummary()
+void WeatherWorkspace::updateCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& ctx)
+{
+    using namespace WeatherCompareChart;
+    const bool sameSources = std::ranges::equal(forecasts, m_compareRows,
+        [](const SourceForecast& forecast, const CompareRow& row) { return forecast.source == row.source; });
+    if (!sameSources) {
+        fillCompareList(forecasts, ctx);
+        return;
+    }
+    for (std::size_t i = 0; i < forecasts.size(); ++i) {
+        const auto caption = q(sourceCaption(forecasts[i], ctx, m_now));
+        if (m_compareRows[i].caption->text() != caption)
+            m_compareRows[i].caption->setText(caption);
+        const auto fields = q(fieldList(forecasts[i]));
+        if (m_compareRows[i].fields->text() != fields)
+            m_compareRows[i].fields->setText(fields);
+    }
+}
+
+void WeatherWorkspace::updateCompareSummary(const std::optional<WeatherContext>& known)
 {
     if (!m_compareChart || !m_compareSummary)
         return;
     const auto readout = m_compareChart->currentReadout();
     const auto selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
-    m_compareSummary->setText(q(WeatherCompareChart::summary(
-        m_compareItems, m_comparePlotted, m_compareVariable, context(), m_now, selection)));
+    const auto text = q(WeatherCompareChart::summary(
+        m_compareItems, m_comparePlotted, m_compareVariable, known ? *known : context(), m_now, selection));
+    if (m_compareSummary->text() != text)
+        m_compareSummary->setText(text);
 }
 
-void WeatherWorkspace::addHeader(QVBoxLayout* column, const WeatherContext& ctx)
+void WeatherWorkspace::addHeader(QVBoxLayout* column)
 {
-    const auto& state = m_services.model.state();
     auto* header = new QVBoxLayout;
     header->setSpacing(10);
-    auto* caption
-        = label(WeatherPageFrame::caption(state.forecasts, ctx), nullptr, TextStyle::caption, Tone::secondary);
-    caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(state.forecasts, m_now))));
-    header->addWidget(caption);
+    m_header.caption = label("", nullptr, TextStyle::caption, Tone::secondary);
+    header->addWidget(m_header.caption);
 
-    const CombinedPoint& point = m_points.front();
-    const auto condition = weatherConditionFromText(point.condition);
     auto* row = new QHBoxLayout;
     row->setSpacing(18);
-    auto* icon = new QLabel;
-    icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-        condition, 44, WeatherConditionIconStyle::rich(), ctx.isDaylight(m_now), devicePixelRatioF())));
-    row->addWidget(icon);
-    auto* temperature = label(ctx.temperatureText(point.temperature), nullptr);
+    m_header.icon = new QLabel;
+    row->addWidget(m_header.icon);
+    m_header.temperature = label("", nullptr);
     QFont big = TextStyles::font(TextStyle::body, QFont::Light);
     big.setPointSizeF(33); // 44 points
-    temperature->setFont(big);
-    row->addWidget(temperature);
-    auto* details = new QVBoxLayout;
-    details->setSpacing(3);
-    details->addWidget(label(std::string(title(condition)), nullptr, TextStyle::title3));
-    details->addWidget(
-        label(WeatherPageFrame::currentDetails(point, ctx), nullptr, TextStyle::callout, Tone::secondary));
-    row->addLayout(details);
-    if (const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now)) {
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFixedHeight(40);
-        row->addWidget(divider);
-        const auto badge = ObservedSection::badge(*observation, ctx);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(3);
-        lines->addWidget(label(badge[0], nullptr, TextStyle::title3));
-        lines->addWidget(label(badge[1], nullptr, TextStyle::callout, Tone::secondary));
-        row->addLayout(lines);
-    }
+    m_header.temperature->setFont(big);
+    row->addWidget(m_header.temperature);
+    row->addLayout(titleOverLine(m_header.title, m_header.details));
+    // The observation's badge, shown while a recent one is held.
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(40);
+    m_header.divider = divider;
+    row->addWidget(divider);
+    m_header.badge = wrap(titleOverLine(m_header.badgeTitle, m_header.badgeLine), nullptr);
+    row->addWidget(m_header.badge);
     row->addStretch();
     header->addLayout(row);
     column->addLayout(header);
+    m_header.drawnIcon.reset();
+}
+
+void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
+{
+    const auto show = [](QLabel* shown, const std::string& text) {
+        if (const QString value = q(text); shown->text() != value)
+            shown->setText(value);
+    };
+    const auto& forecasts = m_services.model.state().forecasts;
+    show(m_header.caption, WeatherPageFrame::caption(forecasts, ctx));
+    m_header.caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(forecasts, m_now))));
+    const CombinedPoint& point = m_points.front();
+    const bool daylight = ctx.isDaylight(m_now);
+    if (m_header.drawnIcon != std::pair(point.condition, daylight)) {
+        m_header.drawnIcon = std::pair(point.condition, daylight);
+        m_header.icon->setPixmap(
+            QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(point.condition), 44,
+                WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF())));
+    }
+    show(m_header.temperature, ctx.temperatureText(point.temperature));
+    show(m_header.title, std::string(title(weatherConditionFromText(point.condition))));
+    show(m_header.details, WeatherPageFrame::currentDetails(point, ctx));
+    m_header.divider->setVisible(observation.has_value());
+    m_header.badge->setVisible(observation.has_value());
+    if (observation) {
+        const auto badge = ObservedSection::badge(*observation, ctx);
+        show(m_header.badgeTitle, badge[0]);
+        show(m_header.badgeLine, badge[1]);
+    }
 }
 
 void WeatherWorkspace::addAlerts(QVBoxLayout* column, const WeatherContext& ctx)
@@ -808,7 +845,7 @@ void WeatherWorkspace::addCompare(QVBoxLayout* column, int width)
     auto* list = new QVBoxLayout(m_compareList);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    m_compareListKey.reset();
+    m_compareRows.clear();
     if (width >= 900)
         m_compareList->setFixedWidth(260);
     body->addWidget(m_compareList, 0, Qt::AlignTop);
@@ -833,6 +870,7 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
     using namespace WeatherCompareChart;
     auto* list = static_cast<QVBoxLayout*>(m_compareList->layout());
     clearLayout(list);
+    m_compareRows.clear();
     for (const auto& forecast : forecasts) {
         auto* entry = new QHBoxLayout;
         entry->setSpacing(8);
@@ -854,10 +892,12 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
         lines->setSpacing(2);
         lines->addWidget(label(
             std::string(displayName(forecast.source)), nullptr, TextStyle::callout, Tone::primary, QFont::DemiBold));
-        lines->addWidget(label(sourceCaption(forecast, ctx, m_now), nullptr, TextStyle::caption, Tone::secondary));
+        auto* caption = label(sourceCaption(forecast, ctx, m_now), nullptr, TextStyle::caption, Tone::secondary);
+        lines->addWidget(caption);
         auto* fields = label(fieldList(forecast), nullptr, TextStyle::caption, Tone::secondary);
         fields->setWordWrap(true);
         lines->addWidget(fields);
+        m_compareRows.push_back({ forecast.source, caption, fields });
         entry->addLayout(lines, 1);
         list->addLayout(entry);
         auto* divider = new QFrame;
