@@ -52,6 +52,13 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Sets a kept label's text; the same text leaves it (and its layout) alone.
+void showText(QLabel* shown, const std::string& text)
+{
+    if (const QString value = q(text); shown->text() != value)
+        shown->setText(value);
+}
+
 QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextStyle::body, Tone tone = Tone::primary,
     QFont::Weight weight = QFont::Normal)
 {
@@ -71,6 +78,11 @@ public:
         setMinimumWidth(minimumWidth);
         setFixedHeight(6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setFill(Fill fill)
+    {
+        m_fill = std::move(fill);
+        update();
     }
 
 protected:
@@ -256,6 +268,7 @@ void WeatherWorkspace::clearFrom(Section first)
     m_compareList = nullptr;
     m_header = {};
     m_compareRows.clear();
+    m_dayRows.clear();
     m_hourlyToggle = nullptr;
     m_hourlyTable = nullptr;
 }
@@ -418,18 +431,7 @@ void WeatherWorkspace::redraw()
                 [&](QVBoxLayout* column) { addObservedAndAirQuality(column, ctx, width); });
         }
         updateCompare(ctx, width);
-        {
-            const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
-            const auto [low, high] = WeatherDailyOutlook::scale(days);
-            SectionKey key;
-            key << low << high;
-            for (const auto& day : days) {
-                const auto row = WeatherDailyOutlook::row(day, ctx);
-                key << row.day << row.condition << row.low << row.high << row.rain << row.gusts << row.uv
-                    << double(row.sources) << double(row.fewSources) << day.low() << day.high();
-            }
-            fill(Section::daily, key.take(), [&](QVBoxLayout* column) { addDailyOutlook(column, ctx); });
-        }
+        updateDailyOutlook(ctx);
         updateHourly(ctx);
     }
     m_refresh->drew(actions());
@@ -531,12 +533,8 @@ void WeatherWorkspace::addHeader(QVBoxLayout* column)
 
 void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
 {
-    const auto show = [](QLabel* shown, const std::string& text) {
-        if (const QString value = q(text); shown->text() != value)
-            shown->setText(value);
-    };
     const auto& forecasts = m_services.model.state().forecasts;
-    show(m_header.caption, WeatherPageFrame::caption(forecasts, ctx));
+    showText(m_header.caption, WeatherPageFrame::caption(forecasts, ctx));
     m_header.caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(forecasts, m_now))));
     const CombinedPoint& point = m_points.front();
     const bool daylight = ctx.isDaylight(m_now);
@@ -546,15 +544,15 @@ void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::option
             QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(point.condition), 44,
                 WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF())));
     }
-    show(m_header.temperature, ctx.temperatureText(point.temperature));
-    show(m_header.title, std::string(title(weatherConditionFromText(point.condition))));
-    show(m_header.details, WeatherPageFrame::currentDetails(point, ctx));
+    showText(m_header.temperature, ctx.temperatureText(point.temperature));
+    showText(m_header.title, std::string(title(weatherConditionFromText(point.condition))));
+    showText(m_header.details, WeatherPageFrame::currentDetails(point, ctx));
     m_header.divider->setVisible(observation.has_value());
     m_header.badge->setVisible(observation.has_value());
     if (observation) {
         const auto badge = ObservedSection::badge(*observation, ctx);
-        show(m_header.badgeTitle, badge[0]);
-        show(m_header.badgeLine, badge[1]);
+        showText(m_header.badgeTitle, badge[0]);
+        showText(m_header.badgeLine, badge[1]);
     }
 }
 
@@ -906,10 +904,9 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
     }
 }
 
-void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, const WeatherContext& ctx)
+void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount)
 {
-    const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
-    const auto scale = WeatherDailyOutlook::scale(days);
+    m_dayRows.clear();
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -923,50 +920,77 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, const WeatherContext
         grid->addWidget(h, 0, c, rightAligned(c) ? Qt::AlignRight : Qt::AlignLeft);
     }
     int r = 1;
-    for (const auto& day : days) {
+    for (std::size_t i = 0; i < dayCount; ++i) {
         auto* divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);
         grid->addWidget(divider, r++, 0, 1, 9);
-        const auto row = WeatherDailyOutlook::row(day, ctx);
-        const auto cell = [&](const std::string& text, int c) {
-            auto* l = label(text, content);
+        const auto cell = [&](int c) {
+            auto* l = label("", content);
             l->setContentsMargins(0, 6, 0, 6);
             grid->addWidget(l, r, c, rightAligned(c) ? Qt::AlignRight : Qt::AlignLeft);
+            return l;
         };
-        cell(row.day, 0);
-        auto* icon = new QLabel(content);
-        icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(row.condition), 20,
-            WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
-        grid->addWidget(icon, r, 1);
-        cell(row.low, 2);
-        grid->addWidget(new CapsuleBar(
-                            [day, scale](QPainter& painter, const QRectF& track) {
-                                const auto bar = WeatherDailyOutlook::rangeBar(day, scale, track.width());
-                                QLinearGradient gradient(
-                                    track.left() + bar.offset, 0, track.left() + bar.offset + bar.width, 0);
-                                gradient.setColorAt(0, MeterChartStyle::blue());
-                                gradient.setColorAt(1, MeterChartStyle::orange());
-                                painter.setBrush(gradient);
-                                painter.drawRoundedRect(
-                                    QRectF(track.left() + bar.offset, track.top(), bar.width, track.height()), 3, 3);
-                            },
-                            140, content),
-            r, 3);
-        cell(row.high, 4);
-        cell(row.rain, 5);
-        cell(row.gusts, 6);
-        cell(row.uv, 7);
-        auto* badge = label(
-            std::to_string(row.sources), content, TextStyle::caption, row.fewSources ? Tone::primary : Tone::secondary);
-        if (row.fewSources)
-            TextStyles::applyColor(*badge, systemColor(SystemColor::orange));
-        badge->setContentsMargins(7, 1, 7, 1);
-        grid->addWidget(badge, r, 8, Qt::AlignRight);
+        DayRow row {};
+        row.day = cell(0);
+        row.icon = new QLabel(content);
+        grid->addWidget(row.icon, r, 1);
+        row.low = cell(2);
+        row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 140, content);
+        grid->addWidget(row.bar, r, 3);
+        row.high = cell(4);
+        row.rain = cell(5);
+        row.gusts = cell(6);
+        row.uv = cell(7);
+        row.badge = label("", content, TextStyle::caption);
+        row.badge->setContentsMargins(7, 1, 7, 1);
+        grid->addWidget(row.badge, r, 8, Qt::AlignRight);
+        m_dayRows.push_back(row);
         ++r;
     }
     grid->setColumnStretch(3, 1);
     column->addWidget(new InsightSection(
         QStringLiteral("10-day outlook"), std::nullopt, QString(WeatherDailyOutlook::kInfo), content));
+}
+
+void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
+{
+    // The rows are made when the number of days changes; every drawing sets their texts.
+    const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
+    const auto scale = WeatherDailyOutlook::scale(days);
+    fill(Section::daily, std::to_string(days.size()),
+        [&](QVBoxLayout* column) { addDailyOutlook(column, days.size()); });
+    for (std::size_t i = 0; i < days.size() && i < m_dayRows.size(); ++i) {
+        auto& shown = m_dayRows[i];
+        const auto& day = days[i];
+        const auto row = WeatherDailyOutlook::row(day, ctx);
+        showText(shown.day, row.day);
+        if (shown.drawnCondition != row.condition) {
+            shown.drawnCondition = row.condition;
+            shown.icon->setPixmap(
+                QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(row.condition), 20,
+                    WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
+        }
+        showText(shown.low, row.low);
+        static_cast<CapsuleBar*>(shown.bar)->setFill([day, scale](QPainter& painter, const QRectF& track) {
+            const auto bar = WeatherDailyOutlook::rangeBar(day, scale, track.width());
+            QLinearGradient gradient(track.left() + bar.offset, 0, track.left() + bar.offset + bar.width, 0);
+            gradient.setColorAt(0, MeterChartStyle::blue());
+            gradient.setColorAt(1, MeterChartStyle::orange());
+            painter.setBrush(gradient);
+            painter.drawRoundedRect(QRectF(track.left() + bar.offset, track.top(), bar.width, track.height()), 3, 3);
+        });
+        showText(shown.high, row.high);
+        showText(shown.rain, row.rain);
+        showText(shown.gusts, row.gusts);
+        showText(shown.uv, row.uv);
+        showText(shown.badge, std::to_string(row.sources));
+        if (shown.fewSources != row.fewSources) {
+            shown.fewSources = row.fewSources;
+            TextStyles::apply(*shown.badge, TextStyle::caption, row.fewSources ? Tone::primary : Tone::secondary);
+            if (row.fewSources)
+                TextStyles::applyColor(*shown.badge, systemColor(SystemColor::orange));
+        }
+    }
 }
 
 void WeatherWorkspace::updateHourly(const WeatherContext& ctx)

@@ -125,7 +125,8 @@ private:
     void addCompare(QVBoxLayout* column, int width);
     void fillCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
     void updateCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
-    void addDailyOutlook(QVBoxLayout* column, const WeatherContext& context);
+    void addDailyOutlook(QVBoxLayout* column, std::size_t dayCount);
+    void updateDailyOutlook(const WeatherContext& context);
     QWidget* observedSection(const WeatherContext& context);
     QWidget* airQualitySection(const WeatherContext& context);
     void openWeatherSettings();
@@ -170,6 +171,21 @@ private:
         QLabel* fields;
     };
     std::vector<CompareRow> m_compareRows;
+    // One row of the 10-day outlook, kept while the outlook shows as many days.
+    struct DayRow {
+        QLabel* day;
+        QLabel* icon;
+        std::optional<std::string> drawnCondition;
+        QLabel* low;
+        QWidget* bar;
+        QLabel* high;
+        QLabel* rain;
+        QLabel* gusts;
+        QLabel* uv;
+        QLabel* badge;
+        std::optional<bool> fewSources;
+    };
+    std::vector<DayRow> m_dayRows;
     QToolButton* m_hourlyToggle = nullptr;
     QTableWidget* m_hourlyTable = nullptr;
     int m_builtWidthClass = -1;
