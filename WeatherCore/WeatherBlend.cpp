@@ -214,4 +214,26 @@ std::vector<CombinedPoint> combine(const std::vector<SourceForecast>& forecasts,
     return series;
 }
 
+bool Memo::update(const std::vector<SourceForecast>& forecasts, Date now, int hours)
+{
+    const Date hour = ForecastSelection::currentHour(now);
+    std::vector<const SourceForecast*> used;
+    for (const auto source : kAllWeatherSources)
+        if (const auto* forecast = ForecastSelection::newestCurrent(source, forecasts, now))
+            used.push_back(forecast);
+    const bool same = m_hour == hour && m_hours == hours
+        && std::ranges::equal(used, m_inputs, [](const SourceForecast* forecast, const auto& kept) {
+               return forecast->source == kept.first && forecast->points == kept.second;
+           });
+    if (same)
+        return false;
+    m_points = combine(forecasts, now, hours);
+    m_hour = hour;
+    m_hours = hours;
+    m_inputs.clear();
+    for (const auto* forecast : used)
+        m_inputs.emplace_back(forecast->source, forecast->points);
+    return true;
+}
+
 } // namespace tallyvane::WeatherBlend

@@ -32,6 +32,23 @@ struct HourTable {
 // hour without a contributor or without a finite temperature is left out.
 std::vector<CombinedPoint> combine(const std::vector<SourceForecast>& forecasts, Date now, int hours);
 
+// The last consensus, kept and handed out again while what it was made from is the same: each
+// source's newest current forecast (its source and points; not its fetch or issue time) and the
+// current hour. A fetch that brings the same points again, or a minute within the same hour,
+// costs a comparison instead of a blend.
+class Memo {
+public:
+    // Brings the kept consensus up to date; true when it was blended anew.
+    bool update(const std::vector<SourceForecast>& forecasts, Date now, int hours);
+    const std::vector<CombinedPoint>& points() const { return m_points; }
+
+private:
+    std::vector<std::pair<WeatherSource, std::vector<ForecastPoint>>> m_inputs;
+    std::optional<Date> m_hour;
+    int m_hours = 0;
+    std::vector<CombinedPoint> m_points;
+};
+
 // Per source, in source order, its newest current forecast when it covers the current hour.
 std::vector<SourceForecast> latestPerSource(const std::vector<SourceForecast>& forecasts, Date now);
 std::vector<SourceForecast> currentForecasts(const std::vector<SourceForecast>& forecasts, Date now);

@@ -241,6 +241,33 @@ void BM_PageNewForecasts(benchmark::State& state)
 }
 BENCHMARK(BM_PageNewForecasts)->Unit(benchmark::kMillisecond);
 
+// As above, but each pass brings new values too (every temperature and wind speed a little up or
+// down, a rain chance moved): the blend is made again and the sections showing them change.
+void BM_PageNewForecastsChangedValues(benchmark::State& state)
+{
+    Page page;
+    QImage target(1100, 900, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    auto fetched = forecasts();
+    int pass = 0;
+    for (auto _ : state) {
+        page.clock.advance(Seconds(60));
+        const double step = ++pass % 2 == 0 ? 0.3 : -0.3;
+        for (auto& forecast : fetched) {
+            forecast.fetchedAt = page.clock.now();
+            for (auto& point : forecast.points) {
+                point.temperature += step;
+                *point.windKph += step;
+            }
+            forecast.points[std::size_t(pass % 48)].rainChance = double(pass % 100);
+        }
+        page.model->applyWeatherResult({ .forecasts = fetched }, kBerlin);
+        page.page->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_PageNewForecastsChangedValues)->Unit(benchmark::kMillisecond);
+
 // The minute tick: the present moves on, the page blends again, updates in place and paints.
 void BM_PageMinuteTick(benchmark::State& state)
 {

@@ -248,3 +248,44 @@ TEST(WeatherBlendCombine, ForecastsThatAreNotCurrentStayOut)
     globalModel.issuedAt = kBlendNow - Seconds(43'199);
     EXPECT_EQ(WeatherBlend::combine({ globalModel }, kBlendNow, 6).size(), 6u);
 }
+
+// The memo blends again exactly when the plain blend could give something else, and always hands
+// out what the plain blend gives: a table of steps, each against `combine` itself.
+TEST(WeatherBlendMemo, BlendsAgainOnlyWhenTheUsedPointsOrTheHourChange)
+{
+    struct Step {
+        const char* name;
+        std::vector<SourceForecast> forecasts;
+        Date now;
+        int hours;
+        bool blended;
+    };
+    const auto metNorway = flat(WeatherSource::metNorway, 10);
+    const auto openMeteo = flat(WeatherSource::openMeteo, 14);
+    auto warmer = openMeteo;
+    warmer.points[2].temperature = 15;
+    auto refetched = openMeteo;
+    refetched.fetchedAt = kBlendFetched + Seconds(600);
+    refetched.issuedAt = kBlendFetched;
+    auto older = flat(WeatherSource::openMeteo, 30, 6, kBlendFetched - Seconds(600));
+    const std::vector<Step> steps {
+        { "first", { metNorway, openMeteo }, kBlendNow, 24, true },
+        { "the same", { metNorway, openMeteo }, kBlendNow, 24, false },
+        { "a minute later", { metNorway, openMeteo }, kBlendNow + Seconds(60), 24, false },
+        { "fetched again, same points", { metNorway, refetched }, kBlendNow + Seconds(60), 24, false },
+        { "an older forecast beside the newest is not used", { metNorway, refetched, older }, kBlendNow, 24, false },
+        { "one value changed", { metNorway, warmer }, kBlendNow, 24, true },
+        { "the next hour", { metNorway, warmer }, kBlendNow + Seconds(3600), 24, true },
+        { "fewer hours", { metNorway, warmer }, kBlendNow + Seconds(3600), 12, true },
+        { "a source gone", { warmer }, kBlendNow + Seconds(3600), 12, true },
+        { "it comes back, listed after the other", { warmer, metNorway }, kBlendNow + Seconds(3600), 12, true },
+        { "the same in the other order", { metNorway, warmer }, kBlendNow + Seconds(3600), 12, false },
+        { "nothing current", {}, kBlendNow + Seconds(3600), 12, true },
+    };
+    WeatherBlend::Memo memo;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(memo.update(step.forecasts, step.now, step.hours), step.blended);
+        EXPECT_EQ(memo.points(), WeatherBlend::combine(step.forecasts, step.now, step.hours));
+    }
+}

@@ -5,10 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
-#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -27,15 +28,6 @@ QLabel* text(const std::string& shown, QFont font, const QColor& colour, QWidget
     return label;
 }
 
-QLabel* conditionIcon(const ConditionsContent::Current& current, double side, QWidget* parent)
-{
-    auto* icon = new QLabel(parent);
-    icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-        current.condition, side, WeatherConditionIconStyle::rich(), current.isDaylight, parent->devicePixelRatioF())));
-    icon->setAccessibleName(QString::fromStdString(current.plainTitle));
-    return icon;
-}
-
 QWidget* panel(double radius, double inset, QWidget* parent, QVBoxLayout** rows)
 {
     auto* box = new RoundedPanel({ .radius = radius, .fill = [] { return primaryAt(0.04f); }, .border = {} }, parent);
@@ -49,6 +41,23 @@ QColor orange()
     return MeterChartStyle::orange().resolve();
 }
 
+// A part of the column that is shown or hidden as a whole; no margins of its own.
+QWidget* part(QWidget* parent, int spacing, QVBoxLayout** column)
+{
+    auto* box = new QWidget(parent);
+    *column = new QVBoxLayout(box);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(spacing);
+    box->hide();
+    return box;
+}
+
+void setShown(QLabel* label, const std::string& text)
+{
+    if (const auto value = QString::fromStdString(text); label->text() != value)
+        label->setText(value);
+}
+
 } // namespace
 
 MacPopoverConditions::MacPopoverConditions(bool compact, QWidget* parent)
@@ -58,6 +67,10 @@ MacPopoverConditions::MacPopoverConditions(bool compact, QWidget* parent)
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
+    if (m_compact)
+        buildCompact();
+    else
+        buildFull();
 }
 
 void MacPopoverConditions::setValues(std::optional<ConsensusForecast> forecast, const WeatherSettings& settings,
@@ -65,210 +78,348 @@ void MacPopoverConditions::setValues(std::optional<ConsensusForecast> forecast, 
 {
     // The source details are accepted and not shown.
     m_content = ConditionsContent::make({ forecast, settings, error, now });
-    rebuild();
+    update();
 }
 
 void MacPopoverConditions::setShowsDetails(bool shows)
 {
     m_showsDetails = shows;
-    rebuild();
+    if (m_detailsButton && m_detailsButton->isExpanded() != shows)
+        m_detailsButton->setExpanded(shows);
+    update();
 }
 
-void MacPopoverConditions::rebuild()
+void MacPopoverConditions::update()
 {
-    clearLayout(m_rows);
-    m_detailsButton = nullptr;
-    if (!m_content)
-        return;
     if (m_compact)
-        buildCompact();
+        updateCompact();
     else
-        buildFull();
-}
-
-QWidget* MacPopoverConditions::metricRow(int spacing)
-{
-    auto* row = new QWidget(this);
-    auto* cells = new QHBoxLayout(row);
-    cells->setContentsMargins(0, 1, 0, 1);
-    cells->setSpacing(spacing);
-    for (const auto& metric : m_content->metrics) {
-        auto* cell = new QWidget(row);
-        auto* column = new QVBoxLayout(cell);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        auto* label = PointFont::label(metric.label, 11, Tone::secondary, cell);
-        auto* value = PointFont::label(metric.value, 13, Tone::primary, cell, QFont::Medium);
-        label->setAlignment(Qt::AlignCenter);
-        value->setAlignment(Qt::AlignCenter);
-        column->addWidget(label);
-        column->addWidget(value);
-        // One element for assistive technology: label and value together.
-        cell->setAccessibleName(QString::fromStdString(metric.label + ", " + metric.value));
-        cells->addWidget(cell, 1);
-    }
-    return row;
+        updateFull();
 }
 
 void MacPopoverConditions::buildFull()
 {
-    const auto& content = *m_content;
     auto* header = new QHBoxLayout;
-    header->addWidget(
-        PointFont::label(content.placeName, 15, Tone::primary, this, QFont::DemiBold), 0, Qt::AlignBaseline);
+    m_place = PointFont::label("", 15, Tone::primary, this, QFont::DemiBold);
+    header->addWidget(m_place, 0, Qt::AlignBaseline);
     header->addSpacing(8);
     header->addStretch(1);
     m_detailsButton = new DisclosureButton(QStringLiteral("Details"), this);
     m_detailsButton->setTitles(QStringLiteral("Details"), QStringLiteral("Details"), true);
     m_detailsButton->setFont(PointFont::font(11));
     TextStyles::applyColor(*m_detailsButton, TextStyles::color(Tone::secondary));
-    m_detailsButton->setExpanded(m_showsDetails);
-    // The panel is rebuilt once the click has been handled.
+    // The box opens once the click has been handled.
     connect(m_detailsButton, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
         QMetaObject::invokeMethod(
             this, [this, expanded] { setShowsDetails(expanded); }, Qt::QueuedConnection);
     });
     header->addWidget(m_detailsButton, 0, Qt::AlignBaseline);
     m_rows->addLayout(header);
+    m_place->hide();
+    m_detailsButton->hide();
 
-    if (content.warning) {
-        QVBoxLayout* lines = nullptr;
-        auto* callout = panel(6, 9, this, &lines);
-        lines->setSpacing(3);
-        auto* titleRow = new QHBoxLayout;
-        titleRow->setSpacing(4);
-        auto* icon = new QLabel(callout);
-        const double side = PointFont::font(11).pointSizeF() * 1.4;
-        icon->setPixmap(QPixmap::fromImage(
-            Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
-        titleRow->addWidget(icon);
-        titleRow->addWidget(text(content.warning->title, PointFont::font(11, QFont::DemiBold), orange(), callout), 1);
-        lines->addLayout(titleRow);
-        lines->addWidget(text(content.warning->message, PointFont::font(11), orange(), callout));
-        m_rows->addWidget(callout);
-    }
+    QVBoxLayout* lines = nullptr;
+    m_warning = panel(6, 9, this, &lines);
+    lines->setSpacing(3);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(4);
+    auto* icon = new QLabel(m_warning);
+    const double side = PointFont::font(11).pointSizeF() * 1.4;
+    icon->setPixmap(QPixmap::fromImage(
+        Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
+    titleRow->addWidget(icon);
+    m_warningTitle = text("", PointFont::font(11, QFont::DemiBold), orange(), m_warning);
+    titleRow->addWidget(m_warningTitle, 1);
+    lines->addLayout(titleRow);
+    m_warningMessage = text("", PointFont::font(11), orange(), m_warning);
+    lines->addWidget(m_warningMessage);
+    m_warning->hide();
+    m_rows->addWidget(m_warning);
 
-    for (const auto& alert : content.alerts) {
-        auto* group = new QWidget(this);
-        auto* column = new QVBoxLayout(group);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        auto* toggle = new DisclosureButton(TextStyles::plainButtonText(QString::fromStdString(alert.title)), group);
-        toggle->setTitles(TextStyles::plainButtonText(QString::fromStdString(alert.title)),
-            TextStyles::plainButtonText(QString::fromStdString(alert.title)), true);
-        const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
-        toggle->setIcon(QIcon(QPixmap::fromImage(
-            Symbols::tinted("exclamationmark.triangle.fill", QSizeF(side, side), devicePixelRatioF(), orange()))));
-        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setFont(TextStyles::font(TextStyle::caption));
-        TextStyles::applyColor(*toggle, orange());
-        column->addWidget(toggle, 0, Qt::AlignLeft);
-        auto* body = new QWidget(group);
-        auto* bodyColumn = new QVBoxLayout(body);
-        bodyColumn->setContentsMargins(0, 0, 0, 0);
-        auto* summary
-            = text(alert.summary, TextStyles::font(TextStyle::caption), TextStyles::color(Tone::primary), body);
-        summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bodyColumn->addWidget(summary);
-        if (alert.link) {
-            auto* link = new QPushButton(QStringLiteral("Read official alert"), body);
-            link->setFlat(true);
-            link->setCursor(Qt::PointingHandCursor);
-            link->setToolTip(TextStyles::plainToolTip(QString::fromStdString(*alert.link)));
-            connect(link, &QPushButton::clicked, this, [url = alert.link] { WebLink::open(url); });
-            bodyColumn->addWidget(link, 0, Qt::AlignLeft);
-        }
-        body->setVisible(false);
-        connect(toggle, &DisclosureButton::expandedChanged, body, &QWidget::setVisible);
-        column->addWidget(body);
-        m_rows->addWidget(group);
-    }
+    m_alertList = part(this, 8, &m_alertColumn);
+    m_rows->addWidget(m_alertList);
 
-    if (m_showsDetails && content.hasForecast) {
-        QVBoxLayout* lines = nullptr;
-        auto* box = panel(8, 10, this, &lines);
-        box->setObjectName(QStringLiteral("detailsBox"));
-        lines->setSpacing(7);
-        for (const auto& line : content.details) {
-            auto* label = text(line, PointFont::font(11), TextStyles::color(Tone::secondary), box);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            lines->addWidget(label);
-        }
-        m_rows->addWidget(box);
-    }
+    m_detailsBox = panel(8, 10, this, &m_detailsLines);
+    m_detailsBox->setObjectName(QStringLiteral("detailsBox"));
+    m_detailsLines->setSpacing(7);
+    m_detailsBox->hide();
+    m_rows->addWidget(m_detailsBox);
 
-    if (!content.current) {
-        m_rows->addSpacing(16);
-        auto* title
-            = text("No weather yet", TextStyles::font(TextStyle::headline), TextStyles::color(Tone::primary), this);
-        title->setAlignment(Qt::AlignCenter);
-        m_rows->addWidget(title);
-        auto* hint = text("Choose a location in Settings to load your first forecast.",
-            TextStyles::font(TextStyle::callout), TextStyles::color(Tone::secondary), this);
-        hint->setAlignment(Qt::AlignCenter);
-        m_rows->addWidget(hint);
-        m_rows->addSpacing(16);
-        return;
-    }
-    const auto& current = *content.current;
+    QVBoxLayout* empty = nullptr;
+    m_empty = part(this, 8, &empty);
+    empty->setContentsMargins(0, 16, 0, 16);
+    auto* title
+        = text("No weather yet", TextStyles::font(TextStyle::headline), TextStyles::color(Tone::primary), m_empty);
+    title->setAlignment(Qt::AlignCenter);
+    empty->addWidget(title);
+    auto* hint = text("Choose a location in Settings to load your first forecast.",
+        TextStyles::font(TextStyle::callout), TextStyles::color(Tone::secondary), m_empty);
+    hint->setAlignment(Qt::AlignCenter);
+    empty->addWidget(hint);
+    m_rows->addWidget(m_empty);
+
+    QVBoxLayout* current = nullptr;
+    m_current = part(this, 8, &current);
     auto* conditions = new QHBoxLayout;
     conditions->setSpacing(8);
     conditions->addStretch(1);
-    conditions->addWidget(conditionIcon(current, 70, this));
-    conditions->addWidget(PointFont::label(current.temperature, 51, Tone::primary, this, QFont::DemiBold));
+    m_icon = new QLabel(m_current);
+    conditions->addWidget(m_icon);
+    m_temperature = PointFont::label("", 51, Tone::primary, m_current, QFont::DemiBold);
+    conditions->addWidget(m_temperature);
     conditions->addStretch(1);
-    m_rows->addLayout(conditions);
+    current->addLayout(conditions);
     auto* summary = new QHBoxLayout;
     summary->setSpacing(8);
     summary->addStretch(1);
-    summary->addWidget(PointFont::label(current.title, 12, Tone::primary, this));
-    if (current.highLow)
-        summary->addWidget(PointFont::label(*current.highLow, 12, Tone::secondary, this));
+    m_title = PointFont::label("", 12, Tone::primary, m_current);
+    summary->addWidget(m_title);
+    m_highLow = PointFont::label("", 12, Tone::secondary, m_current);
+    summary->addWidget(m_highLow);
     summary->addStretch(1);
-    m_rows->addLayout(summary);
-    auto* line = new QFrame(this);
+    current->addLayout(summary);
+    auto* line = new QFrame(m_current);
     line->setFrameShape(QFrame::HLine);
     TextStyles::applyColor(*line, secondaryAt(0.25f));
-    m_rows->addWidget(line);
-    m_rows->addWidget(metricRow(0));
+    current->addWidget(line);
+    current->addWidget(metricRow(0));
+    m_rows->addWidget(m_current);
 }
 
 void MacPopoverConditions::buildCompact()
 {
-    const auto& content = *m_content;
-    if (!content.current) {
-        m_rows->addWidget(text(
-            "No forecast available", TextStyles::font(TextStyle::callout), TextStyles::color(Tone::primary), this));
-        m_rows->addWidget(text("See Weather for forecast status.", TextStyles::font(TextStyle::caption),
-            TextStyles::color(Tone::secondary), this));
-        return;
-    }
-    const auto& current = *content.current;
+    QVBoxLayout* empty = nullptr;
+    m_empty = part(this, 8, &empty);
+    empty->addWidget(
+        text("No forecast available", TextStyles::font(TextStyle::callout), TextStyles::color(Tone::primary), m_empty));
+    empty->addWidget(text("See Weather for forecast status.", TextStyles::font(TextStyle::caption),
+        TextStyles::color(Tone::secondary), m_empty));
+    m_rows->addWidget(m_empty);
+
+    QVBoxLayout* current = nullptr;
+    m_current = part(this, 8, &current);
     auto* conditions = new QHBoxLayout;
     conditions->setSpacing(10);
-    conditions->addWidget(conditionIcon(current, 42, this));
-    conditions->addWidget(PointFont::label(current.temperature, 30, Tone::primary, this, QFont::DemiBold));
+    m_icon = new QLabel(m_current);
+    conditions->addWidget(m_icon);
+    m_temperature = PointFont::label("", 30, Tone::primary, m_current, QFont::DemiBold);
+    conditions->addWidget(m_temperature);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(
-        text(content.placeName, TextStyles::font(TextStyle::headline), TextStyles::color(Tone::primary), this));
-    names->addWidget(
-        text(current.plainTitle, TextStyles::font(TextStyle::caption), TextStyles::color(Tone::secondary), this));
+    m_place = text("", TextStyles::font(TextStyle::headline), TextStyles::color(Tone::primary), m_current);
+    names->addWidget(m_place);
+    m_title = text("", TextStyles::font(TextStyle::caption), TextStyles::color(Tone::secondary), m_current);
+    names->addWidget(m_title);
     conditions->addLayout(names, 1);
-    m_rows->addLayout(conditions);
-    m_rows->addWidget(metricRow(8));
+    current->addLayout(conditions);
+    current->addWidget(metricRow(8));
+    m_compactWarning = text("", TextStyles::font(TextStyle::caption), orange(), m_current);
+    current->addWidget(m_compactWarning);
+    m_alertCount = new QWidget(m_current);
+    auto* row = new QHBoxLayout(m_alertCount);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto* icon = new QLabel(m_alertCount);
+    const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
+    icon->setPixmap(QPixmap::fromImage(
+        Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
+    row->addWidget(icon);
+    m_alertCountText = text("", TextStyles::font(TextStyle::caption), orange(), m_alertCount);
+    row->addWidget(m_alertCountText, 1);
+    current->addWidget(m_alertCount);
+    m_rows->addWidget(m_current);
+}
+
+QWidget* MacPopoverConditions::metricRow(int spacing)
+{
+    auto* row = new QWidget(m_current);
+    m_metricCells = new QHBoxLayout(row);
+    m_metricCells->setContentsMargins(0, 1, 0, 1);
+    m_metricCells->setSpacing(spacing);
+    return row;
+}
+
+void MacPopoverConditions::updateIcon(const ConditionsContent::Current& current, double side)
+{
+    // Drawn again only when the condition or the daylight changes.
+    if (m_drawnIcon != std::pair(current.condition, current.isDaylight)) {
+        m_drawnIcon = std::pair(current.condition, current.isDaylight);
+        m_icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
+            current.condition, side, WeatherConditionIconStyle::rich(), current.isDaylight, devicePixelRatioF())));
+    }
+    m_icon->setAccessibleName(QString::fromStdString(current.plainTitle));
+}
+
+void MacPopoverConditions::updateFull()
+{
+    const bool drawn = m_content.has_value();
+    m_place->setVisible(drawn);
+    m_detailsButton->setVisible(drawn);
+    if (!drawn) {
+        for (auto* hidden : { m_warning, m_alertList, m_detailsBox, m_empty, m_current })
+            hidden->hide();
+        return;
+    }
+    const auto& content = *m_content;
+    setShown(m_place, content.placeName);
+    m_warning->setVisible(content.warning.has_value());
+    if (content.warning) {
+        setShown(m_warningTitle, content.warning->title);
+        setShown(m_warningMessage, content.warning->message);
+    }
+    updateAlerts();
+    updateDetails();
+    m_empty->setVisible(!content.current);
+    m_current->setVisible(content.current.has_value());
+    if (!content.current)
+        return;
+    const auto& current = *content.current;
+    updateIcon(current, 70);
+    setShown(m_temperature, current.temperature);
+    setShown(m_title, current.title);
+    m_highLow->setVisible(current.highLow.has_value());
+    setShown(m_highLow, current.highLow.value_or(""));
+    updateMetrics();
+}
+
+void MacPopoverConditions::updateCompact()
+{
+    const bool drawn = m_content.has_value();
+    const bool current = drawn && m_content->current;
+    m_empty->setVisible(drawn && !current);
+    m_current->setVisible(current);
+    if (!current)
+        return;
+    const auto& content = *m_content;
+    updateIcon(*content.current, 42);
+    setShown(m_temperature, content.current->temperature);
+    setShown(m_place, content.placeName);
+    setShown(m_title, content.current->plainTitle);
+    updateMetrics();
+    m_compactWarning->setVisible(content.warning.has_value());
     if (content.warning)
-        m_rows->addWidget(text(content.warning->compactLine, TextStyles::font(TextStyle::caption), orange(), this));
-    if (const auto count = content.alertCount()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(4);
-        auto* icon = new QLabel(this);
-        const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
-        icon->setPixmap(QPixmap::fromImage(
-            Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
-        row->addWidget(icon);
-        row->addWidget(text(*count, TextStyles::font(TextStyle::caption), orange(), this), 1);
-        m_rows->addLayout(row);
+        setShown(m_compactWarning, content.warning->compactLine);
+    const auto count = content.alertCount();
+    m_alertCount->setVisible(count.has_value());
+    if (count)
+        setShown(m_alertCountText, *count);
+}
+
+std::unique_ptr<MacPopoverConditions::AlertRow> MacPopoverConditions::alertRow(const ConditionsContent::Alert& alert)
+{
+    auto row = std::make_unique<AlertRow>();
+    row->id = alert.id;
+    row->group = new QWidget(m_alertList);
+    auto* column = new QVBoxLayout(row->group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    row->toggle = new DisclosureButton(QString(), row->group);
+    const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
+    row->toggle->setIcon(QIcon(QPixmap::fromImage(
+        Symbols::tinted("exclamationmark.triangle.fill", QSizeF(side, side), devicePixelRatioF(), orange()))));
+    row->toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    row->toggle->setFont(TextStyles::font(TextStyle::caption));
+    TextStyles::applyColor(*row->toggle, orange());
+    column->addWidget(row->toggle, 0, Qt::AlignLeft);
+    auto* body = new QWidget(row->group);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    row->summary = text("", TextStyles::font(TextStyle::caption), TextStyles::color(Tone::primary), body);
+    row->summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bodyColumn->addWidget(row->summary);
+    row->link = new QPushButton(QStringLiteral("Read official alert"), body);
+    row->link->setFlat(true);
+    row->link->setCursor(Qt::PointingHandCursor);
+    // The row outlives its button, and its link is the one shown at the click.
+    connect(row->link, &QPushButton::clicked, this, [shown = row.get()] { WebLink::open(shown->url); });
+    bodyColumn->addWidget(row->link, 0, Qt::AlignLeft);
+    body->setVisible(false);
+    connect(row->toggle, &DisclosureButton::expandedChanged, body, &QWidget::setVisible);
+    column->addWidget(body);
+    return row;
+}
+
+void MacPopoverConditions::updateAlerts()
+{
+    // Each alert keeps its row (and whether it is open) while it stays in force.
+    std::vector<std::unique_ptr<AlertRow>> rows;
+    for (const auto& alert : m_content->alerts) {
+        auto kept = std::ranges::find_if(m_alerts, [&](const auto& row) { return row && row->id == alert.id; });
+        auto row = kept != m_alerts.end() ? std::move(*kept) : alertRow(alert);
+        const auto title = TextStyles::plainButtonText(QString::fromStdString(alert.title));
+        if (row->title != title) {
+            row->title = title;
+            row->toggle->setTitles(title, title, true);
+        }
+        setShown(row->summary, alert.summary);
+        row->url = alert.link;
+        row->link->setVisible(alert.link.has_value());
+        if (alert.link)
+            row->link->setToolTip(TextStyles::plainToolTip(QString::fromStdString(*alert.link)));
+        rows.push_back(std::move(row));
+    }
+    for (const auto& gone : m_alerts)
+        if (gone)
+            delete gone->group;
+    m_alerts = std::move(rows);
+    for (int i = 0; i < int(m_alerts.size()); ++i) {
+        auto* group = m_alerts[std::size_t(i)]->group;
+        if (m_alertColumn->indexOf(group) != i) {
+            m_alertColumn->removeWidget(group);
+            m_alertColumn->insertWidget(i, group);
+        }
+    }
+    m_alertList->setVisible(!m_alerts.empty());
+}
+
+void MacPopoverConditions::updateDetails()
+{
+    const auto& content = *m_content;
+    const bool shown = m_showsDetails && content.hasForecast;
+    m_detailsBox->setVisible(shown);
+    if (!shown)
+        return;
+    while (m_detailsLines->count() > int(content.details.size()))
+        delete m_detailsLines->takeAt(m_detailsLines->count() - 1)->widget();
+    while (m_detailsLines->count() < int(content.details.size())) {
+        auto* label = text("", PointFont::font(11), TextStyles::color(Tone::secondary), m_detailsBox);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_detailsLines->addWidget(label);
+    }
+    for (int i = 0; i < m_detailsLines->count(); ++i)
+        setShown(static_cast<QLabel*>(m_detailsLines->itemAt(i)->widget()), content.details[std::size_t(i)]);
+}
+
+void MacPopoverConditions::updateMetrics()
+{
+    const auto& metrics = m_content->metrics;
+    const bool sameCells = std::ranges::equal(metrics, m_metrics, [](const auto& metric, const MetricCell& cell) {
+        return cell.label->text() == QString::fromStdString(metric.label);
+    });
+    if (!sameCells) {
+        for (const auto& cell : m_metrics)
+            delete cell.cell;
+        m_metrics.clear();
+        auto* row = m_metricCells->parentWidget();
+        for (const auto& metric : metrics) {
+            auto* cell = new QWidget(row);
+            auto* column = new QVBoxLayout(cell);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(4);
+            auto* label = PointFont::label(metric.label, 11, Tone::secondary, cell);
+            auto* value = PointFont::label("", 13, Tone::primary, cell, QFont::Medium);
+            label->setAlignment(Qt::AlignCenter);
+            value->setAlignment(Qt::AlignCenter);
+            column->addWidget(label);
+            column->addWidget(value);
+            m_metricCells->addWidget(cell, 1);
+            m_metrics.push_back({ cell, label, value });
+        }
+    }
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        setShown(m_metrics[i].value, metrics[i].value);
+        // One element for assistive technology: label and value together.
+        m_metrics[i].cell->setAccessibleName(QString::fromStdString(metrics[i].label + ", " + metrics[i].value));
     }
 }
 

@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -50,6 +52,13 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Sets a kept label's text; the same text leaves it (and its layout) alone.
+void showText(QLabel* shown, const std::string& text)
+{
+    if (const QString value = q(text); shown->text() != value)
+        shown->setText(value);
+}
+
 QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextStyle::body, Tone tone = Tone::primary,
     QFont::Weight weight = QFont::Normal)
 {
@@ -69,6 +78,11 @@ public:
         setMinimumWidth(minimumWidth);
         setFixedHeight(6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setFill(Fill fill)
+    {
+        m_fill = std::move(fill);
+        update();
     }
 
 protected:
@@ -140,6 +154,18 @@ public:
 private:
     std::string m_text;
 };
+
+// A title over a secondary line, 3 points apart, as the header shows the hour and the observation.
+QVBoxLayout* titleOverLine(QLabel*& title, QLabel*& line)
+{
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(3);
+    title = label("", nullptr, TextStyle::title3);
+    lines->addWidget(title);
+    line = label("", nullptr, TextStyle::callout, Tone::secondary);
+    lines->addWidget(line);
+    return lines;
+}
 
 QWidget* wrap(QLayout* layout, QWidget* parent)
 {
@@ -240,6 +266,9 @@ void WeatherWorkspace::clearFrom(Section first)
     m_compareChart = nullptr;
     m_compareSummary = nullptr;
     m_compareList = nullptr;
+    m_header = {};
+    m_compareRows.clear();
+    m_dayRows.clear();
     m_hourlyToggle = nullptr;
     m_hourlyTable = nullptr;
 }
@@ -279,7 +308,9 @@ void WeatherWorkspace::storeNumber(const char* key, double value)
 void WeatherWorkspace::reloadPoints()
 {
     m_now = m_services.clock.now();
-    m_points = WeatherBlend::combine(m_services.model.state().forecasts, m_now, WeatherBlend::kMaximumHours);
+    // Left, the page dropped its points; the memo still holds the blend they came from.
+    if (m_blend.update(m_services.model.state().forecasts, m_now, WeatherBlend::kMaximumHours) || m_points.empty())
+        m_points = m_blend.points();
 }
 
 WeatherContext WeatherWorkspace::context() const
@@ -343,18 +374,8 @@ void WeatherWorkspace::redraw()
     } else {
         clear(Section::notice);
         const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
-        {
-            const CombinedPoint& point = m_points.front();
-            SectionKey key;
-            key << WeatherPageFrame::caption(state.forecasts, ctx)
-                << WeatherPageFrame::captionTooltip(state.forecasts, m_now) << point.condition
-                << double(ctx.isDaylight(m_now)) << ctx.temperatureText(point.temperature)
-                << WeatherPageFrame::currentDetails(point, ctx);
-            if (observation)
-                for (const auto& line : ObservedSection::badge(*observation, ctx))
-                    key << line;
-            fill(Section::header, key.take(), [&](QVBoxLayout* column) { addHeader(column, ctx); });
-        }
+        fill(Section::header, "header", [&](QVBoxLayout* column) { addHeader(column); });
+        updateHeader(ctx, observation);
         {
             SectionKey key;
             for (const auto& alert : WeatherPageFrame::activeAlerts(state.forecasts, m_now))
@@ -410,18 +431,7 @@ void WeatherWorkspace::redraw()
                 [&](QVBoxLayout* column) { addObservedAndAirQuality(column, ctx, width); });
         }
         updateCompare(ctx, width);
-        {
-            const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
-            const auto [low, high] = WeatherDailyOutlook::scale(days);
-            SectionKey key;
-            key << low << high;
-            for (const auto& day : days) {
-                const auto row = WeatherDailyOutlook::row(day, ctx);
-                key << row.day << row.condition << row.low << row.high << row.rain << row.gusts << row.uv
-                    << double(row.sources) << double(row.fewSources) << day.low() << day.high();
-            }
-            fill(Section::daily, key.take(), [&](QVBoxLayout* column) { addDailyOutlook(column, ctx); });
-        }
+        updateDailyOutlook(ctx);
         updateHourly(ctx);
     }
     m_refresh->drew(actions());
@@ -451,74 +461,99 @@ void WeatherWorkspace::updateCompare(const WeatherContext& ctx, int width)
     fill(Section::compare, (SectionKey() << double(width >= 900) << stored).take(),
         [&](QVBoxLayout* column) { addCompare(column, width); });
     // The chart stays across new sources and minutes, so the read-out under the pointer does too;
-    // the list of sources is made again when its texts change.
-    SectionKey key;
-    for (const auto& shown : forecasts)
-        key << displayName(shown.source) << sourceCaption(shown, ctx, m_now) << fieldList(shown);
-    if (auto listKey = key.take(); listKey != m_compareListKey) {
-        m_compareListKey = std::move(listKey);
-        fillCompareList(forecasts, ctx);
-    }
+    // the list of sources keeps its rows while the same sources are listed.
+    updateCompareList(forecasts, ctx);
     m_compareChart->setCalendar(ctx.calendar);
     m_compareChart->setHourCycle(ctx.hourCycle);
     m_compareChart->setContent(content(m_compareItems, m_comparePlotted, m_compareVariable, m_now));
-    updateCompareSummary();
+    updateCompareSummary(ctx);
 }
 
-void WeatherWorkspace::updateCompareSummary()
+void WeatherWorkspace::updateCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& ctx)
+{
+    using namespace WeatherCompareChart;
+    const bool sameSources = std::ranges::equal(forecasts, m_compareRows,
+        [](const SourceForecast& forecast, const CompareRow& row) { return forecast.source == row.source; });
+    if (!sameSources) {
+        fillCompareList(forecasts, ctx);
+        return;
+    }
+    for (std::size_t i = 0; i < forecasts.size(); ++i) {
+        const auto caption = q(sourceCaption(forecasts[i], ctx, m_now));
+        if (m_compareRows[i].caption->text() != caption)
+            m_compareRows[i].caption->setText(caption);
+        const auto fields = q(fieldList(forecasts[i]));
+        if (m_compareRows[i].fields->text() != fields)
+            m_compareRows[i].fields->setText(fields);
+    }
+}
+
+void WeatherWorkspace::updateCompareSummary(const std::optional<WeatherContext>& known)
 {
     if (!m_compareChart || !m_compareSummary)
         return;
     const auto readout = m_compareChart->currentReadout();
     const auto selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
-    m_compareSummary->setText(q(WeatherCompareChart::summary(
-        m_compareItems, m_comparePlotted, m_compareVariable, context(), m_now, selection)));
+    const auto text = q(WeatherCompareChart::summary(
+        m_compareItems, m_comparePlotted, m_compareVariable, known ? *known : context(), m_now, selection));
+    if (m_compareSummary->text() != text)
+        m_compareSummary->setText(text);
 }
 
-void WeatherWorkspace::addHeader(QVBoxLayout* column, const WeatherContext& ctx)
+void WeatherWorkspace::addHeader(QVBoxLayout* column)
 {
-    const auto& state = m_services.model.state();
     auto* header = new QVBoxLayout;
     header->setSpacing(10);
-    auto* caption
-        = label(WeatherPageFrame::caption(state.forecasts, ctx), nullptr, TextStyle::caption, Tone::secondary);
-    caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(state.forecasts, m_now))));
-    header->addWidget(caption);
+    m_header.caption = label("", nullptr, TextStyle::caption, Tone::secondary);
+    header->addWidget(m_header.caption);
 
-    const CombinedPoint& point = m_points.front();
-    const auto condition = weatherConditionFromText(point.condition);
     auto* row = new QHBoxLayout;
     row->setSpacing(18);
-    auto* icon = new QLabel;
-    icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-        condition, 44, WeatherConditionIconStyle::rich(), ctx.isDaylight(m_now), devicePixelRatioF())));
-    row->addWidget(icon);
-    auto* temperature = label(ctx.temperatureText(point.temperature), nullptr);
+    m_header.icon = new QLabel;
+    row->addWidget(m_header.icon);
+    m_header.temperature = label("", nullptr);
     QFont big = TextStyles::font(TextStyle::body, QFont::Light);
     big.setPointSizeF(33); // 44 points
-    temperature->setFont(big);
-    row->addWidget(temperature);
-    auto* details = new QVBoxLayout;
-    details->setSpacing(3);
-    details->addWidget(label(std::string(title(condition)), nullptr, TextStyle::title3));
-    details->addWidget(
-        label(WeatherPageFrame::currentDetails(point, ctx), nullptr, TextStyle::callout, Tone::secondary));
-    row->addLayout(details);
-    if (const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now)) {
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFixedHeight(40);
-        row->addWidget(divider);
-        const auto badge = ObservedSection::badge(*observation, ctx);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(3);
-        lines->addWidget(label(badge[0], nullptr, TextStyle::title3));
-        lines->addWidget(label(badge[1], nullptr, TextStyle::callout, Tone::secondary));
-        row->addLayout(lines);
-    }
+    m_header.temperature->setFont(big);
+    row->addWidget(m_header.temperature);
+    row->addLayout(titleOverLine(m_header.title, m_header.details));
+    // The observation's badge, shown while a recent one is held.
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(40);
+    m_header.divider = divider;
+    row->addWidget(divider);
+    m_header.badge = wrap(titleOverLine(m_header.badgeTitle, m_header.badgeLine), nullptr);
+    row->addWidget(m_header.badge);
     row->addStretch();
     header->addLayout(row);
     column->addLayout(header);
+    m_header.drawnIcon.reset();
+}
+
+void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
+{
+    const auto& forecasts = m_services.model.state().forecasts;
+    showText(m_header.caption, WeatherPageFrame::caption(forecasts, ctx));
+    m_header.caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(forecasts, m_now))));
+    const CombinedPoint& point = m_points.front();
+    const bool daylight = ctx.isDaylight(m_now);
+    if (m_header.drawnIcon != std::pair(point.condition, daylight)) {
+        m_header.drawnIcon = std::pair(point.condition, daylight);
+        m_header.icon->setPixmap(
+            QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(point.condition), 44,
+                WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF())));
+    }
+    showText(m_header.temperature, ctx.temperatureText(point.temperature));
+    showText(m_header.title, std::string(title(weatherConditionFromText(point.condition))));
+    showText(m_header.details, WeatherPageFrame::currentDetails(point, ctx));
+    m_header.divider->setVisible(observation.has_value());
+    m_header.badge->setVisible(observation.has_value());
+    if (observation) {
+        const auto badge = ObservedSection::badge(*observation, ctx);
+        showText(m_header.badgeTitle, badge[0]);
+        showText(m_header.badgeLine, badge[1]);
+    }
 }
 
 void WeatherWorkspace::addAlerts(QVBoxLayout* column, const WeatherContext& ctx)
@@ -808,7 +843,7 @@ void WeatherWorkspace::addCompare(QVBoxLayout* column, int width)
     auto* list = new QVBoxLayout(m_compareList);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    m_compareListKey.reset();
+    m_compareRows.clear();
     if (width >= 900)
         m_compareList->setFixedWidth(260);
     body->addWidget(m_compareList, 0, Qt::AlignTop);
@@ -833,6 +868,7 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
     using namespace WeatherCompareChart;
     auto* list = static_cast<QVBoxLayout*>(m_compareList->layout());
     clearLayout(list);
+    m_compareRows.clear();
     for (const auto& forecast : forecasts) {
         auto* entry = new QHBoxLayout;
         entry->setSpacing(8);
@@ -854,10 +890,12 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
         lines->setSpacing(2);
         lines->addWidget(label(
             std::string(displayName(forecast.source)), nullptr, TextStyle::callout, Tone::primary, QFont::DemiBold));
-        lines->addWidget(label(sourceCaption(forecast, ctx, m_now), nullptr, TextStyle::caption, Tone::secondary));
+        auto* caption = label(sourceCaption(forecast, ctx, m_now), nullptr, TextStyle::caption, Tone::secondary);
+        lines->addWidget(caption);
         auto* fields = label(fieldList(forecast), nullptr, TextStyle::caption, Tone::secondary);
         fields->setWordWrap(true);
         lines->addWidget(fields);
+        m_compareRows.push_back({ forecast.source, caption, fields });
         entry->addLayout(lines, 1);
         list->addLayout(entry);
         auto* divider = new QFrame;
@@ -866,10 +904,9 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
     }
 }
 
-void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, const WeatherContext& ctx)
+void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount)
 {
-    const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
-    const auto scale = WeatherDailyOutlook::scale(days);
+    m_dayRows.clear();
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -883,50 +920,77 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, const WeatherContext
         grid->addWidget(h, 0, c, rightAligned(c) ? Qt::AlignRight : Qt::AlignLeft);
     }
     int r = 1;
-    for (const auto& day : days) {
+    for (std::size_t i = 0; i < dayCount; ++i) {
         auto* divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);
         grid->addWidget(divider, r++, 0, 1, 9);
-        const auto row = WeatherDailyOutlook::row(day, ctx);
-        const auto cell = [&](const std::string& text, int c) {
-            auto* l = label(text, content);
+        const auto cell = [&](int c) {
+            auto* l = label("", content);
             l->setContentsMargins(0, 6, 0, 6);
             grid->addWidget(l, r, c, rightAligned(c) ? Qt::AlignRight : Qt::AlignLeft);
+            return l;
         };
-        cell(row.day, 0);
-        auto* icon = new QLabel(content);
-        icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(row.condition), 20,
-            WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
-        grid->addWidget(icon, r, 1);
-        cell(row.low, 2);
-        grid->addWidget(new CapsuleBar(
-                            [day, scale](QPainter& painter, const QRectF& track) {
-                                const auto bar = WeatherDailyOutlook::rangeBar(day, scale, track.width());
-                                QLinearGradient gradient(
-                                    track.left() + bar.offset, 0, track.left() + bar.offset + bar.width, 0);
-                                gradient.setColorAt(0, MeterChartStyle::blue());
-                                gradient.setColorAt(1, MeterChartStyle::orange());
-                                painter.setBrush(gradient);
-                                painter.drawRoundedRect(
-                                    QRectF(track.left() + bar.offset, track.top(), bar.width, track.height()), 3, 3);
-                            },
-                            140, content),
-            r, 3);
-        cell(row.high, 4);
-        cell(row.rain, 5);
-        cell(row.gusts, 6);
-        cell(row.uv, 7);
-        auto* badge = label(
-            std::to_string(row.sources), content, TextStyle::caption, row.fewSources ? Tone::primary : Tone::secondary);
-        if (row.fewSources)
-            TextStyles::applyColor(*badge, systemColor(SystemColor::orange));
-        badge->setContentsMargins(7, 1, 7, 1);
-        grid->addWidget(badge, r, 8, Qt::AlignRight);
+        DayRow row {};
+        row.day = cell(0);
+        row.icon = new QLabel(content);
+        grid->addWidget(row.icon, r, 1);
+        row.low = cell(2);
+        row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 140, content);
+        grid->addWidget(row.bar, r, 3);
+        row.high = cell(4);
+        row.rain = cell(5);
+        row.gusts = cell(6);
+        row.uv = cell(7);
+        row.badge = label("", content, TextStyle::caption);
+        row.badge->setContentsMargins(7, 1, 7, 1);
+        grid->addWidget(row.badge, r, 8, Qt::AlignRight);
+        m_dayRows.push_back(row);
         ++r;
     }
     grid->setColumnStretch(3, 1);
     column->addWidget(new InsightSection(
         QStringLiteral("10-day outlook"), std::nullopt, QString(WeatherDailyOutlook::kInfo), content));
+}
+
+void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
+{
+    // The rows are made when the number of days changes; every drawing sets their texts.
+    const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
+    const auto scale = WeatherDailyOutlook::scale(days);
+    fill(Section::daily, std::to_string(days.size()),
+        [&](QVBoxLayout* column) { addDailyOutlook(column, days.size()); });
+    for (std::size_t i = 0; i < days.size() && i < m_dayRows.size(); ++i) {
+        auto& shown = m_dayRows[i];
+        const auto& day = days[i];
+        const auto row = WeatherDailyOutlook::row(day, ctx);
+        showText(shown.day, row.day);
+        if (shown.drawnCondition != row.condition) {
+            shown.drawnCondition = row.condition;
+            shown.icon->setPixmap(
+                QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(row.condition), 20,
+                    WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
+        }
+        showText(shown.low, row.low);
+        static_cast<CapsuleBar*>(shown.bar)->setFill([day, scale](QPainter& painter, const QRectF& track) {
+            const auto bar = WeatherDailyOutlook::rangeBar(day, scale, track.width());
+            QLinearGradient gradient(track.left() + bar.offset, 0, track.left() + bar.offset + bar.width, 0);
+            gradient.setColorAt(0, MeterChartStyle::blue());
+            gradient.setColorAt(1, MeterChartStyle::orange());
+            painter.setBrush(gradient);
+            painter.drawRoundedRect(QRectF(track.left() + bar.offset, track.top(), bar.width, track.height()), 3, 3);
+        });
+        showText(shown.high, row.high);
+        showText(shown.rain, row.rain);
+        showText(shown.gusts, row.gusts);
+        showText(shown.uv, row.uv);
+        showText(shown.badge, std::to_string(row.sources));
+        if (shown.fewSources != row.fewSources) {
+            shown.fewSources = row.fewSources;
+            TextStyles::apply(*shown.badge, TextStyle::caption, row.fewSources ? Tone::primary : Tone::secondary);
+            if (row.fewSources)
+                TextStyles::applyColor(*shown.badge, systemColor(SystemColor::orange));
+        }
+    }
 }
 
 void WeatherWorkspace::updateHourly(const WeatherContext& ctx)

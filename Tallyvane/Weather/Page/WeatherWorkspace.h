@@ -19,6 +19,7 @@
 #include "Tallyvane/Window/MeterPageActions.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/GoodTimes.h"
+#include "WeatherCore/WeatherBlend.h"
 
 class QLabel;
 class QTableWidget;
@@ -110,11 +111,12 @@ private:
     void forgetViewState();
     void updateForecast(const WeatherContext& context);
     void updateCompare(const WeatherContext& context, int width);
-    void updateCompareSummary();
+    void updateCompareSummary(const std::optional<WeatherContext>& known = std::nullopt);
     void updateHourly(const WeatherContext& context);
+    void updateHeader(const WeatherContext& context, const std::optional<AirportObservation>& observation);
 
     void prepare();
-    void addHeader(QVBoxLayout* column, const WeatherContext& context);
+    void addHeader(QVBoxLayout* column);
     void addAlerts(QVBoxLayout* column, const WeatherContext& context);
     void addOutlookCards(QVBoxLayout* column, const WeatherContext& context, int width);
     void addForecast(QVBoxLayout* column, WeatherForecastChart chart, int hours);
@@ -122,7 +124,9 @@ private:
     void addObservedAndAirQuality(QVBoxLayout* column, const WeatherContext& context, int width);
     void addCompare(QVBoxLayout* column, int width);
     void fillCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
-    void addDailyOutlook(QVBoxLayout* column, const WeatherContext& context);
+    void updateCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
+    void addDailyOutlook(QVBoxLayout* column, std::size_t dayCount);
+    void updateDailyOutlook(const WeatherContext& context);
     QWidget* observedSection(const WeatherContext& context);
     QWidget* airQualitySection(const WeatherContext& context);
     void openWeatherSettings();
@@ -131,6 +135,7 @@ private:
 
     Services m_services;
     SolarMemo m_solar;
+    WeatherBlend::Memo m_blend;
     std::vector<CombinedPoint> m_points;
     Date m_now {};
     WeatherInsights::Criteria m_criteria { true, true, true, true, false };
@@ -142,10 +147,45 @@ private:
     ChartView* m_compareChart = nullptr;
     QLabel* m_compareSummary = nullptr;
     QWidget* m_compareList = nullptr;
-    std::optional<std::string> m_compareListKey;
     std::vector<WeatherCompareChart::Item> m_compareItems;
     std::vector<SourceForecast> m_comparePlotted;
     WeatherCompareChart::Variable m_compareVariable = WeatherCompareChart::Variable::temperature;
+    // The header's widgets, made once and given new texts; the icon is drawn again only when the
+    // condition or the daylight changes.
+    struct Header {
+        QLabel* caption = nullptr;
+        QLabel* icon = nullptr;
+        QLabel* temperature = nullptr;
+        QLabel* title = nullptr;
+        QLabel* details = nullptr;
+        QWidget* divider = nullptr;
+        QWidget* badge = nullptr;
+        QLabel* badgeTitle = nullptr;
+        QLabel* badgeLine = nullptr;
+        std::optional<std::pair<std::string, bool>> drawnIcon;
+    } m_header;
+    // One row of the sources beside the comparison chart, kept while the same sources are listed.
+    struct CompareRow {
+        WeatherSource source;
+        QLabel* caption;
+        QLabel* fields;
+    };
+    std::vector<CompareRow> m_compareRows;
+    // One row of the 10-day outlook, kept while the outlook shows as many days.
+    struct DayRow {
+        QLabel* day;
+        QLabel* icon;
+        std::optional<std::string> drawnCondition;
+        QLabel* low;
+        QWidget* bar;
+        QLabel* high;
+        QLabel* rain;
+        QLabel* gusts;
+        QLabel* uv;
+        QLabel* badge;
+        std::optional<bool> fewSources;
+    };
+    std::vector<DayRow> m_dayRows;
     QToolButton* m_hourlyToggle = nullptr;
     QTableWidget* m_hourlyTable = nullptr;
     int m_builtWidthClass = -1;

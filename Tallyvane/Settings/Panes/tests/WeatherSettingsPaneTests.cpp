@@ -1,19 +1,27 @@
 // The weather settings pane and its sources tab over a started central model: what each control
 // stores, which changes restart the weather fetch, and the dimmed and noted states.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <algorithm>
+#include <map>
 
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/SourcePanelView.h"
 #include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
 #include "Tallyvane/Settings/Panes/WeatherSourcesTab.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "WeatherCore/WeatherKeys.h"
 
 namespace tallyvane {
@@ -213,6 +221,108 @@ TEST_F(WeatherSourcesTest, TheAirportSwitchClearsTheObservationAndTheDwdProblemS
     EXPECT_FALSE(model().state().airportObservation);
     EXPECT_NE(model().weatherEpoch(), epoch);
     EXPECT_FALSE(sources.airportSwitch()->isChecked());
+}
+
+// Every fetch pass and every minute give the panels new lines; their widgets stay, so the user's
+// place in the tab stays with them: a focused link, a selected airport report, the scroll position.
+TEST_F(WeatherSourcesTest, ManyPassesUpdateThePanelsInPlaceKeepingFocusSelectionAndScroll)
+{
+    auto& sources = tab();
+    ASSERT_TRUE(pumpUntil([&] { return model().deployedSourcesKnown(); }));
+    const std::string report = "EDDB 051450Z 24010KT 9999 FEW040 12/07 Q1013";
+    // Each pass carries the problems the model's own fetch (offline) reports, so whichever comes
+    // last, the same lines are shown; the forecast's and the observation's texts change. The
+    // clock stands still: the model's own retries wait for it.
+    const auto pass = [&](int number, bool metNorwayProblem = true) {
+        std::map<std::string, std::string> issues;
+        for (const char* failing : { "metNorway", "brightSky", "gfs" })
+            issues[failing] = "The weather service could not be reached.";
+        if (!metNorwayProblem)
+            issues.erase("metNorway");
+        SourceForecast metNorway = forecast(WeatherSource::metNorway);
+        metNorway.issuedAt = clock.now() - Seconds(600 + 60 * number);
+        metNorway.coverage = "Hourly for " + std::to_string(2 + number % 3) + " days";
+        AirportObservation station { .stationID = "EDDB",
+            .stationName = "Berlin Brandenburg",
+            .distanceMetres = 17'000,
+            .observedAt = clock.now(),
+            .fetchedAt = clock.now(),
+            .temperatureC = 4 + number * 0.5,
+            .windKph = 10.0 + number,
+            .rawReport = report };
+        model().applyWeatherResult({ .forecasts = { metNorway },
+                                       .issues = std::move(issues),
+                                       .airportObservation = station,
+                                       .airportAttempted = true },
+            kBerlin);
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return model().state().weatherIssues.contains("metNorway"); }));
+    pass(0);
+    sources.resize(640, 320);
+    sources.show();
+    sources.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sources));
+
+    QPointer<QPushButton> link = sources.sourcePanel(WeatherSource::metNorway)->findChild<QPushButton*>("panelLink");
+    ASSERT_TRUE(link);
+    link->setFocus();
+    ASSERT_TRUE(link->hasFocus());
+    QPointer<QLabel> reportLabel;
+    for (auto* label : sources.airportPanel()->findChildren<QLabel*>())
+        if (label->text() == QString::fromStdString(report))
+            reportLabel = label;
+    ASSERT_TRUE(reportLabel);
+    reportLabel->setSelection(0, 4);
+    ASSERT_EQ(reportLabel->selectedText(), "EDDB");
+    auto* bar = sources.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const int widgets = widgetCount(sources);
+    std::vector<QPointer<QWidget>> before;
+    for (auto* widget : sources.findChildren<QWidget*>())
+        before.emplace_back(widget);
+
+    WidgetConstructions made(&sources);
+    for (int number = 1; number <= 100; ++number)
+        pass(number);
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(sources), widgets);
+    EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }))
+        << "a widget was made again";
+    EXPECT_TRUE(link && link->hasFocus());
+    EXPECT_TRUE(reportLabel && reportLabel->selectedText() == "EDDB");
+    EXPECT_EQ(bar->value(), scrolled);
+    // The panels show the last pass's lines, in order.
+    for (const auto* panel : { sources.sourcePanel(WeatherSource::metNorway), sources.airportPanel() }) {
+        std::vector<std::string> shown;
+        for (int i = 0; i < panel->layout()->count(); ++i) {
+            auto* widget = panel->layout()->itemAt(i)->widget();
+            auto* button = qobject_cast<QPushButton*>(widget) ? qobject_cast<QPushButton*>(widget)
+                                                              : widget->findChild<QPushButton*>();
+            auto* label = qobject_cast<QLabel*>(widget);
+            shown.push_back(label ? label->text().toStdString() : button ? button->text().toStdString() : "");
+        }
+        std::vector<std::string> lines;
+        for (const auto& line : panel->lines())
+            lines.push_back(line.text);
+        EXPECT_EQ(shown, lines);
+    }
+    EXPECT_TRUE(std::ranges::any_of(sources.airportPanel()->lines(), [](const PanelLine& line) {
+        return line.text.starts_with("54\u00B0") || line.text.starts_with("129\u00B0");
+    })) << "the last temperature";
+
+    // A source's problem goes and comes again as a line between the others: only its line goes
+    // and is made again, the link after it keeps the focus.
+    made.reset();
+    pass(101, false);
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(sources), widgets - 1);
+    pass(102);
+    EXPECT_EQ(made.count(), 1);
+    EXPECT_EQ(widgetCount(sources), widgets);
+    EXPECT_TRUE(link && link->hasFocus());
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
 
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Dashboard/ConditionsContent.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
 
@@ -155,14 +161,119 @@ TEST(MacPopoverConditions, DetailsBoxOpensFromTheButtonAndOnlyWithAForecast)
     panel.show();
     ASSERT_NE(panel.detailsButton(), nullptr);
     EXPECT_EQ(panel.detailsButton()->accessibleValue(), "Collapsed");
-    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("detailsBox")), nullptr);
+    const auto detailsShown = [&] {
+        const auto* box = panel.findChild<QWidget*>(QStringLiteral("detailsBox"));
+        return box && box->isVisible();
+    };
+    EXPECT_FALSE(detailsShown());
     panel.detailsButton()->click();
     QApplication::processEvents();
     EXPECT_TRUE(panel.showsDetails());
-    EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("detailsBox")), nullptr);
+    EXPECT_TRUE(detailsShown());
     EXPECT_EQ(panel.detailsButton()->accessibleValue(), "Expanded");
     panel.setValues(std::nullopt, settings(), std::nullopt, {}, kNow);
-    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("detailsBox")), nullptr);
+    EXPECT_FALSE(detailsShown());
+}
+
+// Each drawing (every tick, every new forecast) sets new values into the widgets it has: the same
+// widgets stay, an opened alert stays open, the focus and a selected text stay.
+TEST(MacPopoverConditions, ManyDrawingsKeepTheWidgetsTheOpenAlertTheFocusAndTheSelection)
+{
+    for (const bool compact : { false, true }) {
+        SCOPED_TRACE(compact ? "compact" : "full");
+        WeatherAlert wind;
+        wind.id = "wind";
+        wind.title = "Wind warning";
+        wind.summary = "Gusts up to 90 km/h.";
+        wind.expiresAt = kNow + Seconds(7200);
+        wind.sourceURL = "https://warnings.example.org/wind";
+        WeatherAlert frost = wind;
+        frost.id = "frost";
+        frost.title = "Frost warning";
+        frost.sourceURL.reset();
+        const auto drawing = [&](int pass) {
+            auto shown = forecast(Seconds(60 + pass));
+            shown.current->temperatureC = 2.0 + pass * 0.5;
+            shown.current->humidity = 0.5 + (pass % 40) * 0.01;
+            shown.current->windKph = 10.0 + pass;
+            shown.alerts = { wind, frost };
+            return shown;
+        };
+        MacPopoverConditions panel(compact);
+        panel.setValues(drawing(0), settings(), std::nullopt, {}, kNow);
+        panel.show();
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+
+        QPointer<DisclosureButton> alert;
+        QPointer<QLabel> selected;
+        if (!compact) {
+            panel.detailsButton()->click();
+            QApplication::processEvents();
+            for (auto* toggle : panel.findChildren<DisclosureButton*>())
+                if (toggle->text().contains(QStringLiteral("Wind warning")))
+                    alert = toggle;
+            ASSERT_TRUE(alert);
+            alert->click();
+            QApplication::processEvents();
+            auto* box = panel.findChild<QWidget*>(QStringLiteral("detailsBox"));
+            ASSERT_TRUE(box);
+            selected = box->findChild<QLabel*>();
+            ASSERT_TRUE(selected);
+            selected->setSelection(0, 5);
+            ASSERT_TRUE(selected->hasSelectedText());
+            panel.detailsButton()->setFocus();
+            ASSERT_TRUE(panel.detailsButton()->hasFocus());
+        }
+        const int widgets = widgetCount(panel);
+        std::vector<QPointer<QWidget>> before;
+        for (auto* widget : panel.findChildren<QWidget*>())
+            before.emplace_back(widget);
+
+        WidgetConstructions made(&panel);
+        for (int pass = 1; pass <= 100; ++pass) {
+            panel.setValues(drawing(pass), settings(), std::nullopt, {}, kNow);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(made.count(), 0);
+        EXPECT_EQ(widgetCount(panel), widgets);
+        EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }))
+            << "a widget was made again";
+        // The values of the last drawing are the ones shown.
+        const auto labels = panel.findChildren<QLabel*>();
+        const auto showing = [&](const std::string& text) {
+            return std::ranges::any_of(labels, [&](QLabel* label) {
+                return label->isVisibleTo(&panel) && label->text() == QString::fromStdString(text);
+            });
+        };
+        const auto content = make(drawing(100), settings());
+        EXPECT_TRUE(showing(content.current->temperature));
+        for (const auto& metric : content.metrics)
+            EXPECT_TRUE(showing(metric.value)) << metric.label;
+        if (!compact) {
+            EXPECT_TRUE(showing(content.details.back()));
+            ASSERT_TRUE(alert);
+            EXPECT_TRUE(alert->isExpanded());
+            EXPECT_TRUE(showing(wind.summary)) << "the opened alert's text";
+            EXPECT_TRUE(panel.detailsButton()->hasFocus());
+            ASSERT_TRUE(selected);
+            EXPECT_TRUE(selected->hasSelectedText());
+            // An alert ends and another begins: only their rows go and come.
+            WeatherAlert storm = wind;
+            storm.id = "storm";
+            storm.title = "Storm warning";
+            auto changed = drawing(101);
+            changed.alerts = { storm, wind };
+            panel.setValues(changed, settings(), std::nullopt, {}, kNow);
+            EXPECT_TRUE(alert && alert->isExpanded());
+            std::vector<QString> titles;
+            for (auto* toggle : panel.findChildren<DisclosureButton*>())
+                if (toggle != panel.detailsButton())
+                    titles.push_back(toggle->text());
+            EXPECT_EQ(titles.size(), 2U);
+            EXPECT_TRUE(std::ranges::none_of(titles, [](const QString& t) { return t.contains("Frost"); }));
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -339,6 +340,47 @@ TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)
     workspace->reloadPoints();
     EXPECT_EQ(workspace->now(), clock.now());
     EXPECT_EQ(workspace->points().front().time, first + Seconds(3600));
+}
+
+// Each fetch pass brings a new fetch time, so the header's "Updated" caption and the sources' own
+// captions change at every pass: they take the new texts in the widgets they have, and the page
+// shows what a page made afresh shows.
+TEST_F(WeatherWorkspaceTest, NewFetchTimesUpdateTheHeaderAndTheSourceListInPlace)
+{
+    auto nws = washingtonNWS();
+    const Date first = nws.fetchedAt;
+    clock.set(first + Seconds(2400));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page();
+    const int widgets = widgetCount(*workspace);
+    std::vector<QPointer<QWidget>> before;
+    for (auto* widget : workspace->findChildren<QWidget*>())
+        before.emplace_back(widget);
+    const auto shownTexts = [](QWidget& root) {
+        std::vector<QString> texts;
+        for (auto* label : root.findChildren<QLabel*>())
+            if (label->isVisibleTo(&root) && !label->text().isEmpty())
+                texts.push_back(label->text());
+        std::ranges::sort(texts);
+        return texts;
+    };
+    const auto captions = shownTexts(*workspace);
+
+    WidgetConstructions made(workspace.get());
+    for (int pass = 1; pass <= 100; ++pass) {
+        nws.fetchedAt = first + Seconds(24 * pass);
+        model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(*workspace), widgets);
+    EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }))
+        << "a widget was made again";
+    const auto texts = shownTexts(*workspace);
+    EXPECT_NE(texts, captions) << "the fetch times are shown";
+    auto fresh = page();
+    EXPECT_EQ(texts, shownTexts(*fresh));
 }
 
 } // namespace weather_workspace_tests
