@@ -237,12 +237,12 @@ TEST_F(SystemMonitorMachineTest, ReadsTheMachineAndItsProcessesAndKeepsTheArchiv
 // none of it, in memory or on disk.
 TEST_F(SystemMonitorMachineTest, TheArchiveReadBesideTheStartTakesTheFirstReadingsAndCanBeClearedAtOnce)
 {
-    SystemMonitor& first = makeMonitor();
-    first.start(false);
+    SystemMonitor& earlier = makeMonitor();
+    earlier.start(false);
     run(10.5);
-    first.stop();
-    first.flushWrites();
-    const GaugeArchive stored = first.archive();
+    earlier.stop();
+    earlier.flushWrites();
+    const GaugeArchive stored = earlier.archive();
     ASSERT_FALSE(stored.buckets.empty());
 
     // Two minutes on: the next readings open buckets of their own.
@@ -250,6 +250,11 @@ TEST_F(SystemMonitorMachineTest, TheArchiveReadBesideTheStartTakesTheFirstReadin
     m_clock.advance(Seconds(120));
     SystemMonitor& second = makeMonitor();
     second.start(false);
+    settle();
+    // The first pass's reading, in a bucket of its own after the stored ones.
+    const GaugeArchive& firstPass = second.archive();
+    ASSERT_EQ(firstPass.buckets.size(), stored.buckets.size() + 1);
+    EXPECT_TRUE(firstPass.buckets.back().counts.contains("memory.physical"));
     run(5.5);
     const GaugeArchive both = second.archive();
     ASSERT_GT(both.buckets.size(), stored.buckets.size());
