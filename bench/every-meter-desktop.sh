@@ -9,16 +9,17 @@ end_namespace() {
   private_cleanup
 }
 
-# every_meter_desktop <repository>: (at exit, the namespace of every_meter_start ended and the
-# private folder removed) a private home, session bus and display (Xvfb + openbox), a
+# every_meter_desktop <repository> [system]: (at exit, the namespace of every_meter_start ended and
+# the private folder removed) a private home, session bus and display (Xvfb + openbox), a
 # status-notifier watcher writing $work/items.json, a notification daemon, and the stored state of
-# a user with every meter collected and shown, the system item on.
+# a user with every meter collected and shown, the system item on; with "system", also a system
+# bus with a logind stand-in.
 every_meter_desktop() {
   trap end_namespace EXIT
   mkdir -m 0700 "$work/runtime" "$work/home"
   export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
   unset SESSION_MANAGER
-  private_buses
+  private_buses "${2:-}"
   private_display
   /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" 2>/dev/null &
   pids+=($!)

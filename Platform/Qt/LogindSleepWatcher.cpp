@@ -1,7 +1,8 @@
 #include "Platform/Qt/LogindSleepWatcher.h"
 
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace tallyvane {
 
@@ -28,13 +29,21 @@ void LogindSleepWatcher::inhibit()
     auto call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Tallyvane")
          << QStringLiteral("Saving the meters' history before sleep") << QStringLiteral("delay");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = m_bus.call(call, QDBus::Block, 5'000);
-    m_inhibitor = reply.isValid() ? reply.value() : QDBusUnixFileDescriptor();
+    const unsigned request = ++m_inhibitRequest;
+    auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5'000), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (request != m_inhibitRequest)
+            return;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *finished;
+        m_inhibitor = reply.isError() ? QDBusUnixFileDescriptor() : reply.value();
+    });
 }
 
 void LogindSleepWatcher::prepareForSleep(bool sleeping)
 {
     if (sleeping) {
+        ++m_inhibitRequest; // an answer still on its way is not held through the sleep
         emit willSleep();
         // Closing our copy of the descriptor lets the sleep go ahead.
         m_inhibitor = QDBusUnixFileDescriptor();

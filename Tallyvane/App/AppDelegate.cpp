@@ -102,6 +102,28 @@ void AppDelegate::launch()
     if (const auto delay = PreviewImages::exportDelay(arguments))
         QTimer::singleShot(*delay, this, &AppDelegate::renderDropdownImages);
 
+    // Each step runs in a turn of the event loop of its own, in this order: together they hold the
+    // main thread for a long stretch before the first frame; apart, the loop takes the window
+    // system's events, a later start's request and D-Bus answers between them.
+    m_launchSteps = { [this] { makeWindow(); }, [this] { makePresentation(); }, [this] { m_model.start(); },
+        [this] { showStatusItems(); }, [this] { showFirstWindow(); } };
+    runLaunchStep();
+}
+
+void AppDelegate::runLaunchStep()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_launchSteps.empty())
+            return;
+        const auto step = std::move(m_launchSteps.front());
+        m_launchSteps.pop_front();
+        step();
+        runLaunchStep();
+    });
+}
+
+void AppDelegate::makeWindow()
+{
     m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events, m_settingsPanes);
     std::function<void()> exportImages;
     if (m_capturePreviews)
@@ -142,7 +164,10 @@ void AppDelegate::launch()
         if (const auto codex = readings.find("codex"); codex != readings.end())
             m_notifications.notifyIfNeeded(codex->second);
     });
+}
 
+void AppDelegate::makePresentation()
+{
     m_presentation = std::make_unique<MeterPresentation>(MeterPresentation::Services { .model = m_model,
         .defaults = m_defaults,
         .events = m_events,
@@ -164,13 +189,19 @@ void AppDelegate::launch()
     m_model.setPresentation(m_presentation.get());
     connect(
         &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
+}
 
-    m_model.start();
+void AppDelegate::showStatusItems()
+{
     m_presentation->updateStatusItems();
     scheduleStatusUpdate();
     // The start's first fetches, reads and scans leave freed pages in the allocator's arenas, which
     // it keeps unless asked; once they are done, they go back to the system.
     m_startTrim = LoopClock::system().after(Seconds(kStartTrimSeconds), [] { ::malloc_trim(0); });
+}
+
+void AppDelegate::showFirstWindow()
+{
     m_menu->onSetUp = [self = QPointer(this)] {
         if (self)
             self->showSetupAssistant();
@@ -225,7 +256,9 @@ void AppDelegate::terminate()
 
 void AppDelegate::showMainWindow()
 {
-    m_window->showMainWindow();
+    // Before the launch made the window, its last step shows it anyway.
+    if (m_window)
+        m_window->showMainWindow();
 }
 
 void AppDelegate::renderDropdownImages()

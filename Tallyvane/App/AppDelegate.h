@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +38,8 @@ class SetupAssistant;
 class SingleInstance;
 
 // The interactive program: owns the central model and everything that lives for the whole run,
-// brings them up in launch() and down in terminate(). Main thread only.
+// brings them up in launch() and the first turns of the event loop, and down in terminate(). Main
+// thread only.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +62,12 @@ private:
     // preferences.
     SetupFlow::Services setupServices();
     void scheduleStatusUpdate();
+    // The launch's steps, in their order.
+    void runLaunchStep();
+    void makeWindow();
+    void makePresentation();
+    void showStatusItems();
+    void showFirstWindow();
 
     DefaultsStore& m_defaults;
     SingleInstance& m_instance;
@@ -96,6 +105,8 @@ private:
     std::unique_ptr<MainThread::SharedTick> m_tick;
     static constexpr double kStartTrimSeconds = 60;
     std::unique_ptr<LoopTimer> m_startTrim;
+    // The launch's steps still to run, one per turn of the event loop.
+    std::deque<std::function<void()>> m_launchSteps;
     bool m_capturePreviews = false;
     QPointer<QObject> m_previewExport;
 };

@@ -23,6 +23,13 @@ std::int64_t nanoseconds(std::chrono::steady_clock::time_point at)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
+double callingThreadCPUMilliseconds()
+{
+    timespec spent {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 std::unique_ptr<StallWatchdog> StallWatchdog::fromEnvironment()
@@ -98,7 +105,12 @@ StallWatchdog::Delivery::Delivery(StallWatchdog& watchdog, const QObject& receiv
 
 StallWatchdog::Delivery::Delivery(StallWatchdog& watchdog, std::string name)
 {
-    enter(watchdog, [&] { return std::move(name); });
+    enter(watchdog, [&] { return name; });
+    if (!m_watchdog)
+        return;
+    m_name = std::move(name);
+    m_began = Clock::now();
+    m_beganCPU = callingThreadCPUMilliseconds();
 }
 
 void StallWatchdog::Delivery::enter(StallWatchdog& watchdog, const std::function<std::string()>& name)
@@ -115,6 +127,13 @@ void StallWatchdog::Delivery::enter(StallWatchdog& watchdog, const std::function
 
 StallWatchdog::Delivery::~Delivery()
 {
+    if (m_watchdog && !m_name.empty()) {
+        const Whole whole { .name = m_name,
+            .milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - m_began).count(),
+            .cpuMilliseconds = callingThreadCPUMilliseconds() - m_beganCPU };
+        const std::lock_guard lock(m_watchdog->m_mutex);
+        m_watchdog->m_wholes.push_back(whole);
+    }
     if (m_watchdog && --m_watchdog->m_depth == 0) {
         const std::lock_guard lock(m_watchdog->m_mutex);
         m_watchdog->m_outermost.clear();
@@ -230,6 +249,12 @@ void StallWatchdog::write()
         };
         list("longest by wall time:\n", m_longest);
         list("longest by the main thread's CPU time:\n", m_busiest);
+        // wall ms, CPU ms, the name: the whole of each, events it delivered included
+        if (!m_wholes.empty())
+            text += "work outside the event loop, whole:\n";
+        for (const auto& whole : m_wholes)
+            text
+                += fmt::format("{:.1f} ms\t{:.1f} ms CPU\t{}\n", whole.milliseconds, whole.cpuMilliseconds, whole.name);
     }
     try {
         AppFiles::writeBytes(text, m_file);

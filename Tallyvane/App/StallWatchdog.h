@@ -28,8 +28,11 @@ namespace tallyvane {
 // event), with the last one begun beside it, and notes the main thread's own CPU time over it
 // as well as the wall time: on a loaded machine a long stretch can be mostly waiting for a core.
 // The five longest by wall time, the five longest by CPU time and counts are written to the
-// file every 10 s and at the end. Without the variable nothing is installed and nothing runs.
+// file every 10 s and at the end, with the whole of each named piece of work outside the event
+// loop (the launch). Without the variable nothing is installed and nothing runs.
 class StallWatchdog : public QObject {
+    using Clock = std::chrono::steady_clock;
+
 public:
     // Installed on the application when the variable names a file; none otherwise.
     static std::unique_ptr<StallWatchdog> fromEnvironment();
@@ -49,7 +52,8 @@ public:
     class Delivery {
     public:
         Delivery(StallWatchdog& watchdog, const QObject& receiver, QEvent::Type type);
-        // Work outside the event loop, named as given (the launch before it starts).
+        // Work outside the event loop, named as given (the launch before it starts); its whole
+        // wall and CPU time is reported too, whatever events it delivers on the way.
         Delivery(StallWatchdog& watchdog, std::string name);
         ~Delivery();
         Delivery(const Delivery&) = delete;
@@ -58,6 +62,10 @@ public:
     private:
         void enter(StallWatchdog& watchdog, const std::function<std::string()>& name);
         StallWatchdog* m_watchdog = nullptr;
+        // A named piece of work: its name and when it began, by the wall and the thread's CPU.
+        std::string m_name;
+        Clock::time_point m_began;
+        double m_beganCPU = 0;
     };
 
     // What an event to an object is called in the report: the object's class, the event's type
@@ -68,11 +76,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
     void watch(std::stop_token stop);
     void note(const Stall& stall);
     void write();
     double mainCPUMilliseconds() const;
+
+    struct Whole {
+        std::string name;
+        double milliseconds = 0;
+        double cpuMilliseconds = 0;
+    };
 
     std::filesystem::path m_file;
     pthread_t m_main = pthread_self();
@@ -87,6 +100,7 @@ private:
     std::string m_current; // what the current event is (under the mutex)
     std::vector<Stall> m_longest; // under the mutex, five at most, longest first
     std::vector<Stall> m_busiest; // under the mutex, five at most, most CPU first
+    std::vector<Whole> m_wholes; // under the mutex, the named pieces of work outside the loop
     std::uint64_t m_stalls = 0;
     std::uint64_t m_over50 = 0;
     std::uint64_t m_cpuOver50 = 0;

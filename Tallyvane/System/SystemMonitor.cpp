@@ -100,16 +100,33 @@ void SystemMonitor::loadArchive()
     if (!file)
         return;
     const Date now = m_services.clock.now();
-    const auto bytes = StoredFile::loadBytes(*file, kMaxArchiveBytes, now);
-    if (!bytes)
+    m_loading = std::async(std::launch::async, [file = *file, now]() -> std::optional<GaugeArchive> {
+        const auto bytes = StoredFile::loadBytes(file, kMaxArchiveBytes, now);
+        if (!bytes)
+            return std::nullopt;
+        try {
+            auto archive = GaugeArchive::decode(*bytes);
+            archive.compact(kRetentionDays, now);
+            return archive;
+        } catch (const std::exception&) {
+            StoredFile::setAsideUndecodable(file, now);
+            return std::nullopt;
+        }
+    });
+}
+
+void SystemMonitor::awaitArchive() const
+{
+    if (!m_loading.valid())
         return;
-    try {
-        m_archive = GaugeArchive::decode(*bytes);
-    } catch (const std::exception&) {
-        StoredFile::setAsideUndecodable(*file, now);
-        return;
-    }
-    m_archive.compact(kRetentionDays, m_services.clock.now());
+    if (auto loaded = m_loading.get())
+        m_archive = std::move(*loaded);
+}
+
+const GaugeArchive& SystemMonitor::archive() const
+{
+    awaitArchive();
+    return m_archive;
 }
 
 void SystemMonitor::start(bool includeWiFi)
@@ -151,7 +168,10 @@ void SystemMonitor::stop()
 
 void SystemMonitor::restart(bool includeWiFi)
 {
-    stop();
+    // Not yet started (the program's start): nothing to end, and the archive just read needs no
+    // writing back.
+    if (m_task.held())
+        stop();
     start(includeWiFi);
 }
 
@@ -221,6 +241,7 @@ void SystemMonitor::merge(const NativeSnapshot& snapshot)
             m_pressure = title(*pressureLevel());
         m_previousPressureLevel = level->second;
     }
+    awaitArchive();
     m_archive.record(std::map<std::string, double>(snapshot.values.begin(), snapshot.values.end()), snapshot.time);
     if ((snapshot.time - m_lastSave).count() >= kSaveInterval)
         saveArchive();
@@ -229,6 +250,7 @@ void SystemMonitor::merge(const NativeSnapshot& snapshot)
 
 void SystemMonitor::saveArchive()
 {
+    awaitArchive();
     const Date now = m_services.clock.now();
     m_archive.compact(kRetentionDays, now);
     m_lastSave = now;
@@ -319,6 +341,7 @@ void SystemMonitor::setKeepResponseHistory(bool keep)
 
 void SystemMonitor::clearHistory()
 {
+    awaitArchive(); // a read still on its way would bring the history back
     m_archive = {};
     m_checks->clear();
     m_processes->clearHistory();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,7 +71,8 @@ public:
 
     const Values& latest() const { return m_latest; }
     const std::map<std::string, Date, std::less<>>& observed() const { return m_observed; }
-    const GaugeArchive& archive() const { return m_archive; }
+    // Waits for the stored archive when its read, begun at construction, has not yet ended.
+    const GaugeArchive& archive() const;
     const std::string& batteryState() const { return m_batteryState; }
     const std::string& volumeName() const { return m_volumeName; }
     const std::string& pressure() const { return m_pressure; }
@@ -122,13 +124,17 @@ private:
     static QCoro::Task<> runSampling(LoopGuard<SystemMonitor> guard, bool includeWiFi);
     void merge(const NativeSnapshot& snapshot);
     void startProcesses();
+    // Reads and decodes the stored archive on a thread of its own: megabytes of it would hold up
+    // the program's start. Each use of the archive takes it in first (awaitArchive).
     void loadArchive();
+    void awaitArchive() const;
 
     Services m_services;
     std::optional<std::filesystem::path> m_cacheFolder;
     Values m_latest;
     std::map<std::string, Date, std::less<>> m_observed;
-    GaugeArchive m_archive;
+    mutable std::future<std::optional<GaugeArchive>> m_loading;
+    mutable GaugeArchive m_archive;
     std::string m_batteryState = "Not yet observed";
     std::string m_volumeName = "Startup volume";
     std::string m_pressure = kAwaitingPressure;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <time.h>
@@ -189,6 +190,48 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
         EXPECT_LE(cpu, wall + 5) << written;
         std::filesystem::remove_all(folder);
     }
+}
+
+// Work outside the event loop that delivers events on the way is split into stretches at each; its
+// whole wall and CPU time is reported as well, under its name.
+TEST(StallWatchdog, NamedWorkOutsideTheLoopIsReportedWholeAcrossTheEventsItDelivers)
+{
+    const auto spin = [](double cpu) {
+        const double until = threadCPUMilliseconds() + cpu;
+        while (threadCPUMilliseconds() < until) { }
+    };
+    const auto folder = makeTemporaryFolder("stall-watchdog-");
+    const auto file = folder / "stalls.log";
+    {
+        StallWatchdog watchdog(file);
+        Worker worker([&] { spin(40); });
+        {
+            const StallWatchdog::Delivery launch(watchdog, "the launch");
+            for (int piece = 0; piece < 3; ++piece) {
+                spin(40);
+                QEvent nested(QEvent::User);
+                QCoreApplication::sendEvent(&worker, &nested);
+            }
+        }
+        letTheWatchdogNote();
+    }
+    const auto written = report(file);
+    constexpr std::string_view heading = "work outside the event loop, whole:\n";
+    const auto at = written.find(heading);
+    ASSERT_NE(at, std::string::npos) << written;
+    std::istringstream line(written.substr(at + heading.size()));
+    double wall = 0;
+    double cpu = 0;
+    std::string unit;
+    std::string cpuUnit;
+    std::string name;
+    line >> wall >> unit >> cpu >> unit >> cpuUnit;
+    std::getline(line >> std::ws, name);
+    EXPECT_EQ(name, "the launch") << written;
+    // Six pieces of 40 ms of CPU, none of which alone is a stretch of 240 ms.
+    EXPECT_GE(cpu, 235.0) << written;
+    EXPECT_GE(wall, cpu - 5) << written;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

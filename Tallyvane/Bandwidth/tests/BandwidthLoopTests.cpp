@@ -446,6 +446,8 @@ TEST_F(SleepWakeTest, PrepareForSleepSuspendsAndSavesAndWakeResumes)
     ASSERT_TRUE(m_bus.startMock("logind", "org.freedesktop.login1", root() / "logind.log"));
     LogindSleepWatcher watcher(m_bus.bus());
     ASSERT_TRUE(pumpUntil([&] { return watcher.isActive(); }));
+    // Logind's answer to the inhibitor request comes later, through the event loop.
+    ASSERT_TRUE(pumpUntil([&] { return watcher.holdsInhibitor(); }));
     m_modelSleep = &watcher;
     m_storeServices.sleep = &watcher;
     model().start();
@@ -461,6 +463,7 @@ TEST_F(SleepWakeTest, PrepareForSleepSuspendsAndSavesAndWakeResumes)
     ASSERT_TRUE(pumpUntil([&] { return !store().events().empty(); }));
     EXPECT_EQ(store().events().back().kind, "Sleep");
     EXPECT_FALSE(store().identityTaskHeld());
+    EXPECT_FALSE(watcher.holdsInhibitor()); // released: the sleep goes ahead
     // Saved before the handler returned.
     EXPECT_TRUE(fs::exists(cache() / "traffic.json"));
     store().flushWrites();
@@ -472,6 +475,8 @@ TEST_F(SleepWakeTest, PrepareForSleepSuspendsAndSavesAndWakeResumes)
     EXPECT_EQ(store().events().back().detail, "Monitoring interval boundary");
     EXPECT_TRUE(store().identityTaskHeld());
     EXPECT_TRUE(model().trafficTask().running());
+    // Taken again at wake.
+    EXPECT_TRUE(pumpUntil([&] { return watcher.holdsInhibitor(); }));
     // Both go before the watcher they observe.
     m_store.reset();
     m_model.reset();

@@ -1,6 +1,7 @@
 // The monitors on this machine's own /proc, /sys, statvfs and pressure files, driven by a manual
 // clock: every wait ends when the test moves time on, every read is real.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -231,6 +232,46 @@ TEST_F(SystemMonitorMachineTest, ReadsTheMachineAndItsProcessesAndKeepsTheArchiv
     EXPECT_EQ(again.processes().archive(), processes);
 }
 
+// The stored archive is read on a thread of its own beside the start: the first passes' readings go
+// into it rather than replace it or be replaced by it, and clearing the history at once leaves
+// none of it, in memory or on disk.
+TEST_F(SystemMonitorMachineTest, TheArchiveReadBesideTheStartTakesTheFirstReadingsAndCanBeClearedAtOnce)
+{
+    SystemMonitor& earlier = makeMonitor();
+    earlier.start(false);
+    run(10.5);
+    earlier.stop();
+    earlier.flushWrites();
+    const GaugeArchive stored = earlier.archive();
+    ASSERT_FALSE(stored.buckets.empty());
+
+    // Two minutes on: the next readings open buckets of their own.
+    m_monitor.reset();
+    m_clock.advance(Seconds(120));
+    SystemMonitor& second = makeMonitor();
+    second.start(false);
+    settle();
+    // The first pass's reading, in a bucket of its own after the stored ones.
+    const GaugeArchive& firstPass = second.archive();
+    ASSERT_EQ(firstPass.buckets.size(), stored.buckets.size() + 1);
+    EXPECT_TRUE(firstPass.buckets.back().counts.contains("memory.physical"));
+    run(5.5);
+    const GaugeArchive both = second.archive();
+    ASSERT_GT(both.buckets.size(), stored.buckets.size());
+    EXPECT_TRUE(std::equal(stored.buckets.begin(), stored.buckets.end(), both.buckets.begin()));
+    EXPECT_GT(both.buckets.back().start, stored.buckets.back().start);
+    second.stop();
+    second.flushWrites();
+
+    m_monitor.reset();
+    SystemMonitor& cleared = makeMonitor();
+    cleared.clearHistory();
+    EXPECT_TRUE(cleared.archive().buckets.empty());
+    cleared.flushWrites();
+    m_monitor.reset();
+    EXPECT_TRUE(makeMonitor().archive().buckets.empty());
+}
+
 TEST_F(SystemMonitorMachineTest, MonitoringOffKeepsOnlyWiFiFiguresAndOnBringsThemBackAtTheNextPass)
 {
     SystemMonitor& monitor = makeMonitor();
@@ -280,7 +321,8 @@ TEST_F(SystemMonitorMachineTest, ABurstOfShortLivedChildrenIsCreditedToTheProgra
 {
     if (!std::getenv(kOwnNameVariable)) {
         const int status = runCurrentTestUnderOwnName();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run under a name of its own failed: " << status;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the run under a name of its own failed: " << status;
         return;
     }
     SystemMonitor& monitor = makeMonitor();
