@@ -98,6 +98,34 @@ std::optional<RadioReading> wireless(std::string_view text, std::string_view int
     return std::nullopt;
 }
 
+std::optional<TcpOpenings> tcpOpenings(std::string_view text)
+{
+    // "Tcp: RtoAlgorithm RtoMin ... ActiveOpens PassiveOpens ..." then the values.
+    std::vector<std::string_view> names;
+    for (const auto line : Text::pieces(text, '\n')) {
+        if (!line.starts_with("Tcp:"))
+            continue;
+        const auto fields = Text::words(line.substr(4));
+        if (names.empty()) {
+            names = fields;
+            continue;
+        }
+        if (fields.size() != names.size())
+            return std::nullopt;
+        std::optional<std::uint64_t> active, passive;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == "ActiveOpens")
+                active = Text::integer<std::uint64_t>(fields[i]);
+            else if (names[i] == "PassiveOpens")
+                passive = Text::integer<std::uint64_t>(fields[i]);
+        }
+        if (!active || !passive)
+            return std::nullopt;
+        return TcpOpenings { *active, *passive };
+    }
+    return std::nullopt;
+}
+
 std::vector<Mount> mountInfo(std::string_view text)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"

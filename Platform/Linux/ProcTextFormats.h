@@ -23,6 +23,16 @@ std::optional<PressureStall> pressure(std::string_view text);
 // /proc/net/wireless: the signal and noise level (dBm) of `interface`'s line.
 std::optional<RadioReading> wireless(std::string_view text, std::string_view interface);
 
+// The counters of /proc/net/snmp that move whenever a TCP connection opens in the network
+// namespace: connects and accepted connections.
+struct TcpOpenings {
+    std::uint64_t active = 0;
+    std::uint64_t passive = 0;
+    bool operator==(const TcpOpenings&) const = default;
+};
+// From the "Tcp:" name line and the "Tcp:" value line after it; no value unless both read.
+std::optional<TcpOpenings> tcpOpenings(std::string_view text);
+
 // One mount of /proc/self/mountinfo.
 struct Mount {
     std::string mountPoint; // octal escapes ("\040") decoded

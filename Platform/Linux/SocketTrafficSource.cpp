@@ -1,9 +1,13 @@
 #include "Platform/Linux/SocketTrafficSource.h"
 
+#include <algorithm>
 #include <unordered_set>
+
+#include <fcntl.h>
 
 #include "BandwidthCore/ProcessTrafficSampler.h"
 #include "MeterCore/MeterError.h"
+#include "Platform/Linux/ProcFile.h"
 #include "Platform/Linux/ProcessOriginReader.h"
 #include "Platform/Linux/SockDiagReader.h"
 #include "Platform/Linux/SocketOwnerMap.h"
@@ -12,7 +16,38 @@ namespace tallyvane {
 
 SocketTrafficSource::SocketTrafficSource(std::unique_ptr<SocketDestroyFeed> destroyed)
     : m_destroyed(destroyed ? std::move(destroyed) : std::make_unique<SockDiagDestroyListener>())
+    // The thread's own namespace, as for the destroy groups; the open file stays with it.
+    , m_snmp(::open("/proc/thread-self/net/snmp", O_RDONLY | O_CLOEXEC))
 {
+}
+
+std::optional<ProcTextFormats::TcpOpenings> SocketTrafficSource::readOpenings()
+{
+    if (m_snmp.get() < 0)
+        return std::nullopt;
+    // About 1.3 KB; a text that fills the buffer may have been cut.
+    m_snmpText.resize(16 * 1024);
+    const auto text = ProcFile::rereadRecord(m_snmp.get(), m_snmpText);
+    if (!text || text->size() == m_snmpText.size())
+        return std::nullopt;
+    return ProcTextFormats::tcpOpenings(*text);
+}
+
+bool SocketTrafficSource::mustList(const std::optional<ProcTextFormats::TcpOpenings>& openings,
+    const SocketDestroyFeed::Destroyed& destroyed, std::chrono::steady_clock::time_point now) const
+{
+    if (!openings || openings != m_openings || m_openingsMoved || !m_listedAt || now - *m_listedAt >= kMaxListingAge)
+        return true;
+    // Without every destruction a socket could have closed and another opened unseen.
+    if (destroyed.overflowed || !m_destroyed->listening())
+        return true;
+    if (destroyed.sockets.empty())
+        return false;
+    std::unordered_set<std::uint64_t> known;
+    for (const auto& socket : m_known)
+        known.insert(socket.cookie);
+    return std::ranges::any_of(destroyed.sockets,
+        [&known](const TcpSocketCounters& socket) { return !socket.loopback && !known.contains(socket.cookie); });
 }
 
 std::optional<std::string> SocketTrafficSource::notice() const
@@ -55,9 +90,28 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         m_closedComplete = false;
         m_noticesLost = true;
     }
-    const auto sockets = SockDiagReader::read(stop);
-    if (!sockets)
-        throw MeterError::unavailable(ProcessTrafficSampler::kUnavailable);
+    // The counters are read before the sockets: a connection that opens after this read moves them
+    // for the next pass.
+    const auto openings = readOpenings();
+    const auto previous = m_openings;
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::vector<TcpSocketCounters>> sockets;
+    if (!mustList(openings, destroyed, now))
+        sockets = SockDiagReader::reread(m_known, stop);
+    if (!sockets) {
+        // A failed or cancelled listing is tried again by the next pass.
+        m_openings.reset();
+        m_openingsMoved = true;
+        sockets = SockDiagReader::read(stop);
+        if (!sockets)
+            throw MeterError::unavailable(ProcessTrafficSampler::kUnavailable);
+        ++m_listings;
+        m_listedAt = now;
+    }
+    m_openingsMoved = openings != previous;
+    m_openings = openings;
+    m_known.clear();
+    std::ranges::copy_if(*sockets, std::back_inserter(m_known), [](const auto& socket) { return !socket.loopback; });
 
     std::vector<std::uint64_t> inodes;
     inodes.reserve(sockets->size());

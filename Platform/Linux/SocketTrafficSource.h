@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include "BandwidthCore/ProcessTrafficSource.h"
 #include "BandwidthCore/SocketTrafficAccumulator.h"
+#include "MeterCore/FileDescriptor.h"
+#include "Platform/Linux/ProcTextFormats.h"
 #include "Platform/Linux/SockDiagDestroyListener.h"
 #include "Platform/Linux/SocketOwnerCache.h"
 
@@ -23,8 +26,17 @@ namespace tallyvane {
 // the loopback interface. Bytes no process can be credited with (sockets of processes this user
 // cannot inspect, sockets that opened and closed between two passes) make the unattributed row.
 // The sockets are those of the network namespace of the thread that creates the source.
+//
+// Listing every socket walks the kernel's whole connection table, which costs about a millisecond
+// even with no socket in it. So a pass lists only when a connection may have opened since the
+// last one (the namespace's TCP opening counters moved, or moved before the last pass: an
+// accepted connection is counted a moment before it enters the table; a socket never listed was
+// destroyed; destructions were lost; the counters cannot be read) or the last listing is older
+// than kMaxListingAge; otherwise it asks for the sockets it knows one by one.
 class SocketTrafficSource final : public ProcessTrafficSource {
 public:
+    static constexpr std::chrono::seconds kMaxListingAge { 30 };
+
     static constexpr const char* kClosedSocketsNotSeen
         = "Traffic of connections that close between two passes is not counted in this session.";
     static constexpr const char* kCloseNoticesLost
@@ -42,8 +54,14 @@ public:
     // from the first pass on that found destructions lost (said once, it stands for the session).
     std::optional<std::string> notice() const override;
 
+    // Passes that listed every socket; lets tests see when the known sockets were asked for alone.
+    std::size_t listings() const { return m_listings; }
+
 private:
     const std::pair<std::string, ProcessOrigin>& owner(std::int64_t pid);
+    std::optional<ProcTextFormats::TcpOpenings> readOpenings();
+    bool mustList(const std::optional<ProcTextFormats::TcpOpenings>& openings,
+        const SocketDestroyFeed::Destroyed& destroyed, std::chrono::steady_clock::time_point now) const;
 
     std::mutex m_mutex;
     std::unique_ptr<SocketDestroyFeed> m_destroyed;
@@ -54,6 +72,13 @@ private:
     SocketTrafficAccumulator m_accumulator;
     // Name and origin of each owner, read once while it lives.
     std::unordered_map<std::int64_t, std::pair<std::string, ProcessOrigin>> m_origins;
+    FileDescriptor m_snmp; // this namespace's /proc/net/snmp, kept open
+    std::string m_snmpText;
+    std::optional<ProcTextFormats::TcpOpenings> m_openings; // read before the last pass's sockets
+    bool m_openingsMoved = true; // between the two passes before
+    std::vector<TcpSocketCounters> m_known; // the last pass's sockets, loopback ones left out
+    std::optional<std::chrono::steady_clock::time_point> m_listedAt;
+    std::size_t m_listings = 0;
 };
 
 } // namespace tallyvane

@@ -232,8 +232,8 @@ void AppDelegate::showSetupAssistant()
 void AppDelegate::scheduleStatusUpdate()
 {
     if (!m_tick)
-        m_tick = std::make_unique<MainThread::SharedTick>();
-    m_statusTimer = LoopClock::system().after(Seconds(2), [this] {
+        m_tick = std::make_unique<MainThread::SharedTick>(Seconds(kStatusUpdateSeconds));
+    m_statusTimer = LoopClock::system().after(Seconds(kStatusUpdateSeconds), [this] {
         m_tick->turn();
         if (m_presentation)
             m_presentation->updateStatusItems();

@@ -103,6 +103,7 @@ private:
     // The status items' two-second update is the program's shared tick: the periodic readings
     // the workers take meanwhile wait for it, and it applies them before the items are drawn.
     std::unique_ptr<MainThread::SharedTick> m_tick;
+    static constexpr double kStatusUpdateSeconds = 2;
     static constexpr double kStartTrimSeconds = 60;
     std::unique_ptr<LoopTimer> m_startTrim;
     // The launch's steps still to run, one per turn of the event loop.

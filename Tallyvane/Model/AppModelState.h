@@ -58,6 +58,14 @@ enum class AppModelField {
     claudeAccountLoginURLs,
 };
 
+// The fields the traffic loops publish every few seconds: only the bandwidth meter shows them, so
+// the other meters' stores do not pass them on as changes of their own.
+constexpr bool isTrafficField(AppModelField field)
+{
+    return field == AppModelField::traffic || field == AppModelField::history || field == AppModelField::processes
+        || field == AppModelField::processMessage;
+}
+
 // Everything of the central model that views read, with its value before anything is loaded.
 // Kinds are ModelKind texts.
 struct AppModelState {

@@ -1,5 +1,7 @@
 #include "Tallyvane/Model/MainThread.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -38,6 +40,9 @@ struct Held {
     std::vector<std::function<void()>> calls;
 };
 
+// The period of the tick whose turn runs now; main thread only.
+std::optional<Seconds> turnPeriod;
+
 Held& held()
 {
     static Held* shared = new Held; // left to the end: workers may post while the program ends
@@ -64,7 +69,16 @@ void postAtTick(std::function<void()> call)
     post(std::move(call));
 }
 
-SharedTick::SharedTick()
+std::optional<Seconds> pauseToTick(Seconds rest)
+{
+    if (!turnPeriod || !(turnPeriod->count() > 0))
+        return std::nullopt;
+    const double periods = std::isfinite(rest.count()) ? std::ceil(rest.count() / turnPeriod->count()) : 1;
+    return *turnPeriod * std::max(periods, 1.0);
+}
+
+SharedTick::SharedTick(Seconds period)
+    : m_period(period)
 {
     std::lock_guard lock(held().mutex);
     held().ticking = true;
@@ -82,8 +96,10 @@ SharedTick::~SharedTick()
 
 void SharedTick::turn()
 {
+    turnPeriod = m_period;
     for (auto& call : takeHeld())
         call();
+    turnPeriod.reset();
 }
 
 } // namespace tallyvane::MainThread

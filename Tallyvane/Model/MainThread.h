@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+
+#include "MeterCore/Date.h"
 
 namespace tallyvane::MainThread {
 
@@ -20,17 +23,26 @@ void runOrPost(bool defer, std::function<void()> call);
 // it and the tick's own work. Without a tick it is post(). Callable from any thread.
 void postAtTick(std::function<void()> call);
 
+// Called in a turn of the shared tick: the least whole number of the tick's periods (at least one)
+// that is not shorter than `rest`, so that a wait of that length, which whole-second waits keep on
+// the tick's second, ends on a later turn. None elsewhere: without a tick, or outside its turn.
+std::optional<Seconds> pauseToTick(Seconds rest);
+
 // The program's periodic main-thread tick, which runs the calls held for it. One at a time; while
-// it lives, postAtTick holds calls for it, and at its end the calls still held are posted.
+// it lives, postAtTick holds calls for it, and at its end the calls still held are posted. Its
+// turns come every `period` (whole seconds).
 class SharedTick {
 public:
-    SharedTick();
+    explicit SharedTick(Seconds period);
     ~SharedTick();
     SharedTick(const SharedTick&) = delete;
     SharedTick& operator=(const SharedTick&) = delete;
 
     // Runs, in the order they came, the calls held since the previous turn. Main thread only.
     void turn();
+
+private:
+    Seconds m_period;
 };
 
 } // namespace tallyvane::MainThread

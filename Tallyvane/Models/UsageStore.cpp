@@ -46,7 +46,7 @@ UsageStore::UsageStore(Services services, QObject* parent)
     connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::modelReadings)
             record(m_services.model.state().modelReadings);
-        else
+        else if (!isTrafficField(field))
             emit changed();
     });
     record(m_services.model.state().modelReadings);

@@ -15,6 +15,7 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/System/InternetCheckHistory.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 
@@ -207,9 +208,16 @@ QCoro::Task<> SystemMonitor::runSampling(LoopGuard<SystemMonitor> guard, bool in
         owner = guard.live();
         if (!owner)
             co_return;
-        if (snapshot.ok())
+        Seconds pause(kPassPause);
+        if (snapshot.ok()) {
             owner->merge(snapshot.value());
-        const bool elapsed = co_await owner->m_services.clock.sleep(Seconds(kPassPause), guard.stop());
+            // Applied at the tick, the pause runs on to a later turn of it (whole periods, 6 s
+            // from pass to pass with the 2-s tick, as when it began after the reply's wait): the
+            // next pass costs no wake-up of its own.
+            const Seconds since = owner->m_services.clock.now() - snapshot.value().time;
+            pause = MainThread::pauseToTick(pause - since).value_or(pause);
+        }
+        const bool elapsed = co_await owner->m_services.clock.sleep(pause, guard.stop());
         if (!elapsed)
             co_return;
     }

@@ -23,7 +23,10 @@ WeatherStore::WeatherStore(Services services, QObject* parent)
     if (place && !SavedLocations::matching(m_locations, *place))
         m_locations.push_back(
             WeatherLocation::make(place->name, place->latitude, place->longitude, m_services.clock.now()));
-    connect(&m_services.model, &AppModel::changed, this, [this] { emit changed(); });
+    connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
+        if (!isTrafficField(field))
+            emit changed();
+    });
     m_placesModel = &m_services.model;
     m_placesModel->setWeatherPlaces(this);
 }

@@ -83,3 +83,49 @@ TEST_F(InterfaceCounterReaderTree, TellsPhysicalUpAndLoopbackApart)
 
     EXPECT_FALSE(InterfaceCounterReader(root() / "missing", sys).read());
 }
+
+// The table and the flags are read on every pass; whether an interface has a device is looked up
+// again only when the set of interfaces changes.
+TEST_F(InterfaceCounterReaderTree, KeepsEachInterfacesFactsUntilTheSetChanges)
+{
+    const auto proc = root() / "net-dev";
+    const auto sys = root() / "class-net";
+    const auto table = [&](const std::string& lines) {
+        write(proc,
+            "Inter-|   Receive                                                |  Transmit\n"
+            " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls "
+            "carrier compressed\n"
+                + lines);
+    };
+    table("    lo: 100 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
+          "  eth0: 5000 1 0 0 0 0 0 0 700 1 0 0 0 0 0 0\n");
+    write(sys / "lo" / "flags", "0x9\n");
+    write(sys / "eth0" / "flags", "0x1003\n");
+    write(sys / "eth0" / "device" / "uevent", "");
+    const InterfaceCounterReader reader(proc, sys);
+    EXPECT_EQ(reader.read(),
+        (std::vector<InterfaceCounters> {
+            { "lo", true, true, false, 100, 100 }, { "eth0", true, false, true, 5'000, 700 } }));
+    EXPECT_EQ(reader.factLookups(), 2u);
+
+    // Taken down, with more bytes: the same interfaces.
+    table("    lo: 200 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0\n"
+          "  eth0: 6000 1 0 0 0 0 0 0 800 1 0 0 0 0 0 0\n");
+    write(sys / "eth0" / "flags", "0x1002\n");
+    std::filesystem::remove_all(sys / "eth0" / "device");
+    EXPECT_EQ(reader.read(),
+        (std::vector<InterfaceCounters> {
+            { "lo", true, true, false, 200, 200 }, { "eth0", false, false, true, 6'000, 800 } }));
+    EXPECT_EQ(reader.factLookups(), 2u) << "the device link is a fact of the interface, kept";
+
+    // Another interface: every fact is looked up again.
+    table("    lo: 200 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0\n"
+          "  eth0: 6000 1 0 0 0 0 0 0 800 1 0 0 0 0 0 0\n"
+          " wlan0: 3000 1 0 0 0 0 0 0 300 1 0 0 0 0 0 0\n");
+    write(sys / "wlan0" / "flags", "0x1003\n");
+    write(sys / "wlan0" / "device" / "uevent", "");
+    EXPECT_EQ(reader.read(),
+        (std::vector<InterfaceCounters> { { "lo", true, true, false, 200, 200 },
+            { "eth0", false, false, false, 6'000, 800 }, { "wlan0", true, false, true, 3'000, 300 } }));
+    EXPECT_EQ(reader.factLookups(), 5u);
+}

@@ -56,6 +56,18 @@ TEST(ProcTextFormats, Wireless)
     EXPECT_FALSE(PTF::wireless("wlan0: 0000 54. nan. -90.\n", "wlan0"));
 }
 
+TEST(ProcTextFormats, TcpOpenings)
+{
+    EXPECT_EQ(PTF::tcpOpenings(testData("proc-net-snmp.txt")), (PTF::TcpOpenings { 16'631, 15'321 }));
+    // Found by name, wherever the kernel puts them.
+    EXPECT_EQ(PTF::tcpOpenings("Ip: Forwarding\nIp: 1\nTcp: PassiveOpens MaxConn ActiveOpens\nTcp: 3 -1 2\n"),
+        (PTF::TcpOpenings { 2, 3 }));
+    EXPECT_FALSE(PTF::tcpOpenings("Tcp: ActiveOpens PassiveOpens\n")) << "no value line";
+    EXPECT_FALSE(PTF::tcpOpenings("Tcp: ActiveOpens PassiveOpens MaxConn\nTcp: 1 2\n")) << "a value missing";
+    EXPECT_FALSE(PTF::tcpOpenings("Tcp: ActiveOpens CurrEstab\nTcp: 1 2\n")) << "a name missing";
+    EXPECT_FALSE(PTF::tcpOpenings("Tcp: ActiveOpens PassiveOpens\nTcp: 1 x\n"));
+}
+
 TEST(ProcTextFormats, MountInfoAndTheMountHoldingAFolder)
 {
     const auto mounts = PTF::mountInfo("27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -39,6 +40,29 @@ public:
         diag.id.idiag_src[0] = htonl(loopback ? 0x7f000001 : 0x0a4d0001);
         diag.id.idiag_dst[0] = htonl(loopback ? 0x7f000001 : 0x0a4d0002);
         return message(SOCK_DIAG_BY_FAMILY, 0, diag, received, acked, sizeof(tcp_info));
+    }
+    // A socket asked for alone, as the kernel answers it.
+    Datagram& answer(std::uint32_t cookie, std::uint64_t received, std::uint32_t sequence)
+    {
+        inet_diag_msg diag {};
+        diag.idiag_family = AF_INET6;
+        diag.idiag_inode = cookie;
+        diag.id.idiag_cookie[0] = cookie;
+        diag.id.idiag_sport = htons(40'000);
+        diag.id.idiag_dport = htons(443);
+        diag.id.idiag_src[3] = htonl(1);
+        diag.id.idiag_dst[3] = htonl(2);
+        diag.id.idiag_if = 3;
+        return message(SOCK_DIAG_BY_FAMILY, sequence, diag, received, 0, sizeof(tcp_info));
+    }
+    Datagram& error(int code, std::uint32_t sequence)
+    {
+        const nlmsghdr header { NLMSG_LENGTH(sizeof(nlmsgerr)), NLMSG_ERROR, 0, sequence, 0 };
+        const nlmsgerr body { -code, {} };
+        const std::size_t at = begin(header.nlmsg_len);
+        put(at, &header, sizeof(header));
+        put(at + NLMSG_HDRLEN, &body, sizeof(body));
+        return *this;
     }
     Datagram& control(std::uint16_t type, std::uint32_t sequence = kSequence)
     {
@@ -141,12 +165,39 @@ TEST(SockDiagParsing, ReadsTheFinalCountersOfDestroyedSockets)
     SockDiagReader::parseDestroyed(
         Datagram().destroyed(21, 9'000, 300).socket(22, 1, 1).destroyed(23, 5, 6, true).bytes(), out);
     ASSERT_EQ(out.size(), 2u) << "dump answers are not destructions";
-    EXPECT_EQ(out[0], (TcpSocketCounters { 21, 0, 0, 9'000, 300, false }));
-    EXPECT_EQ(out[1], (TcpSocketCounters { 23, 0, 0, 5, 6, true }));
+    const auto address = [](std::uint32_t source, std::uint32_t destination) {
+        return TcpSocketAddress { AF_INET, 0, 0, { htonl(source) }, { htonl(destination) }, 0 };
+    };
+    EXPECT_EQ(out[0], (TcpSocketCounters { 21, 0, 0, 9'000, 300, false, address(0x0a4d0001, 0x0a4d0002) }));
+    EXPECT_EQ(out[1], (TcpSocketCounters { 23, 0, 0, 5, 6, true, address(0x7f000001, 0x7f000001) }));
 
     out.clear();
     SockDiagReader::parseDestroyed(Datagram().destroyed(21, 9'000, 300).patch<std::uint32_t>(0, 1 << 20).bytes(), out);
     EXPECT_TRUE(out.empty()) << "message longer than the datagram";
+}
+
+TEST(SockDiagParsing, CountsTheAnswersToSocketsAskedForAlone)
+{
+    using Step = SockDiagReader::DumpStep;
+    std::vector<TcpSocketCounters> out;
+    std::size_t answers = 0;
+    // Requests 5 to 7: one answer with counters, one "no such socket", one of another request.
+    EXPECT_EQ(SockDiagReader::parseLookup(
+                  Datagram().answer(31, 800, 5).error(ENOENT, 6).answer(32, 1, 9).bytes(), 5, 7, out, answers),
+        Step::more);
+    EXPECT_EQ(answers, 2u);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bytesReceived, 800u);
+    EXPECT_EQ(out[0].address,
+        (TcpSocketAddress { AF_INET6, htons(40'000), htons(443), { 0, 0, 0, htonl(1) }, { 0, 0, 0, htonl(2) }, 3 }))
+        << "enough to ask for it again";
+
+    answers = 0;
+    EXPECT_EQ(SockDiagReader::parseLookup(Datagram().error(EPERM, 7).bytes(), 5, 7, out, answers), Step::failed);
+    EXPECT_EQ(SockDiagReader::parseLookup(
+                  Datagram().answer(33, 1, 5).patch<std::uint32_t>(0, NLMSG_HDRLEN + 4).bytes(), 5, 7, out, answers),
+        Step::more);
+    EXPECT_EQ(out.size(), 1u) << "a message shorter than its diag header carries nothing";
 }
 
 TEST(SockDiagParsing, LoopbackAddresses)

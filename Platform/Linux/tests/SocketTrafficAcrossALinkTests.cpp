@@ -138,6 +138,21 @@ pid_t uploadAndLeave(const sockaddr_in& server, std::uint64_t bytes, const std::
     ::_exit(0);
 }
 
+// Passes until one has seen `pid` holding its socket with bytes on their way; the id of its row, or
+// empty after five seconds.
+std::string rowOnceMoving(Accounting& accounting, SocketTrafficSource& source, pid_t pid)
+{
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        std::this_thread::sleep_for(10ms);
+        accounting.pass();
+        for (const auto& process : source.read({})) {
+            if (process.pid == pid && process.received + process.sent > 0)
+                return process.id();
+        }
+    }
+    return {};
+}
+
 double setting(const char* name, double fallback)
 {
     const char* text = std::getenv(name);
@@ -276,16 +291,7 @@ TEST_F(AcrossALink, AnOrphanedSocketIsCountedOnceForItsProcess)
     const FileDescriptor goRead(go[0]);
     FileDescriptor goWrite(go[1]);
     const pid_t uploader = uploadAndLeave(address, kBytes, go);
-    // Passes until one has seen the uploader holding its socket with bytes on their way.
-    std::string row;
-    for (int attempt = 0; attempt < 500 && row.empty(); ++attempt) {
-        std::this_thread::sleep_for(10ms);
-        accounting.pass();
-        for (const auto& process : source->read({})) {
-            if (process.pid == uploader && process.sent > 0)
-                row = process.id();
-        }
-    }
+    const std::string row = rowOnceMoving(accounting, *source, uploader);
     ASSERT_FALSE(row.empty()) << "the uploader's socket was seen held";
     goWrite.reset(); // the uploader closes and exits
     EXPECT_EQ(DownloadServer::wait(uploader), 0);
@@ -310,4 +316,61 @@ TEST_F(AcrossALink, AnOrphanedSocketIsCountedOnceForItsProcess)
     EXPECT_EQ(sink.receivedToTheEnd(), kBytes);
     EXPECT_EQ(accounting.totalSent(), finalCounters) << "every byte once";
     EXPECT_EQ(accounting.creditedSent(row), finalCounters) << "all of it to the process that wrote it";
+}
+
+// While no connection opens, a pass asks the kernel for the sockets it knows one by one instead of
+// walking its whole connection table, and counts every byte all the same; a new connection is
+// listed by the next pass.
+TEST_F(AcrossALink, PassesWithoutANewConnectionCountEveryByteWithoutListing)
+{
+    constexpr std::uint64_t kBytes = 2'000'000;
+    constexpr std::uint64_t kFin = 1;
+    const auto listener = namespaces->listen();
+    DownloadServer server(listener.get());
+    const auto address = NetworkNamespaces::serverAddress(NetworkNamespaces::portOf(listener.get()));
+
+    NetworkNamespaces::Inside client(namespaces->client());
+    auto source = std::make_shared<SocketTrafficSource>();
+    Accounting accounting(source);
+    accounting.pass();
+    accounting.pass();
+    const std::size_t quiet = source->listings();
+
+    // About a second, in 31 chunks.
+    const pid_t slow = DownloadServer::download(address, { kBytes, 30'000 });
+    const std::string row = rowOnceMoving(accounting, *source, slow);
+    ASSERT_FALSE(row.empty()) << "the download's socket was seen held";
+    accounting.pass();
+    // By the pass that saw the connection open and the one after it, which makes sure of an
+    // accepted one that the counters announced a moment before it entered the table.
+    EXPECT_EQ(source->listings(), quiet + 2) << "listed when the connection opened";
+
+    const std::size_t listed = source->listings();
+    std::atomic<int> status = -2; // -2 while it runs
+    std::thread waiter([&] { status = DownloadServer::wait(slow); });
+    int passes = 0;
+    while (status == -2) {
+        std::this_thread::sleep_for(100ms);
+        accounting.pass();
+        ++passes;
+    }
+    waiter.join();
+    EXPECT_EQ(status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (accounting.credited(row) < kBytes + kFin && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        accounting.pass();
+    }
+    EXPECT_GE(passes, 3);
+    EXPECT_EQ(source->listings(), listed) << "no connection opened meanwhile, nor closed unseen";
+    EXPECT_EQ(accounting.credited(row), kBytes + kFin) << "every byte to its process, the last ones included";
+    EXPECT_EQ(accounting.total(), kBytes + kFin);
+
+    const pid_t next = DownloadServer::download(address, { 1'000, 0 });
+    EXPECT_EQ(DownloadServer::wait(next), 0);
+    accounting.pass();
+    EXPECT_EQ(source->listings(), listed + 1) << "a connection that opened and closed since the last pass";
+    accounting.pass();
+    accounting.pass();
+    EXPECT_EQ(source->listings(), listed + 2);
 }

@@ -75,6 +75,35 @@ TEST_P(SocketTraffic, SockDiagSeesTheBytesOfBothEnds)
     EXPECT_NE(client->cookie, server->cookie);
 }
 
+TEST_P(SocketTraffic, AListedSocketAskedForAloneReadsItsNewCounters)
+{
+    LoopbackConnection connection(GetParam());
+    const auto client = findSocket(connection.clientInode());
+    const auto server = findSocket(connection.serverInode());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server);
+    connection.transfer(kBytes);
+    waitUntilAcked(connection.clientInode(), kBytes);
+
+    const std::vector<TcpSocketCounters> listed { *client, *server };
+    const auto again = SockDiagReader::reread(listed);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 2u);
+    EXPECT_EQ((*again)[0], *findSocket(connection.clientInode())) << "the same as a listing now reads";
+    EXPECT_EQ((*again)[1].cookie, server->cookie);
+    EXPECT_EQ((*again)[1].bytesReceived, kBytes);
+
+    // Another socket at the same addresses is not the one listed.
+    auto stranger = *client;
+    ++stranger.cookie;
+    EXPECT_EQ(SockDiagReader::reread(std::vector { stranger, *server })->size(), 1u);
+
+    connection.close();
+    const auto closed = SockDiagReader::reread(listed);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(closed->empty()) << "gone, or a TIME_WAIT entry without counters";
+}
+
 TEST_P(SocketTraffic, SocketsAreMappedToThisProcess)
 {
     LoopbackConnection connection(GetParam());

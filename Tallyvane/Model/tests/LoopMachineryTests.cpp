@@ -284,7 +284,7 @@ TEST(LoopWorkersTest, AReplyForTheSharedTickWaitsForItsTurn)
     std::optional<int> held;
     std::optional<int> left;
     {
-        MainThread::SharedTick tick;
+        MainThread::SharedTick tick(Seconds(2));
         auto first = readAtTick(workers, 2, held);
         // A pool thread counts itself idle only once its reply is handed over.
         ASSERT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
@@ -300,6 +300,23 @@ TEST(LoopWorkersTest, AReplyForTheSharedTickWaitsForItsTurn)
     }
     ASSERT_TRUE(pumpUntil([&] { return left.has_value(); }));
     EXPECT_EQ(left, 3);
+}
+
+// A pause asked for in the tick's turn runs on to a later turn; elsewhere there is none to align to.
+TEST(LoopWorkersTest, APauseInTheTicksTurnEndsOnALaterTurn)
+{
+    EXPECT_FALSE(MainThread::pauseToTick(Seconds(3)));
+    MainThread::SharedTick tick(Seconds(2));
+    EXPECT_FALSE(MainThread::pauseToTick(Seconds(3))) << "outside the turn";
+    std::vector<std::optional<Seconds>> pauses;
+    MainThread::postAtTick([&] {
+        for (const double rest : { 3.0, 4.0, 5.0, 0.5, -1.0 })
+            pauses.push_back(MainThread::pauseToTick(Seconds(rest)));
+    });
+    tick.turn();
+    EXPECT_EQ(
+        pauses, (std::vector<std::optional<Seconds>> { Seconds(4), Seconds(4), Seconds(6), Seconds(2), Seconds(2) }));
+    EXPECT_FALSE(MainThread::pauseToTick(Seconds(3)));
 }
 
 QCoro::Task<> waitForever(LoopClock& clock, std::stop_token stop, std::vector<std::string>& log, std::string name)

@@ -202,6 +202,10 @@ TEST_F(UsageStoreTest, FollowsTheCentralModel)
     QObject::connect(&usage, &UsageStore::changed, [&] { ++changes; });
     model().setModelMessage("codex", "Updated automatically");
     EXPECT_EQ(changes, 1);
+    // The traffic loops' passes every few seconds are the bandwidth meter's.
+    model().publishProcesses({ ProcessTraffic::unattributed() }, "Updates every 3 seconds");
+    model().publishProcessMessage("Updates every 2 seconds");
+    EXPECT_EQ(changes, 1);
     publish("gemini", reading({ window("7 days", 5) }));
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(usage.detailed().size(), 1u);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/System/ProcessMonitor.h"
@@ -297,6 +299,26 @@ TEST_F(SystemMonitorMachineTest, MonitoringOffKeepsOnlyWiFiFiguresAndOnBringsThe
     EXPECT_TRUE(monitor.latest().contains("cpu.total"));
     EXPECT_TRUE(monitor.latest().contains("memory.physical"));
     EXPECT_TRUE(monitor.latest().contains("load.0"));
+}
+
+// Under the shared tick a pass's reply waits for the tick's turn, and the pause after it runs on to
+// a later turn: every pass begins in a turn, so it costs no wake-up of its own, 6 s after the last.
+TEST_F(SystemMonitorMachineTest, UnderTheSharedTickEveryPassBeginsInATurnOfIt)
+{
+    MainThread::SharedTick tick(Seconds(2));
+    SystemMonitor& monitor = makeMonitor();
+    const Date start = m_clock.now();
+    monitor.start(false);
+    settle();
+    std::set<double> begun;
+    for (int turn = 0; turn < 10; ++turn) {
+        run(2);
+        tick.turn();
+        settle();
+        if (const auto at = monitor.observed().find("memory.physical"); at != monitor.observed().end())
+            begun.insert((at->second - start).count());
+    }
+    EXPECT_EQ(begun, (std::set<double> { 0, 6, 12, 18 }));
 }
 
 TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSampler)

@@ -70,10 +70,16 @@ TEST_F(WeatherStoreTest, ErrorMessageAndSourceDetails)
 {
     auto& store = build();
     EXPECT_EQ(store.errorMessage(), model->state().weatherMessage);
+    int announced = 0;
+    QObject::connect(&store, &WeatherStore::changed, [&] { ++announced; });
+    // The traffic loops' passes every few seconds are the bandwidth meter's.
+    model->publishProcesses({ ProcessTraffic::unattributed() }, "Updates every 3 seconds");
+    EXPECT_EQ(announced, 0);
 
     auto forecast = fixtures::forecast(WeatherSource::metNorway, clock.now(), {});
     model->applyWeatherResult({ .forecasts = { forecast }, .issues = { { "metNorway", "Slow." } } }, kOslo);
     EXPECT_EQ(store.errorMessage(), std::nullopt);
+    EXPECT_GT(announced, 0);
     const auto details = store.sourceDetails();
     ASSERT_EQ(details.size(), 1u);
     const auto& [id, lines] = *details.begin();
