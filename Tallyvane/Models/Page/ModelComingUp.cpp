@@ -9,7 +9,6 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Models/Page/ComingUpTexts.h"
-#include "Tallyvane/Models/Page/SectionColumn.h"
 
 namespace tallyvane::ModelComingUp {
 
@@ -140,19 +139,6 @@ Date listNow(const ModelPageContext& context)
 }
 
 } // namespace
-
-std::string signature(const ModelPageContext& context)
-{
-    const Date now = listNow(context);
-    SectionSignature signature;
-    for (const auto& event : resetEvents(context.all))
-        signature.add(event.kind.rawValue)
-            .add(event.title)
-            .add(event.detail)
-            .add(ComingUpTexts::resetTime(event.time, now, now, context.format))
-            .add(ComingUpTexts::countdown(event.time, now));
-    return signature.take();
-}
 
 QWidget* section(const ModelPageContext& context, std::optional<QString> subtitle)
 {

@@ -22,8 +22,6 @@ QWidget* section(const ModelPageContext& context, std::optional<QString> subtitl
 // Sets a section made by `section` to the context's resets in place: rows come or go only when
 // their number changes.
 void refresh(QWidget& section, const ModelPageContext& context);
-// Everything that section's list shows; equal while the list would look the same.
-std::string signature(const ModelPageContext& context);
 
 } // namespace ModelComingUp
 

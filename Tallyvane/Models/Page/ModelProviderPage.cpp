@@ -173,8 +173,10 @@ SectionColumn::Section usageTimingSection(const ModelInsights& insights, const M
 
 SectionColumn::Section comingUpSection(const ModelPageContext& context)
 {
-    return { ModelComingUp::signature(context),
-        [&context] { return ModelComingUp::section(context, QStringLiteral("All providers")); } };
+    // Always the same shape: its rows take new times and countdowns in place.
+    return { std::string("comingUp"),
+        [&context] { return ModelComingUp::section(context, QStringLiteral("All providers")); },
+        [&context](QWidget& section) { ModelComingUp::refresh(section, context); } };
 }
 
 // When it is used beside the coming resets; each side kept or built again on its own.

@@ -397,6 +397,15 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
     const auto count = [&](const std::string& text) { return std::ranges::count(texts(), text); };
     EXPECT_EQ(count("90%"), 0);
     const auto legend = cycle->chart().legend();
+    const QPointer<QWidget> comingUp = shownPage->findChild<QWidget*>(QStringLiteral("comingUpList"));
+    ASSERT_FALSE(comingUp.isNull());
+    const auto comingUpTexts = [&] {
+        QStringList shown;
+        for (const auto* label : comingUp->findChildren<QLabel*>())
+            shown << label->text();
+        return shown;
+    };
+    const QStringList comingUpBefore = comingUpTexts();
 
     // A new reading: the page and its chart are kept and show it, and so do the texts.
     m_clock.advance(Seconds(3600));
@@ -417,6 +426,9 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
     }
     EXPECT_TRUE(
         std::ranges::any_of(texts(), [](const std::string& text) { return text.find("90%") != std::string::npos; }));
+    // An hour later the coming resets' times and countdowns are new, in the same list.
+    ASSERT_FALSE(comingUp.isNull()) << "the coming resets are updated in place";
+    EXPECT_NE(comingUpTexts(), comingUpBefore);
 
     // Without the log the section asks for the folder and the heat map reads the allowance; with it
     // again the tables and the daily bars come back, each section once.
