@@ -145,6 +145,16 @@ InsightInfoButton::InsightInfoButton(const QString& text, QWidget* parent)
     connect(this, &QToolButton::clicked, this, &InsightInfoButton::toggle);
 }
 
+void InsightInfoButton::setExplanation(const QString& text)
+{
+    if (m_popoverText->text() == text)
+        return;
+    m_popoverText->setText(text);
+    setToolTip(TextStyles::plainToolTip(text));
+    if (m_popover->isVisible())
+        m_popover->adjustSize();
+}
+
 bool InsightInfoButton::isShown() const
 {
     return m_popover->isVisible();

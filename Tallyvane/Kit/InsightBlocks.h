@@ -27,6 +27,7 @@ public:
     QLabel* detailLabel() const { return m_detail; }
     // Shows another answer in the same labels.
     void setAnswer(const InsightAnswer& answer);
+    const InsightAnswer& answer() const { return m_answer; }
 
 private:
     QLabel* m_question;
@@ -42,6 +43,8 @@ public:
     explicit InsightInfoButton(const QString& text, QWidget* parent = nullptr);
     bool isShown() const;
     QLabel* popoverText() const { return m_popoverText; }
+    // Another explanation in the popover (left open if it is) and the tooltip.
+    void setExplanation(const QString& text);
 
 private:
     void toggle();

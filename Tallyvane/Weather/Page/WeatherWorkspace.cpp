@@ -27,6 +27,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/Page/ForecastCsv.h"
@@ -125,20 +126,6 @@ QWidget* segmented(const std::vector<std::pair<std::string, std::string>>& choic
     return box;
 }
 
-QWidget* linkButton(const std::string& text, const std::optional<std::string>& url, QWidget* parent)
-{
-    auto* button = new QPushButton(TextStyles::plainButtonText(q(text)), parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    TextStyles::apply(*button, TextStyle::caption);
-    TextStyles::applyColor(*button, systemColor(SystemColor::blue));
-    const auto safe = WebLink::safe(url);
-    button->setEnabled(safe.has_value());
-    if (safe)
-        QObject::connect(button, &QPushButton::clicked, button, [link = safe] { WebLink::open(link); });
-    return button;
-}
-
 // What a section shows, written out: the section is made again only when this changes.
 class SectionKey {
 public:
@@ -175,7 +162,72 @@ QWidget* wrap(QLayout* layout, QWidget* parent)
     return widget;
 }
 
+// A widget holding a grid of rows 7 points apart, `across` apart side by side.
+QWidget* gridWidget(QGridLayout*& grid, int across, QWidget* parent)
+{
+    grid = new QGridLayout;
+    grid->setHorizontalSpacing(across);
+    grid->setVerticalSpacing(7);
+    return wrap(grid, parent);
+}
+
 } // namespace
+
+// One active warning: a tinted panel with the mark, the title, the start of the summary and its end.
+class WeatherPageAlertPanel : public RoundedPanel {
+public:
+    WeatherPageAlertPanel()
+        : RoundedPanel({ .radius = 10,
+            .fill =
+                [] {
+                    QColor fill = systemColor(SystemColor::orange);
+                    fill.setAlphaF(0.10f);
+                    return fill;
+                },
+            .border = {},
+            .borderWidth = 0 })
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setSpacing(10);
+        row->setContentsMargins(12, 12, 12, 12);
+        auto* mark = label("\u26a0", this, TextStyle::headline);
+        TextStyles::applyColor(*mark, systemColor(SystemColor::orange));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(3);
+        m_title = label("", this, TextStyle::body, Tone::primary, QFont::DemiBold);
+        lines->addWidget(m_title);
+        // At most three lines of the summary, from its start.
+        m_summary = label("", this, TextStyle::callout, Tone::secondary);
+        m_summary->setWordWrap(true);
+        m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 3);
+        lines->addWidget(m_summary);
+        m_until = label("", this, TextStyle::caption, Tone::secondary);
+        lines->addWidget(m_until);
+        row->addLayout(lines, 1);
+    }
+    // The same warning read again (sources give it a new id at every fetch).
+    bool shows(const PublicWeatherAlert& alert) const
+    {
+        return alert.title == m_shownTitle && alert.effective == m_effective;
+    }
+    void setAlert(const PublicWeatherAlert& alert, const WeatherContext& ctx)
+    {
+        m_shownTitle = alert.title;
+        m_effective = alert.effective;
+        showText(m_title, alert.title);
+        showText(m_summary, alert.summary);
+        showText(m_until, WeatherPageFrame::alertUntil(alert, ctx));
+    }
+
+private:
+    QLabel* m_title;
+    QLabel* m_summary;
+    QLabel* m_until;
+    std::string m_shownTitle;
+    Date m_effective {};
+};
 
 WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
     : QScrollArea(parent)
@@ -269,6 +321,12 @@ void WeatherWorkspace::clearFrom(Section first)
     m_header = {};
     m_compareRows.clear();
     m_dayRows.clear();
+    m_alertPanels.clear();
+    m_outlookRow = nullptr;
+    m_outlookCards.clear();
+    m_goodTimes = {};
+    m_observed = {};
+    m_airQuality = {};
     m_hourlyToggle = nullptr;
     m_hourlyTable = nullptr;
 }
@@ -376,60 +434,14 @@ void WeatherWorkspace::redraw()
         const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
         fill(Section::header, "header", [&](QVBoxLayout* column) { addHeader(column); });
         updateHeader(ctx, observation);
-        {
-            SectionKey key;
-            for (const auto& alert : WeatherPageFrame::activeAlerts(state.forecasts, m_now))
-                key << alert.title << alert.summary << WeatherPageFrame::alertUntil(alert, ctx);
-            fill(Section::alerts, key.take(), [&](QVBoxLayout* column) { addAlerts(column, ctx); });
-        }
-        {
-            SectionKey key;
-            key << double(width >= 760);
-            for (const auto& card : OutlookCards::cards(m_points, ctx))
-                key << card.question << card.headline << card.detail << double(int(card.tone));
-            fill(Section::outlook, key.take(), [&](QVBoxLayout* column) { addOutlookCards(column, ctx, width); });
-        }
+        updateAlerts(ctx);
+        updateOutlook(ctx, width);
         updateForecast(ctx);
-        {
-            const int hours
-                = WeatherPageFrame::windowHours(m_services.defaults.number(WeatherPageFrame::kWindowHoursKey));
-            const auto windows = GoodTimeSection::windows(m_points, ctx, hours, m_criteria);
-            const auto best = GoodTimeSection::best(windows);
-            SectionKey key;
-            key << double(hours) << double(m_criteria.daylight) << double(m_criteria.dry)
-                << double(m_criteria.lightWind) << double(m_criteria.comfortable) << double(m_criteria.lowUV)
-                << GoodTimeSection::comfortTitle(ctx) << GoodTimeSection::explanation(ctx)
-                << (best ? unixSeconds(best->start()) : -1.0);
-            for (const auto& window : windows)
-                key << GoodTimeSection::timeRange(window, ctx) << GoodTimeSection::summary(window, ctx);
-            fill(Section::goodTimes, key.take(), [&](QVBoxLayout* column) { addGoodTimes(column, ctx); });
-        }
-        {
-            SectionKey key;
-            key << double(width >= 820);
-            const auto point
-                = observation ? ObservedSection::matchingPoint(m_points, observation->observedAt) : std::nullopt;
-            if (observation && point) {
-                key << ObservedSection::subtitle(*observation, ctx);
-                for (const auto& cells : ObservedSection::table(*observation, *point, ctx))
-                    for (const auto& cell : cells)
-                        key << cell;
-            } else {
-                key << ObservedSection::emptyText(m_services.model.airportEnabled());
-            }
-            const auto reading = m_services.model.airQuality();
-            if (const auto subtitle = AirQualitySection::subtitle(reading, ctx))
-                key << *subtitle;
-            if (reading && reading->reportedUSAirQuality) {
-                const auto& index = *reading->reportedUSAirQuality;
-                key << double(index.value) << index.category() << AirQualitySection::providerLabel(index)
-                    << index.providerURL();
-                for (const auto& pollutant : AirQualitySection::pollutants(*reading))
-                    key << pollutant.name << pollutant.text << pollutant.fill << double(pollutant.over);
-            }
-            fill(Section::observed, key.take(),
-                [&](QVBoxLayout* column) { addObservedAndAirQuality(column, ctx, width); });
-        }
+        updateGoodTimes(ctx);
+        fill(Section::observed, width >= 820 ? "wide" : "narrow",
+            [&](QVBoxLayout* column) { addObservedAndAirQuality(column, width); });
+        updateObserved(ctx, observation);
+        updateAirQuality(ctx);
         updateCompare(ctx, width);
         updateDailyOutlook(ctx);
         updateHourly(ctx);
@@ -556,47 +568,46 @@ void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::option
     }
 }
 
-void WeatherWorkspace::addAlerts(QVBoxLayout* column, const WeatherContext& ctx)
+void WeatherWorkspace::updateAlerts(const WeatherContext& ctx)
 {
-    for (const auto& alert : WeatherPageFrame::activeAlerts(m_services.model.state().forecasts, m_now)) {
-        QColor fill = systemColor(SystemColor::orange);
-        fill.setAlphaF(0.10f);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto* mark = label("\u26a0", nullptr, TextStyle::headline);
-        TextStyles::applyColor(*mark, systemColor(SystemColor::orange));
-        row->addWidget(mark, 0, Qt::AlignTop);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(3);
-        lines->addWidget(label(alert.title, nullptr, TextStyle::body, Tone::primary, QFont::DemiBold));
-        // At most three lines of the summary, from its start.
-        auto* summary = label(alert.summary, nullptr, TextStyle::callout, Tone::secondary);
-        summary->setWordWrap(true);
-        summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 3);
-        lines->addWidget(summary);
-        lines->addWidget(label(WeatherPageFrame::alertUntil(alert, ctx), nullptr, TextStyle::caption, Tone::secondary));
-        row->addLayout(lines, 1);
-        auto* panel
-            = new RoundedPanel({ .radius = 10, .fill = [fill] { return fill; }, .border = {}, .borderWidth = 0 });
-        row->setContentsMargins(12, 12, 12, 12);
-        panel->setLayout(row);
-        column->addWidget(panel);
-    }
+    auto& slot = m_slots[std::size_t(Section::alerts)];
+    fill(Section::alerts, "alerts", [this](QVBoxLayout*) { m_alertPanels.clear(); });
+    // A panel stays with its warning (the same title and start) while the warning is active.
+    m_alertPanels = keepWidgets(
+        std::move(m_alertPanels), WeatherPageFrame::activeAlerts(m_services.model.state().forecasts, m_now),
+        [](const WeatherPageAlertPanel& panel, const PublicWeatherAlert& alert) { return panel.shows(alert); },
+        [&](PublicWeatherAlert alert) {
+            auto* panel = new WeatherPageAlertPanel;
+            panel->setAlert(alert, ctx);
+            return panel;
+        },
+        [&](WeatherPageAlertPanel& panel, PublicWeatherAlert alert) { panel.setAlert(alert, ctx); });
+    placeInOrder(*slot.column, { m_alertPanels.begin(), m_alertPanels.end() });
+    slot.host->setVisible(!m_alertPanels.empty());
 }
 
-void WeatherWorkspace::addOutlookCards(QVBoxLayout* column, const WeatherContext& ctx, int width)
+void WeatherWorkspace::updateOutlook(const WeatherContext& ctx, int width)
 {
-    QBoxLayout* cards = width >= 760 ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
-    cards->setSpacing(width >= 760 ? 12 : 10);
-    for (const auto& answer : OutlookCards::cards(m_points, ctx)) {
-        // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
-        auto* card = new InsightCard(answer);
-        card->detailLabel()->setWordWrap(false);
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        cards->addWidget(card, 1);
-    }
-    column->addLayout(cards);
+    fill(Section::outlook, width >= 760 ? "row" : "column", [&](QVBoxLayout* column) {
+        m_outlookCards.clear();
+        m_outlookRow = width >= 760 ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+        m_outlookRow->setSpacing(width >= 760 ? 12 : 10);
+        column->addLayout(m_outlookRow);
+    });
+    m_outlookCards = keepWidgets(
+        std::move(m_outlookCards), OutlookCards::cards(m_points, ctx),
+        [](const InsightCard& card, const InsightAnswer& answer) { return card.answer().question == answer.question; },
+        [](InsightAnswer answer) {
+            // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
+            auto* card = new InsightCard(answer);
+            card->detailLabel()->setWordWrap(false);
+            card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+            return card;
+        },
+        [](InsightCard& card, InsightAnswer answer) { card.setAnswer(answer); });
+    if (placeInOrder(*m_outlookRow, { m_outlookCards.begin(), m_outlookCards.end() }))
+        for (auto* card : m_outlookCards)
+            m_outlookRow->setStretchFactor(card, 1);
 }
 
 void WeatherWorkspace::addForecast(QVBoxLayout* column, WeatherForecastChart chart, int hours)
@@ -615,132 +626,215 @@ void WeatherWorkspace::addForecast(QVBoxLayout* column, WeatherForecastChart cha
         QString(WeatherPageFrame::kForecastInfo), m_lanes, picker));
 }
 
-void WeatherWorkspace::addGoodTimes(QVBoxLayout* column, const WeatherContext& ctx)
+namespace {
+
+// The good-time criteria in the order of their chips; the comfort chip is titled by its range.
+const std::array<std::pair<const char*, bool WeatherInsights::Criteria::*>, 5> kCriteria { {
+    { "Daylight", &WeatherInsights::Criteria::daylight },
+    { "Dry", &WeatherInsights::Criteria::dry },
+    { "Light wind", &WeatherInsights::Criteria::lightWind },
+    { nullptr, &WeatherInsights::Criteria::comfortable },
+    { "Low UV", &WeatherInsights::Criteria::lowUV },
+} };
+
+// Adds rows at the end or drops the last ones until `rows` holds `count`; the others stay.
+template <class Row, class Make, class Drop>
+void keepRowCount(std::vector<Row>& rows, std::size_t count, Make make, Drop drop)
 {
-    const int hours = WeatherPageFrame::windowHours(m_services.defaults.number(WeatherPageFrame::kWindowHoursKey));
-    const auto windows = GoodTimeSection::windows(m_points, ctx, hours, m_criteria);
-    const auto best = GoodTimeSection::best(windows);
+    while (rows.size() > count) {
+        drop(rows.back());
+        rows.pop_back();
+    }
+    while (rows.size() < count)
+        rows.push_back(make(rows.size()));
+}
+
+} // namespace
+
+void WeatherWorkspace::addGoodTimes(QVBoxLayout* column)
+{
+    m_goodTimes = {};
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_goodTimes.rows = layout;
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(14);
     std::vector<std::pair<std::string, std::string>> durations;
     for (int h = 1; h <= 4; ++h)
         durations.emplace_back(std::to_string(h), GoodTimeSection::durationTitle(h));
-    auto* duration = segmented(
-        durations, std::to_string(hours),
+    m_goodTimes.durations = segmented(
+        durations, "",
         [this](const std::string& tag) {
             storeNumber(WeatherPageFrame::kWindowHoursKey, std::stod(tag));
             QTimer::singleShot(0, this, [this] { redraw(); });
         },
         content);
-    duration->setFixedWidth(300);
-    controls->addWidget(duration);
+    m_goodTimes.durations->setFixedWidth(300);
+    controls->addWidget(m_goodTimes.durations);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
-    const std::array<std::pair<std::string, bool WeatherInsights::Criteria::*>, 5> criteria { {
-        { "Daylight", &WeatherInsights::Criteria::daylight },
-        { "Dry", &WeatherInsights::Criteria::dry },
-        { "Light wind", &WeatherInsights::Criteria::lightWind },
-        { GoodTimeSection::comfortTitle(ctx), &WeatherInsights::Criteria::comfortable },
-        { "Low UV", &WeatherInsights::Criteria::lowUV },
-    } };
-    for (const auto& [title, member] : criteria) {
-        const bool on = m_criteria.*member;
-        auto* chip = new QPushButton(q((on ? "\u2713 " : "") + title), content);
-        chip->setObjectName(QStringLiteral("criterion.") + q(title));
+    for (std::size_t i = 0; i < kCriteria.size(); ++i) {
+        auto* chip = new QPushButton(content);
         chip->setCheckable(true);
-        chip->setChecked(on);
         TextStyles::apply(*chip, TextStyle::callout);
-        connect(chip, &QPushButton::clicked, this, [this, member = member] {
+        connect(chip, &QPushButton::clicked, this, [this, member = kCriteria[i].second] {
             m_criteria.*member = !(m_criteria.*member);
             QTimer::singleShot(0, this, [this] { redraw(); });
         });
         chips->addWidget(chip);
+        m_goodTimes.chips[i] = chip;
     }
     controls->addLayout(chips);
     controls->addStretch();
     layout->addLayout(controls);
 
-    if (windows.empty()) {
-        auto* none = label(GoodTimeSection::kNoMatch, content, TextStyle::body, Tone::secondary);
-        none->setContentsMargins(0, 6, 0, 6);
-        layout->addWidget(none);
-    }
-    for (const auto& window : windows) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(14);
-        row->setContentsMargins(0, 8, 0, 8);
-        auto* range
-            = label(GoodTimeSection::timeRange(window, ctx), content, TextStyle::body, Tone::primary, QFont::DemiBold);
-        range->setFixedWidth(200);
-        row->addWidget(range);
-        row->addWidget(label(GoodTimeSection::summary(window, ctx), content, TextStyle::body, Tone::secondary));
-        row->addStretch();
-        if (best && best->start() == window.start()) {
-            auto* badge = label("Best", content, TextStyle::caption, Tone::primary, QFont::DemiBold);
-            TextStyles::applyColor(*badge, MeterChartStyle::green());
-            badge->setContentsMargins(8, 2, 8, 2);
-            row->addWidget(badge);
-        }
-        layout->addLayout(row);
-        if (window.start() != windows.back().start()) {
-            auto* divider = new QFrame(content);
-            divider->setFrameShape(QFrame::HLine);
-            layout->addWidget(divider);
-        }
-    }
-    column->addWidget(new InsightSection(QStringLiteral("Find a good time"), QStringLiteral("Next 3 days"),
-        q(GoodTimeSection::explanation(ctx)), content));
+    m_goodTimes.none = label(GoodTimeSection::kNoMatch, content, TextStyle::body, Tone::secondary);
+    m_goodTimes.none->setContentsMargins(0, 6, 0, 6);
+    layout->addWidget(m_goodTimes.none);
+    m_goodTimes.section
+        = new InsightSection(QStringLiteral("Find a good time"), QStringLiteral("Next 3 days"), QString(), content);
+    column->addWidget(m_goodTimes.section);
 }
 
-QWidget* WeatherWorkspace::observedSection(const WeatherContext& ctx)
+void WeatherWorkspace::updateGoodTimes(const WeatherContext& ctx)
 {
-    const auto& state = m_services.model.state();
-    const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
-    const auto point = observation ? ObservedSection::matchingPoint(m_points, observation->observedAt) : std::nullopt;
-    auto* content = new QWidget;
-    if (!observation || !point) {
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        const bool enabled = m_services.model.airportEnabled();
-        row->addWidget(label(ObservedSection::emptyText(enabled), content, TextStyle::body, Tone::secondary));
-        if (!enabled) {
-            auto* turnOn = new QPushButton(QStringLiteral("Turn on"), content);
-            turnOn->setFlat(true);
-            connect(turnOn, &QPushButton::clicked, this, [this] { openWeatherSettings(); });
-            row->addWidget(turnOn);
-        }
-        row->addStretch();
-    } else {
-        auto* grid = new QGridLayout(content);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(16);
-        grid->setVerticalSpacing(7);
-        const std::array<const char*, 3> headers { "Observed", "Forecast", "Difference" };
-        for (int c = 0; c < 3; ++c)
-            grid->addWidget(label(headers[std::size_t(c)], content, TextStyle::caption, Tone::secondary), 0, c + 1);
-        int r = 1;
-        for (const auto& cells : ObservedSection::table(*observation, *point, ctx)) {
-            grid->addWidget(label(cells[0], content), r, 0);
-            grid->addWidget(label(cells[1], content, TextStyle::body, Tone::primary, QFont::DemiBold), r, 1);
-            grid->addWidget(label(cells[2], content), r, 2);
-            grid->addWidget(label(cells[3], content, TextStyle::body, Tone::secondary), r, 3);
-            ++r;
-        }
-        grid->setColumnStretch(4, 1);
+    fill(Section::goodTimes, "goodTimes", [this](QVBoxLayout* column) { addGoodTimes(column); });
+    auto& shown = m_goodTimes;
+    const int hours = WeatherPageFrame::windowHours(m_services.defaults.number(WeatherPageFrame::kWindowHoursKey));
+    if (auto* chosen = shown.durations->findChild<QPushButton*>(QStringLiteral("choice.") + q(std::to_string(hours)));
+        chosen && !chosen->isChecked())
+        chosen->setChecked(true);
+    for (std::size_t i = 0; i < kCriteria.size(); ++i) {
+        const auto& [fixed, member] = kCriteria[i];
+        const std::string title = fixed ? std::string(fixed) : GoodTimeSection::comfortTitle(ctx);
+        const bool on = m_criteria.*member;
+        auto* chip = shown.chips[i];
+        if (const QString name = QStringLiteral("criterion.") + q(title); chip->objectName() != name)
+            chip->setObjectName(name);
+        if (const QString text = q((on ? "\u2713 " : "") + title); chip->text() != text)
+            chip->setText(text);
+        chip->setChecked(on);
     }
-    return new InsightSection(QStringLiteral("Observed vs forecast"),
-        observation ? std::optional(q(ObservedSection::subtitle(*observation, ctx))) : std::nullopt,
-        QString(ObservedSection::kInfo), content);
+    shown.section->infoButton()->setExplanation(q(GoodTimeSection::explanation(ctx)));
+
+    const auto windows = GoodTimeSection::windows(m_points, ctx, hours, m_criteria);
+    const auto best = GoodTimeSection::best(windows);
+    shown.none->setVisible(windows.empty());
+    auto* content = shown.none->parentWidget();
+    keepRowCount(
+        shown.windows, windows.size(),
+        [&](std::size_t) {
+            GoodTimeRow row {};
+            row.row = new QWidget(content);
+            auto* line = new QHBoxLayout(row.row);
+            line->setSpacing(14);
+            line->setContentsMargins(0, 8, 0, 8);
+            row.range = label("", row.row, TextStyle::body, Tone::primary, QFont::DemiBold);
+            row.range->setFixedWidth(200);
+            line->addWidget(row.range);
+            row.summary = label("", row.row, TextStyle::body, Tone::secondary);
+            line->addWidget(row.summary);
+            line->addStretch();
+            row.badge = label("Best", row.row, TextStyle::caption, Tone::primary, QFont::DemiBold);
+            TextStyles::applyColor(*row.badge, MeterChartStyle::green());
+            row.badge->setContentsMargins(8, 2, 8, 2);
+            line->addWidget(row.badge);
+            // Shown now, not at the layout's next turn, like the rows that were there.
+            shown.rows->addWidget(row.row);
+            row.row->show();
+            auto* divider = new QFrame(content);
+            divider->setFrameShape(QFrame::HLine);
+            row.divider = divider;
+            shown.rows->addWidget(divider);
+            return row;
+        },
+        [](GoodTimeRow& row) {
+            delete row.divider;
+            delete row.row;
+        });
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        auto& row = shown.windows[i];
+        showText(row.range, GoodTimeSection::timeRange(windows[i], ctx));
+        showText(row.summary, GoodTimeSection::summary(windows[i], ctx));
+        row.badge->setVisible(best && best->start() == windows[i].start());
+        row.divider->setVisible(i + 1 < windows.size());
+    }
+}
+
+void WeatherWorkspace::addObservedSection()
+{
+    m_observed = {};
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* empty = new QHBoxLayout;
+    m_observed.emptyText = label("", nullptr, TextStyle::body, Tone::secondary);
+    empty->addWidget(m_observed.emptyText);
+    auto* turnOn = new QPushButton(QStringLiteral("Turn on"));
+    turnOn->setFlat(true);
+    connect(turnOn, &QPushButton::clicked, this, [this] { openWeatherSettings(); });
+    m_observed.turnOn = turnOn;
+    empty->addWidget(turnOn);
+    empty->addStretch();
+    m_observed.empty = wrap(empty, content);
+    layout->addWidget(m_observed.empty);
+
+    m_observed.table = gridWidget(m_observed.grid, 16, content);
+    const std::array<const char*, 3> headers { "Observed", "Forecast", "Difference" };
+    for (int c = 0; c < 3; ++c)
+        m_observed.grid->addWidget(
+            label(headers[std::size_t(c)], m_observed.table, TextStyle::caption, Tone::secondary), 0, c + 1);
+    m_observed.grid->setColumnStretch(4, 1);
+    layout->addWidget(m_observed.table);
+    m_observed.section = new InsightSection(
+        QStringLiteral("Observed vs forecast"), QString(), QString(ObservedSection::kInfo), content);
+}
+
+void WeatherWorkspace::updateObserved(const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
+{
+    auto& shown = m_observed;
+    const auto point = observation ? ObservedSection::matchingPoint(m_points, observation->observedAt) : std::nullopt;
+    auto* subtitle = shown.section->subtitleLabel();
+    if (observation)
+        showText(subtitle, ObservedSection::subtitle(*observation, ctx));
+    subtitle->setVisible(observation.has_value());
+    shown.empty->setVisible(!point);
+    shown.table->setVisible(point.has_value());
+    if (!point) {
+        const bool enabled = m_services.model.airportEnabled();
+        showText(shown.emptyText, ObservedSection::emptyText(enabled));
+        shown.turnOn->setVisible(!enabled);
+        return;
+    }
+    const auto table = ObservedSection::table(*observation, *point, ctx);
+    keepRowCount(
+        shown.rows, table.size(),
+        [&](std::size_t index) {
+            const int r = int(index) + 1;
+            std::array<QLabel*, 4> row {};
+            row[0] = label("", shown.table);
+            row[1] = label("", shown.table, TextStyle::body, Tone::primary, QFont::DemiBold);
+            row[2] = label("", shown.table);
+            row[3] = label("", shown.table, TextStyle::body, Tone::secondary);
+            for (int c = 0; c < 4; ++c) {
+                shown.grid->addWidget(row[std::size_t(c)], r, c);
+                row[std::size_t(c)]->show();
+            }
+            return row;
+        },
+        [](std::array<QLabel*, 4>& row) { qDeleteAll(row); });
+    for (std::size_t i = 0; i < table.size(); ++i)
+        for (std::size_t c = 0; c < 4; ++c)
+            showText(shown.rows[i][c], table[i][c]);
 }
 
 QColor WeatherWorkspace::airQualityBandColor(AirQualitySection::Band band)
 {
-    // Resolved at every build, so a section made after a light/dark switch takes the new colours.
+    // Resolved at every change of band, so a band shown after a light/dark switch takes the new colours.
     switch (band) {
     case AirQualitySection::Band::green:
         return MeterChartStyle::green();
@@ -754,73 +848,117 @@ QColor WeatherWorkspace::airQualityBandColor(AirQualitySection::Band band)
     return systemColor(SystemColor::red);
 }
 
-QWidget* WeatherWorkspace::airQualitySection(const WeatherContext& ctx)
+void WeatherWorkspace::addAirQualitySection()
 {
-    const auto reading = m_services.model.airQuality();
+    m_airQuality = {};
+    auto& shown = m_airQuality;
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (!reading || !reading->reportedUSAirQuality) {
-        layout->addWidget(label(AirQualitySection::kUnavailable, content, TextStyle::body, Tone::secondary));
-    } else {
-        const auto& index = *reading->reportedUSAirQuality;
-        auto* headline = new QHBoxLayout;
-        headline->setSpacing(14);
-        auto* number = label(std::to_string(index.value), content);
-        QFont big = TextStyles::font(TextStyle::body, QFont::Light);
-        big.setPointSizeF(30); // 40 points
-        number->setFont(big);
-        TextStyles::applyColor(*number, airQualityBandColor(AirQualitySection::band(index.value)));
-        headline->addWidget(number);
-        headline->addWidget(
-            label(std::string(index.category()), content, TextStyle::body, Tone::primary, QFont::DemiBold));
-        headline->addStretch();
-        layout->addLayout(headline);
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(7);
-        int r = 0;
-        for (const auto& pollutant : AirQualitySection::pollutants(*reading)) {
-            auto* name = label(pollutant.name, content, TextStyle::caption);
-            name->setFixedWidth(52);
-            grid->addWidget(name, r, 0);
-            const QColor fill = pollutant.over ? systemColor(SystemColor::orange) : QColor(MeterChartStyle::green());
-            grid->addWidget(new CapsuleBar(
-                                [fill, share = pollutant.fill](QPainter& painter, const QRectF& track) {
-                                    painter.setBrush(fill);
-                                    painter.drawRoundedRect(QRectF(track.left(), track.top(),
-                                                                std::max(2.0, track.width() * share), track.height()),
-                                        3, 3);
-                                },
-                                40, content),
-                r, 1);
-            auto* amount = label(pollutant.text, content, TextStyle::caption, Tone::secondary);
-            amount->setFixedWidth(84);
-            amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(amount, r, 2);
-            ++r;
-        }
-        layout->addLayout(grid);
-        layout->addWidget(linkButton("Air quality data by " + AirQualitySection::providerLabel(index),
-                              std::string(index.providerURL()), content),
-            0, Qt::AlignLeft);
-    }
-    const auto subtitle = AirQualitySection::subtitle(reading, ctx);
-    return new InsightSection(QStringLiteral("Air quality"), subtitle ? std::optional(q(*subtitle)) : std::nullopt,
-        QString(AirQualitySection::kInfo), content);
+    shown.unavailable = label(AirQualitySection::kUnavailable, content, TextStyle::body, Tone::secondary);
+    layout->addWidget(shown.unavailable);
+    auto* headline = new QHBoxLayout;
+    headline->setSpacing(14);
+    shown.number = label("", nullptr);
+    QFont big = TextStyles::font(TextStyle::body, QFont::Light);
+    big.setPointSizeF(30); // 40 points
+    shown.number->setFont(big);
+    headline->addWidget(shown.number);
+    shown.category = label("", nullptr, TextStyle::body, Tone::primary, QFont::DemiBold);
+    headline->addWidget(shown.category);
+    headline->addStretch();
+    shown.headline = wrap(headline, content);
+    layout->addWidget(shown.headline);
+    shown.pollutants = gridWidget(shown.grid, 10, content);
+    layout->addWidget(shown.pollutants);
+    auto* link = new QPushButton(content);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    TextStyles::apply(*link, TextStyle::caption);
+    TextStyles::applyColor(*link, systemColor(SystemColor::blue));
+    connect(link, &QPushButton::clicked, this, [this] { WebLink::open(m_airQuality.link); });
+    shown.linkButton = link;
+    layout->addWidget(link, 0, Qt::AlignLeft);
+    shown.section
+        = new InsightSection(QStringLiteral("Air quality"), QString(), QString(AirQualitySection::kInfo), content);
 }
 
-void WeatherWorkspace::addObservedAndAirQuality(QVBoxLayout* column, const WeatherContext& ctx, int width)
+void WeatherWorkspace::updateAirQuality(const WeatherContext& ctx)
 {
+    auto& shown = m_airQuality;
+    const auto reading = m_services.model.airQuality();
+    const auto subtitle = AirQualitySection::subtitle(reading, ctx);
+    if (subtitle)
+        showText(shown.section->subtitleLabel(), *subtitle);
+    shown.section->subtitleLabel()->setVisible(subtitle.has_value());
+    const bool known = reading && reading->reportedUSAirQuality;
+    shown.unavailable->setVisible(!known);
+    for (auto* part : { shown.headline, shown.pollutants, static_cast<QWidget*>(shown.linkButton) })
+        part->setVisible(known);
+    if (!known)
+        return;
+    const auto& index = *reading->reportedUSAirQuality;
+    showText(shown.number, std::to_string(index.value));
+    if (const auto band = AirQualitySection::band(index.value); shown.band != band) {
+        shown.band = band;
+        TextStyles::applyColor(*shown.number, airQualityBandColor(band));
+    }
+    showText(shown.category, std::string(index.category()));
+    const auto pollutants = AirQualitySection::pollutants(*reading);
+    keepRowCount(
+        shown.rows, pollutants.size(),
+        [&](std::size_t r) {
+            PollutantRow row {};
+            row.name = label("", shown.pollutants, TextStyle::caption);
+            row.name->setFixedWidth(52);
+            shown.grid->addWidget(row.name, int(r), 0);
+            row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 40, shown.pollutants);
+            shown.grid->addWidget(row.bar, int(r), 1);
+            row.amount = label("", shown.pollutants, TextStyle::caption, Tone::secondary);
+            row.amount->setFixedWidth(84);
+            row.amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            shown.grid->addWidget(row.amount, int(r), 2);
+            for (QWidget* part : { static_cast<QWidget*>(row.name), row.bar, static_cast<QWidget*>(row.amount) })
+                part->show();
+            return row;
+        },
+        [](PollutantRow& row) {
+            delete row.name;
+            delete row.bar;
+            delete row.amount;
+        });
+    for (std::size_t r = 0; r < pollutants.size(); ++r) {
+        const auto& pollutant = pollutants[r];
+        auto& row = shown.rows[r];
+        showText(row.name, pollutant.name);
+        showText(row.amount, pollutant.text);
+        const QColor fill = pollutant.over ? systemColor(SystemColor::orange) : QColor(MeterChartStyle::green());
+        static_cast<CapsuleBar*>(row.bar)->setFill(
+            [fill, share = pollutant.fill](QPainter& painter, const QRectF& track) {
+                painter.setBrush(fill);
+                painter.drawRoundedRect(
+                    QRectF(track.left(), track.top(), std::max(2.0, track.width() * share), track.height()), 3, 3);
+            });
+    }
+    shown.link = WebLink::safe(std::string(index.providerURL()));
+    shown.linkButton->setText(
+        TextStyles::plainButtonText(q("Air quality data by " + AirQualitySection::providerLabel(index))));
+    shown.linkButton->setEnabled(shown.link.has_value());
+}
+
+void WeatherWorkspace::addObservedAndAirQuality(QVBoxLayout* column, int width)
+{
+    addObservedSection();
+    addAirQualitySection();
     if (width >= 820) {
         auto* row = new QHBoxLayout;
         row->setSpacing(14);
-        row->addWidget(observedSection(ctx), 1, Qt::AlignTop);
-        row->addWidget(airQualitySection(ctx), 1, Qt::AlignTop);
+        row->addWidget(m_observed.section, 1, Qt::AlignTop);
+        row->addWidget(m_airQuality.section, 1, Qt::AlignTop);
         column->addLayout(row);
     } else {
-        column->addWidget(observedSection(ctx));
-        column->addWidget(airQualitySection(ctx));
+        column->addWidget(m_observed.section);
+        column->addWidget(m_airQuality.section);
     }
 }
 

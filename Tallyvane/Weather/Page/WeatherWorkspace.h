@@ -21,7 +21,10 @@
 #include "WeatherCore/GoodTimes.h"
 #include "WeatherCore/WeatherBlend.h"
 
+class QBoxLayout;
+class QGridLayout;
 class QLabel;
+class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -33,6 +36,9 @@ class AppModel;
 class ChartView;
 class DefaultsStore;
 class ForecastLanesView;
+class InsightCard;
+class InsightSection;
+class WeatherPageAlertPanel;
 class WeatherPageRefresh;
 class WeatherStore;
 
@@ -41,7 +47,8 @@ class WeatherStore;
 // on every new set of forecasts, never per draw; every other change redraws from those points.
 // A redraw updates the page in place: the column stays (and its scroll position), the forecast
 // lanes and the comparison chart take new content under the pointer, the hourly table its new
-// cells, and any other section is made again only when what it shows changed. Hidden, the page
+// cells, and every other section sets new texts in the widgets it has, adding or dropping cards
+// and rows only when their number changes. Hidden, the page
 // does no work until it is shown; left (hidden by the window, not minimised), it drops its view
 // state (points, criteria, the hourly disclosure, the scroll position). Main thread only.
 class WeatherWorkspace : public QScrollArea {
@@ -117,18 +124,21 @@ private:
 
     void prepare();
     void addHeader(QVBoxLayout* column);
-    void addAlerts(QVBoxLayout* column, const WeatherContext& context);
-    void addOutlookCards(QVBoxLayout* column, const WeatherContext& context, int width);
+    void updateAlerts(const WeatherContext& context);
+    void updateOutlook(const WeatherContext& context, int width);
     void addForecast(QVBoxLayout* column, WeatherForecastChart chart, int hours);
-    void addGoodTimes(QVBoxLayout* column, const WeatherContext& context);
-    void addObservedAndAirQuality(QVBoxLayout* column, const WeatherContext& context, int width);
+    void addGoodTimes(QVBoxLayout* column);
+    void updateGoodTimes(const WeatherContext& context);
+    void addObservedAndAirQuality(QVBoxLayout* column, int width);
+    void addObservedSection();
+    void updateObserved(const WeatherContext& context, const std::optional<AirportObservation>& observation);
+    void addAirQualitySection();
+    void updateAirQuality(const WeatherContext& context);
     void addCompare(QVBoxLayout* column, int width);
     void fillCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
     void updateCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
     void addDailyOutlook(QVBoxLayout* column, std::size_t dayCount);
     void updateDailyOutlook(const WeatherContext& context);
-    QWidget* observedSection(const WeatherContext& context);
-    QWidget* airQualitySection(const WeatherContext& context);
     void openWeatherSettings();
     void storeNumber(const char* key, double value);
     int layoutWidth() const;
@@ -186,6 +196,57 @@ private:
         std::optional<bool> fewSources;
     };
     std::vector<DayRow> m_dayRows;
+    // The active warnings' panels, each kept while its warning is active.
+    std::vector<WeatherPageAlertPanel*> m_alertPanels;
+    // The outlook cards, each kept while its question is asked.
+    QBoxLayout* m_outlookRow = nullptr;
+    std::vector<InsightCard*> m_outlookCards;
+    // The good-time finder: its controls made once, a row per window found (rows come or go at the
+    // end with their number).
+    struct GoodTimeRow {
+        QWidget* row;
+        QLabel* range;
+        QLabel* summary;
+        QLabel* badge;
+        QWidget* divider;
+    };
+    struct GoodTimes {
+        InsightSection* section = nullptr;
+        QWidget* durations = nullptr;
+        std::array<QPushButton*, 5> chips {};
+        QLabel* none = nullptr;
+        QVBoxLayout* rows = nullptr;
+        std::vector<GoodTimeRow> windows;
+    } m_goodTimes;
+    // The observation beside the forecast: the empty line or the table, a row per compared value.
+    struct Observed {
+        InsightSection* section = nullptr;
+        QWidget* empty = nullptr;
+        QLabel* emptyText = nullptr;
+        QWidget* turnOn = nullptr;
+        QWidget* table = nullptr;
+        QGridLayout* grid = nullptr;
+        std::vector<std::array<QLabel*, 4>> rows;
+    } m_observed;
+    // The air-quality reading: the index, a row per pollutant and the provider's link.
+    struct PollutantRow {
+        QLabel* name;
+        QWidget* bar;
+        QLabel* amount;
+    };
+    struct AirQuality {
+        InsightSection* section = nullptr;
+        QLabel* unavailable = nullptr;
+        QWidget* headline = nullptr;
+        QLabel* number = nullptr;
+        QLabel* category = nullptr;
+        QWidget* pollutants = nullptr;
+        QGridLayout* grid = nullptr;
+        std::vector<PollutantRow> rows;
+        QPushButton* linkButton = nullptr;
+        std::optional<std::string> link;
+        std::optional<AirQualitySection::Band> band;
+    } m_airQuality;
     QToolButton* m_hourlyToggle = nullptr;
     QTableWidget* m_hourlyTable = nullptr;
     int m_builtWidthClass = -1;

@@ -44,6 +44,17 @@ protected:
         QApplication::processEvents();
         return workspace;
     }
+    // A report of Washington's airport, 4.4 degrees.
+    static AirportObservation reaganNational(Date observedAt)
+    {
+        AirportObservation observation;
+        observation.stationID = "KDCA";
+        observation.stationName = "Washington/Reagan National Arpt, VA";
+        observation.distanceMetres = 5200;
+        observation.observedAt = observedAt;
+        observation.temperatureC = 4.4;
+        return observation;
+    }
     std::vector<QString> sectionTitles(QWidget& root)
     {
         std::vector<QString> titles;
@@ -75,12 +86,7 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
     build(kWashington);
-    AirportObservation observation;
-    observation.stationID = "KDCA";
-    observation.stationName = "Washington/Reagan National Arpt, VA";
-    observation.distanceMetres = 5200;
-    observation.observedAt = clock.now() - Seconds(600);
-    observation.temperatureC = 4.4;
+    auto observation = reaganNational(clock.now() - Seconds(600));
     model->applyWeatherResult(
         { .forecasts = { nws }, .airportObservation = observation, .airportAttempted = true }, kWashington);
     auto workspace = page();
@@ -381,6 +387,313 @@ TEST_F(WeatherWorkspaceTest, NewFetchTimesUpdateTheHeaderAndTheSourceListInPlace
     EXPECT_NE(texts, captions) << "the fetch times are shown";
     auto fresh = page();
     EXPECT_EQ(texts, shownTexts(*fresh));
+}
+
+namespace {
+
+// The parts of the page that show the forecast's values apart from the header, the charts and the
+// lists: each found by what it shows, so a part made again is found again.
+struct PagePart {
+    const char* name;
+    std::function<std::vector<QWidget*>(QWidget&)> find;
+};
+
+InsightSection* sectionTitled(QWidget& root, const QString& title)
+{
+    for (auto* section : root.findChildren<InsightSection*>())
+        for (auto* label : section->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) {
+                if (label->text() == title)
+                    return section;
+                break;
+            }
+    return nullptr;
+}
+
+std::vector<QWidget*> titled(QWidget& root, const char* title)
+{
+    auto* section = sectionTitled(root, QString::fromUtf8(title));
+    return section ? std::vector<QWidget*> { section } : std::vector<QWidget*> {};
+}
+
+std::vector<QWidget*> alertPanels(QWidget& root)
+{
+    std::vector<QWidget*> panels;
+    for (auto* label : root.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("\u26a0"))
+            panels.push_back(label->parentWidget());
+    return panels;
+}
+
+std::vector<QWidget*> outlookCards(QWidget& root)
+{
+    std::vector<QWidget*> cards;
+    for (auto* card : root.findChildren<InsightCard*>())
+        cards.push_back(card);
+    return cards;
+}
+
+const std::vector<PagePart>& valueParts()
+{
+    static const std::vector<PagePart> parts {
+        { "alerts", alertPanels },
+        { "outlook cards", outlookCards },
+        { "good times", [](QWidget& root) { return titled(root, "Find a good time"); } },
+        { "observed", [](QWidget& root) { return titled(root, "Observed vs forecast"); } },
+        { "air quality", [](QWidget& root) { return titled(root, "Air quality"); } },
+    };
+    return parts;
+}
+
+// The comfort criterion's chip: the one titled with a temperature range. A winter day is never
+// comfortable, so the tests switch it off to find good times.
+QPushButton* comfortChip(QWidget& root)
+{
+    QPushButton* found = nullptr;
+    for (auto* push : root.findChildren<QPushButton*>())
+        if (push->objectName().startsWith(QStringLiteral("criterion.")) && push->text().contains(QChar(0xb0)))
+            found = push;
+    return found;
+}
+
+void switchOffComfort(QWidget& root)
+{
+    auto* chip = comfortChip(root);
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(chip->isChecked());
+    chip->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(comfortChip(root)->isChecked());
+}
+
+std::vector<QPointer<QWidget>> widgetsOf(const std::vector<QWidget*>& roots)
+{
+    std::vector<QPointer<QWidget>> widgets;
+    for (auto* root : roots) {
+        widgets.emplace_back(root);
+        for (auto* child : root->findChildren<QWidget*>())
+            widgets.emplace_back(child);
+    }
+    return widgets;
+}
+
+bool allAlive(const std::vector<QPointer<QWidget>>& widgets)
+{
+    return std::ranges::all_of(widgets, [](const QPointer<QWidget>& widget) { return !widget.isNull(); });
+}
+
+// The texts a part shows, sorted.
+std::vector<QString> textsOf(const std::vector<QWidget*>& roots)
+{
+    std::vector<QString> texts;
+    for (auto* root : roots)
+        for (auto* label : root->findChildren<QLabel*>())
+            if (label->isVisibleTo(root) && !label->text().isEmpty())
+                texts.push_back(label->text());
+    std::ranges::sort(texts);
+    return texts;
+}
+
+// A fetch pass `pass` of the Washington forecast with values a little off the served ones: every
+// temperature and wind speed, the rain chances of a stretch, the alerts' wording.
+SourceForecast movedForecast(SourceForecast forecast, int pass)
+{
+    forecast.fetchedAt += Seconds(30 * pass);
+    const double warmer = 0.7 * (pass % 9);
+    for (std::size_t i = 0; i < forecast.points.size(); ++i) {
+        auto& point = forecast.points[i];
+        point.temperature += warmer;
+        if (point.windKph)
+            *point.windKph += double(pass % 7);
+        if (point.gustKph)
+            *point.gustKph += double(pass % 7);
+        if (i < 40 && point.rainChance)
+            point.rainChance = double((pass * 7 + int(i)) % 60);
+    }
+    for (auto& alert : *forecast.alerts)
+        alert.summary += " Update " + std::to_string(pass) + ".";
+    return forecast;
+}
+
+} // namespace
+
+// A fetch with new values sets them in the alerts, the outlook cards, the good times and the
+// observed and air-quality sections as they stand: each keeps its widgets, the focused criterion
+// keeps the focus, an open explanation stays open and the page its scroll position.
+TEST_F(WeatherWorkspaceTest, ChangedValuesUpdateTheValueSectionsInPlaceAndKeepTheUsersPlace)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    auto observation = reaganNational(clock.now() - Seconds(600));
+    observation.windKph = 11;
+    const auto publish = [&](int pass) {
+        auto observed = observation;
+        observed.temperatureC = 4.4 + 0.6 * (pass % 8);
+        clock.set(nws.fetchedAt + Seconds(60 + 30 * pass));
+        observed.observedAt = clock.now() - Seconds(600);
+        model->applyWeatherResult(
+            { .forecasts = { movedForecast(nws, pass) }, .airportObservation = observed, .airportAttempted = true },
+            kWashington);
+    };
+    publish(0);
+    auto workspace = page();
+    workspace->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
+    auto* content = workspace->widget();
+    switchOffComfort(*content);
+
+    std::vector<std::vector<QPointer<QWidget>>> kept;
+    std::vector<std::vector<QString>> shown;
+    for (const auto& part : valueParts()) {
+        const auto roots = part.find(*content);
+        ASSERT_FALSE(roots.empty()) << part.name;
+        kept.push_back(widgetsOf(roots));
+        shown.push_back(textsOf(roots));
+    }
+    QPointer<QPushButton> chip = content->findChild<QPushButton*>(QStringLiteral("criterion.Dry"));
+    ASSERT_TRUE(chip);
+    chip->setFocus();
+    ASSERT_TRUE(chip->hasFocus());
+    QPointer<InsightInfoButton> info = sectionTitled(*content, QStringLiteral("Observed vs forecast"))->infoButton();
+    ASSERT_TRUE(info);
+    info->click();
+    ASSERT_TRUE(info->isShown());
+    auto* bar = workspace->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int scroll = bar->value();
+    ASSERT_GT(scroll, 0);
+    const int widgets = widgetCount(*workspace);
+
+    WidgetConstructions made(workspace.get());
+    for (int pass = 1; pass <= 60; ++pass) {
+        publish(pass);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(*workspace), widgets);
+    EXPECT_EQ(bar->value(), scroll);
+    EXPECT_TRUE(info && info->isShown()) << "the explanation was closed";
+    EXPECT_TRUE(chip && chip->hasFocus()) << "the focused criterion was replaced";
+
+    // The last pass's values are shown, as a page made afresh shows them.
+    auto fresh = page();
+    switchOffComfort(*fresh->widget());
+    for (std::size_t i = 0; i < valueParts().size(); ++i) {
+        const auto& part = valueParts()[i];
+        SCOPED_TRACE(part.name);
+        EXPECT_TRUE(allAlive(kept[i])) << "a widget was made again";
+        const auto texts = textsOf(part.find(*content));
+        if (std::string_view(part.name) != "air quality") {
+            EXPECT_NE(texts, shown[i]) << "the new values are shown";
+        }
+        EXPECT_EQ(texts, textsOf(part.find(*fresh->widget())));
+    }
+}
+
+// An alert that comes and ends, a wind card that goes and comes back, a good time that appears
+// and an observation that grows old: only those cards and rows are added or dropped; the rest stay
+// the same widgets and show what a page made afresh shows.
+TEST_F(WeatherWorkspaceTest, AnotherShapeAddsOrDropsOnlyTheCardsAndRowsThatChanged)
+{
+    const auto nws = washingtonNWS();
+    ASSERT_TRUE(nws.alerts);
+    ASSERT_EQ(nws.alerts->size(), 2u);
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    auto observation = reaganNational(clock.now() - Seconds(600));
+    auto oneAlert = nws;
+    oneAlert.alerts->resize(1);
+    auto calm = oneAlert; // no wind data: no wind card
+    auto soaked = oneAlert; // rain all along: no dry window
+    for (auto& point : calm.points)
+        point.windKph = point.gustKph = std::nullopt;
+    for (auto& point : soaked.points)
+        point.rainChance = 100;
+    const auto publish = [&](const SourceForecast& forecast, bool observed) {
+        model->applyWeatherResult({ .forecasts = { forecast },
+                                      .airportObservation = observed ? std::optional(observation) : std::nullopt,
+                                      .airportAttempted = true },
+            kWashington);
+        QApplication::processEvents();
+    };
+    publish(oneAlert, true);
+    auto workspace = page();
+    workspace->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
+    auto* content = workspace->widget();
+    bool comfortOff = false;
+    const auto sameAsFresh = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto fresh = page();
+        if (comfortOff)
+            switchOffComfort(*fresh->widget());
+        for (const auto& part : valueParts())
+            EXPECT_EQ(textsOf(part.find(*content)), textsOf(part.find(*fresh->widget()))) << part.name;
+        // The page made afresh took the window's activation; the tested page takes it back.
+        fresh.reset();
+        workspace->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
+    };
+
+    // An alert comes and ends: the first one's panel stays throughout.
+    ASSERT_EQ(alertPanels(*content).size(), 1u);
+    QPointer<QWidget> firstAlert = alertPanels(*content).front();
+    publish(nws, true);
+    EXPECT_EQ(alertPanels(*content).size(), 2u);
+    EXPECT_TRUE(firstAlert);
+    sameAsFresh("two alerts");
+    publish(oneAlert, true);
+    EXPECT_EQ(alertPanels(*content), std::vector<QWidget*> { firstAlert.data() });
+
+    // The wind card goes and comes back; the rain card stays.
+    const auto cards = outlookCards(*content);
+    const auto rainCard = std::ranges::find_if(cards,
+        [](QWidget* card) { return static_cast<InsightCard*>(card)->questionLabel()->text().startsWith("RAIN"); });
+    ASSERT_NE(rainCard, cards.end());
+    QPointer<QWidget> rain = *rainCard;
+    publish(calm, true);
+    EXPECT_EQ(outlookCards(*content).size(), cards.size() - 1);
+    EXPECT_TRUE(rain);
+    sameAsFresh("no wind");
+    publish(oneAlert, true);
+    EXPECT_EQ(outlookCards(*content).size(), cards.size());
+    EXPECT_TRUE(rain);
+
+    // No dry window, then good times appear: the criteria stay, with the focus.
+    switchOffComfort(*content);
+    comfortOff = true;
+    publish(soaked, true);
+    QPointer<QPushButton> chip = content->findChild<QPushButton*>(QStringLiteral("criterion.Dry"));
+    ASSERT_TRUE(chip);
+    auto goodTimes = widgetsOf(titled(*content, "Find a good time"));
+    EXPECT_TRUE(std::ranges::any_of(textsOf(titled(*content, "Find a good time")),
+        [](const QString& text) { return text.startsWith(QStringLiteral("No match")); }));
+    sameAsFresh("no match");
+    chip->setFocus();
+    publish(oneAlert, true);
+    EXPECT_TRUE(allAlive(goodTimes)) << "the section was made again";
+    EXPECT_TRUE(chip && chip->hasFocus());
+    EXPECT_FALSE(std::ranges::any_of(textsOf(titled(*content, "Find a good time")),
+        [](const QString& text) { return text.startsWith(QStringLiteral("No match")); }));
+    sameAsFresh("good times");
+
+    // The observation grows old and a new one comes, with the section's explanation open.
+    QPointer<InsightInfoButton> info = sectionTitled(*content, QStringLiteral("Observed vs forecast"))->infoButton();
+    info->click();
+    ASSERT_TRUE(info->isShown());
+    const int observedWidgets = widgetCount(*workspace);
+    clock.set(clock.now() + Seconds(2 * 3600));
+    publish(oneAlert, false);
+    EXPECT_TRUE(info && info->isShown());
+    const auto emptyText = QString::fromStdString(ObservedSection::emptyText(model->airportEnabled()));
+    const auto observedTexts = textsOf(titled(*content, "Observed vs forecast"));
+    EXPECT_NE(std::ranges::find(observedTexts, emptyText), observedTexts.end());
+    observation.observedAt = clock.now() - Seconds(600);
+    publish(oneAlert, true);
+    EXPECT_TRUE(info && info->isShown());
+    EXPECT_EQ(widgetCount(*workspace), observedWidgets);
+    sameAsFresh("observed again");
 }
 
 } // namespace weather_workspace_tests
