@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -11,8 +13,10 @@
 #include <sstream>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingNotes.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
 #include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
@@ -53,6 +57,17 @@ protected:
         for (auto* label : root.findChildren<QLabel*>())
             if (label->isVisibleTo(&root))
                 found.push_back(label->text());
+        return found;
+    }
+    // The shown texts of the page, labels and table cells, in a stable order.
+    static std::vector<QString> shownTexts(QWidget& root)
+    {
+        auto found = texts(root);
+        for (auto* table : root.findChildren<QTableWidget*>())
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column)
+                    found.push_back(table->item(row, column)->text());
+        std::ranges::sort(found);
         return found;
     }
     static bool shows(QWidget& root, const QString& text)
@@ -141,6 +156,86 @@ TEST_F(WeatherAnalysisViewTest, DailyListExpandsDaysIntoTheirHourlyTables)
     const auto tables = view->widget()->findChildren<QTableWidget*>();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0]->rowCount(), 24); // the whole second calendar day in New York
+}
+
+// The user's place on the forecast view: a day open with its notes, a time inspected, the day's
+// toggle focused and the page scrolled to the daily list. New forecasts with other values change
+// what the widgets show and nothing else; a shorter forecast drops only the days it no longer has.
+TEST_F(WeatherAnalysisViewTest, NewForecastsUpdateThePageInPlaceAndKeepTheUsersPlace)
+{
+    auto nws = washingtonNWS();
+    const Date first = nws.fetchedAt;
+    clock.set(first + Seconds(35 * 60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto view = page();
+    auto toggles = view->widget()->findChildren<DisclosureButton*>();
+    ASSERT_GE(toggles.size(), 7u);
+    const QPointer<DisclosureButton> day = toggles[1];
+    day->click();
+    QApplication::processEvents();
+    ASSERT_EQ(view->expandedDays().size(), 1u);
+    const auto notes = view->widget()->findChildren<ReadingNotes*>();
+    ASSERT_EQ(notes.size(), 1u);
+    const QPointer<ReadingNotes> dayNotes = notes[0];
+    dayNotes->toggle()->click();
+    ASSERT_TRUE(dayNotes->isExpanded());
+    const Date inspected = view->visiblePoints()[5].time;
+    view->setInspect(inspected);
+    day->setFocus();
+    auto* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 800);
+    bar->setValue(800);
+    QApplication::processEvents();
+    ASSERT_EQ(view->focusWidget(), day.data());
+    const auto table = view->widget()->findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    const QString firstHour = table->item(0, 2)->text();
+    const int widgets = widgetCount(*view->widget());
+    std::vector<QPointer<QWidget>> before;
+    for (auto* widget : view->widget()->findChildren<QWidget*>())
+        before.emplace_back(widget);
+
+    WidgetConstructions made(view->widget());
+    for (int pass = 1; pass <= 60; ++pass) {
+        nws.fetchedAt = first + Seconds(30 * pass);
+        for (auto& point : nws.points)
+            point.temperature += 0.25;
+        model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(*view->widget()), widgets);
+    EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }))
+        << "a widget was made again";
+    ASSERT_FALSE(day.isNull() || dayNotes.isNull());
+    EXPECT_EQ(bar->value(), 800);
+    EXPECT_EQ(view->focusWidget(), day.data());
+    EXPECT_TRUE(day->isExpanded());
+    EXPECT_TRUE(dayNotes->isExpanded());
+    EXPECT_EQ(view->inspect(), inspected);
+    EXPECT_NE(table->item(0, 2)->text(), firstHour) << "the open day shows the new temperatures";
+    // What the kept page shows is what a page made for the same choices shows.
+    auto fresh = page();
+    fresh->toggleDay(*view->expandedDays().begin());
+    fresh->widget()->findChild<ReadingNotes*>()->toggle()->click();
+    fresh->setInspect(inspected);
+    fresh->verticalScrollBar()->setValue(800);
+    EXPECT_EQ(shownTexts(*view->widget()), shownTexts(*fresh->widget()));
+    fresh.reset();
+
+    // A forecast of two days: the rows of the days it still has stay, the others go.
+    const auto kept = view->widget()->findChildren<DisclosureButton*>();
+    nws.fetchedAt = first + Seconds(1900);
+    nws.points.resize(30);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    QApplication::processEvents();
+    const auto shorter = view->widget()->findChildren<DisclosureButton*>();
+    ASSERT_LT(shorter.size(), kept.size());
+    ASSERT_GE(shorter.size(), 2);
+    EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), kept.begin()));
+    EXPECT_EQ(view->focusWidget(), day.data());
+    EXPECT_TRUE(day->isExpanded());
 }
 
 TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
