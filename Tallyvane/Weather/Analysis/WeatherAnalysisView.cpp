@@ -273,7 +273,8 @@ public:
         connect(m_picker, &SegmentedPicker::picked, this,
             [choose = std::move(chooseAtmosphere)](const std::string& value) { choose(value == "atmosphere"); });
         content->addWidget(m_picker);
-        m_table = new QTableWidget(this);
+        // Its columns before its font, so the header takes the height it has for that font.
+        m_table = new QTableWidget(0, int(AnalysisHourlyTable::columns(false).size()), this);
         m_table->setFont(tableFont());
         m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -460,6 +461,7 @@ void WeatherAnalysisView::buildPage()
     m_header = new QWidget(page);
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(14); // the column's, as a row laid out in it had
     header->addWidget(textLabel("Forecast", m_header, TextStyle::caption, Tone::secondary));
     m_range = new SegmentedPicker(QStringLiteral("Forecast range"),
         { { "24", "24h" }, { "48", "48h" }, { "72", "72h" }, { "240", "10 days" } }, m_header);
