@@ -70,6 +70,13 @@ protected:
         std::ranges::sort(found);
         return found;
     }
+    // Delivers the pending events and deletes what was left for deletion, so a widget a redraw
+    // replaced is gone.
+    static void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     static bool shows(QWidget& root, const QString& text)
     {
         const auto all = texts(root);
@@ -196,14 +203,16 @@ TEST_F(WeatherAnalysisViewTest, NewForecastsUpdateThePageInPlaceAndKeepTheUsersP
     for (auto* widget : view->widget()->findChildren<QWidget*>())
         before.emplace_back(widget);
 
-    WidgetConstructions made(view->widget());
+    QWidget* const root = view->widget();
+    WidgetConstructions made(root);
     for (int pass = 1; pass <= 60; ++pass) {
         nws.fetchedAt = first + Seconds(30 * pass);
         for (auto& point : nws.points)
             point.temperature += 0.25;
         model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
-        QApplication::processEvents();
+        settle();
     }
+    ASSERT_EQ(view->widget(), root);
     EXPECT_EQ(made.count(), 0);
     EXPECT_EQ(widgetCount(*view->widget()), widgets);
     EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }))
@@ -236,6 +245,63 @@ TEST_F(WeatherAnalysisViewTest, NewForecastsUpdateThePageInPlaceAndKeepTheUsersP
     EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), kept.begin()));
     EXPECT_EQ(view->focusWidget(), day.data());
     EXPECT_TRUE(day->isExpanded());
+}
+
+// The comparison and the hourly data take new forecasts in place too: a control of the view keeps
+// the focus, and what the view shows is what a page made afresh shows.
+TEST_F(WeatherAnalysisViewTest, NewForecastsUpdateTheOtherViewsInPlace)
+{
+    for (const std::string view : { "sources", "data" }) {
+        SCOPED_TRACE(view);
+        auto nws = washingtonNWS();
+        const Date first = nws.fetchedAt;
+        clock.set(first + Seconds(35 * 60));
+        build(kWashington);
+        model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+        defaults->set(WeatherAnalysisView::kPageKey, { view });
+        defaults->set(WeatherAnalysisView::kCompareKey, { true });
+        auto page = this->page();
+        QWidget* focused = view == "sources" ? static_cast<QWidget*>(page->widget()->findChild<QCheckBox*>())
+                                             : page->widget()->findChild<ReadingNotes*>()->toggle();
+        ASSERT_TRUE(focused);
+        if (view == "data")
+            static_cast<QAbstractButton*>(focused)->click(); // the notes open
+        else
+            page->setInspect(page->visiblePoints()[3].time);
+        focused->setFocus();
+        const int widgets = widgetCount(*page->widget());
+        std::vector<QPointer<QWidget>> before;
+        for (auto* widget : page->widget()->findChildren<QWidget*>())
+            before.emplace_back(widget);
+        const auto shown = shownTexts(*page->widget());
+
+        QWidget* const root = page->widget();
+        WidgetConstructions made(root);
+        for (int pass = 1; pass <= 30; ++pass) {
+            nws.fetchedAt = first + Seconds(60 * pass);
+            for (auto& point : nws.points)
+                point.temperature -= 0.5;
+            model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+            settle();
+        }
+        EXPECT_EQ(page->widget(), root);
+        EXPECT_EQ(made.count(), 0);
+        EXPECT_EQ(widgetCount(*page->widget()), widgets);
+        EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }));
+        EXPECT_EQ(page->focusWidget(), focused);
+        EXPECT_NE(shownTexts(*page->widget()), shown);
+        auto fresh = this->page();
+        if (view == "data")
+            fresh->widget()->findChild<ReadingNotes*>()->toggle()->click();
+        else
+            fresh->setInspect(page->inspect());
+        EXPECT_EQ(shownTexts(*page->widget()), shownTexts(*fresh->widget()));
+        fresh.reset();
+        page.reset();
+        model->terminate();
+        m_store.reset();
+        model.reset();
+    }
 }
 
 TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
