@@ -517,9 +517,10 @@ void WeatherAnalysisView::buildConditions(QWidget* page)
     firstRow->addWidget(parts.icon);
     parts.temperature = new AnalysisMetric({}, {});
     firstRow->addWidget(parts.temperature);
-    parts.feelsLike = new AnalysisMetric(QStringLiteral("Feels like"), {});
-    parts.rain = new AnalysisMetric(QStringLiteral("Rain \u00b7 next hour"), {});
-    parts.wind = new AnalysisMetric(QStringLiteral("Wind"), {});
+    // Made in the section: the grid takes them once the page has points.
+    parts.feelsLike = new AnalysisMetric(QStringLiteral("Feels like"), {}, {}, {}, box);
+    parts.rain = new AnalysisMetric(QStringLiteral("Rain \u00b7 next hour"), {}, {}, {}, box);
+    parts.wind = new AnalysisMetric(QStringLiteral("Wind"), {}, {}, {}, box);
     parts.cells = { grid, { first, parts.feelsLike, parts.rain, parts.wind }, 0 };
     for (auto* cell : parts.cells.cells)
         cell->setMinimumWidth(120);
