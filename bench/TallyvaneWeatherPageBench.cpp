@@ -21,6 +21,7 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/tests/OfflineWeatherClient.h"
+#include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
 #include "Tallyvane/Weather/Page/ForecastCsv.h"
 #include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
@@ -152,8 +153,9 @@ void BM_LanesHoverRepaint240(benchmark::State& state)
 }
 BENCHMARK(BM_LanesHoverRepaint240)->Unit(benchmark::kMillisecond);
 
-// A real page over a central model holding the three forecasts, in a temporary home.
-struct Page {
+// A real page (the weather page, or another of the same services) over a central model holding
+// the three forecasts, in a temporary home.
+template <class View = WeatherWorkspace> struct Page {
     Page()
         : home(std::filesystem::temp_directory_path() / ("tallyvane-weather-page-bench-" + std::to_string(::getpid())))
     {
@@ -173,8 +175,8 @@ struct Page {
         model->applyWeatherResult({ .forecasts = forecasts() }, kBerlin);
         store = std::make_unique<WeatherStore>(
             WeatherStore::Services { .model = *model, .defaults = *defaults, .events = events, .clock = clock });
-        page = std::make_unique<WeatherWorkspace>(
-            WeatherWorkspace::Services { .model = *model, .store = *store, .defaults = *defaults, .clock = clock });
+        page = std::make_unique<View>(
+            typename View::Services { .model = *model, .store = *store, .defaults = *defaults, .clock = clock });
         page->resize(1100, 900);
     }
     ~Page()
@@ -192,13 +194,13 @@ struct Page {
     std::unique_ptr<RuntimeJournal> journal;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<WeatherStore> store;
-    std::unique_ptr<WeatherWorkspace> page;
+    std::unique_ptr<View> page;
 };
 
 // The minute tick's own work: the present and the blend of every stored forecast.
 void BM_PageMinuteReload(benchmark::State& state)
 {
-    Page page;
+    Page<> page;
     for (auto _ : state) {
         page.page->reloadPoints();
         benchmark::DoNotOptimize(page.page->points().data());
@@ -211,7 +213,7 @@ BENCHMARK(BM_PageMinuteReload)->Unit(benchmark::kMillisecond);
 // and the visible part painted.
 void BM_PageFullRedraw(benchmark::State& state)
 {
-    Page page;
+    Page<> page;
     QImage target(1100, 900, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     for (auto _ : state) {
@@ -226,7 +228,7 @@ BENCHMARK(BM_PageFullRedraw)->Unit(benchmark::kMillisecond);
 // are published; the page blends them, updates its sections in place and paints.
 void BM_PageNewForecasts(benchmark::State& state)
 {
-    Page page;
+    Page<> page;
     QImage target(1100, 900, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     auto fetched = forecasts();
@@ -241,11 +243,17 @@ void BM_PageNewForecasts(benchmark::State& state)
 }
 BENCHMARK(BM_PageNewForecasts)->Unit(benchmark::kMillisecond);
 
-// As above, but each pass brings new values too (every temperature and wind speed a little up or
-// down, a rain chance moved): the blend is made again and the sections showing them change.
-void BM_PageNewForecastsChangedValues(benchmark::State& state)
+// A fetch pass with new values arrives at `View` (every temperature and wind speed a little up or
+// down, a rain chance moved): the blend is made again, the sections showing them change and the
+// visible part is painted. `shown`: the page is on screen, as a page whose refresh runs only while
+// shown must be.
+template <class View> void newForecastsChangedValues(benchmark::State& state, bool shown)
 {
-    Page page;
+    Page<View> page;
+    if (shown) {
+        page.page->show();
+        QApplication::processEvents();
+    }
     QImage target(1100, 900, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     auto fetched = forecasts();
@@ -264,14 +272,30 @@ void BM_PageNewForecastsChangedValues(benchmark::State& state)
         page.model->applyWeatherResult({ .forecasts = fetched }, kBerlin);
         page.page->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         benchmark::DoNotOptimize(target.constBits());
+        // A page rebuilt leaves the former one for deletion at the next turn of the loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    state.counters["widgets"] = double(page.page->template findChildren<QWidget*>().size());
+}
+
+// The weather page, as above but each pass brings new values too.
+void BM_PageNewForecastsChangedValues(benchmark::State& state)
+{
+    newForecastsChangedValues<WeatherWorkspace>(state, false);
 }
 BENCHMARK(BM_PageNewForecastsChangedValues)->Unit(benchmark::kMillisecond);
+
+// The older analysis page, on screen.
+void BM_AnalysisPageNewForecastsChangedValues(benchmark::State& state)
+{
+    newForecastsChangedValues<WeatherAnalysisView>(state, true);
+}
+BENCHMARK(BM_AnalysisPageNewForecastsChangedValues)->Unit(benchmark::kMillisecond);
 
 // The minute tick: the present moves on, the page blends again, updates in place and paints.
 void BM_PageMinuteTick(benchmark::State& state)
 {
-    Page page;
+    Page<> page;
     QImage target(1100, 900, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     for (auto _ : state) {

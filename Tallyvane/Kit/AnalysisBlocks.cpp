@@ -121,16 +121,12 @@ void AnalysisMetric::setFigures(const QString& title, const QString& value, cons
 AnalysisState::AnalysisState(const QString& text, bool warning, std::function<void()> action, QWidget* parent)
     : QWidget(parent)
     , m_text(styledLabel(text, TextStyle::caption, Tone::secondary, this))
+    , m_symbol(new QLabel(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QColor color = warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
-    auto* symbol = new QLabel(this);
-    const int side = QFontMetrics(m_text->font()).height();
-    symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
-        warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
-    TextStyles::applyColor(*m_text, color);
-    layout->addWidget(symbol, 0, Qt::AlignTop);
+    setState(text, warning);
+    layout->addWidget(m_symbol, 0, Qt::AlignTop);
     layout->addWidget(m_text, 1);
     if (action) {
         m_settings = new QPushButton(QStringLiteral("Settings"), this);
@@ -142,6 +138,18 @@ AnalysisState::AnalysisState(const QString& text, bool warning, std::function<vo
         layout->addWidget(m_settings);
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void AnalysisState::setState(const QString& text, bool warning)
+{
+    if (m_text->text() != text)
+        m_text->setText(text);
+    m_text->setVisible(!text.isEmpty());
+    const QColor color = warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
+    const int side = QFontMetrics(m_text->font()).height();
+    m_symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
+        warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
+    TextStyles::applyColor(*m_text, color);
 }
 
 } // namespace tallyvane

@@ -75,9 +75,12 @@ public:
     AnalysisState(const QString& text, bool warning, std::function<void()> action = {}, QWidget* parent = nullptr);
     QLabel* textLabel() const { return m_text; }
     QPushButton* settingsButton() const { return m_settings; }
+    // Another message in the same line (a status that changes keeps its focused link).
+    void setState(const QString& text, bool warning);
 
 private:
     QLabel* m_text;
+    QLabel* m_symbol;
     QPushButton* m_settings = nullptr;
 };
 

@@ -7,8 +7,169 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/KeptWidgets.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/ReadingLedgerModel.h"
+
+namespace tallyvane {
+
+namespace {
+
+QString inspectorText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Sets a label's text only when it differs, so an unchanged line is not laid out again.
+void setLine(QLabel& label, const std::string& text)
+{
+    const QString shown = inspectorText(text);
+    if (label.text() != shown)
+        label.setText(shown);
+}
+
+// A "Used" "42.0%" row whose value label is handed back.
+QWidget* labelledRow(std::string_view title, QLabel** value)
+{
+    *value = AnalysisPieces::text({}, TextStyle::callout);
+    (*value)->setWordWrap(false);
+    return AnalysisPieces::spread(AnalysisPieces::text(title, TextStyle::callout, Tone::secondary), *value);
+}
+
+} // namespace
+
+// One current window: its name and use, the bar, and the reset countdown.
+class ObservationInspector::WindowBlock : public QWidget {
+public:
+    WindowBlock()
+        : m_label(AnalysisPieces::text({}, TextStyle::callout, Tone::secondary))
+        , m_used(AnalysisPieces::text({}, TextStyle::callout, Tone::primary, QFont::DemiBold))
+        , m_bar(AnalysisPieces::bar(0, QColor()))
+        , m_countdown(AnalysisPieces::note({}))
+    {
+        auto* lines = AnalysisPieces::column(this, 4);
+        m_used->setWordWrap(false);
+        lines->addWidget(AnalysisPieces::spread(m_label, m_used));
+        lines->addWidget(m_bar);
+        lines->addWidget(m_countdown);
+    }
+    // The window shown: a row's id names its reading, which each fetch replaces.
+    bool shows(const InspectorContent::WindowRow& window) const
+    {
+        return m_label->text() == inspectorText(window.label);
+    }
+    void set(const InspectorContent::WindowRow& window, const QColor& tint)
+    {
+        setLine(*m_label, window.label);
+        setLine(*m_used, window.usedText);
+        AnalysisPieces::setBar(*m_bar, window.used, tint);
+        setLine(*m_countdown, window.countdown);
+        const QString name = inspectorText(window.label + ", " + window.usedText + ", " + window.countdown);
+        if (accessibleName() != name)
+            setAccessibleName(name);
+    }
+
+private:
+    QLabel* m_label;
+    QLabel* m_used;
+    MenuMeterBar* m_bar;
+    QLabel* m_countdown;
+};
+
+ObservationInspector::ObservationInspector(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = AnalysisPieces::column(this, 12);
+    m_headline = AnalysisPieces::text({}, TextStyle::headline);
+    column->addWidget(m_headline);
+    m_windowColumn = new QVBoxLayout;
+    m_windowColumn->setSpacing(12);
+    column->addLayout(m_windowColumn);
+    m_quality = AnalysisPieces::note({});
+    column->addWidget(m_quality);
+    m_paused = AnalysisPieces::note("Automatic updates are paused.", true);
+    column->addWidget(m_paused);
+    column->addWidget(AnalysisPieces::divider());
+    column->addWidget(AnalysisPieces::text("Selected observation", TextStyle::headline));
+    m_noObservation = AnalysisPieces::note("No observation close to this position. A gap is not zero usage.");
+    column->addWidget(m_noObservation);
+    m_observationTime = AnalysisPieces::note({});
+    column->addWidget(m_observationTime);
+    m_usedRow = labelledRow("Used", &m_used);
+    column->addWidget(m_usedRow);
+    m_changeRow = labelledRow("Change", &m_change);
+    column->addWidget(m_changeRow);
+    m_noChange = AnalysisPieces::note("No continuous preceding reading for this change.");
+    column->addWidget(m_noChange);
+    m_changeNote = AnalysisPieces::note("pp = percentage points between confirmed readings, not tokens or work time.");
+    column->addWidget(m_changeNote);
+    column->addWidget(AnalysisPieces::divider());
+    column->addWidget(AnalysisPieces::text("What can I change?", TextStyle::headline));
+    column->addWidget(AnalysisPieces::text("Look for sustained increases and compare similar reset cycles before "
+                                           "moving demanding work or changing a plan.",
+        TextStyle::callout));
+    m_sharedCap = AnalysisPieces::note("Switching models cannot bypass a shared allowance cap. Model-specific "
+                                       "caps are shown separately.");
+    column->addWidget(m_sharedCap);
+    m_resetsRow = labelledRow("Available resets", &m_resets);
+    column->addWidget(m_resetsRow);
+    m_resetsNote
+        = AnalysisPieces::note("Reported by Codex. View and apply them in Codex; the meter never redeems one.");
+    column->addWidget(m_resetsNote);
+    m_detailsChecked = AnalysisPieces::note({}, false, TextStyle::caption2);
+    column->addWidget(m_detailsChecked);
+    column->addStretch(1);
+}
+
+void ObservationInspector::setContent(const InspectorContent& content, const QColor& tint)
+{
+    setLine(*m_headline, content.headline);
+    m_windows = keepWidgets(
+        std::move(m_windows), content.windows,
+        [](const WindowBlock& block, const InspectorContent::WindowRow& window) { return block.shows(window); },
+        [this, &tint](const InspectorContent::WindowRow& window) {
+            auto* block = new WindowBlock;
+            block->setParent(this);
+            block->set(window, tint);
+            return block;
+        },
+        [&tint](WindowBlock& block, const InspectorContent::WindowRow& window) { block.set(window, tint); });
+    placeInOrder(*m_windowColumn, { m_windows.begin(), m_windows.end() });
+
+    setLine(*m_quality, content.quality);
+    if (m_qualityWarning != content.qualityWarning) {
+        m_qualityWarning = content.qualityWarning;
+        AnalysisPieces::styleNote(*m_quality, content.qualityWarning);
+    }
+    m_paused->setVisible(content.paused);
+
+    const auto& observation = content.observation;
+    m_noObservation->setVisible(!observation);
+    m_observationTime->setVisible(bool(observation));
+    m_usedRow->setVisible(bool(observation));
+    m_changeRow->setVisible(observation && observation->change);
+    m_noChange->setVisible(observation && !observation->change);
+    m_changeNote->setVisible(bool(observation));
+    if (observation) {
+        setLine(*m_observationTime, observation->time);
+        setLine(*m_used, observation->used);
+        if (observation->change)
+            setLine(*m_change, *observation->change);
+    }
+
+    m_sharedCap->setVisible(content.sharedCapNote);
+    m_resetsRow->setVisible(content.codexDetails && content.availableResets);
+    m_resetsNote->setVisible(content.codexDetails && content.availableResets);
+    m_detailsChecked->setVisible(content.codexDetails);
+    if (content.codexDetails) {
+        if (content.availableResets)
+            setLine(*m_resets, *content.availableResets);
+        setLine(*m_detailsChecked, content.detailsChecked);
+    }
+}
+
+} // namespace tallyvane
 
 namespace tallyvane::AnalysisSections {
 
@@ -73,60 +234,6 @@ void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& t
         column->addWidget(block);
     }
     column->addWidget(AnalysisPieces::note(content.caption));
-}
-
-QWidget* inspector(const InspectorContent& content, const QColor& tint)
-{
-    auto* pane = new QWidget;
-    auto* column = AnalysisPieces::column(pane, 12);
-    column->addWidget(AnalysisPieces::text(content.headline, TextStyle::headline));
-    for (const auto& window : content.windows) {
-        auto* block = new QWidget;
-        auto* lines = AnalysisPieces::column(block, 4);
-        auto* used = AnalysisPieces::text(window.usedText, TextStyle::callout, Tone::primary, QFont::DemiBold);
-        used->setWordWrap(false);
-        lines->addWidget(
-            AnalysisPieces::spread(AnalysisPieces::text(window.label, TextStyle::callout, Tone::secondary), used));
-        lines->addWidget(AnalysisPieces::bar(window.used, tint));
-        lines->addWidget(AnalysisPieces::note(window.countdown));
-        block->setAccessibleName(qstring(window.label + ", " + window.usedText + ", " + window.countdown));
-        column->addWidget(block);
-    }
-    column->addWidget(AnalysisPieces::note(content.quality, content.qualityWarning));
-    if (content.paused)
-        column->addWidget(AnalysisPieces::note("Automatic updates are paused.", true));
-    column->addWidget(AnalysisPieces::divider());
-    column->addWidget(AnalysisPieces::text("Selected observation", TextStyle::headline));
-    if (!content.observation) {
-        column->addWidget(AnalysisPieces::note("No observation close to this position. A gap is not zero usage."));
-    } else {
-        column->addWidget(AnalysisPieces::note(content.observation->time));
-        column->addWidget(AnalysisPieces::labelled("Used", content.observation->used));
-        if (content.observation->change)
-            column->addWidget(AnalysisPieces::labelled("Change", *content.observation->change));
-        else
-            column->addWidget(AnalysisPieces::note("No continuous preceding reading for this change."));
-        column->addWidget(
-            AnalysisPieces::note("pp = percentage points between confirmed readings, not tokens or work time."));
-    }
-    column->addWidget(AnalysisPieces::divider());
-    column->addWidget(AnalysisPieces::text("What can I change?", TextStyle::headline));
-    column->addWidget(AnalysisPieces::text("Look for sustained increases and compare similar reset cycles before "
-                                           "moving demanding work or changing a plan.",
-        TextStyle::callout));
-    if (content.sharedCapNote)
-        column->addWidget(AnalysisPieces::note("Switching models cannot bypass a shared allowance cap. Model-specific "
-                                               "caps are shown separately."));
-    if (content.codexDetails) {
-        if (content.availableResets) {
-            column->addWidget(AnalysisPieces::labelled("Available resets", *content.availableResets));
-            column->addWidget(
-                AnalysisPieces::note("Reported by Codex. View and apply them in Codex; the meter never redeems one."));
-        }
-        column->addWidget(AnalysisPieces::note(content.detailsChecked, false, TextStyle::caption2));
-    }
-    column->addStretch(1);
-    return pane;
 }
 
 QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingTables& tables)

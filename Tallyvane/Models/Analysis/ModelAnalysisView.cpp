@@ -594,11 +594,13 @@ void ModelAnalysisView::redrawInspector()
     auto content = InspectorContent::build(m_frame);
     if (m_inspector && content == m_inspectorContent)
         return;
-    delete m_inspector;
-    m_inspector = AnalysisSections::inspector(content, ModelWindowStyle::color(m_frame.selectedKind()));
+    if (!m_inspector) {
+        m_inspector = new ObservationInspector;
+        m_inspector->setObjectName(QStringLiteral("inspector"));
+        m_inspectorColumn->addWidget(m_inspector);
+    }
+    m_inspector->setContent(content, ModelWindowStyle::color(m_frame.selectedKind()));
     m_inspectorContent = std::move(content);
-    m_inspector->setObjectName(QStringLiteral("inspector"));
-    m_inspectorColumn->addWidget(m_inspector);
 }
 
 void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace tallyvane {
 
 class ChartView;
+class ObservationInspector;
 class ReadingLedgerModel;
 class SegmentedPicker;
 
@@ -170,7 +171,7 @@ private:
     PartInputs m_ledgerSource; // the rows m_ledger shows
     // The analysis workspace's chart and inspector.
     ChartView* m_consumption = nullptr;
-    QWidget* m_inspector = nullptr;
+    ObservationInspector* m_inspector = nullptr;
     QVBoxLayout* m_inspectorColumn = nullptr;
     InspectorContent m_inspectorContent; // what m_inspector shows
     // Rows waiting for the worker while it rebuilds (the newest only).

@@ -6,10 +6,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/System/Analysis/AnalysisTileView.h"
 #include "Tallyvane/System/Analysis/GaugeHistory.h"
@@ -65,6 +68,35 @@ QWidget* labelledRow(const QString& label, QLabel* value, QWidget* parent)
     layout->addWidget(value);
     return row;
 }
+
+// One recorded power state: its interval's time and what powered it.
+class PowerStateRow : public QWidget {
+public:
+    explicit PowerStateRow(QWidget* parent)
+        : QWidget(parent)
+        , m_time(pageText({}, TextStyle::caption, Tone::primary, this))
+        , m_state(pageText({}, TextStyle::caption, Tone::primary, this))
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_time);
+        layout->addStretch(1);
+        layout->addWidget(m_state);
+    }
+    void set(const Content::PowerState& state)
+    {
+        const QString time = QString::fromStdString(state.time);
+        const QString shown = QString::fromStdString(state.state);
+        if (m_time->text() != time)
+            m_time->setText(time);
+        if (m_state->text() != shown)
+            m_state->setText(shown);
+    }
+
+private:
+    QLabel* m_time;
+    QLabel* m_state;
+};
 
 QWidget* stack(std::initializer_list<QWidget*> items)
 {
@@ -366,24 +398,27 @@ void SystemAnalysisView::buildBattery(QVBoxLayout* column)
     auto* stateRows = new QVBoxLayout(states);
     stateRows->setContentsMargins(0, 0, 0, 0);
     auto* list = new QWidget(states);
+    list->setObjectName(QStringLiteral("powerStates"));
     stateRows->addWidget(list);
     stateRows->addWidget(
         pageText(QString::fromUtf8(Content::kPowerStatesNote), TextStyle::caption, Tone::secondary, states));
-    const auto fill = [list, &monitor, style = m_services.style] {
-        delete list->layout();
-        qDeleteAll(list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-        auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        for (const auto& state : Content::powerStates(monitor.archive(), style)) {
-            auto* row = new QWidget(list);
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(pageText(QString::fromStdString(state.time), TextStyle::caption, Tone::primary, row));
-            layout->addStretch(1);
-            layout->addWidget(pageText(QString::fromStdString(state.state), TextStyle::caption, Tone::primary, row));
-            rows->addWidget(row);
-        }
-    };
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    // The rows stay, newest first, and take the texts of the intervals now listed: a publish adds or
+    // drops rows only when the number of recorded intervals changes.
+    const auto fill
+        = [list, rows, shown = std::make_shared<std::vector<PowerStateRow*>>(), &monitor, style = m_services.style] {
+              *shown = keepWidgets(
+                  std::move(*shown), Content::powerStates(monitor.archive(), style),
+                  [](const PowerStateRow&, const Content::PowerState&) { return true; },
+                  [list](const Content::PowerState& state) {
+                      auto* row = new PowerStateRow(list);
+                      row->set(state);
+                      return row;
+                  },
+                  [](PowerStateRow& row, const Content::PowerState& state) { row.set(state); });
+              placeInOrder(*rows, { shown->begin(), shown->end() });
+          };
     fill();
     m_updates.push_back(fill);
     column->addWidget(new AnalysisSection(QStringLiteral("Recorded power states"), states));

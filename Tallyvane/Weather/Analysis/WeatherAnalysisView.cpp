@@ -22,6 +22,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/Analysis/AnalysisAirAndAlerts.h"
@@ -66,6 +67,25 @@ QWidget* column(QWidget* parent, int spacing, QVBoxLayout** layout)
     return box;
 }
 
+// Sets a label's text only when it differs, so an unchanged line is not laid out again.
+void setShownText(QLabel& label, const std::string& text)
+{
+    const QString shown = fromText(text);
+    if (label.text() != shown)
+        label.setText(shown);
+}
+
+// Takes a widget out of the page at once and deletes it once the event that led here returns
+// (a control inside it may be what asked for the redraw).
+void discard(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 QFont tableFont()
 {
     QFont font = TextStyles::font(TextStyle::body);
@@ -84,6 +104,7 @@ WeatherAnalysisView::WeatherAnalysisView(Services services, QWidget* parent)
           { AppModelField::settings, AppModelField::standaloneAirQuality, AppModelField::weatherBusy,
               AppModelField::weatherMessage },
           [this] { reloadPoints(); }, [this] { redraw(); }, this))
+    , m_units(m_services.store.settings())
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -95,6 +116,7 @@ WeatherAnalysisView::WeatherAnalysisView(Services services, QWidget* parent)
     m_compare = defaults.boolean(kCompareKey).value_or(false);
     m_metric = AnalysisPoints::normalisedMetric(defaults.text(kMetricKey).value_or("temperature"));
     m_atmosphere = defaults.boolean(kAtmosphereKey).value_or(false);
+    buildPage();
     reloadPoints();
     redraw();
 }
@@ -232,23 +254,183 @@ void WeatherAnalysisView::toggleDay(Date date)
     redraw();
 }
 
+// The hourly table with its legend, notes and column choice: on the data view and under each open
+// day. New points set the cells of the table it has; another column set sets new columns.
+class WeatherAnalysisView::HourlyTablePart : public QWidget {
+public:
+    HourlyTablePart(std::function<void(bool)> chooseAtmosphere, QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* content = new QVBoxLayout(this);
+        content->setContentsMargins(0, 0, 0, 0);
+        content->setSpacing(8);
+        content->addWidget(textLabel(AnalysisHourlyTable::kLegend, this, TextStyle::caption, Tone::secondary));
+        content->addWidget(new ReadingNotes(textLabel(AnalysisHourlyTable::kNote, this, TextStyle::caption),
+            QStringLiteral("About these readings"), this));
+        m_picker = new SegmentedPicker(
+            QStringLiteral("Table columns"), { { "conditions", "Conditions" }, { "atmosphere", "Atmosphere" } }, this);
+        m_picker->setMaximumWidth(230);
+        connect(m_picker, &SegmentedPicker::picked, this,
+            [choose = std::move(chooseAtmosphere)](const std::string& value) { choose(value == "atmosphere"); });
+        content->addWidget(m_picker);
+        // Its columns before its font, so the header takes the height it has for that font.
+        m_table = new QTableWidget(0, int(AnalysisHourlyTable::columns(false).size()), this);
+        m_table->setFont(tableFont());
+        m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_table->setSelectionMode(QAbstractItemView::NoSelection);
+        m_table->setSortingEnabled(false);
+        m_table->verticalHeader()->hide();
+        m_table->verticalHeader()->setDefaultSectionSize(25);
+        content->addWidget(m_table);
+    }
+
+    void set(const std::vector<CombinedPoint>& points, bool atmosphere, const WeatherSettings& units,
+        const Calendar& calendar, ClockText::HourCycle cycle)
+    {
+        m_picker->setCurrent(atmosphere ? "atmosphere" : "conditions");
+        const auto& columns = AnalysisHourlyTable::columns(atmosphere);
+        if (m_atmosphere != atmosphere) {
+            m_atmosphere = atmosphere;
+            m_table->setColumnCount(int(columns.size()));
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                m_table->setHorizontalHeaderItem(int(c), new QTableWidgetItem(QString::fromUtf8(columns[c].header)));
+                m_table->setColumnWidth(int(c), columns[c].idealWidth);
+            }
+        }
+        if (m_table->rowCount() != int(points.size()))
+            m_table->setRowCount(int(points.size()));
+        for (std::size_t r = 0; r < points.size(); ++r) {
+            const auto cells = AnalysisHourlyTable::cells(points[r], atmosphere, units, calendar, cycle);
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                const QString text = fromText(cells[c]);
+                if (auto* item = m_table->item(int(r), int(c)); !item)
+                    m_table->setItem(int(r), int(c), new QTableWidgetItem(text));
+                else if (item->text() != text)
+                    item->setText(text);
+            }
+        }
+        m_table->setFixedHeight(AnalysisHourlyTable::height(points.size()));
+    }
+
+private:
+    SegmentedPicker* m_picker;
+    QTableWidget* m_table;
+    std::optional<bool> m_atmosphere;
+};
+
+// One day of the daily list: its disclosure, icon and figures, the day's hourly table while it is
+// open, and the divider below.
+class WeatherAnalysisView::DayRow : public QWidget {
+public:
+    DayRow(WeatherAnalysisView& view, QWidget* parent)
+        : QWidget(parent)
+        , m_view(view)
+    {
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(6);
+        auto* line = new QWidget(this);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_toggle = new DisclosureButton(QString(), line);
+        m_toggle->setFixedWidth(130);
+        // The view's open days decide; a state set here to match them asks for nothing.
+        connect(m_toggle, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
+            if (m_date && (m_view.m_expandedDays.count(*m_date) > 0) != expanded)
+                m_view.toggleDay(*m_date);
+        });
+        row->addWidget(m_toggle);
+        m_icon = new QLabel(line);
+        row->addWidget(m_icon);
+        m_range = textLabel({}, line, TextStyle::callout);
+        row->addWidget(m_range);
+        row->addStretch(1);
+        m_rain = textLabel({}, line, TextStyle::callout);
+        row->addWidget(m_rain);
+        m_points = textLabel({}, line, TextStyle::callout, Tone::secondary);
+        row->addWidget(m_points);
+        m_column->addWidget(line);
+        auto* divider = new QFrame(this);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        m_column->addWidget(divider);
+    }
+
+    void set(const ForecastDaySummary& day)
+    {
+        const auto cal = m_view.calendar();
+        const auto texts = AnalysisDailyList::texts(day, m_view.m_units, cal);
+        const bool expanded = m_view.m_expandedDays.count(day.date) > 0;
+        m_date = day.date;
+        if (const QString date = fromText(texts.date); m_toggle->text() != date)
+            m_toggle->setTitles(date, date);
+        m_toggle->setExpanded(expanded);
+        const auto condition = std::pair(day.representative.condition, devicePixelRatioF());
+        if (m_drawnIcon != condition) {
+            m_drawnIcon = condition;
+            m_icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(condition.first),
+                23, WeatherConditionIconStyle::rich(), true, condition.second)));
+        }
+        setShownText(*m_range, texts.range);
+        setShownText(*m_rain, texts.peakRain);
+        setShownText(*m_points, texts.points);
+        if (expanded && !m_detail) {
+            m_detail = new HourlyTablePart([view = &m_view](bool on) { view->setAtmosphere(on); }, this);
+            m_detail->setMinimumHeight(190);
+            m_column->insertWidget(1, m_detail);
+            m_detail->show();
+        } else if (!expanded && m_detail) {
+            discard(m_detail);
+            m_detail = nullptr;
+        }
+        if (m_detail)
+            m_detail->set(AnalysisDailyList::pointsOfDay(m_view.m_all, day.date, cal), m_view.m_atmosphere,
+                m_view.m_units, cal, m_view.hourCycle());
+    }
+
+private:
+    WeatherAnalysisView& m_view;
+    QVBoxLayout* m_column;
+    DisclosureButton* m_toggle;
+    QLabel* m_icon;
+    QLabel* m_range;
+    QLabel* m_rain;
+    QLabel* m_points;
+    HourlyTablePart* m_detail = nullptr;
+    std::optional<Date> m_date;
+    std::optional<std::pair<std::string, qreal>> m_drawnIcon;
+};
+
+void WeatherAnalysisView::GridCells::place(int wanted, Qt::Alignment alignment)
+{
+    if (wanted == columns)
+        return;
+    columns = wanted;
+    for (auto* cell : cells)
+        grid->removeWidget(cell);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        grid->addWidget(cells[i], int(i) / columns, int(i) % columns, alignment);
+}
+
+int WeatherAnalysisView::gridColumns(int inset, int cellWidth) const
+{
+    return std::max(1, (viewport()->width() - inset) / cellWidth);
+}
+
 void WeatherAnalysisView::followInspection(std::function<void()> follow)
 {
     follow();
     m_followers.push_back(std::move(follow));
 }
 
-ChartView* WeatherAnalysisView::inspectingChart(std::function<ChartContent(std::optional<Date>)> build, int height,
-    const std::string& accessibleName, QWidget* parent)
+ChartView* WeatherAnalysisView::inspectingChart(int height, QWidget* parent)
 {
     auto* chart = new ChartView(parent);
     chart->setCalendar(calendar());
     chart->setHourCycle(hourCycle());
     chart->setFixedHeight(height);
-    chart->setAccessibleName(fromText(accessibleName));
     chart->installEventFilter(this);
     m_charts.push_back(chart);
-    followInspection([this, chart, build = std::move(build)] { chart->setContent(build(m_inspect)); });
     return chart;
 }
 
@@ -269,76 +451,61 @@ bool WeatherAnalysisView::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
-void WeatherAnalysisView::redraw()
+void WeatherAnalysisView::buildPage()
 {
-    m_charts.clear();
-    m_followers.clear();
-    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     auto* page = new QWidget;
-    auto* blocks = new QVBoxLayout(page);
-    blocks->setContentsMargins(16, 16, 16, 16);
-    blocks->setSpacing(14);
+    m_blocks = new QVBoxLayout(page);
+    m_blocks->setContentsMargins(16, 16, 16, 16);
+    m_blocks->setSpacing(14);
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(textLabel("Forecast", page, TextStyle::caption, Tone::secondary));
-    auto* range = new SegmentedPicker(QStringLiteral("Forecast range"),
-        { { "24", "24h" }, { "48", "48h" }, { "72", "72h" }, { "240", "10 days" } }, page);
-    range->setMaximumWidth(360);
-    range->setCurrent(std::to_string(m_hours));
-    connect(range, &SegmentedPicker::picked, this, [this](const std::string& value) { setHours(std::stoi(value)); });
-    header->addWidget(range);
+    m_header = new QWidget(page);
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(14); // the column's, as a row laid out in it had
+    header->addWidget(textLabel("Forecast", m_header, TextStyle::caption, Tone::secondary));
+    m_range = new SegmentedPicker(QStringLiteral("Forecast range"),
+        { { "24", "24h" }, { "48", "48h" }, { "72", "72h" }, { "240", "10 days" } }, m_header);
+    m_range->setMaximumWidth(360);
+    connect(m_range, &SegmentedPicker::picked, this, [this](const std::string& value) { setHours(std::stoi(value)); });
+    header->addWidget(m_range);
     header->addStretch(1);
-    blocks->addLayout(header);
+    m_blocks->addWidget(m_header);
 
-    const auto& state = m_services.model.state();
-    const auto visible = visiblePoints();
-    if (!state.settings.weather.collect)
-        blocks->addWidget(new AnalysisState(
-            QStringLiteral("Automatic updates paused \u00b7 saved forecast"), true, [this] { openWeatherSettings(); },
-            page));
-    if (!visible.empty())
-        blocks->addWidget(new AnalysisSection({}, conditionsSection(visible.front(), page), std::nullopt, true, page));
-    else
-        blocks->addWidget(new AnalysisState(
-            state.weatherBusy ? QStringLiteral("Gathering forecast\u2026") : fromText(state.weatherMessage),
-            !state.weatherBusy, [this] { openWeatherSettings(); }, page));
+    buildConditions(page);
+    m_blocks->addWidget(m_conditions);
 
-    auto* pages = new SegmentedPicker(QStringLiteral("Weather view"),
+    m_pages = new SegmentedPicker(QStringLiteral("Weather view"),
         { { "forecast", "Forecast" }, { "sources", "Compare sources" }, { "data", "Hourly data" } }, page);
-    pages->setCurrent(m_page);
-    connect(pages, &SegmentedPicker::picked, this, [this](const std::string& value) { setPage(value); });
-    blocks->addWidget(pages, 0, Qt::AlignLeft);
+    connect(m_pages, &SegmentedPicker::picked, this, [this](const std::string& value) { setPage(value); });
+    m_blocks->addWidget(m_pages, 0, Qt::AlignLeft);
 
-    if (!visible.empty()) {
-        if (m_page == "sources")
-            blocks->addWidget(new AnalysisSection(
-                QStringLiteral("Compare predictions"), sourceComparisonPage(visible, page), std::nullopt, true, page));
-        else if (m_page == "data")
-            blocks->addWidget(hourlyTables(visible, page));
-        else
-            blocks->addWidget(forecastPage(visible, page));
-    }
-    blocks->addWidget(
-        new AnalysisSection(QStringLiteral("Alerts and daylight"), alertsAndDaylight(page), std::nullopt, true, page));
-    blocks->addStretch(1);
-    // A control of the former page may be the one whose signal asked for this redraw: the page
-    // goes once that signal has returned.
-    if (auto* former = takeWidget())
-        former->deleteLater();
+    QVBoxLayout* alerts = nullptr;
+    auto* alertsBox = column(page, 6, &alerts);
+    m_alerts.list = new QVBoxLayout;
+    m_alerts.list->setSpacing(6);
+    alerts->addLayout(m_alerts.list);
+    m_alerts.daylight = new QWidget(alertsBox);
+    auto* sun = new QHBoxLayout(m_alerts.daylight);
+    sun->setContentsMargins(0, 0, 0, 0);
+    m_alerts.sunrise = textLabel({}, m_alerts.daylight, TextStyle::callout);
+    m_alerts.sunset = textLabel({}, m_alerts.daylight, TextStyle::callout);
+    sun->addWidget(m_alerts.sunrise);
+    sun->addWidget(m_alerts.sunset);
+    sun->addStretch(1);
+    alerts->addWidget(m_alerts.daylight);
+    m_alerts.note = textLabel({}, alertsBox, TextStyle::caption, Tone::secondary);
+    alerts->addWidget(m_alerts.note);
+    m_alertsSection = new AnalysisSection(QStringLiteral("Alerts and daylight"), alertsBox, std::nullopt, true, page);
+    m_blocks->addWidget(m_alertsSection);
+    m_blocks->addStretch(1);
     setWidget(page);
-    verticalScrollBar()->setValue(scroll);
-
-    m_refresh->drew(actions());
 }
 
-QWidget* WeatherAnalysisView::conditionsSection(const CombinedPoint& point, QWidget* parent)
+void WeatherAnalysisView::buildConditions(QWidget* page)
 {
     QVBoxLayout* content = nullptr;
-    auto* box = column(parent, 8, &content);
-    const auto units = settings();
-    const auto figures = AnalysisPoints::conditionFigures(point, units);
-    const auto condition = weatherConditionFromText(point.condition);
-    const auto consensus = m_services.store.forecast();
+    auto* box = column(page, 8, &content);
+    auto& parts = m_conditionParts;
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
@@ -346,42 +513,164 @@ QWidget* WeatherAnalysisView::conditionsSection(const CombinedPoint& point, QWid
     auto* firstRow = new QHBoxLayout(first);
     firstRow->setContentsMargins(0, 0, 0, 0);
     firstRow->setSpacing(8);
-    auto* icon = new QLabel(first);
-    icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(condition, 30, WeatherConditionIconStyle::rich(),
-        WeatherConditionIcon::currentSky(consensus, m_now).isDaylight, devicePixelRatioF())));
-    firstRow->addWidget(icon);
-    firstRow->addWidget(new AnalysisMetric(fromText(std::string(title(condition))), fromText(figures.temperature)));
-    const std::vector<QWidget*> cells { first,
-        new AnalysisMetric(QStringLiteral("Feels like"), fromText(figures.feelsLike)),
-        new AnalysisMetric(QStringLiteral("Rain \u00b7 next hour"), fromText(figures.rainChance)),
-        new AnalysisMetric(QStringLiteral("Wind"), fromText(figures.wind)) };
-    const int columns = std::max(1, (viewport()->width() - 60) / (120 + 12));
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i]->setMinimumWidth(120);
-        grid->addWidget(cells[i], int(i) / columns, int(i) % columns, Qt::AlignLeft);
-    }
+    parts.icon = new QLabel(first);
+    firstRow->addWidget(parts.icon);
+    parts.temperature = new AnalysisMetric({}, {});
+    firstRow->addWidget(parts.temperature);
+    // Made in the section: the grid takes them once the page has points.
+    parts.feelsLike = new AnalysisMetric(QStringLiteral("Feels like"), {}, {}, {}, box);
+    parts.rain = new AnalysisMetric(QStringLiteral("Rain \u00b7 next hour"), {}, {}, {}, box);
+    parts.wind = new AnalysisMetric(QStringLiteral("Wind"), {}, {}, {}, box);
+    parts.cells = { grid, { first, parts.feelsLike, parts.rain, parts.wind }, 0 };
+    for (auto* cell : parts.cells.cells)
+        cell->setMinimumWidth(120);
     content->addLayout(grid);
+    parts.agreement = textLabel({}, box, TextStyle::caption, Tone::secondary);
+    content->addWidget(parts.agreement);
+    m_conditions = new AnalysisSection({}, box, std::nullopt, true, page);
+}
+
+void WeatherAnalysisView::updateConditions(const CombinedPoint& point)
+{
+    auto& parts = m_conditionParts;
+    const auto figures = AnalysisPoints::conditionFigures(point, m_units);
+    const auto condition = weatherConditionFromText(point.condition);
+    const auto consensus = m_services.store.forecast();
+    const bool daylight = WeatherConditionIcon::currentSky(consensus, m_now).isDaylight;
+    if (const auto drawn = std::pair(point.condition, daylight); parts.drawnIcon != drawn) {
+        parts.drawnIcon = drawn;
+        parts.icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
+            condition, 30, WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF())));
+    }
+    parts.temperature->setFigures(fromText(std::string(title(condition))), fromText(figures.temperature));
+    parts.feelsLike->setFigures(QStringLiteral("Feels like"), fromText(figures.feelsLike));
+    parts.rain->setFigures(QStringLiteral("Rain \u00b7 next hour"), fromText(figures.rainChance));
+    parts.wind->setFigures(QStringLiteral("Wind"), fromText(figures.wind));
+    parts.cells.place(gridColumns(60, 120 + 12), Qt::AlignLeft);
     const auto update = consensus
         ? std::optional(MeterWindowLabels::readingTime(consensus->generatedAt, calendar(), hourCycle()))
         : std::nullopt;
-    content->addWidget(
-        textLabel(AnalysisPoints::agreementLine(point, update), box, TextStyle::caption, Tone::secondary));
-    return box;
+    setShownText(*parts.agreement, AnalysisPoints::agreementLine(point, update));
 }
 
-QWidget* WeatherAnalysisView::forecastPage(const std::vector<CombinedPoint>& visible, QWidget* parent)
+void WeatherAnalysisView::placeBlock(QWidget* block, QWidget* after)
+{
+    m_blocks->insertWidget(m_blocks->indexOf(after) + 1, block);
+    block->show();
+    // The page's children in the order shown, which a screen reader follows.
+    for (int i = 0; i < m_blocks->count(); ++i)
+        if (auto* shown = m_blocks->itemAt(i)->widget())
+            shown->raise();
+}
+
+void WeatherAnalysisView::updateStatus()
+{
+    const auto& state = m_services.model.state();
+    if (state.settings.weather.collect) {
+        discard(m_paused);
+        m_paused = nullptr;
+    } else if (!m_paused) {
+        m_paused = new AnalysisState(
+            QStringLiteral("Automatic updates paused \u00b7 saved forecast"), true, [this] { openWeatherSettings(); },
+            widget());
+        placeBlock(m_paused, m_header);
+    }
+    m_conditions->setVisible(!m_visible.empty());
+    if (!m_visible.empty()) {
+        updateConditions(m_visible.front());
+        discard(m_status);
+        m_status = nullptr;
+        return;
+    }
+    const QString text
+        = state.weatherBusy ? QStringLiteral("Gathering forecast\u2026") : fromText(state.weatherMessage);
+    if (!m_status) {
+        m_status = new AnalysisState(
+            text, !state.weatherBusy, [this] { openWeatherSettings(); }, widget());
+        placeBlock(m_status, m_conditions);
+    } else {
+        m_status->setState(text, !state.weatherBusy);
+    }
+}
+
+void WeatherAnalysisView::redraw()
+{
+    m_units = settings();
+    m_visible = visiblePoints();
+    m_domain = AnalysisPoints::timeDomain(m_visible, m_services.clock.now());
+    m_current = AnalysisSourceComparison::current(m_services.model.state().forecasts, m_services.clock.now());
+    m_range->setCurrent(std::to_string(m_hours));
+    m_pages->setCurrent(m_page);
+    updateStatus();
+
+    placeViewPart(m_visible.empty() ? std::string() : m_page);
+    if (m_dataTables)
+        m_dataTables->set(m_visible, m_atmosphere, m_units, calendar(), hourCycle());
+    if (m_dayColumn) {
+        m_laneCells.place(gridColumns(40, 270 + 14), {});
+        updateAirQuality();
+        updateDailyList();
+    }
+    if (m_metricPicker) {
+        m_metricPicker->setCurrent(
+            std::string(AnalysisSourceComparison::storedValue(AnalysisSourceComparison::metric(m_metric))));
+        m_combined->setChecked(m_compare);
+        updateSourceLegend();
+    }
+    for (const auto& follow : m_followers)
+        follow();
+    updateAlerts();
+    m_refresh->drew(actions());
+}
+
+void WeatherAnalysisView::placeViewPart(const std::string& key)
+{
+    if (key == m_viewKey)
+        return;
+    m_viewKey = key;
+    m_charts.clear();
+    m_followers.clear();
+    m_dataTables = nullptr;
+    m_laneCells = {};
+    m_airColumn = nullptr;
+    m_air = {};
+    m_dayColumn = nullptr;
+    m_days.clear();
+    m_metricPicker = nullptr;
+    m_combined = nullptr;
+    m_sourceNames = nullptr;
+    m_legendNames.clear();
+    m_combinedName = nullptr;
+    // A control of the former part may be the one whose signal asked for this redraw.
+    discard(m_viewPart);
+    m_viewPart = nullptr;
+    auto* page = widget();
+    if (key == "sources") {
+        m_viewPart = new AnalysisSection(
+            QStringLiteral("Compare predictions"), sourceComparisonPage(page), std::nullopt, true, page);
+    } else if (key == "data") {
+        m_dataTables = new HourlyTablePart([this](bool on) { setAtmosphere(on); }, page);
+        m_viewPart = m_dataTables;
+    } else if (key == "forecast") {
+        m_viewPart = forecastPage(page);
+    }
+    if (m_viewPart)
+        placeBlock(m_viewPart, m_pages);
+}
+
+QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
 {
     QVBoxLayout* content = nullptr;
     auto* box = column(parent, 14, &content);
-    const auto units = settings();
-    const auto domain = AnalysisPoints::timeDomain(visible, m_services.clock.now());
 
     QVBoxLayout* temperature = nullptr;
     auto* temperatureBox = column(box, 8, &temperature);
-    temperature->addWidget(inspectingChart(
-        [visible, domain, unit = units.temperatureUnit](
-            std::optional<Date> inspect) { return AnalysisLanes::temperatureChart(visible, domain, inspect, unit); },
-        190, AnalysisLanes::kTemperatureAccessibleName, temperatureBox));
+    auto* chart = inspectingChart(190, temperatureBox);
+    chart->setAccessibleName(fromText(AnalysisLanes::kTemperatureAccessibleName));
+    temperature->addWidget(chart);
+    followInspection([this, chart] {
+        chart->setContent(AnalysisLanes::temperatureChart(m_visible, m_domain, m_inspect, m_units.temperatureUnit));
+    });
     auto* legend = new QHBoxLayout;
     legend->setSpacing(14);
     auto* line = textLabel("\u2571 Temperature", temperatureBox, TextStyle::caption);
@@ -396,16 +685,17 @@ QWidget* WeatherAnalysisView::forecastPage(const std::vector<CombinedPoint>& vis
     auto* readout = textLabel({}, temperatureBox, TextStyle::caption);
     temperature->addWidget(readout);
     auto* inspector = new ReadingTimeInspector(temperatureBox);
-    std::vector<Date> times;
-    for (const auto& point : visible)
-        times.push_back(point.time);
     inspector->setOnSelect([this](Date chosen) { setInspect(chosen); });
     temperature->addWidget(inspector);
-    followInspection([this, readout, inspector, visible, times, units] {
-        const auto point = AnalysisPoints::inspected(visible, m_inspect);
+    followInspection([this, readout, inspector] {
+        const auto point = AnalysisPoints::inspected(m_visible, m_inspect);
         readout->setVisible(bool(point));
         if (point)
-            readout->setText(fromText(AnalysisLanes::readout(*point, units, calendar(), hourCycle())));
+            setShownText(*readout, AnalysisLanes::readout(*point, m_units, calendar(), hourCycle()));
+        std::vector<Date> times;
+        times.reserve(m_visible.size());
+        for (const auto& shown : m_visible)
+            times.push_back(shown.time);
         inspector->setContent(times, m_inspect, "Forecast inspection time", false);
     });
     temperature->addWidget(
@@ -415,70 +705,81 @@ QWidget* WeatherAnalysisView::forecastPage(const std::vector<CombinedPoint>& vis
 
     auto* lanes = new QGridLayout;
     lanes->setSpacing(14);
-    const int columns = std::max(1, (viewport()->width() - 40) / (270 + 14));
-    int index = 0;
-    for (const auto& lane : AnalysisLanes::lanes(units)) {
-        auto* chart = inspectingChart(
-            [lane, visible, domain, unit = units.temperatureUnit](
-                std::optional<Date> inspect) { return AnalysisLanes::laneChart(lane, visible, domain, inspect, unit); },
-            130, AnalysisLanes::laneAccessibleName(lane), box);
-        lanes->addWidget(new AnalysisSection(QString::fromUtf8(lane.title), chart, std::nullopt, true, box),
-            index / columns, index % columns);
-        ++index;
+    m_laneCells = { lanes, {}, 0 };
+    for (std::size_t index = 0; index < AnalysisLanes::kLaneCount; ++index) {
+        auto* laneChart = inspectingChart(130, box);
+        followInspection([this, laneChart, index] {
+            const auto lane = AnalysisLanes::lanes(m_units)[index];
+            if (const QString name = fromText(AnalysisLanes::laneAccessibleName(lane));
+                laneChart->accessibleName() != name)
+                laneChart->setAccessibleName(name);
+            laneChart->setContent(
+                AnalysisLanes::laneChart(lane, m_visible, m_domain, m_inspect, m_units.temperatureUnit));
+        });
+        m_laneCells.cells.push_back(new AnalysisSection(
+            QString::fromUtf8(AnalysisLanes::lanes(m_units)[index].title), laneChart, std::nullopt, true, box));
     }
+    m_laneCells.place(gridColumns(40, 270 + 14), {});
     content->addLayout(lanes);
-    content->addWidget(
-        new AnalysisSection(QStringLiteral("Air quality"), airQualitySection(box), std::nullopt, true, box));
+
+    auto* air = new QWidget(box);
+    m_airColumn = new QVBoxLayout(air);
+    m_airColumn->setContentsMargins(0, 0, 0, 0);
+    m_airColumn->setSpacing(8);
+    content->addWidget(new AnalysisSection(QStringLiteral("Air quality"), air, std::nullopt, true, box));
+
+    QVBoxLayout* daily = nullptr;
+    auto* dailyBox = column(box, 6, &daily);
+    daily->addWidget(textLabel(AnalysisDailyList::kCaption, dailyBox, TextStyle::caption, Tone::secondary));
+    daily->addWidget(column(dailyBox, 6, &m_dayColumn));
     content->addWidget(new AnalysisSection(
-        QStringLiteral("Daily forecast \u00b7 available intervals"), dailyList(box), std::nullopt, true, box));
+        QStringLiteral("Daily forecast \u00b7 available intervals"), dailyBox, std::nullopt, true, box));
     return box;
 }
 
-QWidget* WeatherAnalysisView::sourceComparisonPage(const std::vector<CombinedPoint>& visible, QWidget* parent)
+QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
 {
     QVBoxLayout* content = nullptr;
     auto* box = column(parent, 10, &content);
-    const auto units = settings();
-    const auto metric = AnalysisSourceComparison::metric(m_metric);
-    const auto now = m_services.clock.now();
-    const auto current = AnalysisSourceComparison::current(m_services.model.state().forecasts, now);
-    const auto domain = AnalysisPoints::timeDomain(visible, now);
 
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addWidget(textLabel("Comparison metric", box, TextStyle::caption));
-    auto* picker = new SegmentedPicker(QStringLiteral("Comparison metric"),
+    m_metricPicker = new SegmentedPicker(QStringLiteral("Comparison metric"),
         { { "temperature", "Temperature" }, { "wind", "Wind" }, { "rain", "Rainfall" }, { "chance", "Rain chance" } },
         box);
-    picker->setCurrent(std::string(AnalysisSourceComparison::storedValue(metric)));
-    connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) { setMetric(value); });
-    pickerRow->addWidget(picker);
+    connect(m_metricPicker, &SegmentedPicker::picked, this, [this](const std::string& value) { setMetric(value); });
+    pickerRow->addWidget(m_metricPicker);
     pickerRow->addStretch(1);
     content->addLayout(pickerRow);
-    auto* combined = new QCheckBox(QStringLiteral("Include combined forecast"), box);
-    combined->setChecked(m_compare);
-    connect(combined, &QCheckBox::toggled, this, [this](bool on) { setCompare(on); });
-    content->addWidget(combined);
+    m_combined = new QCheckBox(QStringLiteral("Include combined forecast"), box);
+    m_combined->setChecked(m_compare);
+    connect(m_combined, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_compare)
+            setCompare(on);
+    });
+    content->addWidget(m_combined);
 
-    const bool compare = m_compare;
-    content->addWidget(inspectingChart(
-        [current, visible, domain, metric, units, compare, cal = calendar(), cycle = hourCycle()](
-            std::optional<Date> inspect) {
-            return AnalysisSourceComparison::content(
-                { current, visible, domain, metric, units, compare, inspect, cal, cycle });
-        },
-        260, AnalysisSourceComparison::chartAccessibleName(AnalysisSourceComparison::unit(metric, units)), box));
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(14);
-    for (const auto& forecast : current) {
-        auto* name = textLabel("\u25cf " + std::string(displayName(forecast.source)), box, TextStyle::caption);
-        TextStyles::applyColor(*name, AnalysisSourceComparison::sourceColor(forecast.source));
-        name->setWordWrap(false);
-        legend->addWidget(name);
-    }
-    if (compare)
-        legend->addWidget(textLabel("\u00d7 Combined forecast", box, TextStyle::caption));
-    legend->addStretch(1);
-    content->addLayout(legend);
+    auto* chart = inspectingChart(260, box);
+    content->addWidget(chart);
+    followInspection([this, chart] {
+        const auto metric = AnalysisSourceComparison::metric(m_metric);
+        const QString name
+            = fromText(AnalysisSourceComparison::chartAccessibleName(AnalysisSourceComparison::unit(metric, m_units)));
+        if (chart->accessibleName() != name)
+            chart->setAccessibleName(name);
+        chart->setContent(AnalysisSourceComparison::content(
+            { m_current, m_visible, m_domain, metric, m_units, m_compare, m_inspect, calendar(), hourCycle() }));
+    });
+    m_legend = new QHBoxLayout;
+    m_legend->setSpacing(14);
+    m_sourceNames = new QHBoxLayout;
+    m_sourceNames->setSpacing(14);
+    m_legend->addLayout(m_sourceNames);
+    m_combinedName = textLabel("\u00d7 Combined forecast", box, TextStyle::caption);
+    m_legend->addWidget(m_combinedName);
+    m_legend->addStretch(1);
+    content->addLayout(m_legend);
+    updateSourceLegend();
     auto* inspector = new ReadingTimeInspector(box);
     inspector->setOnSelect([this](Date chosen) { setInspect(chosen); });
     content->addWidget(inspector);
@@ -486,155 +787,157 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(const std::vector<CombinedPoi
     TextStyles::apply(*readout, TextStyle::caption);
     readout->setTextFormat(Qt::PlainText);
     content->addWidget(readout);
-    const auto times = AnalysisSourceComparison::times(current, domain);
-    followInspection([this, inspector, readout, times, current, metric, units] {
-        inspector->setContent(times, m_inspect, "Source comparison time", true);
+    followInspection([this, inspector, readout] {
+        inspector->setContent(
+            AnalysisSourceComparison::times(m_current, m_domain), m_inspect, "Source comparison time", true);
         readout->setVisible(bool(m_inspect));
         if (!m_inspect)
             return;
+        const auto metric = AnalysisSourceComparison::metric(m_metric);
         std::string text = MeterWindowLabels::readingTime(*m_inspect, calendar(), hourCycle());
-        for (const auto& row : AnalysisSourceComparison::readout(current, *m_inspect, metric, units))
+        for (const auto& row : AnalysisSourceComparison::readout(m_current, *m_inspect, metric, m_units))
             text += "\n" + row.source + "    " + row.value;
-        readout->setText(fromText(text));
+        setShownText(*readout, text);
     });
     content->addWidget(textLabel(AnalysisSourceComparison::kNote, box, TextStyle::caption, Tone::secondary));
     return box;
 }
 
-QWidget* WeatherAnalysisView::hourlyTables(const std::vector<CombinedPoint>& points, QWidget* parent)
+void WeatherAnalysisView::updateSourceLegend()
 {
-    QVBoxLayout* content = nullptr;
-    auto* box = column(parent, 8, &content);
-    content->addWidget(textLabel(AnalysisHourlyTable::kLegend, box, TextStyle::caption, Tone::secondary));
-    content->addWidget(new ReadingNotes(
-        textLabel(AnalysisHourlyTable::kNote, box, TextStyle::caption), QStringLiteral("About these readings"), box));
-    auto* picker = new SegmentedPicker(
-        QStringLiteral("Table columns"), { { "conditions", "Conditions" }, { "atmosphere", "Atmosphere" } }, box);
-    picker->setMaximumWidth(230);
-    picker->setCurrent(m_atmosphere ? "atmosphere" : "conditions");
-    connect(picker, &SegmentedPicker::picked, this,
-        [this](const std::string& value) { setAtmosphere(value == "atmosphere"); });
-    content->addWidget(picker);
-
-    const auto& columns = AnalysisHourlyTable::columns(m_atmosphere);
-    auto* table = new QTableWidget(int(points.size()), int(columns.size()), box);
-    table->setFont(tableFont());
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setSortingEnabled(false);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(25);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        table->setHorizontalHeaderItem(int(c), new QTableWidgetItem(QString::fromUtf8(columns[c].header)));
-        table->setColumnWidth(int(c), columns[c].idealWidth);
+    auto* parent = m_combinedName->parentWidget();
+    // A name per current source, in their order: names come or go only with their number.
+    m_legendNames = keepWidgets(
+        std::move(m_legendNames), m_current, [](const QLabel&, const SourceForecast&) { return true; },
+        [parent](const SourceForecast&) {
+            auto* name = textLabel({}, parent, TextStyle::caption);
+            name->setWordWrap(false);
+            return name;
+        },
+        [](QLabel&, const SourceForecast&) {});
+    placeInOrder(*m_sourceNames, { m_legendNames.begin(), m_legendNames.end() });
+    for (std::size_t i = 0; i < m_current.size(); ++i) {
+        auto& name = *m_legendNames[i];
+        setShownText(name, "\u25cf " + std::string(displayName(m_current[i].source)));
+        if (const QColor color = AnalysisSourceComparison::sourceColor(m_current[i].source);
+            name.palette().color(QPalette::WindowText) != color)
+            TextStyles::applyColor(name, color);
     }
-    const auto units = settings();
-    const auto cal = calendar();
-    const auto cycle = hourCycle();
-    for (std::size_t r = 0; r < points.size(); ++r) {
-        const auto cells = AnalysisHourlyTable::cells(points[r], m_atmosphere, units, cal, cycle);
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            table->setItem(int(r), int(c), new QTableWidgetItem(fromText(cells[c])));
-    }
-    table->setFixedHeight(AnalysisHourlyTable::height(points.size()));
-    content->addWidget(table);
-    return box;
+    m_combinedName->setVisible(m_compare);
 }
 
-QWidget* WeatherAnalysisView::airQualitySection(QWidget* parent)
+void WeatherAnalysisView::updateAirQuality()
 {
-    QVBoxLayout* content = nullptr;
-    auto* box = column(parent, 8, &content);
     const auto texts = AnalysisAirQuality::texts(m_services.model.airQuality(), calendar(), hourCycle());
-    if (!texts) {
-        content->addWidget(textLabel(AnalysisAirQuality::kUnavailable, box, TextStyle::caption, Tone::secondary));
-        return box;
-    }
-    auto* tiles = new QGridLayout;
-    tiles->setHorizontalSpacing(12);
-    tiles->setVerticalSpacing(10);
-    const int columns = std::max(1, (viewport()->width() - 60) / (150 + 12));
-    for (std::size_t i = 0; i < texts->tiles.size(); ++i) {
-        auto* tile = new AnalysisMetric(fromText(texts->tiles[i].first), fromText(texts->tiles[i].second));
-        tile->setMinimumWidth(150);
-        tiles->addWidget(tile, int(i) / columns, int(i) % columns, Qt::AlignLeft);
-    }
-    content->addLayout(tiles);
-    content->addWidget(textLabel(texts->pollutants, box, TextStyle::caption));
-    auto* attribution = new QHBoxLayout;
-    attribution->setSpacing(4);
-    auto* link = new QPushButton(TextStyles::plainButtonText(fromText(texts->linkText)), box);
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    TextStyles::apply(*link, TextStyle::caption);
-    TextStyles::applyColor(*link, systemColor(SystemColor::blue));
-    connect(link, &QPushButton::clicked, link, [url = texts->linkURL] { WebLink::open(url); });
-    attribution->addWidget(link);
-    attribution->addWidget(textLabel(texts->times, box, TextStyle::caption, Tone::secondary));
-    attribution->addStretch(1);
-    content->addLayout(attribution);
-    return box;
-}
-
-QWidget* WeatherAnalysisView::dailyList(QWidget* parent)
-{
-    QVBoxLayout* content = nullptr;
-    auto* box = column(parent, 6, &content);
-    content->addWidget(textLabel(AnalysisDailyList::kCaption, box, TextStyle::caption, Tone::secondary));
-    const auto cal = calendar();
-    const auto units = settings();
-    for (const auto& day : ForecastDaySummary::days(m_all, cal)) {
-        const auto texts = AnalysisDailyList::texts(day, units, cal);
-        auto* row = new QHBoxLayout;
-        auto* toggle = new DisclosureButton(fromText(texts.date), box);
-        toggle->setExpanded(m_expandedDays.count(day.date) > 0);
-        toggle->setFixedWidth(130);
-        connect(toggle, &DisclosureButton::expandedChanged, this, [this, date = day.date] { toggleDay(date); });
-        row->addWidget(toggle);
-        auto* icon = new QLabel(box);
-        icon->setPixmap(
-            QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(day.representative.condition), 23,
-                WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
-        row->addWidget(icon);
-        row->addWidget(textLabel(texts.range, box, TextStyle::callout));
-        row->addStretch(1);
-        row->addWidget(textLabel(texts.peakRain, box, TextStyle::callout));
-        row->addWidget(textLabel(texts.points, box, TextStyle::callout, Tone::secondary));
-        content->addLayout(row);
-        if (toggle->isExpanded()) {
-            auto* detail = hourlyTables(AnalysisDailyList::pointsOfDay(m_all, day.date, cal), box);
-            detail->setMinimumHeight(190);
-            content->addWidget(detail);
+    const std::optional<std::size_t> tileCount = texts ? std::optional(texts->tiles.size()) : std::nullopt;
+    auto* box = m_airColumn->parentWidget();
+    if (m_airColumn->count() == 0 || tileCount != m_air.tileCount) {
+        // Another shape (a reading came or went, another number of tiles): the section is laid out
+        // again; it holds no state of the user's but the link's focus, which a new link cannot keep.
+        while (auto* item = m_airColumn->takeAt(0)) {
+            if (auto* shown = item->widget())
+                discard(shown);
+            else if (auto* nested = item->layout())
+                while (auto* inner = nested->takeAt(0)) {
+                    discard(inner->widget());
+                    delete inner;
+                }
+            delete item;
         }
-        auto* divider = new QFrame(box);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        content->addWidget(divider);
+        m_air = { tileCount, {}, {}, nullptr, nullptr, nullptr, {} };
+        if (!texts) {
+            auto* sentence = textLabel(AnalysisAirQuality::kUnavailable, box, TextStyle::caption, Tone::secondary);
+            m_airColumn->addWidget(sentence);
+            sentence->show();
+            return;
+        }
+        auto* tiles = new QGridLayout;
+        tiles->setHorizontalSpacing(12);
+        tiles->setVerticalSpacing(10);
+        for (std::size_t i = 0; i < texts->tiles.size(); ++i) {
+            auto* tile = new AnalysisMetric({}, {}, {}, {}, box);
+            tile->setMinimumWidth(150);
+            m_air.tiles.push_back(tile);
+        }
+        m_air.cells = { tiles, { m_air.tiles.begin(), m_air.tiles.end() }, 0 };
+        m_airColumn->addLayout(tiles);
+        m_air.pollutants = textLabel({}, box, TextStyle::caption);
+        m_airColumn->addWidget(m_air.pollutants);
+        auto* attribution = new QHBoxLayout;
+        attribution->setSpacing(4);
+        m_air.link = new QPushButton(box);
+        m_air.link->setFlat(true);
+        m_air.link->setCursor(Qt::PointingHandCursor);
+        TextStyles::apply(*m_air.link, TextStyle::caption);
+        TextStyles::applyColor(*m_air.link, systemColor(SystemColor::blue));
+        connect(m_air.link, &QPushButton::clicked, this, [this] { WebLink::open(m_air.url); });
+        attribution->addWidget(m_air.link);
+        m_air.times = textLabel({}, box, TextStyle::caption, Tone::secondary);
+        attribution->addWidget(m_air.times);
+        attribution->addStretch(1);
+        m_airColumn->addLayout(attribution);
+        for (auto* shown : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            shown->show();
     }
-    return box;
+    if (!texts)
+        return;
+    for (std::size_t i = 0; i < texts->tiles.size(); ++i)
+        m_air.tiles[i]->setFigures(fromText(texts->tiles[i].first), fromText(texts->tiles[i].second));
+    m_air.cells.place(gridColumns(60, 150 + 12), Qt::AlignLeft);
+    setShownText(*m_air.pollutants, texts->pollutants);
+    if (const QString link = TextStyles::plainButtonText(fromText(texts->linkText)); m_air.link->text() != link)
+        m_air.link->setText(link);
+    m_air.url = texts->linkURL;
+    setShownText(*m_air.times, texts->times);
 }
 
-QWidget* WeatherAnalysisView::alertsAndDaylight(QWidget* parent)
+void WeatherAnalysisView::updateDailyList()
 {
-    QVBoxLayout* content = nullptr;
-    auto* box = column(parent, 6, &content);
+    // A row per day of the whole blend, in order: rows come or go at the end only with their number.
+    m_days = keepWidgets(
+        std::move(m_days), ForecastDaySummary::days(m_all, calendar()),
+        [](const DayRow&, const ForecastDaySummary&) { return true; },
+        [this](const ForecastDaySummary& day) {
+            auto* row = new DayRow(*this, m_dayColumn->parentWidget());
+            row->set(day);
+            return row;
+        },
+        [](DayRow& row, const ForecastDaySummary& day) { row.set(day); });
+    placeInOrder(*m_dayColumn, { m_days.begin(), m_days.end() });
+}
+
+void WeatherAnalysisView::updateAlerts()
+{
     const auto texts = AnalysisAlerts::texts(m_services.store.forecast(), m_services.model.state().forecasts,
         m_services.clock.now(), calendar(), hourCycle());
-    for (const auto& alert : texts.alerts) {
-        auto* title = textLabel(alert.title, box);
-        TextStyles::applyColor(*title, MeterChartStyle::orange().resolve());
-        content->addWidget(title);
-        content->addWidget(textLabel(alert.summary, box, TextStyle::caption));
+    auto* box = m_alerts.note->parentWidget();
+    // The alerts in force, in order: a row per alert, made or dropped only with their number.
+    auto rows = keepWidgets(
+        std::vector<QWidget*>(m_alerts.rows.begin(), m_alerts.rows.end()), texts.alerts,
+        [](const QWidget&, const AnalysisAlerts::Alert&) { return true; },
+        [box](const AnalysisAlerts::Alert&) {
+            QVBoxLayout* lines = nullptr;
+            auto* row = column(box, 6, &lines);
+            auto* title = textLabel({}, row, TextStyle::body);
+            TextStyles::applyColor(*title, MeterChartStyle::orange().resolve());
+            lines->addWidget(title);
+            lines->addWidget(textLabel({}, row, TextStyle::caption));
+            return row;
+        },
+        [](QWidget&, const AnalysisAlerts::Alert&) {});
+    m_alerts.rows.assign(rows.begin(), rows.end());
+    placeInOrder(*m_alerts.list, rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* lines = rows[i]->layout();
+        setShownText(*static_cast<QLabel*>(lines->itemAt(0)->widget()), texts.alerts[i].title);
+        setShownText(*static_cast<QLabel*>(lines->itemAt(1)->widget()), texts.alerts[i].summary);
     }
+    m_alerts.daylight->setVisible(bool(texts.daylight));
     if (texts.daylight) {
-        auto* sun = new QHBoxLayout;
-        sun->addWidget(textLabel(texts.daylight->first, box, TextStyle::callout));
-        sun->addWidget(textLabel(texts.daylight->second, box, TextStyle::callout));
-        sun->addStretch(1);
-        content->addLayout(sun);
+        setShownText(*m_alerts.sunrise, texts.daylight->first);
+        setShownText(*m_alerts.sunset, texts.daylight->second);
     }
-    content->addWidget(textLabel(texts.note, box, TextStyle::caption, Tone::secondary));
-    return box;
+    setShownText(*m_alerts.note, texts.note);
 }
 
 } // namespace tallyvane

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,23 +16,36 @@
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 #include "WeatherCore/CombinedPoint.h"
+#include "WeatherCore/SourceForecast.h"
 #include "WeatherCore/WeatherSettings.h"
 
+class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tallyvane {
 
+class AnalysisMetric;
+class AnalysisSection;
+class AnalysisState;
 class AppModel;
 class ChartView;
 class DefaultsStore;
+class SegmentedPicker;
 class WeatherPageRefresh;
 class WeatherStore;
 
 // The older full weather page: the chosen forecast range over the blend of every source, the
 // current conditions with the sources' agreement, then the forecast lanes, the source comparison
 // or the hourly tables, and the alerts and daylight. It blends when shown, once a minute and on
-// every new set of forecasts, never per draw. One inspection time is shared by every chart.
-// Main thread only.
+// every new set of forecasts, never per draw. One inspection time is shared by every chart. A
+// redraw sets new values in the widgets the page has: rows come or go only with their number, and
+// the chosen view's part is made again only when another view is chosen or the points come or go,
+// so the scroll position, open days and notes, the inspected time and the focus stay. Main thread
+// only.
 class WeatherAnalysisView : public QScrollArea {
     Q_OBJECT
 public:
@@ -89,23 +103,40 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class HourlyTablePart;
+    class DayRow;
+    // Widgets laid out in a grid whose column count follows the page's width.
+    struct GridCells {
+        QGridLayout* grid = nullptr;
+        std::vector<QWidget*> cells;
+        int columns = 0;
+        void place(int columns, Qt::Alignment alignment);
+    };
+
     void normaliseStoredChoices();
     WeatherSettings settings() const;
     Calendar calendar() const;
     ClockText::HourCycle hourCycle() const;
     void openWeatherSettings();
-    // A chart whose presses and drags set the inspection time; `build` draws it for the current one.
-    ChartView* inspectingChart(std::function<ChartContent(std::optional<Date>)> build, int height,
-        const std::string& accessibleName, QWidget* parent);
+    // A chart whose presses and drags set the inspection time; its content is set by a follower.
+    ChartView* inspectingChart(int height, QWidget* parent);
     void followInspection(std::function<void()> follow);
 
-    QWidget* conditionsSection(const CombinedPoint& point, QWidget* parent);
-    QWidget* forecastPage(const std::vector<CombinedPoint>& visible, QWidget* parent);
-    QWidget* sourceComparisonPage(const std::vector<CombinedPoint>& visible, QWidget* parent);
-    QWidget* hourlyTables(const std::vector<CombinedPoint>& points, QWidget* parent);
-    QWidget* airQualitySection(QWidget* parent);
-    QWidget* dailyList(QWidget* parent);
-    QWidget* alertsAndDaylight(QWidget* parent);
+    void buildPage();
+    // Puts `block` in the page's column after `after`.
+    void placeBlock(QWidget* block, QWidget* after);
+    void updateStatus();
+    void buildConditions(QWidget* page);
+    void updateConditions(const CombinedPoint& point);
+    // The part of the chosen view, made again when `key` differs from the one shown.
+    void placeViewPart(const std::string& key);
+    QWidget* forecastPage(QWidget* parent);
+    QWidget* sourceComparisonPage(QWidget* parent);
+    void updateSourceLegend();
+    void updateAirQuality();
+    void updateDailyList();
+    void updateAlerts();
+    int gridColumns(int inset, int cellWidth) const;
 
     Services m_services;
     std::vector<CombinedPoint> m_all;
@@ -120,6 +151,67 @@ private:
     WeatherPageRefresh* m_refresh;
     std::vector<ChartView*> m_charts;
     std::vector<std::function<void()>> m_followers;
+
+    // What the last redraw read; the followers of the inspection draw from it.
+    WeatherSettings m_units;
+    std::vector<CombinedPoint> m_visible;
+    std::pair<Date, Date> m_domain {};
+    std::vector<SourceForecast> m_current;
+
+    // The page's blocks, made once; the paused notice and the status line only while they show.
+    QVBoxLayout* m_blocks = nullptr;
+    QWidget* m_header = nullptr;
+    SegmentedPicker* m_range = nullptr;
+    AnalysisState* m_paused = nullptr;
+    AnalysisState* m_status = nullptr;
+    std::optional<std::pair<QString, bool>> m_statusShown;
+    AnalysisSection* m_conditions = nullptr;
+    SegmentedPicker* m_pages = nullptr;
+    AnalysisSection* m_alertsSection = nullptr;
+
+    struct Conditions {
+        QLabel* icon = nullptr;
+        AnalysisMetric* temperature = nullptr;
+        AnalysisMetric* feelsLike = nullptr;
+        AnalysisMetric* rain = nullptr;
+        AnalysisMetric* wind = nullptr;
+        QLabel* agreement = nullptr;
+        GridCells cells;
+        std::optional<std::pair<std::string, bool>> drawnIcon;
+    } m_conditionParts;
+
+    // The chosen view's part and its pieces; none while no point is visible.
+    QWidget* m_viewPart = nullptr;
+    std::string m_viewKey;
+    HourlyTablePart* m_dataTables = nullptr;
+    GridCells m_laneCells;
+    QVBoxLayout* m_airColumn = nullptr;
+    struct AirQuality {
+        std::optional<std::size_t> tileCount; // none: the unavailable sentence
+        std::vector<AnalysisMetric*> tiles;
+        GridCells cells;
+        QLabel* pollutants = nullptr;
+        QPushButton* link = nullptr;
+        QLabel* times = nullptr;
+        std::string url;
+    } m_air;
+    QVBoxLayout* m_dayColumn = nullptr;
+    std::vector<DayRow*> m_days;
+    SegmentedPicker* m_metricPicker = nullptr;
+    QCheckBox* m_combined = nullptr;
+    QHBoxLayout* m_legend = nullptr;
+    QHBoxLayout* m_sourceNames = nullptr;
+    std::vector<QLabel*> m_legendNames;
+    QLabel* m_combinedName = nullptr;
+
+    struct Alerts {
+        QVBoxLayout* list = nullptr;
+        std::vector<QWidget*> rows; // a title over a summary each
+        QWidget* daylight = nullptr;
+        QLabel* sunrise = nullptr;
+        QLabel* sunset = nullptr;
+        QLabel* note = nullptr;
+    } m_alerts;
 };
 
 } // namespace tallyvane

@@ -10,15 +10,21 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 #include <map>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Models/Analysis/AnalysisSections.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Models/Analysis/tests/AnalysisTestSupport.h"
+#include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
+#include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
 namespace tallyvane {
 namespace {
@@ -523,6 +529,59 @@ TEST_F(ModelAnalysisViewTest, NewReadingsKeepThePagesWidgetsAndScroll)
     const auto fresh = page(m_view->size(), true);
     fresh->redraw();
     EXPECT_EQ(shownContent(m_view->widget()), shownContent(fresh->widget()));
+}
+
+// The observation inspector beside the chart takes new readings and the moments the user steps to
+// in the widgets it has: the slider keeps the keyboard focus and its reading, the page its scroll.
+TEST_F(ModelAnalysisViewTest, NewReadingsAndInspectedMomentsUpdateTheInspectorInPlace)
+{
+    view().setDetailsExpanded(true);
+    m_view->redraw();
+    QCoreApplication::processEvents();
+    auto* plot = find<ModelConsumptionPlotView>("consumptionPlot");
+    ASSERT_NE(plot, nullptr);
+    const QPointer<QWidget> inspector = find("inspector");
+    ASSERT_FALSE(inspector.isNull());
+    const QPointer<QSlider> slider = plot->inspector()->slider();
+    slider->setFocus();
+    ASSERT_EQ(m_view->focusWidget(), slider.data());
+    auto* bar = m_view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    std::vector<QPointer<QWidget>> kept { inspector };
+    for (auto* widget : inspector->findChildren<QWidget*>())
+        kept.emplace_back(widget);
+    const auto widgets = m_view->widget()->findChildren<QWidget*>().size();
+
+    std::vector<QStringList> shown;
+    for (int pass = 1; pass <= 60; ++pass) {
+        m_clock.advance(Seconds(60));
+        const double used = std::fmod(pass * 7.0, 97);
+        publish("codex",
+            reading({ window("5 hours", used, ahead(3'600)), window("7 days", 20 + pass / 10.0, ahead(5 * kDay)) }));
+        QCoreApplication::processEvents();
+        if (pass % 3 == 0) {
+            QTest::keyClick(slider, Qt::Key_Left);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(inspector.isNull()) << pass;
+        const QStringList texts = labelTexts(inspector);
+        ASSERT_TRUE(texts.contains(QString::number(int(used)) + QStringLiteral("% used"))) << pass;
+        shown.push_back(texts);
+    }
+    EXPECT_TRUE(std::ranges::none_of(kept, [](const QPointer<QWidget>& widget) { return widget.isNull(); }));
+    EXPECT_EQ(inspector->findChildren<QWidget*>().size() + 1, kept.size());
+    EXPECT_EQ(find("inspector"), inspector.data());
+    EXPECT_EQ(m_view->widget()->findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(bar->value(), 200);
+    EXPECT_EQ(m_view->focusWidget(), slider.data());
+    EXPECT_TRUE(m_view->frame().inspection) << "the steps chose readings";
+    EXPECT_NE(shown.front(), shown.back());
+
+    // What the kept pane shows is what a pane made for the same moment shows.
+    ObservationInspector fresh;
+    fresh.setContent(InspectorContent::build(m_view->frame()), ModelWindowStyle::color(m_view->frame().selectedKind()));
+    EXPECT_EQ(labelTexts(inspector), labelTexts(&fresh));
 }
 
 // Many rows from the store are sifted on the page's worker and swapped in afterwards: the main

@@ -5,13 +5,17 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "MeterCore/AppFiles.h"
+#include "MeterCore/GaugeArchive.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
+#include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/System/Analysis/GaugeHistory.h"
 #include "Tallyvane/System/Analysis/SystemAnalysisContent.h"
@@ -30,6 +34,20 @@ QStringList labelTexts(const QWidget& root)
         if (label->isVisibleTo(&root))
             texts << label->text();
     return texts;
+}
+
+// The rows of the battery tab's recorded power states, top to bottom.
+std::vector<QWidget*> powerStateRows(const QWidget& root)
+{
+    const auto* list = root.findChild<QWidget*>(QStringLiteral("powerStates"));
+    if (!list)
+        return {};
+    const auto* layout = list->layout();
+    std::vector<QWidget*> rows;
+    for (int index = 0; index < layout->count(); ++index)
+        if (auto* row = layout->itemAt(index)->widget(); row && row->isVisibleTo(&root))
+            rows.push_back(row);
+    return rows;
 }
 
 std::vector<std::string> historyTitles(const SystemAnalysisView& view)
@@ -125,6 +143,58 @@ TEST_F(SystemAnalysisPage, BatteryTabFollowsWhatTheMachineReports)
     EXPECT_TRUE(texts.contains(QStringLiteral("Battery / mixed interval")));
     EXPECT_EQ(historyTitles(*view), (std::vector<std::string> { "Charge history" }));
     EXPECT_TRUE(texts.contains(QString::fromUtf8(SystemAnalysisContent::kPowerStatesNote)));
+}
+
+TEST_F(SystemAnalysisPage, PublishesKeepThePowerStateRowsAndShowTheNewIntervals)
+{
+    // Twenty minutes on external power recorded before this start: the list is full.
+    GaugeArchive archive;
+    for (int minute = 20; minute >= 1; --minute) {
+        GaugeBucket bucket { .start = clock.now() - Seconds(60.0 * minute), .seconds = 60, .sums = {}, .counts = {} };
+        bucket.sums[std::string(MetricKeys::batteryExternal)] = 2;
+        bucket.counts[std::string(MetricKeys::batteryExternal)] = 2;
+        archive.buckets.push_back(bucket);
+    }
+    AppFiles::writeBytes(archive.encode(), AppFiles::folder("cache") / "system-gauges.json");
+    PowerSupply battery;
+    battery.type = "Battery";
+    battery.present = true;
+    battery.status = "Discharging";
+    battery.capacity = 80;
+    machine->setSupplies({ battery });
+    makeMonitor();
+    makeView();
+    view->resize(800, 500);
+    view->show();
+    chooseTab("battery");
+    monitor->start(false);
+    run(5);
+    const auto rows = powerStateRows(*view->tabContent());
+    ASSERT_EQ(rows.size(), 20u);
+    const auto firstTexts = labelTexts(*rows.front());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    const int scroll = view->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    const int widgets = int(view->findChildren<QWidget*>().size());
+
+    // Three minutes on battery: many publishes, three intervals opened on top of the list.
+    int publishes = 0;
+    QObject::connect(monitor.get(), &SystemMonitor::changed, view.get(), [&publishes] { ++publishes; });
+    run(180);
+    EXPECT_GE(publishes, 50);
+    ASSERT_EQ(powerStateRows(*view->tabContent()), rows) << "the rows were made again";
+    EXPECT_EQ(int(view->findChildren<QWidget*>().size()), widgets);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
+    const auto states = SystemAnalysisContent::powerStates(
+        monitor->archive(), { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
+    ASSERT_EQ(states.size(), 20u);
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        EXPECT_EQ(labelTexts(*rows[index]),
+            (QStringList { QString::fromStdString(states[index].time), QString::fromStdString(states[index].state) }))
+            << index;
+    EXPECT_EQ(labelTexts(*rows[0]).back(), QStringLiteral("Battery / mixed interval"));
+    EXPECT_EQ(labelTexts(*rows[19]).back(), QStringLiteral("External power"));
+    EXPECT_NE(labelTexts(*rows.front()), firstTexts);
 }
 
 TEST_F(SystemAnalysisPage, PausedLineStandsAboveTheTabAndOpensTheSettings)

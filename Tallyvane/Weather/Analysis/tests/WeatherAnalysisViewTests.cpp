@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -11,8 +13,10 @@
 #include <sstream>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingNotes.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
 #include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
@@ -54,6 +58,24 @@ protected:
             if (label->isVisibleTo(&root))
                 found.push_back(label->text());
         return found;
+    }
+    // The shown texts of the page, labels and table cells, in a stable order.
+    static std::vector<QString> shownTexts(QWidget& root)
+    {
+        auto found = texts(root);
+        for (auto* table : root.findChildren<QTableWidget*>())
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column)
+                    found.push_back(table->item(row, column)->text());
+        std::ranges::sort(found);
+        return found;
+    }
+    // Delivers the pending events and deletes what was left for deletion, so a widget a redraw
+    // replaced is gone.
+    static void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static bool shows(QWidget& root, const QString& text)
     {
@@ -141,6 +163,145 @@ TEST_F(WeatherAnalysisViewTest, DailyListExpandsDaysIntoTheirHourlyTables)
     const auto tables = view->widget()->findChildren<QTableWidget*>();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0]->rowCount(), 24); // the whole second calendar day in New York
+}
+
+// The user's place on the forecast view: a day open with its notes, a time inspected, the day's
+// toggle focused and the page scrolled to the daily list. New forecasts with other values change
+// what the widgets show and nothing else; a shorter forecast drops only the days it no longer has.
+TEST_F(WeatherAnalysisViewTest, NewForecastsUpdateThePageInPlaceAndKeepTheUsersPlace)
+{
+    auto nws = washingtonNWS();
+    const Date first = nws.fetchedAt;
+    clock.set(first + Seconds(35 * 60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto view = page();
+    auto toggles = view->widget()->findChildren<DisclosureButton*>();
+    ASSERT_GE(toggles.size(), 7u);
+    const QPointer<DisclosureButton> day = toggles[1];
+    day->click();
+    QApplication::processEvents();
+    ASSERT_EQ(view->expandedDays().size(), 1u);
+    const auto notes = view->widget()->findChildren<ReadingNotes*>();
+    ASSERT_EQ(notes.size(), 1u);
+    const QPointer<ReadingNotes> dayNotes = notes[0];
+    dayNotes->toggle()->click();
+    ASSERT_TRUE(dayNotes->isExpanded());
+    const Date inspected = view->visiblePoints()[5].time;
+    view->setInspect(inspected);
+    day->setFocus();
+    auto* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 800);
+    bar->setValue(800);
+    QApplication::processEvents();
+    ASSERT_EQ(view->focusWidget(), day.data());
+    const auto table = view->widget()->findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    const QString firstHour = table->item(0, 2)->text();
+    const int widgets = widgetCount(*view->widget());
+    std::vector<QPointer<QWidget>> before;
+    for (auto* widget : view->widget()->findChildren<QWidget*>())
+        before.emplace_back(widget);
+
+    QWidget* const root = view->widget();
+    WidgetConstructions made(root);
+    for (int pass = 1; pass <= 60; ++pass) {
+        nws.fetchedAt = first + Seconds(30 * pass);
+        for (auto& point : nws.points)
+            point.temperature += 0.25;
+        model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+        settle();
+    }
+    ASSERT_EQ(view->widget(), root);
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(widgetCount(*view->widget()), widgets);
+    EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }))
+        << "a widget was made again";
+    ASSERT_FALSE(day.isNull() || dayNotes.isNull());
+    EXPECT_EQ(bar->value(), 800);
+    EXPECT_EQ(view->focusWidget(), day.data());
+    EXPECT_TRUE(day->isExpanded());
+    EXPECT_TRUE(dayNotes->isExpanded());
+    EXPECT_EQ(view->inspect(), inspected);
+    EXPECT_NE(table->item(0, 2)->text(), firstHour) << "the open day shows the new temperatures";
+    // What the kept page shows is what a page made for the same choices shows.
+    auto fresh = page();
+    fresh->toggleDay(*view->expandedDays().begin());
+    fresh->widget()->findChild<ReadingNotes*>()->toggle()->click();
+    fresh->setInspect(inspected);
+    fresh->verticalScrollBar()->setValue(800);
+    EXPECT_EQ(shownTexts(*view->widget()), shownTexts(*fresh->widget()));
+    fresh.reset();
+
+    // A forecast of two days: the rows of the days it still has stay, the others go.
+    const auto kept = view->widget()->findChildren<DisclosureButton*>();
+    nws.fetchedAt = first + Seconds(1900);
+    nws.points.resize(30);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    QApplication::processEvents();
+    const auto shorter = view->widget()->findChildren<DisclosureButton*>();
+    ASSERT_LT(shorter.size(), kept.size());
+    ASSERT_GE(shorter.size(), 2);
+    EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), kept.begin()));
+    EXPECT_EQ(view->focusWidget(), day.data());
+    EXPECT_TRUE(day->isExpanded());
+}
+
+// The comparison and the hourly data take new forecasts in place too: a control of the view keeps
+// the focus, and what the view shows is what a page made afresh shows.
+TEST_F(WeatherAnalysisViewTest, NewForecastsUpdateTheOtherViewsInPlace)
+{
+    for (const std::string view : { "sources", "data" }) {
+        SCOPED_TRACE(view);
+        auto nws = washingtonNWS();
+        const Date first = nws.fetchedAt;
+        clock.set(first + Seconds(35 * 60));
+        build(kWashington);
+        model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+        defaults->set(WeatherAnalysisView::kPageKey, { view });
+        defaults->set(WeatherAnalysisView::kCompareKey, { true });
+        auto page = this->page();
+        QWidget* focused = view == "sources" ? static_cast<QWidget*>(page->widget()->findChild<QCheckBox*>())
+                                             : page->widget()->findChild<ReadingNotes*>()->toggle();
+        ASSERT_TRUE(focused);
+        if (view == "data")
+            static_cast<QAbstractButton*>(focused)->click(); // the notes open
+        else
+            page->setInspect(page->visiblePoints()[3].time);
+        focused->setFocus();
+        const int widgets = widgetCount(*page->widget());
+        std::vector<QPointer<QWidget>> before;
+        for (auto* widget : page->widget()->findChildren<QWidget*>())
+            before.emplace_back(widget);
+        const auto shown = shownTexts(*page->widget());
+
+        QWidget* const root = page->widget();
+        WidgetConstructions made(root);
+        for (int pass = 1; pass <= 30; ++pass) {
+            nws.fetchedAt = first + Seconds(60 * pass);
+            for (auto& point : nws.points)
+                point.temperature -= 0.5;
+            model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+            settle();
+        }
+        EXPECT_EQ(page->widget(), root);
+        EXPECT_EQ(made.count(), 0);
+        EXPECT_EQ(widgetCount(*page->widget()), widgets);
+        EXPECT_TRUE(std::ranges::all_of(before, [](const QPointer<QWidget>& widget) { return !widget.isNull(); }));
+        EXPECT_EQ(page->focusWidget(), focused);
+        EXPECT_NE(shownTexts(*page->widget()), shown);
+        auto fresh = this->page();
+        if (view == "data")
+            fresh->widget()->findChild<ReadingNotes*>()->toggle()->click();
+        else
+            fresh->setInspect(page->inspect());
+        EXPECT_EQ(shownTexts(*page->widget()), shownTexts(*fresh->widget()));
+        fresh.reset();
+        page.reset();
+        model->terminate();
+        m_store.reset();
+        model.reset();
+    }
 }
 
 TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
