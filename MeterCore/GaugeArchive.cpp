@@ -43,6 +43,12 @@ std::optional<double> GaugeBucket::average(const std::string& metric) const
     return sum->second / double(count->second);
 }
 
+void GaugeBucket::shrinkToFit()
+{
+    sums.shrink_to_fit();
+    counts.shrink_to_fit();
+}
+
 void GaugeArchive::record(const std::map<std::string, double>& values, Date time)
 {
     // Written as a negation so that a NaN time is ignored too.
@@ -60,8 +66,11 @@ void GaugeArchive::record(const std::map<std::string, double>& values, Date time
     lastRecorded = time;
 
     const Date minute = dateFromUnixSeconds(slotStart(time, minuteSeconds));
-    if (buckets.empty() || buckets.back().start != minute)
+    if (buckets.empty() || buckets.back().start != minute) {
+        if (!buckets.empty())
+            buckets.back().shrinkToFit(); // kept for the whole retention as it is now
         buckets.push_back(GaugeBucket { .start = minute, .seconds = 60, .sums = {}, .counts = {} });
+    }
     auto& bucket = buckets.back();
     for (const auto& [metric, value] : kept) {
         bucket.sums[metric] += value;

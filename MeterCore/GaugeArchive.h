@@ -23,6 +23,8 @@ struct GaugeBucket {
 
     // sum / count when the bucket has a count above 0 and a sum for the metric.
     std::optional<double> average(const std::string& metric) const;
+    // Gives back the room the metric arrays grew beyond their entries.
+    void shrinkToFit();
 
     bool operator==(const GaugeBucket&) const = default;
 };

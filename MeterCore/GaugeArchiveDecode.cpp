@@ -228,6 +228,10 @@ GaugeArchive GaugeArchive::decode(std::string_view text)
     Reader reader(archive);
     // The reader throws on every failure, so the parser never stops early without one.
     json::sax_parse(text.begin(), text.end(), &reader);
+    // The arrays grew an entry at a time; the archive is held for the whole run.
+    for (auto& bucket : archive.buckets)
+        bucket.shrinkToFit();
+    archive.buckets.shrink_to_fit();
     return archive;
 }
 

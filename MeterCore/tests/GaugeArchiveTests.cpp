@@ -1,5 +1,9 @@
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
 
 #include <gtest/gtest.h>
 
@@ -219,4 +223,52 @@ TEST_F(GaugeArchiveFile, SurvivesTheCacheFile)
     const auto bytes = AppFiles::readBytes(file, 1 << 20);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(GaugeArchive::decode(*bytes), archive);
+}
+
+namespace {
+
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+// The history is held for the whole run: a day of minute buckets of the monitor's sixteen gauges
+// (three of them with names beyond 15 characters) takes under 48 bytes a metric, whether recorded
+// or read back from its stored form, and reads back to the same stored form. A map node or a name
+// string per metric took 80 to 130.
+TEST(GaugeArchive, ADayOfMinutesIsHeldCompactly)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    const std::vector<std::string> names { "battery.present", "cpu.system", "cpu.total", "cpu.user", "load.0", "load.1",
+        "load.2", "memory.active", "memory.compressed", "memory.free", "memory.inactive", "memory.physical",
+        "memory.pressureLevel", "memory.swap", "storage.important", "storage.total" };
+    constexpr int minutes = 1440;
+    std::string stored;
+    {
+        const auto before = heapInUse();
+        GaugeArchive recorded;
+        std::map<std::string, double> values;
+        for (int minute = 0; minute < minutes; ++minute) {
+            for (std::size_t i = 0; i < names.size(); ++i)
+                values[names[i]] = minute * 0.37 + double(i) / 3;
+            recorded.record(values, at(minute * 60.0 + 7));
+            recorded.record(values, at(minute * 60.0 + 37));
+        }
+        const double perMetric = double(heapInUse() - before) / double(minutes * names.size());
+        EXPECT_LT(perMetric, 48) << "recorded";
+        stored = recorded.encode();
+    }
+    const auto before = heapInUse();
+    const auto decoded = GaugeArchive::decode(stored);
+    const double perMetric = double(heapInUse() - before) / double(minutes * names.size());
+    EXPECT_LT(perMetric, 48) << "read back";
+    ASSERT_EQ(decoded.buckets.size(), std::size_t(minutes));
+    EXPECT_EQ(decoded.buckets[100].sums.at("memory.pressureLevel"), 2 * (100 * 0.37 + 12.0 / 3));
+    EXPECT_EQ(decoded.buckets[100].counts.at("memory.pressureLevel"), 2);
+    EXPECT_EQ(decoded.encode(), stored);
 }

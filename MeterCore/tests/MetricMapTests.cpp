@@ -2,6 +2,8 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,56 @@ TEST(MetricMap, FindsOnlyWhatItHolds)
     EXPECT_NE(sums, (MetricMap<double> { { "battery", 80 } }));
     sums.clear();
     EXPECT_TRUE(sums.empty());
+}
+
+// The entries are walked as std::map's are: in order both ways, a value written through an
+// iterator or a binding stays written, and an iterator compares with a const one.
+TEST(MetricMap, WalksAndWritesLikeAMap)
+{
+    MetricMap<double> sums { { "memory.pressureLevel", 1 }, { "cpu", 2 }, { "load.0", 3 } };
+    for (auto&& [name, value] : sums)
+        value *= 10;
+    sums.find("cpu")->second += 1;
+    std::vector<std::pair<std::string, double>> walked;
+    for (auto it = sums.end(); it != sums.begin();) {
+        --it;
+        walked.emplace_back(it->first, (*it).second);
+    }
+    EXPECT_EQ(walked,
+        (std::vector<std::pair<std::string, double>> {
+            { "memory.pressureLevel", 10 }, { "load.0", 30 }, { "cpu", 21 } }));
+    const auto& constant = sums;
+    EXPECT_TRUE(sums.find("load.0") == constant.find("load.0"));
+    EXPECT_EQ(std::distance(constant.begin(), constant.end()), 3);
+
+    // Copies are equal by name and value, whichever map a name was first written by.
+    MetricMap<double> copy = sums;
+    EXPECT_EQ(copy, sums);
+    copy["cpu"] = 0;
+    EXPECT_NE(copy, sums);
+    EXPECT_EQ(sums.at("cpu"), 21);
+}
+
+// Archives are read and recorded on several threads at once; each name is still one entry.
+TEST(MetricNames, ThreadsInterningAtOnceShareOneCopyOfEachName)
+{
+    std::vector<std::string> wanted;
+    for (int i = 0; i < 200; ++i)
+        wanted.push_back("metric.name.long.enough." + std::to_string(i));
+    std::vector<std::vector<const std::string*>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& mine : seen)
+        threads.emplace_back([&wanted, &mine] {
+            for (const auto& name : wanted)
+                mine.push_back(&MetricNames::intern(name));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(*seen[0][i], wanted[i]);
+        for (const auto& other : seen)
+            EXPECT_EQ(other[i], seen[0][i]) << wanted[i];
+    }
 }
 
 } // namespace

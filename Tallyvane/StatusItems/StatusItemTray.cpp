@@ -4,13 +4,13 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPalette>
-#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
+#include "Tallyvane/StatusItems/TrayFaceIcon.h"
 
 namespace tallyvane {
 
@@ -124,7 +124,7 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     if (face.image != entry.image || face.image.devicePixelRatio() != entry.image.devicePixelRatio()) {
         if (recording)
             WakeLog::note(QStringLiteral("status item %1 image sent").arg(id));
-        entry.icon->setIcon(QIcon(QPixmap::fromImage(face.image)));
+        entry.icon->setIcon(trayFaceIcon(face.image));
         entry.image = std::move(face.image);
     }
     if (face.toolTip != entry.toolTip) {

@@ -93,6 +93,32 @@ TEST_F(StatusItemTrayTest, SendsTheIconOnlyWhenItsPixelsChanged)
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n44");
 }
 
+// The panel reads each new face back at its own sizes; once the face has changed, nothing may
+// still hold the old one or a copy made for the panel, or a face changing every few seconds piles
+// up in memory.
+TEST_F(StatusItemTrayTest, KeepsNoOldFaceOnceThePanelReadIt)
+{
+    std::vector<QImage> read;
+    for (const int width : { 30, 40, 50 }) {
+        weather.faceWidth = width;
+        weather.setText(std::to_string(width));
+        tray.update();
+        auto* icon = tray.trayIcon("weather");
+        ASSERT_NE(icon, nullptr);
+        const QIcon face = icon->icon();
+        ASSERT_EQ(face.availableSizes().value(0).width(), width);
+        for (const QSize size : { face.availableSizes().value(0), QSize(16, 16), QSize(22, 22) })
+            read.push_back(face.pixmap(size).toImage());
+    }
+    weather.faceWidth = 60;
+    weather.setText("60");
+    tray.update();
+    ASSERT_EQ(read.size(), 9U);
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_TRUE(read[i].isDetached()) << "face " << i / 3 << ", size " << read[i].width() << "x" << read[i].height()
+                                          << " is still held elsewhere";
+}
+
 TEST_F(StatusItemTrayTest, PreviewFacesAreWhiteAtTwiceThePointSizeForItemsInThePanel)
 {
     FakeStatusItem system { "system" };
