@@ -25,7 +25,7 @@ ProcessReader::ProcessReader(
 {
 }
 
-std::vector<ProcessReading> ProcessReader::read()
+std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> storage)
 {
     std::lock_guard lock(m_mutex);
     const auto table = m_source.table();
@@ -42,7 +42,8 @@ std::vector<ProcessReading> ProcessReader::read()
 
     std::unordered_set<std::string> seen;
     seen.reserve(table.size());
-    std::vector<ProcessReading> readings;
+    std::vector<ProcessReading> readings = std::move(storage);
+    readings.clear();
     readings.reserve(table.size() + m_exited.size());
     m_old.clear();
     m_listedNewest.reset();

@@ -54,8 +54,9 @@ public:
 
     // One reading per process of the table, then one per watched process that exited since the
     // last read (unless its parent's reading counts reaped children). An empty table changes
-    // nothing and gives an empty list.
-    std::vector<ProcessReading> read();
+    // nothing and gives an empty list. `storage`, a former read's list, is emptied and lends its
+    // room: a steady table then costs no new block (a large one is mapped and unmapped afresh).
+    std::vector<ProcessReading> read(std::vector<ProcessReading> storage = {});
 
     // The snapshot the last read used; none before the first read of a non-empty table.
     std::optional<HelperSnapshot> lastSnapshot();
