@@ -86,7 +86,7 @@ RowIndex index(const HelperSnapshot& snapshot)
     RowIndex rows;
     rows.reserve(snapshot.processes.size());
     for (const auto& row : snapshot.processes)
-        rows.try_emplace(row.identity(), &row);
+        rows.try_emplace(ProcessKey { row.pid, row.start }, &row);
     return rows;
 }
 

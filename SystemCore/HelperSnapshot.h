@@ -54,9 +54,10 @@ inline constexpr double kFreshness = 45;
 // not ours.
 std::optional<HelperSnapshot> decode(std::string_view bytes, Date now);
 
-using RowIndex = std::unordered_map<std::string, const HelperRow*>;
+using RowIndex = std::unordered_map<ProcessKey, const HelperRow*>;
 
-// Rows by identity; of two rows with one identity the first wins. Points into `snapshot`.
+// Rows by identity (as a key: no text made per row); of two rows with one identity the first
+// wins. Points into `snapshot`.
 RowIndex index(const HelperSnapshot& snapshot);
 
 // Lays `row` over `reading`. With the reading's own CPU time and resident size (`ownFigures`)

@@ -25,7 +25,7 @@ ProcessReader::ProcessReader(
 {
 }
 
-std::vector<ProcessReading> ProcessReader::read()
+std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> storage)
 {
     std::lock_guard lock(m_mutex);
     const auto table = m_source.table();
@@ -40,9 +40,10 @@ std::vector<ProcessReading> ProcessReader::read()
     m_lastSnapshot = std::move(snapshot);
     const auto rows = HelperSnapshots::index(*m_lastSnapshot);
 
-    std::unordered_set<std::string> seen;
+    std::unordered_set<ProcessKey> seen;
     seen.reserve(table.size());
-    std::vector<ProcessReading> readings;
+    std::vector<ProcessReading> readings = std::move(storage);
+    readings.clear();
     readings.reserve(table.size() + m_exited.size());
     m_old.clear();
     m_listedNewest.reset();
@@ -54,7 +55,10 @@ std::vector<ProcessReading> ProcessReader::read()
         }
     }
     retireExited(
-        [&seen](const std::string& identity, const Watched&) { return seen.contains(identity); }, m_clock.now());
+        [&seen](const std::string&, const Watched& watched) {
+            return seen.contains(ProcessReading::keyOf(watched.young.pid, watched.young.start));
+        },
+        m_clock.now());
 
     std::unordered_set<std::int32_t> parents;
     for (const auto& reading : readings) {
@@ -88,13 +92,13 @@ std::vector<ProcessReading> ProcessReader::read()
 }
 
 std::optional<ProcessReading> ProcessReader::makeReading(
-    const ProcessEntry& entry, std::unordered_set<std::string>& seen, const HelperSnapshots::RowIndex& rows)
+    const ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, const HelperSnapshots::RowIndex& rows)
 {
     if (entry.pid < 1)
         return std::nullopt;
-    const auto identity = entry.identity();
-    seen.insert(identity);
-    const auto& about = known(entry, identity);
+    const auto key = ProcessReading::keyOf(entry.pid, entry.start);
+    seen.insert(key);
+    const auto& about = known(entry, key);
     ProcessReading reading;
     reading.pid = entry.pid;
     reading.ppid = entry.ppid;
@@ -110,14 +114,14 @@ std::optional<ProcessReading> ProcessReader::makeReading(
         reading.cpuNanos = entry.cpuNanos;
         reading.resident = entry.resident;
     }
-    if (const auto row = rows.find(identity); row != rows.end())
+    if (const auto row = rows.find(key); row != rows.end())
         HelperSnapshots::overlay(reading, *row->second, ownFigures);
     return reading;
 }
 
-const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, const std::string& identity)
+const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, ProcessKey key)
 {
-    if (const auto found = m_known.find(identity); found != m_known.end())
+    if (const auto found = m_known.find(key); found != m_known.end())
         return found->second;
     Known about;
     about.path = m_source.executablePath(entry.pid);
@@ -131,12 +135,12 @@ const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, cons
     about.script = ProcessAttribution::scriptPath(arguments);
     about.cgroup = m_source.cgroup(entry.pid);
     about.sandboxApp = m_source.sandboxApp(entry.pid, about.path);
-    return m_known.insert_or_assign(identity, std::move(about)).first->second;
+    return m_known.insert_or_assign(key, std::move(about)).first->second;
 }
 
-std::optional<std::string> ProcessReader::path(std::int32_t pid, const std::string& identity)
+std::optional<std::string> ProcessReader::path(std::int32_t pid, ProcessKey key)
 {
-    if (const auto found = m_known.find(identity); found != m_known.end())
+    if (const auto found = m_known.find(key); found != m_known.end())
         return found->second.path;
     return m_source.executablePath(pid);
 }
@@ -150,8 +154,8 @@ std::optional<ProcessReader::HelperSnapshot> ProcessReader::lastSnapshot()
 void ProcessReader::watch(const ProcessEntry& entry, const std::string& identity, Date now)
 {
     Watched watched;
-    watched.young = Young { entry.pid, entry.ppid, entry.name, path(entry.pid, identity), entry.start,
-        entry.cpuNanos.value_or(0) };
+    watched.young = Young { entry.pid, entry.ppid, entry.name,
+        path(entry.pid, ProcessReading::keyOf(entry.pid, entry.start)), entry.start, entry.cpuNanos.value_or(0) };
     watched.nextLook = m_trackPasses + 1;
     watched.lookedAt = now;
     watched.seenPass = m_trackPasses;

@@ -54,8 +54,9 @@ public:
 
     // One reading per process of the table, then one per watched process that exited since the
     // last read (unless its parent's reading counts reaped children). An empty table changes
-    // nothing and gives an empty list.
-    std::vector<ProcessReading> read();
+    // nothing and gives an empty list. `storage`, a former read's list, is emptied and lends its
+    // room: a steady table then costs no new block (a large one is mapped and unmapped afresh).
+    std::vector<ProcessReading> read(std::vector<ProcessReading> storage = {});
 
     // The snapshot the last read used; none before the first read of a non-empty table.
     std::optional<HelperSnapshot> lastSnapshot();
@@ -95,9 +96,9 @@ private:
     };
 
     std::optional<ProcessReading> makeReading(
-        const ProcessEntry& entry, std::unordered_set<std::string>& seen, const HelperSnapshots::RowIndex& rows);
-    const Known& known(const ProcessEntry& entry, const std::string& identity);
-    std::optional<std::string> path(std::int32_t pid, const std::string& identity);
+        const ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, const HelperSnapshots::RowIndex& rows);
+    const Known& known(const ProcessEntry& entry, ProcessKey key);
+    std::optional<std::string> path(std::int32_t pid, ProcessKey key);
     void watch(const ProcessEntry& entry, const std::string& identity, Date now);
     void look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum);
     // Whether a watched process may wait for a later pass: idle at its last looks.
@@ -114,7 +115,7 @@ private:
     const Clock& m_clock;
     std::mutex m_mutex;
     std::uint32_t m_uid;
-    std::unordered_map<std::string, Known> m_known; // by identity, for the life of the process
+    std::unordered_map<ProcessKey, Known> m_known; // for the life of the process
     std::unordered_map<std::string, Watched> m_young; // by identity
     std::unordered_map<std::int32_t, std::string> m_youngByPid; // the identity of each watched pid
     std::uint64_t m_trackPasses = 0;

@@ -9,17 +9,21 @@
 # memory, the files mapped with their resident size, and the ratio to the bare loop.
 #
 # With --wakes the program logs each wake-up of its main thread (TALLYVANE_WAKE_LOG) and the report
-# ends with its sources: what woke it, how often, at what period and at what CPU cost.
+# ends with its sources: what woke it, how often, at what period and at what CPU cost. With
+# --perf <file> the rest period is also recorded by `perf record -g` (DWARF call graphs, every
+# thread) into that file; the sampling costs the program CPU, so take figures from a run without it.
 #
-#   rest-cost.sh [--open <page 1-5>] [--wakes] <tallyvane binary> [rest seconds, default 300]
+#   rest-cost.sh [--open <page 1-5>] [--wakes] [--perf <file>] <tallyvane binary> [rest seconds, default 300]
 set -euo pipefail
 
 page=
 wakes=false
+perf_data=
 while [[ ${1:-} == --* ]]; do
   case $1 in
   --open) page=$2; shift 2 ;;
   --wakes) wakes=true; shift ;;
+  --perf) perf_data=$(realpath -m "$2"); shift 2 ;;
   *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -86,6 +90,10 @@ threads "$app" >"$work/threads.before"
 threads "$bare" >"$work/bare.before"
 [[ -f $work/wakes.log ]] && : >"$work/wakes.log"
 start=$(date +%s.%N)
+if [[ -n $perf_data ]]; then
+  perf record -q -g --call-graph dwarf,16384 -F 2000 -o "$perf_data" -p "$app" -- sleep "$rest" >/dev/null 2>&1 &
+  recorder=$!
+fi
 load_samples=()
 for ((elapsed = 0; elapsed < rest; elapsed += 30)); do
   sleep $((rest - elapsed < 30 ? rest - elapsed : 30))
@@ -95,6 +103,7 @@ after=$(ticks)
 threads "$app" >"$work/threads.after"
 threads "$bare" >"$work/bare.after"
 end=$(date +%s.%N)
+[[ -n $perf_data ]] && wait "$recorder"
 cp "/proc/$app/smaps_rollup" "$work/rollup"
 cp "/proc/$app/smaps" "$work/smaps"
 processes=$(find "/proc/$app/root/proc" -maxdepth 1 -name '[0-9]*' | wc -l)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto rows = HelperSnapshots::index(*snapshot);
         ProcessReading reading;
         for (const auto& [identity, row] : rows)
-            HelperSnapshots::overlay(reading, *row, identity.size() % 2 == 0);
+            HelperSnapshots::overlay(reading, *row, identity.start % 2 == 0);
     }
     (void)LocalProcessCollector::parseOthers(bytes, 1000, {});
     (void)LocalProcessCollector::memoryBytes(bytes.substr(0, 64));

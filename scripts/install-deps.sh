@@ -14,6 +14,7 @@ packages=(
   xvfb xauth openbox xdotool trayer dbus dbus-x11 x11-utils libglib2.0-bin imagemagick
   fonts-dejavu-core python3-dbus python3-dbusmock python3-gi gnome-keyring desktop-file-utils
   speedtest-cli # the program's speed tests run it (found on PATH)
+  linux-perf # bench/rest-cost.sh --perf
 )
 
 missing=()

@@ -154,19 +154,25 @@ void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)
             std::erase_if(m_statm, unlisted);
     }
     std::lock_guard lock(m_filesMutex);
-    if (m_statFiles.size() > listed.size())
-        std::erase_if(m_statFiles, unlisted);
-    if (m_statmFiles.size() > listed.size())
-        std::erase_if(m_statmFiles, unlisted);
+    for (auto* files : { &m_folders, &m_statFiles, &m_statmFiles }) {
+        if (files->size() > listed.size())
+            std::erase_if(*files, unlisted);
+    }
     m_ended.clear();
 }
 
 void ProcTableSource::ended(std::int32_t pid)
 {
     std::lock_guard lock(m_filesMutex);
+    m_folders.erase(pid);
     m_statFiles.erase(pid);
     m_statmFiles.erase(pid);
     m_ended.insert(pid);
+}
+
+std::size_t ProcTableSource::keptCount() const
+{
+    return m_folders.size() + m_statFiles.size() + m_statmFiles.size();
 }
 
 std::optional<std::string_view> ProcTableSource::keptText(
@@ -176,18 +182,59 @@ std::optional<std::string_view> ProcTableSource::keptText(
     if (const auto kept = files.find(pid); kept != files.end()) {
         if (auto text = ProcFile::rereadRecord(kept->second.get(), buffer))
             return text;
-        files.erase(kept); // the process ended; another may hold its pid now
+        // The process ended; another may hold its pid now, and the kept folder is the old one's.
+        files.erase(kept);
+        m_folders.erase(pid);
     }
-    FileDescriptor file(::openat(m_proc.get(), PidPath(pid, name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // The folder is kept with the stat file, whose every read tells that its process still runs;
+    // the others open through it without walking the path.
+    const auto keptFolder = m_folders.find(pid);
+    FileDescriptor folder;
+    if (keptFolder == m_folders.end()) {
+        folder.reset(::openat(m_proc.get(), PidPath(pid, "").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) {
+            if (errno == ENOENT || errno == ESRCH)
+                m_ended.insert(pid);
+            return std::nullopt;
+        }
+    }
+    FileDescriptor file(::openat(keptFolder != m_folders.end() ? keptFolder->second.get() : folder.get(), name,
+        O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
-        if (errno == ENOENT || errno == ESRCH)
+        if (errno == ENOENT || errno == ESRCH) {
+            m_folders.erase(pid);
             m_ended.insert(pid);
+        }
         return std::nullopt;
     }
     auto text = ProcFile::rereadRecord(file.get(), buffer);
-    if (text && m_statFiles.size() + m_statmFiles.size() < m_maxStatFiles)
+    const bool withFolder = &files == &m_statFiles && folder.get() >= 0;
+    if (text && keptCount() + (withFolder ? 2 : 1) <= m_maxStatFiles) {
         files.emplace(pid, std::move(file));
+        if (withFolder)
+            m_folders.emplace(pid, std::move(folder));
+    }
     return text;
+}
+
+std::optional<std::uint32_t> ProcTableSource::folderOwner(std::int32_t pid)
+{
+    struct stat folder { };
+    {
+        // A kept folder is the process's own (its stat was just read through a file opened in
+        // it): no path to walk. Should the process end in between, the kernel answers root
+        // rather than an error, which a changed owner sends to status, where the read fails.
+        std::lock_guard lock(m_filesMutex);
+        if (const auto kept = m_folders.find(pid); kept != m_folders.end())
+            return ::fstat(kept->second.get(), &folder) == 0 ? std::optional(std::uint32_t(folder.st_uid))
+                                                             : std::nullopt;
+    }
+    if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0) {
+        if (errno == ENOENT)
+            ended(pid);
+        return std::nullopt;
+    }
+    return folder.st_uid;
 }
 
 std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
@@ -261,17 +308,14 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
 
     // The folder belongs to the effective user: it stands in for status's user where memory is
     // not asked for, and tells when a cached status no longer holds where it is.
-    struct stat folder { };
-    if (::fstatat(m_proc.get(), PidPath(pid, "").c_str(), &folder, 0) != 0) {
-        if (errno == ENOENT)
-            ended(pid);
+    const auto owner = folderOwner(pid);
+    if (!owner)
         return std::nullopt;
-    }
     if (!withMemory) {
-        result.uid = folder.st_uid;
+        result.uid = *owner;
         return std::move(result);
     }
-    const auto status = statusFigures(pid, stat.startTicks, folder.st_uid);
+    const auto status = statusFigures(pid, stat.startTicks, *owner);
     if (!status)
         return std::nullopt;
     result.uid = status->effectiveUid;

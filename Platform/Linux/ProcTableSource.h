@@ -20,7 +20,7 @@ namespace tallyvane {
 // cgroup and the exe link. The boot time is read once, so a process's start never jitters between
 // reads.
 //
-// A full read costs a stat and one stat call on the <pid> folder per process, and a statm read
+// A full read costs a stat read and one fstat of the <pid> folder per process, and a statm read
 // for a process whose resident size (stat's rss) moved since the last read. The
 // footprint (RssAnon + RssShmem + VmSwap) follows memory on every read: its anonymous part, which
 // is what grows when a program allocates, comes from statm (resident less file-backed and shared
@@ -29,10 +29,10 @@ namespace tallyvane {
 // or when the folder's owner changes: the folder's owner is the effective user (its dumpability
 // shows only on the files inside), so a setuid change shows there. Where statm cannot be read the
 // footprint is status's, as old as the kept figures.
-// Each process's stat and statm files are kept open once read (together up to half the
-// descriptors the program may open) and read again with one pread each: a descriptor of an ended
-// process reads nothing, not the figures of a later process at its pid, so it is then dropped and
-// the path opened afresh.
+// Each process's folder (O_PATH), stat and statm files are kept open once read (together up to
+// half the descriptors the program may open) and read again with one pread each, the folder's
+// owner with one fstat: a descriptor of an ended process reads nothing, not the figures of a later
+// process at its pid, so it is then dropped with the folder and the path opened afresh.
 // The table is listed again only when loadavg names a pid handed out since the last listing.
 // Used from several threads: the caches have their own mutexes.
 class ProcTableSource final : public ProcessTableSource {
@@ -82,8 +82,13 @@ private:
     };
     std::optional<StatEntry> statEntry(std::int32_t pid);
     using KeptFiles = std::unordered_map<std::int32_t, FileDescriptor>;
-    // A file's text through the kept descriptor in `files`, or a new one; in `buffer`.
+    // A file's text through the kept descriptor in `files`, or a new one opened in the process's
+    // folder; in `buffer`.
     std::optional<std::string_view> keptText(KeptFiles& files, std::int32_t pid, const char* name, std::string& buffer);
+    // Descriptors kept, under m_filesMutex.
+    std::size_t keptCount() const;
+    // The folder's owner: through the kept folder, else by its path.
+    std::optional<std::uint32_t> folderOwner(std::int32_t pid);
     std::optional<std::string_view> statText(std::int32_t pid);
     std::optional<ProcPidFormats::Statm> statm(std::int32_t pid);
     // statm's figures, read again only when stat's resident size moved since the last read.
@@ -115,6 +120,7 @@ private:
     std::vector<std::int32_t> m_listed;
     std::optional<std::int32_t> m_listedNewest; // the newest pid when m_listed was taken
     std::mutex m_filesMutex;
+    KeptFiles m_folders; // by pid: an O_PATH descriptor of the folder, kept with its stat file
     KeptFiles m_statFiles; // by pid
     KeptFiles m_statmFiles; // by pid
     std::unordered_set<std::int32_t> m_ended; // since m_listed was taken

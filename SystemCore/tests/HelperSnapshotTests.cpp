@@ -70,8 +70,8 @@ TEST(HelperSnapshot, RowIndexKeepsTheFirstOfTwoRowsWithOneIdentity)
         = { { 7, 100, 1, 11, {}, {}, {}, {} }, { 7, 100, 1, 22, {}, {}, {}, {} }, { 7, 101, 1, 33, {}, {}, {}, {} } };
     const auto rows = HS::index(snapshot);
     EXPECT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows.at("7:100")->footprint, 11u);
-    EXPECT_EQ(rows.at("7:101")->footprint, 33u);
+    EXPECT_EQ(rows.at(ProcessKey { 7, 100 })->footprint, 11u);
+    EXPECT_EQ(rows.at(ProcessKey { 7, 101 })->footprint, 33u);
 }
 
 TEST(HelperSnapshot, Overlay)

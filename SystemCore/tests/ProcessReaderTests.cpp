@@ -105,6 +105,27 @@ TEST_F(ProcessReaderTest, AnEmptyTableChangesNothing)
     EXPECT_EQ(table.pathReads, 1); // the cache survived the empty read
 }
 
+// A read into a former read's list takes its room and leaves nothing of it: the same readings as
+// a read into a new list.
+TEST_F(ProcessReaderTest, AReadIntoAFormerListGivesOnlyTheNewReadings)
+{
+    for (std::int32_t pid = 10; pid < 20; ++pid)
+        table.add(pid, 1, fmt::format("p{}", pid), ago(100), std::uint64_t(pid));
+    auto former = reader.read();
+    ASSERT_EQ(former.size(), 10u);
+    const auto* room = former.data();
+
+    table.processes.erase(table.processes.find(13), table.processes.end());
+    table.processes[12].cpuNanos = 777;
+    ProcessReader fresh { table, clock, [](const std::string&, const std::vector<std::string>&) { return kNoTool; } };
+    const auto expected = fresh.read();
+    const auto readings = reader.read(std::move(former));
+    EXPECT_EQ(readings, expected);
+    ASSERT_EQ(readings.size(), 3u);
+    EXPECT_EQ(find(readings, 12)->cpuNanos, 777u);
+    EXPECT_EQ(readings.data(), room) << "the former list's room";
+}
+
 TEST_F(ProcessReaderTest, AFreshHelperFileIsLaidOverTheReadings)
 {
     table.add(10, 1, "own", ago(100), 50);

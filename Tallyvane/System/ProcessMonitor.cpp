@@ -60,6 +60,8 @@ struct ProcessMonitor::Cycle {
     };
     std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
+    // The last pass's readings, emptied: their room takes the next pass's.
+    std::vector<ProcessReading> spareReadings;
 
     // Step 5 of a cycle: the CPU of children reaped since the previous helper snapshot.
     void updateChildCPU(const Pass& pass, int processors)
@@ -269,9 +271,9 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         ProcessMonitor* owner = guard.live();
         if (!owner)
             co_return;
-        auto read = [hold = owner->m_hold](std::stop_token) {
+        auto read = [hold = owner->m_hold, storage = std::move(cycle.spareReadings)](std::stop_token) mutable {
             Pass pass;
-            pass.readings = hold->reader.read();
+            pass.readings = hold->reader.read(std::move(storage));
             pass.helper = hold->reader.lastSnapshot();
             pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
             return pass;
@@ -338,6 +340,8 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         cycle.previousTicks = pass.ticks;
         cycle.previousCPU = std::move(cpuNow);
         cycle.previousCounted = std::move(countedNow);
+        cycle.spareReadings = std::move(pass.readings);
+        cycle.spareReadings.clear();
     }
 }
 

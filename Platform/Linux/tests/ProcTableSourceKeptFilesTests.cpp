@@ -5,15 +5,18 @@
 #include <regex>
 #include <string>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "MeterCore/FileDescriptor.h"
 #include "Platform/Linux/ProcTableSource.h"
+#include "Platform/Linux/tests/PidNamespace.h"
 
 using namespace tallyvane;
 
@@ -64,10 +67,10 @@ private:
     FileDescriptor m_done;
 };
 
-// How many /proc/<pid>/stat files this process has open.
+// How many /proc/<pid> folders and stat and statm files this process has open.
 int openStatFiles()
 {
-    static const std::regex stat(R"(/proc/\d+/statm?)");
+    static const std::regex stat(R"(/proc/\d+(/statm?)?)");
     int count = 0;
     for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
@@ -94,7 +97,80 @@ private:
     bool m_set = false;
 };
 
+// A child named `name` that waits until killed; its pid once the name is set, or -1.
+pid_t namedChild(const char* name)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_NAME, name);
+        (void)!::write(ready[1], "x", 1);
+        while (true)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool named = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return named ? pid : -1;
+}
+
+void endChild(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Run as pid 1 of a PID namespace with its folder at `proc`: reads a child, ends it, hands its
+// pid to a new child and reads that. 0 when the new child is read; see the test for the rest.
+int readsTheNewProcessAtAReusedPid(const std::filesystem::path& proc)
+{
+    ProcTableSource source(proc);
+    const pid_t first = namedChild("first");
+    if (first < 0)
+        return 20;
+    const auto before = source.entry(first, true);
+    if (!before || before->name != "first" || !source.times(first))
+        return 21;
+    endChild(first);
+    // The namespace's next pid is the ended child's.
+    const FileDescriptor last(::open((proc / "sys/kernel/ns_last_pid").c_str(), O_WRONLY | O_CLOEXEC));
+    const auto previous = std::to_string(first - 1);
+    if (last.get() < 0 || ::write(last.get(), previous.data(), previous.size()) != ssize_t(previous.size()))
+        return 22;
+    const pid_t second = namedChild("second");
+    if (second != first) {
+        endChild(second);
+        return 23;
+    }
+    const auto times = source.times(second);
+    const auto after = source.entry(second, true);
+    endChild(second);
+    if (!times || times->name != "second")
+        return 24;
+    if (!after || after->name != "second" || after->start < before->start || !after->resident)
+        return 25;
+    return 0;
+}
+
 } // namespace
+
+// Inside a PID namespace of its own a pid can be handed out again at once: the reader, which keeps
+// each process's folder and files open, reads the new process at that pid, not nothing and not
+// the ended one's figures.
+TEST(ProcTableSourceKeptFiles, ANewProcessAtAReusedPidIsReadAfresh)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a PID namespace with its own /proc needs root";
+    const int status = runInPidNamespace(readsTheNewProcessAtAReusedPid);
+    if (status == kNoPidNamespace)
+        GTEST_SKIP() << "no PID namespaces here";
+    EXPECT_EQ(status, 0) << "11: proc not mounted, 20: no child, 21: first child not read, 22: next pid "
+                            "not set, 23: pid not handed out again, 24: times of the new child, 25: "
+                            "entry of the new child";
+}
 
 // The owner of a process's folder is its effective user; with the stat file kept from the first
 // look, each change still shows, and a changed owner has status read again.
@@ -127,8 +203,8 @@ TEST(ProcTableSourceKeptFiles, AChangeOfEffectiveUserShowsOnTheNextLook)
     }
 }
 
-// Each process's stat and statm files stay open once read, together up to half the soft limit of
-// open files, and are closed with the source.
+// Each process's folder, stat and statm files stay open once read, together up to half the soft
+// limit of open files, and are closed with the source.
 TEST(ProcTableSourceKeptFiles, KeepsStatFilesWithinHalfTheSoftLimit)
 {
     const int before = openStatFiles();
@@ -138,7 +214,7 @@ TEST(ProcTableSourceKeptFiles, KeepsStatFilesWithinHalfTheSoftLimit)
         ProcTableSource source;
         for (const auto& child : children)
             ASSERT_TRUE(source.entry(child.pid(), true));
-        EXPECT_EQ(openStatFiles() - before, 2 * int(children.size()));
+        EXPECT_EQ(openStatFiles() - before, 3 * int(children.size()));
         for (const auto& child : children)
             EXPECT_TRUE(source.entry(child.pid(), false)) << "read again through them";
     }

@@ -21,6 +21,7 @@
 #include "Platform/Linux/ProcPidFormats.h"
 #include "Platform/Linux/ProcTableSource.h"
 #include "Platform/Linux/tests/FakeProcTree.h"
+#include "Platform/Linux/tests/PidNamespace.h"
 #include "Platform/Linux/tests/TestFiles.h"
 #include "SystemCore/HelperSnapshot.h"
 #include "SystemCore/ProcessReader.h"
@@ -462,33 +463,11 @@ TEST(ProcTableSourceNamespaces, ATableInsideAPidNamespaceIsPartial)
     EXPECT_FALSE(ProcTableSource().partialTable()) << "this machine's own table";
     if (::geteuid() != 0)
         GTEST_SKIP() << "a PID namespace with its own /proc needs root";
-    const auto mountPoint = makeTemporaryFolder("tallyvane-pidns-");
-    const pid_t outer = ::fork();
-    ASSERT_GE(outer, 0);
-    if (outer == 0) {
-        // A private mount table and a new PID namespace, which the next child enters as its pid 1.
-        if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0)
-            ::_exit(10);
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        const pid_t inner = ::fork();
-        if (inner == 0) {
-            if (::mount("proc", mountPoint.c_str(), "proc", 0, nullptr) != 0)
-                ::_exit(11);
-            ProcTableSource source(mountPoint);
-            const bool partial = source.partialTable();
-            const auto pids = source.pids();
-            ::umount(mountPoint.c_str());
-            ::_exit(!partial ? 12 : pids.size() != 1 ? 14 : 0);
-        }
-        int status = 0;
-        ::waitpid(inner, &status, 0);
-        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
-    std::filesystem::remove(mountPoint);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 10)
+    const int status = runInPidNamespace([](const std::filesystem::path& proc) {
+        ProcTableSource source(proc);
+        return !source.partialTable() ? 12 : source.pids().size() != 1 ? 14 : 0;
+    });
+    if (status == kNoPidNamespace)
         GTEST_SKIP() << "no PID namespaces here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "11: proc not mounted, 12: not seen as partial, 14: other processes listed";
+    EXPECT_EQ(status, 0) << "11: proc not mounted, 12: not seen as partial, 14: other processes listed";
 }

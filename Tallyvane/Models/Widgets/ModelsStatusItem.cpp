@@ -47,10 +47,13 @@ MenuBarImageRenderer::Options ModelsStatusItem::imageOptions(const QColor& foreg
 
 std::string ModelsStatusItem::renderKey(const StatusItemContext&) const
 {
+    // Asked every status turn: the image's text and the tooltip are both the items' text, built
+    // once here.
     const auto options = imageOptions({});
-    return fmt::format("{}|{}|{}|{}|{}|{}{}{}|{}", imageText(), int(options.status), int(options.iconMode),
+    const bool iconOnly = m_services.usage.preferences().choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly;
+    return fmt::format("{}|{}|{}|{}|{}|{}{}{}|{}", iconOnly, int(options.status), int(options.iconMode),
         int(options.fontSize), int(options.labelStyle), options.warnings[0], options.warnings[1], options.warnings[2],
-        toolTip());
+        m_services.usage.menuBarItems());
 }
 
 StatusItemFace ModelsStatusItem::render(const StatusItemContext& context) const

@@ -333,9 +333,12 @@ TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
 
     const auto before = item.renderKey(context);
     publish("codex", reading({ window("7 days", 96, ahead(5 * 86'400)) }));
-    EXPECT_NE(item.renderKey(context), before);
+    const auto changed = item.renderKey(context);
+    EXPECT_NE(changed, before);
+    EXPECT_EQ(item.renderKey(context), changed) << "nothing new, nothing to draw";
 
     store().preferences().setChoice(MenuBarDisplayMode::iconOnly);
+    EXPECT_NE(item.renderKey(context), changed);
     EXPECT_EQ(item.imageText(), "");
     EXPECT_EQ(item.imageOptions(Qt::black).iconMode, MenuBarIconMode::statusIcon);
     EXPECT_EQ(item.toolTip(), "Quotalune\nIcon only");
