@@ -343,6 +343,11 @@ BoundedHTTP::BoundedHTTP(Options options)
     initialiseCurlOnce();
 }
 
+void BoundedHTTP::initialiseLibrary()
+{
+    initialiseCurlOnce();
+}
+
 BoundedHTTP::~BoundedHTTP() = default;
 
 HttpResponse BoundedHTTP::data(

@@ -75,6 +75,11 @@ public:
     explicit BoundedHTTP(Options options);
     virtual ~BoundedHTTP();
 
+    // Sets up the transfer library and its TLS, once per program: the first call does the work
+    // (milliseconds), later ones wait for it. The constructor calls it; a program may call it
+    // earlier on a thread of its own. Throws TransportError when the library cannot start.
+    static void initialiseLibrary();
+
     // Fetches request.url when it is "https" with a host in `hosts` and returns the response with
     // at most `limit` body bytes (a negative limit counts as 0). Throws, before anything is sent,
     // MeterError::invalid("request origin") for any other URL and invalid("request header") for an

@@ -89,7 +89,7 @@ for ((run = 1; run <= starts; run++)); do
   wholes+=("$whole")
   echo "start $run (load $load): the launch whole: $(cut -f1,2 <<<"$whole" | tr '\t' ' ')"
   echo "  its longest stretches by the main thread's CPU:"
-  sed -n '/^longest by the main thread/,/^work outside/p' "$work/stalls-$run.log" | sed '1d;$d' | head -n 5 | sed 's/^/    /'
+  sed -n '/^longest by the main thread/,/^work outside/p' "$work/stalls-$run.log" | sed '1d;$d' | sed -n '1,5s/^/    /p'
   if [[ -n $profiles ]]; then
     perf script -i "$profiles/launch-$run.data" --comm tallyvane -F pid,tid,time,period,ip,sym --no-inline 2>/dev/null |
       /usr/bin/python3 "$(dirname "$0")/launch-steps.py" | sed 's/^/  /'

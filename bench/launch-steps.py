@@ -42,6 +42,7 @@ for header, stack in samples(sys.stdin):
         continue
     frames = [name(f) for f in stack]  # innermost first
     if any(f.endswith("::exec") and "Application" in f for f in frames):
+        sys.stdin.read()  # the rest is read, so that perf does not end on a closed pipe
         break
     period = float(header[-1]) / 1e6 if header[-1].isdigit() else 0.25
     launch += period

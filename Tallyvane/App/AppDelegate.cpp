@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/Calendar.h"
 #include "MeterCore/StoredFile.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
@@ -67,6 +69,14 @@ void logReliability(LogLevel level, std::string_view message)
 AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
+    // The time-zone database (the weather client's calendar) and the TLS library (the provider
+    // clients) cost the main thread milliseconds each when it is the first to ask; read here,
+    // they are ready by the time the model asks, or it waits for them without working.
+    , m_warmUp(std::async(std::launch::async,
+          [] {
+              Calendar::current();
+              BoundedHTTP::initialiseLibrary();
+          }))
     , m_journal(journalFolder(), Clock::system(), logReliability)
     , m_system(SystemMonitor::Services { defaults, LoopClock::system(), m_systemWorkers })
     , m_systemMenu(defaults, m_events)
@@ -81,7 +91,8 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
           .location = &m_location })
     , m_notifications(defaults, m_desktopNotifications)
 {
-    // The files loaded before this (the settings, the model's caches) are journalled now.
+    // The files loaded before this (the settings, the caches read so far) are journalled now; the
+    // stores' threads still reading journal theirs as they end.
     journalStoredFileNotices(m_journal);
 }
 

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ private:
 
     DefaultsStore& m_defaults;
     SingleInstance& m_instance;
+    // Reads what the model's construction needs first on a thread of its own (see the constructor).
+    std::future<void> m_warmUp;
     AppEvents m_events;
     RuntimeJournal m_journal;
     LogindSleepWatcher m_sleep;

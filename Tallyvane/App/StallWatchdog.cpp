@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -45,6 +46,9 @@ StallWatchdog::StallWatchdog(std::filesystem::path file)
     , m_beat(nanoseconds(Clock::now()))
 {
     pthread_getcpuclockid(m_main, &m_mainClock);
+    // A stretch noticed before the first event counts the main thread's CPU from here, not from
+    // the thread's start.
+    m_beatCPU.store(std::llround(callingThreadCPUMilliseconds() * 1e6));
     QCoreApplication::instance()->installEventFilter(this);
     if (auto* application = dynamic_cast<WatchedApplication*>(QCoreApplication::instance())) {
         application->setWatchdog(this);

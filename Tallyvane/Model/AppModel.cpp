@@ -113,13 +113,14 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_state.settings = AppSettings::load(defaults.data("settings.v1"));
     m_cacheFolder = makeCacheFolder();
     removeOtherStaleTemporaries(m_autostart);
+    // Begun first, so that the reads overlap the rest of the construction.
+    loadCaches();
     m_weatherClient = m_services.weatherClient ? m_services.weatherClient
                                                : makeAppWeatherClient(m_cacheFolder, m_services.clock, m_services.keys);
     m_forecastWriter = std::make_unique<CoalescingWriter>();
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
     discoverClaudeAccounts();
-    loadCaches();
     m_state.loginAtLaunch = m_autostart.enabled();
     // An entry left by another copy of the program (or one started from a file since replaced)
     // would start that one at login: point it at this program.
@@ -178,23 +179,52 @@ void AppModel::loadCaches()
 {
     if (!m_cacheFolder)
         return;
-    const auto& folder = *m_cacheFolder;
     // Each of these is written again later: one that does not load is set aside, not overwritten.
-    const auto now = m_services.clock.now();
-    using StoredFile::load;
-    if (auto history = load<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes, now))
-        m_state.history = std::move(*history);
-    if (auto readings = load<ModelReadings>(folder / "models.json", kMaxModelsFileBytes, now))
-        m_state.modelReadings = std::move(*readings);
-    if (auto analysis
-        = load<ModelAccountAnalysis>(folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes, now))
-        m_state.accountAnalysis = std::move(*analysis);
-    // A forecast for another place, or for the same name at other coordinates, is not shown.
-    auto cache = load<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes, now);
-    if (cache && m_state.settings.place && cache->place == *m_state.settings.place) {
-        m_state.forecasts = std::move(cache->forecasts);
-        m_state.airportObservation = std::move(cache->airportObservation);
-        m_state.standaloneAirQuality = std::move(cache->airQuality);
+    // The settings' place is the one the state has at the take-in: any change of it publishes,
+    // and a publish takes the files in first.
+    m_caches = BackgroundLoad<StoredCaches>([folder = *m_cacheFolder, now = m_services.clock.now(),
+                                                place = m_state.settings.place, before = m_services.beforeCacheLoad] {
+        if (before)
+            before();
+        using StoredFile::load;
+        StoredCaches caches;
+        caches.history = load<TrafficHistory>(folder / "traffic.json", kMaxTrafficFileBytes, now);
+        caches.modelReadings = load<ModelReadings>(folder / "models.json", kMaxModelsFileBytes, now);
+        caches.accountAnalysis
+            = load<ModelAccountAnalysis>(folder / ModelAccountAnalysis::kFileName, kMaxAccountAnalysisFileBytes, now);
+        // A forecast for another place, or for the same name at other coordinates, is not shown.
+        caches.forecast = load<WeatherCache>(folder / "forecast.json", kMaxForecastFileBytes, now);
+        if (caches.forecast && !(place && caches.forecast->place == *place))
+            caches.forecast.reset();
+        return std::optional(std::move(caches));
+    });
+}
+
+bool AppModel::waitsForCaches(AppModelField field)
+{
+    using enum AppModelField;
+    return field == history || field == modelReadings || field == accountAnalysis || field == forecasts
+        || field == airportObservation || field == standaloneAirQuality || field == settings;
+}
+
+void AppModel::takeInCaches() const
+{
+    if (!m_caches.pending())
+        return;
+    auto caches = m_caches.take();
+    if (!caches)
+        return;
+    auto& state = const_cast<AppModelState&>(m_state);
+    if (caches->history)
+        state.history = std::move(*caches->history);
+    if (caches->modelReadings)
+        state.modelReadings = std::move(*caches->modelReadings);
+    if (caches->accountAnalysis)
+        state.accountAnalysis = std::move(*caches->accountAnalysis);
+    if (auto& forecast = caches->forecast) {
+        state.forecasts = std::move(forecast->forecasts);
+        state.airportObservation = std::move(forecast->airportObservation);
+        state.standaloneAirQuality = std::move(forecast->airQuality);
     }
 }
 
@@ -333,6 +363,7 @@ void AppModel::start()
     if (m_started)
         return;
     m_started = true;
+    takeInCaches();
     m_services.journal.record({ .event = "launch" });
     readDeployedSources();
     applySettings(std::nullopt);
@@ -435,6 +466,7 @@ void AppModel::refreshCodexActivityIfDue(Generation generation)
         return;
     if (m_activityAttempt && (now - *m_activityAttempt).count() < kSpacingSeconds)
         return;
+    takeInCaches();
     const auto& activity = m_state.accountAnalysis.codexActivity;
     if (activity && (now - activity->fetchedAt).count() < kSpacingSeconds)
         return;
@@ -447,6 +479,7 @@ void AppModel::refreshCodexActivityIfDue(Generation generation)
 
 void AppModel::resetAccountAnalysis(const std::string& kind)
 {
+    takeInCaches();
     auto analysis = m_state.accountAnalysis;
     if (kind == "codex") {
         analysis.codexActivity.reset();
@@ -462,6 +495,7 @@ void AppModel::resetAccountAnalysis(const std::string& kind)
 
 void AppModel::publishReading(const std::string& kind, ModelReading reading)
 {
+    takeInCaches();
     auto readings = m_state.modelReadings;
     readings[kind] = std::move(reading);
     publish(AppModelField::modelReadings, m_state.modelReadings, std::move(readings));
@@ -503,6 +537,7 @@ void AppModel::terminate()
 
 void AppModel::saveTrafficHistory()
 {
+    takeInCaches();
     if (m_cacheFolder)
         m_writer.submit("traffic.json", [history = m_state.history, file = *m_cacheFolder / "traffic.json"] {
             auto copy = history;
@@ -518,6 +553,7 @@ void AppModel::saveTrafficHistory()
 
 void AppModel::trafficPass()
 {
+    takeInCaches();
     if (auto sample = m_interface.sample()) {
         publish(AppModelField::traffic, m_state.traffic, sample);
         m_state.history.append(*sample);
@@ -532,6 +568,7 @@ void AppModel::sampleTrafficNow()
 {
     if (!m_state.settings.bandwidth.collect)
         return;
+    takeInCaches();
     auto sample = m_interface.sample();
     if (!sample)
         return;
@@ -568,6 +605,7 @@ std::string AppModel::trafficCSV(const TrafficHistory& history)
 
 void AppModel::exportTrafficCSV(const std::filesystem::path& file)
 {
+    takeInCaches();
     try {
         AppFiles::writeBytes(trafficCSV(m_state.history), file, {}, AppFiles::FileMode::document);
     } catch (const std::exception& error) {
@@ -625,6 +663,7 @@ void AppModel::setLoginAtLaunch(bool enabled)
 
 void AppModel::saveModelReadings()
 {
+    takeInCaches();
     if (m_cacheFolder)
         StoredFile::saveJsonIgnoringFailure(m_state.modelReadings, *m_cacheFolder / "models.json", kMaxModelsFileBytes);
 }

@@ -26,6 +26,7 @@
 #include "ModelsCore/RPCTransport.h"
 #include "Platform/Linux/AutostartEntry.h"
 #include "Tallyvane/Model/AppModelState.h"
+#include "Tallyvane/Model/BackgroundLoad.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
 #include "Tallyvane/Model/BandwidthStoreLink.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
@@ -37,6 +38,7 @@
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ModelServices.h"
 #include "Tallyvane/Model/TaskTable.h"
+#include "Tallyvane/Model/WeatherCache.h"
 #include "Tallyvane/Model/WeatherPlacesLink.h"
 #include "Tallyvane/Model/WorkResult.h"
 #include "WeatherCore/WeatherClient.h"
@@ -81,6 +83,8 @@ struct AppModelServices {
     LocationProvider* location = nullptr;
     // The place search and reverse geocoder; none: the public services through BoundedHTTP.
     std::shared_ptr<PlaceGeocoder> geocoder = {};
+    // Runs on the thread that reads the cache files, before it reads them (tests hold it back).
+    std::function<void()> beforeCacheLoad = {};
 };
 
 // The hub every store and view reads: the meters' state, the window state the views share, the
@@ -101,12 +105,17 @@ public:
 
     // Gives every field its initial value, reads the window state, "settings.v1" and
     // "connectedAccounts" from the defaults, builds the weather client with its caches on the
-    // cache folder and the provider clients, and loads "traffic.json", "models.json",
-    // "model-analysis.json" and "forecast.json". Starts nothing.
+    // cache folder and the provider clients, and begins loading "traffic.json", "models.json",
+    // "model-analysis.json" and "forecast.json" on a thread of their own; their values are taken
+    // in at the first read of the state, publish, save or start. Starts nothing.
     explicit AppModel(AppModelServices services, QObject* parent = nullptr);
     ~AppModel() override;
 
-    const AppModelState& state() const { return m_state; }
+    const AppModelState& state() const
+    {
+        takeInCaches();
+        return m_state;
+    }
 
     // Window state. Each assignment announces itself, also when the value is unchanged; the
     // settings section and the system detail are stored in the defaults as well.
@@ -357,12 +366,27 @@ signals:
 private:
     template <class T> void publish(AppModelField field, T& member, T value)
     {
+        if (waitsForCaches(field))
+            takeInCaches();
         member = std::move(value);
         emit changed(field);
     }
     // Adds the key to, or removes it from, a published set; nothing is announced when it is already so.
     void publishMember(AppModelField field, std::set<std::string>& members, const std::string& key, bool member);
+    // The cache files as their thread read them: each none when it did not load (the forecast
+    // also when it is for another place than the settings').
+    struct StoredCaches {
+        std::optional<TrafficHistory> history;
+        std::optional<ModelReadings> modelReadings;
+        std::optional<ModelAccountAnalysis> accountAnalysis;
+        std::optional<WeatherCache> forecast;
+    };
     void loadCaches();
+    // Puts the loaded files into the state (once; waits for their thread). The state is then what
+    // it would have been with the files read at construction; an AppModel is never made const.
+    void takeInCaches() const;
+    // The fields the cache files fill, and the settings, whose place chooses the forecast.
+    static bool waitsForCaches(AppModelField field);
     void applySettings(const std::optional<AppSettings>& previous);
     void settingsDidChange(const AppSettings& previous);
     void sleep();
@@ -385,6 +409,7 @@ private:
 
     AppModelServices m_services;
     AppModelState m_state;
+    mutable BackgroundLoad<StoredCaches> m_caches;
     bool m_started = false;
     std::string m_refreshOrigin = "launch";
     Generation m_weatherEpoch;

@@ -95,6 +95,7 @@ void AppModel::setAirportEnabled(bool enabled)
 
 std::optional<AirQualityReading> AppModel::airQuality() const
 {
+    takeInCaches();
     const auto& reading = m_state.standaloneAirQuality;
     if (!reading || !reading->isUsable(m_services.clock.now()))
         return std::nullopt;
@@ -240,6 +241,7 @@ void AppModel::saveForecast(const Place& place)
 {
     if (!m_cacheFolder)
         return;
+    takeInCaches();
     // The main thread's whole share is taking the pointers; the worker copies, encodes and writes.
     // A failed write is dropped by the writer: the former file stays and the next result writes again.
     constexpr auto fileName = "forecast.json";

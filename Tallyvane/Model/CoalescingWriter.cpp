@@ -4,10 +4,7 @@
 
 namespace tallyvane {
 
-CoalescingWriter::CoalescingWriter()
-    : m_thread([this] { run(); })
-{
-}
+CoalescingWriter::CoalescingWriter() = default;
 
 CoalescingWriter::~CoalescingWriter()
 {
@@ -16,7 +13,8 @@ CoalescingWriter::~CoalescingWriter()
         m_ending = true;
     }
     m_work.notify_one();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void CoalescingWriter::submit(const std::string& key, std::function<void()> job)
@@ -29,6 +27,8 @@ void CoalescingWriter::submit(const std::string& key, std::function<void()> job)
         it->second = std::move(job);
         if (added)
             m_order.push_back(key);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
     }
     m_work.notify_one();
 }

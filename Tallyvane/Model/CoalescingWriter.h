@@ -15,7 +15,8 @@ namespace tallyvane {
 // while an earlier one under the same key still waits replaces it in its place, so a burst of
 // saves costs one write per file and the newest copy lands last. Jobs capture the copies they
 // encode, never their owner; a replaced job is freed on the worker too, as its copy can be large
-// and the thread that saves is the main thread. Thread-safe.
+// and the thread that saves is the main thread. The thread starts with the first job: the program
+// makes a writer per store as it starts, and most write nothing for minutes. Thread-safe.
 class CoalescingWriter {
 public:
     CoalescingWriter();
@@ -40,7 +41,7 @@ private:
     std::vector<std::function<void()>> m_superseded;
     bool m_busy = false;
     bool m_ending = false;
-    std::thread m_thread;
+    std::thread m_thread; // under the mutex until the destructor
 };
 
 } // namespace tallyvane

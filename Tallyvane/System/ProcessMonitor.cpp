@@ -128,8 +128,20 @@ ProcessMonitor::ProcessMonitor(Services services, QObject* parent)
 {
     if (!m_services.archiveFile)
         return;
-    m_archive = StoredFile::load<ProcessUsageArchive>(*m_services.archiveFile, kMaxArchiveBytes, m_services.clock.now())
-                    .value_or(ProcessUsageArchive {});
+    m_loading = BackgroundLoad<ProcessUsageArchive>([file = *m_services.archiveFile, now = m_services.clock.now()] {
+        return StoredFile::load<ProcessUsageArchive>(file, kMaxArchiveBytes, now);
+    });
+}
+
+void ProcessMonitor::awaitArchive() const
+{
+    m_loading.takeInto(m_archive);
+}
+
+const ProcessUsageArchive& ProcessMonitor::archive() const
+{
+    awaitArchive();
+    return m_archive;
 }
 
 ProcessMonitor::~ProcessMonitor()
@@ -193,6 +205,7 @@ void ProcessMonitor::watchYoung(Hold& hold, LoopPauser& pauser, const LoopClock&
 
 void ProcessMonitor::clearHistory()
 {
+    awaitArchive(); // a read still on its way would bring the history back
     m_archive = {};
     m_live.clear();
     m_latest.reset();
@@ -205,6 +218,7 @@ void ProcessMonitor::saveArchive()
     m_lastSave = m_services.clock.now();
     if (!m_services.archiveFile)
         return;
+    awaitArchive();
     auto copy = std::make_shared<const ProcessUsageArchive>(m_archive);
     // Over the limit the next start reads, the oldest buckets go first. Fail soft: the former file
     // stays; the next save comes at the interval or at stop.
@@ -232,6 +246,7 @@ void ProcessMonitor::publish(const ProcessUsageSnapshot& snapshot, Date now)
     const Date oldest = now - Seconds(kLiveSeconds);
     std::erase_if(m_live, [oldest](const ProcessUsageSnapshot& kept) { return kept.time <= oldest; });
     m_live.push_back(snapshot);
+    awaitArchive();
     m_archive.record(snapshot, kArchiveLimit);
     if ((now - m_lastSave).count() >= kSaveInterval)
         saveArchive();

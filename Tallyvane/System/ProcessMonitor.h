@@ -16,6 +16,7 @@
 #include "MeterCore/ProcessReading.h"
 #include "MeterCore/ProcessUsageArchive.h"
 #include "MeterCore/ProcessUsageSnapshot.h"
+#include "Tallyvane/Model/BackgroundLoad.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 
@@ -54,13 +55,14 @@ public:
         int processors = 1;
     };
 
-    // Loads the archive (fails soft to an empty one).
+    // Begins reading the archive on a thread of its own (fails soft to an empty one).
     explicit ProcessMonitor(Services services, QObject* parent = nullptr);
     ~ProcessMonitor() override;
 
     const std::optional<ProcessUsageSnapshot>& latest() const { return m_latest; }
     const std::vector<ProcessUsageSnapshot>& live() const { return m_live; }
-    const ProcessUsageArchive& archive() const { return m_archive; }
+    // Waits for the stored archive when its read, begun at construction, has not yet ended.
+    const ProcessUsageArchive& archive() const;
     const std::optional<std::string>& helperVersion() const { return m_helperVersion; }
     bool running() const { return m_task.held(); }
 
@@ -87,12 +89,14 @@ private:
     static QCoro::Task<> runEstimate(LoopGuard<ProcessMonitor> guard, std::vector<ProcessReading> readings);
     void publish(const ProcessUsageSnapshot& snapshot, Date now);
     void startEstimate(const std::vector<ProcessReading>& readings);
+    void awaitArchive() const;
 
     Services m_services;
     std::shared_ptr<Hold> m_hold;
     std::optional<ProcessUsageSnapshot> m_latest;
     std::vector<ProcessUsageSnapshot> m_live;
-    ProcessUsageArchive m_archive;
+    mutable BackgroundLoad<ProcessUsageArchive> m_loading;
+    mutable ProcessUsageArchive m_archive;
     std::optional<std::string> m_helperVersion;
     std::unordered_map<ProcessKey, std::uint64_t> m_estimates;
     std::optional<Date> m_estimatedAt;

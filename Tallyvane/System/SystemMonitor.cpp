@@ -101,7 +101,7 @@ void SystemMonitor::loadArchive()
     if (!file)
         return;
     const Date now = m_services.clock.now();
-    m_loading = std::async(std::launch::async, [file = *file, now]() -> std::optional<GaugeArchive> {
+    m_loading = BackgroundLoad<GaugeArchive>([file = *file, now]() -> std::optional<GaugeArchive> {
         const auto bytes = StoredFile::loadBytes(file, kMaxArchiveBytes, now);
         if (!bytes)
             return std::nullopt;
@@ -118,10 +118,7 @@ void SystemMonitor::loadArchive()
 
 void SystemMonitor::awaitArchive() const
 {
-    if (!m_loading.valid())
-        return;
-    if (auto loaded = m_loading.get())
-        m_archive = std::move(*loaded);
+    m_loading.takeInto(m_archive);
 }
 
 const GaugeArchive& SystemMonitor::archive() const

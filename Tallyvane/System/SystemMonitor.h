@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "MeterCore/GaugeArchive.h"
 #include "MeterCore/InternetCheck.h"
 #include "SystemCore/SystemReadings.h"
+#include "Tallyvane/Model/BackgroundLoad.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/MachineCollector.h"
@@ -133,7 +133,7 @@ private:
     std::optional<std::filesystem::path> m_cacheFolder;
     Values m_latest;
     std::map<std::string, Date, std::less<>> m_observed;
-    mutable std::future<std::optional<GaugeArchive>> m_loading;
+    mutable BackgroundLoad<GaugeArchive> m_loading;
     mutable GaugeArchive m_archive;
     std::string m_batteryState = "Not yet observed";
     std::string m_volumeName = "Startup volume";

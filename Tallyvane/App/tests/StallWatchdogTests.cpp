@@ -192,6 +192,32 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
     }
 }
 
+// A stretch that begins as the watchdog is made, before any event, counts the CPU from then: the
+// thread's work before the watchdog existed is not part of it.
+TEST(StallWatchdog, AStretchBeforeTheFirstEventCountsOnlyItsOwnCPU)
+{
+    const double busyUntil = threadCPUMilliseconds() + 150;
+    while (threadCPUMilliseconds() < busyUntil) { }
+    const auto folder = makeTemporaryFolder("stall-watchdog-");
+    const auto file = folder / "stalls.log";
+    {
+        StallWatchdog watchdog(file);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        letTheWatchdogNote();
+    }
+    const auto written = report(file);
+    const auto title = written.find("longest by the main thread's CPU time:\n");
+    ASSERT_NE(title, std::string::npos) << written;
+    std::istringstream fields(written.substr(written.find('\n', title) + 1));
+    double wall = 0;
+    double cpu = 0;
+    std::string unit;
+    fields >> wall >> unit >> cpu;
+    EXPECT_GE(wall, 115.0) << written;
+    EXPECT_LT(cpu, 40.0) << written;
+    std::filesystem::remove_all(folder);
+}
+
 // Work outside the event loop that delivers events on the way is split into stretches at each; its
 // whole wall and CPU time is reported as well, under its name.
 TEST(StallWatchdog, NamedWorkOutsideTheLoopIsReportedWholeAcrossTheEventsItDelivers)

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -5,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -118,7 +120,8 @@ protected:
             .processTraffic = m_processTraffic,
             .keys = m_keys,
             .weatherClient = applicationWeatherClient ? nullptr : offlineWeatherClient(m_clock),
-            .system = &m_system });
+            .system = &m_system,
+            .beforeCacheLoad = m_beforeCacheLoad });
         QObject::connect(&m_events, &AppEvents::meterPresentationChanged, [this] { ++m_presentationChanges; });
         return *m_model;
     }
@@ -162,6 +165,7 @@ protected:
     std::unique_ptr<RuntimeJournal> m_journal;
     std::unique_ptr<AppModel> m_model;
     int m_presentationChanges = 0;
+    std::function<void()> m_beforeCacheLoad;
 };
 
 TEST_F(AppModelTest, ConstructionReadsWindowStateSettingsAndAccountsButStartsNothing)
@@ -255,6 +259,49 @@ TEST_F(AppModelTest, EachCacheFileFailsOnItsOwn)
     EXPECT_TRUE(model.state().modelReadings.empty());
     EXPECT_EQ(model.state().forecasts.size(), 2u);
     EXPECT_EQ(model.state().history, history);
+}
+
+// The cache files are read on a thread of their own while the program starts. However late that
+// read ends, the state's first reader finds the stored values, and a save asked for before then
+// writes them again rather than the empty state over the stored files.
+TEST_F(AppModelTest, CacheFilesStillLoadingAreThereAtFirstUseAndNoEarlySaveWritesOverThem)
+{
+    AppSettings settings;
+    settings.place = kOslo;
+    storeSettings(settings);
+    const WeatherCache forecast = forecastCache(kOslo);
+    TrafficHistory history(m_clock.now());
+    history.append({ m_clock.now(), 10, 20, 100, 200 });
+    const auto writeStored = [&] {
+        writeCache("traffic.json", json(history).dump());
+        writeCache("models.json",
+            R"({"claude.z":{"windows":[{"title":"5 hours","used":40,"reset":800000000}],"readAt":799999000,"confirmed":true}})");
+        writeCache("model-analysis.json", R"({"claudeMessage":"kept"})");
+        writeCache("forecast.json", json(forecast).dump());
+    };
+    const auto stored = [this](const char* name) { return json::parse(std::ifstream(cache() / name)); };
+    // The read waits well past the construction.
+    m_beforeCacheLoad = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+
+    writeStored();
+    auto& saving = build();
+    saving.saveModelReadings();
+    saving.saveForecast(kOslo);
+    saving.terminate(); // saves the traffic history and waits for the forecast's writer
+    EXPECT_EQ(stored("traffic.json").get<TrafficHistory>(), history);
+    EXPECT_EQ(stored("models.json")["claude.z"]["windows"][0]["used"], 40);
+    EXPECT_EQ(stored("forecast.json").get<WeatherCache>(), forecast);
+    EXPECT_EQ(stored("model-analysis.json")["claudeMessage"], "kept");
+    m_model.reset();
+
+    writeStored();
+    const auto& state = build().state();
+    EXPECT_EQ(state.history, history);
+    ASSERT_TRUE(state.modelReadings.contains("claude.z"));
+    EXPECT_EQ(state.modelReadings.at("claude.z").windows.at(0).used, 40);
+    EXPECT_EQ(state.accountAnalysis.claudeMessage, "kept");
+    EXPECT_EQ(state.forecasts, forecast.forecasts);
+    EXPECT_EQ(state.standaloneAirQuality, forecast.airQuality);
 }
 
 TEST_F(AppModelTest, AccountAnalysisLoadsOnItsOwnAndEveryChangeIsSaved)
@@ -616,7 +663,8 @@ TEST_F(AppModelTest, TheWeatherClientHasTheDeployedConnectorsAndAKeyedCachePerSo
         // No key in the keyring: the cache's gate stays shut and nothing is sent.
         m_keys->forget();
         EXPECT_THROW(cache->forecast(kOslo), MeterError);
-        EXPECT_EQ(m_keys->asked(), std::vector<std::string> { "Tallyvane weather key/" + std::string(rawValue(source)) });
+        EXPECT_EQ(
+            m_keys->asked(), std::vector<std::string> { "Tallyvane weather key/" + std::string(rawValue(source)) });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -272,6 +273,33 @@ TEST_F(SystemMonitorMachineTest, TheArchiveReadBesideTheStartTakesTheFirstReadin
     cleared.flushWrites();
     m_monitor.reset();
     EXPECT_TRUE(makeMonitor().archive().buckets.empty());
+}
+
+// The process archive is read on a thread of its own too. A week of buckets of many applications
+// takes a while to decode: a save asked for before then writes the stored buckets, not an empty
+// archive over them, and the first use finds them.
+TEST_F(SystemMonitorMachineTest, AProcessArchiveStillLoadingIsKeptBySavesAndThereAtFirstUse)
+{
+    ProcessUsageArchive stored;
+    for (int bucket = 0; bucket < 1'000; ++bucket) {
+        auto& added = stored.buckets.emplace_back();
+        added.start = dateFromUnixSeconds(1'764'000'000.0 + bucket * 600);
+        for (int app = 0; app < 60; ++app)
+            added.apps["application " + std::to_string(app)]
+                = { .cpuSum = double(app), .memorySum = 1e6 * app, .samples = 60, .peakCPU = 2.0 * app };
+        added.unattributedCPU = { .cpuSum = 5, .samples = 60 };
+    }
+    const auto file = cache() / "process-usage.json";
+    std::filesystem::create_directories(cache());
+    std::ofstream(file) << nlohmann::json(stored).dump();
+
+    SystemMonitor& saving = makeMonitor();
+    saving.processes().saveArchive();
+    saving.flushWrites();
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(file)).get<ProcessUsageArchive>(), stored);
+
+    m_monitor.reset();
+    EXPECT_EQ(makeMonitor().processes().archive(), stored);
 }
 
 TEST_F(SystemMonitorMachineTest, MonitoringOffKeepsOnlyWiFiFiguresAndOnBringsThemBackAtTheNextPass)
