@@ -62,6 +62,41 @@ struct ProcessMonitor::Cycle {
     std::optional<CPUCounters::Ticks> previousTicks;
     // The last pass's readings, emptied: their room takes the next pass's.
     std::vector<ProcessReading> spareReadings;
+    // Each pass's tables, cleared and refilled: their buckets outlive the pass. The ones that
+    // become the previous pass's trade places with those at the end of the cycle.
+    ProcessAttribution::NanosByIdentity cpuNow;
+    std::unordered_map<ProcessKey, Counted> countedNow;
+    ProcessAttribution::NanosByIdentity childNow;
+    std::unordered_map<std::int32_t, ProcessKey> parents;
+    std::unordered_set<ProcessKey> alive;
+    std::unordered_map<ProcessKey, Counted> ended;
+    std::unordered_map<std::int32_t, std::int32_t> endedParents;
+    ProcessAttribution::NanosByIdentity exitedChildren;
+
+    // The CPU time of each process read, and what is counted for each living one.
+    void countPass(const Pass& pass)
+    {
+        cpuNow.clear();
+        countedNow.clear();
+        cpuNow.reserve(pass.readings.size());
+        countedNow.reserve(pass.readings.size());
+        for (const ProcessReading& reading : pass.readings) {
+            if (!reading.cpuNanos)
+                continue;
+            const ProcessKey identity = reading.key();
+            cpuNow.emplace(identity, *reading.cpuNanos);
+            if (!reading.ended)
+                countedNow.emplace(identity,
+                    Counted { reading.pid, reading.ppid, *reading.cpuNanos + reading.childNanos.value_or(0) });
+        }
+    }
+
+    // The pass's tables become the previous pass's.
+    void endPass()
+    {
+        std::swap(previousCPU, cpuNow);
+        std::swap(previousCounted, countedNow);
+    }
 
     // Step 5 of a cycle: the CPU of children reaped since the previous helper snapshot.
     void updateChildCPU(const Pass& pass, int processors)
@@ -73,9 +108,10 @@ struct ProcessMonitor::Cycle {
         }
         if (lastHelperTime == pass.helper->time)
             return;
-        ProcessAttribution::NanosByIdentity childNow;
-        std::unordered_map<std::int32_t, ProcessKey> parents;
-        std::unordered_set<ProcessKey> alive;
+        childNow.clear();
+        parents.clear();
+        alive.clear();
+        alive.reserve(pass.readings.size());
         for (const ProcessReading& reading : pass.readings) {
             if (reading.ended)
                 continue;
@@ -88,7 +124,7 @@ struct ProcessMonitor::Cycle {
         }
         // What is counted for each process that ended since the previous read: as that read saw
         // it, or as the young-process watch last saw it, which its own reading counts now.
-        std::unordered_map<ProcessKey, Counted> ended;
+        ended.clear();
         for (const auto& [identity, counted] : previousCounted) {
             if (!alive.contains(identity))
                 ended.emplace(identity, counted);
@@ -99,10 +135,10 @@ struct ProcessMonitor::Cycle {
         }
         // Each is in the count of reaped children of its parent, or, when that ended too, of the
         // nearest living ancestor that reaped the parent.
-        std::unordered_map<std::int32_t, std::int32_t> endedParents;
+        endedParents.clear();
         for (const auto& [identity, counted] : ended)
             endedParents.emplace(counted.pid, counted.ppid);
-        ProcessAttribution::NanosByIdentity exitedChildren;
+        exitedChildren.clear();
         for (const auto& [identity, counted] : ended) {
             const auto reaper = ProcessAttribution::reaperOf(
                 counted.ppid, endedParents, [&](std::int32_t pid) { return parents.contains(pid); });
@@ -115,7 +151,7 @@ struct ProcessMonitor::Cycle {
                 = ProcessAttribution::cpuPercents(pass.readings, previousChild, processors, exitedChildren, interval);
         }
         lastHelperTime = pass.helper->time;
-        previousChild = std::move(childNow);
+        std::swap(previousChild, childNow);
     }
 };
 
@@ -324,19 +360,7 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         // Known from the start of the source; asked here, never while a worker reads.
         snapshot.partialTable = owner->m_hold->table && owner->m_hold->table->partialTable();
 
-        ProcessAttribution::NanosByIdentity cpuNow;
-        std::unordered_map<ProcessKey, Cycle::Counted> countedNow;
-        cpuNow.reserve(pass.readings.size());
-        countedNow.reserve(pass.readings.size());
-        for (const ProcessReading& reading : pass.readings) {
-            if (!reading.cpuNanos)
-                continue;
-            const ProcessKey identity = reading.key();
-            cpuNow.emplace(identity, *reading.cpuNanos);
-            if (!reading.ended)
-                countedNow.emplace(identity,
-                    Cycle::Counted { reading.pid, reading.ppid, *reading.cpuNanos + reading.childNanos.value_or(0) });
-        }
+        cycle.countPass(pass);
 
         if (cycle.lastRead)
             owner->publish(snapshot, now);
@@ -353,8 +377,7 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         if (!elapsed)
             co_return;
         cycle.previousTicks = pass.ticks;
-        cycle.previousCPU = std::move(cpuNow);
-        cycle.previousCounted = std::move(countedNow);
+        cycle.endPass();
         cycle.spareReadings = std::move(pass.readings);
         cycle.spareReadings.clear();
     }

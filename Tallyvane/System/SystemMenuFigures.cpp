@@ -1,5 +1,6 @@
 #include "Tallyvane/System/SystemMenuFigures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -28,6 +29,18 @@ long long roundedOrMissing(std::optional<double> value)
 std::string percentText(std::optional<double> value)
 {
     return value ? fmt::format("{}%", std::llround(*value)) : std::string(kMissing);
+}
+
+// The swap in tenths of a gigabyte, as the numbers style's key holds it; -1 for none.
+long long swapBucket(std::optional<double> swap)
+{
+    return swap ? static_cast<long long>(std::trunc(*swap / 100'000'000)) : -1;
+}
+
+// A point of the graph as its key holds it.
+long long historyPoint(double value)
+{
+    return std::isfinite(value) ? static_cast<long long>(std::trunc(value)) : -1;
 }
 
 const char* pressureKey(std::optional<SystemMonitor::PressureLevel> level)
@@ -86,18 +99,29 @@ std::string SystemMenuFigures::signature() const
     fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}|{}|{}|{}|", SystemMenuStyles::rawValue(style), showsCPU,
         showsMemory, fontSize, roundedOrMissing(cpu), roundedOrMissing(memory), pressureKey(pressure));
     if (style == SystemMenuStyle::numbers)
-        fmt::format_to(
-            std::back_inserter(key), "{}|", swap ? static_cast<long long>(std::trunc(*swap / 100'000'000)) : -1);
+        fmt::format_to(std::back_inserter(key), "{}|", swapBucket(swap));
     if (style == SystemMenuStyle::graph) {
         key += '[';
         for (std::size_t i = 0; i < cpuHistory.size(); ++i) {
-            const double value = cpuHistory[i];
-            fmt::format_to(std::back_inserter(key), "{}{}", i ? ", " : "",
-                std::isfinite(value) ? static_cast<long long>(std::trunc(value)) : -1);
+            fmt::format_to(std::back_inserter(key), "{}{}", i ? ", " : "", historyPoint(cpuHistory[i]));
         }
         key += ']';
     }
     return key;
+}
+
+bool SystemMenuFigures::sameSignature(const SystemMenuFigures& other) const
+{
+    if (style != other.style || showsCPU != other.showsCPU || showsMemory != other.showsMemory
+        || fontSize != other.fontSize || roundedOrMissing(cpu) != roundedOrMissing(other.cpu)
+        || roundedOrMissing(memory) != roundedOrMissing(other.memory) || pressure != other.pressure)
+        return false;
+    if (style == SystemMenuStyle::numbers && swapBucket(swap) != swapBucket(other.swap))
+        return false;
+    if (style == SystemMenuStyle::graph)
+        return std::ranges::equal(
+            cpuHistory, other.cpuHistory, [](double a, double b) { return historyPoint(a) == historyPoint(b); });
+    return true;
 }
 
 std::string SystemMenuFigures::toolTip() const

@@ -39,6 +39,8 @@ struct SystemMenuFigures {
     // The inputs of the image in its style, rounded as drawn: an update whose key is unchanged
     // draws nothing (the swap belongs to the numbers style, the history to the graph).
     std::string signature() const;
+    // Whether `other`'s signature is this one's, without making either.
+    bool sameSignature(const SystemMenuFigures& other) const;
     // "System", "CPU 23% (30-second average)", "Memory 61% used · pressure Normal · 1.2 GB swap".
     std::string toolTip() const;
 };

@@ -71,11 +71,18 @@ std::string BandwidthStatusItem::toolTip() const
 std::string BandwidthStatusItem::renderKey(const StatusItemContext&) const
 {
     const auto& bandwidth = m_services.bandwidth;
-    const auto settings = bandwidth.settings();
-    return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", collecting(), int(settings.menuMetric),
+    KeyInputs inputs { .collecting = collecting(),
+        .settings = bandwidth.settings(),
+        .download = bandwidth.currentDownloadRate(),
+        .upload = bandwidth.currentUploadRate() };
+    if (inputs == m_keyInputs)
+        return m_key;
+    const auto& settings = inputs.settings;
+    m_key = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", inputs.collecting, int(settings.menuMetric),
         int(settings.menuLayout), int(settings.units), int(settings.unitScale), settings.roundScaledMeasurements,
-        settings.menuFontSize, settings.showIcon, settings.showMenuArrows, bandwidth.currentDownloadRate(),
-        bandwidth.currentUploadRate(), toolTip());
+        settings.menuFontSize, settings.showIcon, settings.showMenuArrows, inputs.download, inputs.upload, toolTip());
+    m_keyInputs = std::move(inputs);
+    return m_key;
 }
 
 StatusItemFace BandwidthStatusItem::render(const StatusItemContext& context) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "BandwidthCore/BandwidthUISettings.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
@@ -34,7 +36,19 @@ public:
     std::string toolTip() const;
 
 private:
+    // What the render key is made of; the tooltip follows from the rates and the settings' units.
+    struct KeyInputs {
+        bool collecting = false;
+        BandwidthUISettings settings;
+        double download = 0;
+        double upload = 0;
+        bool operator==(const KeyInputs&) const = default;
+    };
+
     Services m_services;
+    // The key is asked every status turn and mostly unchanged: made again only when its inputs change.
+    mutable std::optional<KeyInputs> m_keyInputs;
+    mutable std::string m_key;
 };
 
 } // namespace tallyvane

@@ -25,12 +25,16 @@ SystemMenuFigures SystemStatusItem::figures(const StatusItemContext& context) co
 
 std::string SystemStatusItem::renderKey(const StatusItemContext& context) const
 {
-    const auto current = figures(context);
-    auto key = current.signature();
-    key += '|';
+    auto current = figures(context);
+    // The tooltip's swap is rounded otherwise than the signature's.
+    if (m_keyFigures && current.swap == m_keyFigures->swap && current.sameSignature(*m_keyFigures))
+        return m_key;
+    m_key = current.signature();
+    m_key += '|';
     if (current.swap)
-        key += SystemReadings::gigabytes(*current.swap);
-    return key;
+        m_key += SystemReadings::gigabytes(*current.swap);
+    m_keyFigures = std::move(current);
+    return m_key;
 }
 
 StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QImage>
@@ -52,6 +53,10 @@ private:
     // it, so the panel is sent the tooltip only.
     mutable std::string m_imageKey;
     mutable QImage m_image;
+    // The key is asked every status turn and mostly unchanged: made again only when the figures
+    // it was made from differ in what it shows.
+    mutable std::optional<SystemMenuFigures> m_keyFigures;
+    mutable std::string m_key;
 };
 
 } // namespace tallyvane

@@ -2,9 +2,12 @@
 // the texts of one update, and the dropdown's texts.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,45 @@ TEST(SystemMenuFigures, SignatureRoundsItsInputsAndNamesMissingOnes)
     broken.style = SystemMenuStyle::numbers;
     EXPECT_EQ(broken.signature(), "numbers|true|true|12|-1|-1|none|-1|");
     EXPECT_EQ(broken.swapText(), "\u2014 swap");
+}
+
+// The status item skips making the key when the figures' signature is the same: the comparison
+// must agree with the signature on every input, in every style.
+TEST(SystemMenuFigures, SameSignatureAgreesWithTheSignature)
+{
+    const std::vector<std::pair<const char*, std::function<void(SystemMenuFigures&)>>> changes {
+        { "nothing", [](SystemMenuFigures&) {} },
+        { "cpu within its rounding", [](SystemMenuFigures& f) { f.cpu = 22.6; } },
+        { "cpu past its rounding", [](SystemMenuFigures& f) { f.cpu = 23.6; } },
+        { "cpu not a number", [](SystemMenuFigures& f) { f.cpu = kNaN; } },
+        { "memory", [](SystemMenuFigures& f) { f.memory = 62; } },
+        { "pressure", [](SystemMenuFigures& f) { f.pressure = SystemMonitor::PressureLevel::warning; } },
+        { "swap within a tenth", [](SystemMenuFigures& f) { f.swap = *f.swap + 1000; } },
+        { "swap past a tenth", [](SystemMenuFigures& f) { f.swap = 1.25 * kGiB; } },
+        { "swap gone", [](SystemMenuFigures& f) { f.swap.reset(); } },
+        { "a point of the graph", [](SystemMenuFigures& f) { f.cpuHistory.back() = 4; } },
+        { "a point within its whole", [](SystemMenuFigures& f) { f.cpuHistory.back() = 3.9; } },
+        { "a point more", [](SystemMenuFigures& f) { f.cpuHistory.push_back(3); } },
+        { "font size", [](SystemMenuFigures& f) { f.fontSize = 13; } },
+        { "cpu hidden", [](SystemMenuFigures& f) { f.showsCPU = false; } },
+        { "memory hidden", [](SystemMenuFigures& f) { f.showsMemory = false; } },
+    };
+    for (const auto style : SystemMenuStyles::all) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(SystemMenuStyles::rawValue(style)) + ": " + name);
+            auto figures = typical();
+            figures.style = style;
+            auto changed = figures;
+            change(changed);
+            EXPECT_EQ(changed.sameSignature(figures), changed.signature() == figures.signature());
+            EXPECT_EQ(figures.sameSignature(changed), changed.signature() == figures.signature());
+        }
+        auto figures = typical();
+        figures.style = style;
+        auto restyled = figures;
+        restyled.style = style == SystemMenuStyle::graph ? SystemMenuStyle::compact : SystemMenuStyle::graph;
+        EXPECT_FALSE(restyled.sameSignature(figures));
+    }
 }
 
 TEST(SystemDropdownTexts, CPUTile)

@@ -59,14 +59,20 @@ bool WeatherStatusItem::visible() const
 std::string WeatherStatusItem::renderKey(const StatusItemContext& context) const
 {
     const auto& state = m_model.state();
-    std::string key;
-    key.reserve(32 * state.forecasts.size() + 64);
-    for (const auto& forecast : state.forecasts)
-        fmt::format_to(std::back_inserter(key), "{}{}", rawValue(forecast.source), unixSeconds(forecast.fetchedAt));
     const auto minute = static_cast<long long>(std::floor(context.nowUnixSeconds / 60));
-    fmt::format_to(std::back_inserter(key), "|{}|{}|{}", minute, state.settings.weather.collect,
-        rawValue(m_store.settings().temperatureUnit));
-    return key;
+    const bool collect = state.settings.weather.collect;
+    const auto unit = m_store.settings().temperatureUnit;
+    const auto forecasts = state.forecasts.shared();
+    if (m_keyInputs && m_keyInputs->forecasts.lock() == forecasts && m_keyInputs->minute == minute
+        && m_keyInputs->collect == collect && m_keyInputs->unit == unit)
+        return m_key;
+    m_key.clear();
+    m_key.reserve(32 * forecasts->size() + 64);
+    for (const auto& forecast : *forecasts)
+        fmt::format_to(std::back_inserter(m_key), "{}{}", rawValue(forecast.source), unixSeconds(forecast.fetchedAt));
+    fmt::format_to(std::back_inserter(m_key), "|{}|{}|{}", minute, collect, rawValue(unit));
+    m_keyInputs = KeyInputs { .forecasts = forecasts, .minute = minute, .collect = collect, .unit = unit };
+    return m_key;
 }
 
 std::optional<CombinedPoint> WeatherStatusItem::currentPoint(double nowUnixSeconds) const

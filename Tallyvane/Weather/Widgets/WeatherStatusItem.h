@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "Tallyvane/Model/ForecastList.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/ConsensusForecast.h"
@@ -44,6 +46,17 @@ private:
 
     AppModel& m_model;
     WeatherStore& m_store;
+    // The key is asked every status turn and mostly unchanged: made again only when its inputs
+    // change. A published forecast list is never changed, only replaced, so its identity stands for
+    // its sources and fetch times; held weakly, it does not outlive its publication.
+    struct KeyInputs {
+        std::weak_ptr<const ForecastList::List> forecasts;
+        long long minute = 0;
+        bool collect = false;
+        TemperatureUnit unit {};
+    };
+    mutable std::optional<KeyInputs> m_keyInputs;
+    mutable std::string m_key;
 };
 
 } // namespace tallyvane

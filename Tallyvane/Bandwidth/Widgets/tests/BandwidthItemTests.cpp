@@ -132,7 +132,16 @@ TEST_F(BandwidthItemTest, KeyFollowsTheRatesAndTheDisplaySettings)
     auto settings = store().settings();
     settings.showIcon = !settings.showIcon;
     store().setSettings(settings);
-    EXPECT_NE(item().renderKey(context), second);
+    const auto third = item().renderKey(context);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(item().renderKey(context), third) << "nothing new, nothing to draw";
+
+    const auto tip = item().toolTip();
+    auto central = model().state().settings;
+    central.bitsPerSecond = !central.bitsPerSecond;
+    model().setSettings(central);
+    ASSERT_NE(item().toolTip(), tip);
+    EXPECT_NE(item().renderKey(context), third) << "the tooltip's rates in bits";
 }
 
 TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)

@@ -83,6 +83,27 @@ TEST_F(ReapedChildrenTest, AChainThatEndsBetweenReadsIsCountedOnce)
     EXPECT_NEAR(toolsCPU(), 100, 5) << "the builder's half core and the compiler's last five seconds";
 }
 
+TEST_F(ReapedChildrenTest, WhatEndedIsCountedInTheReadAfterItOnly)
+{
+    ticks->set(62'500 / 1000 + 125, {});
+    spawn(200, 100, "make");
+    spawn(300, 200, "compiler");
+    busy(300, 9.5);
+    untilNextRead();
+    busy(300, 5);
+    reap(300);
+    reap(200);
+    untilNextRead();
+    ASSERT_NEAR(toolsCPU(), 100, 5);
+
+    spawn(400, 100, "compiler");
+    busy(400, 5);
+    reap(400);
+    untilNextRead();
+    EXPECT_NEAR(toolsCPU(), 100, 5) << "the builder's half core and the new compiler's five seconds, the chain "
+                                       "having been counted in the read before";
+}
+
 TEST_F(ReapedChildrenTest, AProcessStartedAndEndedBetweenReadsIsCountedThroughItsReaper)
 {
     ticks->set(62'500 / 1000 + 63, {});

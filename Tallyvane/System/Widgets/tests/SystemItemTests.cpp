@@ -390,8 +390,12 @@ TEST_F(SystemItemTest, ATooltipOnlyChangeKeepsTheImage)
         SCOPED_TRACE(std::string(SystemMenuStyles::rawValue(style)));
         preferences->setStyle(style);
         const auto before = item->render(context());
+        const auto keyBefore = item->renderKey(context());
+        run(6);
+        EXPECT_EQ(item->renderKey(context()), keyBefore) << "the same figures, nothing to send";
         machine->info["SwapFree"] -= FakeMachine::kGiB / 2;
         run(6); // the next pass, landed
+        EXPECT_NE(item->renderKey(context()), keyBefore) << "a new tooltip is sent";
         const auto after = item->render(context());
         EXPECT_NE(after.toolTip, before.toolTip);
         EXPECT_EQ(after.image.cacheKey() != before.image.cacheKey(), style == SystemMenuStyle::numbers);
