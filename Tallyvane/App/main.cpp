@@ -70,9 +70,11 @@ int busyInstance(const SingleInstance& instance)
 int main(int argc, char** argv)
 {
     // Before any thread exists. glibc gives each thread that allocates an arena of its own, up to
-    // eight per core, and keeps each one's freed pages; the pool's threads mostly wait on files
-    // and sockets, and a few shared arenas serve them as well.
-    ::mallopt(M_ARENA_MAX, 4);
+    // eight per core, and keeps each one's freed pages, so every arena holds free room of its own
+    // that the others cannot use. The threads mostly wait on files, sockets and timers, and small
+    // blocks come from each thread's own cache without the arena's lock, so one arena serves them
+    // all.
+    ::mallopt(M_ARENA_MAX, 1);
     // Blocks from 128 KiB up (file texts, encoded archives, process listings) are mapped for their
     // use and unmapped when freed, and at most 128 KiB free stays at a heap's end. These are glibc's
     // first values; left alone it raises both after the first large block is freed, up to 32 MiB,
