@@ -55,6 +55,8 @@ std::shared_ptr<SamplingThread> SamplingThread::shared(LoopClock& clock)
 
 void SamplingThread::startAfter(Seconds pause, std::stop_token stop, std::function<void()> job, Seconds grain)
 {
+    if (stop.stop_requested())
+        return; // a recurring job started again after its end
     const double step = grain.count() > 0 ? grain.count() : 1;
     const double wait = std::isfinite(pause.count()) ? std::max(pause.count(), 0.0) : 0;
     std::vector<Job> stopped; // destroyed outside the lock
