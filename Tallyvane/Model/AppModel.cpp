@@ -27,6 +27,7 @@
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/ModelRefreshLoop.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/SamplingThread.h"
 #include "Tallyvane/Model/TrafficLoops.h"
 #include "Tallyvane/Model/WeatherCache.h"
 
@@ -104,6 +105,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_claudeHTTP(std::make_shared<BoundedHTTP>(m_services.models.http))
     , m_chatGPTHTTP(std::make_shared<BoundedHTTP>(m_services.models.http))
     , m_claudeLiveNotBefore(kDistantPast)
+    , m_sampling(SamplingThread::shared(m_services.loopClock))
 {
     auto& defaults = m_services.defaults;
     m_bandwidthSettings = std::make_unique<BandwidthSettingsStore>(defaults);

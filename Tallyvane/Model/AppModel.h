@@ -54,6 +54,7 @@ class GeminiSessionStore;
 class MachineCollector;
 class PlaceGeocoder;
 class RuntimeJournal;
+class SamplingThread;
 class SleepNotifier;
 
 // What the central model is built on; all of it outlives the model.
@@ -340,6 +341,8 @@ public:
     InterfaceSampler& interfaceSampler() { return m_interface; }
     LoopClock& loopClock() const { return m_services.loopClock; }
     LoopWorkers& workers() { return m_workers; }
+    // The thread of the periodic local readings (traffic samples), shared with the system monitor.
+    SamplingThread& sampling() { return *m_sampling; }
 
     // The loops' slots. A meter's start function puts its loop into its slot (starting a slot
     // cancels the loop it held); stop() cancels them all.
@@ -440,6 +443,7 @@ private:
     CoalescingWriter m_writer;
     // Declared before the slots, so the slots are cancelled before the pool waits for its calls.
     LoopWorkers m_workers;
+    std::shared_ptr<SamplingThread> m_sampling;
     LoopTask m_weatherTask;
     LoopTask m_trafficTask;
     LoopTask m_processTask;

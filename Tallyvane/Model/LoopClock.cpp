@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -110,15 +111,33 @@ class SystemLoopPauser final : public LoopPauser {
 public:
     bool pause(Seconds delay, std::stop_token stop) override
     {
-        const auto until = std::chrono::steady_clock::now()
-            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(std::isfinite(delay.count()) ? std::max(delay.count(), 0.0) : 0.0));
+        return waitUntil(std::chrono::steady_clock::now()
+                + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(std::isfinite(delay.count()) ? std::max(delay.count(), 0.0) : 0.0)),
+            std::move(stop));
+    }
+
+    double time() const override
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    bool pauseUntil(double when, std::stop_token stop) override
+    {
+        return waitUntil(
+            std::chrono::steady_clock::time_point(std::chrono::ceil<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(std::isfinite(when) ? when : std::numeric_limits<double>::max() / 2))),
+            std::move(stop));
+    }
+
+private:
+    bool waitUntil(std::chrono::steady_clock::time_point until, std::stop_token stop)
+    {
         std::unique_lock lock(m_mutex);
         m_woken.wait_until(lock, stop, until, [] { return false; });
         return !stop.stop_requested();
     }
 
-private:
     std::mutex m_mutex;
     std::condition_variable_any m_woken;
 };

@@ -25,6 +25,12 @@ public:
     // Blocks the calling thread: true once `delay` has passed, false when `stop` ended the wait first.
     // A thread that got true calls it again (or drops the pauser) once its work is done.
     virtual bool pause(Seconds delay, std::stop_token stop) = 0;
+    // The time of the clock it waits on, in seconds from an origin of its own: for the program the
+    // monotonic clock, whose whole seconds are those the loops' whole-second waits end on; for a
+    // manual clock its own time. Callable from any thread.
+    virtual double time() const = 0;
+    // As pause(), until time() reaches `when`.
+    virtual bool pauseUntil(double when, std::stop_token stop) = 0;
 };
 
 // Time as the main-thread loops see it: "now", waits and random spreads, injected so that a test

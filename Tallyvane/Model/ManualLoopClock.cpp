@@ -45,16 +45,47 @@ public:
     bool pause(Seconds delay, std::stop_token stop) override
     {
         std::unique_lock lock(m_clock.m_mutex);
-        const Date until = m_clock.m_now + (std::isfinite(delay.count()) ? std::max(delay, Seconds(0)) : Seconds(0));
-        m_clock.m_pausers[m_id] = until;
-        m_clock.m_pauses.notify_all();
-        const bool elapsed = m_clock.m_pauses.wait(lock, stop, [&] { return m_clock.m_now >= until; });
-        m_clock.m_pausers[m_id].reset();
-        m_clock.m_pauses.notify_all();
-        return elapsed;
+        return waitUntil(lock,
+            m_clock.m_now + (std::isfinite(delay.count()) ? std::max(delay, Seconds(0)) : Seconds(0)), std::move(stop));
+    }
+
+    double time() const override { return unixSeconds(m_clock.now()); }
+
+    bool pauseUntil(double when, std::stop_token stop) override
+    {
+        std::unique_lock lock(m_clock.m_mutex);
+        return waitUntil(lock, dateFromUnixSeconds(when), std::move(stop));
     }
 
 private:
+    // A stop counts the thread as running at once, in the thread that requests it: advance() then
+    // waits for what the thread does next instead of taking it for still waiting.
+    bool waitUntil(std::unique_lock<std::mutex>& lock, Date until, std::stop_token stop)
+    {
+        lock.unlock();
+        bool elapsed = false;
+        {
+            // Registered before the thread counts as waiting, made and dropped without the
+            // clock's lock, which the callback takes.
+            const std::stop_callback running(stop, [this] {
+                const std::lock_guard held(m_clock.m_mutex);
+                m_clock.m_pausers[m_id].reset();
+                m_clock.m_pauses.notify_all();
+            });
+            lock.lock();
+            if (!stop.stop_requested()) {
+                m_clock.m_pausers[m_id] = until;
+                m_clock.m_pauses.notify_all();
+                elapsed = m_clock.m_pauses.wait(lock, stop, [&] { return m_clock.m_now >= until; });
+            }
+            m_clock.m_pausers[m_id].reset();
+            m_clock.m_pauses.notify_all();
+            lock.unlock();
+        }
+        lock.lock();
+        return elapsed;
+    }
+
     ManualLoopClock& m_clock;
     std::uint64_t m_id;
 };

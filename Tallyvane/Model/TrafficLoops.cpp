@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/CallPause.h"
+#include "Tallyvane/Model/SamplingThread.h"
 
 namespace tallyvane::TrafficLoops {
 
@@ -48,21 +48,6 @@ struct AppTrafficShown {
     }
 };
 
-// Runs a call when it goes out of scope.
-class ScopedCall {
-public:
-    explicit ScopedCall(std::function<void()> call)
-        : m_call(std::move(call))
-    {
-    }
-    ~ScopedCall() { m_call(); }
-    ScopedCall(const ScopedCall&) = delete;
-    ScopedCall& operator=(const ScopedCall&) = delete;
-
-private:
-    std::function<void()> m_call;
-};
-
 // A connection that ends with the loop holding it.
 class ScopedConnection {
 public:
@@ -78,29 +63,24 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-// On the worker: pauses and samples until a pass changes what was shown; none when stopped. Not
-// inlined: GCC 12 then takes the stop token's copies in the loop for a use after free.
-[[gnu::noinline]] std::optional<AppTrafficPass> sampleUntilChanged(ProcessTrafficSampler& sampler,
-    const std::atomic<int>& interval, const CallPause& pause, const AppTrafficShown& shown, std::stop_token stop)
+// On the sampling thread: one pass after a pause of `seconds`; none when it shows what was shown
+// (the thread then runs it again after the interval, without the main thread).
+std::optional<AppTrafficPass> sampleOnce(
+    ProcessTrafficSampler& sampler, int seconds, const AppTrafficShown& shown, std::stop_token stop)
 {
-    const ScopedCall done([&pause] { pause.done(); });
-    for (;;) {
-        const int seconds = interval.load();
-        if (!pause.wait(Seconds(seconds), stop))
-            return std::nullopt;
-        AppTrafficPass pass;
-        pass.interval = seconds;
-        try {
-            pass.rows = sampler.sample(stop);
-        } catch (const std::exception& error) {
-            if (!shown.error || *shown.error != error.what())
-                throw;
-            continue;
-        }
-        pass.notice = sampler.notice();
-        if (!shown.sameAs(pass))
-            return pass;
+    AppTrafficPass pass;
+    pass.interval = seconds;
+    try {
+        pass.rows = sampler.sample(stop);
+    } catch (const std::exception& error) {
+        if (!shown.error || *shown.error != error.what())
+            throw;
+        return std::nullopt;
     }
+    pass.notice = sampler.notice();
+    if (shown.sameAs(pass))
+        return std::nullopt;
+    return pass;
 }
 
 Seconds samplingInterval(const AppModel& model)
@@ -141,19 +121,24 @@ QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
     // A new loop starts from a new baseline: its first pass publishes no rows.
     auto sampler = model->trafficSampler();
     sampler->reset();
-    // The interval as the worker reads it before each pause: a change applies from the next one.
+    // The interval as the sampling thread reads it before each pause: a change applies from the next one.
     auto interval = std::make_shared<std::atomic<int>>(model->bandwidthSettings().current().samplingIntervalSeconds);
     const ScopedConnection watch(QObject::connect(&model->bandwidthSettings(), &BandwidthSettingsStore::changed,
         [interval, settings = &model->bandwidthSettings()] {
             interval->store(settings->current().samplingIntervalSeconds);
         }));
+    // The pause before the pass that runs next, as the thread last read it (the first runs at once).
+    auto pause = std::make_shared<std::atomic<int>>(interval->load());
+    const std::function<Seconds()> again = [interval, pause] {
+        pause->store(interval->load());
+        return Seconds(pause->load());
+    };
     AppTrafficShown shown;
     for (bool first = true;; first = false) {
-        const CallPause pause = first ? CallPause() : CallPause(model->loopClock());
-        auto sample = [sampler, interval, pause, shown](std::stop_token stop) {
-            return sampleUntilChanged(*sampler, *interval, pause, shown, std::move(stop));
-        };
-        auto result = co_await model->workers().runAtTick(guard.stop(), sample);
+        auto sample = [sampler, pause, shown](
+                          std::stop_token stop) { return sampleOnce(*sampler, pause->load(), shown, std::move(stop)); };
+        const Seconds wait = first ? Seconds(0) : again();
+        auto result = co_await model->sampling().runUntil(wait, again, guard.stop(), sample);
         if (!(model = guard.live()))
             co_return;
         if (result.ok() && result.value()) {

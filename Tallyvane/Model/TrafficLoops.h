@@ -18,11 +18,11 @@ namespace TrafficLoops {
 // Interface counters: AppModel::trafficPass on the main thread (one /proc/net/dev read).
 QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
 
-// Per-app traffic: resets the per-app sampler, then samples it on a worker and publishes the rows
-// with their status line; a failed pass keeps the rows and shows the error's sentence. The worker
-// takes the pauses itself and replies only with a pass that changes what was last published: a
-// quiet pass after a quiet one (no bytes moved, the same status line) or the same failure again
-// is not sent to the main thread.
+// Per-app traffic: resets the per-app sampler, then samples it on the sampling thread and publishes
+// the rows with their status line; a failed pass keeps the rows and shows the error's sentence. A
+// pass that changes nothing of what was last published (a quiet pass after a quiet one: no bytes
+// moved, the same status line; or the same failure again) starts itself again on the thread after
+// the interval and is not sent to the main thread.
 QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard);
 
 // "Establishing an app traffic baseline…" for no rows, else "Updates every <n> seconds"; the

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include "MeterCore/Date.h"
 #include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/WorkResult.h"
@@ -27,17 +28,23 @@ namespace tallyvane {
 // wait resumes the loop at once, inside request_stop, so a cancelled loop ends without another
 // turn of the event loop; one requested before the wait, or on another thread, at the next turn.
 // After a stop already requested it runs nothing. Neither thread ever blocks on the other. With
-// `atTick` the reply waits for the shared tick while one runs (MainThread::postAtTick).
+// `atTick` the reply waits for the shared tick while one runs (MainThread::postAtTick). Workers that
+// schedule calls (a SamplingThread: startAfter(pause, stop, job)) run it once `after` has passed,
+// and drop it unrun once `stop` fires before then; there, with `again`, a call that yields an
+// empty optional runs again again() later, and the loop resumes with the first one that is not.
 template <class Workers, class Call> class WorkerAwait {
 public:
     using Value = WorkValue<Call>;
 
-    WorkerAwait(Workers& workers, std::stop_token stop, Call call, bool atTick = false)
+    WorkerAwait(Workers& workers, std::stop_token stop, Call call, bool atTick = false, Seconds after = Seconds(0),
+        std::function<Seconds()> again = {})
         : m_workers(workers)
         , m_stop(std::move(stop))
         , m_call(std::move(call))
         , m_state(std::make_shared<State>())
         , m_atTick(atTick)
+        , m_after(after)
+        , m_again(std::move(again))
     {
     }
     // Moved only before the wait begins (the compiler may move the awaitable it is given).
@@ -64,33 +71,62 @@ public:
     }
 
 private:
+    struct State;
+    static constexpr bool kSchedules = requires(Workers & workers)
+    {
+        workers.startAfter(Seconds(), std::stop_token(), std::function<void()>());
+    };
+
+    // The function the workers run; held by pointer: it must be copyable, a call need not be.
+    struct Job {
+        std::shared_ptr<State> state;
+        std::shared_ptr<Call> call;
+        std::stop_token stop;
+        bool atTick = false;
+        Workers* workers = nullptr;
+        std::function<Seconds()> again;
+
+        void operator()() const
+        {
+            try {
+                if constexpr (std::is_void_v<std::invoke_result_t<Call&, std::stop_token>>) {
+                    (*call)(stop);
+                    state->result.emplace(WorkResult<Value>::success({}));
+                } else {
+                    auto value = (*call)(stop);
+                    if constexpr (kSchedules && requires { value.has_value(); }) {
+                        // Nothing to hand back yet: the call runs again later, the loop not woken.
+                        if (again && !value.has_value()) {
+                            workers->startAfter(again(), stop, *this);
+                            return;
+                        }
+                    }
+                    state->result.emplace(WorkResult<Value>::success(std::move(value)));
+                }
+            } catch (...) {
+                state->result.emplace(WorkResult<Value>::failure(std::current_exception()));
+            }
+            // Written before the post, read after it on the main thread: the queue orders them.
+            auto reply = [state = state] {
+                // The call's type names the loop it came from.
+                if (WakeLog::recording())
+                    WakeLog::note(QStringLiteral("worker reply of ") + QString::fromLatin1(typeid(Call).name()));
+                state->finish(false);
+            };
+            if (atTick)
+                MainThread::postAtTick(std::move(reply));
+            else
+                MainThread::post(std::move(reply));
+        }
+    };
+
     void submit()
     {
-        // Held by pointer: the workers' function must be copyable, a call need not be.
-        m_workers.start(
-            [state = m_state, call = std::make_shared<Call>(std::move(m_call)), stop = m_stop, atTick = m_atTick] {
-                try {
-                    if constexpr (std::is_void_v<std::invoke_result_t<Call&, std::stop_token>>) {
-                        (*call)(stop);
-                        state->result.emplace(WorkResult<Value>::success({}));
-                    } else {
-                        state->result.emplace(WorkResult<Value>::success((*call)(stop)));
-                    }
-                } catch (...) {
-                    state->result.emplace(WorkResult<Value>::failure(std::current_exception()));
-                }
-                // Written before the post, read after it on the main thread: the queue orders them.
-                auto reply = [state] {
-                    // The call's type names the loop it came from.
-                    if (WakeLog::recording())
-                        WakeLog::note(QStringLiteral("worker reply of ") + QString::fromLatin1(typeid(Call).name()));
-                    state->finish(false);
-                };
-                if (atTick)
-                    MainThread::postAtTick(std::move(reply));
-                else
-                    MainThread::post(std::move(reply));
-            });
+        Job job { m_state, std::make_shared<Call>(std::move(m_call)), m_stop, m_atTick, &m_workers, m_again };
+        if constexpr (kSchedules)
+            m_workers.startAfter(m_after, m_stop, std::move(job));
+        else
+            m_workers.start(std::move(job));
     }
 
     // Shared with the worker and the stop callback; `finished` and `returned` are touched on the
@@ -125,6 +161,8 @@ private:
     Call m_call;
     std::shared_ptr<State> m_state;
     bool m_atTick = false;
+    Seconds m_after;
+    std::function<Seconds()> m_again;
     std::unique_ptr<std::stop_callback<Waker>> m_onStop;
 };
 

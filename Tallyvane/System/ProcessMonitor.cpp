@@ -12,6 +12,7 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/SamplingThread.h"
 
 namespace tallyvane {
 
@@ -155,12 +156,47 @@ struct ProcessMonitor::Cycle {
     }
 };
 
+// The young-process watch: every second, or every quarter second while the young processes keep
+// a tenth of a core busy, on the sampling thread: a pass on an idle machine is one read of the
+// newest pid, and none of them wakes the main thread. The reader's lock orders the passes with the
+// reads. One quiet quarter is no sign that they rest (a process waiting on its disk or a pipe for a
+// moment): the quick steps last a second past the last busy pass, so a burst's processes are seen
+// up to their last quarter second.
+struct ProcessMonitor::Watch {
+    std::shared_ptr<Hold> hold;
+    const LoopClock& clock;
+    SamplingThread& thread; // outlives the job: the monitor ends the watch before it lets the thread go
+    std::stop_token stop;
+    std::optional<Date> quickUntil;
+
+    static void schedule(const std::shared_ptr<Watch>& watch, Seconds step)
+    {
+        watch->thread.startAfter(
+            step, watch->stop, [watch] { watch->pass(watch); }, step);
+    }
+
+    void pass(const std::shared_ptr<Watch>& self)
+    {
+        const Date at = clock.now();
+        if (!hold->reader.nothingToTrack(at)) {
+            try {
+                if (hold->reader.trackYoung(at) >= kYoungBusyPercent)
+                    quickUntil = at + Seconds(1);
+            } catch (const std::exception&) {
+                // The next pass lists afresh.
+            }
+        }
+        schedule(self, Seconds(quickUntil && at < *quickUntil ? 0.25 : 1));
+    }
+};
+
 ProcessMonitor::ProcessMonitor(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_hold(std::make_shared<Hold>(m_services.table, m_services.ticks, m_services.clock))
     , m_lastSave(m_services.clock.now())
     , m_writer(std::make_unique<CoalescingWriter>())
+    , m_sampling(SamplingThread::shared(m_services.clock))
 {
     if (!m_services.archiveFile)
         return;
@@ -195,9 +231,10 @@ void ProcessMonitor::start(TotalCPU totalCPU)
     m_totalCPU = std::move(totalCPU);
     m_task.start(
         [this](std::stop_token stop) { return runSampling(LoopGuard<ProcessMonitor>(std::move(stop), this)); });
-    m_watch = std::jthread(
-        [hold = m_hold, pauser = std::shared_ptr<LoopPauser>(m_services.clock.pauser()), &clock = m_services.clock](
-            std::stop_token stop) { watchYoung(*hold, *pauser, clock, stop); });
+    m_watchStop = std::stop_source();
+    Watch::schedule(
+        std::make_shared<Watch>(Watch { m_hold, m_services.clock, *m_sampling, m_watchStop.get_token(), {} }),
+        Seconds(1));
 }
 
 void ProcessMonitor::stop()
@@ -209,34 +246,7 @@ void ProcessMonitor::stop()
 
 void ProcessMonitor::endWatch()
 {
-    if (!m_watch.joinable())
-        return;
-    m_watch.request_stop();
-    m_watch.join();
-}
-
-void ProcessMonitor::watchYoung(Hold& hold, LoopPauser& pauser, const LoopClock& clock, std::stop_token stop)
-{
-    // Every second, or every quarter second while the young processes keep a tenth of a core busy,
-    // on this thread of its own: a pass on an idle machine is one read of the newest pid, and
-    // none of them wakes the main thread. The reader's lock orders the passes with the reads.
-    // One quiet quarter is no sign that they rest (a process waiting on its disk or a pipe for a
-    // moment): the quick steps last a second past the last busy pass, so a burst's processes are
-    // seen up to their last quarter second.
-    std::optional<Date> quickUntil;
-    Seconds step(1);
-    while (pauser.pause(step, stop)) {
-        const Date at = clock.now();
-        if (!hold.reader.nothingToTrack(at)) {
-            try {
-                if (hold.reader.trackYoung(at) >= kYoungBusyPercent)
-                    quickUntil = at + Seconds(1);
-            } catch (const std::exception&) {
-                // The next pass lists afresh.
-            }
-        }
-        step = Seconds(quickUntil && at < *quickUntil ? 0.25 : 1);
-    }
+    m_sampling->end(m_watchStop);
 }
 
 void ProcessMonitor::clearHistory()
@@ -318,7 +328,8 @@ QCoro::Task<> ProcessMonitor::runEstimate(LoopGuard<ProcessMonitor> guard, std::
 QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
 {
     Cycle cycle;
-    for (;;) {
+    // The first read at once, each later one a full interval after the former cycle ended.
+    for (Seconds pause(0);; pause = Seconds(kReadInterval)) {
         ProcessMonitor* owner = guard.live();
         if (!owner)
             co_return;
@@ -329,8 +340,9 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
             pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
             return pass;
         };
-        // The read waits for the shared tick: at rest its reply costs no wake-up of its own.
-        auto result = co_await owner->m_services.workers.runAtTick(guard.stop(), read);
+        // On the sampling thread, its reply at the shared tick: at rest neither costs a wake-up of
+        // its own.
+        auto result = co_await owner->m_sampling->runAfter(pause, guard.stop(), read);
         owner = guard.live();
         if (!owner)
             co_return;
@@ -373,9 +385,6 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         if (!pass.helper && !owner->m_estimating && estimateDue)
             owner->startEstimate(pass.readings);
 
-        const bool elapsed = co_await owner->m_services.clock.sleep(Seconds(kReadInterval), guard.stop());
-        if (!elapsed)
-            co_return;
         cycle.previousTicks = pass.ticks;
         cycle.endPass();
         cycle.spareReadings = std::move(pass.readings);

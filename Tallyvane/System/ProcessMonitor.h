@@ -7,7 +7,6 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,16 +23,16 @@ namespace tallyvane {
 
 class CoalescingWriter;
 class LoopClock;
-class LoopPauser;
 class LoopWorkers;
 class MachineSource;
 class ProcessTableSource;
+class SamplingThread;
 
 // Turns the process reader's readings into per-application CPU and memory every ten seconds,
 // keeps the snapshots of the last fifteen minutes and a week's archive in "process-usage.json",
-// and between reads keeps the reader's watch on newly started processes, on a thread of its own. The reads run on the
-// loop workers; the archive is encoded and written on a worker of its own from a copy, writes in a
-// row coalescing, and a failed write leaves the former file. Main thread only.
+// and between reads keeps the reader's watch on newly started processes. The reads and the watch
+// run on the sampling thread, the memory estimate on the loop workers; the archive is encoded and written on a worker
+// of its own from a copy, writes in a row coalescing, and a failed write leaves the former file. Main thread only.
 class ProcessMonitor : public QObject {
     Q_OBJECT
 public:
@@ -83,8 +82,8 @@ private:
     struct Hold;
     struct Pass;
     struct Cycle;
+    struct Watch;
     static QCoro::Task<> runSampling(LoopGuard<ProcessMonitor> guard);
-    static void watchYoung(Hold& hold, LoopPauser& pauser, const LoopClock& clock, std::stop_token stop);
     void endWatch();
     static QCoro::Task<> runEstimate(LoopGuard<ProcessMonitor> guard, std::vector<ProcessReading> readings);
     void publish(const ProcessUsageSnapshot& snapshot, Date now);
@@ -106,8 +105,9 @@ private:
     LoopTask m_task;
     LoopTask m_estimateTask;
     std::unique_ptr<CoalescingWriter> m_writer;
-    // The young-process watch between reads; ended before the members it reads go.
-    std::jthread m_watch;
+    std::shared_ptr<SamplingThread> m_sampling;
+    // Ends the young-process watch, which is ended (and waited for) before the members it reads go.
+    std::stop_source m_watchStop;
 };
 
 } // namespace tallyvane

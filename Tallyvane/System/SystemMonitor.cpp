@@ -1,5 +1,8 @@
 #include "Tallyvane/System/SystemMonitor.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <QPointer>
 
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/MainThread.h"
+#include "Tallyvane/Model/SamplingThread.h"
 #include "Tallyvane/System/InternetCheckHistory.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 
@@ -55,6 +59,8 @@ template <class Map> void eraseFamily(Map& map, std::string_view prefix)
 struct SystemMonitor::Machine {
     std::shared_ptr<MachineSource> source;
     NativeSystemSampler sampler;
+    // The system figures' switch as a pass reads it when it runs, not when it was scheduled.
+    std::atomic<bool> includeSystem = true;
 
     Machine(std::shared_ptr<MachineSource> machine, const Clock& clock)
         : source(std::move(machine))
@@ -71,6 +77,7 @@ SystemMonitor::SystemMonitor(Services services, QObject* parent)
     , m_enabled(m_services.defaults.boolean(kEnabledKey).value_or(true))
     , m_lastSave(Date {})
     , m_writer(std::make_unique<CoalescingWriter>())
+    , m_sampling(SamplingThread::shared(m_services.clock))
 {
     if (m_services.processors <= 0)
         m_services.processors = MachineSize::activeProcessors();
@@ -81,6 +88,7 @@ SystemMonitor::SystemMonitor(Services services, QObject* parent)
     if (!m_services.processTicks)
         m_services.processTicks = std::make_shared<LinuxMachineSource>();
     m_machine = std::make_shared<Machine>(m_services.machine, m_services.clock);
+    m_machine->includeSystem = m_enabled;
     m_processes = std::make_unique<ProcessMonitor>(
         ProcessMonitor::Services { m_services.clock, m_services.workers, m_services.processTable,
             m_services.processTicks, inFolder(m_cacheFolder, "process-usage.json"), m_services.processors });
@@ -176,6 +184,7 @@ void SystemMonitor::restart(bool includeWiFi)
 void SystemMonitor::setEnabled(bool enabled)
 {
     m_enabled = enabled;
+    m_machine->includeSystem = enabled;
     m_services.defaults.set(kEnabledKey, DefaultsValue { enabled });
     if (enabled && m_task.held())
         startProcesses();
@@ -192,31 +201,31 @@ QCoro::Task<> SystemMonitor::runSampling(LoopGuard<SystemMonitor> guard, bool in
     SystemMonitor* owner = guard.live();
     if (!owner)
         co_return;
-    auto reset = [machine = owner->m_machine](std::stop_token) { machine->sampler.reset(); };
-    co_await owner->m_services.workers.run(guard.stop(), reset);
-    for (;;) {
+    Seconds pause(0);
+    for (bool first = true;; first = false) {
         owner = guard.live();
         if (!owner)
             co_return;
-        auto pass = [machine = owner->m_machine, includeSystem = owner->m_enabled, includeWiFi](
-                        std::stop_token) { return machine->sampler.sample(includeSystem, includeWiFi); };
-        // The pass waits for the shared tick: at rest its reply costs no wake-up of its own.
-        auto snapshot = co_await owner->m_services.workers.runAtTick(guard.stop(), pass);
+        // The loop's first pass starts from a fresh sampler.
+        auto pass = [machine = owner->m_machine, includeWiFi, fresh = first](std::stop_token) {
+            if (fresh)
+                machine->sampler.reset();
+            return machine->sampler.sample(machine->includeSystem.load(), includeWiFi);
+        };
+        // On the sampling thread, its reply at the shared tick: at rest neither costs a wake-up of
+        // its own.
+        auto snapshot = co_await owner->m_sampling->runAfter(pause, guard.stop(), pass);
         owner = guard.live();
         if (!owner)
             co_return;
-        Seconds pause(kPassPause);
+        pause = Seconds(kPassPause);
         if (snapshot.ok()) {
             owner->merge(snapshot.value());
             // Applied at the tick, the pause runs on to a later turn of it (whole periods, 6 s
-            // from pass to pass with the 2-s tick, as when it began after the reply's wait): the
-            // next pass costs no wake-up of its own.
+            // from pass to pass with the 2-s tick), so the next pass starts as that turn comes.
             const Seconds since = owner->m_services.clock.now() - snapshot.value().time;
-            pause = MainThread::pauseToTick(pause - since).value_or(pause);
+            pause = MainThread::pauseToTick(pause - since).value_or(std::max(pause - since, Seconds(0)));
         }
-        const bool elapsed = co_await owner->m_services.clock.sleep(pause, guard.stop());
-        if (!elapsed)
-            co_return;
     }
 }
 

@@ -28,8 +28,9 @@ class MachineSource;
 struct NativeSnapshot;
 class ProcessMonitor;
 class ProcessTableSource;
+class SamplingThread;
 
-// The store of the whole-machine figures: a sampling loop reads the machine on the loop workers
+// The store of the whole-machine figures: a sampling loop reads the machine on the sampling thread
 // and pauses five seconds after each pass; each pass is merged into `latest` and `observed`,
 // "cpu.total" kept for fifteen minutes, and every figure recorded into the gauge archive, which is
 // saved to "system-gauges.json" every 300 s and at every stop: compacted here, then encoded and
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<InternetCheckHistory> m_checks;
     std::unique_ptr<ProcessMonitor> m_processes;
     std::unique_ptr<CoalescingWriter> m_writer;
+    std::shared_ptr<SamplingThread> m_sampling;
     LoopTask m_task;
 };
 

@@ -27,6 +27,7 @@
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/Model/SamplingThread.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
@@ -149,6 +150,7 @@ protected:
     {
         for (int round = 0; round < 8; ++round) {
             ASSERT_TRUE(pumpUntil([&] { return m_workers.active() == 0; }));
+            m_clock.advance(Seconds(0)); // the sampling thread's calls due now, and their replies
             drainEvents();
         }
     }
@@ -253,7 +255,7 @@ TEST_F(SystemMonitorMachineTest, TheArchiveReadBesideTheStartTakesTheFirstReadin
     m_clock.advance(Seconds(120));
     SystemMonitor& second = makeMonitor();
     second.start(false);
-    settle();
+    run(0.5); // the sampling thread's next whole second
     // The first pass's reading, in a bucket of its own after the stored ones.
     const GaugeArchive& firstPass = second.archive();
     ASSERT_EQ(firstPass.buckets.size(), stored.buckets.size() + 1);
@@ -355,11 +357,15 @@ TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSa
     monitor.start(false);
     run(5.5);
     ASSERT_TRUE(monitor.latest().contains("cpu.total"));
+    // The pass, the process read and the young-process watch wait on the sampling thread.
+    const auto sampling = SamplingThread::shared(m_clock);
+    EXPECT_EQ(sampling->pendingJobs(), 3U);
     monitor.start(true); // ignored: one loop, same flag
-    EXPECT_EQ(m_clock.pendingTimers(), 2U) << "the sampling pause and the process monitor's wait";
+    EXPECT_EQ(sampling->pendingJobs(), 3U);
+    EXPECT_EQ(m_clock.pendingTimers(), 0U) << "the main thread waits for nothing";
 
     monitor.restart(false);
-    settle();
+    run(0.5); // the sampling thread's next whole second
     // A fresh sampler has no CPU counters: the first pass after the restart holds no CPU figure.
     EXPECT_FALSE(monitor.latest().contains("cpu.total"));
     EXPECT_TRUE(monitor.latest().contains("memory.physical"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@ class FakeProcessTable final : public ProcessTableSource {
 public:
     std::vector<std::int32_t> pids() override
     {
+        ++looks;
         std::lock_guard lock(m_mutex);
         std::vector<std::int32_t> result;
         for (const auto& [pid, entry] : entries)
@@ -50,6 +52,11 @@ public:
         return helper ? helper() : std::nullopt;
     }
     std::uint32_t userId() override { return 1000; }
+    std::optional<std::int32_t> newestPid() override
+    {
+        ++looks;
+        return std::nullopt;
+    }
 
     void setHelper(std::function<std::optional<std::string>()> file)
     {
@@ -68,6 +75,8 @@ public:
     // A process's own unit, where it runs as a desktop application.
     std::map<std::int32_t, std::string> cgroups;
     std::function<std::optional<std::string>()> helper;
+    // Looks at the table: listings and asks for the newest pid.
+    std::atomic<int> looks = 0;
 
 private:
     std::mutex m_mutex;

@@ -45,6 +45,33 @@ protected:
     }
 };
 
+// The watch looks every whole second while nothing young is busy, every quarter second while a
+// young process keeps a tenth of a core busy, and on whole seconds again a second after it rests.
+TEST_F(ShortLivedBurstTest, TheWatchLooksEverySecondAndEveryQuarterWhileYoungProcessesAreBusy)
+{
+    // For each quarter-second step from now: whether the watch looked at the table in it.
+    const auto looksIn = [&](double seconds, std::uint64_t youngNanosPerStep) {
+        std::vector<bool> looked;
+        for (double passed = 0; passed < seconds; passed += 0.25) {
+            table->spend(3000, youngNanosPerStep);
+            const int before = table->looks.load();
+            clock.advance(Seconds(0.25));
+            settle();
+            looked.push_back(table->looks.load() != before);
+        }
+        return looked;
+    };
+    const std::vector<bool> secondly { false, false, false, true, false, false, false, true };
+    // The process reads fall on 10 s and 20 s; these steps run from 10 s to 18 s.
+    EXPECT_EQ(looksIn(2, 0), secondly);
+    spawn(3000);
+    const auto busy = looksIn(3, 125'000'000); // half a core
+    EXPECT_EQ(std::vector<bool>(busy.end() - 6, busy.end()), std::vector<bool>(6, true));
+    // Quarters for a second past the last busy look (at 15 s), then whole seconds.
+    EXPECT_EQ(looksIn(1, 0), std::vector<bool>(4, true));
+    EXPECT_EQ(looksIn(2, 0), secondly);
+}
+
 TEST_F(ShortLivedBurstTest, ProcessesBetweenTwoLooksShowAsShortLived)
 {
     // The parent keeps no count of its reaped children (it is not readable), as for a process

@@ -60,6 +60,7 @@ protected:
     {
         for (int round = 0; round < 6; ++round) {
             ASSERT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
+            clock.advance(Seconds(0)); // the sampling thread's calls due now, and their replies
             drainEvents();
         }
     }
