@@ -78,17 +78,18 @@ std::vector<std::pair<std::string, FileDescriptor>> openEach(const char* file)
 
 } // namespace
 
-// One read of every process (some 2,300 with the children), caches warm as in steady operation.
+// One read of every process (some 2,300 with the children), caches warm as in steady operation:
+// each read is given the list the read before returned, as the process monitor gives it.
 static void ProcessReaderRead(benchmark::State& state)
 {
     sleepers();
     ProcTableSource source;
     ManualClock clock(dateFromUnixSeconds(double(::time(nullptr))));
     ProcessReader reader(source, clock);
-    std::size_t processes = reader.read().size();
+    auto readings = reader.read();
     for (auto _ : state)
-        processes = reader.read().size();
-    state.counters["processes"] = double(processes);
+        readings = reader.read(std::move(readings));
+    state.counters["processes"] = double(readings.size());
 }
 BENCHMARK(ProcessReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
