@@ -160,12 +160,12 @@ ProcessReading ProcessReader::makeReading(
         reading.name = std::move(entry.name);
         reading.path = about.path;
         reading.label = about.label;
-        reading.start = entry.start;
         reading.cgroup = about.cgroup;
         reading.sandboxApp = about.sandboxApp;
         reading.script = about.script;
     }
     reading.ppid = entry.ppid;
+    reading.start = entry.start; // the same whole second, yet a source may tell it finer
     const bool ownFigures = entry.cpuNanos && entry.resident;
     if (ownFigures) {
         reading.cpuNanos = entry.cpuNanos;

@@ -164,6 +164,7 @@ TEST_F(ProcessReaderTest, AKeptReadingGivesWhatAReadingMadeAfreshGives)
     EXPECT_EQ(find(kept, 22)->cgroup->data(), cgroup);
     EXPECT_EQ(find(kept, 30)->script->data(), script);
 
+    table.processes[25].start += Seconds(0.25); // the same whole second, told finer
     table.processes[20].cpuNanos = 9999;
     table.processes[20].resident = 1 << 20;
     table.processes[21].footprint.reset();
