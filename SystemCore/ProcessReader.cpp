@@ -108,14 +108,16 @@ const HelperRow* ProcessReader::Rows::find(ProcessKey key, bool firstOfKey)
 {
     // The built-in snapshot has a row per table entry with figures, in the table's order: the next
     // row is this entry's or none is. A key met twice takes the first row of it, as the index does.
-    if (inOrder && firstOfKey) {
+    if (inOrder) {
         const auto& list = snapshot.processes;
         // Entries of pid 0 have rows but ask for none.
         while (next < list.size() && list[next].pid < 1)
             ++next;
+        const HelperRow* own = nullptr;
         if (next < list.size() && ProcessKey { list[next].pid, list[next].start } == key)
-            return &list[next++];
-        return nullptr;
+            own = &list[next++];
+        if (firstOfKey)
+            return own;
     }
     if (!index)
         index = HelperSnapshots::index(snapshot);

@@ -209,6 +209,53 @@ TEST_F(ProcessReaderTest, AKeptReadingGivesWhatAReadingMadeAfreshGives)
     EXPECT_EQ(kept, plain.read());
 }
 
+namespace {
+
+// A listing that names one pid twice.
+struct DoubledListing final : ProcessTableSource {
+    FakeProcessTable& table;
+    std::int32_t doubled;
+    DoubledListing(FakeProcessTable& inner, std::int32_t pid)
+        : table(inner)
+        , doubled(pid)
+    {
+    }
+    std::vector<std::int32_t> pids() override
+    {
+        auto pids = table.pids();
+        pids.insert(std::find(pids.begin(), pids.end(), doubled), doubled);
+        return pids;
+    }
+    std::optional<ProcessEntry> entry(std::int32_t pid, bool memory) override { return table.entry(pid, memory); }
+    std::optional<std::string> executablePath(std::int32_t pid) override { return table.executablePath(pid); }
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) override { return table.arguments(pid); }
+    std::optional<std::string> cgroup(std::int32_t pid) override { return table.cgroup(pid); }
+    std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) override
+    {
+        return table.sandboxApp(pid, path);
+    }
+    std::optional<std::string> helperSnapshotFile() override { return table.helperSnapshotFile(); }
+    std::uint32_t userId() override { return table.userId(); }
+};
+
+} // namespace
+
+// The built-in snapshot's rows are met in the table's order: a pid listed twice takes its row
+// twice and leaves the next process's row to it.
+TEST_F(ProcessReaderTest, APidListedTwiceLeavesTheNextProcessItsRow)
+{
+    for (std::int32_t pid = 10; pid < 13; ++pid)
+        table.add(pid, 1, "p", ago(100), 1).childNanos = std::uint64_t(pid);
+    DoubledListing doubled(table, 11);
+    ProcessReader twice { doubled, clock, [](const std::string&, const std::vector<std::string>&) { return kNoTool; } };
+    const auto readings = twice.read();
+    ASSERT_EQ(readings.size(), 4u);
+    for (const auto& reading : readings) {
+        EXPECT_EQ(reading.footprint, 2048u) << reading.pid;
+        EXPECT_EQ(reading.childNanos, std::uint64_t(reading.pid)) << reading.pid;
+    }
+}
+
 TEST_F(ProcessReaderTest, AFreshHelperFileIsLaidOverTheReadings)
 {
     table.add(10, 1, "own", ago(100), 50);
