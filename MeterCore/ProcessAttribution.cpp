@@ -285,8 +285,26 @@ bool runsUserProgram(const ProcessReading& reading)
 
 namespace {
 
-// `find(pid)` gives the reading of a pid, or null.
-template <class Find> std::string groupOf(std::int32_t pid, Find&& find)
+// The outermost application among the ancestors of `reading` (process `pid`), walked up from its
+// parent; a loop of pids ends the walk.
+template <class Find>
+std::optional<std::string> outermostAbove(std::int32_t pid, const ProcessReading& reading, Find&& find)
+{
+    std::optional<std::string> outermost;
+    std::unordered_set<std::int32_t> visited { pid };
+    for (std::int32_t current = reading.ppid; current >= 2;) {
+        const ProcessReading* step = find(current);
+        if (!step || !visited.insert(current).second)
+            break;
+        if (auto id = applicationId(*step))
+            outermost = std::move(id);
+        current = step->ppid;
+    }
+    return outermost;
+}
+
+// `find(pid)` gives the reading of a pid, or null; `above(pid, reading)` what outermostAbove gives.
+template <class Find, class Above> std::string groupOf(std::int32_t pid, Find&& find, Above&& above)
 {
     const ProcessReading* found = find(pid);
     if (!found)
@@ -298,17 +316,7 @@ template <class Find> std::string groupOf(std::int32_t pid, Find&& find)
         // The process's own application wins; else the outermost one among its ancestors.
         if (auto own = applicationId(reading))
             return *own;
-        std::optional<std::string> outermost;
-        std::unordered_set<std::int32_t> visited { pid };
-        for (std::int32_t current = reading.ppid; current >= 2;) {
-            const ProcessReading* step = find(current);
-            if (!step || !visited.insert(current).second)
-                break;
-            if (auto id = applicationId(*step))
-                outermost = std::move(id);
-            current = step->ppid;
-        }
-        if (outermost)
+        if (auto outermost = above(pid, reading))
             return *outermost;
     }
     // The user's own program stays the user's, even when a system service (cron) started it.
@@ -319,21 +327,70 @@ template <class Find> std::string groupOf(std::int32_t pid, Find&& find)
     return std::string(isSystemPath(reading.path) ? systemGroup : commandLineGroup);
 }
 
+template <class ByPid> std::string plainGroupOf(std::int32_t pid, const ByPid& byPid, auto&& reading)
+{
+    const auto find = [&](std::int32_t at) -> const ProcessReading* {
+        const auto found = byPid.find(at);
+        return found == byPid.end() ? nullptr : reading(found->second);
+    };
+    return groupOf(pid, find, [&](std::int32_t at, const ProcessReading& of) { return outermostAbove(at, of, find); });
+}
+
 } // namespace
 
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid)
 {
-    return groupOf(pid, [&byPid](std::int32_t at) -> const ProcessReading* {
-        const auto found = byPid.find(at);
-        return found == byPid.end() ? nullptr : &found->second;
-    });
+    return plainGroupOf(pid, byPid, [](const ProcessReading& reading) { return &reading; });
 }
 
 std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid)
 {
-    return groupOf(pid, [&byPid](std::int32_t at) -> const ProcessReading* {
-        const auto found = byPid.find(at);
-        return found == byPid.end() ? nullptr : found->second;
+    return plainGroupOf(pid, byPid, [](const ProcessReading* reading) { return reading; });
+}
+
+const std::optional<std::string>* PassGroups::outermostFrom(std::int32_t pid)
+{
+    // Walks up to a process already worked out or the chain's end, then settles the walked ones
+    // from the top down. A loop of pids settles nothing: null, and the caller walks as groupName.
+    m_chain.clear();
+    const std::optional<std::string>* above = nullptr;
+    static const std::optional<std::string> none;
+    for (std::int32_t current = pid;;) {
+        if (current < 2) {
+            above = &none;
+            break;
+        }
+        if (const auto known = m_outermost.find(current); known != m_outermost.end()) {
+            above = &known->second;
+            break;
+        }
+        const auto found = m_byPid.find(current);
+        if (found == m_byPid.end()) {
+            above = &none;
+            break;
+        }
+        if (std::find(m_chain.begin(), m_chain.end(), current) != m_chain.end())
+            return nullptr;
+        m_chain.push_back(current);
+        current = found->second->ppid;
+    }
+    for (auto at = m_chain.rbegin(); at != m_chain.rend(); ++at) {
+        auto own = *above ? std::nullopt : applicationId(*m_byPid.at(*at));
+        above = &m_outermost.try_emplace(*at, *above ? *above : std::move(own)).first->second;
+    }
+    return above;
+}
+
+std::string PassGroups::groupName(std::int32_t pid)
+{
+    const auto find = [this](std::int32_t at) -> const ProcessReading* {
+        const auto found = m_byPid.find(at);
+        return found == m_byPid.end() ? nullptr : found->second;
+    };
+    return groupOf(pid, find, [&](std::int32_t at, const ProcessReading& reading) -> std::optional<std::string> {
+        // Its parent's chain holds the process itself only in a loop, which is left to the plain walk.
+        const auto* above = outermostFrom(reading.ppid);
+        return above ? *above : outermostAbove(at, reading, find);
     });
 }
 

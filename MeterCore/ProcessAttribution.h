@@ -151,6 +151,25 @@ bool runsUserProgram(const ProcessReading& reading);
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid);
 
+// groupName for the processes of one pass: what a process's ancestors give is worked out once for
+// all its descendants, not walked again from each of them. Points into `byPid`.
+class PassGroups {
+public:
+    explicit PassGroups(const ReadingPointersByPid& byPid)
+        : m_byPid(byPid)
+    {
+    }
+    std::string groupName(std::int32_t pid);
+
+private:
+    // The outermost application among `pid` and its ancestors (from process 2 up); null for none.
+    const std::optional<std::string>* outermostFrom(std::int32_t pid);
+
+    const ReadingPointersByPid& m_byPid;
+    std::unordered_map<std::int32_t, std::optional<std::string>> m_outermost; // by pid
+    std::vector<std::int32_t> m_chain;
+};
+
 // The process whose count of reaped children holds an ended process's CPU time: its parent, or,
 // when that ended too (`endedParents`: pid -> ppid of the processes that ended), the nearest
 // ancestor for which `counts(pid)` holds. None when the chain leaves what is known.

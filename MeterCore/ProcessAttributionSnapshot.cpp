@@ -128,11 +128,12 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     std::unordered_map<std::string, std::vector<const ProcessReading*>> groups;
     std::vector<std::string> groupOrder;
     std::int64_t readable = 0;
+    PassGroups grouping(byPid);
     for (const auto& reading : readings) {
         if (!reading.isReadable())
             continue;
         ++readable;
-        auto [group, created] = groups.try_emplace(groupName(reading.pid, byPid));
+        auto [group, created] = groups.try_emplace(grouping.groupName(reading.pid));
         if (created)
             groupOrder.push_back(group->first);
         group->second.push_back(&reading);

@@ -30,7 +30,8 @@ LocalProcessCollector::LocalProcessCollector(std::uint32_t uid, CommandRunner ru
 {
 }
 
-HelperSnapshot LocalProcessCollector::readProcesses(const std::vector<ProcessEntry>& table, Date now)
+HelperSnapshot LocalProcessCollector::readProcesses(
+    const std::vector<ProcessEntry>& table, Date now, HelperSnapshot storage)
 {
     const auto hasOwnFigures = [](const ProcessEntry& entry) { return entry.cpuNanos && entry.resident; };
     if (!std::all_of(table.begin(), table.end(), hasOwnFigures))
@@ -38,7 +39,8 @@ HelperSnapshot LocalProcessCollector::readProcesses(const std::vector<ProcessEnt
     else
         m_others.clear();
 
-    HelperSnapshot snapshot { 1, std::string(HelperSnapshots::builtInVersion), now, {} };
+    HelperSnapshot snapshot { 1, std::string(HelperSnapshots::builtInVersion), now, std::move(storage.processes) };
+    snapshot.processes.clear();
     snapshot.processes.reserve(table.size());
     for (const auto& entry : table) {
         if (entry.pid < 0)

@@ -41,8 +41,9 @@ public:
     explicit LocalProcessCollector(std::uint32_t uid, CommandRunner runner = {});
 
     // A snapshot of version 1, helper version "built-in", time `now`: a row per table entry with
-    // its own figures, else from the latest `ps` output for another user's process, else none.
-    HelperSnapshot readProcesses(const std::vector<ProcessEntry>& table, Date now);
+    // its own figures, else from the latest `ps` output for another user's process, else none,
+    // in the table's order. `storage`, a former snapshot, lends its room.
+    HelperSnapshot readProcesses(const std::vector<ProcessEntry>& table, Date now, HelperSnapshot storage = {});
 
     const Others& others() const { return m_others; }
 

@@ -28,32 +28,43 @@ ProcessReader::ProcessReader(
 std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> storage)
 {
     std::lock_guard lock(m_mutex);
-    const auto table = m_source.table();
+    auto table = m_source.table();
     if (table.empty())
         return {};
     const auto now = m_clock.now();
     std::optional<HelperSnapshot> snapshot;
     if (const auto file = m_source.helperSnapshotFile())
         snapshot = HelperSnapshots::decode(*file, now);
-    if (!snapshot)
-        snapshot = m_local.readProcesses(table, now);
+    const bool builtIn = !snapshot;
+    if (builtIn) {
+        // The former snapshot's rows lend their room.
+        snapshot = m_local.readProcesses(table, now, m_lastSnapshot ? std::move(*m_lastSnapshot) : HelperSnapshot {});
+    }
     m_lastSnapshot = std::move(snapshot);
-    const auto rows = HelperSnapshots::index(*m_lastSnapshot);
+    Rows rows { *m_lastSnapshot, builtIn, 0, std::nullopt };
 
     std::unordered_set<ProcessKey> seen;
     seen.reserve(table.size());
-    std::vector<ProcessReading> readings = std::move(storage);
+    // Only the list the last read returned holds readings made from what is kept now.
+    Former former { std::move(storage), 0 };
+    if (former.list.data() != m_lastList || former.list.size() != m_lastListSize)
+        former.list.clear();
+    std::vector<ProcessReading> readings;
+    readings.swap(m_spare);
     readings.clear();
     readings.reserve(table.size() + m_exited.size());
     m_old.clear();
     m_listedNewest.reset();
-    for (const auto& entry : table) {
-        if (auto reading = makeReading(entry, seen, rows)) {
-            if (entry.uid != m_uid || age(now, entry.start) >= kYoungAge)
-                m_old.insert(entry.pid);
-            readings.push_back(std::move(*reading));
-        }
+    for (auto& entry : table) {
+        if (entry.pid < 1)
+            continue;
+        if (entry.uid != m_uid || age(now, entry.start) >= kYoungAge)
+            m_old.insert(entry.pid);
+        readings.push_back(makeReading(entry, seen, rows, former));
     }
+    // The former list's own block is kept for the next read's list.
+    former.list.clear();
+    m_spare = std::move(former.list);
     retireExited(
         [&seen](const std::string&, const Watched& watched) {
             return seen.contains(ProcessReading::keyOf(watched.young.pid, watched.young.start));
@@ -88,34 +99,82 @@ std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> stor
     }
     m_exited.clear();
     std::erase_if(m_known, [&](const auto& item) { return !seen.contains(item.first); });
+    m_lastList = readings.data();
+    m_lastListSize = readings.size();
     return readings;
 }
 
-std::optional<ProcessReading> ProcessReader::makeReading(
-    const ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, const HelperSnapshots::RowIndex& rows)
+const HelperRow* ProcessReader::Rows::find(ProcessKey key, bool firstOfKey)
 {
-    if (entry.pid < 1)
-        return std::nullopt;
+    // The built-in snapshot has a row per table entry with figures, in the table's order: the next
+    // row is this entry's or none is. A key met twice takes the first row of it, as the index does.
+    if (inOrder) {
+        const auto& list = snapshot.processes;
+        // Entries of pid 0 have rows but ask for none.
+        while (next < list.size() && list[next].pid < 1)
+            ++next;
+        const HelperRow* own = nullptr;
+        if (next < list.size() && ProcessKey { list[next].pid, list[next].start } == key)
+            own = &list[next++];
+        if (firstOfKey)
+            return own;
+    }
+    if (!index)
+        index = HelperSnapshots::index(snapshot);
+    const auto row = index->find(key);
+    return row != index->end() ? row->second : nullptr;
+}
+
+ProcessReading* ProcessReader::Former::find(ProcessKey key)
+{
+    // Both lists follow the table's order (the kernel lists by pid), so the former reading of a
+    // process is at or after the last one taken; ended ones trail the list and never match.
+    for (; next < list.size(); ++next) {
+        auto& reading = list[next];
+        if (reading.pid > key.pid)
+            return nullptr;
+        if (reading.key() == key && !reading.ended)
+            return &list[next++];
+    }
+    return nullptr;
+}
+
+ProcessReading ProcessReader::makeReading(
+    ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former)
+{
     const auto key = ProcessReading::keyOf(entry.pid, entry.start);
-    seen.insert(key);
-    const auto& about = known(entry, key);
+    const bool firstOfKey = seen.insert(key).second;
     ProcessReading reading;
-    reading.pid = entry.pid;
+    if (auto* kept = firstOfKey ? former.find(key) : nullptr) {
+        // The same process: what the reader keeps for its life (path, label, cgroup, sandbox,
+        // script) is already in it; only the figures are laid anew.
+        reading = std::move(*kept);
+        reading.footprint.reset();
+        reading.cpuPercent.reset();
+        reading.childNanos.reset();
+        reading.cpuNanos.reset();
+        reading.resident.reset();
+        if (reading.name != entry.name)
+            reading.name = std::move(entry.name);
+    } else {
+        const auto& about = known(entry, key);
+        reading.pid = entry.pid;
+        reading.name = std::move(entry.name);
+        reading.path = about.path;
+        reading.label = about.label;
+        reading.cgroup = about.cgroup;
+        reading.sandboxApp = about.sandboxApp;
+        reading.script = about.script;
+    }
     reading.ppid = entry.ppid;
-    reading.name = entry.name;
-    reading.path = about.path;
-    reading.label = about.label;
-    reading.start = entry.start;
-    reading.cgroup = about.cgroup;
-    reading.sandboxApp = about.sandboxApp;
-    reading.script = about.script;
+    reading.start = entry.start; // the same whole second, yet a source may tell it finer
     const bool ownFigures = entry.cpuNanos && entry.resident;
     if (ownFigures) {
         reading.cpuNanos = entry.cpuNanos;
         reading.resident = entry.resident;
     }
-    if (const auto row = rows.find(key); row != rows.end())
-        HelperSnapshots::overlay(reading, *row->second, ownFigures);
+    if (const auto* row = rows.find(key, firstOfKey))
+        HelperSnapshots::overlay(reading, *row, ownFigures);
     return reading;
 }
 

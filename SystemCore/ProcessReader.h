@@ -56,6 +56,8 @@ public:
     // last read (unless its parent's reading counts reaped children). An empty table changes
     // nothing and gives an empty list. `storage`, a former read's list, is emptied and lends its
     // room: a steady table then costs no new block (a large one is mapped and unmapped afresh).
+    // When it is the list the last read returned, as it was returned, each process still running
+    // keeps its reading: its texts are not copied again, only its figures laid anew.
     std::vector<ProcessReading> read(std::vector<ProcessReading> storage = {});
 
     // The snapshot the last read used; none before the first read of a non-empty table.
@@ -95,8 +97,23 @@ private:
         std::uint64_t seenPass = 0; // the last tracking pass whose listing held it
     };
 
-    std::optional<ProcessReading> makeReading(
-        const ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, const HelperSnapshots::RowIndex& rows);
+    // The snapshot's row of each table entry.
+    struct Rows {
+        const HelperSnapshot& snapshot;
+        bool inOrder; // one row per entry with figures, in the table's order
+        std::size_t next = 0;
+        std::optional<HelperSnapshots::RowIndex> index;
+        const HelperRow* find(ProcessKey key, bool firstOfKey);
+    };
+    // The last read's readings, taken over by the processes still running.
+    struct Former {
+        std::vector<ProcessReading> list;
+        std::size_t next = 0;
+        ProcessReading* find(ProcessKey key);
+    };
+
+    // `entry`'s name is taken.
+    ProcessReading makeReading(ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former);
     const Known& known(const ProcessEntry& entry, ProcessKey key);
     std::optional<std::string> path(std::int32_t pid, ProcessKey key);
     void watch(const ProcessEntry& entry, const std::string& identity, Date now);
@@ -129,6 +146,11 @@ private:
     std::unordered_set<std::int32_t> m_old;
     LocalProcessCollector m_local;
     std::optional<HelperSnapshot> m_lastSnapshot;
+    // The block of the list before the last, for the next read's list.
+    std::vector<ProcessReading> m_spare;
+    // What the last read returned; compared, never followed.
+    const ProcessReading* m_lastList = nullptr;
+    std::size_t m_lastListSize = 0;
 };
 
 } // namespace tallyvane

@@ -76,19 +76,30 @@ std::vector<std::pair<std::string, FileDescriptor>> openEach(const char* file)
     return processes;
 }
 
+double threadUserMilliseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec) * 1e3 + double(usage.ru_utime.tv_usec) / 1e3;
+}
+
 } // namespace
 
-// One read of every process (some 2,300 with the children), caches warm as in steady operation.
+// One read of every process (some 2,300 with the children), caches warm as in steady operation:
+// each read is given the list the read before returned, as the process monitor gives it.
 static void ProcessReaderRead(benchmark::State& state)
 {
     sleepers();
     ProcTableSource source;
     ManualClock clock(dateFromUnixSeconds(double(::time(nullptr))));
     ProcessReader reader(source, clock);
-    std::size_t processes = reader.read().size();
+    auto readings = reader.read();
+    const double before = threadUserMilliseconds();
     for (auto _ : state)
-        processes = reader.read().size();
-    state.counters["processes"] = double(processes);
+        readings = reader.read(std::move(readings));
+    state.counters["processes"] = double(readings.size());
+    // The reader's own work, without the kernel's: steadier than the time on a busy machine.
+    state.counters["user_ms"] = (threadUserMilliseconds() - before) / double(state.iterations());
 }
 BENCHMARK(ProcessReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 

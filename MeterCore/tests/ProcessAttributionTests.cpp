@@ -3,6 +3,7 @@
 #include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/tests/ProcessReadingFixtures.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace tallyvane;
@@ -322,6 +323,42 @@ TEST(ProcessAttribution, GroupName)
     for (const auto& c : cases) {
         EXPECT_EQ(PA::groupName(c.pid, byPid), c.expected) << c.pid << ": " << c.why;
         EXPECT_EQ(PA::groupName(c.pid, pointers), c.expected) << c.pid << ": " << c.why;
+    }
+}
+
+// A pass's grouping settles each ancestor once for all its descendants: the same groups as the
+// walk from each process, in whatever order the processes are asked, loops of pids included.
+TEST(ProcessAttribution, PassGroupsGiveWhatTheWalkFromEachProcessGives)
+{
+    auto byPid = desktop();
+    const auto session = std::string("/user.slice/user-1000.slice/session-2.scope");
+    for (auto reading : {
+             // A loop above a process, not through it, with an application on it.
+             process(8000, 8001, "/usr/bin/a", session), process(8001, 8002, "/usr/bin/b", session),
+             process(8002, 8001, "/usr/bin/c", userUnit("app.slice/app-gnome-org.example.Above-8002.scope")),
+             process(8003, 8000, "/usr/bin/d", session),
+             // A long chain whose top and middle run in applications of their own.
+             process(8100, 900, "/usr/bin/top", userUnit("app.slice/app-gnome-org.example.Top-8100.scope")),
+             process(8101, 8100, "/usr/bin/mid", session),
+             process(8102, 8101, "/usr/bin/inner", userUnit("app.slice/app-gnome-org.example.Inner-8102.scope")),
+             process(8103, 8102, "/usr/bin/leaf", session), process(8104, 8103, "/usr/bin/leaf", session),
+             process(8200, 8199, "/usr/bin/orphan", session), // its parent has no reading
+         })
+        byPid.emplace(reading.pid, reading);
+    PA::ReadingPointersByPid pointers;
+    std::vector<std::int32_t> pids { 6000 };
+    for (const auto& [pid, reading] : byPid) {
+        pointers.emplace(pid, &reading);
+        pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(PA::groupName(8104, pointers), "org.example.Top");
+    for (const bool descendantsFirst : { false, true }) {
+        if (descendantsFirst)
+            std::reverse(pids.begin(), pids.end());
+        PA::PassGroups groups(pointers);
+        for (const auto pid : pids)
+            EXPECT_EQ(groups.groupName(pid), PA::groupName(pid, pointers)) << pid << (descendantsFirst ? " later" : "");
     }
 }
 

@@ -105,15 +105,16 @@ TEST_F(ProcessReaderTest, AnEmptyTableChangesNothing)
     EXPECT_EQ(table.pathReads, 1); // the cache survived the empty read
 }
 
-// A read into a former read's list takes its room and leaves nothing of it: the same readings as
-// a read into a new list.
+// A read into a former read's list leaves nothing of it: the same readings as a read into a new
+// list. Once two lists exist, each read takes the room of the one before the last.
 TEST_F(ProcessReaderTest, AReadIntoAFormerListGivesOnlyTheNewReadings)
 {
     for (std::int32_t pid = 10; pid < 20; ++pid)
         table.add(pid, 1, fmt::format("p{}", pid), ago(100), std::uint64_t(pid));
-    auto former = reader.read();
-    ASSERT_EQ(former.size(), 10u);
-    const auto* room = former.data();
+    auto first = reader.read();
+    ASSERT_EQ(first.size(), 10u);
+    const auto* room = first.data();
+    auto former = reader.read(std::move(first));
 
     table.processes.erase(table.processes.find(13), table.processes.end());
     table.processes[12].cpuNanos = 777;
@@ -123,7 +124,136 @@ TEST_F(ProcessReaderTest, AReadIntoAFormerListGivesOnlyTheNewReadings)
     EXPECT_EQ(readings, expected);
     ASSERT_EQ(readings.size(), 3u);
     EXPECT_EQ(find(readings, 12)->cpuNanos, 777u);
-    EXPECT_EQ(readings.data(), room) << "the former list's room";
+    EXPECT_EQ(readings.data(), room) << "the room of the list before the last";
+}
+
+// A process still running keeps its reading from the list the last read returned, texts and all;
+// the figures are the ones a reader that never keeps readings gives, while processes change,
+// end, start, take over an ended one's pid, and the snapshot switches between the helper's file
+// and the built-in one.
+TEST_F(ProcessReaderTest, AKeptReadingGivesWhatAReadingMadeAfreshGives)
+{
+    ProcessReader plain { table, clock, [](const std::string&, const std::vector<std::string>&) { return kNoTool; } };
+    const std::string slice = "/user.slice/user-1000.slice/app.slice/app-editor-1234.scope";
+    table.add(0, 0, "swapper", ago(1000), 1);
+    table.add(1, 0, "init", ago(1000), 2, 0);
+    for (std::int32_t pid = 20; pid < 26; ++pid) {
+        table.add(pid, 1, fmt::format("worker{}", pid), ago(200), std::uint64_t(pid) * 10).childNanos = pid;
+        table.paths[pid] = fmt::format("/usr/lib/some-application/bin/worker-{}", pid);
+        table.cgroups[pid] = slice;
+    }
+    table.add(30, 1, "python3", ago(200), 5);
+    table.commandLines[30] = { "python3", "/home/user/projects/tools/long-running-script.py" };
+    table.add(31, 1, "other", ago(200), 5, 0);
+    table.processes[31].cpuNanos.reset();
+
+    std::vector<ProcessReading> kept;
+    const auto readBoth = [&](const char* step) {
+        SCOPED_TRACE(step);
+        kept = reader.read(std::move(kept));
+        EXPECT_EQ(kept, plain.read());
+        EXPECT_EQ(reader.lastSnapshot(), plain.lastSnapshot());
+    };
+    readBoth("first");
+    // A steady table: the texts move over, nothing is copied.
+    const auto* path = find(kept, 22)->path->data();
+    const auto* cgroup = find(kept, 22)->cgroup->data();
+    const auto* script = find(kept, 30)->script->data();
+    readBoth("steady");
+    EXPECT_EQ(find(kept, 22)->path->data(), path);
+    EXPECT_EQ(find(kept, 22)->cgroup->data(), cgroup);
+    EXPECT_EQ(find(kept, 30)->script->data(), script);
+
+    table.processes[25].start += Seconds(0.25); // the same whole second, told finer
+    table.processes[20].cpuNanos = 9999;
+    table.processes[20].resident = 1 << 20;
+    table.processes[21].footprint.reset();
+    table.processes[21].childNanos.reset();
+    table.processes[22].name = "renamed";
+    table.processes[22].ppid = 30;
+    table.processes.erase(23);
+    table.add(24, 1, "successor", ago(1), 3); // another process at an ended one's pid
+    table.paths[24] = "/opt/successor/bin/successor-of-the-former";
+    table.add(15, 1, "newcomer", ago(2), 4); // below the pids already read
+    table.processes[25].resident.reset(); // its own figures no longer whole
+    table.processes[30].cpuNanos = 6;
+    readBoth("changed");
+
+    // A young process of the user, watched, then gone: its ended reading trails the list.
+    table.add(40, 1, "brief", ago(3), 1);
+    readBoth("young");
+    clock.advance(Seconds(1));
+    table.processes[40].cpuNanos = 500;
+    reader.trackYoung(clock.now());
+    plain.trackYoung(clock.now());
+    table.processes.erase(40);
+    table.processes[1].childNanos.reset();
+    readBoth("ended");
+    EXPECT_TRUE(find(kept, 40) && find(kept, 40)->ended);
+    readBoth("after the ended");
+
+    const auto start = std::int64_t(unixSeconds(ago(200)));
+    table.helperFile = fmt::format(R"({{"version":1,"helperVersion":"legacy 3","time":{},"processes":[
+        {{"pid":21,"start":{},"uid":1000,"footprint":111,"childNanos":5}},
+        {{"pid":31,"start":{},"uid":0,"footprint":222,"cpuPercent":7.5,"resident":333}}]}})",
+        unixSeconds(clock.now()), start, start);
+    readBoth("helper file");
+    table.helperFile.reset();
+    readBoth("built-in again");
+
+    // A list that is not the last one returned lends its room only.
+    auto copy = kept;
+    for (auto& reading : copy)
+        reading.label = "not the reader's";
+    kept = reader.read(std::move(copy));
+    EXPECT_EQ(kept, plain.read());
+}
+
+namespace {
+
+// A listing that names one pid twice.
+struct DoubledListing final : ProcessTableSource {
+    FakeProcessTable& table;
+    std::int32_t doubled;
+    DoubledListing(FakeProcessTable& inner, std::int32_t pid)
+        : table(inner)
+        , doubled(pid)
+    {
+    }
+    std::vector<std::int32_t> pids() override
+    {
+        auto pids = table.pids();
+        pids.insert(std::find(pids.begin(), pids.end(), doubled), doubled);
+        return pids;
+    }
+    std::optional<ProcessEntry> entry(std::int32_t pid, bool memory) override { return table.entry(pid, memory); }
+    std::optional<std::string> executablePath(std::int32_t pid) override { return table.executablePath(pid); }
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) override { return table.arguments(pid); }
+    std::optional<std::string> cgroup(std::int32_t pid) override { return table.cgroup(pid); }
+    std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) override
+    {
+        return table.sandboxApp(pid, path);
+    }
+    std::optional<std::string> helperSnapshotFile() override { return table.helperSnapshotFile(); }
+    std::uint32_t userId() override { return table.userId(); }
+};
+
+} // namespace
+
+// The built-in snapshot's rows are met in the table's order: a pid listed twice takes its row
+// twice and leaves the next process's row to it.
+TEST_F(ProcessReaderTest, APidListedTwiceLeavesTheNextProcessItsRow)
+{
+    for (std::int32_t pid = 10; pid < 13; ++pid)
+        table.add(pid, 1, "p", ago(100), 1).childNanos = std::uint64_t(pid);
+    DoubledListing doubled(table, 11);
+    ProcessReader twice { doubled, clock, [](const std::string&, const std::vector<std::string>&) { return kNoTool; } };
+    const auto readings = twice.read();
+    ASSERT_EQ(readings.size(), 4u);
+    for (const auto& reading : readings) {
+        EXPECT_EQ(reading.footprint, 2048u) << reading.pid;
+        EXPECT_EQ(reading.childNanos, std::uint64_t(reading.pid)) << reading.pid;
+    }
 }
 
 TEST_F(ProcessReaderTest, AFreshHelperFileIsLaidOverTheReadings)

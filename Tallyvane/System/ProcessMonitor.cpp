@@ -61,7 +61,7 @@ struct ProcessMonitor::Cycle {
     };
     std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
-    // The last pass's readings, emptied: their room takes the next pass's.
+    // The last pass's readings as read: the next read takes them over with their room.
     std::vector<ProcessReading> spareReadings;
     // Each pass's tables, cleared and refilled: their buckets outlive the pass. The ones that
     // become the previous pass's trade places with those at the end of the cycle.
@@ -388,7 +388,6 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         cycle.previousTicks = pass.ticks;
         cycle.endPass();
         cycle.spareReadings = std::move(pass.readings);
-        cycle.spareReadings.clear();
     }
 }
 
