@@ -23,6 +23,7 @@
 #include "MeterCore/MeterError.h"
 #include "MeterCore/PollWait.h"
 #include "MeterCore/ProcessLifetime.h"
+#include "MeterCore/ThreadName.h"
 
 namespace tallyvane {
 
@@ -107,7 +108,10 @@ AsyncChild::AsyncChild(const std::filesystem::path& executable, const std::vecto
     state.input.reset(input.writing.release());
     state.output.reset(output.reading.release());
     state.errors.reset(errors.reading.release());
-    m_reader = std::thread([shared = m_state] { readUntilReaped(*shared); });
+    m_reader = std::thread([shared = m_state] {
+        ThreadName::nameThisThread("tv-child-io");
+        readUntilReaped(*shared);
+    });
 }
 
 AsyncChild::~AsyncChild()

@@ -12,6 +12,7 @@
 
 #include "MeterCore/PollWait.h"
 #include "MeterCore/ProcessLifetime.h"
+#include "MeterCore/ThreadName.h"
 
 namespace tallyvane::ChildReaper {
 
@@ -49,7 +50,10 @@ public:
         if (m_worker.joinable())
             m_worker.join();
         try {
-            m_worker = std::thread([this] { work(); });
+            m_worker = std::thread([this] {
+                ThreadName::nameThisThread("tv-child-reaper");
+                work();
+            });
             m_working = true;
         } catch (const std::system_error&) {
             m_children.pop_back();

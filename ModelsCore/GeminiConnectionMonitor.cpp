@@ -1,6 +1,7 @@
 #include "ModelsCore/GeminiConnectionMonitor.h"
 
 #include "MeterCore/MeterError.h"
+#include "MeterCore/ThreadName.h"
 #include "ModelsCore/GeminiReading.h"
 #include "ModelsCore/SessionCookiePolicy.h"
 
@@ -28,7 +29,10 @@ void GeminiConnectionMonitor::start()
     if (m_task)
         return;
     const auto generation = m_generation.advance();
-    m_task.emplace([this, generation](std::stop_token stop) { loop(generation, stop); });
+    m_task.emplace([this, generation](std::stop_token stop) {
+        ThreadName::nameThisThread("tv-gemini-check");
+        loop(generation, stop);
+    });
 }
 
 void GeminiConnectionMonitor::checkNow()

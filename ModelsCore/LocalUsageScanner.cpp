@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MeterCore/MeterError.h"
+#include "MeterCore/ThreadName.h"
 #include "ModelsCore/LocalUsageLineParser.h"
 #include "ModelsCore/LocalUsageLogReader.h"
 
@@ -133,7 +134,10 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
     {
         std::vector<std::jthread> helpers;
         for (unsigned i = 1; i < std::min<std::size_t>(threads, files.size()); ++i)
-            helpers.emplace_back(work);
+            helpers.emplace_back([&work] {
+                ThreadName::nameThisThread("tv-usage-read");
+                work();
+            });
         work();
     }
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "MeterCore/Clock.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/StoredFile.h"
+#include "MeterCore/ThreadName.h"
 
 namespace tallyvane {
 
@@ -59,7 +60,10 @@ class DefaultsStore::Writer {
 public:
     explicit Writer(std::filesystem::path file)
         : m_file(std::move(file))
-        , m_thread([this] { run(); })
+        , m_thread([this] {
+            ThreadName::nameThisThread("tv-settings");
+            run();
+        })
     {
     }
     ~Writer()

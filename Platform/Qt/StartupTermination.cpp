@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include "MeterCore/ThreadName.h"
+
 namespace tallyvane {
 
 namespace {
@@ -21,6 +23,7 @@ void setTerminationMask(int how)
 
 StartupTermination::StartupTermination()
     : m_thread([this] {
+        ThreadName::nameThisThread("tv-start-signal");
         setTerminationMask(SIG_UNBLOCK);
         std::unique_lock lock(m_mutex);
         m_condition.wait(lock, [this] { return m_released; });

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/ThreadName.h"
 
 namespace tallyvane {
 
@@ -60,7 +61,10 @@ StallWatchdog::StallWatchdog(std::filesystem::path file)
     m_heartbeat.setInterval(4);
     m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_heartbeat.start();
-    m_thread = std::jthread([this](std::stop_token stop) { watch(stop); });
+    m_thread = std::jthread([this](std::stop_token stop) {
+        ThreadName::nameThisThread("tv-watchdog");
+        watch(stop);
+    });
 }
 
 StallWatchdog::~StallWatchdog()

@@ -239,7 +239,7 @@ private:
     LoopTask m_automaticTask;
     LoopTask m_speedTask;
     // Its destructor writes what is still waiting; the jobs hold copies, never the store.
-    CoalescingWriter m_writer;
+    CoalescingWriter m_writer { "tv-rates-save" };
 };
 
 } // namespace tallyvane

@@ -119,7 +119,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     loadCaches();
     m_weatherClient = m_services.weatherClient ? m_services.weatherClient
                                                : makeAppWeatherClient(m_cacheFolder, m_services.clock, m_services.keys);
-    m_forecastWriter = std::make_unique<CoalescingWriter>();
+    m_forecastWriter = std::make_unique<CoalescingWriter>("tv-weather-save");
     const auto connected = defaults.texts("connectedAccounts").value_or(std::vector<std::string> {});
     m_state.connected = std::set<std::string>(connected.begin(), connected.end());
     discoverClaudeAccounts();

@@ -440,7 +440,7 @@ private:
     QMetaObject::Connection m_presentationGone;
     std::vector<QMetaObject::Connection> m_observers;
     // Its destructor writes what is still waiting; jobs hold copies, never the model.
-    CoalescingWriter m_writer;
+    CoalescingWriter m_writer { "tv-traffic-save" };
     // Declared before the slots, so the slots are cancelled before the pool waits for its calls.
     LoopWorkers m_workers;
     std::shared_ptr<SamplingThread> m_sampling;

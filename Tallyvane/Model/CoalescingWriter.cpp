@@ -2,9 +2,14 @@
 
 #include <utility>
 
+#include "MeterCore/ThreadName.h"
+
 namespace tallyvane {
 
-CoalescingWriter::CoalescingWriter() = default;
+CoalescingWriter::CoalescingWriter(std::string name)
+    : m_name(std::move(name))
+{
+}
 
 CoalescingWriter::~CoalescingWriter()
 {
@@ -28,7 +33,10 @@ void CoalescingWriter::submit(const std::string& key, std::function<void()> job)
         if (added)
             m_order.push_back(key);
         if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+            m_thread = std::thread([this] {
+                ThreadName::nameThisThread(m_name);
+                run();
+            });
     }
     m_work.notify_one();
 }

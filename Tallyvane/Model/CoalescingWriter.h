@@ -19,7 +19,8 @@ namespace tallyvane {
 // makes a writer per store as it starts, and most write nothing for minutes. Thread-safe.
 class CoalescingWriter {
 public:
-    CoalescingWriter();
+    // `name` is the thread's, as ps and /proc show it (at most ThreadName::kMaxBytes).
+    explicit CoalescingWriter(std::string name);
     // Runs the jobs still waiting, then ends the thread.
     ~CoalescingWriter();
     CoalescingWriter(const CoalescingWriter&) = delete;
@@ -41,6 +42,7 @@ private:
     std::vector<std::function<void()>> m_superseded;
     bool m_busy = false;
     bool m_ending = false;
+    const std::string m_name;
     std::thread m_thread; // under the mutex until the destructor
 };
 

@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "MeterCore/ThreadName.h"
+
 namespace tallyvane {
 
 namespace {
@@ -17,8 +19,11 @@ void setOwnPolicy(int policy)
 
 } // namespace
 
-LoopWorkerThread::LoopWorkerThread()
-    : m_thread([this] { serve(); })
+LoopWorkerThread::LoopWorkerThread(std::string name)
+    : m_thread([this, name = std::move(name)] {
+        ThreadName::nameThisThread(name);
+        serve();
+    })
 {
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,8 @@ namespace tallyvane {
 // runs the calls still queued and waits for them.
 class LoopWorkerThread {
 public:
-    LoopWorkerThread();
+    // `name` is the thread's, as ps and /proc show it (at most ThreadName::kMaxBytes).
+    explicit LoopWorkerThread(std::string name);
     ~LoopWorkerThread();
     LoopWorkerThread(const LoopWorkerThread&) = delete;
     LoopWorkerThread& operator=(const LoopWorkerThread&) = delete;

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include <pthread.h>
-
+#include "MeterCore/ThreadName.h"
 #include "Tallyvane/Model/LoopClock.h"
 
 namespace tallyvane {
@@ -113,7 +112,7 @@ bool SamplingThread::isCurrent() const
 
 void SamplingThread::serve()
 {
-    ::pthread_setname_np(::pthread_self(), "sampling");
+    ThreadName::nameThisThread("tv-sampling");
     std::vector<Job> due;
     std::unique_lock lock(m_mutex);
     while (!m_closing) {

@@ -137,7 +137,7 @@ private:
     ProviderStatusSnapshot m_statuses;
     mutable ModelSampleCache m_samples;
     // Declared last: it is finished, with every write asked for, before the rest goes.
-    CoalescingWriter m_writer;
+    CoalescingWriter m_writer { "tv-usage-save" };
 };
 
 } // namespace tallyvane

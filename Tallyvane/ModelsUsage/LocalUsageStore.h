@@ -146,7 +146,7 @@ private:
     LoopTask m_timer;
     // Writes and deletes the cache files in the order they were asked for. Shared with the scans'
     // workers, which hand it their ledger and wait for the write: a scan may outlive the store.
-    std::shared_ptr<CoalescingWriter> m_writer = std::make_shared<CoalescingWriter>();
+    std::shared_ptr<CoalescingWriter> m_writer = std::make_shared<CoalescingWriter>("tv-local-usage");
 
     friend struct LocalUsageScans;
 };

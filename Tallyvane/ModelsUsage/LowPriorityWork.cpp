@@ -9,12 +9,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "MeterCore/ThreadName.h"
+
 namespace tallyvane::LowPriorityWork {
 
 void run(const std::function<void()>& work)
 {
     std::exception_ptr failure;
     std::thread worker([&] {
+        ThreadName::nameThisThread("tv-usage-scan");
         // Per thread on Linux; a thread already nicer than this keeps its value (raising the
         // priority again would need a privilege).
         if (::getpriority(PRIO_PROCESS, ::gettid()) < kNiceness)

@@ -10,7 +10,7 @@ namespace tallyvane {
 InternetCheckHistory::InternetCheckHistory(std::optional<std::filesystem::path> file, const Clock& clock)
     : m_file(std::move(file))
     , m_clock(clock)
-    , m_writer(std::make_unique<CoalescingWriter>())
+    , m_writer(std::make_unique<CoalescingWriter>("tv-netchk-save"))
 {
     if (!m_file)
         return;

@@ -195,7 +195,7 @@ ProcessMonitor::ProcessMonitor(Services services, QObject* parent)
     , m_services(std::move(services))
     , m_hold(std::make_shared<Hold>(m_services.table, m_services.ticks, m_services.clock))
     , m_lastSave(m_services.clock.now())
-    , m_writer(std::make_unique<CoalescingWriter>())
+    , m_writer(std::make_unique<CoalescingWriter>("tv-process-save"))
     , m_sampling(SamplingThread::shared(m_services.clock))
 {
     if (!m_services.archiveFile)

@@ -76,7 +76,7 @@ SystemMonitor::SystemMonitor(Services services, QObject* parent)
     , m_keepResponseHistory(m_services.defaults.boolean(kResponseHistoryKey).value_or(false))
     , m_enabled(m_services.defaults.boolean(kEnabledKey).value_or(true))
     , m_lastSave(Date {})
-    , m_writer(std::make_unique<CoalescingWriter>())
+    , m_writer(std::make_unique<CoalescingWriter>("tv-system-save"))
     , m_sampling(SamplingThread::shared(m_services.clock))
 {
     if (m_services.processors <= 0)

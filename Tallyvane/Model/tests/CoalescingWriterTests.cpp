@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/ThreadName.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 
 using namespace tallyvane;
@@ -28,8 +29,12 @@ TEST(CoalescingWriter, WritesInOrderAndAWaitingWriteIsReplacedInItsPlace)
     std::promise<void> release;
     auto gate = release.get_future().share();
     {
-        CoalescingWriter writer;
-        writer.submit("gate", [gate, note] { gate.wait(); });
+        CoalescingWriter writer("tv-test-save");
+        std::string threadName;
+        writer.submit("gate", [gate, &threadName] {
+            threadName = ThreadName::ofThisThread();
+            gate.wait();
+        });
         writer.submit("a", note("a1"));
         writer.submit("b", [] { throw std::runtime_error("disk full"); });
         writer.submit("c", note("c"));
@@ -37,6 +42,7 @@ TEST(CoalescingWriter, WritesInOrderAndAWaitingWriteIsReplacedInItsPlace)
         release.set_value();
         writer.flush();
         EXPECT_EQ(written, (std::vector<std::string> { "a2", "c" }));
+        EXPECT_EQ(threadName, "tv-test-save") << "the writes run on a thread named as its owner asked";
 
         // What is still waiting when the writer goes is written first.
         writer.submit("d", note("d"));
@@ -59,7 +65,7 @@ TEST(CoalescingWriter, AReplacedJobIsFreedOnTheWorker)
     auto freedOn = freed.get_future();
     std::promise<void> release;
     auto gate = release.get_future().share();
-    CoalescingWriter writer;
+    CoalescingWriter writer("tv-test-save");
     writer.submit("gate", [gate] { gate.wait(); });
     auto copy = std::make_shared<FreedOn>();
     copy->freed = &freed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -85,7 +86,7 @@ std::set<pid_t> processThreads()
 TEST(LoopWorkerThreadTest, CallsRunInOrderOnTheThreadMadeWithIt)
 {
     const auto before = processThreads();
-    LoopWorkerThread worker;
+    LoopWorkerThread worker("tv-test-worker");
     const auto made = processThreads();
     std::vector<pid_t> started;
     std::ranges::set_difference(made, before, std::back_inserter(started));
@@ -104,6 +105,10 @@ TEST(LoopWorkerThreadTest, CallsRunInOrderOnTheThreadMadeWithIt)
     ASSERT_EQ(log->threads.size(), 1U);
     const pid_t thread = *log->threads.begin();
     EXPECT_EQ(thread, started.front()) << "the calls ran on the worker's own thread";
+    std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_EQ(name, "tv-test-worker") << "the thread carries its owner's name";
     for (const pid_t each : processThreads())
         EXPECT_TRUE(made.contains(each)) << "a call started a thread";
     EXPECT_EQ(log->policies, std::set<int> { SCHED_OTHER });
@@ -133,7 +138,7 @@ TEST(LoopWorkerThreadTest, AStoppedLoopEndsAtOnceAndTheDestructorRunsWhatIsQueue
     ThreadOutcome queued;
     std::stop_source stop;
     {
-        LoopWorkerThread worker;
+        LoopWorkerThread worker("tv-test-worker");
         auto first = callOnThread(worker, stop.get_token(), 1, log, gate, held);
         gate->awaitArrivals(1); // the thread holds the first call: the second waits in the queue
         auto second = callOnThread(worker, {}, 2, log, nullptr, queued);

@@ -178,7 +178,7 @@ private:
     std::optional<UsageRecorder::RowList> m_rowsWaiting;
     bool m_rebuilding = false;
     // Last: stopped (and its running rebuild waited for) before the rest goes.
-    LoopWorkerThread m_rebuilds;
+    LoopWorkerThread m_rebuilds { "tv-analysis" };
 };
 
 } // namespace tallyvane

@@ -19,6 +19,7 @@
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/Text.h"
+#include "MeterCore/ThreadName.h"
 #include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::NetworkPathProbe {
@@ -156,6 +157,7 @@ std::optional<double> lookupTime(const OverviewProbeTargets& targets, std::stop_
     const auto start = std::chrono::steady_clock::now();
     // Detached: the resolver cannot be interrupted, and the thread owns all it touches.
     std::thread([outcome, lookup, name = targets.lookupName, start] {
+        ThreadName::nameThisThread("tv-dns-probe");
         const bool resolved = lookup(name);
         const double elapsed = millisecondsSince(start);
         const std::lock_guard lock(outcome->mutex);

@@ -51,7 +51,7 @@ private:
     LoopClock& m_clock;
     std::shared_ptr<const OverviewProbeTargets> m_targets;
     // A thread of its own: a refresh hands its probes over without starting one.
-    LoopWorkerThread m_worker;
+    LoopWorkerThread m_worker { "tv-probes" };
     std::stop_source m_stop;
     std::vector<ProviderStatus> m_providers;
     std::optional<Path> m_path;
