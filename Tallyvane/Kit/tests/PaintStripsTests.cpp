@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,21 @@ long pooledSwitches()
                 switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
     }
     return switches;
+}
+
+// The same once the pool's threads went back to waiting after work handed to them before (a
+// reference drawn by Qt's own, pooled, paint): unchanged over 50 ms, or after a second.
+long settledPooledSwitches()
+{
+    long last = pooledSwitches();
+    for (int wait = 0; wait < 20; ++wait) {
+        QThread::msleep(50);
+        const long now = pooledSwitches();
+        if (now == last)
+            break;
+        last = now;
+    }
+    return last;
 }
 
 QImage blank(QSize size, qreal ratio)
@@ -83,7 +99,7 @@ TEST(PaintStrips, ATallPanelIsPaintedOnThisThreadAsOnePaintWouldPaintIt)
             panelShape(painter, QRectF(QPoint(), size), radius);
         }
         QImage painted = blank(size, ratio);
-        const long before = pooledSwitches();
+        const long before = settledPooledSwitches();
         panel.render(&painted, {}, {}, QWidget::RenderFlags());
         if (onThisThread) {
             EXPECT_EQ(pooledSwitches(), before) << "Qt's thread pool filled part of the panel";
@@ -145,7 +161,7 @@ TEST(Hairline, DrawsAPlainLinesPixelsOnThisThread)
             plain.setFrameShadow(QFrame::Plain);
             const QImage expected = paint(plain);
             Hairline hairline;
-            const long before = pooledSwitches();
+            const long before = settledPooledSwitches();
             const QImage drawn = paint(hairline);
             EXPECT_EQ(pooledSwitches(), before) << "Qt's thread pool drew part of the line";
             EXPECT_EQ(drawn, expected);
