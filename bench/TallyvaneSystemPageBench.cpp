@@ -1,8 +1,8 @@
 // The system page's hot paths: a redraw per publish with both sections on "7 days" over a week of
 // ten-minute buckets naming 200 applications and 30 days of gauges, with the layout pass that
-// follows in the event loop and a paint of the visible 1200×800; the live rows, series and
-// cards of a 200-application reading with fifteen minutes of readings behind it; and each chart
-// painted with the most gap runs its window can hold.
+// follows in the event loop and a paint of the visible 1200×800; a monitor pass with the sections
+// on "Now"; the live rows, series and cards of a 200-application reading with fifteen minutes of
+// readings behind it; and each chart painted with the most gap runs its window can hold.
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -123,13 +123,13 @@ struct WeekPage {
     std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<SystemWorkspace> page;
 
-    WeekPage()
+    explicit WeekPage(const std::string& period = "week")
     {
         nlohmann::json usage = weekArchive();
         AppFiles::writeBytes(usage.dump(), folder / "process-usage.json");
         AppFiles::writeBytes(monthOfGauges().encode(), folder / "system-gauges.json");
-        defaults.set("window.system.memoryRange", { std::string("week") });
-        defaults.set("window.system.cpuRange", { std::string("week") });
+        defaults.set("window.system.memoryRange", { period });
+        defaults.set("window.system.cpuRange", { period });
         monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services {
             .defaults = defaults, .clock = loopClock, .workers = workers, .cacheFolder = folder });
         page = std::make_unique<SystemWorkspace>(SystemWorkspace::Services { .monitor = *monitor,
@@ -214,6 +214,31 @@ BENCHMARK(BM_PageRedrawWeek200Apps)
         { 0, 1, 2, 3 } })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A monitor pass with both sections on "Now", as the window shows them at rest: a reading of 200
+// applications ten seconds after the last, taken in by the monitor, the page's refresh, the layout
+// pass and the paint of what changed on the visible 1200×800 (stage 2 above). Argument: 0 new
+// figures in every reading; 1 the same figures each time (only the CPU chart takes a point).
+void BM_PageLivePass200Apps(benchmark::State& state)
+{
+    WeekPage live("now");
+    const bool same = state.range(0) == 1;
+    int readings = 0;
+    for (auto _ : state) {
+        const double start = threadCPUSeconds();
+        live.loopClock.advance(Seconds(10));
+        const Date at = live.loopClock.now();
+        live.monitor->processes().takeReading(reading(at, same ? 0.5 : ++readings * 0.1), at);
+        live.page->refresh(SystemWorkspace::kProcessParts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(live.page->window(), &update);
+        state.SetIterationTime(threadCPUSeconds() - start);
+    }
+}
+BENCHMARK(BM_PageLivePass200Apps)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The redraw's computations alone, without the widgets.
 void BM_WeekContent200Apps(benchmark::State& state)

@@ -42,14 +42,15 @@ $wakes && export TALLYVANE_WAKE_LOG=$work/wakes.log
 # 400 processes in the namespace.
 every_meter_start "$program" 400
 
-main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
+main_window() { xdotool search --onlyvisible --name '^Tallyvane$' 2>/dev/null | head -n1 | grep .; }
+# A window found while the desktop settles may be gone when it is read (BadWindow): asked again.
+to_window() { local window; window=$(main_window) && xdotool windowactivate --sync "$window" key --clearmodifiers "$1"; }
 wait_for 60 main_window || { echo "the main window did not appear" >&2; exit 1; }
-window=$(main_window)
 if [[ -n $page ]]; then
-  xdotool windowactivate --sync "$window" key --clearmodifiers "ctrl+$page"
+  wait_for 30 to_window "ctrl+$page" || { echo "page $page could not be opened" >&2; exit 1; }
   state="the window open on page $page"
 else
-  xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+w
+  wait_for 30 to_window ctrl+w || { echo "the window could not be closed" >&2; exit 1; }
   wait_for 10 eval '! main_window >/dev/null' || { echo "Ctrl+W did not close the window" >&2; exit 1; }
   state="the window closed"
 fi

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/Hairline.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
@@ -14,9 +15,7 @@ namespace tallyvane::DashboardParts {
 
 QFrame* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    auto* line = new Hairline(parent);
     TextStyles::applyColor(*line, secondaryAt(0.25f));
     return line;
 }

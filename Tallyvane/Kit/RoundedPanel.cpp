@@ -1,11 +1,13 @@
 #include "Tallyvane/Kit/RoundedPanel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/PaintStrips.h"
 
 namespace tallyvane {
 
@@ -15,13 +17,14 @@ RoundedPanel::RoundedPanel(Style style, QWidget* parent)
 {
 }
 
-void RoundedPanel::paintEvent(QPaintEvent*)
+void RoundedPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QColor fill = m_style.fill ? m_style.fill() : QColor();
     const QColor border = m_style.border ? m_style.border() : QColor();
     if (!m_keepImage) {
-        drawPanel(painter, fill, border);
+        // Only the part asked for: a child's redraw repaints the panel behind that child alone.
+        paintInStrips(painter, event->rect() & rect(), [&] { drawPanel(painter, fill, border); });
         return;
     }
     m_cache.paint(painter, size(), { fill.rgba64(), border.rgba64() },

@@ -8,6 +8,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 #include "Tallyvane/Overview/Page/StateTag.h"
@@ -18,11 +19,8 @@ namespace {
 
 QFrame* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    QFrame* line = DashboardParts::divider(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: %1").arg(secondaryAt(0.25F).name(QColor::HexArgb)));
     return line;
 }
 

@@ -47,6 +47,11 @@ QString placeText(const MemoryBarsLayout::Placement& place)
     return QString::fromStdString(place.label + ": " + SystemFormat::bytes(place.bytes));
 }
 
+QString legendText(const MemoryBarsLayout::Placement& place)
+{
+    return QString::fromStdString(place.label + " " + SystemFormat::bytes(place.bytes));
+}
+
 // The thin bar of the five places; each place's tooltip names it.
 class PlacementStrip : public QWidget {
 public:
@@ -58,6 +63,15 @@ public:
         setFixedHeight(12);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMouseTracking(true);
+    }
+
+    void setPlaces(std::vector<MemoryBarsLayout::Placement> places, double whole)
+    {
+        if (places == m_places && whole == m_whole)
+            return;
+        m_places = std::move(places);
+        m_whole = whole;
+        update();
     }
 
 protected:
@@ -195,16 +209,27 @@ MemoryPlacementBar::MemoryPlacementBar(const SystemReadings::Values& latest, QWi
         auto* entry = new QHBoxLayout;
         entry->setSpacing(5);
         entry->addWidget(SystemPageBlocks::swatch(placeColor(place.place), this));
-        auto* text = TextStyles::plainLabel(
-            QString::fromStdString(place.label + " " + SystemFormat::bytes(place.bytes)), this);
+        auto* text = TextStyles::plainLabel(legendText(place), this);
         TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
+        m_texts.push_back(text);
         entry->addWidget(text);
         legend->addLayout(entry);
     }
     legend->addStretch(1);
-    column->addWidget(new PlacementStrip(places, MemoryBarsLayout::placementWhole(latest), this));
+    m_strip = new PlacementStrip(places, MemoryBarsLayout::placementWhole(latest), this);
+    column->addWidget(m_strip);
     column->addLayout(legend);
     row->addLayout(column, 1);
+}
+
+void MemoryPlacementBar::setReadings(const SystemReadings::Values& latest)
+{
+    auto places = MemoryBarsLayout::placements(latest);
+    for (std::size_t i = 0; i < std::min(places.size(), m_texts.size()); ++i)
+        // An equal text set again would still ask the layouts above for a new size.
+        if (const auto text = legendText(places[i]); m_texts[i]->text() != text)
+            m_texts[i]->setText(text);
+    static_cast<PlacementStrip*>(m_strip)->setPlaces(std::move(places), MemoryBarsLayout::placementWhole(latest));
 }
 
 } // namespace tallyvane

@@ -9,6 +9,8 @@
 
 #include "SystemCore/SystemReadings.h"
 
+class QLabel;
+
 namespace tallyvane {
 
 // The applications' memory side by side against the installed memory, with a marker and a label
@@ -42,6 +44,12 @@ class MemoryPlacementBar : public QWidget {
     Q_OBJECT
 public:
     explicit MemoryPlacementBar(const SystemReadings::Values& latest, QWidget* parent = nullptr);
+    // New amounts in the same bar and legend: only what changed is set and repainted.
+    void setReadings(const SystemReadings::Values& latest);
+
+private:
+    QWidget* m_strip;
+    std::vector<QLabel*> m_texts;
 };
 
 } // namespace tallyvane

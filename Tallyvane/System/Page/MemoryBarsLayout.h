@@ -34,6 +34,7 @@ struct Placement {
     Place place;
     std::string label;
     double bytes = 0;
+    bool operator==(const Placement&) const = default;
 };
 std::vector<Placement> placements(const SystemReadings::Values& latest);
 // max(physical + swap, 1): the bar's whole.

@@ -1,6 +1,5 @@
 #include "Tallyvane/System/Page/SystemPageBlocks.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+
+#include "Tallyvane/Kit/Hairline.h"
 
 namespace tallyvane::SystemPageBlocks {
 
@@ -73,9 +74,7 @@ QWidget* tag(const std::string& text, const QColor& color, const QColor& outline
 
 QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    auto* line = new Hairline(parent);
     QPalette palette = line->palette();
     QColor faint = TextStyles::color(Tone::secondary);
     faint.setAlphaF(0.25f);

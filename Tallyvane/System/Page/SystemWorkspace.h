@@ -33,6 +33,7 @@ namespace tallyvane {
 
 class ChartView;
 class CPUStackView;
+class MemoryPlacementBar;
 class MemoryStackBar;
 class DefaultsStore;
 class SystemMonitor;
@@ -133,7 +134,7 @@ private:
     QColor appColor(const std::string& name) const;
     std::string displayName(const std::string& name) const;
     QWidget* memorySection(const Frame& frame, PeriodSummaries& summaries);
-    // Sets the figures of an archive period's section in place; false when its widgets differ.
+    // Sets the figures, names, colours and bars of a section in place; false when its widgets differ.
     bool updateMemorySection(const Frame& frame, PeriodSummaries& summaries);
     bool updateCPUSection(const Frame& frame, PeriodSummaries& summaries);
     struct CPUContent;
@@ -173,20 +174,23 @@ private:
         QWidget* battery = nullptr;
         QWidget* storage = nullptr;
     } m_parts;
-    // What an archive period's section shows: a bucket opening or leaving the period sets new
-    // names, colours and figures in the same widgets while the number of rows (and of the chart's
-    // bands) stays.
+    // What a section shows: a new reading ("Now"), or a bucket opening or leaving an archive
+    // period, sets new names, colours and figures in the same widgets while the number of rows
+    // (and of the chart's bands, the opened rows' groups, the notes' colours) stays.
     struct RowWidgets {
         QWidget* row = nullptr; // the memory row's button: it is named after its application
         QWidget* swatch = nullptr;
         QLabel* name = nullptr;
-        std::array<QLabel*, 3> figures {}; // memory, CPU, note; average, busiest, biggest process
+        // Memory, CPU, processes (live), note; average, busiest, biggest process.
+        std::array<QLabel*, 4> figures {};
+        std::vector<std::array<QLabel*, 3>> groups; // an opened memory row's: memory, CPU, count
     };
     struct MemoryShown {
         SystemPeriod period = SystemPeriod::now;
         std::vector<std::string> structure;
         MemoryStackBar* bar = nullptr;
-        QLabel* average = nullptr;
+        QLabel* average = nullptr; // archive periods
+        MemoryPlacementBar* placement = nullptr; // "Now"
         std::vector<RowWidgets> rows;
     };
     std::optional<MemoryShown> m_memoryShown;
@@ -200,7 +204,9 @@ private:
     };
     std::optional<CPUShown> m_cpuShown;
     // Names a row after an application, in its colour, with the figures.
-    void setRow(const RowWidgets& widgets, const std::string& name, const std::array<std::string, 3>& figures);
+    void setRow(const RowWidgets& widgets, const std::string& name, const std::array<std::string, 4>& figures);
+    // What decides a memory section's widgets besides its period.
+    std::vector<std::string> memoryStructure(const Frame& frame, const std::vector<MemoryRow>& rows, bool live) const;
     // The closed buckets' totals, so that a bucket opening or leaving a period sums few buckets.
     BucketBlockTotals m_blockTotals;
     // The archive periods' CPU series, kept per closed bucket.

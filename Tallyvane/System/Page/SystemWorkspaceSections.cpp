@@ -47,6 +47,8 @@ public:
         if (m_action)
             setCursor(Qt::PointingHandCursor);
     }
+    // Another application's row in the same place: the cursor stays, as the row stays openable.
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -127,9 +129,9 @@ auto tableRows(const std::vector<CPURow>& rows)
     return rows | std::views::filter([](const CPURow& row) { return row.cpu >= 0.5; }) | std::views::take(8);
 }
 
-std::array<std::string, 3> cpuFigures(const CPURow& row)
+std::array<std::string, 4> cpuFigures(const CPURow& row)
 {
-    return { SystemFormat::percent(row.cpu), SystemFormat::percent(row.peak), row.top.value_or("") };
+    return { SystemFormat::percent(row.cpu), SystemFormat::percent(row.peak), row.top.value_or(""), "" };
 }
 
 QLabel* placeholder(const char* text, QWidget* parent)
@@ -143,18 +145,24 @@ QLabel* placeholder(const char* text, QWidget* parent)
 
 namespace {
 
-// What decides an archive period's memory widgets: the table's rows and which notes are orange.
-std::vector<std::string> memoryStructure(const std::vector<MemoryRow>& rows)
+std::array<std::string, 4> memoryFigures(const MemoryRow& row)
 {
-    std::vector<std::string> structure;
-    for (std::size_t i = 0; i < std::min(rows.size(), MemoryRows::kTableRows); ++i)
-        structure.emplace_back(MemoryRows::note(rows[i]).orange ? "orange" : "");
-    return structure;
+    return { SystemFormat::bytes(row.memory), SystemFormat::percent(row.cpu),
+        row.processes ? std::to_string(*row.processes) : std::string(), MemoryRows::note(row).text };
 }
 
-std::array<std::string, 3> memoryFigures(const MemoryRow& row)
+std::array<std::string, 3> groupFigures(const ProcessItemUsage& group)
 {
-    return { SystemFormat::bytes(row.memory), SystemFormat::percent(row.cpu), MemoryRows::note(row).text };
+    return { SystemFormat::bytes(double(group.estimate)), SystemFormat::percent(group.cpu),
+        std::to_string(group.count) };
+}
+
+std::string groupShape(const ProcessItemUsage& group)
+{
+    std::string shape = group.label;
+    for (const auto& tag : MemoryRows::groupTags(group))
+        shape += '\t' + tag.text + (tag.orange ? "*" : "");
+    return shape;
 }
 
 std::vector<std::pair<std::string, double>> stackBlocks(const std::vector<MemoryRow>& rows, double& total)
@@ -177,27 +185,66 @@ void setShownText(QLabel& label, const std::string& text)
 
 } // namespace
 
+// The table's rows and which notes are orange; live, also which rows open and what their groups
+// are, the measuring line and the estimates' mark with the explanation they go with.
+std::vector<std::string> SystemWorkspace::memoryStructure(
+    const Frame& frame, const std::vector<MemoryRow>& rows, bool live) const
+{
+    std::vector<std::string> structure;
+    if (live)
+        structure.emplace_back(std::string(MemoryInsights::isMeasuringMemory(frame.snapshot) ? "measuring" : "")
+            + (frame.snapshot && frame.snapshot->hasFootprints ? " footprints" : ""));
+    for (std::size_t i = 0; i < std::min(rows.size(), MemoryRows::kTableRows); ++i) {
+        const auto& row = rows[i];
+        std::string shape = MemoryRows::note(row).orange ? "orange" : "";
+        if (row.app) {
+            shape += " app";
+            if (m_expanded.contains(row.name)) {
+                shape += " open";
+                for (std::size_t g = 0; g < std::min(row.app->items.size(), MemoryRows::kOpenedGroups); ++g)
+                    shape += '\n' + groupShape(row.app->items[g]);
+            }
+        }
+        structure.push_back(std::move(shape));
+    }
+    return structure;
+}
+
 bool SystemWorkspace::updateMemorySection(const Frame& frame, PeriodSummaries& summaries)
 {
     const auto period = memoryPeriod();
-    if (!m_memoryShown || m_memoryShown->period != period || !m_memoryShown->bar || !m_memoryShown->average)
+    if (!m_memoryShown || m_memoryShown->period != period || !m_memoryShown->bar)
         return false;
-    const auto rows = MemoryRows::fromSummaries(summaries.of(period));
-    if (rows.empty() || memoryStructure(rows) != m_memoryShown->structure)
+    const bool live = period == SystemPeriod::now;
+    const auto rows = live ? MemoryRows::live(frame.snapshot) : MemoryRows::fromSummaries(summaries.of(period));
+    if (rows.empty() || memoryStructure(frame, rows, live) != m_memoryShown->structure)
         return false;
     double total = 0;
     m_memoryShown->bar->setRows(stackBlocks(rows, total), frame.physical);
-    setShownText(*m_memoryShown->average, "Average " + SystemFormat::bytes(total));
-    for (std::size_t i = 0; i < m_memoryShown->rows.size(); ++i)
-        setRow(m_memoryShown->rows[i], rows[i].name, memoryFigures(rows[i]));
+    if (m_memoryShown->average)
+        setShownText(*m_memoryShown->average, "Average " + SystemFormat::bytes(total));
+    if (m_memoryShown->placement)
+        m_memoryShown->placement->setReadings(frame.latest);
+    for (std::size_t i = 0; i < m_memoryShown->rows.size(); ++i) {
+        const auto& row = rows[i];
+        const auto& widgets = m_memoryShown->rows[i];
+        setRow(widgets, row.name, memoryFigures(row));
+        if (row.app)
+            static_cast<MemoryRowButton*>(widgets.row)->setAction([this, name = row.name] { toggleExpanded(name); });
+        for (std::size_t g = 0; g < widgets.groups.size(); ++g) {
+            const auto figures = groupFigures(row.app->items[g]);
+            for (std::size_t f = 0; f < figures.size(); ++f)
+                setShownText(*widgets.groups[g][f], figures[f]);
+        }
+    }
     return true;
 }
 
 void SystemWorkspace::setRow(
-    const RowWidgets& widgets, const std::string& name, const std::array<std::string, 3>& figures)
+    const RowWidgets& widgets, const std::string& name, const std::array<std::string, 4>& figures)
 {
     const auto shown = QString::fromStdString(displayName(name));
-    if (widgets.row)
+    if (widgets.row && widgets.row->accessibleName() != shown)
         widgets.row->setAccessibleName(shown);
     SystemPageBlocks::setSwatchColor(*widgets.swatch, appColor(name));
     if (widgets.name->text() != shown)
@@ -213,10 +260,13 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
     const bool live = period == SystemPeriod::now;
     const auto rows = live ? MemoryRows::live(frame.snapshot) : MemoryRows::fromSummaries(summaries.of(period));
     m_memoryShown.reset();
-    if (!live && !rows.empty())
-        m_memoryShown = MemoryShown {
-            .period = period, .structure = memoryStructure(rows), .bar = nullptr, .average = nullptr, .rows = {}
-        };
+    if (!rows.empty())
+        m_memoryShown = MemoryShown { .period = period,
+            .structure = memoryStructure(frame, rows, live),
+            .bar = nullptr,
+            .average = nullptr,
+            .placement = nullptr,
+            .rows = {} };
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -229,19 +279,20 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
             stackBlocks(rows, total), frame.physical, [this](const std::string& name) { return appColor(name); },
             [this](const std::string& name) { return displayName(name); }, content);
         layout->addWidget(bar);
+        m_memoryShown->bar = bar;
         if (live && MemoryInsights::isMeasuringMemory(frame.snapshot)) {
             auto* measuring = label("\u231b Measuring compressed memory\u2026", content, TextStyle::caption);
             TextStyles::applyColor(*measuring, orange());
             layout->addWidget(measuring);
         } else if (!live) {
-            m_memoryShown->bar = bar;
             m_memoryShown->average
                 = label("Average " + SystemFormat::bytes(total), content, TextStyle::caption, Tone::secondary);
             layout->addWidget(m_memoryShown->average);
         }
         if (live) {
             layout->addSpacing(4);
-            layout->addWidget(new MemoryPlacementBar(frame.latest, content));
+            m_memoryShown->placement = new MemoryPlacementBar(frame.latest, content);
+            layout->addWidget(m_memoryShown->placement);
             if (frame.snapshot && !frame.snapshot->hasFootprints)
                 layout->addWidget(label("\u29c9  Estimates", content, TextStyle::caption, Tone::secondary));
         }
@@ -293,16 +344,21 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         line->addWidget(memory);
         auto* cpu = cell(SystemFormat::percent(row.cpu), 55, Qt::AlignRight, button);
         line->addWidget(cpu);
-        if (live)
-            line->addWidget(
-                cell(row.processes ? std::to_string(*row.processes) : std::string(), 72, Qt::AlignRight, button));
+        QLabel* processes = nullptr;
+        if (live) {
+            processes
+                = cell(row.processes ? std::to_string(*row.processes) : std::string(), 72, Qt::AlignRight, button);
+            line->addWidget(processes);
+        }
         const auto note = MemoryRows::note(row);
         auto* noteLabel = cell(note.text, 210, Qt::AlignLeft, button, TextStyle::caption, Tone::secondary);
         if (note.orange)
             TextStyles::applyColor(*noteLabel, orange());
         line->addWidget(noteLabel);
-        if (!live && m_memoryShown)
-            m_memoryShown->rows.push_back({ button, swatch, name, { memory, cpu, noteLabel } });
+        RowWidgets* shown = nullptr;
+        if (m_memoryShown)
+            shown = &m_memoryShown->rows.emplace_back(
+                RowWidgets { button, swatch, name, { memory, cpu, processes, noteLabel }, {} });
         column->addWidget(button);
         if (open)
             for (std::size_t g = 0; g < std::min(row.app->items.size(), MemoryRows::kOpenedGroups); ++g) {
@@ -320,12 +376,15 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                         tag.text, tag.orange ? orange() : TextStyles::color(Tone::secondary), outline, table));
                 }
                 groupLine->addStretch(1);
-                groupLine->addWidget(cell(SystemFormat::bytes(double(group.estimate)), 80, Qt::AlignRight, table,
-                    TextStyle::callout, Tone::secondary));
-                groupLine->addWidget(cell(
-                    SystemFormat::percent(group.cpu), 55, Qt::AlignRight, table, TextStyle::callout, Tone::secondary));
-                groupLine->addWidget(
-                    cell(std::to_string(group.count), 72, Qt::AlignRight, table, TextStyle::callout, Tone::secondary));
+                const auto figures = groupFigures(group);
+                const std::array<QLabel*, 3> cells { cell(figures[0], 80, Qt::AlignRight, table, TextStyle::callout,
+                                                         Tone::secondary),
+                    cell(figures[1], 55, Qt::AlignRight, table, TextStyle::callout, Tone::secondary),
+                    cell(figures[2], 72, Qt::AlignRight, table, TextStyle::callout, Tone::secondary) };
+                for (auto* figure : cells)
+                    groupLine->addWidget(figure);
+                if (shown)
+                    shown->groups.push_back(cells);
                 groupLine->addWidget(cell("", 210, Qt::AlignLeft, table));
                 column->addLayout(groupLine);
             }
@@ -379,7 +438,7 @@ bool SystemWorkspace::updateCPUSection(const Frame& frame, PeriodSummaries& summ
     auto made = cpuContent(frame, summaries, period);
     if (!made.steps || made.structure != m_cpuShown->structure)
         return false;
-    setCPUReadout(made.chart, made.steps, false);
+    setCPUReadout(made.chart, made.steps, period == SystemPeriod::now);
     *m_cpuShown->steps = made.steps;
     for (std::size_t band = 0; band < m_cpuShown->legend.size(); ++band) {
         const auto& widgets = m_cpuShown->legend[band];
@@ -399,7 +458,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     const bool live = period == SystemPeriod::now;
     auto made = cpuContent(frame, summaries, period);
     m_cpuShown.reset();
-    if (!live && made.steps)
+    if (made.steps)
         m_cpuShown = CPUShown { .period = period,
             .structure = made.structure,
             .legend = {},
@@ -436,7 +495,8 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
             RowWidgets entry { .row = nullptr,
                 .swatch = SystemPageBlocks::swatch(color, content),
                 .name = label(name, content, TextStyle::caption2, Tone::secondary),
-                .figures = {} };
+                .figures = {},
+                .groups = {} };
             legend->addWidget(entry.swatch);
             legend->addWidget(entry.name);
             legend->addSpacing(6);
@@ -477,7 +537,8 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
             .name = label(displayName(row.name), content),
             .figures = { cell(figures[0], 70, Qt::AlignRight, content, TextStyle::body, Tone::primary, QFont::DemiBold),
                 cell(figures[1], 100, Qt::AlignRight, content),
-                cell(figures[2], 280, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) } };
+                cell(figures[2], 280, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },
+            .groups = {} };
         line->addWidget(widgets.swatch);
         line->addWidget(widgets.name);
         line->addStretch(1);

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/System/Page/CPUStackView.h"
+#include "Tallyvane/System/Page/SystemFormat.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
@@ -439,6 +442,183 @@ TEST_F(SystemWorkspaceTest, TheClockAdvancesEveryTick)
     pageClock.advance(Seconds(30));
     shown.tick();
     EXPECT_EQ(shown.now(), before + Seconds(30));
+}
+
+} // namespace
+} // namespace tallyvane
+
+namespace tallyvane {
+namespace {
+
+// Counts the paints of the widgets under `root` while it lives, by class.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* root)
+        : m_root(root)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    PaintCount(const PaintCount&) = delete;
+    PaintCount& operator=(const PaintCount&) = delete;
+
+    // Paints outside `except`: neither in it nor beneath it (its parents paint where it is).
+    int outside(const QWidget* except = nullptr) const
+    {
+        int count = 0;
+        for (const auto& widget : m_painted)
+            count += int(widget && widget != except
+                && !(except && (except->isAncestorOf(widget) || widget->isAncestorOf(except))));
+        return count;
+    }
+    QString names() const
+    {
+        QString text;
+        for (const auto& widget : m_painted)
+            if (widget)
+                text += QString::fromUtf8(widget->metaObject()->className()) + " ";
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && m_root->isAncestorOf(widget))
+            m_painted.emplace_back(widget);
+        return false;
+    }
+
+private:
+    QWidget* m_root;
+    std::vector<QPointer<QWidget>> m_painted;
+};
+
+// Three applications; the editor has two groups of helpers so its row can open.
+ProcessUsageSnapshot liveReading(Date at, double editorMemory, double helperCPU, double playerMemory)
+{
+    ProcessUsageSnapshot snapshot;
+    snapshot.time = at;
+    snapshot.estimatedAt = at;
+    snapshot.hasFootprints = true;
+    snapshot.unattributedCPU = 3;
+    const auto app = [](const char* name, double memory, double cpu, std::vector<ProcessItemUsage> items) {
+        AppUsage usage;
+        usage.name = name;
+        usage.cpu = cpu;
+        usage.resident = std::uint64_t(memory);
+        usage.estimate = std::uint64_t(memory);
+        usage.processCount = std::int64_t(items.size()) + 1;
+        usage.items = std::move(items);
+        return usage;
+    };
+    snapshot.apps = { app("org.example.Editor", editorMemory, 40 + helperCPU,
+                          { { "editor", 1, 40, 500'000'000, 500'000'000, false },
+                              { "language-server", 2, helperCPU, 300'000'000, 300'000'000, false } }),
+        app("org.example.Mail", 600'000'000, 12, {}), app("org.example.Player", playerMemory, 3, {}) };
+    std::ranges::sort(snapshot.apps, [](const AppUsage& a, const AppUsage& b) { return a.memory() > b.memory(); });
+    return snapshot;
+}
+
+bool showsText(const SystemWorkspace& page, const QString& text)
+{
+    return std::ranges::any_of(
+        page.widget()->findChildren<QLabel*>(), [&](const QLabel* label) { return label->text() == text; });
+}
+
+// The page's refresh (a zero timer), the layouts and the paint that follow.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+TEST_F(SystemWorkspaceTest, LiveReadingsSetTheirFiguresInTheSameWidgetsAndEqualOnesRepaintNothing)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    // Tall enough that both sections are on screen (what is not, does not paint).
+    shown.resize(1100, 1000);
+    shown.show();
+    Date at = pageClock.now();
+    const auto take = [&](double editorMemory, double helperCPU, double playerMemory) {
+        at += Seconds(10);
+        monitor->processes().takeReading(liveReading(at, editorMemory, helperCPU, playerMemory), at);
+        settle();
+    };
+    take(1e9, 5, 2e8);
+    take(1e9, 5, 2e8);
+    shown.toggleExpanded("org.example.Editor");
+    settle();
+    shown.verticalScrollBar()->setValue(40);
+    settle();
+    ASSERT_EQ(shown.verticalScrollBar()->value(), 40);
+    const auto* chart = shown.cpuChart();
+    ASSERT_NE(chart, nullptr);
+    const int widgets = widgetCount(shown);
+
+    // Each reading changes one figure (the editor's memory, its helpers' CPU, the player's
+    // memory, which puts it above the mail), then nothing; what a page drawn afresh would show is
+    // set in the widgets already there.
+    const struct {
+        const char* change;
+        double editorMemory;
+        double helperCPU;
+        double playerMemory;
+        std::string shows;
+    } steps[] {
+        { "the editor's memory", 1.5e9, 5, 2e8, SystemFormat::bytes(1.5e9) },
+        { "its helpers' CPU", 1.5e9, 25, 2e8, SystemFormat::percent(25) },
+        { "the player above the mail", 1.5e9, 25, 7e8, SystemFormat::bytes(7e8) },
+        { "nothing", 1.5e9, 25, 7e8, SystemFormat::bytes(7e8) },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        WidgetConstructions made(&shown);
+        PaintCount paints(&shown);
+        take(step.editorMemory, step.helperCPU, step.playerMemory);
+        EXPECT_EQ(made.count(), 0);
+        EXPECT_EQ(widgetCount(shown), widgets);
+        EXPECT_EQ(shown.cpuChart(), chart);
+        EXPECT_EQ(shown.verticalScrollBar()->value(), 40);
+        EXPECT_TRUE(showsText(shown, QString::fromStdString(step.shows)));
+        EXPECT_EQ(shown.expanded(), std::set<std::string> { "org.example.Editor" });
+        auto& fresh = freshPage();
+        fresh.toggleExpanded("org.example.Editor");
+        fresh.redraw();
+        // Sections rebuilt at other times list their widgets in another order.
+        auto kept = sectionTexts(shown);
+        auto built = sectionTexts(fresh);
+        std::ranges::sort(kept);
+        std::ranges::sort(built);
+        EXPECT_TRUE(kept == built);
+        // The CPU chart takes the new reading's point; with equal figures nothing else repaints.
+        if (std::string_view(step.change) == "nothing")
+            EXPECT_EQ(paints.outside(chart), 0) << paints.names().toStdString();
+        else
+            EXPECT_GT(paints.outside(chart), 0);
+    }
+    // The row that now holds the player opens the player.
+    const auto rows = shown.widget()->findChildren<QWidget*>();
+    const auto found = std::ranges::find_if(
+        rows, [](const QWidget* row) { return row->accessibleName() == QStringLiteral("org.example.Player"); });
+    ASSERT_NE(found, rows.end());
+    auto* player = *found;
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), player->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(player, &click);
+    settle();
+    EXPECT_EQ(shown.expanded(), (std::set<std::string> { "org.example.Editor", "org.example.Player" }));
+    shown.toggleExpanded("org.example.Player");
+    settle();
+
+    // A pass of the whole-machine gauges that changes none of them repaints nothing at all.
+    PaintCount paints(&shown);
+    WidgetConstructions made(&shown);
+    shown.refresh(SystemWorkspace::kGaugeParts);
+    settle();
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(paints.outside(), 0) << paints.names().toStdString();
 }
 
 } // namespace
