@@ -247,17 +247,19 @@ std::optional<std::string_view> ProcTableSource::statText(std::int32_t pid)
 std::optional<ProcPidFormats::Statm> ProcTableSource::residentPages(std::int32_t pid, const ProcPidFormats::Stat& stat)
 {
     // stat's rss sums the same counters as statm's resident size: while it stands still, so does
-    // what statm said (an idle process costs no second read).
+    // what statm said (an idle process costs no second read). Compared with stat's own earlier
+    // figure, not statm's: newer kernels give stat the counters' quick sum, which leaves out what
+    // other processors have not yet folded in, and statm the exact one, so the two differ for good.
     {
         std::lock_guard lock(m_mutex);
-        if (const auto kept = m_statm.find(pid); kept != m_statm.end() && kept->second.first == stat.startTicks
-            && kept->second.second.residentPages == stat.residentPages)
-            return kept->second.second;
+        if (const auto kept = m_statm.find(pid); kept != m_statm.end() && kept->second.startTicks == stat.startTicks
+            && kept->second.statResident == stat.residentPages)
+            return kept->second.statm;
     }
     const auto pages = statm(pid);
     std::lock_guard lock(m_mutex);
     if (pages)
-        m_statm.insert_or_assign(pid, std::pair(stat.startTicks, *pages));
+        m_statm.insert_or_assign(pid, KeptStatm { stat.startTicks, stat.residentPages, *pages });
     else
         m_statm.erase(pid);
     return pages;

@@ -114,8 +114,13 @@ private:
     std::uint64_t m_pageSize = 4096;
     std::mutex m_mutex;
     std::unordered_map<std::int32_t, StatusFigures> m_status; // by pid
-    // By pid: the start and what statm said at its last read.
-    std::unordered_map<std::int32_t, std::pair<std::uint64_t, ProcPidFormats::Statm>> m_statm;
+    // What statm said at its last read, with the start and stat's resident size at that read.
+    struct KeptStatm {
+        std::uint64_t startTicks = 0;
+        std::uint64_t statResident = 0;
+        ProcPidFormats::Statm statm;
+    };
+    std::unordered_map<std::int32_t, KeptStatm> m_statm; // by pid
     std::mutex m_listingMutex;
     std::vector<std::int32_t> m_listed;
     std::optional<std::int32_t> m_listedNewest; // the newest pid when m_listed was taken

@@ -157,7 +157,9 @@ TEST_F(ProcTableSourceStatusCache, StatusIsReadAgainOnlyOnceItIsStale)
 // statm on every call, while status's shared memory and swap stay as last read.
 TEST_F(ProcTableSourceStatusCache, TheFootprintFollowsStatmOnEveryRead)
 {
-    setStat(5000, 100);
+    // stat's resident size is the kernel's quick sum of its counters and may stay below statm's
+    // exact one for as long as the process lives.
+    setStat(5000, 49900);
     setStatus(1000, 1000);
     m_tree.setFile(kPid, "statm", "90000 50000 250 10 0 60000 0\n"); // 250 pages file-backed or shared
     const auto first = read();
@@ -165,6 +167,7 @@ TEST_F(ProcTableSourceStatusCache, TheFootprintFollowsStatmOnEveryRead)
     EXPECT_EQ(first.footprint, (50000 - 250) * kPage + (4 + 8) * 1024);
 
     // From 200 MB to 1.55 GB within one cycle, long before status is read again.
+    setStat(5000, 1'550'000'000 / kPage);
     m_tree.setFile(kPid, "statm", fmt::format("500000 {} 250 10 0 480000 0\n", 1'550'000'000 / kPage + 250));
     m_now += std::chrono::seconds(2);
     const auto grown = read();
@@ -172,16 +175,18 @@ TEST_F(ProcTableSourceStatusCache, TheFootprintFollowsStatmOnEveryRead)
     EXPECT_EQ(grown.swapped, 8u * 1024) << "swap as status last said";
 
     // Where statm says nothing usable, status's footprint stands.
+    setStat(5000, 100);
     m_tree.setFile(kPid, "statm", "12 3 4\n");
     EXPECT_EQ(read().footprint, footprint(1000));
 
-    // statm is read again only when stat's resident size moved: an idle process costs one read.
-    setStat(5000, 60000);
+    // statm is read again only when stat's resident size moved, also where the two never agree:
+    // an idle process costs one read.
+    setStat(5000, 59900);
     m_tree.setFile(kPid, "statm", "90000 60000 0 10 0 60000 0\n");
     EXPECT_EQ(read().footprint, 60000 * kPage + (4 + 8) * 1024);
     m_tree.setFile(kPid, "statm", "90000 60000 30000 10 0 60000 0\n");
     EXPECT_EQ(read().footprint, 60000 * kPage + (4 + 8) * 1024) << "rss unchanged: statm not read";
-    setStat(5000, 60001);
+    setStat(5000, 59901);
     m_tree.setFile(kPid, "statm", "90000 60001 30000 10 0 60000 0\n");
     EXPECT_EQ(read().footprint, 30001 * kPage + (4 + 8) * 1024);
 }
