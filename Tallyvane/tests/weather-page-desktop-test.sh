@@ -50,9 +50,19 @@ hover_shown() { shot weather-page-lanes-hover && ! cmp -s "$artefacts/weather-pa
 wait_for 30 hover_shown || fail "hovering the chart changed nothing"
 
 # The hourly data opened: its disclosure is the lowest text of the page, in the column of the
-# sections' leading edge; then the page is scrolled to its end (again while the table is laid out).
-lowest=$(convert "$artefacts/weather-page.png" -crop 70x1030+255+1300 +repage -colorspace gray -threshold 50% \
-  -negate -trim -format '%h' info:)
+# sections' leading edge, looked for on a settled shot until it is there (a loaded machine shows the
+# page before its last sections are laid out); then the page is scrolled to its end (again while the
+# table is laid out).
+lowest=0
+disclosure_found() {
+  settled_shot "$artefacts/weather-page-end.png" || return 1
+  convert "$artefacts/weather-page-end.png" -crop 70x1030+255+1300 +repage -colorspace gray -threshold 50% \
+    -negate "$artefacts/weather-page-column.png"
+  # An empty column trims to nothing; text makes some of it white.
+  (($(convert "$artefacts/weather-page-column.png" -format '%[fx:int(mean*1000000)]' info:) > 0)) &&
+    lowest=$(convert "$artefacts/weather-page-column.png" -trim -format '%h' info:) && ((lowest > 10))
+}
+wait_for 60 disclosure_found || fail "the hourly data's disclosure did not appear at the end of the page"
 xdotool mousemove 283 $((1300 + lowest - 7)) click 1
 hourly_at_end() {
   xdotool mousemove 900 1200 click --repeat 30 --delay 20 5
