@@ -9,6 +9,7 @@
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/Calendar.h"
 #include "MeterCore/StoredFile.h"
+#include "Platform/Linux/ResidentCode.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/SystemJournal.h"
@@ -207,8 +208,11 @@ void AppDelegate::showStatusItems()
     m_presentation->updateStatusItems();
     scheduleStatusUpdate();
     // The start's first fetches, reads and scans leave freed pages in the allocator's arenas, which
-    // it keeps unless asked; once they are done, they go back to the system.
-    m_startTrim = LoopClock::system().after(Seconds(kStartTrimSeconds), [] { ::malloc_trim(0); });
+    // it keeps unless asked, and the code they ran mapped; once they are done, both are let go.
+    m_startTrim = LoopClock::system().after(Seconds(kStartTrimSeconds), [] {
+        ::malloc_trim(0);
+        ResidentCode::release();
+    });
 }
 
 void AppDelegate::showFirstWindow()

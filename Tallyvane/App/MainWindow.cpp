@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 
+#include "Platform/Linux/ResidentCode.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/RootView.h"
 #include "Tallyvane/Model/MainWindowSize.h"
@@ -60,12 +61,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Once closed, the pages are released until the window is shown again, and the memory they
     // held goes back to the system: the allocator keeps freed pages otherwise. The native window
     // goes too, and with it the drawing buffer (an X shared-memory image the size of the window)
-    // that a hidden window keeps; showing the window makes a new one.
+    // that a hidden window keeps; showing the window makes a new one. So do the pages of the code
+    // that drew it.
     QTimer::singleShot(0, this, [window = QPointer(this)] {
         if (window && !window->isVisible()) {
             delete window->takeCentralWidget();
             window->destroy();
             ::malloc_trim(0);
+            ResidentCode::release();
         }
     });
 }
