@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "Platform/Linux/ResidentCode.h"
 #include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
@@ -256,6 +257,8 @@ void StatusItemTray::openPopup(Entry& entry)
                 if (weak && !weak->isVisible() && later && later->popup == weak) {
                     later->popup = nullptr;
                     weak->deleteLater();
+                    // The code that built and drew it has done its work until the next opening.
+                    QTimer::singleShot(0, [] { ResidentCode::release(); });
                 }
             });
         });
