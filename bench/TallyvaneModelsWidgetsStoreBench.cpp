@@ -1,7 +1,8 @@
 // The models meter over its store as it runs (three providers, a week of fetches every 7.2 minutes,
-// 1,400 each, two windows per fetch): the item's 2-s status update in the tray, and the dropdown's
-// reload with the store's part (the providers' records read through the insights cache), the
-// layout pass that follows in the event loop and a paint at device pixel ratio 2.
+// 1,400 each, two windows per fetch): the item's 2-s status update in the tray (one and a hundred
+// turns at a time), and the dropdown's reload with the store's part (the providers' records read
+// through the insights cache), the layout pass that follows in the event loop and a paint at
+// device pixel ratio 2.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -113,9 +114,11 @@ private:
     int m_fetches = 0;
 };
 
-// The 2-s timer's update of the models item in the tray with nothing new: the key is made from the
-// store and compared ("draws" counts the faces drawn).
-void BM_ModelsStatusUpdate(benchmark::State& state)
+// The 2-s timer's update of the models item in the tray with nothing new, the clock moved 2 s
+// before each: the key is made from the store and compared ("draws" counts the faces drawn). One
+// turn per iteration with the clock's move left out of the timing, or a hundred with the move
+// inside it (a locked add), as the timer's pauses would outweigh a turn that costs little.
+void modelsStatusTurns(benchmark::State& state, int turns)
 {
     Meter meter;
     ModelsStatusItem item(meter.services());
@@ -124,15 +127,31 @@ void BM_ModelsStatusUpdate(benchmark::State& state)
     tray.add(item);
     tray.update();
     const int draws = tray.drawCount();
+    const bool pauses = turns == 1;
     for (auto _ : state) {
-        state.PauseTiming();
-        meter.clock.advance(Seconds(2));
-        state.ResumeTiming();
-        tray.update();
+        for (int turn = 0; turn < turns; ++turn) {
+            if (pauses)
+                state.PauseTiming();
+            meter.clock.advance(Seconds(2));
+            if (pauses)
+                state.ResumeTiming();
+            tray.update();
+        }
     }
     state.counters["draws"] = double(tray.drawCount() - draws);
 }
+
+void BM_ModelsStatusUpdate(benchmark::State& state)
+{
+    modelsStatusTurns(state, 1);
+}
 BENCHMARK(BM_ModelsStatusUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_ModelsStatusTurns(benchmark::State& state)
+{
+    modelsStatusTurns(state, 100);
+}
+BENCHMARK(BM_ModelsStatusTurns)->Unit(benchmark::kMicrosecond);
 
 // The open dropdown's reload at its size, laid out, and (second argument 1) painted whole. First
 // argument 0: the 30-s reload over unchanged rows (the records from the cache); 1: the reload after

@@ -1,6 +1,6 @@
 // The weather meter's main-thread costs: the consensus the store builds on every read, the 2-s
-// status update with and without a redraw (and on xcb with a session bus the redraw as the panel
-// gets it over D-Bus), the main thread's part of saving "forecast.json", and
+// status update with and without a redraw, each minute's first turn (and on xcb with a session bus
+// the redraw as the panel gets it over D-Bus), the main thread's part of saving "forecast.json",
 // opening the dropdown (its snapshot alone, and snapshot, layout and first paint together), and an
 // update of the open dropdown.
 
@@ -149,6 +149,25 @@ void BM_StatusUpdateUnchanged(benchmark::State& state)
         state.SkipWithError("the unchanged update drew");
 }
 BENCHMARK(BM_StatusUpdateUnchanged)->Unit(benchmark::kMicrosecond);
+
+// The update a minute on, as each minute's first turn meets it: the key names the minute, so the
+// face is worked out again (consensus and title) even when nothing drawn changed.
+void BM_StatusUpdateMinuteTurn(benchmark::State& state)
+{
+    Weather weather;
+    Panel panel(weather);
+    auto& tray = panel.tray;
+    for (auto _ : state) {
+        state.PauseTiming();
+        weather.clock.advance(Seconds(60));
+        state.ResumeTiming();
+        tray.update();
+    }
+    if (!panel.store->forecast())
+        state.SkipWithError("the forecasts aged out");
+}
+// Two hours of minutes: the forecasts, fetched at the start, are still fresh.
+BENCHMARK(BM_StatusUpdateMinuteTurn)->Unit(benchmark::kMicrosecond)->Iterations(120);
 
 // The update after the temperature unit changed: the consensus, the title and the icon drawn, the
 // tray icon set. (Moving the clock on instead would age the forecasts out within hours.)

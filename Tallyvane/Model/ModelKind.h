@@ -17,6 +17,8 @@ struct ModelKind {
         std::string id;
         std::string label;
         std::optional<std::string> email;
+
+        bool operator==(const Account&) const = default;
     };
 
     static ModelKind codex() { return { "codex" }; }

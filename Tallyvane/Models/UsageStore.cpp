@@ -1,6 +1,7 @@
 #include "Tallyvane/Models/UsageStore.h"
 
 #include "MeterCore/StoredFile.h"
+#include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -44,11 +45,15 @@ UsageStore::UsageStore(Services services, QObject* parent)
           m_services.clock.now())
 {
     connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
-        if (field == AppModelField::modelReadings)
+        if (field == AppModelField::modelReadings) {
             record(m_services.model.state().modelReadings);
-        else if (!isTrafficField(field))
+        } else if (!isTrafficField(field)) {
+            ++m_panelVersion;
             emit changed();
+        }
     });
+    // The providers' switches and the models preferences are read from the defaults.
+    connect(&m_services.defaults, &DefaultsStore::changed, this, [this] { ++m_panelVersion; });
     record(m_services.model.state().modelReadings);
     if (m_services.sleep)
         connect(m_services.sleep, &SleepNotifier::willSleep, this, [this] { flushWrites(); });
@@ -59,6 +64,7 @@ UsageStore::~UsageStore() = default;
 void UsageStore::record(const ModelReadings& readings)
 {
     const auto outcome = m_recorder.record(readings, ModelKind::all(), m_services.clock.now());
+    ++m_panelVersion;
     if (outcome.rowsChanged) {
         ++m_rowsVersion;
         saveRows();
@@ -90,11 +96,13 @@ void UsageStore::saveHistory()
 void UsageStore::setProviderStatuses(ProviderStatusSnapshot statuses)
 {
     m_statuses = std::move(statuses);
+    ++m_panelVersion;
     emit changed();
 }
 
 void UsageStore::preferencesChanged()
 {
+    ++m_panelVersion;
     emit changed();
     emit m_services.events.meterPresentationChanged();
 }
@@ -122,11 +130,17 @@ WindowPair UsageStore::windowPair(const ModelKind& kind) const
     return WindowPair::of(reading(kind));
 }
 
+MenuBarTimes UsageStore::readingTimes(const ModelReading* found) const
+{
+    return { .observed = found && found->confirmed ? found->observed : std::nullopt,
+        .interval = double(RefreshIntervals::models(m_services.model.state().settings).count()),
+        .pace = std::nullopt };
+}
+
 // Confirmed, observed, and younger than twice the models interval.
 bool UsageStore::isFreshReading(const ModelReading* found, Date now) const
 {
-    const auto interval = double(RefreshIntervals::models(m_services.model.state().settings).count());
-    return found && found->confirmed && found->observed && (now - *found->observed).count() < 2 * interval;
+    return readingTimes(found).isFresh(now);
 }
 
 std::optional<ProviderKind> UsageStore::providerOf(const ModelKind& kind)

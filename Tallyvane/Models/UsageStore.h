@@ -15,6 +15,7 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/ModelReading.h"
+#include "Tallyvane/Models/MenuBarReading.h"
 #include "Tallyvane/Models/ModelSampleCache.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Models/ModelsPreferences.h"
@@ -109,6 +110,10 @@ public:
     std::string menuBarItems() const;
     // "Cl 42%", "C! 91%", "G —", "Cl:W Ⅱ".
     std::string menuBarItemText(const ModelKind& kind) const;
+    // The status, the three warnings and the text at once, as the functions above answer them now.
+    // Asked on every status turn: kept until the store's content changes or the moment turns a
+    // reading stale or a use ahead of pace.
+    const MenuBarReading& menuBarReading() const;
 
     // ---- What the per-provider view model reads
     ModelInsightSources insightSources(const LocalUsageLookup& local) const;
@@ -124,7 +129,13 @@ signals:
 
 private:
     const ModelReading* reading(const ModelKind& kind) const;
+    // The reading's observation and the models interval; no pace window.
+    MenuBarTimes readingTimes(const ModelReading* reading) const;
     bool isFreshReading(const ModelReading* reading, Date now) const;
+    MenuBarTimes menuBarTimes(const ModelKind& kind) const;
+    bool showsWarning(const ModelKind& kind, Date now) const;
+    std::string menuBarItems(Date now) const;
+    std::string menuBarItemText(const ModelKind& kind, Date now) const;
     void preferencesChanged();
     void saveRows();
     void saveHistory();
@@ -135,6 +146,18 @@ private:
     UsageRecorder m_recorder;
     std::uint64_t m_rowsVersion = 0;
     ProviderStatusSnapshot m_statuses;
+    // Grows with every change the panel reading may follow: the central model's (but traffic),
+    // a record, the provider statuses, any user default.
+    std::uint64_t m_panelVersion = 0;
+    struct PanelCache {
+        std::uint64_t version = 0;
+        // The further Claude accounts the kinds and their labels come from (a process-wide list).
+        std::vector<ModelKind::Account> accounts;
+        // Each kind's times and their bits when `reading` was made.
+        std::vector<std::pair<MenuBarTimes, std::uint8_t>> kinds;
+        MenuBarReading reading;
+    };
+    mutable std::optional<PanelCache> m_panel;
     mutable ModelSampleCache m_samples;
     // Declared last: it is finished, with every write asked for, before the rest goes.
     CoalescingWriter m_writer { "tv-usage-save" };

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Models/ModelTexts.h"
 
 namespace tallyvane {
@@ -59,23 +58,29 @@ std::optional<UsageWindow> UsageStore::menuBarWindow(const ModelKind& kind) cons
     return kind.isClaudeAccount() ? pair.fiveHour : std::nullopt;
 }
 
+MenuBarTimes UsageStore::menuBarTimes(const ModelKind& kind) const
+{
+    auto times = readingTimes(reading(kind));
+    if (kind == ModelKind::gemini() || !m_preferences.flag(ModelsFlag::paceWarnings)
+        || !m_services.model.state().settings.models.collect)
+        return times;
+    if (const auto window = menuBarWindow(kind); window && window->reset)
+        times.pace = RateLimitWindow { window->used, WindowPair::isFiveHourTitle(window->title) ? 300 : 10'080,
+            *window->reset };
+    return times;
+}
+
 bool UsageStore::showsWarning(const ModelKind& kind) const
+{
+    return showsWarning(kind, m_services.clock.now());
+}
+
+bool UsageStore::showsWarning(const ModelKind& kind, Date now) const
 {
     const auto provider = providerOf(kind);
     if (provider && m_preferences.flag(ModelsFlag::statusWarnings) && m_statuses.status(*provider).isIncident())
         return true;
-    const auto& settings = m_services.model.state().settings;
-    if (kind == ModelKind::gemini() || !m_preferences.flag(ModelsFlag::paceWarnings) || !settings.models.collect)
-        return false;
-    const Date now = m_services.clock.now();
-    if (!isFreshReading(reading(kind), now))
-        return false;
-    const auto window = menuBarWindow(kind);
-    if (!window || !window->reset)
-        return false;
-    const RateLimitWindow limit { window->used, WindowPair::isFiveHourTitle(window->title) ? 300 : 10'080,
-        *window->reset };
-    return limit.isAheadOfPace(now);
+    return menuBarTimes(kind).isAheadOfPace(now);
 }
 
 UsageStatus UsageStore::menuBarStatus() const
@@ -92,6 +97,11 @@ UsageStatus UsageStore::menuBarStatus() const
 
 std::string UsageStore::menuBarItems() const
 {
+    return menuBarItems(m_services.clock.now());
+}
+
+std::string UsageStore::menuBarItems(Date now) const
+{
     const auto mode = m_preferences.choice<MenuBarDisplayMode>();
     if (mode == MenuBarDisplayMode::iconOnly)
         return "Icon only";
@@ -100,7 +110,7 @@ std::string UsageStore::menuBarItems() const
         if (isEnabled(kind) && m_preferences.menuShows(kind))
             shown.push_back(kind);
     if (mode == MenuBarDisplayMode::warningsOnly)
-        std::erase_if(shown, [&](const ModelKind& kind) { return !showsWarning(kind); });
+        std::erase_if(shown, [&](const ModelKind& kind) { return !showsWarning(kind, now); });
     if (mode == MenuBarDisplayMode::lowestAvailable) {
         std::vector<std::pair<ModelKind, double>> figures;
         for (const auto& kind : shown)
@@ -114,7 +124,7 @@ std::string UsageStore::menuBarItems() const
     }
     std::string text;
     for (const auto& kind : shown)
-        text += (text.empty() ? "" : "  ") + menuBarItemText(kind);
+        text += (text.empty() ? "" : "  ") + menuBarItemText(kind, now);
     if (text.empty())
         return mode == MenuBarDisplayMode::warningsOnly ? "OK" : "QL";
     return text;
@@ -122,13 +132,13 @@ std::string UsageStore::menuBarItems() const
 
 std::string UsageStore::menuBarItemText(const ModelKind& kind) const
 {
+    return menuBarItemText(kind, m_services.clock.now());
+}
+
+std::string UsageStore::menuBarItemText(const ModelKind& kind, Date now) const
+{
     const auto& settings = m_services.model.state().settings;
-    const Date now = m_services.clock.now();
-    const ModelReading* found = reading(kind);
-    const double interval = double(RefreshIntervals::models(settings).count());
-    const bool stale
-        = !found || !found->confirmed || !found->observed || (now - *found->observed).count() > 2 * interval;
-    const bool warns = stale || showsWarning(kind);
+    const bool warns = readingTimes(reading(kind)).isStale(now) || showsWarning(kind, now);
 
     const auto mode = m_preferences.choice<MenuBarDisplayMode>();
     const auto metric = m_preferences.choice<MenuBarMetric>();
@@ -143,6 +153,36 @@ std::string UsageStore::menuBarItemText(const ModelKind& kind) const
         value = ModelTexts::kMissingFigure;
     }
     return menuLabel(kind) + (warns ? "!" : "") + " " + value;
+}
+
+const MenuBarReading& UsageStore::menuBarReading() const
+{
+    const Date now = m_services.clock.now();
+    if (m_panel && m_panel->version == m_panelVersion && m_panel->accounts == ModelKind::claudeAccounts()) {
+        bool moved = false;
+        for (auto& [times, bits] : m_panel->kinds) {
+            const auto current = times.at(now);
+            moved = moved || current != bits;
+            bits = current;
+        }
+        if (!moved)
+            return m_panel->reading;
+    } else {
+        // The state is read (and the model's caches taken in) before the version is taken.
+        PanelCache panel { .version = 0, .accounts = ModelKind::claudeAccounts(), .kinds = {}, .reading = {} };
+        for (const auto& kind : ModelKind::all()) {
+            auto times = menuBarTimes(kind);
+            const auto bits = times.at(now);
+            panel.kinds.emplace_back(std::move(times), bits);
+        }
+        panel.version = m_panelVersion;
+        m_panel = std::move(panel);
+    }
+    m_panel->reading = { .status = menuBarStatus(),
+        .warnings = { showsWarning(ModelKind::codex(), now), showsWarning(ModelKind::claude(), now),
+            showsWarning(ModelKind::gemini(), now) },
+        .items = menuBarItems(now) };
+    return m_panel->reading;
 }
 
 } // namespace tallyvane

@@ -14,4 +14,10 @@ std::string StatusItemContext::key() const
     return key;
 }
 
+bool StatusItemContext::drawsAlike(const StatusItemContext& other) const
+{
+    return pixelRatio == other.pixelRatio && foreground.rgba() == other.foreground.rgba()
+        && slot.width() == other.slot.width() && slot.height() == other.slot.height();
+}
+
 } // namespace tallyvane

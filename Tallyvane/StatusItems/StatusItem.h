@@ -25,6 +25,9 @@ struct StatusItemContext {
 
     // What a drawing takes from the context, for a render key: ratio, colour and slot.
     std::string key() const;
+    // Whether drawings for both contexts are alike: the same ratio, colour and slot (as key() tells
+    // them apart, without building it).
+    bool drawsAlike(const StatusItemContext& other) const;
 };
 
 // One drawing of an item: the image (icon and text in one, device pixel ratio set on it) and the

@@ -110,10 +110,11 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     // Known once the tray has embedded the icon (XEmbed); a StatusNotifier host never tells.
     if (const QRect geometry = entry.icon->geometry(); geometry.isValid() && !geometry.isEmpty())
         context.slot = geometry.size();
-    auto key = entry.item->renderKey(context) + context.key();
-    if (key == entry.key)
+    auto key = entry.item->renderKey(context);
+    if (entry.drawnFor && entry.drawnFor->drawsAlike(context) && key == entry.key)
         return;
     entry.key = std::move(key);
+    entry.drawnFor = context;
     auto face = entry.item->render(context);
     ++m_draws;
     // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new image
@@ -194,6 +195,7 @@ void StatusItemTray::hide(Entry& entry)
 void StatusItemTray::forgetFace(Entry& entry)
 {
     entry.key.clear();
+    entry.drawnFor.reset();
     entry.image = {};
     entry.toolTip.clear();
 }

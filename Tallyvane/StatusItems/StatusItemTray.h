@@ -81,7 +81,9 @@ private:
         StatusItem* item = nullptr;
         std::unique_ptr<QSystemTrayIcon> icon;
         std::unique_ptr<QMenu> menu;
+        // The item's render key and the context of the face last drawn; none: draw whatever it is.
         std::string key;
+        std::optional<StatusItemContext> drawnFor;
         // What the panel was last sent.
         QImage image;
         QString toolTip;

@@ -227,14 +227,32 @@ std::optional<ConsensusForecast> WeatherStore::forecast()
 {
     const auto& state = m_services.model.state();
     const auto selected = selectedLocation();
-    return ConsensusBuilder::build({ .place = state.settings.place,
-                                       .forecasts = state.forecasts,
-                                       .hasIssues = !state.weatherIssues.empty(),
-                                       .fahrenheit = state.settings.fahrenheit,
-                                       .locationID = selected ? selected->id : m_fallbackLocationID,
-                                       .now = m_services.clock.now(),
-                                       .calendar = m_calendar },
-        m_solar);
+    const Date now = m_services.clock.now();
+    auto moment = ForecastMoment::of(state.forecasts, now);
+    const bool hasIssues = !state.weatherIssues.empty();
+    const bool fahrenheit = state.settings.fahrenheit;
+    const auto& locationID = selected ? selected->id : m_fallbackLocationID;
+    const bool kept = m_consensus && m_consensus->moment.sameAs(moment) && m_consensus->place == state.settings.place
+        && m_consensus->hasIssues == hasIssues && m_consensus->fahrenheit == fahrenheit
+        && m_consensus->locationID == locationID;
+    if (!kept)
+        m_consensus = KeptConsensus { .moment = std::move(moment),
+            .place = state.settings.place,
+            .hasIssues = hasIssues,
+            .fahrenheit = fahrenheit,
+            .locationID = locationID,
+            .forecast = ConsensusBuilder::build({ .place = state.settings.place,
+                                                    .forecasts = state.forecasts,
+                                                    .hasIssues = hasIssues,
+                                                    .fahrenheit = fahrenheit,
+                                                    .locationID = locationID,
+                                                    .now = now,
+                                                    .calendar = m_calendar },
+                m_solar) };
+    auto forecast = m_consensus->forecast;
+    if (forecast)
+        forecast->location.updatedAt = now;
+    return forecast;
 }
 
 } // namespace tallyvane

@@ -13,6 +13,7 @@
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Model/WeatherPlacesLink.h"
+#include "Tallyvane/Weather/ForecastMoment.h"
 #include "Tallyvane/Weather/SolarMemo.h"
 #include "Tallyvane/Weather/WeatherKeyTests.h"
 #include "Tallyvane/Weather/WeatherSourceDetail.h"
@@ -64,6 +65,9 @@ public:
     // Restarts the central model's weather task; returns at once.
     void refresh();
 
+    // The consensus of the held forecasts now. Kept between reads at the same forecast moment
+    // (ForecastMoment) with the same place, issues, unit and location id; only its time of
+    // update is the read's own.
     std::optional<ConsensusForecast> forecast();
     const std::vector<WeatherLocation>& locations() const override { return m_locations; }
     void replaceLocations(std::vector<WeatherLocation> locations) override;
@@ -106,6 +110,15 @@ private:
     std::vector<WeatherLocation> m_locations;
     SolarMemo m_solar;
     WeatherKeyTests m_keyTests;
+    struct KeptConsensus {
+        ForecastMoment moment;
+        std::optional<Place> place;
+        bool hasIssues = false;
+        bool fahrenheit = false;
+        std::string locationID;
+        std::optional<ConsensusForecast> forecast;
+    };
+    std::optional<KeptConsensus> m_consensus;
 };
 
 } // namespace tallyvane

@@ -20,7 +20,7 @@ bool ModelsStatusItem::visible() const
 
 std::string ModelsStatusItem::toolTip() const
 {
-    return std::string(kName) + "\n" + m_services.usage.menuBarItems();
+    return std::string(kName) + "\n" + m_services.usage.menuBarReading().items;
 }
 
 std::string ModelsStatusItem::imageText() const
@@ -28,32 +28,44 @@ std::string ModelsStatusItem::imageText() const
     const auto& usage = m_services.usage;
     if (usage.preferences().choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly)
         return {};
-    return usage.menuBarItems();
+    return usage.menuBarReading().items;
+}
+
+ModelsStatusItem::Choices ModelsStatusItem::choices() const
+{
+    const auto& preferences = m_services.usage.preferences();
+    const bool iconOnly = preferences.choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly;
+    return { .iconOnly = iconOnly,
+        .iconMode = iconOnly ? MenuBarIconMode::statusIcon : preferences.choice<MenuBarIconMode>(),
+        .fontSize = preferences.choice<MenuBarFontSize>(),
+        .labelStyle = preferences.choice<MenuBarLabelStyle>() };
 }
 
 MenuBarImageRenderer::Options ModelsStatusItem::imageOptions(const QColor& foreground) const
 {
-    const auto& usage = m_services.usage;
-    const auto& preferences = usage.preferences();
-    const bool iconOnly = preferences.choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly;
-    return { .status = usage.menuBarStatus(),
-        .iconMode = iconOnly ? MenuBarIconMode::statusIcon : preferences.choice<MenuBarIconMode>(),
-        .fontSize = preferences.choice<MenuBarFontSize>(),
-        .labelStyle = preferences.choice<MenuBarLabelStyle>(),
-        .warnings = { usage.showsWarning(ModelKind::codex()), usage.showsWarning(ModelKind::claude()),
-            usage.showsWarning(ModelKind::gemini()), false },
+    const auto& reading = m_services.usage.menuBarReading();
+    const auto chosen = choices();
+    return { .status = reading.status,
+        .iconMode = chosen.iconMode,
+        .fontSize = chosen.fontSize,
+        .labelStyle = chosen.labelStyle,
+        .warnings = { reading.warnings[0], reading.warnings[1], reading.warnings[2], false },
         .foreground = foreground };
 }
 
 std::string ModelsStatusItem::renderKey(const StatusItemContext&) const
 {
-    // Asked every status turn: the image's text and the tooltip are both the items' text, built
-    // once here.
-    const auto options = imageOptions({});
-    const bool iconOnly = m_services.usage.preferences().choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly;
-    return fmt::format("{}|{}|{}|{}|{}|{}{}{}|{}", iconOnly, int(options.status), int(options.iconMode),
-        int(options.fontSize), int(options.labelStyle), options.warnings[0], options.warnings[1], options.warnings[2],
-        m_services.usage.menuBarItems());
+    // Asked every status turn: the store keeps its reading, and the key is made again only when
+    // the reading or a choice changed.
+    const auto& reading = m_services.usage.menuBarReading();
+    const auto chosen = choices();
+    if (m_keyInputs && m_keyInputs->choices == chosen && m_keyInputs->reading == reading)
+        return m_key;
+    m_key = fmt::format("{}|{}|{}|{}|{}|{}{}{}|{}", chosen.iconOnly, int(reading.status), int(chosen.iconMode),
+        int(chosen.fontSize), int(chosen.labelStyle), reading.warnings[0], reading.warnings[1], reading.warnings[2],
+        reading.items);
+    m_keyInputs = KeyInputs { .choices = chosen, .reading = reading };
+    return m_key;
 }
 
 StatusItemFace ModelsStatusItem::render(const StatusItemContext& context) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "Tallyvane/Models/MenuBarReading.h"
 #include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
 #include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
@@ -10,8 +12,8 @@ namespace tallyvane {
 
 // The models meter in the panel: the usage store's entry text drawn with the providers' logos or
 // letters (warnings in red), the tooltip "Quotalune" with that text, and the models dropdown.
-// Redrawn on every update: the image depends on the readings, the preferences and the warnings.
-// Main thread only.
+// Redrawn when its key changes: the store's reading (figures, warnings, the moments a reading turns
+// stale or a use ahead of pace) or the preferences. Main thread only.
 class ModelsStatusItem : public StatusItem {
 public:
     // Panel name of the meter: the tooltip's first line.
@@ -35,7 +37,25 @@ public:
     MenuBarImageRenderer::Options imageOptions(const QColor& foreground) const;
 
 private:
+    // The models preferences the image is drawn with.
+    struct Choices {
+        bool iconOnly = false;
+        MenuBarIconMode iconMode {};
+        MenuBarFontSize fontSize {};
+        MenuBarLabelStyle labelStyle {};
+
+        bool operator==(const Choices&) const = default;
+    };
+    struct KeyInputs {
+        Choices choices;
+        MenuBarReading reading;
+    };
+
+    Choices choices() const;
+
     Services m_services;
+    mutable std::optional<KeyInputs> m_keyInputs;
+    mutable std::string m_key;
 };
 
 } // namespace tallyvane

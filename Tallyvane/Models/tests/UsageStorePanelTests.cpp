@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 
 namespace tallyvane {
@@ -171,6 +174,74 @@ TEST_F(UsagePanelTest, StaleAndWarningMarks)
     EXPECT_EQ(store().menuBarItems(), "Cl! \u2161");
     p.setFlag(ModelsFlag::statusWarnings, false);
     EXPECT_EQ(store().menuBarItems(), "OK");
+}
+
+// The reading the status item asks for on every turn is kept between turns; through a run where
+// the clock moves and the content changes by every way it can, it turns where the text does and
+// always equals the answers worked out afresh.
+TEST_F(UsagePanelTest, KeptReadingFollowsEveryChangeAndMoment)
+{
+    auto& p = store().preferences();
+    p.setFlag(ModelsFlag::paceWarnings, true);
+    p.setChoice(MenuBarMetric::fiveHourUsed);
+    // A five-hour window 30 % through: 33 % used is ahead of its pace (32 %) for 180 s.
+    publish("codex", reading({ window("5 hours", 33, ahead(3.5 * 3'600)) }, 0));
+    const auto later = [this](double seconds) { return [this, seconds] { m_clock.advance(Seconds(seconds)); }; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* items;
+    };
+    const std::vector<Step> steps {
+        { "start", [] {}, "C! 33%  Cl! \u2014  G! \u2014" },
+        { "still ahead of pace", later(120), "C! 33%  Cl! \u2014  G! \u2014" },
+        { "pace caught up", later(120), "C 33%  Cl! \u2014  G! \u2014" },
+        { "a provider switched off in the defaults", [this] { m_defaults->set("provider.claude.enabled", { false }); },
+            "C 33%  G! \u2014" },
+        { "reading exactly twice the interval old", later(120), "C 33%  G! \u2014" },
+        { "reading stale", later(1), "C! 33%  G! \u2014" },
+        { "a fresh reading ahead of pace",
+            [this] { publish("codex", reading({ window("5 hours", 50, ahead(3.5 * 3'600)) }, 0)); },
+            "C! 50%  G! \u2014" },
+        { "pace warnings off", [&p] { p.setFlag(ModelsFlag::paceWarnings, false); }, "C 50%  G! \u2014" },
+        { "an incident", [this] { incident(ProviderKind::codex); }, "C! 50%  G! \u2014" },
+        { "a Claude account read before it is discovered",
+            [this] { publish("claude.w", reading({ window("5 hours", 20) })); }, "C! 50%  G! \u2014" },
+        // The process-wide list of accounts changes without any announcement.
+        { "the account discovered",
+            [] {
+                ModelKind::setClaudeAccounts({ { "w", "work", std::nullopt } });
+            },
+            "C! 50%  Cl:W 20%  G! \u2014" },
+        { "the account relabelled",
+            [] {
+                ModelKind::setClaudeAccounts({ { "w", "office", std::nullopt } });
+            },
+            "C! 50%  Cl:O 20%  G! \u2014" },
+        { "a longer interval keeps both readings fresh",
+            [this] {
+                auto settings = model().state().settings;
+                settings.modelIntervalSeconds = 3'600;
+                model().setSettings(settings);
+                m_clock.advance(Seconds(600));
+            },
+            "C! 50%  Cl:O 20%  G! \u2014" },
+        { "the account's reading stale", later(6'541), "C! 50%  Cl:O! 20%  G! \u2014" },
+        { "collection off", [this] { setCollect(false); }, "C! \u2161  Cl:O! \u2161  G! \u2161" },
+        { "warnings only", [&p] { p.setChoice(MenuBarDisplayMode::warningsOnly); }, "C! \u2161" },
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const auto& kept = store().menuBarReading();
+        const MenuBarReading fresh { .status = store().menuBarStatus(),
+            .warnings = { store().showsWarning(ModelKind::codex()), store().showsWarning(ModelKind::claude()),
+                store().showsWarning(ModelKind::gemini()) },
+            .items = store().menuBarItems() };
+        EXPECT_EQ(kept.items, step.items) << step.what;
+        EXPECT_EQ(kept.items, fresh.items) << step.what;
+        EXPECT_EQ(kept.status, fresh.status) << step.what;
+        EXPECT_EQ(kept.warnings, fresh.warnings) << step.what;
+    }
 }
 
 TEST_F(UsagePanelTest, NoWindowAnywhereIsUnknown)

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +60,41 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     tray.update();
     EXPECT_EQ(tray.drawCount(), 3);
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n43");
+
+    // The panel's text colour is part of every face: both are drawn again in the new one.
+    const QPalette original = QApplication::palette();
+    QPalette changed = original;
+    changed.setColor(QPalette::WindowText, original.color(QPalette::WindowText) == Qt::red ? Qt::blue : Qt::red);
+    QApplication::setPalette(changed);
+    tray.update();
+    tray.update();
+    QApplication::setPalette(original);
+    EXPECT_EQ(tray.drawCount(), 5);
+}
+
+// The tray compares contexts without building their keys: alike exactly where the keys are equal,
+// whatever the moment.
+TEST(StatusItemContext, DrawsAlikeWhereTheKeysAreEqual)
+{
+    const StatusItemContext base { .pixelRatio = 2, .foreground = Qt::black, .nowUnixSeconds = 10, .slot = { 22, 22 } };
+    struct Case {
+        const char* what;
+        StatusItemContext other;
+        bool alike;
+    };
+    const std::vector<Case> cases {
+        { "another moment", { 2, Qt::black, 12, { 22, 22 } }, true },
+        { "another ratio", { 1.5, Qt::black, 10, { 22, 22 } }, false },
+        { "another colour", { 2, Qt::white, 10, { 22, 22 } }, false },
+        { "a translucent colour", { 2, QColor(0, 0, 0, 128), 10, { 22, 22 } }, false },
+        { "a wider slot", { 2, Qt::black, 10, { 24, 22 } }, false },
+        { "a taller slot", { 2, Qt::black, 10, { 22, 22.5 } }, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base.drawsAlike(c.other), c.alike) << c.what;
+        EXPECT_EQ(c.other.drawsAlike(base), c.alike) << c.what;
+        EXPECT_EQ(base.key() == c.other.key(), c.alike) << c.what;
+    }
 }
 
 // The panel is sent a face only where it changed: a new key with the same pixels keeps the icon

@@ -77,11 +77,15 @@ std::string WeatherStatusItem::renderKey(const StatusItemContext& context) const
 
 std::optional<CombinedPoint> WeatherStatusItem::currentPoint(double nowUnixSeconds) const
 {
-    const auto points
-        = WeatherBlend::combine(m_model.state().forecasts, dateFromUnixSeconds(nowUnixSeconds), kBlendHours);
-    if (points.empty())
-        return std::nullopt;
-    return points.front();
+    const auto& forecasts = m_model.state().forecasts;
+    const Date now = dateFromUnixSeconds(nowUnixSeconds);
+    auto moment = ForecastMoment::of(forecasts, now);
+    if (m_currentPoint && m_currentPoint->moment.sameAs(moment))
+        return m_currentPoint->point;
+    const auto points = WeatherBlend::combine(forecasts, now, kBlendHours);
+    m_currentPoint = KeptPoint { .moment = std::move(moment),
+        .point = points.empty() ? std::nullopt : std::optional(points.front()) };
+    return m_currentPoint->point;
 }
 
 std::string WeatherStatusItem::title(double nowUnixSeconds) const

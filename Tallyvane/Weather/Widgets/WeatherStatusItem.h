@@ -6,6 +6,7 @@
 
 #include "Tallyvane/Model/ForecastList.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
+#include "Tallyvane/Weather/ForecastMoment.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/ConsensusForecast.h"
 #include "WeatherCore/WeatherSettings.h"
@@ -41,7 +42,8 @@ public:
 private:
     std::string titleFor(
         const std::optional<ConsensusForecast>& consensus, WeatherSettings settings, double nowUnixSeconds) const;
-    // The blended current hour across the published forecasts; none without one.
+    // The blended current hour across the published forecasts; none without one. Kept for its
+    // forecast moment: the minute's title blends again only when the hour or a forecast changed.
     std::optional<CombinedPoint> currentPoint(double nowUnixSeconds) const;
 
     AppModel& m_model;
@@ -57,6 +59,11 @@ private:
     };
     mutable std::optional<KeyInputs> m_keyInputs;
     mutable std::string m_key;
+    struct KeptPoint {
+        ForecastMoment moment;
+        std::optional<CombinedPoint> point;
+    };
+    mutable std::optional<KeptPoint> m_currentPoint;
 };
 
 } // namespace tallyvane

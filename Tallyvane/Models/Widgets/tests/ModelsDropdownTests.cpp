@@ -337,6 +337,15 @@ TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
     EXPECT_NE(changed, before);
     EXPECT_EQ(item.renderKey(context), changed) << "nothing new, nothing to draw";
 
+    // The clock alone turns the readings stale (twice the 180-s interval after them): the key and
+    // the tooltip follow at that moment, not before.
+    m_clock.advance(Seconds(2 * 180 - 60));
+    EXPECT_EQ(item.renderKey(context), changed) << "exactly twice the interval old is not stale";
+    m_clock.advance(Seconds(1));
+    EXPECT_NE(item.renderKey(context), changed);
+    EXPECT_EQ(item.toolTip(), "Quotalune\n" + store().menuBarItems());
+    EXPECT_NE(item.toolTip().find("C! 96%"), std::string::npos) << item.toolTip();
+
     store().preferences().setChoice(MenuBarDisplayMode::iconOnly);
     EXPECT_NE(item.renderKey(context), changed);
     EXPECT_EQ(item.imageText(), "");

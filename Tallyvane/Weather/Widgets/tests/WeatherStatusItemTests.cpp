@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/Weather/ConsensusBuilder.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
@@ -131,6 +136,73 @@ TEST_F(WeatherStatusItemTest, RenderKeyFollowsForecastsMinuteUnitAndCollectionOn
     EXPECT_FALSE(changes([&] { defaults->set("weatherMenuIconSize", { 20.0 }); }));
     EXPECT_FALSE(changes([&] { defaults->set("weatherShowAgreement", { true }); }));
     EXPECT_FALSE(changes([&] { defaults->set("weatherMenuCondition", { true }); }));
+}
+
+// The store keeps its consensus and the item its current hour while the moment is alike; through a
+// run of minutes, hours, an expiry and changes of content, both always equal what is made afresh
+// at that moment (the consensus dated the read's own time).
+TEST_F(WeatherStatusItemTest, KeptConsensusAndTitleEqualFreshOnesAtEveryMoment)
+{
+    const auto publishWithExpiry = [&](double metNorway, double openMeteo, double expiresIn) {
+        std::vector<SourceForecast> list;
+        const Date hour = dateFromUnixSeconds(std::floor(unixSeconds(clock.now()) / 3600) * 3600);
+        for (const auto& [source, celsius] :
+            { std::pair { WeatherSource::metNorway, metNorway }, std::pair { WeatherSource::openMeteo, openMeteo } }) {
+            std::vector<ForecastPoint> points;
+            for (int h = 0; h < 24; ++h)
+                points.push_back(fixtures::point(hour + Seconds(3600.0 * h), celsius + h, "Rain"));
+            list.push_back(fixtures::forecast(source, clock.now(), std::move(points)));
+        }
+        list.back().validUntil = clock.now() + Seconds(expiresIn);
+        model->applyWeatherResult({ .forecasts = list }, kOslo);
+    };
+    const auto later = [&](double seconds) { return [&, seconds] { clock.advance(Seconds(seconds)); }; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int feeds;
+    };
+    const std::vector<Step> steps {
+        { "two sources", [&] { publishWithExpiry(20, 24, 40 * 60); }, 2 },
+        { "a minute on", later(60), 2 },
+        { "one source expired", later(40 * 60), 1 },
+        { "the next hour", later(30 * 60), 1 },
+        { "fahrenheit",
+            [&] {
+                auto settings = model->state().settings;
+                settings.fahrenheit = true;
+                model->setSettings(settings);
+            },
+            1 },
+        { "new forecasts", [&] { publishWithExpiry(10, 11, 3'600); }, 2 },
+        { "half a minute before the hour", later(48 * 60), 2 },
+        { "on the hour", later(30), 2 },
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const auto now = unixSeconds(clock.now());
+        const auto& state = model->state();
+        const auto selected = store->selectedLocation();
+        SolarMemo memo;
+        const auto fresh
+            = ConsensusBuilder::build({ .place = state.settings.place,
+                                          .forecasts = state.forecasts,
+                                          .hasIssues = !state.weatherIssues.empty(),
+                                          .fahrenheit = state.settings.fahrenheit,
+                                          .locationID = selected ? selected->id : store->fallbackLocationID(),
+                                          .now = clock.now(),
+                                          .calendar = Calendar::utc() },
+                memo);
+        WeatherStatusItem freshItem(*model, *store);
+        const auto kept = store->forecast();
+        ASSERT_TRUE(kept) << step.what;
+        EXPECT_EQ(kept, fresh) << step.what;
+        EXPECT_EQ(kept->location.updatedAt, clock.now()) << step.what;
+        EXPECT_NE(kept->nextPrecipitationSummary.find(fmt::format("{} forecast feed", step.feeds)), std::string::npos)
+            << step.what << ": " << kept->nextPrecipitationSummary;
+        EXPECT_EQ(item->title(now), freshItem.title(now)) << step.what;
+        EXPECT_EQ(item->render(context(now)).toolTip, freshItem.render(context(now)).toolTip) << step.what;
+    }
 }
 
 // Every panel size a host uses: the face is exactly the slot, the condition symbol in its upper
