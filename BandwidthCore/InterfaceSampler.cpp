@@ -8,12 +8,13 @@ InterfaceSampler::InterfaceSampler(std::shared_ptr<const InterfaceCounterSource>
 {
 }
 
-std::optional<TrafficSample> InterfaceSampler::sample()
+InterfaceSampler::Reading InterfaceSampler::read()
 {
+    const std::lock_guard lock(m_mutex);
     const auto list = m_source->read();
     // A failed or empty list leaves the base alone, so the next good read still measures from it.
     if (!list || list->empty())
-        return std::nullopt;
+        return { std::nullopt, m_resets };
 
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
@@ -32,13 +33,33 @@ std::optional<TrafficSample> InterfaceSampler::sample()
         m_delta.reset();
         m_interfaces = std::move(names);
     }
-    return m_delta.update(m_clock.now(), received, sent);
+    return { m_delta.update(m_clock.now(), received, sent), m_resets };
 }
 
 void InterfaceSampler::reset()
 {
+    const std::lock_guard lock(m_mutex);
     m_delta.reset();
     m_interfaces.clear();
+    ++m_resets;
+}
+
+std::uint64_t InterfaceSampler::resets() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_resets;
+}
+
+CounterDelta InterfaceSampler::delta() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_delta;
+}
+
+std::set<std::string> InterfaceSampler::interfaces() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_interfaces;
 }
 
 } // namespace tallyvane

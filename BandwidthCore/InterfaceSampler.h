@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,23 +14,37 @@
 namespace tallyvane {
 
 // Sums the byte counters of the physical interfaces that are up and turns consecutive sums into
-// samples. Not thread-safe: its owner calls it from one task.
+// samples. Shared between threads: the traffic loop reads it on the sampling thread while the main
+// thread may read or reset it; each call holds the sampler's own mutex across the counter read, so
+// two readings never interleave.
 class InterfaceSampler {
 public:
+    // A read's outcome with the number of resets before it: a reading handed to another thread is
+    // stale there once resets() has moved past it.
+    struct Reading {
+        std::optional<TrafficSample> sample;
+        std::uint64_t resets = 0;
+    };
+
     explicit InterfaceSampler(
         std::shared_ptr<const InterfaceCounterSource> source, const Clock& clock = Clock::system());
 
-    std::optional<TrafficSample> sample();
+    Reading read();
+    std::optional<TrafficSample> sample() { return read().sample; }
+    // Drops the base, so the next read only lays a new one, and counts the reset.
     void reset();
+    std::uint64_t resets() const;
 
-    const CounterDelta& delta() const { return m_delta; }
-    const std::set<std::string>& interfaces() const { return m_interfaces; }
+    CounterDelta delta() const;
+    std::set<std::string> interfaces() const;
 
 private:
     std::shared_ptr<const InterfaceCounterSource> m_source;
     const Clock& m_clock;
+    mutable std::mutex m_mutex;
     CounterDelta m_delta;
     std::set<std::string> m_interfaces;
+    std::uint64_t m_resets = 0;
 };
 
 } // namespace tallyvane

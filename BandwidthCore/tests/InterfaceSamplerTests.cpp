@@ -1,5 +1,9 @@
+#include <atomic>
 #include <cmath>
+#include <latch>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,26 @@ InterfaceCounters physical(const std::string& name, std::uint64_t received, std:
 {
     return { name, true, false, true, received, sent };
 }
+
+// One interface whose counter moves 1,000 bytes at each read, and a clock a second on at each look:
+// readings that interleave (one thread's list taken between another's list and its update) would
+// count some bytes twice or re-base on a total that seems to go down.
+class SteppingInterfaces final : public InterfaceCounterSource {
+public:
+    std::optional<std::vector<InterfaceCounters>> read() const override
+    {
+        return std::vector<InterfaceCounters> { physical("eth0", received.fetch_add(1'000) + 1'000, 0) };
+    }
+    mutable std::atomic<std::uint64_t> received = 0;
+};
+
+class SteppingClock final : public Clock {
+public:
+    Date now() const override { return t0 + Seconds(static_cast<double>(++m_looks)); }
+
+private:
+    mutable std::atomic<int> m_looks = 0;
+};
 
 struct InterfaceSamplerTest : ::testing::Test {
     std::shared_ptr<ListedInterfaces> source = std::make_shared<ListedInterfaces>();
@@ -165,9 +189,39 @@ TEST_F(InterfaceSamplerTest, ResetDropsBaseAndNames)
 {
     source->list = std::vector<InterfaceCounters> { physical("eth0", 1'000, 100) };
     sampler.sample();
+    EXPECT_EQ(sampler.resets(), 0u);
     sampler.reset();
     EXPECT_FALSE(sampler.delta().previous());
     EXPECT_TRUE(sampler.interfaces().empty());
+    EXPECT_EQ(sampler.resets(), 1u);
     clock.advance(Seconds(1));
-    EXPECT_FALSE(sampler.sample());
+    const auto reading = sampler.read();
+    EXPECT_FALSE(reading.sample);
+    EXPECT_EQ(reading.resets, 1u) << "a reading carries the resets before it";
+}
+
+TEST(InterfaceSamplerThreads, ReadingsFromTwoThreadsNeverInterleave)
+{
+    auto source = std::make_shared<SteppingInterfaces>();
+    SteppingClock clock;
+    InterfaceSampler sampler(source, clock);
+    constexpr int kReads = 20'000;
+    std::atomic<int> samples = 0;
+    std::atomic<double> bytes = 0;
+    std::latch together(2);
+    const auto reader = [&] {
+        together.arrive_and_wait();
+        for (int i = 0; i < kReads; ++i) {
+            if (const auto sample = sampler.sample()) {
+                ++samples;
+                bytes += sample->downloadedBytes;
+            }
+        }
+    };
+    std::jthread other(reader);
+    reader();
+    other.join();
+    // The first read lays the base; every later one measures exactly the step since the one before.
+    EXPECT_EQ(samples, 2 * kReads - 1);
+    EXPECT_EQ(bytes, 1'000.0 * (2 * kReads - 1));
 }

@@ -96,7 +96,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_lastHistorySave(kDistantPast)
-    , m_interface(interfaceCounters(m_services), m_services.clock)
+    , m_interface(std::make_shared<InterfaceSampler>(interfaceCounters(m_services), m_services.clock))
     , m_autostart(m_services.autostart ? *m_services.autostart : AutostartEntry())
     , m_codex(std::make_shared<RPCTransport>(m_services.models.codex))
     , m_claude(std::make_shared<ClaudeClient>(std::nullopt, m_services.models.claude))
@@ -328,7 +328,7 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
 
     if (bandwidthChanged) {
         m_trafficTask.cancel();
-        m_interface.reset();
+        m_interface->reset();
         publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
         if (now.bandwidth.collect)
             m_trafficTask.start(
@@ -408,7 +408,7 @@ void AppModel::stop(std::string_view reason)
     publish(AppModelField::weatherBusy, m_state.weatherBusy, false);
     for (const auto& kind : ModelKind::all())
         cancelModelTask(kind.rawValue);
-    m_interface.reset();
+    m_interface->reset();
     publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
     saveTrafficHistory();
     // Before sleep and at the end the files must be on disk when this returns: the model's own
@@ -553,12 +553,13 @@ void AppModel::saveTrafficHistory()
     m_lastHistorySave = m_services.clock.now();
 }
 
-void AppModel::trafficPass()
+void AppModel::trafficPass(const InterfaceSampler::Reading& reading)
 {
     takeInCaches();
-    if (auto sample = m_interface.sample()) {
-        publish(AppModelField::traffic, m_state.traffic, sample);
-        m_state.history.append(*sample);
+    // A reading that crossed a reset on its way here measured from the base the reset dropped.
+    if (reading.sample && reading.resets == m_interface->resets()) {
+        publish(AppModelField::traffic, m_state.traffic, reading.sample);
+        m_state.history.append(*reading.sample);
         emit changed(AppModelField::history);
     }
     const Date now = m_services.clock.now();
@@ -571,7 +572,7 @@ void AppModel::sampleTrafficNow()
     if (!m_state.settings.bandwidth.collect)
         return;
     takeInCaches();
-    auto sample = m_interface.sample();
+    auto sample = m_interface->sample();
     if (!sample)
         return;
     publish(AppModelField::traffic, m_state.traffic, sample);
@@ -582,7 +583,7 @@ void AppModel::sampleTrafficNow()
 
 void AppModel::clearTrafficHistory()
 {
-    m_interface.reset();
+    m_interface->reset();
     publish(AppModelField::traffic, m_state.traffic, std::optional<TrafficSample> {});
     publish(AppModelField::history, m_state.history, TrafficHistory(m_services.clock.now()));
     if (m_bandwidthStore)

@@ -149,9 +149,12 @@ public:
     // Waits until every file write asked for so far is done (stop, tests).
     void flushWrites() { m_writer.flush(); }
 
-    // One pass of the traffic loop: an interface sample, when one comes, is published and appended
-    // to the history, which is saved once more than 300 s passed since the last save.
-    void trafficPass();
+    // One pass of the traffic loop over a reading of the interface sampler: its sample, when one
+    // came, is published and appended to the history, which is saved once more than 300 s passed
+    // since the last save. A reading taken before the sampler's latest reset brings no sample.
+    void trafficPass(const InterfaceSampler::Reading& reading);
+    // The same over a reading taken here, on the main thread.
+    void trafficPass() { trafficPass(m_interface->read()); }
     // One sample outside the loop while bandwidth collection is on, published, appended and saved.
     void sampleTrafficNow();
     // Resets the sampler, empties the published sample, the history and the store's usage
@@ -338,7 +341,8 @@ public:
     const std::shared_ptr<ProcessTrafficSampler>& existingTrafficSampler() const { return m_trafficSampler; }
     // The bandwidth settings in the defaults, read through their in-memory copy.
     BandwidthSettingsStore& bandwidthSettings() const { return *m_bandwidthSettings; }
-    InterfaceSampler& interfaceSampler() { return m_interface; }
+    // Read on the sampling thread by the traffic loop; held by its calls beyond the model's end.
+    const std::shared_ptr<InterfaceSampler>& interfaceSampler() const { return m_interface; }
     LoopClock& loopClock() const { return m_services.loopClock; }
     LoopWorkers& workers() { return m_workers; }
     // The thread of the periodic local readings (traffic samples), shared with the system monitor.
@@ -418,7 +422,7 @@ private:
     Generation m_weatherEpoch;
     Date m_lastHistorySave;
     std::optional<std::filesystem::path> m_cacheFolder;
-    InterfaceSampler m_interface;
+    std::shared_ptr<InterfaceSampler> m_interface;
     AutostartEntry m_autostart;
     BandwidthStoreLink* m_bandwidthStore = nullptr;
     std::shared_ptr<ProcessTrafficSampler> m_trafficSampler;

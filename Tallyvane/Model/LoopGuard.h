@@ -60,8 +60,10 @@ public:
 
     // A function a core may call on its worker with each intermediate result: the value is copied
     // there and queued to the main thread, where apply(owner, copy) runs only while the guard is
-    // live. The owner never reads the worker's reference.
-    template <class T> std::function<void(const T&)> relay(std::function<void(Owner&, T)> apply) const
+    // live. The owner never reads the worker's reference. With `atTick` the copies wait for the
+    // shared tick (MainThread::postAtTick).
+    template <class T>
+    std::function<void(const T&)> relay(std::function<void(Owner&, T)> apply, bool atTick = false) const
     {
         struct Relay {
             LoopGuard guard;
@@ -69,11 +71,15 @@ public:
         };
         // Shared so the worker copies only a pointer and the value, never the guard's QPointer.
         auto relay = std::make_shared<const Relay>(Relay { *this, std::move(apply) });
-        return [relay](const T& value) {
-            MainThread::post([relay, copy = T(value)]() mutable {
+        return [relay, atTick](const T& value) {
+            auto call = [relay, copy = T(value)]() mutable {
                 if (Owner* owner = relay->guard.live())
                     relay->apply(*owner, std::move(copy));
-            });
+            };
+            if (atTick)
+                MainThread::postAtTick(std::move(call));
+            else
+                MainThread::post(std::move(call));
         };
     }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -83,10 +84,22 @@ std::optional<AppTrafficPass> sampleOnce(
     return pass;
 }
 
-Seconds samplingInterval(const AppModel& model)
-{
-    return Seconds(model.bandwidthSettings().current().samplingIntervalSeconds);
-}
+// The settings' sampling interval as the sampling thread reads it before each pause, kept current
+// from the main thread while the loop holding it runs: a change applies from the next pause.
+class WatchedInterval {
+public:
+    explicit WatchedInterval(BandwidthSettingsStore& settings)
+        : m_seconds(std::make_shared<std::atomic<int>>(settings.current().samplingIntervalSeconds))
+        , m_watch(QObject::connect(&settings, &BandwidthSettingsStore::changed,
+              [seconds = m_seconds, &settings] { seconds->store(settings.current().samplingIntervalSeconds); }))
+    {
+    }
+    const std::shared_ptr<std::atomic<int>>& seconds() const { return m_seconds; }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_seconds;
+    ScopedConnection m_watch;
+};
 
 } // namespace
 
@@ -102,13 +115,23 @@ std::string appTrafficMessage(bool noRows, int intervalSeconds, const std::optio
 
 QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard)
 {
-    for (;;) {
-        AppModel* model = guard.live();
-        if (!model)
-            co_return;
-        model->trafficPass();
-        const bool elapsed = co_await model->loopClock().sleep(samplingInterval(*model), guard.stop());
-        if (!elapsed)
+    AppModel* model = guard.live();
+    if (!model)
+        co_return;
+    const WatchedInterval interval(model->bandwidthSettings());
+    const std::function<Seconds()> again = [seconds = interval.seconds()] { return Seconds(seconds->load()); };
+    // Each reading goes to the main thread at the tick by itself, so the read never yields and runs
+    // again after every interval on the sampling thread alone: the loop waits here until its end.
+    const auto pass = guard.relay<InterfaceSampler::Reading>(
+        [](AppModel& owner, InterfaceSampler::Reading reading) { owner.trafficPass(reading); }, true);
+    auto read = [sampler = model->interfaceSampler(), pass](std::stop_token) -> std::optional<std::monostate> {
+        pass(sampler->read());
+        return std::nullopt;
+    };
+    // Only a failed read ends the wait by itself; the next one comes after the interval.
+    for (bool first = true;; first = false) {
+        co_await model->sampling().runUntil(first ? Seconds(0) : again(), again, guard.stop(), read);
+        if (!(model = guard.live()))
             co_return;
     }
 }
@@ -121,12 +144,8 @@ QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard)
     // A new loop starts from a new baseline: its first pass publishes no rows.
     auto sampler = model->trafficSampler();
     sampler->reset();
-    // The interval as the sampling thread reads it before each pause: a change applies from the next one.
-    auto interval = std::make_shared<std::atomic<int>>(model->bandwidthSettings().current().samplingIntervalSeconds);
-    const ScopedConnection watch(QObject::connect(&model->bandwidthSettings(), &BandwidthSettingsStore::changed,
-        [interval, settings = &model->bandwidthSettings()] {
-            interval->store(settings->current().samplingIntervalSeconds);
-        }));
+    const WatchedInterval watched(model->bandwidthSettings());
+    const auto& interval = watched.seconds();
     // The pause before the pass that runs next, as the thread last read it (the first runs at once).
     auto pause = std::make_shared<std::atomic<int>>(interval->load());
     const std::function<Seconds()> again = [interval, pause] {

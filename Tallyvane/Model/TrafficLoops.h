@@ -11,11 +11,13 @@ namespace tallyvane {
 
 class AppModel;
 
-// The central model's two bandwidth loops. Each runs a pass, sleeps the bandwidth settings'
-// sampling interval (read again before every sleep) and goes on until cancelled.
+// The central model's two bandwidth loops. Each samples on the sampling thread, pauses the
+// bandwidth settings' sampling interval (read again before every pause) and goes on until cancelled.
 namespace TrafficLoops {
 
-// Interface counters: AppModel::trafficPass on the main thread (one /proc/net/dev read).
+// Interface counters: the interface sampler is read on the sampling thread every interval, the
+// first read at once, and each reading goes to AppModel::trafficPass at the shared tick. The main
+// thread wakes for none of it.
 QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
 
 // Per-app traffic: resets the per-app sampler, then samples it on the sampling thread and publishes

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/MeterError.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Model/tests/ModelFixture.h"
 
@@ -40,7 +41,7 @@ public:
         received += down;
         sent += up;
     }
-    mutable int reads = 0;
+    mutable std::atomic<int> reads = 0;
 
 private:
     mutable std::mutex m_mutex;
@@ -120,6 +121,20 @@ protected:
     }
     // Lets the per-app loop's worker call return and the loop apply it.
     void settle(const std::function<bool()>& done) { ASSERT_TRUE(pumpUntil(done)); }
+    // Starts the model and waits until the interface loop's first reading, its baseline, reached the
+    // main thread: that pass saves the history, never saved before.
+    void startCollecting()
+    {
+        model().start();
+        settle([&] { return model().lastHistorySave() == m_clock.now(); });
+    }
+    // Moves the clock on and applies the readings the sampling thread handed over on the way (held
+    // instead while a shared tick runs, until its turn).
+    void advance(Seconds by)
+    {
+        m_clock.advance(by);
+        drainEvents();
+    }
 
     std::shared_ptr<MovingCounters> m_counters = std::make_shared<MovingCounters>();
     std::shared_ptr<ScriptedProcesses> m_processes = std::make_shared<ScriptedProcesses>();
@@ -128,7 +143,7 @@ protected:
 TEST_F(TrafficLoopTest, TheTrafficLoopPublishesEveryIntervalAndSavesOnlyAfterFiveMinutes)
 {
     m_defaults->set("samplingIntervalSeconds", { 1.0 });
-    model().start();
+    startCollecting();
     // The first pass lays the sampler's baseline and saves, since nothing was saved yet.
     EXPECT_FALSE(model().state().traffic);
     ASSERT_EQ(savedSamples(), 0u);
@@ -136,7 +151,7 @@ TEST_F(TrafficLoopTest, TheTrafficLoopPublishesEveryIntervalAndSavesOnlyAfterFiv
 
     for (int second = 1; second <= 300; ++second) {
         m_counters->move(2'000, 500);
-        m_clock.advance(Seconds(1));
+        advance(Seconds(1));
     }
     ASSERT_TRUE(model().state().traffic);
     EXPECT_DOUBLE_EQ(model().state().traffic->download, 2'000);
@@ -145,31 +160,32 @@ TEST_F(TrafficLoopTest, TheTrafficLoopPublishesEveryIntervalAndSavesOnlyAfterFiv
     EXPECT_EQ(model().lastHistorySave(), firstSave);
     EXPECT_EQ(savedSamples(), 0u);
     m_counters->move(2'000, 500);
-    m_clock.advance(Seconds(1));
+    advance(Seconds(1));
     EXPECT_EQ(savedSamples(), 301u);
     EXPECT_EQ(model().lastHistorySave(), m_clock.now());
 }
 
 TEST_F(TrafficLoopTest, AChangedSamplingIntervalAppliesAtTheNextSleep)
 {
-    model().start();
+    startCollecting();
     const int before = m_counters->reads;
-    m_clock.advance(Seconds(3));
+    advance(Seconds(3));
     EXPECT_EQ(m_counters->reads, before + 1);
     m_defaults->set("samplingIntervalSeconds", { 1.0 });
-    m_clock.advance(Seconds(3)); // the pending 3 s sleep, then 1 s sleeps
+    advance(Seconds(3)); // the pending 3 s pause, then 1 s pauses
     EXPECT_EQ(m_counters->reads, before + 2);
-    m_clock.advance(Seconds(3));
+    advance(Seconds(3));
     EXPECT_EQ(m_counters->reads, before + 5);
+    EXPECT_EQ(model().state().history.samples().size(), 5u);
 }
 
 TEST_F(TrafficLoopTest, TurningCollectionOffStopsTheLoopAndTheSampleNowDoesNothing)
 {
-    model().start();
-    m_clock.advance(Seconds(3));
+    startCollecting();
+    advance(Seconds(3));
     setAppSettings(false, true);
     const int reads = m_counters->reads;
-    m_clock.advance(Seconds(60));
+    advance(Seconds(60));
     model().sampleTrafficNow();
     EXPECT_EQ(m_counters->reads, reads);
     EXPECT_FALSE(model().state().traffic);
@@ -179,10 +195,10 @@ TEST_F(TrafficLoopTest, TurningCollectionOffStopsTheLoopAndTheSampleNowDoesNothi
 
 TEST_F(TrafficLoopTest, SampleNowPublishesAndSavesAtOnceAndClearingStartsOver)
 {
-    model().start();
-    m_clock.advance(Seconds(3));
+    startCollecting();
+    advance(Seconds(3));
     m_counters->move(6'000, 0);
-    m_clock.advance(Seconds(1));
+    advance(Seconds(1));
     model().sampleTrafficNow();
     ASSERT_TRUE(model().state().traffic);
     EXPECT_DOUBLE_EQ(model().state().traffic->download, 6'000);
@@ -195,8 +211,80 @@ TEST_F(TrafficLoopTest, SampleNowPublishesAndSavesAtOnceAndClearingStartsOver)
     EXPECT_EQ(savedSamples(), 0u);
     // The sampler was reset: the next pass only lays a baseline.
     m_counters->move(6'000, 0);
-    m_clock.advance(Seconds(2));
+    advance(Seconds(2));
     EXPECT_TRUE(model().state().history.samples().empty());
+    advance(Seconds(3));
+    EXPECT_EQ(model().state().history.samples().size(), 1u);
+}
+
+// The main thread wakes for none of the interface loop: the reads run on the sampling thread, whose
+// readings wait for the shared tick, and the loop holds no timer of the main thread's clock.
+TEST_F(TrafficLoopTest, TheReadingReachesTheMainThreadAtTheTickWithTheTimeItWasRead)
+{
+    bool offMainThread = false;
+    QObject::connect(&model(), &AppModel::changed,
+        [&](AppModelField field) { offMainThread |= field == AppModelField::traffic && !MainThread::isCurrent(); });
+    startCollecting();
+    EXPECT_EQ(m_clock.pendingTimers(), 0u);
+    const Date started = m_clock.now();
+    MainThread::SharedTick tick(Seconds(2));
+    m_counters->move(3'000, 600);
+    advance(Seconds(3));
+    EXPECT_FALSE(model().state().traffic) << "applied before the tick's turn";
+    advance(Seconds(1));
+    tick.turn();
+    ASSERT_TRUE(model().state().traffic);
+    EXPECT_EQ(model().state().traffic->time, started + Seconds(3));
+    EXPECT_DOUBLE_EQ(model().state().traffic->download, 1'000);
+    EXPECT_DOUBLE_EQ(model().state().traffic->upload, 200);
+    EXPECT_EQ(model().state().history.samples().size(), 1u);
+    EXPECT_FALSE(offMainThread);
+    EXPECT_EQ(m_clock.pendingTimers(), 0u);
+}
+
+// The reads keep their period whatever the tick's: a 1-s interval under the 2-s tick gives two
+// readings a turn, none lost.
+TEST_F(TrafficLoopTest, ReadingsKeepTheirIntervalBetweenTurnsOfTheTick)
+{
+    m_defaults->set("samplingIntervalSeconds", { 1.0 });
+    startCollecting();
+    MainThread::SharedTick tick(Seconds(2));
+    for (int second = 1; second <= 10; ++second) {
+        m_counters->move(1'000, 0);
+        advance(Seconds(1));
+        if (second % 2 == 0)
+            tick.turn();
+    }
+    const auto& samples = model().state().history.samples();
+    ASSERT_EQ(samples.size(), 10u);
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i].time - samples[i - 1].time, Seconds(1)) << i;
+    EXPECT_EQ(model().state().history.downloaded, 10'000.0);
+}
+
+// Clearing the history resets the sampler on the main thread while a reading taken before it waits
+// for the tick: that reading measured from the dropped base and must not reach the new history.
+TEST_F(TrafficLoopTest, AResetDropsAReadingTakenBeforeItAndStillOnItsWay)
+{
+    startCollecting();
+    MainThread::SharedTick tick(Seconds(2));
+    m_counters->move(3'000, 0);
+    advance(Seconds(3));
+    model().clearTrafficHistory();
+    tick.turn();
+    EXPECT_FALSE(model().state().traffic);
+    EXPECT_TRUE(model().state().history.samples().empty());
+    EXPECT_EQ(model().state().history.downloaded, 0.0);
+
+    // The first reading after the reset lays the new base; the next measures from it.
+    advance(Seconds(3));
+    tick.turn();
+    EXPECT_FALSE(model().state().traffic);
+    m_counters->move(6'000, 0);
+    advance(Seconds(3));
+    tick.turn();
+    ASSERT_TRUE(model().state().traffic);
+    EXPECT_DOUBLE_EQ(model().state().traffic->download, 2'000);
 }
 
 TEST_F(TrafficLoopTest, ThePerAppLoopLaysABaselineThenPublishesRatesAndKeepsRowsOnFailure)
