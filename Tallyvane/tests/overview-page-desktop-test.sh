@@ -113,14 +113,24 @@ xdotool windowsize --sync "$window" 1280 2100
 sleep 1
 toolbar_shot() { import -window "$window" -crop "240x90+$((1280 - 240))+0" "$work/$1.png"; }
 toolbar_shot toolbar-before
+# The weather card's frame out of edit mode, as the page stands now.
+wait_for 60 eval 'shot overview-before-edit && cards overview-before-edit' ||
+  fail "the cards of the overview before edit mode were not found: $(tr '\n' ';' <"$work/cards")"
+weather_frame=$(card 4)
 xdotool windowactivate --sync "$window" mousemove --window "$window" $((1280 - 76)) 46 click 1
-# Edit mode is in once the button changed and the outlines and controls have sprung in.
+# Edit mode is in once the button changed and the outlines and controls have sprung in: the
+# frames, which take in the controls' band, grew and stand still from one shot to the next. (On a
+# loaded machine a shot half a second after the button changed showed the frames without their
+# controls, and the card's "Open Weather" link was taken for its "Hide".)
 edit_shown() {
   toolbar_shot toolbar-after
   ! cmp -s "$work/toolbar-before.png" "$work/toolbar-after.png" || return 1
-  sleep 0.5
   shot overview-editing
-  cards overview-editing
+  cards overview-editing || return 1
+  local now
+  now=$(card 4)
+  [[ $now != "$weather_frame" ]] || return 1
+  [[ $now == "${edit_frame:-}" ]] || { edit_frame=$now; return 1; }
 }
 wait_for 60 edit_shown || fail "the toolbar button did not turn edit mode on"
 
