@@ -170,16 +170,23 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
     if (watched->thread() != thread())
         return false;
     auto text = describe(*watched, event->type());
-    {
-        const std::lock_guard lock(m_mutex);
-        m_current = std::move(text);
-    }
     // The main thread's own CPU clock at the stretch's start: one call per event, cheap beside
     // the description above.
     timespec spent {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
-    m_beatCPU.store(std::int64_t(spent.tv_sec) * 1'000'000'000 + spent.tv_nsec, std::memory_order_release);
-    m_beat.store(nanoseconds(Clock::now()), std::memory_order_release);
+    const std::int64_t cpu = std::int64_t(spent.tv_sec) * 1'000'000'000 + spent.tv_nsec;
+    const std::int64_t now = nanoseconds(Clock::now());
+    {
+        const std::lock_guard lock(m_mutex);
+        m_current = std::move(text);
+        // The stretch that ends here, measured to its end: the watchdog's looks can miss the end
+        // by far more than 2 ms when the machine keeps it waiting for a core.
+        m_ended = { .serial = m_serial.load(),
+            .milliseconds = double(now - m_beat.load()) / 1e6,
+            .cpuMilliseconds = double(cpu - m_beatCPU.load()) / 1e6 };
+    }
+    m_beatCPU.store(cpu, std::memory_order_release);
+    m_beat.store(now, std::memory_order_release);
     ++m_serial;
     return false;
 }
@@ -194,9 +201,7 @@ void StallWatchdog::watch(std::stop_token stop)
         const auto now = Clock::now();
         const std::uint64_t serial = m_serial.load();
         if (serial != watched) {
-            // The stretch that just ended, if it was long.
-            if (current.milliseconds > 16)
-                note(current);
+            finish(current, watched);
             watched = serial;
             current = {};
             continue;
@@ -217,6 +222,24 @@ void StallWatchdog::watch(std::stop_token stop)
             write();
         }
     }
+    if (m_serial.load() != watched)
+        finish(current, watched);
+}
+
+void StallWatchdog::finish(Stall stall, std::uint64_t serial)
+{
+    // Only a stretch the looks saw as long is noted; its end as the main thread measured it when
+    // no later event has replaced that measure yet.
+    if (stall.milliseconds <= 16)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_ended.serial == serial) {
+            stall.milliseconds = std::max(stall.milliseconds, m_ended.milliseconds);
+            stall.cpuMilliseconds = std::max(stall.cpuMilliseconds, m_ended.cpuMilliseconds);
+        }
+    }
+    note(stall);
 }
 
 void StallWatchdog::note(const Stall& stall)

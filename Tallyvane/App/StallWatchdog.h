@@ -77,6 +77,8 @@ protected:
 
 private:
     void watch(std::stop_token stop);
+    // Notes a stretch the looks followed, which ended when event `serial` + 1 began.
+    void finish(Stall stall, std::uint64_t serial);
     void note(const Stall& stall);
     void write();
     double mainCPUMilliseconds() const;
@@ -98,6 +100,11 @@ private:
     std::atomic<std::uint64_t> m_serial = 0;
     std::mutex m_mutex;
     std::string m_current; // what the current event is (under the mutex)
+    struct Ended {
+        std::uint64_t serial = ~std::uint64_t(0); // the serial while it lasted
+        double milliseconds = 0;
+        double cpuMilliseconds = 0;
+    } m_ended; // the stretch the latest event ended (under the mutex)
     std::vector<Stall> m_longest; // under the mutex, five at most, longest first
     std::vector<Stall> m_busiest; // under the mutex, five at most, most CPU first
     std::vector<Whole> m_wholes; // under the mutex, the named pieces of work outside the loop

@@ -92,10 +92,10 @@ TEST(StallWatchdog, AStallInATimersSlotIsReportedWithTheTimersOwner)
     const auto written = report(file);
     const auto line = written.find("QTimer Timer 7 ms of QLabel \"clock\"");
     ASSERT_NE(line, std::string::npos) << written;
-    // The line starts with the stretch's length: the slot's 120 ms, less what the watchdog's
-    // 2-ms looks can miss of its end when the machine is busy (114 ms seen under a full test run).
+    // The line starts with the stretch's length: the slot's 120 ms, measured to its end however
+    // late the watchdog's looks come on a busy machine.
     const auto start = written.rfind('\n', line) + 1;
-    EXPECT_GE(std::stod(written.substr(start)), 100.0) << written;
+    EXPECT_GE(std::stod(written.substr(start)), 115.0) << written;
     std::filesystem::remove_all(folder);
 }
 
