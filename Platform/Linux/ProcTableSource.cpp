@@ -310,7 +310,9 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
 
     // The folder belongs to the effective user: it stands in for status's user where memory is
     // not asked for, and tells when a cached status no longer holds where it is.
-    const auto owner = folderOwner(pid);
+    auto owner = withMemory ? settledOwner(pid, stat.startTicks) : std::nullopt;
+    if (!owner)
+        owner = folderOwner(pid);
     if (!owner)
         return std::nullopt;
     if (!withMemory) {
@@ -336,6 +338,20 @@ std::optional<ProcessEntry> ProcTableSource::entry(std::int32_t pid, bool withMe
     return std::move(result);
 }
 
+std::optional<std::uint32_t> ProcTableSource::settledOwner(std::int32_t pid, std::uint64_t startTicks)
+{
+    // Privileges are taken or dropped as a program starts (a daemon's child, a login's session);
+    // a process that has kept its owner for its first minute here is looked at again with its
+    // status, which saves a system call per process and read.
+    const auto now = m_steadyNow();
+    std::lock_guard lock(m_mutex);
+    const auto cached = m_status.find(pid);
+    if (cached == m_status.end() || cached->second.startTicks != startTicks
+        || now - cached->second.firstRead < kOwnerWatch || now - cached->second.readAt >= kStatusRefresh)
+        return std::nullopt;
+    return cached->second.folderOwner;
+}
+
 std::optional<ProcTableSource::StatusFigures> ProcTableSource::statusFigures(
     std::int32_t pid, std::uint64_t startTicks, std::uint32_t folderOwner)
 {
@@ -357,10 +373,12 @@ std::optional<ProcTableSource::StatusFigures> ProcTableSource::statusFigures(
     const auto status = ProcPidFormats::status(*text);
     if (!status.effectiveUid)
         return std::nullopt;
-    const StatusFigures figures { startTicks, folderOwner, now, *status.effectiveUid,
+    StatusFigures figures { startTicks, folderOwner, now, now, *status.effectiveUid,
         status.rssAnon.value_or(0) + status.rssShmem.value_or(0) + status.vmSwap.value_or(0), status.vmSwap.value_or(0),
         status.rssShmem.value_or(0) + status.vmSwap.value_or(0) };
     std::lock_guard lock(m_mutex);
+    if (const auto former = m_status.find(pid); former != m_status.end() && former->second.startTicks == startTicks)
+        figures.firstRead = former->second.firstRead;
     m_status.insert_or_assign(pid, figures);
     return figures;
 }

@@ -20,14 +20,16 @@ namespace tallyvane {
 // cgroup and the exe link. The boot time is read once, so a process's start never jitters between
 // reads.
 //
-// A full read costs a stat read and one fstat of the <pid> folder per process, and a statm read
-// for a process whose resident size (stat's rss) moved since the last read. The
+// A full read costs a stat read per process, a statm read for a process whose resident size
+// (stat's rss) moved since the last read, and an fstat of the <pid> folder for a process in its
+// first kOwnerWatch here or whose status is read again. The
 // footprint (RssAnon + RssShmem + VmSwap) follows memory on every read: its anonymous part, which
 // is what grows when a program allocates, comes from statm (resident less file-backed and shared
 // pages). status costs as much as stat to read and its shared-memory and swap figures change
 // slowly, so they are kept per process (pid and start) and read again only after kStatusRefresh,
 // or when the folder's owner changes: the folder's owner is the effective user (its dumpability
-// shows only on the files inside), so a setuid change shows there. Where statm cannot be read the
+// shows only on the files inside), so a setuid change shows there (at the next read in a
+// process's first kOwnerWatch, later with the status). Where statm cannot be read the
 // footprint is status's, as old as the kept figures.
 // Each process's folder (O_PATH), stat and statm files are kept open once read (together up to
 // half the descriptors the program may open) and read again with one pread each, the folder's
@@ -40,6 +42,7 @@ public:
     using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::chrono::seconds kStatusRefresh { 300 };
+    static constexpr std::chrono::seconds kOwnerWatch { 60 };
 
     // `helperSnapshot`: where to look for the legacy helper's snapshot; the program sets none
     // (that helper does not exist on Linux), tests do. `steadyNow` times the status refresh.
@@ -68,6 +71,7 @@ private:
     struct StatusFigures {
         std::uint64_t startTicks = 0; // with the pid, the process's identity
         std::uint32_t folderOwner = 0;
+        std::chrono::steady_clock::time_point firstRead; // of this process
         std::chrono::steady_clock::time_point readAt;
         std::uint32_t effectiveUid = 0;
         std::uint64_t footprint = 0;
@@ -89,6 +93,8 @@ private:
     std::size_t keptCount() const;
     // The folder's owner: through the kept folder, else by its path.
     std::optional<std::uint32_t> folderOwner(std::int32_t pid);
+    // The owner kept with the status of a process seen for kOwnerWatch, while that status holds.
+    std::optional<std::uint32_t> settledOwner(std::int32_t pid, std::uint64_t startTicks);
     std::optional<std::string_view> statText(std::int32_t pid);
     std::optional<ProcPidFormats::Statm> statm(std::int32_t pid);
     // statm's figures, read again only when stat's resident size moved since the last read.

@@ -214,12 +214,36 @@ TEST_F(ProcTableSourceStatusCache, AChangedFolderOwnerReadsStatusAgain)
     setStat(5000, 100);
     setStatus(1000, 1000);
     read();
-    // As after a setuid call, or a process that became undumpable: the folder changes hands.
+    // As after a setuid call, or a process that became undumpable: the folder changes hands. In
+    // the process's first minute here that shows at the next read.
+    m_now += ProcTableSource::kOwnerWatch - std::chrono::seconds(10);
     setStatus(1003, 2000);
     ASSERT_EQ(::chown((m_tree.path() / std::to_string(kPid)).c_str(), 1003, 1003), 0);
     const auto changed = read();
     EXPECT_EQ(changed.uid, 1003u);
     EXPECT_EQ(changed.footprint, footprint(2000));
+
+    // Later the owner is looked at with the status: a change shows when that is read again, which
+    // the status read just now started over.
+    const auto statusRead = m_now;
+    m_now += std::chrono::seconds(10);
+    setStatus(1004, 3000);
+    ASSERT_EQ(::chown((m_tree.path() / std::to_string(kPid)).c_str(), 1004, 1004), 0);
+    m_now = statusRead + ProcTableSource::kStatusRefresh - std::chrono::seconds(1);
+    EXPECT_EQ(read().uid, 1003u);
+    m_now += std::chrono::seconds(1);
+    const auto refreshed = read();
+    EXPECT_EQ(refreshed.uid, 1004u);
+    EXPECT_EQ(refreshed.footprint, footprint(3000));
+
+    // A later process at the pid is watched from its own start.
+    setStat(9000, 100);
+    setStatus(1004, 1000);
+    read();
+    setStatus(1005, 2000);
+    ASSERT_EQ(::chown((m_tree.path() / std::to_string(kPid)).c_str(), 1005, 1005), 0);
+    m_now += std::chrono::seconds(10);
+    EXPECT_EQ(read().uid, 1005u);
 }
 
 TEST_F(ProcTableSourceStatusCache, ForgetsProcessesNoLongerListed)
