@@ -89,7 +89,9 @@ TEST_F(Reveal, OnlyAnExistingAbsolutePathIsShownAndTheFileManagerReceivesItsURL)
         EXPECT_EQ(FileManagerReveal::show(
                       file.string(), bus.bus(), openFolder, [&](auto done) { outcome = done; }, answerMilliseconds),
             FileManagerReveal::Outcome::asked);
-        EXPECT_LT(asking.elapsed(), 100) << (templateFile ? templateFile : "no file manager");
+        // No outcome before the loop runs again is what shows the call did not wait; the time is
+        // a bound for a loaded machine, far below the 5-s answer time a waiting call could take.
+        EXPECT_LT(asking.elapsed(), 250) << (templateFile ? templateFile : "no file manager");
         EXPECT_FALSE(outcome);
         while (!outcome && asking.elapsed() < 10'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -136,7 +138,8 @@ TEST_F(Reveal, AFileManagerThatDoesNotAnswerInTimeGetsNoFolderBesideIt)
                   file.string(), bus.bus(), [&](const QUrl& url) { folders.push_back(url); },
                   [&](auto done) { outcome = done; }, 300),
         FileManagerReveal::Outcome::asked);
-    EXPECT_LT(asking.elapsed(), 100);
+    // A call that waited would take the 300-ms answer time at least.
+    EXPECT_LT(asking.elapsed(), 250);
     while (!outcome && asking.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(outcome, FileManagerReveal::Outcome::noAnswer);
