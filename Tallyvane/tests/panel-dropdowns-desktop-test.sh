@@ -89,6 +89,11 @@ icons() {
 four_icons() { (($(icons | wc -l) == 4)); }
 open_dropdown() { xdotool search --onlyvisible --name '^Tallyvane (system|weather|bandwidth|models)$' | head -n1 | grep .; }
 no_dropdown() { ! open_dropdown; }
+# The dropdown as the program placed it, "width height x y", from its settled record.
+record_placement() { # <id>
+  /usr/bin/python3 -c "import json, sys; r = json.load(open(sys.argv[1]))['popover']; print(r['width'], r['height'], r['x'], r['y'])" \
+    "$XDG_DATA_HOME/Skyloam/cache/popover-geometry/$1-settled.json"
+}
 record_field() { # <id> <key>
   /usr/bin/python3 -c "import json, sys; v = json.load(open(sys.argv[1]))[sys.argv[2]]; print(str(v).lower() if isinstance(v, bool) else v)" \
     "$XDG_DATA_HOME/Skyloam/cache/popover-geometry/$1-settled.json" "$2"
@@ -98,7 +103,8 @@ dropdowns_at() { # <edge>
   local edge=$1 ax ay aw ah ix iy iw ih w h x y window id
   start_panel "$edge" 28
   start_program
-  wait_for 40 four_icons || fail "$edge panel: $(icons | wc -l) icons embedded, not 4"
+  # Generous: a sanitizer build on a loaded machine can take a minute to start.
+  wait_for 120 four_icons || fail "$edge panel: $(icons | wc -l) icons embedded, not 4"
   sleep 0.5
   read -r ax ay aw ah < <(workarea)
   import -window root "$artefacts/$edge-panel.png"
@@ -111,12 +117,15 @@ dropdowns_at() { # <edge>
     # Each open writes its own settled record: one left from another panel must not count.
     rm -f "$XDG_DATA_HOME"/Skyloam/cache/popover-geometry/*-settled.json
     xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
-    wait_for 10 open_dropdown || fail "$edge panel: a click on the icon at $ix,$iy opened no dropdown"
+    wait_for 30 open_dropdown || fail "$edge panel: a click on the icon at $ix,$iy opened no dropdown"
     window=$(open_dropdown)
     id=$(xdotool getwindowname "$window" | sed 's/^Tallyvane //')
     settled() { [[ -f $XDG_DATA_HOME/Skyloam/cache/popover-geometry/$id-settled.json ]]; }
-    wait_for 10 settled || fail "$edge panel: no settled record of the $id dropdown"
-    sleep 0.3
+    wait_for 30 settled || fail "$edge panel: no settled record of the $id dropdown"
+    # The window manager applies the last move and resize when it gets to them: on a loaded machine
+    # the window can still stand where the content's first size put it.
+    placed() { [[ "$(window_geometry "$window")" == "$(record_placement "$id")" ]]; }
+    wait_for 30 placed || echo "$edge panel, $id: placed at $(record_placement "$id"), the window stands at $(window_geometry "$window")"
     read -r w h x y < <(window_geometry "$window")
     import -window root "$artefacts/$edge-$id.png"
     echo "$edge panel, $id: ${w}x$h+$x+$y (content $(record_field "$id" contentHeight) px tall)"
@@ -135,7 +144,7 @@ dropdowns_at() { # <edge>
       (($(record_field weather contentHeight) > h)) || fail "$edge panel: the weather content fits ($h px); nothing to scroll"
     fi
     xdotool key Escape
-    wait_for 10 no_dropdown || fail "$edge panel: Escape did not close the $id dropdown"
+    wait_for 30 no_dropdown || fail "$edge panel: Escape did not close the $id dropdown"
     sleep 0.35 # past the guard that keeps a closing click from opening it again
   done 3< <(icons)
   for id in system weather bandwidth models; do
@@ -160,7 +169,7 @@ faces_of() { # <style>
   for size in 22 24 32 48; do
     start_panel top "$size"
     start_program
-    wait_for 40 four_icons || fail "$size-px panel: $(icons | wc -l) icons embedded, not 4"
+    wait_for 120 four_icons || fail "$size-px panel: $(icons | wc -l) icons embedded, not 4"
     sleep 1.5
     read -r left top _ _ < <(icons | head -n1)
     read -r right _ width _ < <(icons | tail -n1)
