@@ -148,7 +148,6 @@ shot bandwidth-dropdown-idle
 ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 120 http://10.79.0.2:8080/file &
 download=$!
 pids+=($download)
-download_start=$SECONDS
 # rows_shown: the blue of an application row's share bar, right of the names in the list's band
 # of the open dropdown (the chart above it has the same blue).
 rows_shown() {
@@ -164,8 +163,11 @@ rows_shown() {
 # The open dropdown follows each publish of the per-app loop.
 wait_for 90 rows_shown || { shot bandwidth-dropdown-download; fail "the dropdown lists no application row"; }
 shot bandwidth-dropdown-download
-# Eight seconds at 2 MB/s is three times what the check below asks of the per-app accounting.
-while ((SECONDS - download_start < 8)); do sleep 0.2; done
+# Eight seconds at 2 MB/s is three times what the check below asks of the per-app accounting:
+# counted from the first rows, as the passes before them only lay the baseline, which a loaded
+# machine may take most of the download's first seconds to reach.
+rows_at=$SECONDS
+while ((SECONDS - rows_at < 8)); do sleep 0.2; done
 stop_program
 kill "$download" 2>/dev/null || true
 wait "$download" || true
