@@ -25,6 +25,15 @@ colours() { convert "$artefacts/$1.png" -format '%k' info:; }
 stored() { grep -q "\"$1\":{\"text\":\"$2\"}" "$XDG_CONFIG_HOME/Tallyvane/defaults.json"; }
 # The screenshot differs from another one.
 differs() { ! cmp -s "$artefacts/$1.png" "$artefacts/$2.png"; }
+# Takes the shot until it differs from the other one (a loaded machine repaints late), then once
+# more after the page has had time to settle.
+shot_changed() { # <name> <other>
+  changed() { shot "$1" && differs "$1" "$2"; }
+  wait_for 30 changed "$1" "$2" || return 1
+  sleep 0.5
+  shot "$1"
+  differs "$1" "$2"
+}
 
 unshare -n -- "$program" >"$work/app.log" 2>&1 &
 app=$!
@@ -44,31 +53,23 @@ shot models-summary
 # The Codex row of the summary table (second of three) opens the Codex page and keeps the choice.
 xdotool mousemove --window "$window" "${CODEX_ROW_X:-600}" "${CODEX_ROW_Y:-170}" click 1
 wait_for 90 stored window.models.page codex || fail "clicking the Codex row did not open its page"
-sleep 1.5
-shot models-codex
-differs models-codex models-summary || fail "the Codex page looks like the summary"
+shot_changed models-codex models-summary || fail "the Codex page looks like the summary"
 (($(colours models-codex) > 300)) || fail "the Codex page looks empty"
 
 # The pointer over the weekly cycle chart: the pointer rule and the read-out row appear.
 xdotool mousemove --window "$window" "${CYCLE_X:-700}" "${CYCLE_Y:-420}" sleep 0.2 \
   mousemove --window "$window" "$((${CYCLE_X:-700} + 30))" "${CYCLE_Y:-420}"
-sleep 0.8
-shot models-codex-hover
-differs models-codex-hover models-codex || fail "hovering the cycle chart changed nothing"
+shot_changed models-codex-hover models-codex || fail "hovering the cycle chart changed nothing"
 
 # The foot of the Codex page, scrolled into view (the wheel turned beside the page's column, off
 # every slider): the limit history with the weekly and five-hour lines, the reset patterns and the
 # closed reading details, then the details opened on the last line of the page.
 xdotool mousemove --window "$window" 1300 900 click --repeat 80 --delay 20 5
-sleep 1
-shot models-codex-limits
-differs models-codex-limits models-codex-hover || fail "scrolling to the foot of the Codex page changed nothing"
+shot_changed models-codex-limits models-codex-hover || fail "scrolling to the foot of the Codex page changed nothing"
 xdotool mousemove --window "$window" "${DETAILS_X:-320}" "${DETAILS_Y:-1706}" click 1
 sleep 0.5
 xdotool mousemove --window "$window" 1300 900 click --repeat 40 --delay 20 5
-sleep 1
-shot models-codex-details
-differs models-codex-details models-codex-limits || fail "the reading details did not open"
+shot_changed models-codex-details models-codex-limits || fail "the reading details did not open"
 
 kill -TERM "$app"
 status=0
