@@ -61,30 +61,34 @@ sed 's/^/  /' "$work/launcher.txt"
 # machine), with a fresh home: the setup assistant comes first.
 unshare -n -- gio launch "$entry" >"$work/gio.log" 2>&1 || fail "gio launch failed"
 assistant() { xdotool search --onlyvisible --name '^Set Up Tallyvane$' | head -n1 | grep .; }
-wait_for 30 assistant || fail "the installed program showed no setup assistant"
-sleep 1
-import -window root "$artefacts/installed-setup-assistant.png"
+wait_for 90 assistant || fail "the installed program showed no setup assistant"
+# The 72-pt icon slot sits in the window's upper left: the icon's own blue is drawn there.
+icon_drawn() {
+  blue=0
+  read -r w h x y < <(window_geometry "$(assistant)") || return 1
+  import -window root "$artefacts/installed-setup-assistant.png"
+  convert "$artefacts/installed-setup-assistant.png" -crop "200x200+$x+$y" +repage "$artefacts/installed-setup-icon-slot.png"
+  blue=$(convert "$artefacts/installed-setup-icon-slot.png" -fuzz 12% -fill black +opaque '#2183a6' -fill white \
+    -opaque '#2183a6' -colorspace gray -format '%[fx:mean*w*h]' info:)
+  ((${blue%.*} > 500))
+}
+wait_settled 60 icon_drawn || :
+echo "icon slot: $blue pixels of the icon's blue"
+((${blue%.*} > 500)) || fail "the setup assistant's icon slot does not show the program's icon"
 icon_bytes=$(xprop -id "$(assistant)" _NET_WM_ICON | wc -c)
 ((icon_bytes > 1000)) || fail "the window carries no icon"
 class=$(xprop -id "$(assistant)" WM_CLASS)
 echo "setup assistant: window icon ($icon_bytes bytes of _NET_WM_ICON), $class"
-read -r w h x y < <(window_geometry "$(assistant)")
-# The 72-pt icon slot sits in the window's upper left: the icon's own blue is drawn there.
-convert "$artefacts/installed-setup-assistant.png" -crop "200x200+$x+$y" +repage "$artefacts/installed-setup-icon-slot.png"
-blue=$(convert "$artefacts/installed-setup-icon-slot.png" -fuzz 12% -fill black +opaque '#2183a6' -fill white \
-  -opaque '#2183a6' -colorspace gray -format '%[fx:mean*w*h]' info:)
-echo "icon slot: $blue pixels of the icon's blue"
-((${blue%.*} > 500)) || fail "the setup assistant's icon slot does not show the program's icon"
 pid=$(xdotool getwindowpid "$(assistant)")
 kill -TERM "$pid"
-wait_for 10 eval "! kill -0 $pid" || fail "the installed program did not end on SIGTERM"
+wait_for 60 eval "! kill -0 $pid" || fail "the installed program did not end on SIGTERM"
 
 # Once set up, the installed program opens its main window; its application menu is shown open.
 mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
 printf '{"setup.completed.v1":{"bool":true}}' >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 unshare -n -- gio launch "$entry" >"$work/gio-main.log" 2>&1 || fail "gio launch failed (main window)"
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
-wait_for 30 main_window || fail "the installed program showed no main window"
+wait_for 90 main_window || fail "the installed program showed no main window"
 read -r w h x y < <(window_geometry "$(main_window)")
 xdotool windowactivate --sync "$(main_window)"
 import -window root "$work/before-menu.png"
@@ -94,11 +98,11 @@ menu_open() {
   import -window root "$work/menu.png"
   (($(compare -metric AE "$work/before-menu.png" "$work/menu.png" null: 2>&1 | cut -d' ' -f1) > 2000))
 }
-wait_for 10 menu_open || fail "a click on the menu bar opened no menu"
+wait_for 60 menu_open || fail "a click on the menu bar opened no menu"
 sleep 0.3
 import -window root "$artefacts/installed-main-menu.png"
 pid=$(xdotool getwindowpid "$(main_window)")
 xdotool key Escape
 kill -TERM "$pid"
-wait_for 10 eval "! kill -0 $pid" || fail "the installed program did not end on SIGTERM (main window)"
+wait_for 60 eval "! kill -0 $pid" || fail "the installed program did not end on SIGTERM (main window)"
 echo "install desktop test passed; screenshots in $artefacts"

@@ -26,7 +26,7 @@ app=$!
 pids+=($app)
 exec 5>"$work/commands"
 wait_for 90 grep -q '^ready' "$work/app.log" || fail "the page did not come up"
-wait_for 30 xdotool search --onlyvisible --name '^Models analysis$' || fail "the window did not appear"
+wait_for 60 xdotool search --onlyvisible --name '^Models analysis$' || fail "the window did not appear"
 page=$(xdotool search --onlyvisible --name '^Models analysis$' | head -n1)
 xdotool windowmove --sync "$page" 0 0
 

@@ -26,8 +26,8 @@ app=$!
 pids+=($app)
 wait_for 90 grep -q '^available' "$work/app.log" || fail "the dashboard did not come up"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -n1 | grep .; }
-wait_for 30 window 'Provider zones' || fail "the zones window did not appear"
-wait_for 30 window 'Models dashboard' || fail "the dashboard window did not appear"
+wait_for 60 window 'Provider zones' || fail "the zones window did not appear"
+wait_for 60 window 'Models dashboard' || fail "the dashboard window did not appear"
 zones=$(window 'Provider zones')
 dashboard=$(window 'Models dashboard')
 xdotool windowmove --sync "$zones" 0 0

@@ -78,7 +78,7 @@ dropdown() { xdotool search --onlyvisible --name '^Tallyvane models$' | head -n1
 xdotool mousemove 1100 20
 gdbus call --session --dest "$(field bus)" --object-path "$(field path)" \
   --method org.kde.StatusNotifierItem.Activate -- 1100 20 >/dev/null
-wait_for 30 dropdown || fail "Activate did not open the dropdown"
+wait_for 60 dropdown || fail "Activate did not open the dropdown"
 geometry() { window_geometry "$(dropdown)"; }
 # settled: the dropdown has kept its height for one look after another.
 last_height=0
@@ -89,15 +89,20 @@ settled() {
   last_height=$h
   return 1
 }
-wait_for 30 settled || fail "the dropdown did not settle"
+wait_for 60 settled || fail "the dropdown did not settle"
 shot() {
   read -r w h x y < <(geometry)
   import -window root "$work/screen.png"
   convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$1.png"
 }
 colours() { convert "$artefacts/$1.png" -format '%k' info:; }
-shot models-dropdown-week
-read -r width height left top < <(geometry)
+# drawn: a fresh shot of the dropdown at its full width and height with its sections drawn.
+drawn() {
+  shot models-dropdown-week
+  read -r width height left top < <(geometry)
+  ((width == 320 && height > 560)) && (($(colours models-dropdown-week) > 300))
+}
+wait_settled 60 drawn || : # the checks below tell which part is missing
 ((width == 320)) || fail "the dropdown is $width px wide"
 # Three cards, the section header, the 132-px chart, the legend and the footer.
 ((height > 560)) || fail "the dropdown is only $height px tall: a section is missing"

@@ -108,9 +108,10 @@ page_at 1280 overview-1280 2
 page_at 980 overview-760 1
 
 # "Edit Overview" is the window toolbar's button at the right end of the page's title row; once
-# pressed it reads "Done". The meters keep updating, so the title row alone tells edit mode.
-xdotool windowsize --sync "$window" 1280 2100
-sleep 1
+# pressed it reads "Done". The meters keep updating, so the title row alone tells edit mode. The
+# button is shot and clicked once the page is laid out at that width again.
+page_at 1280 overview-before-edit 2
+sleep 0.5
 toolbar_shot() { import -window "$window" -crop "240x90+$((1280 - 240))+0" "$work/$1.png"; }
 toolbar_shot toolbar-before
 # The weather card's frame out of edit mode, as the page stands now.

@@ -149,6 +149,16 @@ settled_shot() {
   done
 }
 
+# wait_settled <seconds> <command...>: wait_for the command, then half a second more for the
+# program to finish the frame and the command once again, so a shot it takes is kept only from a
+# settled screen (a loaded machine passes a check on the first frame of a change and draws the rest
+# later); fails as that last run does.
+wait_settled() {
+  wait_for "$@" || return 1
+  sleep 0.5
+  "${@:2}"
+}
+
 # window_geometry <window id>: "width height x y" of the window on the screen.
 window_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}

@@ -31,7 +31,7 @@ exec 3>"$work/commands"
 ready() { grep -q '^ready$' "$work/app.log"; }
 wait_for 90 ready || fail "the preview host did not start"
 host_window() { xdotool search --onlyvisible --name '^Tallyvane settings pane$' | head -n1 | grep .; }
-wait_for 30 host_window || fail "the preview window did not appear"
+wait_for 60 host_window || fail "the preview window did not appear"
 window=$(host_window)
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 720 980
 

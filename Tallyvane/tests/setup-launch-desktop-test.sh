@@ -21,6 +21,10 @@ no_setup_window() { ! setup_window; }
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 completed() { grep -q '"setup.completed.v1":{"bool":true}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json"; }
 shot() { import -window root "$artefacts/$1.png"; }
+# drawn <name>: a fresh shot with the window's page drawn (a blank window has a handful of colours).
+drawn() { shot "$1" && (($(convert "$artefacts/$1.png" -format '%k' info:) > 200)); }
+# left <name> <former>: a fresh shot that differs from the former one.
+left() { shot "$1" && ! cmp -s "$artefacts/$2.png" "$artefacts/$1.png"; }
 
 start() {
   unshare -n -- "$program" >"$work/app.log" 2>&1 &
@@ -41,17 +45,13 @@ window=$(setup_window)
 main_window >/dev/null && fail "the main window opened beside the assistant"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [[ $geometry == 640x600 ]] || fail "the setup window is $geometry, not 640x600"
-shot setup-launch-welcome
+wait_settled 60 drawn setup-launch-welcome || fail "the setup window's welcome page looks empty"
 
 # Return presses the primary button: welcome to AI tools, then on to the weather step.
 xdotool windowactivate --sync "$window" key --clearmodifiers Return
-sleep 0.5
-shot setup-launch-ai-tools
+wait_settled 60 left setup-launch-ai-tools setup-launch-welcome || fail "Return did not leave the welcome page"
 xdotool windowactivate --sync "$window" key --clearmodifiers Return
-sleep 0.5
-shot setup-launch-weather
-cmp -s "$artefacts/setup-launch-welcome.png" "$artefacts/setup-launch-ai-tools.png" &&
-  fail "Return did not leave the welcome page"
+wait_settled 60 left setup-launch-weather setup-launch-ai-tools || fail "Return did not leave the AI tools page"
 
 # Closing the window on the weather step, without a place, completes the setup.
 # Alt+F4 asks openbox to close the window, as its close button does.

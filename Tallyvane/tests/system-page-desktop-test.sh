@@ -71,17 +71,17 @@ if [[ $part == live ]]; then
   wait_for 60 cpu_drawn || { shot system-page-live; fail "the live CPU chart drew no column within a minute"; }
   shot system-page-live
   (($(colours system-page-live) > 300)) || fail "the system page looks empty ($(colours system-page-live) colours)"
-  stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"
+  wait_for 30 stored window.system.memoryRange now || fail "a stored period other than the three was not set back to now"
 
   # The pointer over the live CPU chart: its read-out appears.
   xdotool mousemove --window "$window" 700 540 sleep 0.2 mousemove --window "$window" 740 540
   hovered() { shot system-page-live-cpu-hover && ! cmp -s "$artefacts/system-page-live.png" "$artefacts/system-page-live-cpu-hover.png"; }
-  wait_for 10 hovered || fail "hovering the CPU chart changed nothing"
+  wait_for 30 hovered || fail "hovering the CPU chart changed nothing"
 
   # The memory section's "7 days" segment (its picker's last segment, at the header's right end,
   # below the frame's Export CSV command).
   xdotool mousemove --window "$window" 1301 237 click 1
-  wait_for 10 stored window.system.memoryRange week || fail "the memory period picker did not store week"
+  wait_for 30 stored window.system.memoryRange week || fail "the memory period picker did not store week"
   shot system-page-memory-week
   stop
 elif [[ $part == periods ]]; then

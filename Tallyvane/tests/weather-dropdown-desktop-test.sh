@@ -44,8 +44,7 @@ dropdown() { xdotool search --onlyvisible --name '^Tallyvane weather$' | head -n
 xdotool mousemove 900 20
 gdbus call --session --dest "$(item bus)" --object-path "$(item path)" \
   --method org.kde.StatusNotifierItem.Activate -- 900 20 >/dev/null
-wait_for 30 dropdown || fail "Activate did not open the dropdown"
-sleep 0.5
+wait_for 60 dropdown || fail "Activate did not open the dropdown"
 # geometry: the dropdown's place and size on the screen.
 geometry() {
   xwininfo -id "$(dropdown)" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
@@ -59,8 +58,13 @@ shot() {
   convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$1.png"
 }
 colours() { convert "$artefacts/$1.png" -format '%k' info:; }
-shot dropdown
-read -r width height left top < <(geometry)
+# drawn: a fresh shot of the dropdown at its full width and height with its sections drawn.
+drawn() {
+  shot dropdown
+  read -r width height left top < <(geometry)
+  ((width == 320 && height > 700)) && (($(colours dropdown) > 500))
+}
+wait_settled 60 drawn || : # the checks below tell which part is missing
 ((width == 320)) || fail "the dropdown is $width px wide"
 # Alerts, header, chips, tiles, the strip, five days and the footer take far more than the frame.
 ((height > 700)) || fail "the dropdown is only $height px tall: a section is missing"
@@ -74,9 +78,13 @@ lowest_text() {
     -negate -trim -format '%h %Y' info: | awk '{split($2, o, "+"); print o[2] + $1}'
 }
 button_bottom=$(lowest_text)
+# taller_than <height> <name>: the dropdown grew past that height; its fresh shot under the name.
+taller_than() {
+  read -r _ now _ _ < <(geometry)
+  ((now > $1)) && shot "$2"
+}
 xdotool mousemove $((left + 40)) $((top + button_bottom - 6)) click 1
-sleep 0.7
-shot dropdown-all-days
+wait_settled 60 taller_than $((height + 100)) dropdown-all-days || :
 read -r _ taller _ _ < <(geometry)
 ((taller > height + 100)) || fail "\"Show all\" did not add the other days ($height -> $taller px)"
 echo "all days: $taller px"
@@ -84,8 +92,7 @@ echo "all days: $taller px"
 # The first day row ("Today") is centred about five 30-px rows (and the button's padding) above
 # where the button's text was: expand it.
 xdotool mousemove $((left + 160)) $((top + button_bottom - 153)) click 1
-sleep 0.7
-shot dropdown-day-details
+wait_settled 60 taller_than "$taller" dropdown-day-details || :
 read -r _ expanded _ _ < <(geometry)
 ((expanded > taller)) || fail "clicking a day did not expand its details ($taller -> $expanded px)"
 echo "day details: $expanded px"

@@ -51,28 +51,26 @@ pids+=($!)
 app=$!
 wait_for 90 grep -q '^ready' "$work/app.log" || fail "the page read no Wi-Fi link"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -n1 | grep .; }
-wait_for 30 window 'Wi-Fi link' || fail "the Wi-Fi window did not appear"
-wait_for 30 window 'System monitoring' || fail "the monitoring window did not appear"
+wait_for 60 window 'Wi-Fi link' || fail "the Wi-Fi window did not appear"
+wait_for 60 window 'System monitoring' || fail "the monitoring window did not appear"
 page=$(window 'Wi-Fi link')
 pane=$(window 'System monitoring')
 xdotool windowmove --sync "$page" 0 0
 xdotool windowmove --sync "$pane" 712 0
-sleep 0.5
 shot() { import -window "$1" "$artefacts/$2.png"; }
 colours() { convert "$artefacts/$1.png" -format '%k' info:; }
-shot "$page" wifi-page
-(($(colours wifi-page) > 200)) || fail "the Wi-Fi page looks empty ($(colours wifi-page) colours)"
+# drawn <window> <name> <colours>: a fresh shot of the window with more colours than that.
+drawn() { shot "$1" "$2" && (($(colours "$2") > $3)); }
+wait_settled 60 drawn "$page" wifi-page 200 || fail "the Wi-Fi page looks empty ($(colours wifi-page) colours)"
 
 # The signal chart's centre, given in window coordinates, a little left of the middle.
 read -r _ x y < <(grep '^chart' "$work/app.log")
 eval "$(xdotool getwindowgeometry --shell "$page")"
 xdotool mousemove $((X + x - 60)) $((Y + y)) click 1
-sleep 0.5
-shot "$page" wifi-page-inspection
-cmp -s "$artefacts/wifi-page.png" "$artefacts/wifi-page-inspection.png" && fail "clicking the chart changed nothing"
+inspected() { shot "$page" wifi-page-inspection && ! cmp -s "$artefacts/wifi-page.png" "$artefacts/wifi-page-inspection.png"; }
+wait_settled 30 inspected || fail "clicking the chart changed nothing"
 
-shot "$pane" monitoring-pane
-(($(colours monitoring-pane) > 20)) || fail "the monitoring pane looks empty"
+wait_settled 60 drawn "$pane" monitoring-pane 20 || fail "the monitoring pane looks empty"
 xdotool windowactivate --sync "$pane"
 xdotool key --window "$pane" space
 wait_for 30 grep -q '"system.enabled":{"bool":false}' "$root/config/defaults.json" ||
