@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SystemCore/MachineSource.h"
@@ -16,6 +18,11 @@ using Values = std::map<std::string, double, std::less<>>;
 // unreclaimable slab, kernel stacks, page tables), "memory.compressed" (Zswap, 0 without it),
 // "memory.free" and "memory.physical". Nothing when a field other than Zswap is missing.
 Values memory(const MemInfo& info);
+
+// The fields of /proc/meminfo that memory, swapUsed and pressureLevel read.
+inline constexpr std::array<std::string_view, 14> kMemInfoFields { "Active(anon)", "Inactive(anon)", "Active(file)",
+    "Inactive(file)", "Unevictable", "SUnreclaim", "KernelStack", "PageTables", "MemFree", "MemTotal", "Zswap",
+    "SwapTotal", "SwapFree", "MemAvailable" };
 
 // Swap in use, SwapTotal − SwapFree; no value without both fields.
 std::optional<double> swapUsed(const MemInfo& info);

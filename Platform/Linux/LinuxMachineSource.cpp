@@ -15,6 +15,7 @@
 #include "Platform/Linux/ProcStat.h"
 #include "Platform/Linux/ProcTextFormats.h"
 #include "Platform/Linux/WirelessLink.h"
+#include "SystemCore/MachineFigures.h"
 
 namespace tallyvane {
 
@@ -69,28 +70,27 @@ LinuxMachineSource::LinuxMachineSource()
 LinuxMachineSource::LinuxMachineSource(Paths paths)
     : m_paths(std::move(paths))
     , m_proc(::open(m_paths.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    , m_stat("stat", kMaxProcStat)
+    , m_memInfo("meminfo", kMaxMemInfo)
+    , m_pressure("pressure/memory", kMaxPressure)
 {
     if (m_paths.home.empty())
         m_paths.home = homeFolder();
 }
 
-std::optional<std::string_view> LinuxMachineSource::readProc(const char* relative)
-{
-    return ProcFile::readAt(m_proc.get(), relative, m_buffer, kMaxProcStat);
-}
-
 std::optional<CPUCounters::Ticks> LinuxMachineSource::cpuTicks()
 {
-    const auto text = readProc("stat");
+    const auto text = m_stat.read(m_proc.get(), m_buffer);
     return text ? ProcStat::cpuTicks(*text) : std::nullopt;
 }
 
 std::optional<MemInfo> LinuxMachineSource::memInfo()
 {
-    const auto text = ProcFile::readAt(m_proc.get(), "meminfo", m_buffer, kMaxMemInfo);
+    const auto text = m_memInfo.read(m_proc.get(), m_buffer);
     if (!text)
         return std::nullopt;
-    auto info = ProcTextFormats::memInfo(*text);
+    // Only what the figures read: the rest would be stored to be thrown away.
+    auto info = ProcTextFormats::memInfo(*text, MachineFigures::kMemInfoFields);
     if (info.empty())
         return std::nullopt;
     return info;
@@ -98,7 +98,7 @@ std::optional<MemInfo> LinuxMachineSource::memInfo()
 
 std::optional<PressureStall> LinuxMachineSource::memoryPressure()
 {
-    const auto text = ProcFile::readAt(m_proc.get(), "pressure/memory", m_buffer, kMaxPressure);
+    const auto text = m_pressure.read(m_proc.get(), m_buffer);
     return text ? ProcTextFormats::pressure(*text) : std::nullopt;
 }
 

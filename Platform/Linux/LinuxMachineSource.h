@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MeterCore/FileDescriptor.h"
+#include "Platform/Linux/ProcFile.h"
 #include "SystemCore/MachineSource.h"
 
 namespace tallyvane {
@@ -11,7 +12,8 @@ namespace tallyvane {
 // The whole machine from the kernel: /proc/stat, /proc/meminfo, /proc/pressure/memory,
 // getloadavg, statvfs of the home folder with its label from /dev/disk/by-label,
 // /sys/class/power_supply and the Wi-Fi link (nl80211, /proc/net/wireless). The folders are
-// parameters so tests can point them at fixtures. Not shared between threads (it reuses a buffer).
+// parameters so tests can point them at fixtures. The files read every pass stay open between
+// passes. Not shared between threads (it reuses a buffer).
 class LinuxMachineSource final : public MachineSource {
 public:
     struct Paths {
@@ -25,6 +27,7 @@ public:
     explicit LinuxMachineSource(Paths paths);
 
     std::optional<CPUCounters::Ticks> cpuTicks() override;
+    // The fields the machine figures read (MachineFigures::kMemInfoFields), no others.
     std::optional<MemInfo> memInfo() override;
     std::optional<PressureStall> memoryPressure() override;
     std::optional<std::array<double, 3>> loadAverages() override;
@@ -36,10 +39,11 @@ public:
     std::optional<std::string> labelOf(const std::filesystem::path& device) const;
 
 private:
-    std::optional<std::string_view> readProc(const char* relative);
-
     Paths m_paths;
     FileDescriptor m_proc;
+    ProcFile::KeptRecord m_stat;
+    ProcFile::KeptRecord m_memInfo;
+    ProcFile::KeptRecord m_pressure;
     std::string m_buffer;
 };
 

@@ -6,8 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "MeterCore/FileDescriptor.h"
-
 namespace tallyvane::ProcFile {
 
 std::optional<std::string_view> readAt(int folder, const char* relative, std::string& buffer, std::size_t limit)
@@ -65,6 +63,30 @@ std::optional<std::string_view> readOpen(int file, std::string& buffer, std::siz
         filled += std::size_t(got);
     }
     return std::string_view(buffer.data(), filled);
+}
+
+std::optional<std::string_view> KeptRecord::read(int folder, std::string& buffer)
+{
+    if (m_file.get() < 0)
+        m_file.reset(::openat(folder, m_relative, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (m_file.get() < 0)
+        return std::nullopt;
+    if (buffer.size() < std::min<std::size_t>(m_limit, 4096))
+        buffer.resize(std::min<std::size_t>(m_limit, 4096));
+    while (true) {
+        const std::size_t size = std::min(buffer.size(), m_limit);
+        const ssize_t got = ::pread(m_file.get(), buffer.data(), size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_file.reset();
+            return std::nullopt;
+        }
+        // The kernel writes the whole record at once: a read short of the buffer has all of it.
+        if (std::size_t(got) < size || size == m_limit)
+            return std::string_view(buffer.data(), std::size_t(got));
+        buffer.resize(std::min(m_limit, size * 2));
+    }
 }
 
 } // namespace tallyvane::ProcFile

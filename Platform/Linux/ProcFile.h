@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "MeterCore/FileDescriptor.h"
+
 namespace tallyvane::ProcFile {
 
 // Reads at most `limit` bytes of the file at `relative` (to the open folder `folder`) into
@@ -23,5 +25,26 @@ std::optional<std::string_view> rereadRecord(int file, std::string& buffer);
 
 // The same as readAt for a file already open, read from its current offset.
 std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit);
+
+// A record file read again and again, kept open between reads: one pread from its start where
+// readAt opens, reads until the end and closes. It opens at a read when it is not open (the
+// first, or the one after a failed read), so a file missing at first is found once it exists.
+// For files that are rewritten in place, never replaced, as the kernel's are.
+class KeptRecord {
+public:
+    KeptRecord(const char* relative, std::size_t limit)
+        : m_relative(relative)
+        , m_limit(limit)
+    {
+    }
+
+    // What readAt(folder, relative, buffer, limit) reads, the buffer grown as the text needs.
+    std::optional<std::string_view> read(int folder, std::string& buffer);
+
+private:
+    const char* m_relative;
+    std::size_t m_limit;
+    FileDescriptor m_file;
+};
 
 } // namespace tallyvane::ProcFile

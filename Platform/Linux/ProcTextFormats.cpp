@@ -1,5 +1,6 @@
 #include "Platform/Linux/ProcTextFormats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -38,25 +39,60 @@ std::string unescapeOctal(std::string_view text)
     return result;
 }
 
+// "Name:   123 kB": the name and the value in bytes (kB × 1024, a value without a unit as it
+// stands); none for a line that does not read. Walks the line without building anything.
+std::optional<std::pair<std::string_view, std::uint64_t>> memInfoLine(std::string_view line)
+{
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return std::nullopt;
+    auto rest = line.substr(colon + 1);
+    // By hand: find_first_of looks each character up in the set with a call of its own.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto nextWord = [&rest, blank] {
+        std::size_t start = 0;
+        while (start < rest.size() && blank(rest[start]))
+            ++start;
+        std::size_t end = start;
+        while (end < rest.size() && !blank(rest[end]))
+            ++end;
+        const auto word = rest.substr(start, end - start);
+        rest.remove_prefix(end);
+        return word;
+    };
+    const auto number = nextWord();
+    const auto unit = nextWord();
+    if (number.empty() || !nextWord().empty() || (!unit.empty() && unit != "kB"))
+        return std::nullopt;
+    const auto value = Text::integer<std::uint64_t>(number);
+    const std::uint64_t scale = unit.empty() ? 1 : 1024;
+    if (!value || *value > UINT64_MAX / scale)
+        return std::nullopt;
+    return std::pair(line.substr(0, colon), *value * scale);
+}
+
+template <class Wanted> MemInfo memInfoOf(std::string_view text, Wanted wanted)
+{
+    MemInfo info;
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        if (const auto field = memInfoLine(text.substr(0, end)); field && wanted(field->first))
+            info.insert_or_assign(std::string(field->first), field->second);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return info;
+}
+
 } // namespace
 
 MemInfo memInfo(std::string_view text)
 {
-    MemInfo info;
-    for (const auto line : Text::pieces(text, '\n')) {
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0)
-            continue;
-        const auto parts = Text::words(line.substr(colon + 1));
-        if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && parts[1] != "kB"))
-            continue;
-        const auto value = Text::integer<std::uint64_t>(parts[0]);
-        const std::uint64_t scale = parts.size() == 2 ? 1024 : 1;
-        if (!value || *value > UINT64_MAX / scale)
-            continue;
-        info.insert_or_assign(std::string(line.substr(0, colon)), *value * scale);
-    }
-    return info;
+    return memInfoOf(text, [](std::string_view) { return true; });
+}
+
+MemInfo memInfo(std::string_view text, std::span<const std::string_view> names)
+{
+    return memInfoOf(text, [names](std::string_view name) { return std::ranges::find(names, name) != names.end(); });
 }
 
 std::optional<PressureStall> pressure(std::string_view text)

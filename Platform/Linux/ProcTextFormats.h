@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace tallyvane::ProcTextFormats {
 // /proc/meminfo: "Name:   123 kB" lines, in bytes (kB × 1024; fields without a unit as they
 // stand). Lines that do not read are skipped.
 MemInfo memInfo(std::string_view text);
+// The same with only the fields named in `names`: the others are read past, not stored.
+MemInfo memInfo(std::string_view text, std::span<const std::string_view> names);
 
 // /proc/pressure/memory: the "avg10" figures of its "some" and "full" lines; no value unless
 // both read.

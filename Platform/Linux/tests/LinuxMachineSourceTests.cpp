@@ -119,6 +119,39 @@ TEST(LinuxMachineSource, VolumeNameIsTheLabelOfTheDeviceElseTheMountPoint)
     std::filesystem::remove_all(root);
 }
 
+// The files read every pass stay open: each pass reads what a source opening them afresh reads,
+// however the kernel rewrote them since (the text longer, shorter, or a file gone unreadable).
+TEST(LinuxMachineSource, KeptFilesReadAsFreshOnes)
+{
+    const auto root = makeTemporaryFolder("tallyvane-proc-");
+    const LinuxMachineSource::Paths paths { root, root / "sys", root / "labels", root };
+    LinuxMachineSource kept(paths);
+    struct Step {
+        std::string stat;
+        std::string meminfo;
+        std::string pressure;
+    };
+    const std::vector<Step> steps {
+        { testData("proc-stat.txt"), testData("meminfo.txt"), testData("pressure-memory.txt") },
+        { "cpu  10 0 20 300 4 0 0 0 0 0\n" + std::string(6000, '#') + "\n", "MemTotal: 100 kB\nMemFree: 7 kB\n",
+            "some avg10=12.50 avg60=0.00 avg300=0.00 total=1\nfull avg10=3.25 avg60=0.00 avg300=0.00 total=1\n" },
+        { "cpu  11 0 21 301 4 0 0 0 0 0\n", "MemTotal: 100 kB\n", "some avg10=1.00\n" },
+        { testData("proc-stat.txt"), testData("meminfo.txt"), testData("pressure-memory.txt") },
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        writeFile(root / "stat", steps[i].stat);
+        writeFile(root / "meminfo", steps[i].meminfo);
+        writeFile(root / "pressure/memory", steps[i].pressure);
+        LinuxMachineSource fresh(paths);
+        EXPECT_EQ(kept.cpuTicks(), fresh.cpuTicks()) << "step " << i;
+        EXPECT_EQ(kept.memInfo(), fresh.memInfo()) << "step " << i;
+        EXPECT_EQ(kept.memoryPressure(), fresh.memoryPressure()) << "step " << i;
+    }
+    EXPECT_TRUE(kept.cpuTicks());
+    EXPECT_EQ(kept.memInfo()->at("MemTotal"), std::uint64_t(24'682'156) * 1024) << "the last step's text";
+    std::filesystem::remove_all(root);
+}
+
 TEST(MachineSize, AgreesWithTheKernelsOwnFigures)
 {
     LinuxMachineSource source;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MeterCore/AppFiles.h"
 #include "Platform/Linux/ProcTextFormats.h"
 #include "Platform/Linux/tests/TestFiles.h"
 #include "SystemCore/MachineFigures.h"
@@ -27,8 +28,33 @@ TEST(ProcTextFormats, MemInfoSkipsLinesThatDoNotRead)
                                    "Odd:    5 MB\n"
                                    "Neg:    -5 kB\n"
                                    ": 5 kB\n"
+                                   "Extra:  1 kB more\n"
+                                   "Empty:  \t \n"
+                                   "Tab:\t7\tkB\n"
+                                   "Count:  42\n"
                                    "Zswap:  2 kB");
-    EXPECT_EQ(info, (MemInfo { { "MemTotal", 10'240 }, { "Zswap", 2048 } }));
+    EXPECT_EQ(info, (MemInfo { { "MemTotal", 10'240 }, { "Tab", 7168 }, { "Count", 42 }, { "Zswap", 2048 } }));
+}
+
+// Only the fields the figures read are kept, and the figures are those of the whole file.
+TEST(ProcTextFormats, MemInfoOfTheFiguresFieldsGivesTheSameFigures)
+{
+    const auto machine = AppFiles::readBytes("/proc/meminfo", 64 * 1024);
+    ASSERT_TRUE(machine);
+    for (const auto& text : { testData("meminfo.txt"), *machine }) {
+        const auto whole = PTF::memInfo(text);
+        const auto kept = PTF::memInfo(text, MachineFigures::kMemInfoFields);
+        EXPECT_LE(kept.size(), MachineFigures::kMemInfoFields.size());
+        for (const auto& [name, value] : kept)
+            EXPECT_EQ(whole.at(name), value) << name;
+        EXPECT_EQ(MachineFigures::memory(kept), MachineFigures::memory(whole));
+        EXPECT_EQ(MachineFigures::swapUsed(kept), MachineFigures::swapUsed(whole));
+        EXPECT_EQ(
+            MachineFigures::pressureLevel(std::nullopt, kept), MachineFigures::pressureLevel(std::nullopt, whole));
+    }
+    EXPECT_EQ(PTF::memInfo(testData("meminfo.txt"), MachineFigures::kMemInfoFields).size(),
+        MachineFigures::kMemInfoFields.size())
+        << "every field is in that kernel's text";
 }
 
 TEST(ProcTextFormats, Pressure)
