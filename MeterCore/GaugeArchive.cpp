@@ -49,19 +49,16 @@ void GaugeBucket::shrinkToFit()
     counts.shrink_to_fit();
 }
 
-void GaugeArchive::record(const std::map<std::string, double>& values, Date time)
+void GaugeArchive::record(const GaugeValues& values, Date time)
 {
     // Written as a negation so that a NaN time is ignored too.
     if (lastRecorded && !(time > *lastRecorded))
         return;
     if (!std::isfinite(unixSeconds(time)))
         return;
-    std::map<std::string, double> kept;
-    for (const auto& [metric, value] : values) {
-        if (std::isfinite(value))
-            kept.emplace(metric, value);
-    }
-    if (kept.empty())
+    // Every 6 s on the main thread: the values are walked where they are, not copied.
+    const auto finite = [](const auto& entry) { return std::isfinite(entry.second); };
+    if (std::ranges::none_of(values, finite))
         return;
     lastRecorded = time;
 
@@ -72,9 +69,11 @@ void GaugeArchive::record(const std::map<std::string, double>& values, Date time
         buckets.push_back(GaugeBucket { .start = minute, .seconds = 60, .sums = {}, .counts = {} });
     }
     auto& bucket = buckets.back();
-    for (const auto& [metric, value] : kept) {
-        bucket.sums[metric] += value;
-        bucket.counts[metric] += 1;
+    for (const auto& entry : values) {
+        if (!finite(entry))
+            continue;
+        bucket.sums[entry.first] += entry.second;
+        bucket.counts[entry.first] += 1;
     }
 }
 

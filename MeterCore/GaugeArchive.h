@@ -29,6 +29,9 @@ struct GaugeBucket {
     bool operator==(const GaugeBucket&) const = default;
 };
 
+// One sample of the gauges: metric name to value, as a pass reads them.
+using GaugeValues = std::map<std::string, double, std::less<>>;
+
 // The long-term history of the whole-machine gauges: minute buckets for the latest day, hourly
 // buckets before that, nothing beyond the retention. A plain value; the owner serialises access.
 struct GaugeArchive {
@@ -41,7 +44,7 @@ struct GaugeArchive {
 
     // Adds one sample of finite values. Ignored when `time` is not strictly later than the last
     // recording or when no value is finite.
-    void record(const std::map<std::string, double>& values, Date time);
+    void record(const GaugeValues& values, Date time);
 
     // Drops buckets older than the retention (90 days when `days` is 90, else 30) and folds the
     // buckets that start before the hour containing `now` minus one day into hourly buckets.

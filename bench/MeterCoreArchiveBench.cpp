@@ -1,6 +1,9 @@
+#include <cmath>
 #include <string>
 
 #include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
 
 #include "MeterCore/GaugeArchive.h"
 
@@ -18,7 +21,7 @@ GaugeArchive fullArchive()
         "storage.used", "battery.level", "battery.power", "wifi.rssi", "wifi.noise" };
     GaugeArchive archive;
     const auto sample = [&](double time, double value) {
-        std::map<std::string, double> values;
+        GaugeValues values;
         for (const char* metric : metrics)
             values[metric] = value + 0.125 * double(values.size());
         archive.record(values, dateFromUnixSeconds(time));
@@ -51,6 +54,23 @@ void release(benchmark::State& state, GaugeArchive& archive, bool timed = false)
     if (!timed)
         state.ResumeTiming();
 }
+
+// One pass's sample into the open minute, as the system monitor records one every 6 s: the
+// gauges of a machine with every meter on, a few of them not read (NaN).
+void BM_GaugeArchiveRecord(benchmark::State& state)
+{
+    GaugeValues values;
+    for (int metric = 0; metric < 60; ++metric)
+        values[fmt::format("gauge.family{}.metric{}", metric % 7, metric)] = metric % 11 == 0 ? NAN : metric * 1.5;
+    GaugeArchive archive;
+    double time = now;
+    for (auto _ : state) {
+        time += 6;
+        archive.record(values, dateFromUnixSeconds(time));
+    }
+    state.counters["buckets"] = double(archive.buckets.size());
+}
+BENCHMARK(BM_GaugeArchiveRecord)->Unit(benchmark::kMicrosecond);
 
 // Argument 1 also times freeing the two archives, as the figures before the streaming codec did.
 void BM_GaugeArchiveCompactEncodeDecode(benchmark::State& state)

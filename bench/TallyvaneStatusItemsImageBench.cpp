@@ -4,9 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "bench/QtBenchmarkMain.h"
 #include "Tallyvane/StatusItems/BandwidthMenuBarRenderer.h"
+#include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
+#include "bench/QtBenchmarkMain.h"
 
 namespace {
 
@@ -31,6 +32,25 @@ void bandwidth(benchmark::State& state, BandwidthMenuBarRenderer::Layout layout)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
+
+// The font a square face's figure is drawn at, as the system item asks it each time a figure
+// changes: at rest the load wanders among a few percents. Argument 0 searches afresh each time,
+// as every redraw did; 1 asks fittedFont, which keeps the answers.
+void BM_SquareFaceFittedFont(benchmark::State& state)
+{
+    const bool kept = state.range(0) == 1;
+    std::vector<QString> texts;
+    for (int percent = 3; percent < 9; ++percent)
+        texts.push_back(QString::number(percent) + QLatin1Char('%'));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const QString& text = texts[next++ % texts.size()];
+        const auto font
+            = kept ? MenuBarCanvas::fittedFont(text, 9, 6.75, 20) : MenuBarCanvas::searchFittedFont(text, 9, 6.75, 20);
+        benchmark::DoNotOptimize(font);
+    }
+}
+BENCHMARK(BM_SquareFaceFittedFont)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BandwidthInline(benchmark::State& state)
 {

@@ -53,7 +53,7 @@ TEST(GaugeArchive, IgnoresSamplesThatAreNotLaterOrNotFinite)
 {
     struct Case {
         const char* what;
-        std::map<std::string, double> values;
+        GaugeValues values;
         double time; // seconds after the first sample at t0 + 10
     };
     const Case cases[] = {
@@ -252,7 +252,7 @@ TEST(GaugeArchive, ADayOfMinutesIsHeldCompactly)
     {
         const auto before = heapInUse();
         GaugeArchive recorded;
-        std::map<std::string, double> values;
+        GaugeValues values;
         for (int minute = 0; minute < minutes; ++minute) {
             for (std::size_t i = 0; i < names.size(); ++i)
                 values[names[i]] = minute * 0.37 + double(i) / 3;

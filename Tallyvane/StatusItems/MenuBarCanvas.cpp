@@ -10,6 +10,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "Tallyvane/StatusItems/RecentAnswers.h"
+
 namespace tallyvane::MenuBarCanvas {
 
 namespace {
@@ -54,7 +56,7 @@ QFont systemFont(qreal points, QFont::Weight weight)
     return font;
 }
 
-std::optional<QFont> fittedFont(const QString& text, double largest, double smallest, double width)
+std::optional<QFont> searchFittedFont(const QString& text, double largest, double smallest, double width)
 {
     const auto inkWidth
         = [&](double size) { return metrics(systemFont(size, QFont::DemiBold)).tightBoundingRect(text).width(); };
@@ -67,6 +69,23 @@ std::optional<QFont> fittedFont(const QString& text, double largest, double smal
         if (inkWidth(size) <= width)
             return systemFont(size, QFont::DemiBold);
     return std::nullopt;
+}
+
+std::optional<QFont> fittedFont(const QString& text, double largest, double smallest, double width)
+{
+    // Each search shapes the text at several sizes; a face is drawn again whenever its figure
+    // changes, and a figure mostly comes back to a text it had. Keyed by the font the search
+    // starts from, so a change of the application's font searches again. Main thread only.
+    struct Key {
+        QString text;
+        double smallest;
+        double width;
+        QFont start;
+        bool operator==(const Key&) const = default;
+    };
+    static RecentAnswers<Key, std::optional<QFont>, 32> kept;
+    return kept.answer(Key { text, smallest, width, systemFont(largest, QFont::DemiBold) },
+        [&] { return searchFittedFont(text, largest, smallest, width); });
 }
 
 double stackedFontSize(double slotHeight)

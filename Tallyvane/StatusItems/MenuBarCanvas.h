@@ -27,6 +27,8 @@ QFont systemFont(qreal points, QFont::Weight weight);
 // The largest demi-bold system font from `largest` down to `smallest`, in half points, at which the
 // ink of `text` is no wider than `width`; none when even the smallest is too wide.
 std::optional<QFont> fittedFont(const QString& text, double largest, double smallest, double width);
+// The same search made afresh, without the answers fittedFont keeps.
+std::optional<QFont> searchFittedFont(const QString& text, double largest, double smallest, double width);
 // Lines stacked into a tray's square slot (an item's face that is wider than the slot): the largest
 // font size of a line in a slot this high.
 double stackedFontSize(double slotHeight);

@@ -286,14 +286,14 @@ void ProcessMonitor::flushWrites()
     m_writer->flush();
 }
 
-void ProcessMonitor::publish(const ProcessUsageSnapshot& snapshot, Date now)
+void ProcessMonitor::publish(ProcessUsageSnapshot snapshot, Date now)
 {
-    m_latest = snapshot;
     const Date oldest = now - Seconds(kLiveSeconds);
     std::erase_if(m_live, [oldest](const ProcessUsageSnapshot& kept) { return kept.time <= oldest; });
     m_live.push_back(snapshot);
     awaitArchive();
     m_archive.record(snapshot, kArchiveLimit);
+    m_latest = std::move(snapshot);
     if ((now - m_lastSave).count() >= kSaveInterval)
         saveArchive();
     emit changed();
@@ -375,7 +375,7 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         cycle.countPass(pass);
 
         if (cycle.lastRead)
-            owner->publish(snapshot, now);
+            owner->publish(std::move(snapshot), now);
         cycle.lastRead = now;
 
         // The reader holds a snapshot from its first non-empty table on, so this runs only while

@@ -86,7 +86,7 @@ private:
     static QCoro::Task<> runSampling(LoopGuard<ProcessMonitor> guard);
     void endWatch();
     static QCoro::Task<> runEstimate(LoopGuard<ProcessMonitor> guard, std::vector<ProcessReading> readings);
-    void publish(const ProcessUsageSnapshot& snapshot, Date now);
+    void publish(ProcessUsageSnapshot snapshot, Date now);
     void startEstimate(const std::vector<ProcessReading>& readings);
     void awaitArchive() const;
 

@@ -256,7 +256,7 @@ void SystemMonitor::merge(const NativeSnapshot& snapshot)
         m_previousPressureLevel = level->second;
     }
     awaitArchive();
-    m_archive.record(std::map<std::string, double>(snapshot.values.begin(), snapshot.values.end()), snapshot.time);
+    m_archive.record(snapshot.values, snapshot.time);
     if ((snapshot.time - m_lastSave).count() >= kSaveInterval)
         saveArchive();
     emit changed();

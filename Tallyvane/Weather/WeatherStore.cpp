@@ -41,7 +41,7 @@ WeatherSettings WeatherStore::settings() const
 {
     const auto& defaults = m_services.defaults;
     const auto& app = m_services.model.state().settings;
-    return WeatherSettings(app.fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius,
+    return WeatherSettings(temperatureUnit(),
         defaults.boolean("weatherWindKph").value_or(false) ? WindSpeedUnit::kilometersPerHour
                                                            : WindSpeedUnit::milesPerHour,
         std::nullopt, defaults.boolean("weatherMenuCondition").value_or(false), false,
@@ -49,6 +49,11 @@ WeatherSettings WeatherStore::settings() const
         app.weatherIntervalSeconds / 60, defaultEnabledProviders(), WeatherSettings::currentProviderCatalogVersion,
         defaults.boolean("weatherShowAlerts").value_or(true), defaults.boolean("weatherShowTrend").value_or(false),
         defaults.boolean("weatherShowHourly").value_or(true), false);
+}
+
+TemperatureUnit WeatherStore::temperatureUnit() const
+{
+    return m_services.model.state().settings.fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
 }
 
 void WeatherStore::updateSettings(const std::function<void(WeatherSettings&)>& change)

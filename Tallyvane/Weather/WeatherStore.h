@@ -52,6 +52,8 @@ public:
     ~WeatherStore() override;
 
     WeatherSettings settings() const;
+    // settings().temperatureUnit without reading the other preferences: asked every status turn.
+    TemperatureUnit temperatureUnit() const;
     // Lets `change` alter the settings, then writes the seven preference keys and the unit and
     // interval into the settings record, and announces the change.
     void updateSettings(const std::function<void(WeatherSettings&)>& change);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <QApplication>
+
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/StatusItems/BandwidthMenuBarRenderer.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
@@ -40,6 +42,39 @@ std::pair<int, int> inkRows(const QImage& image)
                 last = y;
             }
     return { first, last + 1 };
+}
+
+// The fitted font is kept by text, sizes, room and the application's font: each answer, kept or
+// not, is the one a fresh search gives, also once the application's font changed under it.
+TEST(MenuBarCanvas, FittedFontAnswersAsAFreshSearch)
+{
+    struct Step {
+        const char* text;
+        double largest;
+        double width;
+    };
+    const Step steps[] = { { "23%", 14, 30 }, { "23%", 14, 12 }, { "100%", 14, 12 }, { "23%", 10, 12 },
+        { "100%", 14, 13 }, { "CPU 100%", 14, 12 } };
+    const auto answers = [&](const char* when) {
+        std::vector<std::optional<QFont>> all;
+        for (const auto& step : steps) {
+            const QString text = QString::fromUtf8(step.text);
+            const auto kept = MenuBarCanvas::fittedFont(text, step.largest, 6, step.width);
+            EXPECT_EQ(kept, MenuBarCanvas::searchFittedFont(text, step.largest, 6, step.width))
+                << when << ": " << step.text << " in " << step.width;
+            all.push_back(kept);
+        }
+        return all;
+    };
+    const QFont original = QApplication::font();
+    const auto first = answers("first asked");
+    EXPECT_EQ(answers("asked again"), first);
+    QFont spaced = original;
+    spaced.setLetterSpacing(QFont::PercentageSpacing, 160);
+    QApplication::setFont(spaced);
+    EXPECT_NE(answers("wider letters"), first) << "the change must move some answer";
+    QApplication::setFont(original);
+    EXPECT_EQ(answers("the font back"), first);
 }
 
 TEST(MenuBarImage, EmptyTextWithStatusIconIsJustTheSymbol)

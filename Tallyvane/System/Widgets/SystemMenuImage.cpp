@@ -13,6 +13,7 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
+#include "Tallyvane/StatusItems/RecentAnswers.h"
 
 // The symbols are compiled into this static library, whose resources register only when asked.
 static void registerSymbols()
@@ -57,9 +58,18 @@ struct Layout {
         , symbolSide(figures.fontSize + 1)
     {
     }
+    // Measured once per text and font: each redraw measures its figures for the width and again
+    // for the drawing, and the figures come back to texts they had. Main thread only.
     double textWidth(const std::string& text) const
     {
-        return std::ceil(metrics.horizontalAdvance(QString::fromStdString(text)));
+        struct Key {
+            std::string text;
+            QFont font;
+            bool operator==(const Key&) const = default;
+        };
+        static RecentAnswers<Key, double, 32> kept;
+        return kept.answer(
+            Key { text, font }, [&] { return std::ceil(metrics.horizontalAdvance(QString::fromStdString(text))); });
     }
     // Top of a text line centred on the panel's height (the canvas draws downwards).
     double textTop() const { return std::floor((kHeight - metrics.height()) / 2); }
@@ -104,29 +114,21 @@ QImage tintedSymbol(bool cpu, QColor tint, double side, qreal pixelRatio)
         qreal pixelRatio;
         bool operator==(const Key&) const = default;
     };
-    constexpr std::size_t kKept = 8;
-    static std::vector<std::pair<Key, QImage>> kept;
-    const Key key { cpu, quint64(tint.rgba64()), side, pixelRatio };
-    for (const auto& [known, image] : kept) {
-        if (known == key)
-            return image;
-    }
-    QImage layer(QSize(int(std::ceil(side * pixelRatio)), int(std::ceil(side * pixelRatio))),
-        QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(pixelRatio);
-    layer.fill(Qt::transparent);
-    {
+    static RecentAnswers<Key, QImage, 8> kept;
+    return kept.answer(Key { cpu, quint64(tint.rgba64()), side, pixelRatio }, [&] {
+        QImage layer(QSize(int(std::ceil(side * pixelRatio)), int(std::ceil(side * pixelRatio))),
+            QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(pixelRatio);
+        layer.fill(Qt::transparent);
         QPainter inner(&layer);
         inner.setRenderHint(QPainter::Antialiasing);
         if (auto& renderer = symbol(cpu); renderer.isValid())
             renderer.render(&inner, QRectF(0, 0, side, side));
         inner.setCompositionMode(QPainter::CompositionMode_SourceAtop);
         inner.fillRect(QRectF(0, 0, side, side), tint);
-    }
-    if (kept.size() == kKept)
-        kept.erase(kept.begin());
-    kept.emplace_back(key, layer);
-    return layer;
+        inner.end();
+        return layer;
+    });
 }
 
 void drawSymbol(QPainter& painter, const Layout& layout, double x, bool cpu, QColor tint, qreal pixelRatio)

@@ -215,7 +215,8 @@ TEST_F(SystemMonitorMachineTest, ReadsTheMachineAndItsProcessesAndKeepsTheArchiv
             listed = listed || (item.label == name && item.count >= 1);
     EXPECT_TRUE(listed) << name;
     EXPECT_FALSE(monitor.processes().helperVersion()) << "the built-in collector has no helper version";
-    EXPECT_EQ(monitor.processes().live().size(), 1U);
+    ASSERT_EQ(monitor.processes().live().size(), 1U);
+    EXPECT_EQ(monitor.processes().live().back(), *monitor.processes().latest()) << "the latest is the last kept";
 
     // Stopping clears the figures and the pressure word and saves both archives.
     monitor.stop();

@@ -61,7 +61,7 @@ std::string WeatherStatusItem::renderKey(const StatusItemContext& context) const
     const auto& state = m_model.state();
     const auto minute = static_cast<long long>(std::floor(context.nowUnixSeconds / 60));
     const bool collect = state.settings.weather.collect;
-    const auto unit = m_store.settings().temperatureUnit;
+    const auto unit = m_store.temperatureUnit();
     const auto forecasts = state.forecasts.shared();
     if (m_keyInputs && m_keyInputs->forecasts.lock() == forecasts && m_keyInputs->minute == minute
         && m_keyInputs->collect == collect && m_keyInputs->unit == unit)

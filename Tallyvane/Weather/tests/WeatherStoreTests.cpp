@@ -66,6 +66,21 @@ TEST_F(WeatherStoreTest, UpdateSettingsStoresKeysIntervalAndUnit)
     EXPECT_EQ(presentationChanges, 6); // the model's and the store's own, per call
 }
 
+TEST_F(WeatherStoreTest, TemperatureUnitIsTheSettingsUnitAfterEachChange)
+{
+    auto& store = build();
+    EXPECT_EQ(store.temperatureUnit(), store.settings().temperatureUnit);
+    for (const auto unit : { TemperatureUnit::fahrenheit, TemperatureUnit::celsius, TemperatureUnit::fahrenheit }) {
+        store.updateSettings([&](WeatherSettings& s) { s.temperatureUnit = unit; });
+        EXPECT_EQ(store.settings().temperatureUnit, unit);
+        EXPECT_EQ(store.temperatureUnit(), unit);
+    }
+    auto settings = model->state().settings;
+    settings.fahrenheit = false;
+    model->setSettings(settings);
+    EXPECT_EQ(store.temperatureUnit(), TemperatureUnit::celsius) << "a change of the record alone";
+}
+
 TEST_F(WeatherStoreTest, ErrorMessageAndSourceDetails)
 {
     auto& store = build();

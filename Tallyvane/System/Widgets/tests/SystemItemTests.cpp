@@ -91,9 +91,9 @@ SystemMenuFigures figures(SystemMenuStyle style)
     return result;
 }
 
-double textWidth(const std::string& text)
+double textWidth(const std::string& text, double points = 12)
 {
-    const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(12, QFont::Medium));
+    const auto metrics = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(points, QFont::Medium));
     return std::ceil(metrics.horizontalAdvance(QString::fromStdString(text)));
 }
 
@@ -119,6 +119,30 @@ TEST(SystemMenuImage, WidthsOfTheThreeStylesAndOfTheirParts)
     const auto numbers = figures(SystemMenuStyle::numbers);
     EXPECT_EQ(SystemMenuImage::width(numbers),
         std::ceil(textWidth("CPU 23%") + 10 + textWidth("MEM") + 4 + 7 + 10 + textWidth("1.2G swap")));
+}
+
+// The widths of texts are kept by text and font: every width, measured before or not, is the one
+// measured afresh, whatever the size and the application's font did in between.
+TEST(SystemMenuImage, WidthsKeptFollowTheSizeAndTheApplicationFont)
+{
+    auto compact = figures(SystemMenuStyle::compact);
+    const auto expected = [&](double points) {
+        return std::ceil(points + 1 + 3 + textWidth("23%", points) + 8 + points + 1 + 3 + textWidth("61%", points));
+    };
+    const QFont original = QApplication::font();
+    QFont spaced = original;
+    spaced.setLetterSpacing(QFont::PercentageSpacing, 160);
+    double previous = 0;
+    for (const auto& [points, font] : { std::pair(12.0, original), std::pair(16.0, original), std::pair(12.0, original),
+             std::pair(12.0, spaced), std::pair(12.0, original) }) {
+        QApplication::setFont(font);
+        compact.fontSize = points;
+        const double width = SystemMenuImage::width(compact);
+        EXPECT_EQ(width, expected(points)) << points << " points, spacing " << font.letterSpacing();
+        EXPECT_NE(width, previous) << "each step must change the width";
+        previous = width;
+    }
+    QApplication::setFont(original);
 }
 
 TEST(SystemMenuImage, GraphBarsFollowTheHistoryAndThePressureColour)
