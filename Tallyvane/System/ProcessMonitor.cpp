@@ -61,8 +61,9 @@ struct ProcessMonitor::Cycle {
     };
     std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
-    // The last pass's readings as read: the next read takes them over with their room.
-    std::vector<ProcessReading> spareReadings;
+    // The last pass's readings as read: the next read takes them over with their room. Boxed, so
+    // the read call, which the sampling thread is handed a copy of, carries only the pointer.
+    std::shared_ptr<std::vector<ProcessReading>> spareReadings = std::make_shared<std::vector<ProcessReading>>();
     // Each pass's tables, cleared and refilled: their buckets outlive the pass. The ones that
     // become the previous pass's trade places with those at the end of the cycle.
     ProcessAttribution::NanosByIdentity cpuNow;
@@ -333,9 +334,9 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
         ProcessMonitor* owner = guard.live();
         if (!owner)
             co_return;
-        auto read = [hold = owner->m_hold, storage = std::move(cycle.spareReadings)](std::stop_token) mutable {
+        auto read = [hold = owner->m_hold, storage = cycle.spareReadings](std::stop_token) {
             Pass pass;
-            pass.readings = hold->reader.read(std::move(storage));
+            pass.readings = hold->reader.read(std::move(*storage));
             pass.helper = hold->reader.lastSnapshot();
             pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
             return pass;
@@ -387,7 +388,7 @@ QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
 
         cycle.previousTicks = pass.ticks;
         cycle.endPass();
-        cycle.spareReadings = std::move(pass.readings);
+        *cycle.spareReadings = std::move(pass.readings);
     }
 }
 
