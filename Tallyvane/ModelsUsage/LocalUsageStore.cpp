@@ -143,12 +143,11 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
         connect(m_services.sleep, &SleepNotifier::willSleep, this, [this] { flushWrites(); });
     for (const auto tool : kLocalUsageTools) {
         m_gates[tool] = std::make_shared<CacheGate>();
+        // A cache without a grant stays: preferences that could not be read were set aside, which
+        // revokes nothing. Only Stop Reading deletes it.
         if (const auto folder = resolveGrant(tool)) {
             m_folders[tool] = folder->string();
             startLoad(tool);
-        } else if (!m_services.defaults.text(grantKey(tool))) {
-            std::error_code ignored;
-            std::filesystem::remove(cacheFile(tool), ignored);
         }
     }
     m_timer.start(

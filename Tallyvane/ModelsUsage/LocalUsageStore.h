@@ -34,8 +34,9 @@ class SleepNotifier;
 // both by moving them in. A scan hands its ledger to the store's ordered writer, builds the index
 // while it is written and ends once it is on disk; the sleep signal waits for that writer.
 // "Stop Reading" removes access and the derived totals: a scan still running when the grant goes
-// neither publishes nor writes its ledger, a cache file is loaded only while its grant resolves,
-// and one without a grant is deleted. Main thread only.
+// neither publishes nor writes its ledger, and a cache file is loaded only while its grant resolves.
+// A cache is deleted only by Stop Reading or a new grant, never because no grant was found at start
+// (the preferences may have been set aside). Main thread only.
 class LocalUsageStore : public QObject {
     Q_OBJECT
 public:

@@ -235,7 +235,9 @@ TEST_F(LocalUsageStoreTest, StopReadingDuringAScanLeavesNoLedgerNowOrAfterAResta
     EXPECT_TRUE(restarted.folders().empty());
 }
 
-TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsDeletedAndOneOfAnUnresolvedGrantIsNotShown)
+// Preferences that cannot be read are set aside and the store starts without grants: that is no
+// revocation, so the caches stay for a grant made again.
+TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIsNotShown)
 {
     auto& store = makeStore();
     store.grantFolder(kClaude, claudeFolder);
@@ -244,18 +246,29 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsDeletedAndOneOfAnUnresolvedGran
     ASSERT_GT(tokens(kCodex), 0);
     store.flushWrites();
 
-    // The Claude folder is gone for now: its cache stays on disk but is not loaded.
-    fs::rename(claudeFolder, home / "moved");
-    // The Codex grant was removed behind the store's back: its cache is an orphan.
-    defaults->remove(LocalUsageStore::grantKey(kCodex));
+    const auto preferences = defaults->file();
+    defaults.reset();
+    std::ofstream(preferences, std::ios::trunc) << "not json {";
+    defaults = std::make_unique<DefaultsStore>(preferences);
+    ASSERT_FALSE(defaults->value(LocalUsageStore::grantKey(kCodex))) << "the preferences were set aside";
     auto& restarted = makeStore();
-    EXPECT_TRUE(restarted.loading().empty()) << "no grant resolves: nothing to load";
+    EXPECT_TRUE(restarted.loading().empty()) << "no grant: nothing to load";
     EXPECT_TRUE(restarted.ledgers().empty());
     EXPECT_TRUE(restarted.folders().empty());
+    restarted.flushWrites();
     EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
-    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kCodex)));
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kCodex)));
+
+    // The Claude folder is gone for now: its cache stays on disk but is not loaded.
+    fs::rename(claudeFolder, home / "moved");
+    defaults->set(LocalUsageStore::grantKey(kClaude), { claudeFolder.string() });
+    auto& unresolved = makeStore();
+    EXPECT_TRUE(unresolved.loading().empty()) << "no grant resolves: nothing to load";
+    EXPECT_TRUE(unresolved.ledgers().empty());
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
 
     fs::rename(home / "moved", claudeFolder);
+    fs::remove(LocalUsageStore::cacheFile(kCodex));
     fs::copy_file(LocalUsageStore::cacheFile(kClaude), LocalUsageStore::cacheFile(kCodex));
     defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
     auto& again = makeStore();
