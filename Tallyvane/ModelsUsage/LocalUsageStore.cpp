@@ -42,7 +42,7 @@ struct LocalUsageScans {
         LocalUsageLedger ledger, const LocalUsageStore::IndexFunction& buildIndex)
     {
         auto index = ledger.isEmpty() ? nullptr : buildIndex(ledger);
-        return { std::move(ledger), std::move(index) };
+        return { std::move(ledger), std::move(index), {} };
     }
 
     // A guard that fails once the tool's derived data is dropped, as the gate's generation moves.
@@ -108,7 +108,9 @@ struct LocalUsageScans {
             Request& job = *shared;
             LocalUsageLedger ledger = job.base ? *job.base : LocalUsageLedger(job.tool);
             job.base.reset();
-            LowPriorityWork::run([&] { scanFolder(job.tool, job.folder, ledger, job.now, job.threads, stop); });
+            std::vector<std::string> unreadable;
+            LowPriorityWork::run(
+                [&] { unreadable = scanFolder(job.tool, job.folder, ledger, job.now, job.threads, stop); });
             if (job.gate->generation != job.generation)
                 throw Cancelled();
             writer->submit("ledger-" + std::string(rawValue(job.tool)),
@@ -123,6 +125,7 @@ struct LocalUsageScans {
                     gate->written = generation;
                 });
             auto result = published(std::move(ledger), buildIndex);
+            result.unreadable = std::move(unreadable);
             // A failed write keeps the former file; the next scan writes again.
             writer->flush();
             return result;
@@ -161,8 +164,9 @@ LocalUsageStore::Services LocalUsageStore::standardServices(
 {
     return { defaults, clock, workers, UserFolders::home(),
         [](LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now,
-            unsigned threads,
-            std::stop_token stop) { LocalUsageScanner::scan(tool, folder, ledger, now, threads, std::move(stop)); },
+            unsigned threads, std::stop_token stop) {
+            return LocalUsageScanner::scan(tool, folder, ledger, now, threads, std::move(stop));
+        },
         &LowPriorityWork::idleCores, &LocalUsageStore::makeIndex, sleep };
 }
 
@@ -280,6 +284,7 @@ void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<Published> sc
     m_scans[tool].cancel();
     if (hasFolder(tool)) {
         if (scanned) {
+            noteUnreadable(tool, std::move(scanned->unreadable));
             publish(tool, std::move(*scanned));
             m_messages.erase(tool);
         } else {
@@ -288,6 +293,28 @@ void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<Published> sc
         }
     }
     emit changed();
+}
+
+const std::vector<std::string>& LocalUsageStore::unreadable(LocalUsageTool tool) const
+{
+    static const std::vector<std::string> none;
+    const auto found = m_unreadable.find(tool);
+    return found == m_unreadable.end() ? none : found->second;
+}
+
+void LocalUsageStore::noteUnreadable(LocalUsageTool tool, std::vector<std::string> paths)
+{
+    const auto folder = m_folders.find(tool);
+    for (const auto& path : paths) {
+        if (!m_named.insert(path).second)
+            continue;
+        // Below the granted folder, so the journal holds no more of the user's paths than it needs.
+        std::string named = path;
+        if (folder != m_folders.end() && path.starts_with(folder->second + "/"))
+            named = path.substr(folder->second.size() + 1);
+        emit unreadableLog(tool, named);
+    }
+    m_unreadable[tool] = std::move(paths);
 }
 
 void LocalUsageStore::dropDerived(LocalUsageTool tool)
@@ -301,6 +328,7 @@ void LocalUsageStore::dropDerived(LocalUsageTool tool)
     m_ledgers.erase(tool);
     m_indexes.erase(tool);
     m_messages.erase(tool);
+    m_unreadable.erase(tool);
     // On the writer, under the gate: after a write that passed its check, never before it.
     m_writer->submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheFile(tool)] {
         std::lock_guard lock(gate->mutex);

@@ -10,6 +10,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -44,8 +45,10 @@ public:
     static constexpr double kScanIntervalSeconds = 900;
     static constexpr std::size_t kMaxCacheBytes = 64'000'000;
 
-    using ScanFunction = std::function<void(LocalUsageTool tool, const std::filesystem::path& folder,
-        LocalUsageLedger& ledger, Date now, unsigned threads, std::stop_token stop)>;
+    // Returns the logs and folders it could not read (LocalUsageScanner::scan).
+    using ScanFunction
+        = std::function<std::vector<std::string>(LocalUsageTool tool, const std::filesystem::path& folder,
+            LocalUsageLedger& ledger, Date now, unsigned threads, std::stop_token stop)>;
     using IndexFunction = std::function<std::shared_ptr<const LocalUsageHourIndex>(const LocalUsageLedger&)>;
 
     struct Services {
@@ -64,8 +67,8 @@ public:
         SleepNotifier* sleep = nullptr;
     };
 
-    // Restores each tool's grant and, while it resolves, starts loading its cached ledger; deletes
-    // the cache of a tool without a grant; starts the scan timer.
+    // Restores each tool's grant and, while it resolves, starts loading its cached ledger; starts
+    // the scan timer.
     explicit LocalUsageStore(Services services, QObject* parent = nullptr);
     ~LocalUsageStore() override;
 
@@ -79,6 +82,8 @@ public:
     // Tools whose cached ledger is still being loaded.
     const std::set<LocalUsageTool>& loading() const { return m_loading; }
     const std::map<LocalUsageTool, std::string>& messages() const { return m_messages; }
+    // The logs and folders the tool's last scan could not read (skipped, the rest counted).
+    const std::vector<std::string>& unreadable(LocalUsageTool tool) const;
     const std::filesystem::path& home() const { return m_services.home; }
 
     // Scans every granted tool without a ledger or whose last scan is at least `maxAgeSeconds` old.
@@ -105,8 +110,10 @@ public:
     void flushWrites() { m_writer->flush(); }
 
 signals:
-    // After ledgers, folders, scanning or messages changed.
+    // After ledgers, folders, scanning, messages or the unreadable logs changed.
     void changed();
+    // Once a run for each log or folder a scan could not read, named below the granted folder.
+    void unreadableLog(LocalUsageTool tool, const std::string& path);
 
 private:
     // Guards a tool's cache file: a scan's write runs only while the generation it started with
@@ -123,6 +130,7 @@ private:
     struct Published {
         LocalUsageLedger ledger;
         std::shared_ptr<const LocalUsageHourIndex> index;
+        std::vector<std::string> unreadable; // a scan's
     };
 
     std::optional<std::filesystem::path> resolveGrant(LocalUsageTool tool) const;
@@ -131,6 +139,8 @@ private:
     void dropDerived(LocalUsageTool tool);
     void loadEnded(LocalUsageTool tool, std::optional<Published> cached);
     void scanEnded(LocalUsageTool tool, std::optional<Published> scanned);
+    // Keeps the scan's unreadable logs and names each new one once.
+    void noteUnreadable(LocalUsageTool tool, std::vector<std::string> paths);
     void publish(LocalUsageTool tool, Published&& published);
 
     Services m_services;
@@ -142,6 +152,8 @@ private:
     std::set<LocalUsageTool> m_loading;
     std::set<LocalUsageTool> m_scanAfterLoad;
     std::map<LocalUsageTool, std::string> m_messages;
+    std::map<LocalUsageTool, std::vector<std::string>> m_unreadable;
+    std::set<std::string> m_named; // the unreadable logs already said this run
     std::map<LocalUsageTool, std::shared_ptr<CacheGate>> m_gates;
     std::map<LocalUsageTool, LoopTask> m_scans;
     LoopTask m_timer;

@@ -83,7 +83,10 @@ protected:
                 ++scans;
                 if (failScans)
                     throw std::system_error(EACCES, std::generic_category(), "open log");
-                LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
+                auto unreadable = LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
+                std::lock_guard lock(buildsMutex);
+                unreadable.insert(unreadable.end(), skipped.begin(), skipped.end());
+                return unreadable;
             },
             [] { return 3u; },
             [this](const LocalUsageLedger& ledger) {
@@ -135,6 +138,7 @@ protected:
     TestGate gate; // holds every scan at its start until the test lets it go
     std::atomic<int> scans = 0;
     std::atomic<bool> failScans = false;
+    std::vector<std::string> skipped; // added to what each scan could not read, under buildsMutex
     TestGate indexGate; // holds every index build (a load's or a scan's) at its start
     // Holds every freeing of an index built here.
     std::shared_ptr<TestGate> releaseGate = std::make_shared<TestGate>();
@@ -275,6 +279,33 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIs
     ASSERT_TRUE(loaded());
     EXPECT_EQ(tokens(kClaude), 130);
     EXPECT_FALSE(again.ledgers().contains(kCodex)) << "a cache of the other tool is ignored";
+}
+
+// What a scan could not read is kept until the next scan and named once a run.
+TEST_F(LocalUsageStoreTest, LogsAScanCouldNotReadAreKeptAndNamedOnce)
+{
+    auto& store = makeStore();
+    std::vector<std::string> named;
+    QObject::connect(&store, &LocalUsageStore::unreadableLog, [&](LocalUsageTool tool, const std::string& path) {
+        named.push_back(std::string(rawValue(tool)) + " " + path);
+    });
+    skipped = { (claudeFolder / "app" / "locked.jsonl").string(), (claudeFolder / "shut").string() + "/" };
+    store.grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(tokens(kClaude), 130) << "the rest is counted";
+    EXPECT_EQ(store.unreadable(kClaude), skipped);
+    store.scan(kClaude);
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(named, (std::vector<std::string> { "claude app/locked.jsonl", "claude shut/" }));
+
+    {
+        std::lock_guard lock(buildsMutex);
+        skipped.clear();
+    }
+    store.scan(kClaude);
+    ASSERT_TRUE(scansDone());
+    EXPECT_TRUE(store.unreadable(kClaude).empty());
+    EXPECT_TRUE(store.unreadable(kCodex).empty());
 }
 
 TEST_F(LocalUsageStoreTest, TheTimerScansGrantedToolsAfterTwentySecondsThenEveryFifteenMinutes)
