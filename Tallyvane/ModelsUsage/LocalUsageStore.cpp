@@ -1,5 +1,6 @@
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "MeterCore/AppFiles.h"
@@ -53,15 +54,26 @@ struct LocalUsageScans {
             [gate](const LocalUsageStore&) { return Generation { gate->generation }; });
     }
 
-    static QCoro::Task<> load(LoopGuard<LocalUsageStore> guard, LocalUsageTool tool)
+    // Whether every log the ledger counted lies below `folder`.
+    static bool countedBelow(const LocalUsageLedger& ledger, const std::filesystem::path& folder)
+    {
+        const std::string prefix = (folder / "").string();
+        return std::ranges::all_of(ledger.files, [&](const auto& file) { return file.first.starts_with(prefix); });
+    }
+
+    // `adopting`: the folder granted again for a cache kept without a grant; a cache of logs
+    // elsewhere is deleted (no scan or write of the tool ran this session).
+    static QCoro::Task<> load(
+        LoopGuard<LocalUsageStore> guard, LocalUsageTool tool, std::optional<std::filesystem::path> adopting)
     {
         LocalUsageStore* store = guard.live();
         if (!store)
             co_return;
         // A cache that does not decode or holds another tool's ledger is set aside; the next scan
         // writes a new one.
-        auto work = [tool, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
-                        std::stop_token) -> std::optional<LocalUsageStore::Published> {
+        auto work
+            = [tool, adopting, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
+                  std::stop_token) -> std::optional<LocalUsageStore::Published> {
             const Date now = Clock::system().now();
             const auto document = StoredFile::loadJson(file, LocalUsageStore::kMaxCacheBytes, now);
             if (!document)
@@ -73,6 +85,11 @@ struct LocalUsageScans {
             }
             if (!ledger || ledger->tool != tool) {
                 StoredFile::setAsideUndecodable(file, now);
+                return std::nullopt;
+            }
+            if (adopting && !countedBelow(*ledger, *adopting)) {
+                std::error_code ignored;
+                std::filesystem::remove(file, ignored);
                 return std::nullopt;
             }
             return published(std::move(*ledger), buildIndex);
@@ -151,6 +168,8 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
         if (const auto folder = resolveGrant(tool)) {
             m_folders[tool] = folder->string();
             startLoad(tool);
+        } else {
+            m_adoptable.insert(tool);
         }
     }
     m_timer.start(
@@ -193,11 +212,11 @@ std::optional<std::filesystem::path> LocalUsageStore::resolveGrant(LocalUsageToo
     return std::filesystem::path(*stored);
 }
 
-void LocalUsageStore::startLoad(LocalUsageTool tool)
+void LocalUsageStore::startLoad(LocalUsageTool tool, std::optional<std::filesystem::path> adopting)
 {
     m_loading.insert(tool);
-    m_scans[tool].start([this, gate = m_gates[tool], tool](std::stop_token stop) {
-        return LocalUsageScans::load(LocalUsageScans::gatedGuard(stop, this, gate), tool);
+    m_scans[tool].start([this, gate = m_gates[tool], tool, adopting](std::stop_token stop) {
+        return LocalUsageScans::load(LocalUsageScans::gatedGuard(stop, this, gate), tool, adopting);
     });
 }
 
@@ -351,14 +370,24 @@ void LocalUsageStore::grantFolder(LocalUsageTool tool, const std::filesystem::pa
         emit changed();
         return;
     }
-    dropDerived(tool);
     m_folders[tool] = folder.string();
-    scan(tool);
+    std::error_code ignored;
+    if (m_adoptable.erase(tool) && std::filesystem::exists(cacheFile(tool), ignored)) {
+        // The first grant since the start of a tool whose cache was kept without one (the
+        // preferences were set aside, say): the cache is taken up again when its logs lie in the
+        // folder, and the scan follows its load.
+        startLoad(tool, folder);
+        m_scanAfterLoad.insert(tool);
+    } else {
+        dropDerived(tool);
+        scan(tool);
+    }
     emit changed();
 }
 
 void LocalUsageStore::stopReading(LocalUsageTool tool)
 {
+    m_adoptable.erase(tool);
     m_services.defaults.remove(grantKey(tool));
     m_folders.erase(tool);
     dropDerived(tool);

@@ -98,7 +98,9 @@ public:
     // what the pages and the briefing read. Published together with its ledger.
     std::shared_ptr<const LocalUsageHourIndex> hourIndex(LocalUsageTool tool) const;
     // Grants a folder the user chose: refused ones only set the tool's message; an accepted one
-    // replaces the grant, drops the former ledger and its cache and is scanned from nothing.
+    // replaces the grant, drops the former ledger and its cache and is scanned from nothing. The
+    // first grant of a tool that had none at the start takes up the cache kept for it instead,
+    // when the logs it counted lie in that folder, and scans on from it.
     void grantFolder(LocalUsageTool tool, const std::filesystem::path& folder);
     // Removes the grant, the ledger, the message and the cache file; a running scan is dropped.
     void stopReading(LocalUsageTool tool);
@@ -134,7 +136,7 @@ private:
     };
 
     std::optional<std::filesystem::path> resolveGrant(LocalUsageTool tool) const;
-    void startLoad(LocalUsageTool tool);
+    void startLoad(LocalUsageTool tool, std::optional<std::filesystem::path> adopting = std::nullopt);
     // Ends the tool's load or scan and everything it would still write, and deletes the cache file.
     void dropDerived(LocalUsageTool tool);
     void loadEnded(LocalUsageTool tool, std::optional<Published> cached);
@@ -151,6 +153,8 @@ private:
     std::set<LocalUsageTool> m_scanning;
     std::set<LocalUsageTool> m_loading;
     std::set<LocalUsageTool> m_scanAfterLoad;
+    // Tools without a grant since the start: a first grant takes their kept cache up again.
+    std::set<LocalUsageTool> m_adoptable;
     std::map<LocalUsageTool, std::string> m_messages;
     std::map<LocalUsageTool, std::vector<std::string>> m_unreadable;
     std::set<std::string> m_named; // the unreadable logs already said this run

@@ -271,7 +271,25 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIs
     EXPECT_TRUE(unresolved.ledgers().empty());
     EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
 
+    // Granted again in the settings: the kept cache is taken up and scanned on, as the logs it
+    // counted lie in that folder (the log it counted is gone: only the cache remembers its
+    // tokens); a cache of logs elsewhere is dropped for a scan from nothing.
     fs::rename(home / "moved", claudeFolder);
+    defaults->remove(LocalUsageStore::grantKey(kClaude));
+    const auto log = claudeFolder / "app" / "s1.jsonl";
+    fs::rename(log, home / "s1.jsonl");
+    fs::create_directories(home / "other");
+    {
+        auto& regranted = makeStore();
+        regranted.grantFolder(kClaude, claudeFolder);
+        regranted.grantFolder(kCodex, home / "other");
+        ASSERT_TRUE(loaded());
+        ASSERT_TRUE(scansDone());
+        EXPECT_EQ(tokens(kClaude), 130);
+        EXPECT_EQ(tokens(kCodex), -1);
+        regranted.flushWrites();
+    }
+    fs::rename(home / "s1.jsonl", log);
     fs::remove(LocalUsageStore::cacheFile(kCodex));
     fs::copy_file(LocalUsageStore::cacheFile(kClaude), LocalUsageStore::cacheFile(kCodex));
     defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
