@@ -274,6 +274,11 @@ TEST_F(WhereItWentSectionTest, TheReadingLineShowsAScanUnderWay)
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->maximum(), 0) << "busy";
     EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions…"), 1);
+    // What the last scan skipped is said on the same line.
+    reading.scanning = false;
+    reading.unreadableFiles = 1;
+    build(reading);
+    EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions · 1 file could not be read"), 1);
 }
 
 // The grant prompt asks through the settings' folder picker: hidden folders listed, starting at the
