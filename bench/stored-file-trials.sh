@@ -299,7 +299,9 @@ cases=0
 for name in "${files[@]}"; do
   for kind in "${kinds[@]}"; do
     # Absurd numbers are for the records of a cache file; a setting may hold any number.
-    [[ ($kind == huge || $kind == negative) && ($name == *defaults.json || $(grep -c '[0-9]' "$seed/data/Skyloam/cache/$name" 2>/dev/null || echo 0) == 0) ]] && continue
+    if [[ $kind == huge || $kind == negative ]]; then
+      [[ $name != *defaults.json ]] && grep -q '[0-9]' "$seed/data/Skyloam/cache/$name" 2>/dev/null || continue
+    fi
     cases=$((cases + 1))
     bounded
     bad_case "$cases" "$name" "$kind" &

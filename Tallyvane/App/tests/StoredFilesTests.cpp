@@ -318,9 +318,6 @@ TEST_P(StoredFilesBadFileTest, AFileOfAbsurdNumbersIsSetAside)
     const auto good = target.good(m_clock.now());
     if (StoredFileCases::withEveryNumber(good, 1e30) == good)
         GTEST_SKIP() << "the seeded document holds no number";
-    // A place's coordinates are kept as stored, whatever their range, like every setting.
-    if (std::string(target.name) == "forecast.json")
-        GTEST_SKIP() << "the seeded forecast holds no date or total, only its place";
     for (const double absurd : { 1e30, -1.7e308 }) {
         SCOPED_TRACE(std::string(target.name) + " of " + std::to_string(absurd));
         std::error_code ignored;
