@@ -1,3 +1,4 @@
+#include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
 #include "Tallyvane/System/SystemDropdownTexts.h"
 
@@ -306,6 +307,24 @@ TEST_F(CardFixture, SystemWithoutFiguresShowsMissingValues)
     EXPECT_FALSE(card.readouts[2].warn);
     EXPECT_EQ(card.leadValue, "\u2014");
     EXPECT_EQ(card.leadText, "CPU now");
+}
+
+// The overview's figure and the dropdown's bar from one reading of the kernel: both are what
+// free(1) calls used (18.8 % of the measured machine), not the anonymous pages nor all but MemFree.
+TEST_F(CardFixture, MemoryInUseIsWhatFreeCallsUsed)
+{
+    const auto latest = MeasuredMemory::latest();
+    BriefingSources sources;
+    sources.system.latest = &latest;
+    const OverviewBriefing measured(sources, brief.now);
+    ASSERT_TRUE(measured.memoryUsed);
+    EXPECT_NEAR(*measured.memoryUsed, MeasuredMemory::kUsedPercent, 1e-9);
+    EXPECT_EQ(MeterCards::system(measured, context).readouts[0].value, "19% in use");
+
+    const auto bar = SystemDropdownTexts::memoryComposition(latest, 0);
+    EXPECT_DOUBLE_EQ(bar.physical, MeasuredMemory::kTotalBytes);
+    EXPECT_DOUBLE_EQ(bar.remainder + bar.compressed + bar.wired, MeasuredMemory::kUsedBytes) << "the bar's filled part";
+    EXPECT_DOUBLE_EQ(bar.physical - bar.free, MeasuredMemory::kUsedBytes);
 }
 
 TEST_F(CardFixture, SwapPeakNoteNeedsBothBounds)
