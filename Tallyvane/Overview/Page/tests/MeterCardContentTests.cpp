@@ -1,5 +1,7 @@
 #include "SystemCore/tests/MeasuredMemory.h"
+#include "Tallyvane/Overview/Page/DayChart.h"
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
+#include "Tallyvane/Overview/tests/BriefingFixture.h"
 #include "Tallyvane/System/SystemDropdownTexts.h"
 
 #include <QLocale>
@@ -325,6 +327,22 @@ TEST_F(CardFixture, MemoryInUseIsWhatFreeCallsUsed)
     EXPECT_DOUBLE_EQ(bar.physical, MeasuredMemory::kTotalBytes);
     EXPECT_DOUBLE_EQ(bar.remainder + bar.compressed + bar.wired, MeasuredMemory::kUsedBytes) << "the bar's filled part";
     EXPECT_DOUBLE_EQ(bar.physical - bar.free, MeasuredMemory::kUsedBytes);
+}
+
+// Half an hour of a fully busy machine, all in the day's first hour of readings: the chart draws
+// what the average beside it is made of.
+TEST_F(CardFixture, TheFirstBusyHalfHourOfTheDayIsCharted)
+{
+    briefingfixture::FakeStores stores;
+    for (int minute = 0; minute < 30; ++minute)
+        stores.gauge(stores.now - Seconds(60 * (minute + 1)), { { "cpu.total", 100 } });
+    const auto busy = stores.build();
+    const auto card = MeterCards::system(busy, context);
+    EXPECT_EQ(card.leadText, "CPU now \u00b7 100% average today");
+    ASSERT_TRUE(card.chart);
+    const auto geometry = DayChartGeometry::layout(*card.chart, 240, 54);
+    ASSERT_FALSE(geometry.line.empty());
+    EXPECT_EQ(geometry.line.front().y(), 0) << "at the top: 100 %";
 }
 
 TEST_F(CardFixture, SwapPeakNoteNeedsBothBounds)
