@@ -148,7 +148,8 @@ void DayChart::paintEvent(QPaintEvent*)
     const auto geometry = DayChartGeometry::layout(m_content, plot.width(), plot.height());
     painter.save();
     painter.translate(plot.topLeft());
-    painter.setClipRect(QRect(0, 0, plot.width(), plot.height()));
+    // Half the line's width beyond the plot, so a line at 0 or at the top is not cut in half.
+    painter.setClipRect(QRect(0, -1, plot.width(), plot.height() + 2));
     painter.setPen(Qt::NoPen);
     if (geometry.band) {
         QColor band = primary;
