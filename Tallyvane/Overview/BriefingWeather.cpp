@@ -39,25 +39,25 @@ std::string rainChipText(const CombinedPoint& point, const BriefingTimeText& tim
 }
 
 // The rain chip of the hours given (the first 12 of the series): the first hour of 40 % or more;
-// else, where an hour's chance reaches what the hour strip shows (20 %) or its amount 0.2 mm, the
-// highest chance; "Dry" only when every hour is known to be dry; nothing without a chance to judge.
+// else the highest chance where one reaches what the hour strip shows (20 %); "Possible" where an
+// hour's amount reaches 0.2 mm; "Dry" only when every hour is known to be dry; else nothing.
 std::string rainOutlook(std::span<const CombinedPoint> hours, const BriefingTimeText& time)
 {
-    for (const auto& point : hours)
+    double peak = 0;
+    bool wet = false;
+    bool known = !hours.empty();
+    for (const auto& point : hours) {
         if (point.rainChance && *point.rainChance >= 40)
             return rainChipText(point, time);
-    std::optional<double> peak;
-    bool wet = false;
-    bool known = true;
-    for (const auto& point : hours) {
-        if (point.rainChance)
-            peak = std::max(peak.value_or(0), *point.rainChance);
+        peak = std::max(peak, point.rainChance.value_or(0));
         known = known && point.rainChance;
-        wet = wet || (point.rainChance && *point.rainChance >= 20) || point.rainMm.value_or(0) >= 0.2;
+        wet = wet || point.rainMm.value_or(0) >= 0.2;
     }
+    if (peak >= 20)
+        return "Up to " + BriefingParts::roundedText(peak) + "%";
     if (wet)
-        return peak ? "Possible \u00b7 up to " + BriefingParts::roundedText(*peak) + "%" : "Possible";
-    if (hours.empty() || !known)
+        return "Possible";
+    if (!known)
         return {};
     return "Dry next " + std::to_string(hours.size()) + " h";
 }

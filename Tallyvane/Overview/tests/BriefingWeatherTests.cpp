@@ -57,7 +57,7 @@ TEST(BriefingWeather, SeriesFiguresAndPlace)
     EXPECT_EQ(brief.nextHours.size(), 8u);
     EXPECT_EQ(brief.gustMax, 33); // the 24th hour, not the gusts beyond
     EXPECT_EQ(brief.rainNext6Peak, 30);
-    EXPECT_EQ(brief.rainChip, "Possible \u00b7 up to 30%") << "not dry beside a 30 % hour";
+    EXPECT_EQ(brief.rainChip, "Up to 30%") << "not dry beside a 30 % hour";
     EXPECT_EQ(brief.rainHours, 12);
     ASSERT_TRUE(brief.today);
     EXPECT_EQ(brief.weatherVerdict, (OverviewBriefing::Verdict { "Fine \u00b7 partly cloudy", Tone::good }));
@@ -93,7 +93,7 @@ TEST(BriefingWeather, RainChipAndVerdictThresholds)
         { 11, 49.5, "Rain 1 AM \u00b7 50%", "Fine \u00b7 partly cloudy" },
         { 5, 50, "Rain 7 PM \u00b7 50%", "Rain likely around 7 PM" },
         { 6, 50, "Rain 8 PM \u00b7 50%", "Fine \u00b7 partly cloudy" },
-        { 12, 90, "Possible \u00b7 up to 40%", "Fine \u00b7 partly cloudy" },
+        { 12, 90, "Up to 40%", "Fine \u00b7 partly cloudy" },
     };
     for (const auto& c : cases) {
         FakeStores stores;
@@ -121,13 +121,12 @@ TEST(BriefingWeather, RainVerdictAgreesWithTheHours)
             [](int i, ForecastPoint& p) {
                 p.rainChance = i == 3 ? 36 : i == 4 ? 29 : i == 5 ? 23 : 0;
             },
-            72, "Possible \u00b7 up to 36%" },
+            72, "Up to 36%" },
         { "a chance the strip shows", [](int i, ForecastPoint& p) { p.rainChance = i == 7 ? 20 : 19.9; }, 72,
-            "Possible \u00b7 up to 20%" },
+            "Up to 20%" },
         { "beyond the 12 hours", [](int i, ForecastPoint& p) { p.rainChance = i == 12 ? 80 : 0; }, 72,
             "Dry next 12 h" },
-        { "an amount of rain", [](int i, ForecastPoint& p) { p.rainMm = i == 2 ? 0.2 : 0.0; }, 72,
-            "Possible \u00b7 up to 0%" },
+        { "an amount of rain", [](int i, ForecastPoint& p) { p.rainMm = i == 2 ? 0.2 : 0.0; }, 72, "Possible" },
         { "an hour without a chance",
             [](int i, ForecastPoint& p) {
                 if (i == 4)

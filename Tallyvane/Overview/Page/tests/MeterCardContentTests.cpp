@@ -499,9 +499,9 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
         std::optional<std::string> note;
         bool warn;
     } rain[] { { "Rain 4 PM \u00b7 45%", 12, "Rain 4 PM \u00b7 45%", std::nullopt, true },
-        { "Possible \u00b7 up to 36%", 12, "Possible \u00b7 up to 36%", "next 12 hours", false },
-        { "Dry next 12 h", 12, "Dry", "next 12 hours", false }, { "Dry next 1 h", 1, "Dry", "next hour", false },
-        { "", 0, "\u2014", std::nullopt, false } };
+        { "Up to 36%", 12, "Up to 36%", "next 12 hours", false },
+        { "Possible", 12, "Possible", "next 12 hours", false }, { "Dry next 12 h", 12, "Dry", "next 12 hours", false },
+        { "Dry next 1 h", 1, "Dry", "next hour", false }, { "", 0, "\u2014", std::nullopt, false } };
     for (const auto& one : rain) {
         brief.rainChip = one.chip;
         brief.rainHours = one.hours;
