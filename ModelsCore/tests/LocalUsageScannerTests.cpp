@@ -435,6 +435,12 @@ TEST(LocalUsageScanner, SkipsAndNamesALogOrFolderThatCannotBeReadAndCountsTheRes
         if (entry.is_directory() && entry.path().filename() != "shut")
             std::filesystem::permissions(entry.path(), std::filesystem::perms(0755));
     std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    // The unprivileged reader must reach the folder at all.
+    for (auto above = folder.path().parent_path(); ::geteuid() == 0 && above != above.root_path();
+         above = above.parent_path())
+        if ((std::filesystem::status(above).permissions() & std::filesystem::perms::others_exec)
+            == std::filesystem::perms::none)
+            GTEST_SKIP() << above << " is closed to other users";
     for (const unsigned threads : { 1u, 4u }) {
         SCOPED_TRACE(threads);
         const auto result = withoutPrivileges([&] {
