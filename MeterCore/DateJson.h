@@ -21,9 +21,9 @@ template <> struct nlohmann::adl_serializer<tallyvane::Date> {
     {
         if (!j.is_number())
             throw nlohmann::json::type_error::create(302, "date must be a number", &j);
-        const double unix = j.get<double>() + tallyvane::kReferenceEpochUnixSeconds;
-        if (!(unix >= tallyvane::kEarliestStoredUnixSeconds && unix < tallyvane::kLatestStoredUnixSeconds))
+        const double seconds = j.get<double>() + tallyvane::kReferenceEpochUnixSeconds;
+        if (!(seconds >= tallyvane::kEarliestStoredUnixSeconds && seconds < tallyvane::kLatestStoredUnixSeconds))
             throw nlohmann::json::out_of_range::create(406, "date outside the years that can be shown", &j);
-        date = tallyvane::dateFromUnixSeconds(unix);
+        date = tallyvane::dateFromUnixSeconds(seconds);
     }
 };
