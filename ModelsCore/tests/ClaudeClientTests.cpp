@@ -354,5 +354,5 @@ TEST_F(ClaudeClientTest, AMissingToolNamesTheInstallHint)
     const auto sentence = failure([&] { client.usage(configuration); });
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(sentence,
-        "Claude Code wasn't found on this computer. Install the Claude desktop app or Claude Code, then try again.");
+        "Claude Code wasn't found on this computer. Install Claude Code, then try again.");
 }

@@ -325,5 +325,5 @@ TEST_F(RPCTransportTest, AMissingToolOrFailedHandshakeLeavesNothingRunning)
     }
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(sentence,
-        "Codex wasn't found on this computer. Install the ChatGPT desktop app or the Codex CLI, then try again.");
+        "Codex wasn't found on this computer. Install the Codex CLI, then try again.");
 }

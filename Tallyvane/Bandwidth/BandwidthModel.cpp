@@ -23,7 +23,6 @@
 #include "Tallyvane/Bandwidth/BandwidthLoops.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
-#include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 
 namespace tallyvane {
@@ -654,24 +653,6 @@ void BandwidthModel::clearSpeedTests()
 void BandwidthModel::clearTrafficHistory()
 {
     m_model.clearTrafficHistory();
-}
-
-std::string BandwidthModel::wifiNameAccessStatus() const
-{
-    const auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
-    return permission->statusText();
-}
-
-void BandwidthModel::requestWiFiNameAccess()
-{
-    auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
-    permission->onAuthorizationChanged = [store = QPointer<BandwidthModel>(this)] {
-        if (!store)
-            return;
-        store->setNetworkConnections(store->readConnections());
-        emit store->changed();
-    };
-    permission->manualWiFiNameRequest();
 }
 
 void BandwidthModel::recordInternetCheck(const ConnectivityCheck::Outcome& outcome)

@@ -37,7 +37,6 @@ namespace tallyvane {
 
 class AppModel;
 class DesktopNotifications;
-class LocationPermissionManager;
 class SleepNotifier;
 
 // What the store is built on besides the central model; all of it outlives the store.
@@ -56,8 +55,6 @@ struct BandwidthModelServices {
     DesktopNotifications* notifications = nullptr;
     // The speed-test tool and its time limit.
     SpeedTestRunner::Options speedTest = {};
-    // Who grants the Wi-Fi name; none: the shared instance.
-    LocationPermissionManager* permission = nullptr;
 };
 
 // The bandwidth meter's store: per-application accounting over the central model's per-process
@@ -150,8 +147,6 @@ public:
     void clearSpeedTests();
     // The central model clears its history, which clears the store's usage history too.
     void clearTrafficHistory();
-    std::string wifiNameAccessStatus() const;
-    void requestWiFiNameAccess();
 
     void resume() override;
     void suspend() override;

@@ -113,15 +113,14 @@ public:
                     this));
             else if (label == "Source")
                 rows->addRow(SettingsForm::footnote(
-                    QStringLiteral("Tallyvane reads the sign-in the ChatGPT app or Codex CLI already keeps on this "
+                    QStringLiteral("Tallyvane reads the sign-in the Codex CLI already keeps on this "
                                    "computer, and never changes it. If ChatGPT can't be reached it uses the limits "
                                    "Codex records in its own logs."),
                     this));
             else if (label == "Tallyvane sign-in")
                 rows->addRow(SettingsForm::footnote(
-                    QStringLiteral("A fallback for when neither of the above has fresh figures, for example if you use "
-                                   "Claude Code only inside the Claude app. Tallyvane runs your installed Claude Code "
-                                   "with its own separate sign-in to read the limits."),
+                    QStringLiteral("A fallback for when neither of the above has fresh figures. Tallyvane runs your "
+                                   "installed Claude Code with its own separate sign-in to read the limits."),
                     this));
         }
 

@@ -411,18 +411,6 @@ TEST_F(SpeedTestTest, ReadingsOfTheResultsAndTheHistory)
     ASSERT_TRUE(average);
     EXPECT_DOUBLE_EQ(average->first, (50 + 40 + 8 * 10) / 10.0);
     EXPECT_DOUBLE_EQ(average->second, (10 + 20 + 8 * 10) / 10.0);
-
-    EXPECT_EQ(store().wifiNameAccessStatus(), "Permission granted");
-    int lists = 0;
-    m_store.reset();
-    m_storeServices.readConnections = [&] {
-        ++lists;
-        return std::vector<NetworkIdentity::Connection> {};
-    };
-    store();
-    const int before = lists;
-    store().requestWiFiNameAccess();
-    EXPECT_EQ(lists, before + 1);
 }
 
 // logind on a private bus, announcing sleep and wake as the real one does.

@@ -110,7 +110,8 @@ void ModelsSettingsPane::buildBehaviour()
     for (const auto mode : allCases<ResetDisplayMode>())
         modes.emplace_back(rawValue(mode), title(mode));
     m_reset = new SegmentedPicker(QStringLiteral("Reset Times"), modes);
-    reset->addRow(QStringLiteral("Reset Times"), m_reset);
+    // The section's title names the picker already.
+    reset->addRow(m_reset);
     connect(m_reset, &SegmentedPicker::picked, this, [&preferences](const std::string& raw) {
         if (const auto mode = choiceFromRawValue<ResetDisplayMode>(raw))
             preferences.setChoice(*mode);

@@ -167,8 +167,7 @@ QWidget* ModelsStep::claudeCard()
         content->addLayout(sessionRow);
     } else {
         content->addWidget(callout(QStringLiteral("Claude's limits come from Claude Code, which isn't on this "
-                                                  "computer. Install the Claude desktop app or Claude Code, then "
-                                                  "come back to this step."),
+                                                  "computer. Install it, sign in, then come back to this step."),
             card));
         auto* link = new QCommandLinkButton(QStringLiteral("Get Claude Code"), card);
         connect(link, &QCommandLinkButton::clicked, this, [] { WebLink::open(kClaudeCodePage); });
@@ -206,9 +205,8 @@ QWidget* ModelsStep::codexCard()
         }
         content->addLayout(row);
     } else {
-        content->addWidget(callout(QStringLiteral("Codex's limits come from the Codex CLI or the ChatGPT app, and "
-                                                  "neither is on this computer. Install one, sign in, then come back "
-                                                  "to this step."),
+        content->addWidget(callout(QStringLiteral("Codex's limits come from the Codex CLI, which isn't on this "
+                                                  "computer. Install it, sign in, then come back to this step."),
             card));
         auto* link = new QCommandLinkButton(QStringLiteral("Get the Codex CLI"), card);
         connect(link, &QCommandLinkButton::clicked, this, [] { WebLink::open(kCodexCLIPage); });

@@ -160,6 +160,8 @@ TEST_F(Workspace, PrivacyButtonsOnlyAskAndTheSystemHistoryGoesOnlyWhenConfirmed)
     make();
     auto* privacy = qobject_cast<PrivacyPane*>(workspace->pane());
     ASSERT_TRUE(privacy);
+    // Linux grants the Wi-Fi name to every user: there is no permission to ask for.
+    EXPECT_EQ(privacy->findChildren<QPushButton*>().size(), 5);
 
     answer = false;
     privacy->button(QStringLiteral("Clear speed-test history\u2026"))->click();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -71,6 +72,10 @@ TEST_F(ModelsPaneTest, WithNothingStoredTheBehaviourAndProvidersShowTheDefaults)
     EXPECT_TRUE(full.providerSwitch("claude")->isChecked());
     EXPECT_FALSE(full.providerSwitch("gemini")->isChecked());
     EXPECT_EQ(full.findChildren<QLabel*>("geminiCaveat").size(), 1);
+    // No row repeats its section's heading beside the control.
+    for (const auto* group : full.findChildren<QGroupBox*>())
+        for (const auto* label : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            EXPECT_NE(label->text(), group->title()) << label->text().toStdString();
 }
 
 TEST_F(ModelsPaneTest, BehaviourControlsStoreTheirKeys)

@@ -36,7 +36,7 @@ TEST(MemoryBarsLayout, PlacementsNeverGoNegativeAndTheWholeHoldsTheSwap)
     ASSERT_EQ(places.size(), 5u);
     EXPECT_EQ(places[0].label, "In RAM");
     EXPECT_EQ(places[0].bytes, 0);
-    EXPECT_EQ(places[2].label, "System (wired)");
+    EXPECT_EQ(places[2].label, "Kernel and locked");
     EXPECT_EQ(MemoryBarsLayout::placementWhole(latest), 200);
     EXPECT_EQ(MemoryBarsLayout::placementWidths(places, 200, 400), (std::vector<double> { 0, 79, 99, 59, 199 }));
     const auto empty = MemoryBarsLayout::placements({});
