@@ -96,7 +96,7 @@ std::vector<std::pair<std::string, std::string>> readoutPairs(const Chart& chart
         { "Temp",
             c.temperatureText(p.temperature) + " (" + c.temperatureText(p.low) + "\u2013" + c.temperatureText(p.high)
                 + ")" },
-        { "Feels", p.apparentTemperature ? c.temperatureText(*p.apparentTemperature) : "\u2014" },
+        { "Feels", c.temperatureText(p.feelsLike()) },
         { "Rain", rain },
         { "Wind", wind },
         { "UV", p.clearSkyUV ? PageText::whole(*p.clearSkyUV) : "\u2014" },

@@ -207,7 +207,7 @@ public:
         else
             unsetCursor();
         m_title->setText(qtext(alert.title));
-        m_until->setText(qtext("Until " + ctx.shortTime(alert.expires)));
+        m_until->setText(qtext(ctx.untilText(alert.expires)));
         m_chevron->setVisible(m_link.has_value());
     }
 

@@ -262,7 +262,8 @@ TEST(ForecastLanes, ReadoutPairs)
     auto pairs = ForecastLanesContent::readoutPairs(chartOf({ bare }), bare);
     ASSERT_EQ(pairs.size(), 7u);
     EXPECT_EQ(pairs[0].second, "12° (11°\u201313°)");
-    for (int i : { 1, 2, 3, 4, 5 })
+    EXPECT_EQ(pairs[1].second, "12°") << "without an apparent temperature it feels like the air";
+    for (int i : { 2, 3, 4, 5 })
         EXPECT_EQ(pairs[std::size_t(i)].second, "\u2014") << pairs[std::size_t(i)].first;
     EXPECT_EQ(pairs[6], (std::pair<std::string, std::string>("Sources", "3")));
 
