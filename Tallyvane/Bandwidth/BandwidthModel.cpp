@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "BandwidthCore/AppGrouper.h"
+#include "BandwidthCore/ByteFormat.h"
 #include "BandwidthCore/Retention.h"
 #include "MeterCore/JsonRecordStream.h"
 #include "MeterCore/MeterError.h"
@@ -275,6 +276,12 @@ BandwidthUISettings BandwidthModel::settings() const
     if (!stored.has("showMenuArrows"))
         shown.showMenuArrows = false;
     return shown;
+}
+
+std::string BandwidthModel::rateText(double bytesPerSecond) const
+{
+    const auto shown = settings();
+    return ByteFormat::rate(shown.units, shown.unitScale, false, bytesPerSecond);
 }
 
 void BandwidthModel::setSettings(const BandwidthUISettings& settings)
