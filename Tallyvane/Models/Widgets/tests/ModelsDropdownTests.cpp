@@ -155,6 +155,42 @@ TEST_F(ModelsDropdownTest, ACardPerProviderOfEveryKindAndTheChartSection)
     EXPECT_TRUE(dropdown.tick().isActive());
 }
 
+// Each control of Settings → Models → Dropdown history changes the dropdown: the chart above or
+// below the cards, or not at all; a provider left out of the graph and its legend; the shade.
+TEST_F(ModelsDropdownTest, TheDropdownHistorySettingsPlaceFilterAndShadeTheChart)
+{
+    publishAll();
+    auto& dropdown = page();
+    const auto shownBlocks = [&dropdown] {
+        std::vector<QWidget*> blocks;
+        for (int i = 0; i < dropdown.blocks()->count(); ++i)
+            if (auto* block = dropdown.blocks()->itemAt(i)->widget(); block && block->isVisibleTo(&dropdown))
+                blocks.push_back(block);
+        return blocks;
+    };
+    QWidget* cards = dropdown.findChild<QWidget*>("cards");
+    QWidget* header = dropdown.findChild<MenuSectionHeader*>();
+    QWidget* chart = dropdown.chart();
+    QWidget* legend = dropdown.legend();
+    QWidget* footer = dropdown.findChild<MenuFooter*>();
+    EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { cards, header, chart, legend, footer }));
+    EXPECT_TRUE(dropdown.chart()->state().shade) << "shaded by default";
+
+    m_defaults->set("modelHistoryPosition", { std::string("top") });
+    m_defaults->set("modelGraph.gemini", { false });
+    m_defaults->set("modelHistoryShade", { false });
+    dropdown.reload();
+    EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { header, chart, legend, cards, footer }));
+    EXPECT_EQ(dropdown.chart()->state().shown.size(), 2u);
+    EXPECT_EQ(dropdown.legend()->content().entries.size(), 2u);
+    EXPECT_TRUE(card("gemini")) << "the graph's switch leaves the card";
+    EXPECT_FALSE(dropdown.chart()->state().shade);
+
+    m_defaults->set("modelShowHistory", { false });
+    dropdown.reload();
+    EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { cards, footer }));
+}
+
 // The dropdown's records are made with the local usage, as the models page's are.
 TEST_F(ModelsDropdownTest, TheInsightsReadTheLocalUsage)
 {
