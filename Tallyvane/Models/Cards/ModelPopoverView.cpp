@@ -176,7 +176,7 @@ void ModelPopoverView::reload()
     const bool showsHistory = preferences.flag(ModelsFlag::showHistory);
     const auto position = preferences.choice<HistoryGraphPosition>();
     if (showsHistory)
-        m_history->setInputs({ m_seenHistory, m_historyRange, preferences.choice<MenuBarLabelStyle>(),
+        m_history->setInputs({ m_seenHistory, m_historyRange,
             m_store.graphProviders(), preferences.flag(ModelsFlag::historyShade), m_now, showsAvailable });
     updateZones(showsAvailable);
 

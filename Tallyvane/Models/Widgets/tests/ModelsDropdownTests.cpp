@@ -397,6 +397,26 @@ TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
     EXPECT_TRUE(dynamic_cast<ModelsDropdownPage*>(dropdown.get()));
 }
 
+// No pane offers the font size, the status icon beside the figures or the provider labels: values
+// stored before are not read, and a wide slot draws exactly the face of the defaults.
+TEST_F(ModelsDropdownTest, ChoicesNoPaneOffersLeaveTheFaceAtItsDefaults)
+{
+    publishAll();
+    ModelsStatusItem item(services());
+    const StatusItemContext wide { .pixelRatio = 1, .foreground = Qt::black, .nowUnixSeconds = 0, .slot = { 400, 22 } };
+    const auto plain = item.render(wide).image;
+    const auto key = item.renderKey(wide);
+    m_defaults->set("modelMenuFont", { std::string("large") });
+    m_defaults->set("modelMenuIcon", { std::string("statusIcon") });
+    m_defaults->set("modelMenuLabels", { std::string("letters") });
+    EXPECT_EQ(item.renderKey(wide), key);
+    EXPECT_EQ(item.render(wide).image, plain);
+    const auto options = item.imageOptions(Qt::black);
+    EXPECT_EQ(options.fontSize, kDefaultMenuBarFontSize);
+    EXPECT_EQ(options.iconMode, kDefaultMenuBarIconMode);
+    EXPECT_EQ(options.labelStyle, kDefaultMenuBarLabelStyle);
+}
+
 TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)
 {
     // Window titles and account labels come from outside: markup in them is shown, not applied.

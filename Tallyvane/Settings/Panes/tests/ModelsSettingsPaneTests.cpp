@@ -34,14 +34,7 @@ protected:
         return *m_panes.back();
     }
     ModelsMenuBarDisplay& display() { return *pane(true).menuBarDisplay(); }
-    SegmentedPicker& segments(ModelsMenuBarDisplay& shown, const char* key)
-    {
-        return *static_cast<SegmentedPicker*>(shown.picker(key));
-    }
-    QComboBox& menu(ModelsMenuBarDisplay& shown, const char* key)
-    {
-        return *static_cast<QComboBox*>(shown.picker(key));
-    }
+    QComboBox& menu(ModelsMenuBarDisplay& shown, const char* key) { return *shown.picker(key); }
     void choose(QComboBox& picker, const char* value)
     {
         const int index = picker.findData(QString::fromUtf8(value));
@@ -145,9 +138,9 @@ TEST_F(ModelsPaneTest, ThePanelDisplayShowsTheDefaultsAndPreviewsEachChoice)
     EXPECT_FALSE(shown.providerSwitch("gemini")->isEnabled()) << "the Gemini provider is off by default";
     EXPECT_EQ(menu(shown, "modelMenuMode").currentText(), "All");
     EXPECT_EQ(menu(shown, "modelMenuMetric").currentText(), "7-day used");
-    EXPECT_EQ(segments(shown, "modelMenuLabels").current(), "icons");
-    // The square face has no font size or icon beside the figures to choose: neither is offered.
-    EXPECT_EQ(shown.findChildren<SegmentedPicker*>().size(), 1);
+    // The square face has no font size, icon beside the figures or logos for letters to choose:
+    // none is offered.
+    EXPECT_TRUE(shown.findChildren<SegmentedPicker*>().empty());
 
     choose(menu(shown, "modelMenuMetric"), "fiveHourAvailable");
     EXPECT_EQ(defaults->text("modelMenuMetric"), "fiveHourAvailable");
@@ -156,8 +149,6 @@ TEST_F(ModelsPaneTest, ThePanelDisplayShowsTheDefaultsAndPreviewsEachChoice)
     choose(menu(shown, "modelMenuMode"), "warningsOnly");
     EXPECT_EQ(shown.preview()->text(), QString::fromStdString(usage().menuBarItems()));
     EXPECT_EQ(shown.preview()->text(), "OK");
-    segments(shown, "modelMenuLabels").button("letters")->click();
-    EXPECT_EQ(defaults->text("modelMenuLabels"), "letters");
 }
 
 TEST_F(ModelsPaneTest, TheHistoryTabDimsItsControlsWithTheGraphAndKeepsTheirValues)
