@@ -774,8 +774,10 @@ void WeatherDropdownPage::fill()
     } else {
         fillEmptyState();
     }
+    // Without a place no forecast is coming: the footer says what is missing, not that it waits.
     m_parts->footer->refreshButton()->setText(QString::fromStdString(MenuKitRules::footerStatus(
-        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle())));
+        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle(),
+        m_model.state().settings.place ? MenuKitRules::kWaitingForReading : "No place chosen")));
     setUpdatesEnabled(true);
     adjustSize();
 }
@@ -826,7 +828,9 @@ void WeatherDropdownPage::fillEmptyState()
     const char* title = !state.settings.place ? "No place chosen"
         : state.weatherBusy                   ? "Loading forecast\u2026"
                                               : "No forecast yet";
-    m_parts->empty->set(title, m_store.errorMessage().value_or("Forecasts arrive automatically."));
+    const char* line = !state.settings.place ? "Choose one in Settings \u2192 Weather \u2192 Locations."
+                                             : "Forecasts arrive automatically.";
+    m_parts->empty->set(title, m_store.errorMessage().value_or(line));
 }
 
 void WeatherDropdownPage::fillAlerts()

@@ -202,6 +202,16 @@ TEST_F(ModelsDropdownTest, TheInsightsReadTheLocalUsage)
     EXPECT_TRUE(codex->logConnected);
 }
 
+// With no provider connected no reading will ever come: the footer names what is missing at once.
+TEST_F(ModelsDropdownTest, WithoutAConnectedProviderTheFooterSaysSoInsteadOfWaiting)
+{
+    const auto footerText = [this] { return page().findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
+    EXPECT_EQ(footerText(), "No provider connected");
+    model().setConnected("codex", true);
+    page().reload();
+    EXPECT_EQ(footerText(), "Waiting for a reading");
+}
+
 TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
 {
     publishAll();

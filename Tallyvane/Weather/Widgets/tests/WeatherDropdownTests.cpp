@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
@@ -108,6 +110,9 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     open(std::nullopt);
     EXPECT_EQ(text("emptyTitle"), "No place chosen");
     EXPECT_EQ(text("emptyLine"), *m_store->errorMessage());
+    // Nothing is coming without a place: the footer does not wait for a reading.
+    const auto footerText = [this] { return page->findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
+    EXPECT_EQ(footerText(), "No place chosen");
     page.reset();
 
     auto settings = model->state().settings;
@@ -117,6 +122,7 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     resizes = 0;
     open();
     EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
+    EXPECT_EQ(footerText(), "Waiting for a reading");
     EXPECT_EQ(resizes, 1); // the first snapshot, when shown
     ASSERT_TRUE(page->snapshot());
     EXPECT_TRUE(page->snapshot()->points.empty());
