@@ -193,7 +193,8 @@ TEST_F(ConnectivityTest, RefreshWhileDownRestartsTheLoopAndItsFirstSuccessIsARec
     awaitChecks(1);
     EXPECT_EQ(store().internetAvailable(), false);
     EXPECT_EQ(store().statusText(), "Internet down");
-    EXPECT_EQ(store().publicAddress(), "Checking"); // never fetched after a failure
+    // Never fetched after a failure, and no longer "Checking": what is missing is named.
+    EXPECT_EQ(store().publicAddress(), "No internet connection");
 
     // Without a notification server nothing is shown, and nothing else changes.
     m_check.answer(Page::ok);
