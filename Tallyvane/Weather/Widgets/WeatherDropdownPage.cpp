@@ -183,7 +183,8 @@ public:
         setObjectName(QStringLiteral("alertRow"));
         auto* row = bare<QHBoxLayout>(this, 9);
         row->setContentsMargins(9, 9, 9, 9);
-        row->setAlignment(Qt::AlignTop);
+        // No alignment for the row as a whole: an aligned item gets its preferred height, not the
+        // height its wrapped title needs at the width it gets. The mark keeps to the top itself.
         auto* mark = new QLabel;
         mark->setPixmap(QPixmap::fromImage(Symbols::tinted(
             "exclamationmark.triangle.fill", QSizeF(16, 16), devicePixelRatioF(), systemColor(SystemColor::red))));
@@ -216,6 +217,16 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             WebLink::open(m_link);
+    }
+    // The dropdown's column asks the row for its height before the title has its final width, and
+    // a wrapped title then got the lines of a wider one, cut at its top and bottom. Once the width
+    // is known the title holds out for every line it needs, and the column lays out once more.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        RoundedPanel::resizeEvent(event);
+        const int needed = m_title->heightForWidth(m_title->width());
+        if (needed > 0 && needed != m_title->minimumHeight())
+            m_title->setMinimumHeight(needed);
     }
 
 private:
