@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/System/Page/MemoryBarViews.h"
 #include "Tallyvane/System/Page/MemoryBarsLayout.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 
@@ -43,6 +47,16 @@ TEST(MemoryBarsLayout, PlacementsNeverGoNegativeAndTheWholeHoldsTheSwap)
     EXPECT_EQ(MemoryBarsLayout::placementWhole({}), 1);
     for (const auto& place : empty)
         EXPECT_EQ(place.bytes, 0);
+}
+
+// A block too narrow for its name shows none rather than a cut one ("Command-lin…").
+TEST(MemoryStackBar, ABlockWritesItsWholeNameOrNone)
+{
+    const QFont caption = TextStyles::font(TextStyle::caption);
+    const QString name = QStringLiteral("Command-line tools");
+    const double whole = QFontMetricsF(caption).horizontalAdvance(name);
+    EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole), name);
+    EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole - 1), QString());
 }
 
 } // namespace
