@@ -151,7 +151,8 @@ TEST(SpeedTestRunner, Failures)
              { "ERROR: <urlopen error [Errno -3] Temporary failure in name resolution>",
                  "Speed test failed: Temporary failure in name resolution." },
              { "ERROR: <urlopen error timed out>", "Speed test failed: timed out." },
-             { "Cannot retrieve speedtest configuration", "Speed test failed: Cannot retrieve speedtest configuration." },
+             { "Cannot retrieve speedtest configuration",
+                 "Speed test failed: Cannot retrieve speedtest configuration." },
              { "ERROR: ", "Speed test failed" },
              { "<urlopen error", "Speed test failed: <urlopen error." },
          })

@@ -40,8 +40,8 @@ ChipColors chipColors(ChipTone tone, const QColor& primary)
     return { primary, Qt::transparent };
 }
 
-std::string footerStatus(
-    std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle, std::string_view withoutReading)
+std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle,
+    std::string_view withoutReading)
 {
     if (!updated)
         return std::string(withoutReading);

@@ -226,10 +226,10 @@ void AppModel::locationAuthorizationChanged()
     if (m_state.resolvingCurrentLocation) {
         if (authorization == LocationAuthorization::authorized) {
             // The permission came: the wait is for the position now.
-            publish(AppModelField::locationMessage, m_state.locationMessage, std::string("Finding your location\u2026"));
+            publish(
+                AppModelField::locationMessage, m_state.locationMessage, std::string("Finding your location\u2026"));
             m_location->requestLocation();
-        }
-        else if (authorization == LocationAuthorization::denied)
+        } else if (authorization == LocationAuthorization::denied)
             endLocationWait("Location access is off. Search for a city instead.");
         return;
     }

@@ -67,8 +67,8 @@ void GeoClueLocation::requestLocation()
             fail(LocationFailure::timedOut);
     });
     auto* created = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(geoClueCall(kGeoClueManagerPath, kGeoClueManager, QStringLiteral("CreateClient")),
-            kCreateCallMilliseconds),
+        m_bus.asyncCall(
+            geoClueCall(kGeoClueManagerPath, kGeoClueManager, QStringLiteral("CreateClient")), kCreateCallMilliseconds),
         this);
     connect(created, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* call) {
         call->deleteLater();

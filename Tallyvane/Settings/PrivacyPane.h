@@ -9,8 +9,8 @@ namespace tallyvane {
 struct SettingsContext;
 
 // The privacy and data settings: the privacy statement and the local histories' exports and clear
-// buttons. Linux asks no permission for the Wi-Fi name, so none is shown. The buttons only ask: the workspace confirms and clears.
-// Main thread only.
+// buttons. Linux asks no permission for the Wi-Fi name, so none is shown. The buttons only ask: the workspace confirms
+// and clears. Main thread only.
 class PrivacyPane : public QWidget {
     Q_OBJECT
 public:

@@ -185,13 +185,13 @@ void ModelsStep::addInstallLink(const QString& title, const char* page, QWidget*
 {
     auto* link = new QCommandLinkButton(title, card);
     // Without a browser Qt only writes a line to standard error: the card says it instead.
-    auto* note = callout(QStringLiteral("No web browser opened the page. Its address: %1").arg(QLatin1String(page)), card);
+    auto* note
+        = callout(QStringLiteral("No web browser opened the page. Its address: %1").arg(QLatin1String(page)), card);
     note->setObjectName(QStringLiteral("pageNotOpened"));
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
     note->hide();
-    connect(link, &QCommandLinkButton::clicked, note, [this, note, page] {
-        note->setVisible(!m_probes.openPage(page));
-    });
+    connect(
+        link, &QCommandLinkButton::clicked, note, [this, note, page] { note->setVisible(!m_probes.openPage(page)); });
     content->addWidget(link);
     content->addWidget(note);
 }

@@ -181,10 +181,12 @@ std::vector<GaugeHistorySpec> histories(std::string_view tab, int days)
         return { pageHistory("Charge history", { key(batteryCharge, "Charge") }, "%", 1, days) };
     if (tab == "gpu")
         return {};
-    return { pageHistory("Memory history",
-                 { key(memoryActive, "Active"), key(memoryWired, "Kernel and locked"), key(memoryCompressed, "Compressed") }, "GB",
-                 kGigabyte, days),
-        pageHistory("Swap history", { key(memorySwap, "Swap") }, "GB", kGigabyte, days) };
+    return {
+        pageHistory("Memory history",
+            { key(memoryActive, "Active"), key(memoryWired, "Kernel and locked"), key(memoryCompressed, "Compressed") },
+            "GB", kGigabyte, days),
+        pageHistory("Swap history", { key(memorySwap, "Swap") }, "GB", kGigabyte, days)
+    };
 }
 
 } // namespace tallyvane::SystemAnalysisContent

@@ -72,14 +72,15 @@ std::vector<std::pair<double, std::string>> yTicks(const Chart& chart)
     std::vector<std::pair<double, std::string>> ticks;
     for (const double mark : ChartScale::valueTicks(shown.first, shown.second, 4))
         ticks.emplace_back(Chart::lanePosition(mark, shown, Chart::tempLane), PageText::whole(mark, "\u00b0"));
-    ticks.insert(ticks.end(), {
-        { Chart::rainLane.second, "Rain 100%" },
-        { Chart::rainLane.first + 1, "0%" },
-        { Chart::windLane.second,
-            fmt::format("Wind {} {}", PageText::whole(c.windSpeed(chart.windScaleTop())), c.windUnitLabel()) },
-        { Chart::windLane.first + 1, "0" },
-        { 2, "UV" },
-    });
+    ticks.insert(ticks.end(),
+        {
+            { Chart::rainLane.second, "Rain 100%" },
+            { Chart::rainLane.first + 1, "0%" },
+            { Chart::windLane.second,
+                fmt::format("Wind {} {}", PageText::whole(c.windSpeed(chart.windScaleTop())), c.windUnitLabel()) },
+            { Chart::windLane.first + 1, "0" },
+            { 2, "UV" },
+        });
     return ticks;
 }
 

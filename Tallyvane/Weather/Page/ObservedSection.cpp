@@ -146,9 +146,11 @@ std::vector<std::array<std::string, 4>> table(
         { "Wind", context.windText(o.windKph), context.windText(p.windKph),
             o.windKph && p.windKph ? windDifference(*o.windKph, *p.windKph, context) : "" },
         { "Wind from", observedFrom, forecastFrom ? fmt::format("{}\u00b0", *forecastFrom) : kDash, "" },
-        { "Visibility", o.visibilityMiles ? visibilityText(*o.visibilityMiles, o.visibilityIsLowerBound, context.windUnit) : kDash, kDash,
-            "" },
-        { "Cloud", o.clouds ? cloudText(*o.clouds, context.windUnit) : kDash, cover ? fmt::format("{}% cover", *cover) : kDash, "" },
+        { "Visibility",
+            o.visibilityMiles ? visibilityText(*o.visibilityMiles, o.visibilityIsLowerBound, context.windUnit) : kDash,
+            kDash, "" },
+        { "Cloud", o.clouds ? cloudText(*o.clouds, context.windUnit) : kDash,
+            cover ? fmt::format("{}% cover", *cover) : kDash, "" },
     };
 }
 

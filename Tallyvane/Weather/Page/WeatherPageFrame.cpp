@@ -88,7 +88,8 @@ std::string captionTooltip(const std::vector<SourceForecast>& forecasts, Date no
 
 std::string currentDetails(const CombinedPoint& point, const WeatherContext& context)
 {
-    std::string text = "Feels " + context.temperatureText(point.feelsLike()) + " \u00b7 Wind " + context.windText(point.windKph);
+    std::string text
+        = "Feels " + context.temperatureText(point.feelsLike()) + " \u00b7 Wind " + context.windText(point.windKph);
     if (point.humidity)
         if (const auto percent = roundedHalfAwayFromZero(*point.humidity * 100))
             text += fmt::format(" \u00b7 Humidity {}%", *percent);

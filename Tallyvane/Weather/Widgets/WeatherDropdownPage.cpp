@@ -786,9 +786,9 @@ void WeatherDropdownPage::fill()
         fillEmptyState();
     }
     // Without a place no forecast is coming: the footer says what is missing, not that it waits.
-    m_parts->footer->refreshButton()->setText(QString::fromStdString(MenuKitRules::footerStatus(
-        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle(),
-        m_model.state().settings.place ? MenuKitRules::kWaitingForReading : "No place chosen")));
+    m_parts->footer->refreshButton()->setText(QString::fromStdString(
+        MenuKitRules::footerStatus(m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(),
+            hourCycle(), m_model.state().settings.place ? MenuKitRules::kWaitingForReading : "No place chosen")));
     setUpdatesEnabled(true);
     adjustSize();
 }

@@ -61,7 +61,8 @@ TEST(TrendChartContent, ScaleAndItsThreeMarks)
     EXPECT_EQ(temperature({ 7.5 }), std::pair(6.0, 9.0));
     EXPECT_EQ(Trend::yDomain(Trend::Metric::rain, {}), std::pair(0.0, 100.0));
     EXPECT_EQ(Trend::axisMarks({ 12, 25 }, "\u00b0C"),
-        (std::vector<std::pair<double, std::string>> { { 15, "15\u00b0C" }, { 20, "20\u00b0C" }, { 25, "25\u00b0C" } }));
+        (std::vector<std::pair<double, std::string>> {
+            { 15, "15\u00b0C" }, { 20, "20\u00b0C" }, { 25, "25\u00b0C" } }));
     EXPECT_EQ(Trend::axisMarks({ -14, 26 }, "\u00b0C"),
         (std::vector<std::pair<double, std::string>> {
             { -10, "-10\u00b0C" }, { 0, "0\u00b0C" }, { 10, "10\u00b0C" }, { 20, "20\u00b0C" } }));

@@ -79,8 +79,8 @@ TEST(ForecastLanes, EmptyChartHasDefaultDomainsAndNothingToPlot)
     EXPECT_EQ(ticks[0].second, "40°");
     EXPECT_EQ(ticks[1].second, "60°");
     EXPECT_EQ(ticks[2].second, "80°");
-    EXPECT_NEAR(ticks[1].first, Chart::lanePosition((60 - 32) * 5.0 / 9, chart.temperatureDomain(), Chart::tempLane),
-        1e-9);
+    EXPECT_NEAR(
+        ticks[1].first, Chart::lanePosition((60 - 32) * 5.0 / 9, chart.temperatureDomain(), Chart::tempLane), 1e-9);
 }
 
 TEST(ForecastLanes, DomainsAndScales)

@@ -166,7 +166,8 @@ TEST(ObservedSection, TextsOfTheComparison)
     // Metric units write no feet: the cloud base goes to metres as well.
     EXPECT_EQ(ObservedSection::cloudText("BKN 1600 ft AGL \u00b7 OVC 3000 ft AGL", metricLengths), "Broken at 490 m");
     EXPECT_EQ(ObservedSection::cloudText("BKN 5000 ft AGL", metricLengths), "Broken at 1,520 m");
-    EXPECT_EQ(ObservedSection::cloudText("BKN 1500 ft AGL \u00b7 OVC 3000 ft AGL", imperialLengths), "Broken at 1,500 ft");
+    EXPECT_EQ(
+        ObservedSection::cloudText("BKN 1500 ft AGL \u00b7 OVC 3000 ft AGL", imperialLengths), "Broken at 1,500 ft");
     EXPECT_EQ(ObservedSection::cloudText("SKC", metricLengths), "Clear");
     EXPECT_EQ(ObservedSection::cloudText("CAVOK", metricLengths), "CAVOK");
     EXPECT_EQ(ObservedSection::cloudText("OVX 200 ft AGL", metricLengths), "OVX 200 ft AGL");
@@ -312,7 +313,8 @@ TEST(WeatherPageFrame, WashingtonCaptionAlertsAndDetails)
     first.temperature = 7.2;
     first.apparentTemperature = std::nullopt;
     // Without an apparent temperature it feels like the air, as the dropdown says too.
-    EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels 7\u00b0 \u00b7 Wind 14 km/h \u00b7 Humidity 63%");
+    EXPECT_EQ(
+        WeatherPageFrame::currentDetails(first, context), "Feels 7\u00b0 \u00b7 Wind 14 km/h \u00b7 Humidity 63%");
     first.humidity.reset();
     first.apparentTemperature = 3.6;
     EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels 4\u00b0 \u00b7 Wind 14 km/h");

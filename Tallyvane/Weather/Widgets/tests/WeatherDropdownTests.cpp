@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -151,7 +151,8 @@ TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
     QFont larger = former;
     larger.setPointSizeF(former.pointSizeF() * 1.3);
     QApplication::setFont(larger);
-    firstAlertTitle = "Flood Watch issued December 20 at 1:34PM PST until December 22 at 10:00AM PST by NWS Portland OR";
+    firstAlertTitle
+        = "Flood Watch issued December 20 at 1:34PM PST until December 22 at 10:00AM PST by NWS Portland OR";
     build(kOslo);
     publish(clock.now() - Seconds(120));
     open();
@@ -160,10 +161,10 @@ TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
     const auto titles = shown("alertTitle");
     ASSERT_EQ(titles.size(), 1U);
     auto* title = qobject_cast<QLabel*>(titles.front());
-    const int needed = title->fontMetrics()
-                           .boundingRect(QRect(0, 0, title->contentsRect().width(), 10'000), Qt::TextWordWrap,
-                               title->text())
-                           .height();
+    const int needed
+        = title->fontMetrics()
+              .boundingRect(QRect(0, 0, title->contentsRect().width(), 10'000), Qt::TextWordWrap, title->text())
+              .height();
     EXPECT_GE(title->contentsRect().height(), needed)
         << title->width() << " hfw " << title->heightForWidth(title->width()) << " row "
         << title->parentWidget()->parentWidget()->height();
