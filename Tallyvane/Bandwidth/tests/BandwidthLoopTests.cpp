@@ -291,7 +291,7 @@ TEST_F(SpeedTestTest, SuccessFailureHangAndSuspendEachEndWithTheirOwnMessage)
     EXPECT_EQ(store().speedTests().size(), 1u);
     // The tool's own last error line, not the exit code.
     ASSERT_TRUE(store().speedTestMessage());
-    EXPECT_EQ(*store().speedTestMessage(), "No route to the test servers");
+    EXPECT_EQ(*store().speedTestMessage(), "Speed test failed: No route to the test servers.");
 
     m_tool->behave("hang");
     store().runSpeedTest();
