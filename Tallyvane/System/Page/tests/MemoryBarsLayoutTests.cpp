@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 
+#include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/System/Page/MemoryBarViews.h"
 #include "Tallyvane/System/Page/MemoryBarsLayout.h"
@@ -47,6 +48,18 @@ TEST(MemoryBarsLayout, PlacementsNeverGoNegativeAndTheWholeHoldsTheSwap)
     EXPECT_EQ(MemoryBarsLayout::placementWhole({}), 1);
     for (const auto& place : empty)
         EXPECT_EQ(place.bytes, 0);
+}
+
+// Where memory sits, from one reading of the kernel: in RAM, compressed and wired add up to what
+// free(1) calls used, and "Free" is the rest of the installed memory (MemAvailable).
+TEST(MemoryBarsLayout, PlacementsOfAMeasuredReadingAgreeWithFree)
+{
+    const auto places = MemoryBarsLayout::placements(MeasuredMemory::latest());
+    ASSERT_EQ(places.size(), 5u);
+    EXPECT_DOUBLE_EQ(places[0].bytes + places[1].bytes + places[2].bytes, MeasuredMemory::kUsedBytes);
+    EXPECT_DOUBLE_EQ(places[3].bytes, MeasuredMemory::kTotalBytes - MeasuredMemory::kUsedBytes);
+    EXPECT_EQ(places[4].bytes, 0);
+    EXPECT_EQ(SystemFormat::bytes(places[0].bytes), "4.3 GB");
 }
 
 // A block too narrow for its name shows none rather than a cut one ("Command-lin…").
