@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "ModelsCore/ClaudeStatusLine.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
 #include "Tallyvane/Settings/SettingsContext.h"
@@ -79,7 +81,8 @@ public:
         if (card.caveat) {
             QLabel* caveat = SettingsForm::footnote(
                 QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())), this);
-            caveat->setStyleSheet(QStringLiteral("color: #c77700;"));
+            // The appearance's orange: a fixed dark one is lost on a dark window.
+            TextStyles::applyColor(*caveat, systemColor(SystemColor::orange));
             rows->addRow(caveat);
         }
         if (card.statusLineToggle) {

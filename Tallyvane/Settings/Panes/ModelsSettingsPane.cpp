@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -159,7 +160,7 @@ void ModelsSettingsPane::rebuildProviders()
             auto* caveat = SettingsPaneStyle::footnote(
                 QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())));
             caveat->setObjectName(QStringLiteral("geminiCaveat"));
-            TextStyles::applyColor(*caveat, QColor(0xE6, 0x7E, 0x22));
+            TextStyles::applyColor(*caveat, systemColor(SystemColor::orange));
             rows->addRow(caveat);
         }
         rows->addRow(SettingsPaneStyle::footnote(

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/ModelsHistoryGraphTab.h"
 #include "Tallyvane/Settings/Panes/ModelsMenuBarDisplay.h"
@@ -65,6 +66,9 @@ TEST_F(ModelsPaneTest, WithNothingStoredTheBehaviourAndProvidersShowTheDefaults)
     EXPECT_TRUE(full.providerSwitch("claude")->isChecked());
     EXPECT_FALSE(full.providerSwitch("gemini")->isChecked());
     EXPECT_EQ(full.findChildren<QLabel*>("geminiCaveat").size(), 1);
+    // The appearance's orange, readable on a dark window as on a light one.
+    EXPECT_EQ(full.findChild<QLabel*>("geminiCaveat")->palette().color(QPalette::WindowText),
+        systemColor(SystemColor::orange));
     // No row repeats its section's heading beside the control.
     for (const auto* group : full.findChildren<QGroupBox*>())
         for (const auto* label : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
