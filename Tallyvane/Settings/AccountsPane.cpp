@@ -81,7 +81,9 @@ public:
         if (card.caveat) {
             QLabel* caveat = SettingsForm::footnote(
                 QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())), this);
-            // The appearance's orange: a fixed dark one is lost on a dark window.
+            // The appearance's orange: a fixed dark one is lost on a dark window. A footnote draws in
+            // the placeholder role, which the orange would not reach.
+            caveat->setForegroundRole(QPalette::WindowText);
             TextStyles::applyColor(*caveat, systemColor(SystemColor::orange));
             rows->addRow(caveat);
         }
