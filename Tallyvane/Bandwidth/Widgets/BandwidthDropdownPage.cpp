@@ -144,8 +144,9 @@ void BandwidthDropdownPage::redraw()
     if (system)
         if (const auto found = system->latest().find("wifi.rssi"); found != system->latest().end())
             rssi = found->second;
+    const bool flowing = bandwidth.currentDownloadRate() + bandwidth.currentUploadRate() > 0;
     auto status = BandwidthMenu::statusRow(bandwidth.networkConnections(), bandwidth.internetAvailable(), rssi,
-        system ? system->internetChecks() : kNoChecks);
+        system ? system->internetChecks() : kNoChecks, flowing);
     auto speedTest = BandwidthMenu::speedTestState(
         bandwidth.isRunningSpeedTest(), bandwidth.speedTests(), bandwidth.speedTestMessage(), m_services.clock.now());
     const auto footer = MenuKitRules::footerStatus(

@@ -155,7 +155,8 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     EXPECT_EQ(texts(*page, "appDown").front(), "4.00 KB/s");
     EXPECT_EQ(texts(*page, "appUp").front(), "↑ 1.00 KB/s");
     EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "3.00" });
-    EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "No connection" });
+    EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "Connected" })
+        << "no connection is listed, yet bytes flow";
     EXPECT_EQ(texts(*page, "speedTestState"), QStringList { "Not run yet" });
 
     // A click opens the first record of the row.
