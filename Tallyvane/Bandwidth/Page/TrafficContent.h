@@ -38,9 +38,6 @@ std::vector<Tile> tiles(
     const Rates& rates, const std::vector<TrafficBucket>& rangeBuckets, const BandwidthUISettings& settings);
 std::string ratesCaption(const std::vector<TrafficBucket>& rangeBuckets);
 std::string coverageNote(const std::vector<TrafficBucket>& rangeBuckets, const PageClock& clock);
-// In place of the captions that would call the range empty while the stored history is still
-// being read: a large one takes seconds.
-inline constexpr const char* kLoadingHistory = "Loading history\u2026";
 
 // Three sampling intervals when they are 10 s or more, else 10 s.
 double gapLimit(const BandwidthUISettings& settings);

@@ -101,8 +101,8 @@ void RatesSection::refresh()
         tiles.push_back({ tile.title, tile.value, {}, TrafficPage::tileColor(tile.colorKey) });
     m_tiles->setTiles(tiles);
     if (!store.loaded()) {
-        m_caption->setText(QString::fromUtf8(TrafficContent::kLoadingHistory));
-        m_coverage->setText(QString::fromUtf8(TrafficContent::kLoadingHistory));
+        m_caption->setText(QString::fromUtf8(BandwidthModel::kLoadingHistory));
+        m_coverage->setText(QString::fromUtf8(BandwidthModel::kLoadingHistory));
         return;
     }
     m_caption->setText(QString::fromStdString(TrafficContent::ratesCaption(buckets)));
