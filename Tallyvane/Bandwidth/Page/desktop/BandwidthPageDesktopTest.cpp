@@ -1,8 +1,10 @@
-// The bandwidth page and the app detail window on a real X server, after real traffic: curl and a
-// Python client download from a Python HTTP server across a veth pair between two network
-// namespaces of the test's own. The program's own readers count it (socket diagnostics per process,
-// the interface counters of the link, which a sysfs folder of the test presents as a wired card),
-// then every page is drawn and captured from the screen into the artefact folder.
+// The bandwidth page, the app detail window and the bandwidth dropdown on a real X server, after and
+// during real traffic: curl and a Python client download from a Python HTTP server across a veth
+// pair between two network namespaces of the test's own, the client namespace's only way out. The
+// program's own readers count it (socket diagnostics per process, the interface counters and the
+// routes of the namespace; sysfs, which shows the machine's namespace, is stood in for by a folder
+// with the link's flags), then every view is drawn and captured from the screen into the artefact
+// folder.
 
 #include <QApplication>
 #include <QLabel>
@@ -29,12 +31,15 @@
 #include "BandwidthCore/NetworkIdentity.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
 #include "Platform/Linux/NetworkInterfaceReader.h"
+#include "Platform/Linux/ProcNetDev.h"
 #include "Platform/Linux/SocketTrafficSource.h"
 #include "Platform/Linux/tests/NetworkNamespaces.h"
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
 #include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/System/SystemMonitor.h"
@@ -85,12 +90,13 @@ protected:
         m_artefacts = folder ? std::filesystem::path(folder) : root() / "shots";
         std::filesystem::create_directories(m_artefacts);
 
-        // The link's end in the client namespace, as sysfs shows a wired card.
-        const auto card = root() / "sys" / "tvc";
-        std::filesystem::create_directories(card);
-        std::ofstream(card / "flags") << "0x1003\n";
-        std::ofstream(card / "type") << "1\n";
-        std::ofstream(card / "device") << "";
+        // The link's end in the client namespace as its sysfs folder shows it: up, an Ethernet link
+        // type, no device behind it.
+        const auto link = root() / "sys" / "tvc";
+        std::filesystem::create_directories(link);
+        std::ofstream(link / "flags") << "0x1003\n";
+        std::ofstream(link / "type") << "1\n";
+        m_namespaces->routeClientOut();
 
         m_server.start("ip",
             { "netns", "exec", QString::fromStdString(m_namespaces->server()), "/usr/bin/python3", "-c", kServer,
@@ -187,6 +193,11 @@ protected:
         EXPECT_GT(colours.size(), 40u) << name << " looks empty";
     }
     template <class T> T* pageChild(const char* name) { return view().findChild<T*>(QString::fromLatin1(name)); }
+    bool clientsRunning() const
+    {
+        return std::any_of(m_clients.begin(), m_clients.end(),
+            [](const QProcess* client) { return client->state() != QProcess::NotRunning; });
+    }
 
     std::unique_ptr<NetworkNamespaces> m_namespaces;
     std::unique_ptr<NetworkNamespaces::Inside> m_inside;
@@ -208,11 +219,7 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     download("curl", { "-s", "-o", "/dev/null", url(6'000'000) });
     download("/usr/bin/python3", { "-c", kPythonClient, url(3'000'000) });
     // Sampled while the clients run, however slowly a loaded machine starts them (30 s at most).
-    const auto running = [this] {
-        return std::any_of(m_clients.begin(), m_clients.end(),
-            [](const QProcess* client) { return client->state() != QProcess::NotRunning; });
-    };
-    for (int i = 0; i < 36 || (running() && i < 300); ++i)
+    for (int i = 0; i < 36 || (clientsRunning() && i < 300); ++i)
         pass();
     for (auto* client : m_clients) {
         client->waitForFinished(30'000);
@@ -302,6 +309,94 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->windowTitle().toStdString(), "curl Details");
     shoot(*detail, "bandwidth-app-detail");
+}
+
+} // namespace
+
+namespace {
+
+// The link's received bytes as the kernel's table gives them, in this thread's namespace.
+std::uint64_t kernelReceived()
+{
+    std::ifstream table("/proc/thread-self/net/dev");
+    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    for (const auto& entry : ProcNetDev::parse(text))
+        if (entry.name == "tvc")
+            return entry.received;
+    return 0;
+}
+
+QStringList labelTexts(const QWidget& root, const char* name)
+{
+    QStringList texts;
+    for (const auto* label : root.findChildren<QLabel*>(QString::fromLatin1(name)))
+        texts << label->text();
+    return texts;
+}
+
+// A machine whose only way out is a veth (a container's), its internet check failing: while curl
+// downloads, the dropdown names the link, shows the rate and never says "Offline".
+TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
+{
+    auto settings = model().state().settings;
+    settings.bandwidth.collect = true;
+    settings.perAppBandwidth = true;
+    model().setSettings(settings);
+    store().refresh(); // lists the connections and runs a check, which fails here
+    for (int wait = 0; wait < 100 && m_system->internetChecks().empty(); ++wait)
+        settle(50);
+    ASSERT_EQ(store().internetAvailable(), std::optional<bool>(false));
+
+    // Real seconds on the store's clock, so the rates are the link's; the kernel's counter is read
+    // right after each reading, so both cover the same stretch.
+    std::uint64_t counted = 0;
+    std::uint64_t kernelAtPass = 0;
+    const auto second = [&] {
+        std::this_thread::sleep_for(1s);
+        m_clock.advance(Seconds(1));
+        model().trafficPass();
+        kernelAtPass = kernelReceived();
+        if (const auto& sample = model().state().traffic)
+            counted += std::uint64_t(sample->downloadedBytes);
+        store().updateApps(model().trafficSampler()->sample());
+        QCoreApplication::processEvents();
+    };
+    second();
+    second();
+    const std::uint64_t kernelBefore = kernelAtPass;
+    counted = 0;
+    download("curl", { "-s", "-o", "/dev/null", url(40'000'000) });
+    for (int i = 0; i < 4; ++i)
+        second();
+    ASSERT_TRUE(clientsRunning()) << "the download ended before the dropdown was drawn";
+
+    const BandwidthAppDirectory applications([] { return std::vector<DesktopApplication> {}; });
+    BandwidthDropdownPage dropdown(BandwidthDropdownPage::Services { .bandwidth = store(),
+                                       .defaults = *m_defaults,
+                                       .applications = applications,
+                                       .system = m_system.get(),
+                                       .clock = m_clock,
+                                       .calendar = berlin(),
+                                       .cycle = ClockText::HourCycle::twentyFourHour },
+        {});
+    dropdown.setWindowTitle("Bandwidth dropdown");
+    dropdown.resize(dropdown.sizeHint());
+    dropdown.move(0, 0);
+    dropdown.show();
+    second();
+    const std::uint64_t kernel = kernelAtPass - kernelBefore;
+    std::printf("during the download: samples %llu bytes, /proc/net/dev tvc received %llu bytes; shown %s %s\n",
+        static_cast<unsigned long long>(counted), static_cast<unsigned long long>(kernel),
+        labelTexts(dropdown, "downloadRate").join(' ').toStdString().c_str(),
+        labelTexts(dropdown, "rateUnit").join(' ').toStdString().c_str());
+    // What arrives between a reading and the kernel's read beside it is all that may differ.
+    EXPECT_NEAR(double(counted), double(kernel), double(kernel) * 0.01) << "the samples add up to the kernel's counter";
+    EXPECT_GT(store().currentDownloadRate(), 100'000);
+    EXPECT_EQ(labelTexts(dropdown, "connectionLabel"), QStringList { "tvc" });
+    const auto chips = labelTexts(dropdown, "statusChip");
+    EXPECT_FALSE(chips.contains("Offline")) << chips.join(", ").toStdString();
+    EXPECT_TRUE(chips.contains("Check failed")) << chips.join(", ").toStdString();
+    shoot(dropdown, "bandwidth-dropdown-veth-downloading");
 }
 
 } // namespace
