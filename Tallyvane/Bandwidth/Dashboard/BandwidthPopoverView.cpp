@@ -32,6 +32,7 @@
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Model/AppModel.h"
 
 namespace tallyvane {
 
@@ -557,6 +558,7 @@ std::vector<QPushButton*> BandwidthPopoverView::appRowWidgets() const
 void BandwidthPopoverView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_liveRates = m_model.model().watchLiveRates();
     m_seenApps = m_model.apps();
     m_seenTotals = { m_model.downloadedLast24Hours(), m_model.uploadedLast24Hours() };
     refreshDisplayedApps();
@@ -567,6 +569,7 @@ void BandwidthPopoverView::showEvent(QShowEvent* event)
 void BandwidthPopoverView::hideEvent(QHideEvent* event)
 {
     m_statusTimer->stop();
+    m_liveRates.reset();
     QWidget::hideEvent(event);
 }
 

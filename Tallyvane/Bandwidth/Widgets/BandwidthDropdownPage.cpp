@@ -127,6 +127,18 @@ std::string BandwidthDropdownPage::rateText(double bytesPerSecond) const
     return ByteFormat::rate(settings.units, settings.unitScale, false, bytesPerSecond);
 }
 
+void BandwidthDropdownPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_liveRates = m_services.bandwidth.model().watchLiveRates();
+}
+
+void BandwidthDropdownPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_liveRates.reset();
+}
+
 void BandwidthDropdownPage::refresh()
 {
     const int before = sizeHint().height();

@@ -286,6 +286,21 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
     EXPECT_EQ(page->rows().size(), 6u); // the day's buckets hold the same six
 }
 
+// On screen, the dropdown has every reading brought to it as it is taken.
+TEST_F(BandwidthItemTest, AShownDropdownWatchesTheLiveRates)
+{
+    auto page = dropdown();
+    const auto& watches = *model().liveRateWatches();
+    EXPECT_EQ(watches.load(), 0);
+    page->show();
+    EXPECT_EQ(watches.load(), 1);
+    page->hide();
+    EXPECT_EQ(watches.load(), 0);
+    page->show();
+    page.reset();
+    EXPECT_EQ(watches.load(), 0) << "a dropdown closed by its end";
+}
+
 TEST_F(BandwidthItemTest, EmptyListsSayWhy)
 {
     m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("live") });
