@@ -101,8 +101,8 @@ std::pair<double, double> TrafficArchive::bytesInRange(Date from, Date to) const
     std::pair<double, double> bytes;
     for (const auto& bucket : m_buckets)
         if (bucket.start >= from && bucket.start < to) {
-            bytes.first += bucket.download;
-            bytes.second += bucket.upload;
+            bytes.first += countedBytes(bucket.download);
+            bytes.second += countedBytes(bucket.upload);
         }
     return bytes;
 }

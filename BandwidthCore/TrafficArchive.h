@@ -30,8 +30,8 @@ public:
 
     // The buckets starting in [from, to), in stored order, never split.
     std::vector<TrafficBucket> bucketsInRange(Date from, Date to) const;
-    // The received and sent bytes of those buckets: the one sum every view of a span shows, so two
-    // views of the same span agree.
+    // The received and sent bytes of those buckets (countedBytes): the one sum every view of a span
+    // shows, so two views of the same span agree.
     std::pair<double, double> bytesInRange(Date from, Date to) const;
 
     const std::vector<TrafficBucket>& buckets() const { return m_buckets; }

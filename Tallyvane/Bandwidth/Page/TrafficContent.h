@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -53,8 +54,19 @@ std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date
 // rule; the volume chart's side-by-side bars per bucket. Both span start to max(end, start + 60 s).
 ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISettings& settings, Date start, Date end,
     std::optional<Date> inspection);
-// Download and upload bars side by side in each bucket's interval, in megabytes.
+// Download and upload bars side by side in each bucket's interval, in megabytes, on an axis from
+// zero: a volume is never below it.
 ChartContent directionBars(const std::vector<TrafficBucket>& buckets);
+// The volume chart's intervals: the shortest of 1, 5, 10, 15 and 30 minutes, 1, 2, 3, 6 and 12 hours
+// and a day that cuts the range into at most this many, so each pair of bars stays wide enough to
+// read as two (a day of minute buckets drawn one by one reads as one area).
+inline constexpr std::size_t kMaxVolumeIntervals = 150;
+std::int64_t volumeInterval(Date start, Date end);
+// The buckets summed into intervals of that length, in time order; a bucket counts in the one its
+// start falls in.
+std::vector<TrafficBucket> volumeIntervals(const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval);
+// What the volume chart draws, in words.
+std::string volumeCaption(std::int64_t interval);
 ChartContent volumeChart(
     const std::vector<TrafficBucket>& rangeBuckets, Date start, Date end, std::optional<Date> inspection);
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -326,12 +327,40 @@ std::uint64_t kernelReceived()
     return 0;
 }
 
+// The texts of the labels of that name (of every label without one).
 QStringList labelTexts(const QWidget& root, const char* name)
 {
     QStringList texts;
-    for (const auto* label : root.findChildren<QLabel*>(QString::fromLatin1(name)))
+    for (const auto* label :
+        name ? root.findChildren<QLabel*>(QString::fromLatin1(name)) : root.findChildren<QLabel*>())
         texts << label->text();
     return texts;
+}
+
+// A day of stored minutes, one of them a count below zero from a damaged file: the volume chart
+// stands on zero and draws pairs of bars that read as bars, as its caption says.
+TEST_F(BandwidthPageOnADesktop, AFullDayOfVolumeReadsAsBarsFromZero)
+{
+    const Date now = m_clock.now();
+    const double lastMinute = std::floor(unixSeconds(now) / 60) * 60;
+    std::vector<TrafficBucket> minutes;
+    for (int minute = 20 * 60; minute > 0; --minute) {
+        const double wave = 1 + std::sin(minute / 90.0);
+        minutes.push_back({ dateFromUnixSeconds(lastMinute - 60.0 * minute), 60, 4e6 * wave, 1e6 * wave, 60 });
+    }
+    minutes[minutes.size() - 100].download = -3e6;
+    seed({}, TrafficArchive(minutes, dateFromUnixSeconds(lastMinute)));
+    view().resize(1100, 760);
+    view().move(0, 0);
+    view().show();
+    view().rangePicker()->button("today")->click();
+    settle(600);
+    const auto captions = labelTexts(view(), nullptr);
+    const auto caption = std::find_if(
+        captions.begin(), captions.end(), [](const QString& text) { return text.startsWith("Bars: download"); });
+    ASSERT_NE(caption, captions.end()) << "no caption says what the volume chart draws";
+    EXPECT_FALSE(captions.contains("Left bar: download \u00b7 right bar: upload. Gaps are not zero usage."));
+    shoot(view(), "bandwidth-volume-day");
 }
 
 // A machine whose only way out is a veth (a container's), its internet check failing: while curl
