@@ -258,9 +258,12 @@ void BandwidthPopoverView::setShowsAllApps(bool shows)
 
 void BandwidthPopoverView::refreshDisplayedApps()
 {
-    m_displayedApps = AppActivityList::refresh(
-        m_activityWindow, m_model.apps(), [this](Date since) { return m_model.appActivity(since); },
-        m_services.clock.now());
+    // Until the stored buckets are in, a period's rows would be this run's alone.
+    m_displayedApps.clear();
+    if (m_activityWindow == DashboardActivityWindow::live || m_model.loaded())
+        m_displayedApps = AppActivityList::refresh(
+            m_activityWindow, m_model.apps(), [this](Date since) { return m_model.appActivity(since); },
+            m_services.clock.now());
     updateApps();
 }
 
@@ -480,7 +483,7 @@ void BandwidthPopoverView::updateApps()
 {
     const bool empty = m_displayedApps.empty();
     if (empty)
-        setShownText(*m_emptyApps, AppActivityList::emptyText(m_activityWindow));
+        setShownText(*m_emptyApps, AppActivityList::emptyText(m_activityWindow, !m_model.loaded()));
     m_emptyApps->setVisible(empty);
     m_appColumns->setVisible(!empty);
 

@@ -390,7 +390,8 @@ TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
         store().updateApps(model().trafficSampler()->sample());
         QCoreApplication::processEvents();
     };
-    second();
+    second(); // the sampler's base: the day's total counts from here
+    const std::uint64_t kernelAtBase = kernelAtPass;
     second();
     const std::uint64_t kernelBefore = kernelAtPass;
     counted = 0;
@@ -421,6 +422,12 @@ TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
     // What arrives between a reading and the kernel's read beside it is all that may differ.
     EXPECT_NEAR(double(counted), double(kernel), double(kernel) * 0.01) << "the samples add up to the kernel's counter";
     EXPECT_GT(store().currentDownloadRate(), 100'000);
+    // The dropdown's total of the day, read from the stored minutes, against the kernel's counter.
+    const std::uint64_t kernelDay = kernelAtPass - kernelAtBase;
+    std::printf("received in 24 h: dropdown %s (%lld bytes), /proc/net/dev tvc %llu bytes\n",
+        labelTexts(dropdown, "downloadTotal").join(' ').toStdString().c_str(),
+        static_cast<long long>(store().downloadedLast24Hours()), static_cast<unsigned long long>(kernelDay));
+    EXPECT_NEAR(double(store().downloadedLast24Hours()), double(kernelDay), double(kernelDay) * 0.01);
     EXPECT_EQ(labelTexts(dropdown, "connectionLabel"), QStringList { "tvc" });
     const auto chips = labelTexts(dropdown, "statusChip");
     EXPECT_FALSE(chips.contains("Offline")) << chips.join(", ").toStdString();
