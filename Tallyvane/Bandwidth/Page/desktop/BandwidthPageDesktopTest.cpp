@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include <arpa/inet.h>
@@ -42,7 +43,10 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/MainThread.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
 using namespace tallyvane;
@@ -361,6 +365,83 @@ TEST_F(BandwidthPageOnADesktop, AFullDayOfVolumeReadsAsBarsFromZero)
     ASSERT_NE(caption, captions.end()) << "no caption says what the volume chart draws";
     EXPECT_FALSE(captions.contains("Left bar: download \u00b7 right bar: upload. Gaps are not zero usage."));
     shoot(view(), "bandwidth-volume-day");
+}
+
+// On the real clocks, with a 1-s sampling interval and the shared 2-s tick, during a download: while
+// a view holds the live rates each reading reaches the main thread about a second after the one
+// before; without one, two readings arrive at each turn of the tick. Every reading's bytes are the
+// kernel's.
+TEST_F(BandwidthPageOnADesktop, OnTheRealClocksEachShownReadingArrivesAtItsOwnSecond)
+{
+    m_defaults->set("samplingIntervalSeconds", { 1.0 });
+    RuntimeJournal journal(cache(), Clock::system(), SystemLog {});
+    AppEvents events;
+    AppModel live(AppModelServices { .defaults = *m_defaults,
+        .journal = journal,
+        .events = events,
+        .interfaceCounters = m_interfaceCounters,
+        .processTraffic = m_processTraffic,
+        .autostart = AutostartEntry(root() / "autostart.desktop", "/usr/bin/tallyvane") });
+    auto settings = live.state().settings;
+    settings.bandwidth.collect = true;
+    live.setSettings(settings);
+
+    struct Arrival {
+        double second; // on the steady clock, from the start
+        double bytes; // the reading's received bytes
+        std::uint64_t kernel; // the link's received counter when it arrived
+    };
+    std::vector<Arrival> arrivals;
+    const auto origin = std::chrono::steady_clock::now();
+    const auto connection = QObject::connect(&live, &AppModel::changed, [&](AppModelField field) {
+        if (field == AppModelField::traffic && live.state().traffic)
+            arrivals.push_back({ std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count(),
+                live.state().traffic->downloadedBytes, kernelReceived() });
+    });
+    MainThread::SharedTick tick(Seconds(2));
+    QTimer turns;
+    turns.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&turns, &QTimer::timeout, [&tick] { tick.turn(); });
+    turns.start(2'000);
+    live.start();
+    download("curl", { "-s", "-o", "/dev/null", url(120'000'000) });
+
+    const auto run = [&](double seconds) {
+        arrivals.clear();
+        settle(int(seconds * 1'000));
+        return arrivals;
+    };
+    auto watch = live.watchLiveRates();
+    settle(1'500); // the base and the first reading
+    const auto shown = run(8);
+    watch.reset();
+    settle(2'100); // a reading on its way when the watch ended arrives at once
+    const auto unwatched = run(8);
+    QObject::disconnect(connection);
+    live.stop("test");
+    EXPECT_TRUE(clientsRunning()) << "the download ended during the run";
+    for (auto* client : m_clients)
+        client->kill(); // the rest of the download proves nothing
+
+    const auto print = [](const char* title, const std::vector<Arrival>& list) {
+        std::printf("%s\n  arrival (s)  reading (bytes)  /proc/net/dev tvc since the previous (bytes)\n", title);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            std::printf("  %10.3f  %15.0f  %s\n", list[i].second, list[i].bytes,
+                i == 0 ? "" : std::to_string(list[i].kernel - list[i - 1].kernel).c_str());
+    };
+    print("a view shows the rates:", shown);
+    print("no view shows them:", unwatched);
+
+    ASSERT_GE(shown.size(), 7u);
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_NEAR(shown[i].second - shown[i - 1].second, 1, 0.3) << "arrival " << i;
+        EXPECT_NEAR(shown[i].bytes, double(shown[i].kernel - shown[i - 1].kernel), shown[i].bytes * 0.02 + 4'000)
+            << "arrival " << i << ": the reading against the kernel's counter";
+    }
+    std::size_t pairs = 0;
+    for (std::size_t i = 1; i < unwatched.size(); ++i)
+        pairs += unwatched[i].second - unwatched[i - 1].second < 0.1 ? 1 : 0;
+    EXPECT_GE(pairs, 3u) << "without a view, the readings wait for the tick two at a time";
 }
 
 // A machine whose only way out is a veth (a container's), its internet check failing: while curl
