@@ -544,7 +544,9 @@ std::string BandwidthModel::statusText() const
 {
     if (!m_model.state().settings.bandwidth.collect)
         return "Collection paused";
-    return m_internetAvailable == false ? "Internet down" : "Internet online";
+    if (m_internetAvailable != false)
+        return "Internet online";
+    return trafficFlows() ? "Internet check failing" : "Internet down";
 }
 
 const std::string& BandwidthModel::processMessage() const

@@ -111,7 +111,11 @@ public:
     std::optional<Date> latestSampleDate() const;
     // `internetAvailable` when known, else whether any connection is active.
     bool internetLooksUp() const;
-    // "Collection paused", "Internet down" or "Internet online".
+    // Bytes move in the shown rates: the machine is connected, whatever a check or the connection
+    // list says.
+    bool trafficFlows() const { return currentDownloadRate() + currentUploadRate() > 0; }
+    // "Collection paused", "Internet down", or "Internet online"; a failed check while bytes flow is
+    // "Internet check failing", never down.
     std::string statusText() const;
     const std::string& processMessage() const;
     std::vector<BandwidthRatePoint> ratePoints() const;

@@ -156,7 +156,7 @@ void BandwidthDropdownPage::redraw()
     if (system)
         if (const auto found = system->latest().find("wifi.rssi"); found != system->latest().end())
             rssi = found->second;
-    const bool flowing = bandwidth.currentDownloadRate() + bandwidth.currentUploadRate() > 0;
+    const bool flowing = bandwidth.trafficFlows();
     auto status = BandwidthMenu::statusRow(bandwidth.networkConnections(), bandwidth.internetAvailable(), rssi,
         system ? system->internetChecks() : kNoChecks, flowing);
     auto speedTest = BandwidthMenu::speedTestState(

@@ -44,6 +44,7 @@ TEST(BriefingNetwork, VerdictAgainstYesterday)
         double yesterday;
         std::optional<bool> internet;
         OverviewBriefing::Verdict verdict;
+        bool flowing = false;
     } cases[] = {
         { 0, 0, std::nullopt, { "Waiting for traffic", Tone::plain } },
         { 1, 0, std::nullopt, { "Normal", Tone::good } },
@@ -51,10 +52,13 @@ TEST(BriefingNetwork, VerdictAgainstYesterday)
         { 201, 100, std::nullopt, { "Busier than yesterday", Tone::warn } },
         { 100, 100, std::nullopt, { "Normal \u00b7 quieter than yesterday", Tone::good } },
         { 100, 100, false, { "Internet down", Tone::bad } },
+        // Bytes that flow are a connection: the failing check is named, the internet is not down.
+        { 100, 100, false, { "Internet check failing", Tone::warn }, true },
     };
     for (const auto& c : cases) {
         FakeStores stores;
         stores.internetAvailable = c.internet;
+        stores.trafficFlows = c.flowing;
         if (c.today > 0)
             stores.bytes(local(2026, 6, 10, 8), c.today);
         if (c.yesterday > 0)

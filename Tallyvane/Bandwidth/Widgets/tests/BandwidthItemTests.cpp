@@ -286,6 +286,22 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
     EXPECT_EQ(page->rows().size(), 6u); // the day's buckets hold the same six
 }
 
+// A failed check while bytes flow: the machine is connected, the check is what failed.
+TEST_F(BandwidthItemTest, AFailedCheckWhileBytesFlowIsNotOffline)
+{
+    interfaceSecond(0, 0);
+    interfaceSecond(0, 0);
+    store().setInternetAvailable(false);
+    auto page = dropdown();
+    EXPECT_EQ(texts(*page, "statusChip"), QStringList { "Offline" });
+    EXPECT_EQ(store().statusText(), "Internet down");
+
+    interfaceSecond(2'400'000, 20'000);
+    nextTurn();
+    EXPECT_EQ(texts(*page, "statusChip"), QStringList { "Check failed" });
+    EXPECT_EQ(store().statusText(), "Internet check failing");
+}
+
 // On screen, the dropdown has every reading brought to it as it is taken.
 TEST_F(BandwidthItemTest, AShownDropdownWatchesTheLiveRates)
 {
