@@ -96,6 +96,8 @@ void OverviewBriefing::fillNetworkVerdict(const BriefingSources& sources)
         networkVerdict = { "Internet down", Tone::bad };
     else if (drops >= 4)
         networkVerdict = { fmt::format("{} internet drops today", drops), Tone::warn };
+    else if (networkHistoryLoading)
+        return; // the day's volumes are not in yet: nothing to compare
     else if (!(yesterday > 0)) {
         if (todayBytes > 0)
             networkVerdict = { "Normal", Tone::good };

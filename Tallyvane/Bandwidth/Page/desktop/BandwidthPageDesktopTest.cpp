@@ -56,6 +56,27 @@ namespace {
 
 constexpr int kPort = 8080; // inside the server namespace, which has nothing else
 
+// The link's received bytes as the kernel's table gives them, in this thread's namespace.
+std::uint64_t kernelReceived()
+{
+    std::ifstream table("/proc/thread-self/net/dev");
+    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    for (const auto& entry : ProcNetDev::parse(text))
+        if (entry.name == "tvc")
+            return entry.received;
+    return 0;
+}
+
+// The texts of the labels of that name (of every label without one).
+QStringList labelTexts(const QWidget& root, const char* name)
+{
+    QStringList texts;
+    for (const auto* label :
+        name ? root.findChildren<QLabel*>(QString::fromLatin1(name)) : root.findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
 // Answers GET /<bytes> with that many bytes, 64 KiB every 20 ms: a client's socket then lives for
 // many readings, however fast the client reads (curl's own rate limit lets it read in bursts).
 constexpr const char* kServer = R"(
@@ -220,6 +241,7 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     settings.perAppBandwidth = true;
     model().setSettings(settings);
     pass(); // the readers' baselines
+    const std::uint64_t kernelAtBase = kernelReceived();
     pass();
     download("curl", { "-s", "-o", "/dev/null", url(6'000'000) });
     download("/usr/bin/python3", { "-c", kPythonClient, url(3'000'000) });
@@ -263,6 +285,11 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     EXPECT_TRUE(names.contains("curl")) << "curl's download was not attributed; the table shows" << shown;
     EXPECT_TRUE(names.contains("python3")) << "the Python client's download was not attributed";
     EXPECT_FALSE(store().archive().buckets().empty()) << "the link's counters were not read";
+    // What the volume chart and the page's totals sum, against the kernel's counter of the link.
+    const double kernel = double(kernelReceived() - kernelAtBase);
+    const double archived = store().archive().bytesInRange(Date(), m_clock.now() + Seconds(60)).first;
+    std::printf("received: archive %.0f bytes, /proc/net/dev tvc %.0f bytes\n", archived, kernel);
+    EXPECT_NEAR(archived, kernel, kernel * 0.01);
     shoot(view(), "bandwidth-traffic-today");
 
     view().rangePicker()->button("recent")->click();
@@ -314,31 +341,6 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->windowTitle().toStdString(), "curl Details");
     shoot(*detail, "bandwidth-app-detail");
-}
-
-} // namespace
-
-namespace {
-
-// The link's received bytes as the kernel's table gives them, in this thread's namespace.
-std::uint64_t kernelReceived()
-{
-    std::ifstream table("/proc/thread-self/net/dev");
-    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
-    for (const auto& entry : ProcNetDev::parse(text))
-        if (entry.name == "tvc")
-            return entry.received;
-    return 0;
-}
-
-// The texts of the labels of that name (of every label without one).
-QStringList labelTexts(const QWidget& root, const char* name)
-{
-    QStringList texts;
-    for (const auto* label :
-        name ? root.findChildren<QLabel*>(QString::fromLatin1(name)) : root.findChildren<QLabel*>())
-        texts << label->text();
-    return texts;
 }
 
 // A day of stored minutes, one of them a count below zero from a damaged file: the volume chart
