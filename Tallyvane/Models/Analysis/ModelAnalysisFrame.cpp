@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Models/UsageStore.h"
 
 namespace tallyvane {
@@ -227,7 +228,8 @@ std::string ModelAnalysisFrame::readingStatus(const ModelKind& kind) const
 
 double ModelAnalysisFrame::gapTolerance() const
 {
-    return std::max(600.0, 3.0 * static_cast<double>(m_services.model.state().settings.modelIntervalSeconds));
+    const auto interval = RefreshIntervals::models(m_services.model.state().settings).count();
+    return std::max(600.0, 3.0 * static_cast<double>(interval));
 }
 
 } // namespace tallyvane
