@@ -86,13 +86,13 @@ TEST(ModelRefreshWaits, BackOffCapAndFloor)
     }
 }
 
-// The interval the loops use is bounded whatever is stored: a minute at least, the longest
-// back-off wait at most.
+// The interval the views and loops use is bounded whatever is stored: a minute at least, a day at
+// most.
 TEST(ModelRefreshWaits, StoredIntervalIsBoundedWhereUsed)
 {
     for (const auto& [stored, used] :
-        std::vector<std::pair<std::int64_t, std::int64_t>> { { 0, 60 }, { -5, 60 }, { 180, 180 }, { 600, 600 },
-            { 1'800, 1'800 }, { 1'801, 1'800 }, { std::numeric_limits<std::int64_t>::max(), 1'800 } }) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> { { 0, 60 }, { -5, 60 }, { 180, 180 }, { 7'200, 7'200 },
+            { 86'400, 86'400 }, { 86'401, 86'400 }, { std::numeric_limits<std::int64_t>::max(), 86'400 } }) {
         AppSettings settings;
         settings.modelIntervalSeconds = stored;
         EXPECT_EQ(RefreshIntervals::models(settings).count(), used) << stored;
