@@ -15,6 +15,7 @@
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
+#include "Tallyvane/Weather/Widgets/WeatherKeysSettings.h"
 
 namespace tallyvane {
 
@@ -64,7 +65,9 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
 void SetupFlow::show(SetupStep step)
 {
     m_step = step;
-    // Leaving a step ends what it runs (a search, a login).
+    // Leaving a step ends what it runs (a search, a login); a key typed and not yet tested stays.
+    if (auto* keys = qobject_cast<KeysStep*>(m_view.data()); keys && keys->keys())
+        m_keyDrafts = keys->keys()->entered();
     delete m_view;
     m_view = makeStep(step);
     m_layout->insertWidget(1, m_view, 1);
@@ -86,8 +89,12 @@ QWidget* SetupFlow::makeStep(SetupStep step)
                                      : new ModelsStep(m_services.model, ModelsStep::Probes::system(), this);
     case SetupStep::weather:
         return new WeatherStep(m_services.model, m_services.weather, this);
-    case SetupStep::keys:
-        return new KeysStep(m_services.model, m_services.weather, this);
+    case SetupStep::keys: {
+        auto* keys = new KeysStep(m_services.model, m_services.weather, this);
+        if (keys->keys() && !m_keyDrafts.empty())
+            keys->keys()->setEntered(m_keyDrafts);
+        return keys;
+    }
     case SetupStep::finish:
         return new FinishStep(m_services.model, m_services.systemMenu, this);
     }
