@@ -54,6 +54,13 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     bar->addWidget(m_primary);
     m_primary->setDefault(true);
     m_primary->setAutoDefault(true);
+    // The prominent style: filled with the accent colour, its text in the colour drawn on it; the
+    // roles are read from the palette when the button is drawn, so a theme change follows.
+    m_primary->setObjectName(QStringLiteral("setupPrimary"));
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
+                       " border: 1px solid palette(highlight); border-radius: 5px; padding: 4px 16px; }"
+                       "QPushButton:pressed { border-color: palette(shadow); }"));
     m_layout->addWidget(divider);
     m_layout->addLayout(bar);
     connect(m_back, &QPushButton::clicked, this, &SetupFlow::goBack);
