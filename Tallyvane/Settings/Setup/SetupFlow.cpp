@@ -61,6 +61,7 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
         QStringLiteral("QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
                        " border: 1px solid palette(highlight); border-radius: 5px; padding: 4px 16px; }"
                        "QPushButton:pressed { border-color: palette(shadow); }"));
+    m_primary->setFixedHeight(m_back->sizeHint().height()); // as tall as its neighbours
     m_layout->addWidget(divider);
     m_layout->addLayout(bar);
     connect(m_back, &QPushButton::clicked, this, &SetupFlow::goBack);
