@@ -244,8 +244,11 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
         const auto& row = figures.rows[i];
         const auto& open = figures.openSessions[i];
         std::vector<QWidget*> shownCells;
-        if (projects)
-            shownCells.push_back(cell(grid, line, 0, open ? "⌄" : "›", TextStyle::caption2, Tone::tertiary, false));
+        if (projects) {
+            auto* chevron = cell(grid, line, 0, open ? "⌄" : "›", TextStyle::caption2, Tone::tertiary, false);
+            chevron->setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
+            shownCells.push_back(chevron);
+        }
         auto* name = cell(grid, line, 1, row.name, TextStyle::body, Tone::primary, false);
         name->setMaximumWidth(230);
         shownCells.push_back(name);
