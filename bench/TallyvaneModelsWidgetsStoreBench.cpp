@@ -162,7 +162,8 @@ void BM_ModelsStatusUpdate(benchmark::State& state)
     state.counters["draws"]
         = benchmark::Counter(double(shown.tray.drawCount() - draws), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ModelsStatusUpdate)->Unit(benchmark::kMicrosecond);
+// A fixed count: each untimed fetch records and saves a row, far longer than the timed update.
+BENCHMARK(BM_ModelsStatusUpdate)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The same timer with nothing new, a hundred turns per iteration with the clock's move inside the
 // timing (a locked add), as pauses would outweigh a turn that costs little: the key is made and
