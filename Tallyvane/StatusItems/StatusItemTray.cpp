@@ -130,10 +130,13 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
         entry.image = std::move(face.image);
     }
     if (face.toolTip != entry.toolTip) {
-        if (recording)
-            WakeLog::note(QStringLiteral("status item %1 tooltip sent").arg(id));
-        entry.icon->setToolTip(face.toolTip);
         entry.toolTip = std::move(face.toolTip);
+        // The panel's tooltip would cover the open dropdown: it is sent once the dropdown closes.
+        if (!dropdownOpen(entry)) {
+            if (recording)
+                WakeLog::note(QStringLiteral("status item %1 tooltip sent").arg(id));
+            entry.icon->setToolTip(entry.toolTip);
+        }
     }
 }
 
@@ -252,8 +255,11 @@ void StatusItemTray::openPopup(Entry& entry)
         });
         // The next opening builds a fresh dropdown, once this one has really gone.
         connect(dropdown, &StatusDropdown::closed, this, [this, weak, id] {
-            if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak)
+            if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak) {
                 closedEntry->closedAt.start();
+                if (closedEntry->icon)
+                    closedEntry->icon->setToolTip(closedEntry->toolTip);
+            }
             QTimer::singleShot(0, this, [this, weak, id] {
                 auto* later = find(id);
                 if (weak && !weak->isVisible() && later && later->popup == weak) {
@@ -269,6 +275,9 @@ void StatusItemTray::openPopup(Entry& entry)
     const QRect geometry = entry.icon->geometry();
     const auto item = geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
     entry.popup->place(item, QCursor::pos());
+    // A panel shows the item's tooltip while the pointer rests on it, over the dropdown below, and
+    // may leave it standing once the dropdown closes: the item has none while its dropdown is open.
+    entry.icon->setToolTip(QString());
     entry.popup->show();
     if (m_services.dropdownPlaced) {
         m_services.dropdownPlaced(*entry.popup, item, id, "shown");
@@ -280,6 +289,11 @@ void StatusItemTray::openPopup(Entry& entry)
     entry.popup->activateWindow();
     entry.closedAt.invalidate();
     emit popupShown(QString::fromStdString(id));
+}
+
+bool StatusItemTray::dropdownOpen(const Entry& entry)
+{
+    return entry.popup && entry.popup->isVisible();
 }
 
 void StatusItemTray::closePopups()

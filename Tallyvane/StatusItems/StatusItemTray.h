@@ -84,7 +84,7 @@ private:
         // The item's render key and the context of the face last drawn; none: draw whatever it is.
         std::string key;
         std::optional<StatusItemContext> drawnFor;
-        // What the panel was last sent.
+        // What the panel was last sent; the tooltip is held back while the dropdown is open.
         QImage image;
         QString toolTip;
         QPointer<StatusDropdown> popup;
@@ -100,6 +100,7 @@ private:
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);
     void openPopup(Entry& entry);
+    static bool dropdownOpen(const Entry& entry);
     Entry* find(const std::string& id);
     const Entry* find(const std::string& id) const;
 

@@ -219,6 +219,33 @@ TEST_F(StatusItemTrayTest, OpeningOneDropdownClosesTheOtherAndTogglingClosesIt)
     EXPECT_EQ(models.dropdownsMade, 2);
 }
 
+// The panel's tooltip would cover the dropdown, and some panels leave it standing after a click.
+TEST_F(StatusItemTrayTest, NoTooltipWhileTheDropdownIsOpen)
+{
+    tray.update();
+    auto* icon = tray.trayIcon("weather");
+    ASSERT_NE(icon, nullptr);
+    tray.togglePopup("weather");
+    ASSERT_TRUE(tray.popup("weather") && tray.popup("weather")->isVisible());
+    EXPECT_EQ(icon->toolTip(), QString());
+    EXPECT_EQ(tray.trayIcon("models")->toolTip(), "models\n42") << "only the open item's tooltip goes";
+
+    weather.setText("43");
+    tray.update();
+    EXPECT_EQ(icon->toolTip(), QString()) << "a new figure is held back while the dropdown is open";
+
+    tray.togglePopup("weather");
+    EXPECT_EQ(icon->toolTip(), "weather\n43") << "closed, the item shows its newest tooltip";
+
+    // Closed by opening another item's dropdown, too.
+    QTest::qWait(350);
+    tray.togglePopup("weather");
+    EXPECT_EQ(icon->toolTip(), QString());
+    tray.togglePopup("models");
+    EXPECT_EQ(icon->toolTip(), "weather\n43");
+    EXPECT_EQ(tray.trayIcon("models")->toolTip(), QString());
+}
+
 TEST_F(StatusItemTrayTest, CtrlCommaInADropdownOpensThatMetersSettings)
 {
     tray.update();
