@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "Platform/Linux/ResidentCode.h"
 #include "Platform/Qt/WakeLog.h"
+#include "Tallyvane/StatusItems/PanelFaceColours.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
 
@@ -28,7 +32,18 @@ constexpr int kSettledMilliseconds = 500;
 StatusItemTray::StatusItemTray(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_scheme(m_services.bus ? *m_services.bus : QDBusConnection::sessionBus())
 {
+    // Faces follow a change of the desktop's scheme, and of the palette that stands in for it.
+    connect(&m_scheme, &DesktopColourScheme::changed, this, &StatusItemTray::update);
+    qApp->installEventFilter(this);
+}
+
+bool StatusItemTray::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        QTimer::singleShot(0, this, &StatusItemTray::update);
+    return QObject::eventFilter(watched, event);
 }
 
 StatusItemTray::~StatusItemTray()
@@ -57,9 +72,11 @@ void StatusItemTray::remove(const std::string& id)
 StatusItemContext StatusItemTray::context() const
 {
     const auto* screen = QGuiApplication::primaryScreen();
+    const auto colours = panelFaceColours(m_scheme.scheme(), QApplication::palette());
     return { .pixelRatio = screen ? screen->devicePixelRatio() : 2.0,
-        .foreground = QApplication::palette().color(QPalette::WindowText),
-        .nowUnixSeconds = unixSeconds(m_services.clock.now()) };
+        .foreground = colours.foreground,
+        .nowUnixSeconds = unixSeconds(m_services.clock.now()),
+        .halo = colours.halo };
 }
 
 std::vector<StatusItem*> StatusItemTray::items() const
@@ -76,6 +93,7 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
     StatusItemContext context = this->context();
     context.pixelRatio = 2;
     context.foreground = Qt::white;
+    context.halo = QColor();
     for (const auto& entry : m_entries) {
         if (!entry->icon)
             continue; // not in the panel
@@ -108,26 +126,28 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
 {
     StatusItemContext context = panel;
     // Known once the tray has embedded the icon (XEmbed); a StatusNotifier host never tells.
-    if (const QRect geometry = entry.icon->geometry(); geometry.isValid() && !geometry.isEmpty())
+    const QRect geometry = entry.icon->geometry();
+    const bool placed = geometry.isValid() && !geometry.isEmpty();
+    if (placed)
         context.slot = geometry.size();
     auto key = entry.item->renderKey(context);
     if (entry.drawnFor && entry.drawnFor->drawsAlike(context) && key == entry.key)
         return;
     entry.key = std::move(key);
     entry.drawnFor = context;
-    auto face = entry.item->render(context);
+    auto face = drawFace(*entry.item, context, placed);
     ++m_draws;
-    // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new image
+    // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new images
     // back: a key can change without a pixel changing, and then nothing is sent.
     const bool recording = WakeLog::recording();
     const auto id = recording ? QString::fromStdString(entry.item->id()) : QString();
     if (recording)
         WakeLog::note(QStringLiteral("status item %1 drawn").arg(id));
-    if (face.image != entry.image || face.image.devicePixelRatio() != entry.image.devicePixelRatio()) {
+    if (!sameImages(face.images, entry.images)) {
         if (recording)
             WakeLog::note(QStringLiteral("status item %1 image sent").arg(id));
-        entry.icon->setIcon(trayFaceIcon(face.image));
-        entry.image = std::move(face.image);
+        entry.icon->setIcon(trayFaceIcon(face.images));
+        entry.images = std::move(face.images);
     }
     if (face.toolTip != entry.toolTip) {
         entry.toolTip = std::move(face.toolTip);
@@ -138,6 +158,32 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
             entry.icon->setToolTip(entry.toolTip);
         }
     }
+}
+
+StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const StatusItemContext& context, bool placed)
+{
+    // An embedded icon is painted at its place's size alone; a StatusNotifier panel picks among
+    // the sizes it is sent.
+    Drawing drawing;
+    const auto contexts = placed ? std::vector { context } : trayFaceContexts(context);
+    for (const auto& size : contexts) {
+        auto face = item.render(size);
+        if (drawing.toolTip.isNull())
+            drawing.toolTip = std::move(face.toolTip);
+        // An item that draws the same picture whatever the slot is sent it once.
+        const bool known = std::any_of(drawing.images.begin(), drawing.images.end(),
+            [&](const QImage& image) { return image.size() == face.image.size(); });
+        if (face.image.isNull() || known)
+            continue;
+        drawing.images.push_back(context.halo.isValid() ? withHalo(face.image, context.halo) : std::move(face.image));
+    }
+    return drawing;
+}
+
+bool StatusItemTray::sameImages(const std::vector<QImage>& first, const std::vector<QImage>& second)
+{
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+        [](const QImage& a, const QImage& b) { return a == b && a.devicePixelRatio() == b.devicePixelRatio(); });
 }
 
 void StatusItemTray::show(Entry& entry)
@@ -199,7 +245,7 @@ void StatusItemTray::forgetFace(Entry& entry)
 {
     entry.key.clear();
     entry.drawnFor.reset();
-    entry.image = {};
+    entry.images.clear();
     entry.toolTip.clear();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "MeterCore/Clock.h"
+#include "Tallyvane/StatusItems/DesktopColourScheme.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 class QMenu;
@@ -42,6 +45,8 @@ public:
             const StatusDropdown&, const std::optional<QRect>& item, const std::string& id, const std::string& phase)>
             dropdownPlaced;
         const Clock& clock = Clock::system();
+        // Where the desktop's colour scheme is read; none: the session bus.
+        const QDBusConnection* bus = nullptr;
     };
 
     explicit StatusItemTray(Services services, QObject* parent = nullptr);
@@ -85,13 +90,22 @@ private:
         std::string key;
         std::optional<StatusItemContext> drawnFor;
         // What the panel was last sent; the tooltip is held back while the dropdown is open.
-        QImage image;
+        std::vector<QImage> images;
         QString toolTip;
         QPointer<StatusDropdown> popup;
         QElapsedTimer closedAt;
     };
 
+    // The face's drawings, one per size, and its tooltip.
+    struct Drawing {
+        std::vector<QImage> images;
+        QString toolTip;
+    };
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
     StatusItemContext context() const;
+    static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed);
+    static bool sameImages(const std::vector<QImage>& first, const std::vector<QImage>& second);
     void show(Entry& entry);
     void addContextMenu(Entry& entry);
     void hide(Entry& entry);
@@ -105,6 +119,7 @@ private:
     const Entry* find(const std::string& id) const;
 
     Services m_services;
+    DesktopColourScheme m_scheme;
     std::vector<std::unique_ptr<Entry>> m_entries;
     int m_draws = 0;
 };

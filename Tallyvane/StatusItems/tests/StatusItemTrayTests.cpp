@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPalette>
 #include <QScreen>
@@ -10,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +24,9 @@
 #include "Tallyvane/StatusItems/DropdownPlacement.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/StatusItems/TrayFaceIcon.h"
 #include "Tallyvane/StatusItems/tests/FakeStatusItem.h"
+#include "Tallyvane/TestSupport/PrivateSessionBus.h"
 
 namespace tallyvane {
 namespace {
@@ -50,7 +59,8 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.drawCount(), 2);
     EXPECT_FALSE(tray.trayIcon("weather")->icon().isNull());
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n42");
-    EXPECT_EQ(weather.lastSlot, QSizeF(22, 22)); // no tray here tells the icon's place
+    // No tray here tells the icon's place: the face is drawn for every size a panel asks for.
+    EXPECT_EQ(weather.drawnAt.size(), 5U);
 
     tray.update();
     tray.update();
@@ -61,15 +71,151 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.drawCount(), 3);
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n43");
 
-    // The panel's text colour is part of every face: both are drawn again in the new one.
+    // Without a scheme from the desktop a dark palette states one: both faces are drawn again.
     const QPalette original = QApplication::palette();
     QPalette changed = original;
-    changed.setColor(QPalette::WindowText, original.color(QPalette::WindowText) == Qt::red ? Qt::blue : Qt::red);
+    changed.setColor(QPalette::Window, original.color(QPalette::Window).lightnessF() < 0.5 ? Qt::white : Qt::black);
     QApplication::setPalette(changed);
     tray.update();
     tray.update();
     QApplication::setPalette(original);
     EXPECT_EQ(tray.drawCount(), 5);
+}
+
+// A StatusNotifier panel never tells its height and picks among the pictures it is sent, scaling
+// the one it picks: each size is drawn afresh, the larger ones as the 22-point face at a finer
+// resolution, none scaled from another.
+TEST_F(StatusItemTrayTest, EachFaceIsSentDrawnForEverySizeAPanelAsksFor)
+{
+    weather.fillsSlot = true;
+    tray.update();
+    const std::vector<std::pair<QSizeF, qreal>> drawn { { { 16, 16 }, 1 }, { { 22, 22 }, 1 }, { { 22, 22 }, 24 / 22.0 },
+        { { 22, 22 }, 32 / 22.0 }, { { 22, 22 }, 48 / 22.0 } };
+    EXPECT_EQ(weather.drawnAt, drawn);
+    const QIcon icon = tray.trayIcon("weather")->icon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize> { { 16, 16 }, { 22, 22 }, { 24, 24 }, { 32, 32 }, { 48, 48 } }));
+    for (const int side : { 16, 22, 24, 32, 48 }) {
+        const QImage face = icon.pixmap(QSize(side, side)).toImage();
+        ASSERT_EQ(face.size(), QSize(side, side));
+        // The fake's square ends 16 points in; past it comes the one-pixel halo, then nothing.
+        const double edge = 16 * std::max(side / 22.0, 1.0);
+        EXPECT_EQ(face.pixelColor(int(edge) - 1, side / 2), QColor(Qt::white)) << side;
+        EXPECT_EQ(qAlpha(face.pixel(int(std::ceil(edge)) + 1, side / 2)), 0) << side;
+    }
+    // Between sizes, the next larger one shrinks; past the largest, that one.
+    EXPECT_EQ(icon.actualSize(QSize(36, 36)), QSize(36, 36));
+    EXPECT_EQ(icon.actualSize(QSize(96, 96)), QSize(48, 48));
+
+    // A picture that keeps its size whatever the slot is sent once at each ratio: the 16- and the
+    // 22-point drawing at ratio 1 are one.
+    EXPECT_EQ(tray.trayIcon("models")->icon().availableSizes(),
+        (QList<QSize> { { 30, 22 }, { 33, 24 }, { 44, 32 }, { 65, 48 } }));
+}
+
+// Which pictures a scaled screen adds: the panel sizes at its ratio, none twice, none over 64 px.
+TEST(TrayFaceContexts, ThePanelSizesAtOneAndAtTheScreensRatio)
+{
+    const std::vector<std::pair<qreal, std::vector<int>>> cases { { 1, { 16, 22, 24, 32, 48 } },
+        { 2, { 16, 22, 24, 32, 48, 44, 64 } }, { 1.5, { 16, 22, 24, 32, 48, 33, 36 } } };
+    for (const auto& [ratio, expected] : cases) {
+        std::vector<int> pixels;
+        for (const auto& context : trayFaceContexts({ .pixelRatio = ratio, .foreground = Qt::white })) {
+            EXPECT_EQ(context.slot.width(), context.slot.height());
+            EXPECT_LE(context.slot.width(), 22);
+            pixels.push_back(int(std::lround(context.slot.width() * context.pixelRatio)));
+        }
+        EXPECT_EQ(pixels, expected) << ratio;
+    }
+}
+
+// The desktop's colour scheme through a stand-in of its portal on a bus of the test's own.
+class DesktopSchemeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_private.connected());
+        ASSERT_TRUE(m_private.startMock(QStringLiteral(QT_TESTCASE_SOURCEDIR "/tests/appearance_portal.py"),
+            QStringLiteral("org.freedesktop.portal.Desktop"), std::filesystem::path("/dev/null")))
+            << "the portal stand-in did not start";
+    }
+
+    std::unique_ptr<StatusItemTray> makeTray()
+    {
+        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services {
+            .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .bus = &m_private.bus() });
+        item.fillsSlot = true;
+        tray->add(item);
+        tray->update();
+        return tray;
+    }
+
+    void setScheme(uint scheme)
+    {
+        const auto reply = m_private.bus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+                QStringLiteral("SetColorScheme"))
+            << scheme);
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    }
+
+    // The fake's square and the pixel just left of it, in the 22-px face the panel is sent.
+    static std::pair<QColor, QColor> inkAndRim(const StatusItemTray& tray)
+    {
+        const QImage face = tray.trayIcon("weather")->icon().pixmap(QSize(22, 22)).toImage();
+        return { face.pixelColor(8, 10), face.pixelColor(1, 10) };
+    }
+
+    static bool pumpUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 30'000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    PrivateSessionBus m_private;
+    FakeStatusItem item { "weather" };
+};
+
+TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveAndReadOnAnyPanelWithoutOne)
+{
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    auto tray = makeTray();
+    // No preference stated (and a light palette): light ink in a dark halo.
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == white; })) << "the face is not light";
+    EXPECT_EQ(inkAndRim(*tray).second.rgb(), black.rgb());
+    EXPECT_GT(inkAndRim(*tray).second.alpha(), 150) << "no halo where the desktop states no scheme";
+
+    setScheme(1); // dark: white ink, nothing around it
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).second.alpha() == 0; })) << "the halo stayed";
+    EXPECT_EQ(inkAndRim(*tray).first, white);
+
+    setScheme(2); // light: black ink
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == black; })) << "the light scheme was not followed";
+    EXPECT_EQ(inkAndRim(*tray).second.alpha(), 0);
+
+    // A tray made now reads the scheme the portal states.
+    tray.reset();
+    tray = makeTray();
+    EXPECT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == black; })) << "the stated scheme was not read";
+    tray->tearDown();
+}
+
+TEST(DesktopColourScheme, ReadsThePortalsValueInOneOrTwoVariants)
+{
+    using Scheme = DesktopColourScheme::Scheme;
+    const std::vector<std::pair<QVariant, Scheme>> cases { { QVariant(0u), Scheme::none },
+        { QVariant(1u), Scheme::dark }, { QVariant(2u), Scheme::light }, { QVariant(7u), Scheme::none },
+        { QVariant::fromValue(QDBusVariant(QVariant(1u))), Scheme::dark },
+        { QVariant(QStringLiteral("dark")), Scheme::none }, { QVariant(), Scheme::none } };
+    for (const auto& [value, scheme] : cases)
+        EXPECT_EQ(DesktopColourScheme::fromPortal(value), scheme) << value.typeName();
 }
 
 // The tray compares contexts without building their keys: alike exactly where the keys are equal,
@@ -89,6 +235,8 @@ TEST(StatusItemContext, DrawsAlikeWhereTheKeysAreEqual)
         { "a translucent colour", { 2, QColor(0, 0, 0, 128), 10, { 22, 22 } }, false },
         { "a wider slot", { 2, Qt::black, 10, { 24, 22 } }, false },
         { "a taller slot", { 2, Qt::black, 10, { 22, 22.5 } }, false },
+        { "a halo", { 2, Qt::black, 10, { 22, 22 }, QColor(0, 0, 0, 200) }, false },
+        { "a transparent halo", { 2, Qt::black, 10, { 22, 22 }, QColor::fromRgba(0) }, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(base.drawsAlike(c.other), c.alike) << c.what;
