@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnectionInterface>
 #include <QEvent>
 #include <QMenu>
 #include <QPalette>
@@ -26,14 +27,23 @@ namespace {
 constexpr qint64 kReopenGuardMilliseconds = 300;
 // When an opened dropdown counts as settled: its content has arrived and it was fitted again.
 constexpr int kSettledMilliseconds = 500;
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// How long a new item waits for the watcher to announce the one before it.
+constexpr int kRegistrationPatienceMilliseconds = 1000;
 
 } // namespace
 
 StatusItemTray::StatusItemTray(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_scheme(m_services.bus ? *m_services.bus : QDBusConnection::sessionBus())
+    , m_bus(m_services.bus ? *m_services.bus : QDBusConnection::sessionBus())
+    , m_scheme(m_bus)
 {
+    m_registrationDeadline.setSingleShot(true);
+    connect(&m_registrationDeadline, &QTimer::timeout, this, &StatusItemTray::registrationHeard);
+    if (m_bus.isConnected())
+        m_bus.connect(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
+            QStringLiteral("StatusNotifierItemRegistered"), this, SLOT(registrationHeard()));
     // Faces follow a change of the desktop's scheme, and of the palette that stands in for it.
     connect(&m_scheme, &DesktopColourScheme::changed, this, &StatusItemTray::update);
     qApp->installEventFilter(this);
@@ -111,15 +121,43 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
 void StatusItemTray::update()
 {
     const auto current = context();
+    bool waiting = m_awaitingRegistration;
     for (auto& entry : m_entries) {
         if (!entry->item->visible()) {
             hide(*entry);
             continue;
         }
-        if (!entry->icon)
+        if (!entry->icon) {
+            // Behind an item still registering, a later one waits its turn.
+            if (waiting)
+                continue;
             show(*entry);
+            waiting = awaitRegistration();
+        }
         draw(*entry, current);
     }
+}
+
+bool StatusItemTray::awaitRegistration()
+{
+    // Qt registers each item over a connection of its own, so a panel hears of items shown
+    // together in any order and places them so: each new item waits until the watcher has
+    // announced the one before it (or a second has passed, for a watcher that stays silent).
+    auto* daemon = m_bus.interface();
+    if (!daemon || !daemon->isServiceRegistered(kWatcherService))
+        return false;
+    m_awaitingRegistration = true;
+    m_registrationDeadline.start(kRegistrationPatienceMilliseconds);
+    return true;
+}
+
+void StatusItemTray::registrationHeard()
+{
+    if (!m_awaitingRegistration)
+        return;
+    m_awaitingRegistration = false;
+    m_registrationDeadline.stop();
+    QTimer::singleShot(0, this, &StatusItemTray::update);
 }
 
 void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -81,6 +82,10 @@ public:
 signals:
     void popupShown(const QString& id);
 
+private slots:
+    // The StatusNotifier watcher announced an item, or waiting for it took too long.
+    void registrationHeard();
+
 private:
     struct Entry {
         StatusItem* item = nullptr;
@@ -103,6 +108,8 @@ private:
     };
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // After an item was shown: whether the next must wait for its registration.
+    bool awaitRegistration();
     StatusItemContext context() const;
     static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed);
     static bool sameImages(const std::vector<QImage>& first, const std::vector<QImage>& second);
@@ -119,7 +126,10 @@ private:
     const Entry* find(const std::string& id) const;
 
     Services m_services;
+    QDBusConnection m_bus;
     DesktopColourScheme m_scheme;
+    bool m_awaitingRegistration = false;
+    QTimer m_registrationDeadline;
     std::vector<std::unique_ptr<Entry>> m_entries;
     int m_draws = 0;
 };

@@ -128,34 +128,64 @@ TEST(TrayFaceContexts, ThePanelSizesAtOneAndAtTheScreensRatio)
     }
 }
 
-// The desktop's colour scheme through a stand-in of its portal on a bus of the test's own.
-class DesktopSchemeTest : public ::testing::Test {
+bool pumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 30'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A tray on a bus of the test's own, with a stand-in desktop service (a python3-dbusmock template
+// of this folder) on it.
+class PrivateBusTray : public ::testing::Test {
 protected:
-    void SetUp() override
+    void start(const char* standIn, const char* service)
     {
         ASSERT_TRUE(m_private.connected());
-        ASSERT_TRUE(m_private.startMock(QStringLiteral(QT_TESTCASE_SOURCEDIR "/tests/appearance_portal.py"),
-            QStringLiteral("org.freedesktop.portal.Desktop"), std::filesystem::path("/dev/null")))
-            << "the portal stand-in did not start";
+        ASSERT_TRUE(m_private.startMock(QStringLiteral(QT_TESTCASE_SOURCEDIR "/tests/") + QLatin1String(standIn),
+            QLatin1String(service), std::filesystem::path("/dev/null")))
+            << standIn << " did not start";
     }
 
-    std::unique_ptr<StatusItemTray> makeTray()
+    std::unique_ptr<StatusItemTray> makeTray(std::initializer_list<FakeStatusItem*> items)
     {
         auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services {
             .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .bus = &m_private.bus() });
-        item.fillsSlot = true;
-        tray->add(item);
+        for (auto* each : items) {
+            each->fillsSlot = true;
+            tray->add(*each);
+        }
         tray->update();
         return tray;
     }
 
+    QDBusMessage call(
+        const char* service, const char* path, const char* interface, const char* method, const QVariantList& arguments)
+    {
+        auto message = QDBusMessage::createMethodCall(
+            QLatin1String(service), QLatin1String(path), QLatin1String(interface), QLatin1String(method));
+        message.setArguments(arguments);
+        return m_private.bus().call(message);
+    }
+
+    PrivateSessionBus m_private;
+    FakeStatusItem item { "weather" };
+};
+
+// The desktop's colour scheme through a stand-in of its portal.
+class DesktopSchemeTest : public PrivateBusTray {
+protected:
+    void SetUp() override { start("appearance_portal.py", "org.freedesktop.portal.Desktop"); }
+
     void setScheme(uint scheme)
     {
-        const auto reply = m_private.bus().call(
-            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-                QStringLiteral("SetColorScheme"))
-            << scheme);
+        const auto reply = call("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+            "org.freedesktop.portal.Settings", "SetColorScheme", { scheme });
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
 
@@ -165,28 +195,13 @@ protected:
         const QImage face = tray.trayIcon("weather")->icon().pixmap(QSize(22, 22)).toImage();
         return { face.pixelColor(8, 10), face.pixelColor(1, 10) };
     }
-
-    static bool pumpUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 30'000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-
-    PrivateSessionBus m_private;
-    FakeStatusItem item { "weather" };
 };
 
 TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveAndReadOnAnyPanelWithoutOne)
 {
     const QColor white(Qt::white);
     const QColor black(Qt::black);
-    auto tray = makeTray();
+    auto tray = makeTray({ &item });
     // No preference stated (and a light palette): light ink in a dark halo.
     ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == white; })) << "the face is not light";
     EXPECT_EQ(inkAndRim(*tray).second.rgb(), black.rgb());
@@ -202,8 +217,62 @@ TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveAndReadOnAnyPanelWithout
 
     // A tray made now reads the scheme the portal states.
     tray.reset();
-    tray = makeTray();
+    tray = makeTray({ &item });
     EXPECT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == black; })) << "the stated scheme was not read";
+    tray->tearDown();
+}
+
+// Qt registers each item over a connection of its own, so a panel would hear of items shown at once
+// in any order: each waits for the watcher to announce the one before it, or for a second.
+class RegistrationTest : public PrivateBusTray {
+protected:
+    void SetUp() override { start("status_notifier_watcher.py", "org.kde.StatusNotifierWatcher"); }
+
+    void announce()
+    {
+        const auto reply
+            = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock", "EmitSignal",
+                { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("StatusNotifierItemRegistered"),
+                    QStringLiteral("s"), QVariantList { QStringLiteral(":1.99") } });
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    }
+
+    FakeStatusItem bandwidth { "bandwidth" };
+    FakeStatusItem models { "models" };
+};
+
+TEST_F(RegistrationTest, ItemsGoToThePanelOneAfterAnotherInTheirOrder)
+{
+    auto tray = makeTray({ &item, &bandwidth, &models });
+    const auto shown = [&] {
+        std::string ids;
+        for (const char* id : { "weather", "bandwidth", "models" })
+            ids += tray->trayIcon(id) ? id[0] : '-';
+        return ids;
+    };
+    EXPECT_EQ(shown(), "w--");
+    tray->update(); // the 2-s turn while the first registers
+    EXPECT_EQ(shown(), "w--");
+
+    announce();
+    EXPECT_TRUE(pumpUntil([&] { return shown() == "wb-"; })) << shown();
+
+    // A watcher that stays silent holds the next one a second, no longer.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(pumpUntil([&] { return shown() == "wbm"; })) << shown();
+    EXPECT_GE(waited.elapsed(), 800);
+
+    // An item hidden and shown again takes its turn behind the last one shown.
+    bandwidth.shown = false;
+    tray->update();
+    EXPECT_EQ(shown(), "w-m");
+    bandwidth.shown = true;
+    announce();
+    EXPECT_TRUE(pumpUntil([&] {
+        tray->update();
+        return shown() == "wbm";
+    })) << shown();
     tray->tearDown();
 }
 
