@@ -7,13 +7,6 @@
 
 namespace tallyvane {
 
-namespace {
-
-// The halo is a little translucent, so on a dark panel it merges into the ground.
-constexpr int kHaloAlpha = 200;
-
-} // namespace
-
 PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme, const QPalette& palette)
 {
     using Scheme = DesktopColourScheme::Scheme;
@@ -27,7 +20,7 @@ PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme, const QPal
     case Scheme::none:
         break;
     }
-    return { QColor(Qt::white), QColor(0, 0, 0, kHaloAlpha) };
+    return { QColor(Qt::white), QColor(Qt::black) };
 }
 
 QImage withHalo(const QImage& face, const QColor& halo)
