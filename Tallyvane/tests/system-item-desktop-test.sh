@@ -70,8 +70,15 @@ tooltip_with_figures() { tooltip | tr '\n' '|' | grep -Eq '^System\|CPU [0-9]+% 
 tooltip_cleared() { tooltip | grep -q '^Memory — · pressure — ·'; }
 dropdown() { xdotool search --onlyvisible --name "^Tallyvane $1\$" | head -n1 | grep .; }
 no_dropdown() { ! dropdown "$1"; }
-call_item() { gdbus call --session --dest "$(field "$1" bus)" --object-path "$(field "$1" path)" \
-  --method "org.kde.StatusNotifierItem.$2" -- 1100 30 >/dev/null; }
+# An item is found by its tooltip, which it has none of while its dropdown is open: each address is
+# kept from the first call.
+declare -A item_address
+call_item() {
+  [[ -n ${item_address[$1]:-} ]] || item_address[$1]="$(field "$1" bus) $(field "$1" path)"
+  local address=(${item_address[$1]})
+  gdbus call --session --dest "${address[0]}" --object-path "${address[1]}" \
+    --method "org.kde.StatusNotifierItem.$2" -- 1100 30 >/dev/null
+}
 shot() { import -window root "$artefacts/$1.png"; }
 
 # --- Hidden unless "system.menu.visible" ------------------------------------------------------
