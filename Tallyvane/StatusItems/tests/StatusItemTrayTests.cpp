@@ -243,6 +243,8 @@ protected:
 
 TEST_F(RegistrationTest, ItemsGoToThePanelOneAfterAnotherInTheirOrder)
 {
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     auto tray = makeTray({ &item, &bandwidth, &models });
     const auto shown = [&] {
         std::string ids;
@@ -256,6 +258,7 @@ TEST_F(RegistrationTest, ItemsGoToThePanelOneAfterAnotherInTheirOrder)
 
     announce();
     EXPECT_TRUE(pumpUntil([&] { return shown() == "wb-"; })) << shown();
+    EXPECT_LT(sinceFirst.elapsed(), 900) << "the announcement, not the second's patience, ended the wait";
 
     // A watcher that stays silent holds the next one a second, no longer.
     QElapsedTimer waited;
