@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QEvent>
+#include <QHashFunctions>
 #include <QMenu>
 #include <QPalette>
 #include <QScreen>
@@ -181,11 +182,11 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     const auto id = recording ? QString::fromStdString(entry.item->id()) : QString();
     if (recording)
         WakeLog::note(QStringLiteral("status item %1 drawn").arg(id));
-    if (!sameImages(face.images, entry.images)) {
+    if (const auto sent = facesKey(face.images); sent != entry.sent) {
         if (recording)
             WakeLog::note(QStringLiteral("status item %1 image sent").arg(id));
-        entry.icon->setIcon(trayFaceIcon(face.images));
-        entry.images = std::move(face.images);
+        entry.icon->setIcon(trayFaceIcon(std::move(face.images)));
+        entry.sent = sent;
     }
     if (face.toolTip != entry.toolTip) {
         entry.toolTip = std::move(face.toolTip);
@@ -218,10 +219,14 @@ StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const S
     return drawing;
 }
 
-bool StatusItemTray::sameImages(const std::vector<QImage>& first, const std::vector<QImage>& second)
+std::size_t StatusItemTray::facesKey(const std::vector<QImage>& faces)
 {
-    return std::equal(first.begin(), first.end(), second.begin(), second.end(),
-        [](const QImage& a, const QImage& b) { return a == b && a.devicePixelRatio() == b.devicePixelRatio(); });
+    // The icon keeps the pictures; the tray only needs to know whether the next ones differ.
+    std::size_t key = faces.size();
+    for (const auto& face : faces)
+        key = qHashMulti(key, face.width(), face.height(), face.devicePixelRatio(), int(face.format()),
+            qHashBits(face.constBits(), std::size_t(face.sizeInBytes())));
+    return key;
 }
 
 void StatusItemTray::show(Entry& entry)
@@ -283,7 +288,7 @@ void StatusItemTray::forgetFace(Entry& entry)
 {
     entry.key.clear();
     entry.drawnFor.reset();
-    entry.images.clear();
+    entry.sent.reset();
     entry.toolTip.clear();
 }
 

@@ -94,8 +94,9 @@ private:
         // The item's render key and the context of the face last drawn; none: draw whatever it is.
         std::string key;
         std::optional<StatusItemContext> drawnFor;
-        // What the panel was last sent; the tooltip is held back while the dropdown is open.
-        std::vector<QImage> images;
+        // What the panel was last sent (the pictures by their key); the tooltip is held back while
+        // the dropdown is open.
+        std::optional<std::size_t> sent;
         QString toolTip;
         QPointer<StatusDropdown> popup;
         QElapsedTimer closedAt;
@@ -112,7 +113,7 @@ private:
     bool awaitRegistration();
     StatusItemContext context() const;
     static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed);
-    static bool sameImages(const std::vector<QImage>& first, const std::vector<QImage>& second);
+    static std::size_t facesKey(const std::vector<QImage>& faces);
     void show(Entry& entry);
     void addContextMenu(Entry& entry);
     void hide(Entry& entry);

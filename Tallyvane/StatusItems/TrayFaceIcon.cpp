@@ -98,12 +98,12 @@ private:
 
 } // namespace
 
-QIcon trayFaceIcon(const std::vector<QImage>& faces)
+QIcon trayFaceIcon(std::vector<QImage> faces)
 {
     std::vector<QPixmap> pixmaps;
-    for (const auto& face : faces)
+    for (auto& face : faces)
         if (!face.isNull())
-            pixmaps.push_back(QPixmap::fromImage(face));
+            pixmaps.push_back(QPixmap::fromImage(std::move(face)));
     if (pixmaps.empty())
         return {};
     return QIcon(new FaceEngine(std::move(pixmaps)));

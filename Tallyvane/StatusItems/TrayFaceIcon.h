@@ -17,7 +17,7 @@ namespace tallyvane {
 // every 30 s (82 faces of the system item were resident at rest). This icon keeps nothing but the
 // faces; for a size it has no face of, it shrinks the smallest larger one (else enlarges none and
 // gives the largest) as an icon of the same pictures would.
-QIcon trayFaceIcon(const std::vector<QImage>& faces);
+QIcon trayFaceIcon(std::vector<QImage> faces);
 inline QIcon trayFaceIcon(const QImage& face)
 {
     return trayFaceIcon(std::vector<QImage> { face });
