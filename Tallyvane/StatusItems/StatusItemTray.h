@@ -26,10 +26,12 @@ namespace tallyvane {
 
 class StatusDropdown;
 
-// The panel face of the meters: one QSystemTrayIcon per visible item, redrawn only when its render
-// key changed, a dropdown on a left click (opening one closes any other) and the context menu
-// Refresh / Settings… / Quit Tallyvane on a right click (an item without a menu toggles its
-// dropdown instead). Main thread only.
+// The panel face of the meters: one QSystemTrayIcon per visible item, going to the panel in the
+// order the items were added, drawn in the desktop's colour scheme at every size a panel picks from
+// and redrawn only when its render key changed, a dropdown on a left click (opening one closes any
+// other; the item has no tooltip meanwhile) and the context menu Refresh / Settings… / Quit
+// Tallyvane on a right click (an item without a menu toggles its dropdown instead). Main thread
+// only.
 class StatusItemTray : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +48,8 @@ public:
             const StatusDropdown&, const std::optional<QRect>& item, const std::string& id, const std::string& phase)>
             dropdownPlaced;
         const Clock& clock = Clock::system();
-        // Where the desktop's colour scheme is read; none: the session bus.
+        // The bus the desktop's colour scheme and the StatusNotifier watcher are heard on; none:
+        // the session bus.
         const QDBusConnection* bus = nullptr;
     };
 
