@@ -3,7 +3,8 @@
 # StatusNotifier watcher that reads the items back (and keeps their pixmaps as PNG files) and a
 # logind stand-in (python3-dbusmock) on a private system bus:
 #  - no item without "system.menu.visible"; with it, the item with its three-line tooltip;
-#  - its image in the compact, graph and numbers styles (system-<style>.png);
+#  - its image in the compact, graph and numbers styles (system-<style>.png), sent at 16, 22, 24,
+#    32 and 48 px, and the item registered before the weather item;
 #  - no context menu: Activate and ContextMenu (left and right click) both toggle the 320-px
 #    dropdown; opening it closes the weather dropdown;
 #  - PrepareForSleep(true) clears the figures and saves the gauge archive, (false) brings them back.
@@ -101,7 +102,15 @@ start_program "app-$style"
 wait_for 120 tooltip_with_figures || fail "$style: no three-line tooltip with figures: $(tooltip || true)"
 sleep 1
 cp "$(field system png)" "$artefacts/system-$style.png"
-echo "$style: pixmaps $(field system IconPixmap)"
+pixmaps=$(field system IconPixmap)
+echo "$style: pixmaps $pixmaps"
+# Every size a panel picks from, each drawn for it (Qt sends what the icon holds).
+[[ $pixmaps == "[[16, 16, 1024], [22, 22, 1936], [24, 24, 2304], [32, 32, 4096], [48, 48, 9216]]" ]] ||
+  fail "$style: the panel was sent $pixmaps"
+# The items register in their fixed order: the system item first, then the weather item.
+wait_for 30 has_item weather || fail "$style: no weather item"
+[[ $(field system png) == */item-0.png && $(field weather png) == */item-1.png ]] ||
+  fail "$style: registered out of order: system $(field system png), weather $(field weather png)"
 echo "tooltip: $(tooltip | paste -sd'/')"
 if [[ $style != compact ]]; then
   stop_program
