@@ -195,7 +195,8 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
     int processors, const NanosByIdentity& endedChildNanos, double interval);
 
 // Groups one pass into applications and labelled items. `totalCPU` is the machine's CPU percent
-// over the interval; `childCPU` the result of cpuPercents.
+// over the interval, which the applications' CPU never exceeds in sum; `childCPU` the result of
+// cpuPercents.
 ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousCPUNanos,
     const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
     const PercentByIdentity& childCPU, double interval);

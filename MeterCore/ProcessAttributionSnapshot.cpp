@@ -88,6 +88,19 @@ AppUsage appUsage(
     return app;
 }
 
+void scaleCPU(std::vector<AppUsage>& apps, double factor, double& cpuSum)
+{
+    cpuSum = 0;
+    for (auto& app : apps) {
+        app.cpu = 0;
+        for (auto& item : app.items) {
+            item.cpu *= factor;
+            app.cpu += item.cpu;
+        }
+        cpuSum += app.cpu;
+    }
+}
+
 } // namespace
 
 PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos,
@@ -149,6 +162,11 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     std::stable_sort(result.apps.begin(), result.apps.end(),
         [](const AppUsage& a, const AppUsage& b) { return a.memory() > b.memory(); });
 
+    // The machine's total, read between the same two reads, bounds what its processes used: a sum
+    // above it is a miscount (a process's ticks counted at both edges of the interval, time of a
+    // reaped child counted again), taken out of every application in proportion.
+    if (totalCPU && std::isfinite(*totalCPU) && *totalCPU >= 0 && cpuSum > *totalCPU)
+        scaleCPU(result.apps, *totalCPU / cpuSum, cpuSum);
     const double rest = totalCPU ? *totalCPU - cpuSum : 0;
     result.unattributedCPU = rest >= 0 ? finiteOrZero(rest) : 0;
     result.readable = readable;

@@ -1,5 +1,6 @@
 #include "Tallyvane/System/ProcessMonitor.h"
 
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -40,6 +41,7 @@ struct ProcessMonitor::Hold {
 // One read, as the worker hands it back.
 struct ProcessMonitor::Pass {
     std::vector<ProcessReading> readings;
+    Date readAt; // when the table was read
     std::optional<HelperSnapshot> helper;
     std::optional<CPUCounters::Ticks> ticks;
 };
@@ -61,9 +63,23 @@ struct ProcessMonitor::Cycle {
     };
     std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
-    // The last pass's readings as read: the next read takes them over with their room. Boxed, so
-    // the read call, which the sampling thread is handed a copy of, carries only the pointer.
-    std::shared_ptr<std::vector<ProcessReading>> spareReadings = std::make_shared<std::vector<ProcessReading>>();
+    // The last pass's readings as read: the next read takes them over with their room. Handed
+    // between the threads: a read that comes before the list is back reads into a new one.
+    struct Spare {
+        std::mutex mutex;
+        std::vector<ProcessReading> list;
+        std::vector<ProcessReading> take()
+        {
+            const std::lock_guard lock(mutex);
+            return std::move(list);
+        }
+        void give(std::vector<ProcessReading> readings)
+        {
+            const std::lock_guard lock(mutex);
+            list = std::move(readings);
+        }
+    };
+    std::shared_ptr<Spare> spareReadings = std::make_shared<Spare>();
     // Each pass's tables, cleared and refilled: their buckets outlive the pass. The ones that
     // become the previous pass's trade places with those at the end of the cycle.
     ProcessAttribution::NanosByIdentity cpuNow;
@@ -220,18 +236,17 @@ const ProcessUsageArchive& ProcessMonitor::archive() const
 ProcessMonitor::~ProcessMonitor()
 {
     // The loops hold the monitor only through their guards; ending them first keeps the order plain.
-    m_task.cancel();
+    m_reads.cancel();
     m_estimateTask.cancel();
     endWatch();
 }
 
 void ProcessMonitor::start(TotalCPU totalCPU)
 {
-    if (m_task.held())
+    if (m_reads.held())
         return;
     m_totalCPU = std::move(totalCPU);
-    m_task.start(
-        [this](std::stop_token stop) { return runSampling(LoopGuard<ProcessMonitor>(std::move(stop), this)); });
+    startSampling();
     m_watchStop = std::stop_source();
     Watch::schedule(
         std::make_shared<Watch>(Watch { m_hold, m_services.clock, *m_sampling, m_watchStop.get_token(), {} }),
@@ -240,7 +255,7 @@ void ProcessMonitor::start(TotalCPU totalCPU)
 
 void ProcessMonitor::stop()
 {
-    m_task.cancel();
+    m_reads.cancel();
     endWatch();
     saveArchive();
 }
@@ -326,70 +341,65 @@ QCoro::Task<> ProcessMonitor::runEstimate(LoopGuard<ProcessMonitor> guard, std::
     owner->m_estimatedAt = owner->m_services.clock.now();
 }
 
-QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
+void ProcessMonitor::startSampling()
 {
-    Cycle cycle;
-    // The first read at once, each later one a full interval after the former cycle ended.
-    for (Seconds pause(0);; pause = Seconds(kReadInterval)) {
-        ProcessMonitor* owner = guard.live();
-        if (!owner)
-            co_return;
-        auto read = [hold = owner->m_hold, storage = cycle.spareReadings](std::stop_token) {
-            Pass pass;
-            pass.readings = hold->reader.read(std::move(*storage));
-            pass.helper = hold->reader.lastSnapshot();
-            pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
-            return pass;
-        };
-        // On the sampling thread, its reply at the shared tick: at rest neither costs a wake-up of
-        // its own.
-        auto result = co_await owner->m_sampling->runAfter(pause, guard.stop(), read);
-        owner = guard.live();
-        if (!owner)
-            co_return;
-        Pass pass = result.ok() ? std::move(result.value()) : Pass {};
-        const int processors = owner->m_services.processors;
+    m_cycle = std::make_unique<Cycle>();
+    // Every read hands back its list in the pass; the next read takes it over with its room.
+    auto read = [hold = m_hold, spare = m_cycle->spareReadings, &clock = m_services.clock]() {
+        Pass pass;
+        pass.readings = hold->reader.read(spare->take());
+        pass.readAt = clock.now();
+        pass.helper = hold->reader.lastSnapshot();
+        pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
+        return pass;
+    };
+    m_reads.start(*m_sampling, Seconds(kReadInterval), std::move(read), [this](Pass pass) { apply(std::move(pass)); });
+}
 
-        std::optional<std::string> version;
-        if (pass.helper && pass.helper->helperVersion != kBuiltInHelper)
-            version = pass.helper->helperVersion;
-        if (version != owner->m_helperVersion) {
-            owner->m_helperVersion = version;
-            emit owner->changed();
-        }
+void ProcessMonitor::apply(Pass pass)
+{
+    Cycle& cycle = *m_cycle;
+    const int processors = m_services.processors;
 
-        const Date now = owner->m_services.clock.now();
-        const double interval = cycle.lastRead ? (now - *cycle.lastRead).count() : 0;
-        cycle.updateChildCPU(pass, processors);
-
-        std::optional<double> total;
-        if (cycle.previousTicks && pass.ticks)
-            total = CPUCounters::load(*cycle.previousTicks, *pass.ticks, processors);
-        if (!total && owner->m_totalCPU)
-            total = owner->m_totalCPU();
-
-        ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU,
-            owner->m_estimates, owner->m_estimatedAt, total, now, cycle.childCPU, interval);
-        // Known from the start of the source; asked here, never while a worker reads.
-        snapshot.partialTable = owner->m_hold->table && owner->m_hold->table->partialTable();
-
-        cycle.countPass(pass);
-
-        if (cycle.lastRead)
-            owner->publish(std::move(snapshot), now);
-        cycle.lastRead = now;
-
-        // The reader holds a snapshot from its first non-empty table on, so this runs only while
-        // every read found nothing.
-        const bool estimateDue
-            = owner->m_estimatedAt ? (now - *owner->m_estimatedAt).count() >= kSaveInterval : interval > 0;
-        if (!pass.helper && !owner->m_estimating && estimateDue)
-            owner->startEstimate(pass.readings);
-
-        cycle.previousTicks = pass.ticks;
-        cycle.endPass();
-        *cycle.spareReadings = std::move(pass.readings);
+    std::optional<std::string> version;
+    if (pass.helper && pass.helper->helperVersion != kBuiltInHelper)
+        version = pass.helper->helperVersion;
+    if (version != m_helperVersion) {
+        m_helperVersion = version;
+        emit changed();
     }
+
+    // Rates are taken between the two reads of the table, not between the replies' arrivals.
+    const Date now = pass.readAt;
+    const double interval = cycle.lastRead ? (now - *cycle.lastRead).count() : 0;
+    cycle.updateChildCPU(pass, processors);
+
+    std::optional<double> total;
+    if (cycle.previousTicks && pass.ticks)
+        total = CPUCounters::load(*cycle.previousTicks, *pass.ticks, processors);
+    if (!total && m_totalCPU)
+        total = m_totalCPU();
+
+    ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(
+        pass.readings, cycle.previousCPU, m_estimates, m_estimatedAt, total, now, cycle.childCPU, interval);
+    // Known from the start of the source; asked here, never while a worker reads.
+    snapshot.partialTable = m_hold->table && m_hold->table->partialTable();
+
+    cycle.countPass(pass);
+
+    if (cycle.lastRead)
+        publish(std::move(snapshot), now);
+    cycle.lastRead = now;
+
+    // The reader holds a snapshot from its first non-empty table on, so this runs only while
+    // every read found nothing.
+    const bool estimateDue = m_estimatedAt ? (now - *m_estimatedAt).count() >= kSaveInterval : interval > 0;
+    if (!pass.helper && !m_estimating && estimateDue)
+        startEstimate(pass.readings);
+
+    cycle.previousTicks = pass.ticks;
+    cycle.endPass();
+    cycle.spareReadings->give(std::move(pass.readings));
 }
 
 } // namespace tallyvane

@@ -106,7 +106,7 @@ TEST_F(ReapedChildrenTest, WhatEndedIsCountedInTheReadAfterItOnly)
 
 TEST_F(ReapedChildrenTest, AProcessStartedAndEndedBetweenReadsIsCountedThroughItsReaper)
 {
-    ticks->set(62'500 / 1000 + 63, {});
+    ticks->set(62'500 / 1000 + 88, {}); // seven tenths of a core more (125 ticks a core)
     spawn(200, 100, "make");
     busy(200, 5);
     spawn(300, 200, "compiler");
