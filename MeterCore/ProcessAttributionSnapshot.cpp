@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "MeterCore/ProcessAttribution.h"
 
@@ -55,16 +56,71 @@ struct Pass {
     }
 };
 
-AppUsage appUsage(
-    const std::string& group, const std::vector<const ProcessReading*>& readings, const Pass& pass, double& cpuSum)
+// The application units of one pass whose CPU stands for their processes': units all of whose
+// readable processes are in the unit's own group, and whose cgroup's CPU was read twice.
+class UnitUse {
+public:
+    UnitUse(const PercentByUnit& unitCPU)
+        : m_unitCPU(unitCPU)
+    {
+    }
+
+    void see(const std::string& group, const ProcessReading& reading)
+    {
+        if (m_unitCPU.empty() || !reading.cgroup)
+            return;
+        const auto unit = applicationUnit(*reading.cgroup);
+        if (!unit || !m_unitCPU.contains(std::string(*unit)))
+            return;
+        const auto [found, added] = m_units.try_emplace(*unit, Unit { group, false });
+        const auto name = unit->substr(unit->rfind('/') + 1);
+        found->second.mixed = found->second.mixed || found->second.group != group || applicationIdOfUnit(name) != group;
+    }
+
+    // The unit whose CPU counts for `reading`, if any.
+    std::optional<std::string_view> of(const ProcessReading& reading) const
+    {
+        if (m_units.empty() || !reading.cgroup)
+            return std::nullopt;
+        const auto unit = applicationUnit(*reading.cgroup);
+        if (!unit)
+            return std::nullopt;
+        const auto found = m_units.find(*unit);
+        if (found == m_units.end() || found->second.mixed)
+            return std::nullopt;
+        return unit;
+    }
+
+    double cpu(std::string_view unit) const { return m_unitCPU.at(std::string(unit)); }
+
+private:
+    struct Unit {
+        std::string_view group;
+        bool mixed = false;
+    };
+    const PercentByUnit& m_unitCPU;
+    std::unordered_map<std::string_view, Unit> m_units;
+};
+
+AppUsage appUsage(const std::string& group, const std::vector<const ProcessReading*>& readings, const Pass& pass,
+    const UnitUse& units, double& cpuSum)
 {
     AppUsage app;
     app.name = group;
     app.processCount = std::int64_t(readings.size());
     std::unordered_map<std::string, std::size_t> itemIndex;
+    // The processes of a unit count at the unit's CPU, which holds also what their detached and
+    // reaped children used; their items keep their own.
+    std::unordered_set<std::string_view> unitsCounted;
+    double ownOfUnits = 0;
     for (const auto* reading : readings) {
         const auto identity = reading->key();
         const double percent = pass.cpuPercent(*reading, identity);
+        if (const auto unit = units.of(*reading)) {
+            ownOfUnits += percent;
+            if (unitsCounted.insert(*unit).second)
+                app.cpu += units.cpu(*unit);
+        }
         auto [slot, created] = itemIndex.try_emplace(reading->label, app.items.size());
         if (created) {
             app.items.emplace_back();
@@ -76,7 +132,6 @@ AppUsage appUsage(
         item.cpu += percent;
         item.resident += reading->resident.value_or(0);
         item.estimate += pass.memoryEstimate(*reading, identity);
-        cpuSum += percent;
     }
     std::stable_sort(app.items.begin(), app.items.end(),
         [](const ProcessItemUsage& a, const ProcessItemUsage& b) { return a.estimate > b.estimate; });
@@ -85,6 +140,8 @@ AppUsage appUsage(
         app.resident += item.resident;
         app.estimate += item.estimate;
     }
+    app.cpu = std::max(app.cpu - ownOfUnits, 0.0);
+    cpuSum += app.cpu;
     return app;
 }
 
@@ -92,11 +149,9 @@ void scaleCPU(std::vector<AppUsage>& apps, double factor, double& cpuSum)
 {
     cpuSum = 0;
     for (auto& app : apps) {
-        app.cpu = 0;
-        for (auto& item : app.items) {
+        app.cpu *= factor;
+        for (auto& item : app.items)
             item.cpu *= factor;
-            app.cpu += item.cpu;
-        }
         cpuSum += app.cpu;
     }
 }
@@ -131,7 +186,7 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
 
 ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousCPUNanos,
     const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
-    const PercentByIdentity& childCPU, double interval)
+    const PercentByIdentity& childCPU, double interval, const PercentByUnit& unitCPU)
 {
     ReadingPointersByPid byPid;
     byPid.reserve(readings.size());
@@ -142,6 +197,7 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     std::vector<std::string> groupOrder;
     std::int64_t readable = 0;
     PassGroups grouping(byPid);
+    UnitUse units(unitCPU);
     for (const auto& reading : readings) {
         if (!reading.isReadable())
             continue;
@@ -150,6 +206,7 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
         if (created)
             groupOrder.push_back(group->first);
         group->second.push_back(&reading);
+        units.see(group->first, reading);
     }
 
     const Pass pass { previousCPUNanos, estimates, childCPU, time, interval };
@@ -158,7 +215,7 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     result.estimatedAt = estimatedAt;
     double cpuSum = 0;
     for (const auto& group : groupOrder)
-        result.apps.push_back(appUsage(group, groups.at(group), pass, cpuSum));
+        result.apps.push_back(appUsage(group, groups.at(group), pass, units, cpuSum));
     std::stable_sort(result.apps.begin(), result.apps.end(),
         [](const AppUsage& a, const AppUsage& b) { return a.memory() > b.memory(); });
 

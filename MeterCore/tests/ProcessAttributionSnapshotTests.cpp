@@ -135,6 +135,64 @@ TEST(ProcessAttribution, UnattributedCPUIsNeverNegative)
     }
 }
 
+TEST(ProcessAttribution, TheApplicationUnitOfACgroup)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        { editorUnit, editorUnit },
+        { editorUnit + "/sub", editorUnit },
+        { userUnit("app.slice/app-org.example.Files@12.service"),
+            userUnit("app.slice/app-org.example.Files@12.service") },
+        { userUnit("app.slice/app-org.example.Outer-1.scope/app-org.example.Inner-2.scope"),
+            userUnit("app.slice/app-org.example.Outer-1.scope/app-org.example.Inner-2.scope") },
+        { userUnit("session.slice/org.gnome.Shell@x11.service"), std::nullopt }, // the desktop's own
+        { "/user.slice/user-1000.slice/session-2.scope", std::nullopt }, // a login session
+        { "/system.slice/app-daemon-1.scope", std::nullopt }, // not the user manager's
+        { "/", std::nullopt },
+    };
+    for (const auto& [cgroup, unit] : cases) {
+        const auto found = PA::applicationUnit(cgroup);
+        EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, unit) << cgroup;
+    }
+}
+
+// A unit's CPU stands for its processes where every one of them is the unit's application: it
+// holds what a detached child used after its shell let go of it, which no process's times show.
+TEST(ProcessAttribution, AnApplicationUnitCountsAtItsCgroupsCPU)
+{
+    const auto terminalUnit = userUnit("app.slice/app-gnome-org.example.Terminal-20.scope");
+    auto shell = process(20, 1, "/usr/bin/bash", terminalUnit);
+    shell.cpuNanos = 3 * second;
+    auto editor = process(10, 1, "/opt/editor/editor", editorUnit);
+    editor.cpuNanos = 2 * second;
+    auto page = process(11, 10, "/usr/lib/webkit/WebKitWebProcess", editorUnit); // web pages: a mixed unit
+    page.cpuNanos = 1 * second;
+    PA::NanosByIdentity previous { { shell.key(), 1 * second }, { editor.key(), 1 * second }, { page.key(), 0 } };
+
+    struct Case {
+        const char* what;
+        PA::PercentByUnit units;
+        double terminal;
+        double editor;
+    };
+    const Case cases[] = {
+        { "no unit read twice: the processes", {}, 20, 10 },
+        { "the terminal's unit: its detached child too", { { terminalUnit, 47 } }, 47, 10 },
+        { "a unit shared with web pages stays with its processes", { { terminalUnit, 47 }, { editorUnit, 90 } }, 47,
+            10 },
+    };
+    for (const auto& c : cases) {
+        const auto snapshot
+            = PA::snapshot({ shell, editor, page }, previous, {}, std::nullopt, 800.0, at(0), {}, 10, c.units);
+        const auto* terminal = app(snapshot, "org.example.Terminal");
+        const auto* own = app(snapshot, "org.example.Editor");
+        ASSERT_TRUE(terminal && own) << c.what;
+        EXPECT_DOUBLE_EQ(terminal->cpu, c.terminal) << c.what;
+        EXPECT_DOUBLE_EQ(terminal->items.at(0).cpu, 20) << c.what << ": the shell's item keeps its own";
+        EXPECT_DOUBLE_EQ(own->cpu, c.editor) << c.what;
+        EXPECT_DOUBLE_EQ(snapshot.unattributedCPU, 800 - c.terminal - c.editor - 10) << c.what;
+    }
+}
+
 TEST(ProcessAttribution, ItemsByLabelWithTheToolServerFlagOfTheFirst)
 {
     auto node = process(11, 10, "/usr/bin/node", editorUnit);

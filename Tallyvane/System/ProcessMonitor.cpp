@@ -10,6 +10,7 @@
 #include "MeterCore/StoredFile.h"
 #include "SystemCore/MachineSource.h"
 #include "SystemCore/ProcessReader.h"
+#include "SystemCore/ProcessTableSource.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -42,6 +43,23 @@ struct ProcessMonitor::Hold {
 struct ProcessMonitor::Pass {
     std::vector<ProcessReading> readings;
     Date readAt; // when the table was read
+    // The CPU time of each application unit (cgroup path) the readings lie in.
+    std::unordered_map<std::string, std::uint64_t> unitNanos;
+
+    // One look at each unit's cpu.stat, however many processes it holds.
+    void readUnits(ProcessTableSource& table)
+    {
+        std::unordered_set<std::string_view> seen;
+        for (const ProcessReading& reading : readings) {
+            if (!reading.cgroup)
+                continue;
+            const auto unit = ProcessAttribution::applicationUnit(*reading.cgroup);
+            if (!unit || !seen.insert(*unit).second)
+                continue;
+            if (const auto nanos = table.cgroupCPU(std::string(*unit)))
+                unitNanos.emplace(*unit, *nanos);
+        }
+    }
     std::optional<HelperSnapshot> helper;
     std::optional<CPUCounters::Ticks> ticks;
 };
@@ -63,6 +81,7 @@ struct ProcessMonitor::Cycle {
     };
     std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
+    std::unordered_map<std::string, std::uint64_t> previousUnitNanos;
     // The last pass's readings as read: the next read takes them over with their room. Handed
     // between the threads: a read that comes before the list is back reads into a new one.
     struct Spare {
@@ -107,6 +126,20 @@ struct ProcessMonitor::Cycle {
                 countedNow.emplace(identity,
                     Counted { reading.pid, reading.ppid, *reading.cpuNanos + reading.childNanos.value_or(0) });
         }
+    }
+
+    // The CPU of each application unit read at both ends of the interval.
+    ProcessAttribution::PercentByUnit unitCPU(const Pass& pass, double interval) const
+    {
+        ProcessAttribution::PercentByUnit percents;
+        if (!(interval > 0))
+            return percents;
+        for (const auto& [unit, nanos] : pass.unitNanos) {
+            const auto previous = previousUnitNanos.find(unit);
+            if (previous != previousUnitNanos.end() && nanos >= previous->second)
+                percents.emplace(unit, double(nanos - previous->second) / (interval * 1e9) * 100);
+        }
+        return percents;
     }
 
     // The pass's tables become the previous pass's.
@@ -349,6 +382,8 @@ void ProcessMonitor::startSampling()
         Pass pass;
         pass.readings = hold->reader.read(spare->take());
         pass.readAt = clock.now();
+        if (hold->table)
+            pass.readUnits(*hold->table);
         pass.helper = hold->reader.lastSnapshot();
         pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
         return pass;
@@ -380,8 +415,8 @@ void ProcessMonitor::apply(Pass pass)
     if (!total && m_totalCPU)
         total = m_totalCPU();
 
-    ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(
-        pass.readings, cycle.previousCPU, m_estimates, m_estimatedAt, total, now, cycle.childCPU, interval);
+    ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU, m_estimates,
+        m_estimatedAt, total, now, cycle.childCPU, interval, cycle.unitCPU(pass, interval));
     // Known from the start of the source; asked here, never while a worker reads.
     snapshot.partialTable = m_hold->table && m_hold->table->partialTable();
 
@@ -398,6 +433,7 @@ void ProcessMonitor::apply(Pass pass)
         startEstimate(pass.readings);
 
     cycle.previousTicks = pass.ticks;
+    cycle.previousUnitNanos = std::move(pass.unitNanos);
     cycle.endPass();
     cycle.spareReadings->give(std::move(pass.readings));
 }

@@ -70,5 +70,39 @@ TEST_F(ProcessRatesTest, ApplicationsNeverAddUpToMoreThanTheMachine)
     }
 }
 
+// A terminal's shell that starts "sh -c 'work &'" lets go of the work, which its new parent reaps:
+// the shell's times never hold it, the terminal's unit does.
+TEST_F(ProcessRatesTest, ADetachedChildCountsWithItsApplicationThroughTheUnit)
+{
+    const std::string unit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Terminal-7.scope";
+    table->entries[300] = ProcessEntry { .pid = 300,
+        .ppid = 1,
+        .uid = 1000,
+        .name = "bash",
+        .start = clock.now() - Seconds(60),
+        .cpuNanos = 0,
+        .childNanos = 0,
+        .resident = 1u << 20,
+        .footprint = 1u << 20,
+        .swapped = 0 };
+    table->cgroups[300] = unit;
+    ticks->set(62 + 59, {}); // the builder's half core and the terminal's 47 %
+    makeMonitor().start(false);
+    settle();
+    for (int step = 0; step < 40; ++step) {
+        table->spend(300, 105'000'000); // the shell's own 21 %
+        table->spendInUnit(unit, 235'000'000); // the shell's and its detached work's 47 %
+        run(0.5);
+    }
+    const auto& latest = monitor->processes().latest();
+    ASSERT_TRUE(latest);
+    const AppUsage* terminal = nullptr;
+    for (const AppUsage& app : latest->apps)
+        terminal = app.name == "org.example.Terminal" ? &app : terminal;
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_NEAR(terminal->cpu, 47, 0.5);
+    EXPECT_NEAR(terminal->items.at(0).cpu, 21, 0.5) << "the shell's own";
+}
+
 } // namespace
 } // namespace tallyvane
