@@ -75,16 +75,7 @@ TEST_F(ProcessRatesTest, ApplicationsNeverAddUpToMoreThanTheMachine)
 TEST_F(ProcessRatesTest, ADetachedChildCountsWithItsApplicationThroughTheUnit)
 {
     const std::string unit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Terminal-7.scope";
-    table->entries[300] = ProcessEntry { .pid = 300,
-        .ppid = 1,
-        .uid = 1000,
-        .name = "bash",
-        .start = clock.now() - Seconds(60),
-        .cpuNanos = 0,
-        .childNanos = 0,
-        .resident = 1u << 20,
-        .footprint = 1u << 20,
-        .swapped = 0 };
+    addProcess(300, 1, "bash", clock.now() - Seconds(60), 1u << 20);
     table->cgroups[300] = unit;
     ticks->set(62 + 59, {}); // the builder's half core and the terminal's 47 %
     makeMonitor().start(false);

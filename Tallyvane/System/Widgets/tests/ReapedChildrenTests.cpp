@@ -21,16 +21,7 @@ protected:
     }
     void spawn(std::int32_t pid, std::int32_t ppid, const char* name)
     {
-        table->entries[pid] = ProcessEntry { .pid = pid,
-            .ppid = ppid,
-            .uid = 1000,
-            .name = name,
-            .start = clock.now(),
-            .cpuNanos = 0,
-            .childNanos = 0,
-            .resident = 1u << 20,
-            .footprint = 1u << 20,
-            .swapped = 0 };
+        addProcess(pid, ppid, name, clock.now(), 1u << 20);
     }
     // The process ends and its parent waits for it: the parent's count of reaped children grows by
     // the process's own time and that of the children it had reaped.
