@@ -194,6 +194,15 @@ std::optional<std::int32_t> reaperOf(
     return std::nullopt; // a loop of pids, as a reused pid can make
 }
 
+// Moves what ended processes had counted (`charged`: per reaper identity, as reaperOf led to it)
+// to where it was reaped. A process whose parent ended first is reaped by the nearest subreaper
+// above that parent, or by process 1, not necessarily by the ancestor its recorded parents lead
+// to: what a reaper was charged beyond the growth of its count of reaped children since
+// `previousChildNanos` is charged to its living ancestors instead, nearest first, each as far as
+// its own count grew. What none of them can take is dropped.
+void chargeReapers(
+    NanosByIdentity& charged, const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos);
+
 // CPU percent (of one core) of children that ended since the previous pass, per parent identity,
 // less what their own readings already accounted for (`endedChildNanos`). Shares above
 // `processors` × 100 are dropped. Empty when `interval` (seconds) is not above 0.

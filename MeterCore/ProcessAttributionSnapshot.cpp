@@ -158,6 +158,54 @@ void scaleCPU(std::vector<AppUsage>& apps, double factor, double& cpuSum)
 
 } // namespace
 
+void chargeReapers(
+    NanosByIdentity& charged, const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos)
+{
+    if (charged.empty())
+        return;
+    struct Living {
+        std::int32_t ppid = 0;
+        ProcessKey identity;
+        std::uint64_t grown = 0; // what its count of reaped children grew by
+    };
+    std::unordered_map<std::int32_t, Living> living;
+    for (const auto& reading : readings) {
+        if (reading.ended || !reading.childNanos)
+            continue;
+        const auto identity = reading.key();
+        const auto previous = previousChildNanos.find(identity);
+        const std::uint64_t grown = previous == previousChildNanos.end() || previous->second > *reading.childNanos
+            ? 0
+            : *reading.childNanos - previous->second;
+        living.try_emplace(reading.pid, Living { reading.ppid, identity, grown });
+    }
+    const auto room = [&](const Living& process) {
+        const auto already = valueOr(charged, process.identity, std::uint64_t(0));
+        return process.grown > already ? process.grown - already : 0;
+    };
+    std::vector<std::pair<std::int32_t, std::uint64_t>> excess; // by the reaper's pid
+    for (auto& [identity, nanos] : charged) {
+        const auto reaper = living.find(identity.pid);
+        if (reaper == living.end() || !(reaper->second.identity == identity) || nanos <= reaper->second.grown)
+            continue;
+        excess.emplace_back(identity.pid, nanos - reaper->second.grown);
+        nanos = reaper->second.grown;
+    }
+    for (auto [pid, left] : excess) {
+        // A loop of pids (a reused pid) ends the walk as leaving the table does.
+        for (std::size_t step = 0; left > 0 && step < living.size(); ++step) {
+            const auto up = living.find(living.at(pid).ppid);
+            if (up == living.end())
+                break;
+            const auto taken = std::min(left, room(up->second));
+            if (taken > 0)
+                charged[up->second.identity] += taken;
+            left -= taken;
+            pid = up->first;
+        }
+    }
+}
+
 PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos,
     int processors, const NanosByIdentity& endedChildNanos, double interval)
 {

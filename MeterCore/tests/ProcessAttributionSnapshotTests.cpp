@@ -1,4 +1,5 @@
 #include <limits>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,46 @@ TEST(ProcessAttribution, CPUOfEndedChildren)
         }
     }
     EXPECT_TRUE(PA::cpuPercents({}, {}, 4, {}, 10).empty());
+}
+
+// A builder's shell ends and leaves its child, which process 1 (or a subreaper on the way) reaps:
+// what the child had counted must come off that reaper's growth, not the builder's.
+TEST(ProcessAttribution, WhatAReaperDidNotReapGoesToTheAncestorsThatDid)
+{
+    auto init = process(1, 0, std::nullopt);
+    auto subreaper = process(50, 1, "/usr/lib/systemd/systemd");
+    auto builder = process(100, 50, "/usr/bin/make");
+    struct Case {
+        const char* what;
+        std::uint64_t builderCharged;
+        std::uint64_t builderGrew;
+        std::uint64_t subreaperGrew;
+        std::uint64_t initGrew;
+        std::map<std::int32_t, std::uint64_t> expected; // charged, by pid
+    };
+    const Case cases[] = {
+        { "the builder reaped it all", 3, 5, 0, 0, { { 100, 3 } } },
+        { "the orphan went to the subreaper", 10, 3, 9, 0, { { 100, 3 }, { 50, 7 } } },
+        { "beyond the subreaper, process 1", 10, 3, 4, 9, { { 100, 3 }, { 50, 4 }, { 1, 3 } } },
+        { "what no one reaped is dropped", 10, 3, 0, 2, { { 100, 3 }, { 1, 2 } } },
+    };
+    for (const auto& c : cases) {
+        PA::NanosByIdentity previous;
+        std::vector<ProcessReading> readings;
+        for (auto [reading, grew] :
+            { std::pair(init, c.initGrew), std::pair(subreaper, c.subreaperGrew), std::pair(builder, c.builderGrew) }) {
+            previous[reading.key()] = 100 * second;
+            reading.childNanos = (100 + grew) * second;
+            readings.push_back(reading);
+        }
+        PA::NanosByIdentity charged { { builder.key(), c.builderCharged * second } };
+        PA::chargeReapers(charged, readings, previous);
+        std::map<std::int32_t, std::uint64_t> got;
+        for (const auto& [identity, nanos] : charged)
+            if (nanos > 0)
+                got[identity.pid] = nanos / second;
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
 }
 
 TEST(ProcessAttribution, CPUPercentOfEachReading)

@@ -196,6 +196,7 @@ struct ProcessMonitor::Cycle {
             if (reaper)
                 exitedChildren[parents.at(*reaper)] += counted.nanos;
         }
+        ProcessAttribution::chargeReapers(exitedChildren, pass.readings, previousChild);
         if (lastHelperTime) {
             const double interval = (pass.helper->time - *lastHelperTime).count();
             childCPU
