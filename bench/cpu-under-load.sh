@@ -33,6 +33,8 @@ mkdir -p "$loops" "$builds"
 
 private_work cpu-load
 every_meter_desktop "$repository"
+# The run's own process history only: what is stored at its end is what it recorded.
+find "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" -name process-usage.json -delete 2>/dev/null || true
 load=()
 finish() {
   local group
