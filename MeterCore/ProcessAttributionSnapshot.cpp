@@ -93,6 +93,50 @@ public:
 
     double cpu(std::string_view unit) const { return m_unitCPU.at(std::string(unit)); }
 
+    // A unit's CPU beyond what its processes' own times show is that of processes which left it
+    // unseen: detached children that ended, reaped outside the unit by a subreaper above it (the
+    // user manager) or by process 1. Their count of reaped children holds that time too; it comes
+    // off theirs (`childCPU`), nearest ancestor first, so that it is not counted twice. None when
+    // nothing changes.
+    std::optional<PercentByIdentity> withoutDetached(
+        const PercentByIdentity& childCPU, const ReadingPointersByPid& byPid, const Pass& pass) const
+    {
+        std::unordered_map<std::string_view, double> seen; // by unit: what its processes' times show
+        std::unordered_map<std::string_view, const ProcessReading*> top; // a process whose parent is outside
+        for (const auto& [pid, reading] : byPid) {
+            const auto unit = of(*reading);
+            if (!unit)
+                continue;
+            seen[*unit] += pass.cpuPercent(*reading, reading->key());
+            const auto parent = byPid.find(reading->ppid);
+            if (parent == byPid.end() || of(*parent->second) != unit)
+                top.try_emplace(*unit, reading);
+        }
+        std::optional<PercentByIdentity> result;
+        for (const auto& [unit, shown] : seen) {
+            double left = cpu(unit) - shown;
+            const auto from = top.find(unit);
+            if (!(left > 0) || from == top.end())
+                continue;
+            std::int32_t pid = from->second->ppid;
+            for (std::size_t step = 0; left > 0 && step < byPid.size(); ++step) {
+                const auto up = byPid.find(pid);
+                if (up == byPid.end())
+                    break;
+                const auto identity = up->second->key();
+                if (!result)
+                    result = childCPU;
+                if (const auto reaper = result->find(identity); reaper != result->end()) {
+                    const double taken = std::min(left, reaper->second);
+                    reaper->second -= taken;
+                    left -= taken;
+                }
+                pid = up->second->ppid;
+            }
+        }
+        return result;
+    }
+
 private:
     struct Unit {
         std::string_view group;
@@ -257,7 +301,9 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
         units.see(group->first, reading);
     }
 
-    const Pass pass { previousCPUNanos, estimates, childCPU, time, interval };
+    const auto reaped
+        = units.withoutDetached(childCPU, byPid, Pass { previousCPUNanos, estimates, childCPU, time, interval });
+    const Pass pass { previousCPUNanos, estimates, reaped ? *reaped : childCPU, time, interval };
     ProcessUsageSnapshot result;
     result.time = time;
     result.estimatedAt = estimatedAt;

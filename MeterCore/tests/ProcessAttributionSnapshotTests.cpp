@@ -234,6 +234,38 @@ TEST(ProcessAttribution, AnApplicationUnitCountsAtItsCgroupsCPU)
     }
 }
 
+// The detached work was reaped by the user manager above the terminal's unit: the manager's count
+// of reaped children holds the same time the unit's CPU does, and it is counted once, in the unit.
+TEST(ProcessAttribution, WhatAUnitsDetachedChildrenUsedIsNotCountedAgainWhereTheyWereReaped)
+{
+    const auto terminalUnit = userUnit("app.slice/app-gnome-org.example.Terminal-20.scope");
+    auto manager
+        = process(5, 1, "/usr/lib/systemd/systemd", "/user.slice/user-1000.slice/user@1000.service/init.scope");
+    manager.cpuNanos = 1 * second;
+    auto shell = process(20, 5, "/usr/bin/bash", terminalUnit);
+    shell.cpuNanos = 3 * second;
+    const PA::NanosByIdentity previous { { manager.key(), 0 }, { shell.key(), 1 * second } };
+    struct Case {
+        const char* what;
+        double reaped; // by the manager, percent
+        double manager;
+    };
+    const Case cases[] = {
+        { "all of it the work's (47 less the shell's 20)", 27, 10 },
+        { "more than the work's: the rest stays", 40, 23 },
+        { "less than the work's: none stays", 10, 10 },
+    };
+    for (const auto& c : cases) {
+        const auto snapshot = PA::snapshot({ manager, shell }, previous, {}, std::nullopt, 800.0, at(0),
+            { { manager.key(), c.reaped } }, 10, { { terminalUnit, 47 } });
+        const auto* terminal = app(snapshot, "org.example.Terminal");
+        const auto* system = app(snapshot, "System");
+        ASSERT_TRUE(terminal && system) << c.what;
+        EXPECT_DOUBLE_EQ(terminal->cpu, 47) << c.what;
+        EXPECT_NEAR(system->cpu, c.manager, 1e-9) << c.what;
+    }
+}
+
 TEST(ProcessAttribution, ItemsByLabelWithTheToolServerFlagOfTheFirst)
 {
     auto node = process(11, 10, "/usr/bin/node", editorUnit);
