@@ -9,8 +9,8 @@
 # process snapshot of a meter of its own. Every 10 s the units' cpu.stat and the steady loops'
 # /proc/<pid>/stat are noted. Everything started here ends by the given time.
 #
-# Output: watch.jsonl (the snapshots), kernel.txt (the kernel's figures), system-page.png (taken
-# at two thirds of the run), the stored process-usage.json and system-gauges.json, and report.txt
+# Output: watch.jsonl (the snapshots), kernel.txt (the kernel's figures), system-page.png and
+# system-page-cpu.png (the page's top and its CPU table, at two thirds of the run), the stored process-usage.json and system-gauges.json, and report.txt
 # (cpu-under-load.py). Needs root and a cgroup v2 hierarchy.
 set -euo pipefail
 program=$(realpath "$1")
@@ -100,6 +100,10 @@ while (($(date +%s) < until)); do
   echo "$line" >>"$out/kernel.txt"
   if ! $shot && (($(date +%s) >= shot_at)); then
     import -window root "$out/system-page.png"
+    # Down to the CPU table with its busiest processes.
+    xdotool mousemove 700 500 click --repeat 8 --delay 50 5
+    sleep 1
+    import -window root "$out/system-page-cpu.png"
     shot=true
   fi
   sleep 10
