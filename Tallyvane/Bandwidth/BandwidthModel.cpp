@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "BandwidthCore/AppGrouper.h"
+#include "BandwidthCore/ByteFormat.h"
 #include "BandwidthCore/Retention.h"
 #include "MeterCore/JsonRecordStream.h"
 #include "MeterCore/MeterError.h"
@@ -23,7 +24,6 @@
 #include "Tallyvane/Bandwidth/BandwidthLoops.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
-#include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 
 namespace tallyvane {
@@ -276,6 +276,12 @@ BandwidthUISettings BandwidthModel::settings() const
     if (!stored.has("showMenuArrows"))
         shown.showMenuArrows = false;
     return shown;
+}
+
+std::string BandwidthModel::rateText(double bytesPerSecond) const
+{
+    const auto shown = settings();
+    return ByteFormat::rate(shown.units, shown.unitScale, false, bytesPerSecond);
 }
 
 void BandwidthModel::setSettings(const BandwidthUISettings& settings)
@@ -654,24 +660,6 @@ void BandwidthModel::clearSpeedTests()
 void BandwidthModel::clearTrafficHistory()
 {
     m_model.clearTrafficHistory();
-}
-
-std::string BandwidthModel::wifiNameAccessStatus() const
-{
-    const auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
-    return permission->statusText();
-}
-
-void BandwidthModel::requestWiFiNameAccess()
-{
-    auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
-    permission->onAuthorizationChanged = [store = QPointer<BandwidthModel>(this)] {
-        if (!store)
-            return;
-        store->setNetworkConnections(store->readConnections());
-        emit store->changed();
-    };
-    permission->manualWiFiNameRequest();
 }
 
 void BandwidthModel::recordInternetCheck(const ConnectivityCheck::Outcome& outcome)

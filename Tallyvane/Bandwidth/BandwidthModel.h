@@ -37,7 +37,6 @@ namespace tallyvane {
 
 class AppModel;
 class DesktopNotifications;
-class LocationPermissionManager;
 class SleepNotifier;
 
 // What the store is built on besides the central model; all of it outlives the store.
@@ -56,8 +55,6 @@ struct BandwidthModelServices {
     DesktopNotifications* notifications = nullptr;
     // The speed-test tool and its time limit.
     SpeedTestRunner::Options speedTest = {};
-    // Who grants the Wi-Fi name; none: the shared instance.
-    LocationPermissionManager* permission = nullptr;
 };
 
 // The bandwidth meter's store: per-application accounting over the central model's per-process
@@ -125,6 +122,8 @@ public:
     // The stored record with the shown defaults for never-stored layout, font size and arrows,
     // the central settings' units and the live launch-at-login state.
     BandwidthUISettings settings() const;
+    // A rate as the dropdown and the panel's tooltip write it: "2.00 MB/s", "16.0 Mbps".
+    std::string rateText(double bytesPerSecond) const;
     // Stores the record and mirrors its units into the central settings.
     void setSettings(const BandwidthUISettings& settings);
 
@@ -150,8 +149,6 @@ public:
     void clearSpeedTests();
     // The central model clears its history, which clears the store's usage history too.
     void clearTrafficHistory();
-    std::string wifiNameAccessStatus() const;
-    void requestWiFiNameAccess();
 
     void resume() override;
     void suspend() override;

@@ -164,8 +164,6 @@ public:
     void exportTrafficCSV(const std::filesystem::path& file);
     // The history as comma-separated text: a header and one row per sample, no final line feed.
     static std::string trafficCSV(const TrafficHistory& history);
-    // "—" for what is not a rate; "1.0 Mb/s", "992 Kb/s" in bits; else the byte count and "/s".
-    std::string rateText(double bytesPerSecond) const;
     // Rows and status line of the per-app loop; the status line alone after a failed pass.
     void publishProcesses(std::vector<ProcessTraffic> rows, std::string message);
     void publishProcessMessage(std::string message);

@@ -123,8 +123,7 @@ std::string BandwidthDropdownPage::appRange() const
 
 std::string BandwidthDropdownPage::rateText(double bytesPerSecond) const
 {
-    const auto settings = m_services.bandwidth.settings();
-    return ByteFormat::rate(settings.units, settings.unitScale, false, bytesPerSecond);
+    return m_services.bandwidth.rateText(bytesPerSecond);
 }
 
 void BandwidthDropdownPage::refresh()

@@ -43,7 +43,8 @@ std::optional<double> medianResponse(const std::vector<InternetCheck>& checks);
 // The download (or upload) of the last 40 samples, oldest first.
 std::vector<double> sparkline(const std::deque<TrafficSample>& samples, bool download);
 
-// The speed-test row's state: "Testing…" while one runs, the newest result, else a message.
+// The speed-test row's state: "Testing…" while one runs, the last run's failure, the newest result,
+// else "Not run yet".
 struct SpeedTestState {
     bool running = false;
     std::string figures; // "120↓ 36↑" for a result

@@ -408,34 +408,6 @@ TEST_F(TrafficLoopTest, TurningPerAppOffEmptiesTheRowsAndOnAgainStartsFromANewBa
     EXPECT_TRUE(model().state().processes.empty());
 }
 
-TEST_F(TrafficLoopTest, RateTexts)
-{
-    struct Case {
-        double value;
-        bool bits;
-        const char* expected;
-    };
-    const std::vector<Case> cases {
-        { std::nan(""), true, "\u2014" },
-        { std::numeric_limits<double>::infinity(), false, "\u2014" },
-        { -1, true, "\u2014" },
-        { -0.0, true, "0 Kb/s" },
-        { 0, true, "0 Kb/s" },
-        { 125'000, true, "1.0 Mb/s" },
-        { 124'999, true, "1000 Kb/s" },
-        { 124'000, true, "992 Kb/s" },
-        { 100, true, "1 Kb/s" },
-        { 1'500'000, false, "1.50 MB/s" },
-        { 999.9, false, "999 B/s" },
-    };
-    auto settings = model().state().settings;
-    for (const auto& c : cases) {
-        settings.bitsPerSecond = c.bits;
-        model().setSettings(settings);
-        EXPECT_EQ(model().rateText(c.value), c.expected) << c.value;
-    }
-}
-
 TEST_F(TrafficLoopTest, TheTrafficCsvHasNoFinalLineFeedAndShortestNumbers)
 {
     TrafficHistory history(dateFromUnixSeconds(1'772'373'900));

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -402,6 +403,43 @@ TEST_F(Setup, CancelEndsTheLoginAndAFailedStartSaysSo)
     EXPECT_FALSE(step.codexSigningIn());
     ASSERT_TRUE(step.codexMessage().has_value());
     EXPECT_TRUE(step.codexMessage()->starts_with("Couldn't start Codex: ")) << *step.codexMessage();
+}
+
+// Without a browser the install link would do nothing on screen: the card says so and shows the
+// address; a later click that opens the page takes the note away.
+TEST_F(Setup, AnInstallLinkNoBrowserOpenedSaysSoInTheCard)
+{
+    bool browser = false;
+    std::vector<std::string> pages;
+    ModelsStep step(*model,
+        { .locate = [](InstalledTools::Tool) { return std::optional<std::filesystem::path>(); },
+            .codexSignedIn = [] { return false; },
+            .statusLineInstalled = [] { return false; },
+            .openPage =
+                [&](const std::string& page) {
+                    pages.push_back(page);
+                    return browser;
+                } });
+    QAbstractButton* link = nullptr;
+    for (auto* button : step.findChildren<QAbstractButton*>())
+        if (button->text() == "Get Claude Code")
+            link = button;
+    ASSERT_TRUE(link);
+    const auto note = [&] {
+        for (auto* label : step.findChildren<QLabel*>("pageNotOpened"))
+            if (label->parentWidget() == link->parentWidget())
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    ASSERT_TRUE(note());
+    EXPECT_TRUE(note()->isHidden());
+    link->click();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_FALSE(note()->isHidden());
+    EXPECT_EQ(note()->text().toStdString(), "No web browser opened the page. Its address: " + pages[0]);
+    browser = true;
+    link->click();
+    EXPECT_TRUE(note()->isHidden());
 }
 
 TEST_F(Setup, TurningOnTheModelsMeterSwitchesOnlyCollection)

@@ -218,7 +218,7 @@ public:
         m_effective = alert.effective;
         showText(m_title, alert.title);
         showText(m_summary, alert.summary);
-        showText(m_until, WeatherPageFrame::alertUntil(alert, ctx));
+        showText(m_until, ctx.untilText(alert.expires));
     }
 
 private:

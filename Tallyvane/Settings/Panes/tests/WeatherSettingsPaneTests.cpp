@@ -161,13 +161,15 @@ protected:
     std::unique_ptr<WeatherSourcesTab> m_tab;
 };
 
-TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedAndShowTheirStoredSwitch)
+TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedUncheckedOrLeftOut)
 {
+    defaults->set("weather.source.weatherAPI", { true });
     auto& sources = tab();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::metNorway)->isEnabled());
-    EXPECT_FALSE(sources.sourceSwitch(WeatherSource::apple)->isEnabled());
-    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isChecked()) << "on while nothing is stored";
+    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isHidden()) << "no WeatherKit in this build";
+    EXPECT_TRUE(sources.sourcePanel(WeatherSource::apple)->isHidden());
     EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
+    EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isChecked()) << "stored on, but not usable";
     EXPECT_TRUE(hasLine(sources.sourcePanel(WeatherSource::weatherAPI),
         "Not enabled in this build. The other sources continue automatically."));
 
@@ -176,6 +178,7 @@ TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedAndShowTheirStoredS
     ASSERT_TRUE(pumpUntil([&] { return model().deployedWeatherSources().contains(WeatherSource::weatherAPI); }));
     emit weather().changed();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
+    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::weatherAPI)->isChecked());
     EXPECT_TRUE(
         hasLine(sources.sourcePanel(WeatherSource::weatherAPI), "No current forecast returned for this location."));
 }
