@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "MeterCore/Date.h"
-#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/SamplingThread.h"
 
 namespace tallyvane {
@@ -18,7 +17,8 @@ namespace tallyvane {
 // whatever the main thread does, each value applied on the main thread at the shared tick, in the
 // order taken. Only the display waits for the tick: a reply applied late moves no later reading,
 // so readings that measure rates keep their spacing. Readings taken while one batch waits for the
-// tick are applied together; a reading that throws is skipped. Started, cancelled and dropped on the main thread.
+// tick are applied together, and so are those taken in one wake-up of the thread; a reading that
+// throws is skipped. Started, cancelled and dropped on the main thread.
 template <class Value> class CadencedReads {
 public:
     using Read = std::function<Value()>;
@@ -84,7 +84,7 @@ private:
                 taken.push_back(std::move(*value));
             }
             if (first)
-                MainThread::postAtTick([self] { self->deliver(); });
+                thread.postAtTick([self] { self->deliver(); });
         }
 
         void deliver()
