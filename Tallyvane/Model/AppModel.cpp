@@ -551,6 +551,12 @@ void AppModel::saveTrafficHistory()
     m_lastHistorySave = m_services.clock.now();
 }
 
+std::shared_ptr<void> AppModel::watchLiveRates() const
+{
+    m_liveRateWatches->fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [watches = m_liveRateWatches](void*) { watches->fetch_sub(1); });
+}
+
 void AppModel::trafficPass(const InterfaceSampler::Reading& reading)
 {
     takeInCaches();

@@ -33,9 +33,12 @@ struct StatusRow {
 inline constexpr std::size_t kResponseChecks = 5;
 inline constexpr std::size_t kSparklineSamples = 40;
 
-// `rssi` is the system monitor's "wifi.rssi" reading, if any.
+// `rssi` is the system monitor's "wifi.rssi" reading, if any; `flowing` whether the shown rates
+// are above zero. Bytes that flow say the machine is connected, whatever a check or the
+// connection list says: a failed check then shows as such, never as "Offline".
 StatusRow statusRow(const std::vector<NetworkIdentity::Connection>& connections,
-    const std::optional<bool>& internetAvailable, std::optional<double> rssi, const std::vector<InternetCheck>& checks);
+    const std::optional<bool>& internetAvailable, std::optional<double> rssi, const std::vector<InternetCheck>& checks,
+    bool flowing = false);
 
 // The upper middle of the successful response times among the last five checks; none without one.
 std::optional<double> medianResponse(const std::vector<InternetCheck>& checks);

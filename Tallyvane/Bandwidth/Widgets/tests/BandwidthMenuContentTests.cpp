@@ -121,6 +121,21 @@ TEST(BandwidthMenuStatus, ConnectionLabelsAndWhenChipsAppear)
     EXPECT_EQ(offline.chips[0], (Chip { "Offline", ChipTone::bad, {} }));
 }
 
+// Bytes that flow are a connection, whatever the last check or the connection list said.
+TEST(BandwidthMenuStatus, NeverOfflineWhileBytesFlow)
+{
+    const auto quiet = statusRow({}, false, std::nullopt, {});
+    EXPECT_EQ(quiet.label, "No connection");
+    EXPECT_EQ(quiet.chips.at(0).text, "Offline");
+
+    const auto flowing = statusRow({}, false, std::nullopt, {}, true);
+    EXPECT_EQ(flowing.symbol, "network");
+    EXPECT_EQ(flowing.label, "Connected");
+    ASSERT_EQ(flowing.chips.size(), 1u);
+    EXPECT_EQ(flowing.chips[0].text, "Check failed");
+    EXPECT_EQ(flowing.chips[0].tone, ChipTone::warn);
+}
+
 TEST(BandwidthMenuStatus, ResponseTimeIsTheUpperMiddleOfTheLastFiveSuccesses)
 {
     EXPECT_EQ(medianResponse({ check(40), check(10), check(99, false), check(30), check(20) }), 30);
