@@ -44,7 +44,10 @@ finish() {
   done
   end_namespace
   sleep 0.5
+  # The folders made for the run, and the parents made with them once empty.
   rmdir "$loops" "$builds" "$(dirname "$builds")" 2>/dev/null || true
+  local parent=$(dirname "$loops")
+  while [[ $parent != "$cgroup2" ]] && rmdir "$parent" 2>/dev/null; do parent=$(dirname "$parent"); done
 }
 trap finish EXIT
 
