@@ -468,6 +468,8 @@ private:
     std::unique_ptr<CoalescingWriter> m_forecastWriter;
     std::optional<std::set<WeatherSource>> m_deployedSources;
     Generation m_keyringReads;
+    // A key was saved or removed since the last keyring read began.
+    bool m_weatherKeysChanged = false;
     // The enabled weather sources the published forecasts were fetched under; none until known.
     std::optional<std::set<WeatherSource>> m_previousWeatherSources;
     std::unique_ptr<LocationProvider> m_ownLocation;

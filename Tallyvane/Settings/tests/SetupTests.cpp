@@ -159,6 +159,22 @@ TEST_F(Setup, TheButtonsWalkTheStepsAndTheIndicatorFollows)
     EXPECT_EQ(flow->step(), SetupStep::finish);
 }
 
+// The primary button is filled with the accent colour; Back and Skip keep the plain style.
+TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
+{
+    auto* flow = new SetupFlow(
+        services(noTools()), [] {}, SetupStep::weather);
+    owned.emplace_back(flow);
+    const auto fill = [](QPushButton* button) {
+        button->resize(button->sizeHint());
+        return button->grab().toImage().pixelColor(4, button->height() / 2);
+    };
+    const QColor accent = flow->palette().color(QPalette::Highlight);
+    EXPECT_EQ(fill(flow->primaryButton()).name(), accent.name());
+    EXPECT_NE(fill(flow->backButton()).name(), accent.name());
+    EXPECT_NE(fill(flow->skipButton()).name(), accent.name());
+}
+
 // Return presses the primary button from any field that does not take Return itself, as in a
 // dialog; a field that takes it keeps it.
 TEST_F(Setup, ReturnInAFieldThatDoesNotTakeItPressesThePrimaryButton)

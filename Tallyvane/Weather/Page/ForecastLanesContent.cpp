@@ -120,16 +120,16 @@ std::string readoutLine(const Chart& chart)
 std::vector<LegendItem> legend(const Chart& chart)
 {
     std::vector<LegendItem> items {
-        { "Temperature", "orange", {}, 1, false },
-        { "Source range", "orange", {}, 0.3, false },
-        { "Feels like", "yellow", {}, 1, false },
+        { "Temperature", "orange", {}, 1, 0 },
+        { "Source range", "orange", {}, 0.3, 0 },
+        { "Feels like", "yellow", {}, 1, 0 },
     };
     if (chart.observation)
-        items.push_back({ "Observed", "orange", {}, 1, true });
-    items.push_back({ "Rain chance", "blue", {}, 1, false });
-    items.push_back({ "Wind", "teal", {}, 1, false });
-    items.push_back({ "Gust", "teal", {}, 1, true });
-    items.push_back({ "UV", "", uvColor(9), 1, false });
+        items.push_back({ "Observed", "orange", {}, 1, 7 });
+    items.push_back({ "Rain chance", "blue", {}, 1, 0 });
+    items.push_back({ "Wind", "teal", {}, 1, 0 });
+    items.push_back({ "Gust", "teal", {}, 1, 5 });
+    items.push_back({ "UV", "", uvColor(9), 1, 0 });
     return items;
 }
 

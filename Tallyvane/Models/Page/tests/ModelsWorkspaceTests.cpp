@@ -113,6 +113,7 @@ protected:
                         session.end = bucket.start() + Seconds(3600);
                     }
                     ledger.scannedAt = scanNow;
+                    return std::vector<std::string> {};
                 },
                 [] { return 1u; } };
             m_local = std::make_unique<LocalUsageStore>(std::move(services));
@@ -265,13 +266,13 @@ TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRow
     EXPECT_TRUE(shows("api"));
 
     // Opening a project lists its sessions under it, and it stays open across redraws.
-    QPushButton* chevron = nullptr;
-    for (auto* button : workspace().shownPage()->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("›") && !chevron)
-            chevron = button;
-    ASSERT_NE(chevron, nullptr);
+    QPushButton* row = nullptr;
+    for (auto* button : workspace().shownPage()->findChildren<QPushButton*>(QStringLiteral("whereItWentRow")))
+        if (button->accessibleName() == QStringLiteral("api"))
+            row = button;
+    ASSERT_NE(row, nullptr);
     const auto before = texts().size();
-    chevron->click();
+    row->click();
     drainEvents();
     EXPECT_GT(texts().size(), before);
     EXPECT_TRUE(std::ranges::any_of(

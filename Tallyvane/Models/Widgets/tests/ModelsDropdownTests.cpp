@@ -225,7 +225,7 @@ TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
             shownTexts.push_back(label->text().toStdString());
     }
     EXPECT_EQ(shownTexts,
-        (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Accounts." }));
+        (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Models." }));
     EXPECT_FALSE(dropdown.chart()->isVisibleTo(&dropdown));
     EXPECT_FALSE(dropdown.legend()->isVisibleTo(&dropdown));
     EXPECT_TRUE(dropdown.findChild<MenuFooter*>()->isVisibleTo(&dropdown));

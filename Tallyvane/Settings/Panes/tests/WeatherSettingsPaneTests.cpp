@@ -183,6 +183,20 @@ TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedUncheckedOrLeftOut)
         hasLine(sources.sourcePanel(WeatherSource::weatherAPI), "No current forecast returned for this location."));
 }
 
+// A corrected key for a source already in use is fetched with at once, though the set of
+// sources stays the same.
+TEST_F(WeatherSourcesTest, AChangedKeyFetchesAgainWhenTheSourcesStay)
+{
+    tab();
+    keys->replace(WeatherKeys::kService, "weatherAPI", "first-key-of-the-user");
+    model().weatherKeysChanged();
+    ASSERT_TRUE(pumpUntil([&] { return model().deployedWeatherSources().contains(WeatherSource::weatherAPI); }));
+    const auto epoch = model().weatherEpoch();
+    keys->replace(WeatherKeys::kService, "weatherAPI", "corrected-key-of-the-user");
+    model().weatherKeysChanged();
+    EXPECT_TRUE(pumpUntil([&] { return model().weatherEpoch() != epoch; }));
+}
+
 TEST_F(WeatherSourcesTest, SwitchingASourceOffStoresItDropsItsForecastAndFetchesAgain)
 {
     auto& sources = tab();

@@ -161,6 +161,9 @@ TEST(ForecastLanes, ObservationDotIsPinnedToThePlotOrLeftOut)
     const auto legend = ForecastLanesContent::legend(chart);
     EXPECT_TRUE(std::any_of(legend.begin(), legend.end(), [](auto& item) { return item.text == "Observed"; }));
     EXPECT_EQ(ForecastLanesContent::legend(chartOf(hourly(5))).size(), legend.size() - 1);
+    // The observation's dot is 7 points across, the gust's 5; the others are line swatches.
+    for (const auto& item : legend)
+        EXPECT_EQ(item.dot, item.text == "Observed" ? 7 : item.text == "Gust" ? 5 : 0) << item.text;
 }
 
 TEST(ForecastLanes, GustEndAndFewerSourcesMarks)
