@@ -1,5 +1,7 @@
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include <fmt/format.h>
@@ -129,6 +131,14 @@ int ConnectionLineView::hopsWidth() const
     return width + kHopSpacing * static_cast<int>(m_hops.size() - 1);
 }
 
+int ConnectionLineView::widestHop() const
+{
+    int widest = 0;
+    for (const auto& hop : m_hops)
+        widest = std::max(widest, hopWidth(hop));
+    return widest;
+}
+
 int ConnectionLineView::rowHeight() const
 {
     return std::max(QFontMetrics(font()).height(), kDot);
@@ -146,12 +156,33 @@ QSize ConnectionLineView::sizeHint() const
 
 QSize ConnectionLineView::minimumSizeHint() const
 {
-    return { std::max(titleWidth(), hopsWidth()), rowHeight() };
+    return { std::max(titleWidth(), widestHop()), rowHeight() };
+}
+
+std::vector<QRect> ConnectionLineView::hopRects(int width) const
+{
+    const int row = rowHeight();
+    const bool oneRow = fitsOneRow(width);
+    int x = oneRow ? titleWidth() + kHopSpacing : 0;
+    int top = oneRow ? 0 : row + kRowSpacing;
+    std::vector<QRect> rects;
+    rects.reserve(m_hops.size());
+    for (const auto& hop : m_hops) {
+        const int hopWide = hopWidth(hop);
+        if (!oneRow && x > 0 && x + hopWide > width) {
+            x = 0;
+            top += row + kRowSpacing;
+        }
+        rects.emplace_back(x, top, hopWide, row);
+        x += hopWide + kHopSpacing;
+    }
+    return rects;
 }
 
 int ConnectionLineView::heightForWidth(int width) const
 {
-    return fitsOneRow(width) ? rowHeight() : 2 * rowHeight() + kRowSpacing;
+    const auto rects = hopRects(width);
+    return rects.empty() ? rowHeight() : rects.back().bottom() + 1;
 }
 
 void ConnectionLineView::resizeEvent(QResizeEvent* event)
@@ -169,17 +200,18 @@ void ConnectionLineView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int row = rowHeight();
-    const bool oneRow = fitsOneRow(width());
 
     painter.setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
     painter.setPen(TextStyles::color(Tone::primary));
     painter.drawText(QRect(0, 0, titleWidth(), row), Qt::AlignLeft | Qt::AlignVCenter, connectionTitle());
 
-    int x = oneRow ? titleWidth() + kHopSpacing : 0;
-    const int top = oneRow ? 0 : row + kRowSpacing;
     const QFontMetrics metrics(font());
     painter.setFont(font());
-    for (const auto& hop : m_hops) {
+    const auto rects = hopRects(width());
+    for (std::size_t i = 0; i < m_hops.size(); ++i) {
+        const auto& hop = m_hops[i];
+        int x = rects[i].x();
+        const int top = rects[i].y();
         painter.setPen(Qt::NoPen);
         painter.setBrush(hopColor(hop.color));
         painter.drawEllipse(QRectF(x, top + (row - kDot) / 2.0, kDot, kDot));
@@ -191,7 +223,6 @@ void ConnectionLineView::paintEvent(QPaintEvent*)
         const QString value = QString::fromStdString(hop.value);
         painter.setPen(TextStyles::color(Tone::secondary));
         painter.drawText(QRect(x, top, metrics.horizontalAdvance(value), row), Qt::AlignLeft | Qt::AlignVCenter, value);
-        x += metrics.horizontalAdvance(value) + kHopSpacing;
     }
 }
 

@@ -32,7 +32,8 @@ std::string millisecondsText(double milliseconds);
 
 } // namespace ConnectionLine
 
-// Draws the line: the title beside the hops where they fit, else above them; a hop is never cut.
+// Draws the line: the title beside the hops where they fit, else above them, the hops then wrapping
+// onto as many rows as the width needs; a hop is never cut.
 class ConnectionLineView : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Where each hop stands at this width, in order.
+    std::vector<QRect> hopRects(int width) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +56,7 @@ protected:
 private:
     int titleWidth() const;
     int hopsWidth() const;
+    int widestHop() const;
     int hopWidth(const ConnectionLine::Hop& hop) const;
     int rowHeight() const;
 

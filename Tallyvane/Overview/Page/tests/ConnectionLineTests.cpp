@@ -89,5 +89,27 @@ TEST(ConnectionLine, TheTitleMovesAboveTheHopsWhenTheRowDoesNotFit)
     EXPECT_GT(inked, 50) << "the hops' dots and texts lie below the title";
 }
 
+// Unreachable, the four hops read long; side by side they were wider than a card of the two-column
+// overview, so the card pushed the page into a horizontal scroll. They wrap instead.
+TEST(ConnectionLine, HopsWrapSoTheLineNeverWidensItsCard)
+{
+    ConnectionLineView view(timedPath("10.0.0.1", std::nullopt, std::nullopt, std::nullopt), std::nullopt);
+    const int width = view.minimumSizeHint().width();
+    EXPECT_LE(width * 2, view.sizeHint().width()) << "the minimum is the widest hop, not all four in a row";
+
+    // At that width every hop stands whole inside it, none over another, and the height holds them.
+    const auto rects = view.hopRects(width);
+    ASSERT_EQ(rects.size(), 4U);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_GE(rects[i].left(), 0) << i;
+        EXPECT_LE(rects[i].right(), width - 1) << i;
+        EXPECT_LE(rects[i].bottom(), view.heightForWidth(width) - 1) << i;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << j << " and " << i;
+    }
+    EXPECT_GT(rects.back().top(), rects.front().top()) << "the hops take more than one row";
+    EXPECT_GT(view.heightForWidth(width), view.heightForWidth(view.sizeHint().width() - 1));
+}
+
 } // namespace
 } // namespace tallyvane
