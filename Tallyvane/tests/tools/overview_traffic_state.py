@@ -25,8 +25,9 @@ def ref(unix):
 
 
 def rate(t):
-    """Bytes per second downloaded at a moment: a daily swell with a faster ripple."""
-    return 400_000 + 300_000 * math.sin(t / 13_000) + 120_000 * math.sin(t / 900)
+    """Bytes per second downloaded at a moment: a daily swell with a faster ripple, never below 0 (a
+    stored negative volume makes the store set its file aside)."""
+    return max(0.0, 400_000 + 300_000 * math.sin(t / 13_000) + 120_000 * math.sin(t / 900))
 
 
 samples = []
