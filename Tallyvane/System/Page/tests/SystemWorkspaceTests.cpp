@@ -601,21 +601,25 @@ TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
     reading.apps.front().name = "Command-line tools";
     reading.unattributedCPU = 15;
     showWithReading(shown, monitor->processes(), { 850, 780 }, reading);
-    for (const int width : { 760, 800, 850, 1000, 900, 1200 }) { // wider, then narrower again
+    for (const int width : { 760, 800, 850, 1000, 900, 1200, 700 }) { // wider, narrower, a column
         shown.resize(width, 780);
         settle();
         QString answers;
         for (const auto* card : shown.widget()->findChildren<InsightCard*>())
             answers += card->headlineLabel()->text() + " / " + card->detailLabel()->text() + "; ";
         ASSERT_TRUE(answers.contains(QStringLiteral("Short-lived"))) << answers.toStdString();
-        EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width())
-            << width << ": " << answers.toStdString();
-        EXPECT_FALSE(shown.horizontalScrollBar()->isVisible()) << width;
+        // Below 760 points the cards stand in a column; what else the page holds sets its
+        // minimum there.
+        if (width >= 760) {
+            EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width())
+                << width << ": " << answers.toStdString();
+            EXPECT_FALSE(shown.horizontalScrollBar()->isVisible()) << width;
+        }
         for (auto* card : shown.widget()->findChildren<InsightCard*>()) {
             const auto* detail = card->detailLabel();
             EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()))
                 << width << ": " << detail->text().toStdString();
-            if (width == 1200) { // room for every answer on one line: none wraps
+            if (width == 1200 || width == 700) { // room for every answer on one line: none wraps
                 EXPECT_GE(detail->width(), detail->fontMetrics().horizontalAdvance(detail->text()))
                     << detail->text().toStdString();
             }
