@@ -139,6 +139,34 @@ TEST(ProcessAttribution, ExecutableName)
     EXPECT_EQ(PA::executableName("n", std::nullopt), "n");
 }
 
+// The kernel keeps 15 bytes of a name, and a program may rename itself there: the executable, or
+// for a process whose executable may not be read its command line, gives the whole name.
+TEST(ProcessAttribution, WholeName)
+{
+    using Arguments = std::vector<std::string>;
+    const struct {
+        const char* kernel;
+        std::optional<std::string> path;
+        Arguments arguments;
+        const char* expected;
+    } cases[] = {
+        { "gnome-terminal-", "/usr/libexec/gnome-terminal-server", {}, "gnome-terminal-server" },
+        { "Isolated Web Co", "/usr/lib/firefox/firefox", { "/usr/lib/firefox/firefox", "-contentproc" }, "firefox" },
+        { "gnome-terminal-", std::nullopt, Arguments { "/usr/libexec/gnome-terminal-server" },
+            "gnome-terminal-server" },
+        { "Isolated Web Co", std::nullopt, Arguments { "/usr/lib/firefox/firefox", "-contentproc" }, "firefox" },
+        { "sshd", std::nullopt, Arguments { "sshd: alice [priv]" }, "sshd" }, // a title written over the arguments
+        { "nginx", std::nullopt, Arguments { "nginx: worker process" }, "nginx" },
+        { "my prog", std::nullopt, Arguments { "/opt/My Apps/my prog", "--flag" }, "my prog" }, // spaces of a path
+        { "bash", std::nullopt, Arguments { "-bash" }, "bash" }, // a login shell
+        { "kworker/0:1", std::nullopt, Arguments {}, "kworker/0:1" }, // a kernel thread has no command line
+        { "zombie", std::nullopt, Arguments { "" }, "zombie" },
+        { "odd", std::nullopt, Arguments { "/" }, "odd" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PA::wholeName(c.kernel, c.path, c.arguments), c.expected) << c.kernel;
+}
+
 TEST(ProcessAttribution, ApplicationIdOfUnit)
 {
     struct Case {
