@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "MeterCore/ProcessReading.h"
+
 namespace tallyvane {
 
 // What grouping a process into its application and explaining it need, read while the process
@@ -14,6 +16,10 @@ struct ProcessOrigin {
     std::optional<std::string> sandboxApp; // the Flatpak application id or Snap name
     std::optional<std::string> script; // the script an interpreter or shell runs (ProcessReading::script)
     bool operator==(const ProcessOrigin&) const = default;
+
+    // A reading with what placing a process in its group asks (ProcessAttribution::applicationId,
+    // isDaemon): no figures, no pid.
+    ProcessReading reading() const;
 };
 
 } // namespace tallyvane

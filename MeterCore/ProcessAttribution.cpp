@@ -316,6 +316,11 @@ bool runsUserProgram(const ProcessReading& reading)
         || (reading.script && startsWithAny(*reading.script, homePathPrefixes));
 }
 
+bool isDaemon(const ProcessReading& reading)
+{
+    return reading.cgroup && isSystemCgroup(*reading.cgroup) && !applicationId(reading) && !runsUserProgram(reading);
+}
+
 namespace {
 
 // The outermost application among the ancestors of `reading` (process `pid`), walked up from its

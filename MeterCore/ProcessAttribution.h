@@ -161,6 +161,12 @@ bool isDisplayServer(const ProcessReading& reading);
 // the user's, not the system's.
 bool isSystemCgroup(std::string_view cgroup);
 
+// Whether the process is one of the system's daemons, wherever daemons are told apart: a process of
+// the system manager or of the user manager's own services (isSystemCgroup) that is neither an
+// application's (applicationId) nor the user's own program (runsUserProgram). Its name does not
+// decide it. groupName puts every such process in systemGroup.
+bool isDaemon(const ProcessReading& reading);
+
 // Whether the process runs the user's own program: its executable, or the script it runs, lies
 // under a home folder (homePathPrefixes).
 bool runsUserProgram(const ProcessReading& reading);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 using namespace tallyvane;
 using namespace tallyvane::fixtures;
@@ -283,6 +284,13 @@ PA::ReadingsByPid desktop()
              process(7101, 900, "/usr/bin/Xvfb", session),
              process(7102, 900, "/usr/bin/openbox", session),
              process(7200, 2, std::nullopt),
+             // Programs whose names end in "d", and a web server in a container of the system's.
+             process(7300, 3000, "/usr/bin/head", session),
+             process(7301, 3000, "/usr/bin/sed", session),
+             process(7302, 900, "/usr/bin/nextcloud",
+                 userUnit("app.slice/app-gnome-com.nextcloud.desktopclient-7302.scope")),
+             process(7303, 3000, "/home/u/.local/bin/zed", session),
+             process(7304, 1, "/usr/sbin/nginx", "/system.slice/docker-4f1c2a9e0b7d.scope"),
          })
         byPid.emplace(reading.pid, reading);
     auto sandboxChild = process(1101, 1100, "/app/lib/firefox/crashhelper");
@@ -351,6 +359,19 @@ TEST(ProcessAttribution, GroupName)
     for (const auto& c : cases) {
         EXPECT_EQ(PA::groupName(c.pid, byPid), c.expected) << c.pid << ": " << c.why;
         EXPECT_EQ(PA::groupName(c.pid, pointers), c.expected) << c.pid << ": " << c.why;
+    }
+}
+
+// A daemon is told by its unit, never by its name, and is in the system's group wherever that is shown.
+TEST(ProcessAttribution, DaemonsAreToldByTheirUnit)
+{
+    const auto byPid = desktop();
+    const std::set<std::int32_t> daemons { 2000, 2002, 6100, 6101, 6102, 6103, 6104, 7304, 900 };
+    for (const auto& [pid, reading] : byPid) {
+        EXPECT_EQ(PA::isDaemon(reading), daemons.contains(pid)) << pid << " " << reading.path.value_or("");
+        if (PA::isDaemon(reading)) {
+            EXPECT_EQ(PA::groupName(pid, byPid), PA::systemGroup) << pid;
+        }
     }
 }
 

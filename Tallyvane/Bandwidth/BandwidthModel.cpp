@@ -15,6 +15,7 @@
 #include "BandwidthCore/Retention.h"
 #include "MeterCore/JsonRecordStream.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/StoredFile.h"
 #include "Platform/Linux/NetworkInterfaceReader.h"
 #include "Platform/Linux/WirelessLinkSource.h"
@@ -330,6 +331,9 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
         if (download == 0 && upload == 0)
             continue;
         m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
+        if (row.origin != ProcessOrigin {})
+            m_daemons.insert_or_assign(
+                AppGrouper::displayName(row.name), ProcessAttribution::isDaemon(row.origin.reading()));
     }
 
     const auto period = m_dayTotals.rows(m_buckets, now - Seconds(kDaySeconds), minute);
@@ -371,6 +375,12 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
     m_apps = std::move(apps);
     emit changed();
     saveUnderRule(now);
+}
+
+bool BandwidthModel::runsAsDaemon(std::string_view displayName) const
+{
+    const auto found = m_daemons.find(displayName);
+    return found != m_daemons.end() && found->second;
 }
 
 std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const

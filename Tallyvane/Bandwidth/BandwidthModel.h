@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,6 +89,10 @@ public:
     ~BandwidthModel() override;
 
     const std::vector<AppBandwidth>& apps() const { return m_apps; }
+    // Whether the processes last seen moving traffic under a display name ran as the system's
+    // daemons (ProcessAttribution::isDaemon of their origin); false for a name not seen since the
+    // start.
+    bool runsAsDaemon(std::string_view displayName) const;
     const std::vector<ActivityBucket>& buckets() const { return m_buckets.list(); }
     // Whether buckets() is known to be in time order, so a period is a binary search away.
     bool bucketsInTimeOrder() const { return m_buckets.sorted(); }
@@ -205,6 +211,7 @@ private:
     AppModel& m_model;
     BandwidthModelServices m_services;
     std::vector<AppBandwidth> m_apps;
+    std::map<std::string, bool, std::less<>> m_daemons; // by display name
     std::vector<SpeedTestResult> m_speedTests;
     TrafficArchive m_archive;
     std::vector<BandwidthEvent> m_events;

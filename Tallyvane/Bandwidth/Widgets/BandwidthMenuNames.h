@@ -17,14 +17,14 @@ struct FriendlyName {
 inline constexpr std::string_view fileManagerOwner = "File manager";
 inline constexpr std::string_view webBrowserOwner = "Web browser";
 
-// Whether an installed desktop application answers to a name.
-using DesktopEntryMatch = std::function<bool(std::string_view name)>;
+// Whether the processes traffic was recorded under a name run as the system's daemons
+// (ProcessAttribution::isDaemon: their unit tells, never their name).
+using DaemonMatch = std::function<bool(std::string_view name)>;
 
 // The display name and icon owner of the name traffic was recorded under: web page content, the
-// AI assistants, the system's daemons (a lower-case single word ending in "d" counts as one only
-// when no desktop application answers to it, so "thunderbird" stays itself), else the name up to
-// its first " Helper".
-FriendlyName friendlyName(std::string_view name, const DesktopEntryMatch& hasDesktopEntry = {});
+// AI assistants, the system's daemons (the "System Services" family, and names `isDaemon` answers
+// for), else the name up to its first " Helper".
+FriendlyName friendlyName(std::string_view name, const DaemonMatch& isDaemon = {});
 
 // "excellent" from -55 dBm, "good" from -67, "fair" from -75, else (not a number too) "weak".
 std::string signalQuality(double rssi);
