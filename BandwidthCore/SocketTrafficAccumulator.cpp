@@ -30,10 +30,9 @@ std::size_t RemoteEndpointHash::operator()(const RemoteEndpoint& endpoint) const
 void SocketTrafficAccumulator::noteHolders(
     const std::vector<SocketObservation>& sockets, std::chrono::steady_clock::time_point now)
 {
+    ++m_passes;
     for (auto it = m_holders.begin(); it != m_holders.end();) {
         std::erase_if(it->second, [now](const Holder& holder) { return now - holder.seenAt > kEndpointMemory; });
-        for (auto& holder : it->second)
-            holder.heldThroughPass = false;
         it = it->second.empty() ? m_holders.erase(it) : std::next(it);
     }
     for (const auto& socket : sockets) {
@@ -44,9 +43,9 @@ void SocketTrafficAccumulator::noteHolders(
         auto known = std::find_if(
             holders.begin(), holders.end(), [&owner](const Holder& holder) { return holder.owner == owner; });
         if (known == holders.end())
-            known = holders.insert(holders.end(), Holder { owner, now });
+            known = holders.insert(holders.end(), Holder { owner, now, m_passes });
         known->seenAt = now;
-        known->heldThroughPass = known->heldThroughPass || m_sockets.contains(socket.socket);
+        known->longConnection = known->longConnection || m_sockets.contains(socket.socket);
     }
 }
 
@@ -60,7 +59,7 @@ SocketTrafficAccumulator::ProcessKey SocketTrafficAccumulator::soleHolder(
     for (const auto& holder : found->second) {
         if (!livePids.contains(holder.owner.first))
             continue;
-        if (sole.first != 0 || holder.heldThroughPass)
+        if (sole.first != 0 || holder.longConnection || holder.firstPass == m_passes)
             return {}; // no telling whose it was
         sole = holder.owner;
     }

@@ -58,11 +58,11 @@ struct ClosedSocket {
 // destruction (orphaned or not) goes to the owner it had when last held, by cookie. A socket that
 // opened and closed between two passes was never seen held: its bytes go to the one live process
 // that held a connection to the same remote address and port within kEndpointMemory, when exactly
-// one did and none of its connections there lasted the whole interval (a process that downloads
-// on one connection after another has no other open meanwhile; one that holds a connection open
-// while another is made and closed may share the server with another process); otherwise, as the
-// bytes of sockets whose owner was never known, to the unattributed row. So every byte is counted
-// once. Not thread-safe.
+// one did, it was seen there by an earlier pass than this one, and none of its connections there
+// was seen by two passes (a process that downloads over one short connection after another; one
+// whose connection there lasts may share the server with processes never seen); otherwise, as
+// the bytes of sockets whose owner was never known, to the unattributed row. So every byte is
+// counted once. Not thread-safe.
 class SocketTrafficAccumulator {
 public:
     // Without a complete account of destructions (none at all, or some were lost), a socket
@@ -114,8 +114,9 @@ private:
     void credit(const ProcessKey& owner, std::uint64_t received, std::uint64_t sent);
     // The pass's holders of remote endpoints, and those older than kEndpointMemory forgotten.
     void noteHolders(const std::vector<SocketObservation>& sockets, std::chrono::steady_clock::time_point now);
-    // The one live process that held a connection to `remote` within kEndpointMemory; none when
-    // no process or more than one did, or a connection there was open since the previous pass.
+    // The one live process that held a connection to `remote` within kEndpointMemory, seen there
+    // before this pass; none when no process or more than one did, or one held a connection there
+    // that two passes saw.
     ProcessKey soleHolder(const RemoteEndpoint& remote, const std::set<std::int64_t>& livePids) const;
 
     std::unordered_map<std::uint64_t, SocketState> m_sockets;
@@ -127,9 +128,11 @@ private:
     struct Holder {
         ProcessKey owner;
         std::chrono::steady_clock::time_point seenAt;
-        bool heldThroughPass = false; // a connection seen by the previous pass is still open
+        std::uint64_t firstPass = 0; // the pass that first saw it there
+        bool longConnection = false; // a connection there was seen by two passes
     };
     std::unordered_map<RemoteEndpoint, std::vector<Holder>, RemoteEndpointHash> m_holders;
+    std::uint64_t m_passes = 0;
 };
 
 } // namespace tallyvane

@@ -243,3 +243,28 @@ TEST(SocketTrafficAccumulator, AnUnseenConnectionGoesToTheSoleRecentHolderOfItsE
         EXPECT_EQ(received(rows, c.creditedPid) - received(first, c.creditedPid), 100'000u);
     }
 }
+
+// A holder seen for the first time by the pass that hears of the unseen connection, or one whose
+// connection there two passes saw, may share the server with processes never seen: nothing is
+// credited to it, for as long as it is remembered there.
+TEST(SocketTrafficAccumulator, AnUnseenConnectionIsNotCreditedBesideANewOrALongConnection)
+{
+    using namespace std::chrono_literals;
+    const RemoteEndpoint server { 2, { 0x0200'4d0a }, 80 };
+    SocketObservation slow { 1, 10, "slow", 10, 1 };
+    slow.remote = server;
+    SocketObservation quick = slow;
+    quick.socket = 2;
+    const auto start = std::chrono::steady_clock::time_point {} + 1h;
+    const auto unattributedAfter = [&](SocketTrafficAccumulator& accumulator, std::vector<SocketObservation> open,
+                                       std::uint64_t cookie, std::chrono::seconds at) {
+        return accumulator.update(open, { { cookie, 1'000, 1, server } }, { 10 }, true, start + at)[0].received;
+    };
+
+    SocketTrafficAccumulator accumulator;
+    EXPECT_EQ(unattributedAfter(accumulator, { slow }, 90, 0s), 1'000u) << "first seen by this pass";
+    EXPECT_EQ(unattributedAfter(accumulator, { slow }, 91, 3s), 2'000u) << "its connection seen by two passes";
+    EXPECT_EQ(unattributedAfter(accumulator, {}, 92, 6s), 3'000u) << "closed, and long, within the minute";
+    EXPECT_EQ(unattributedAfter(accumulator, { quick }, 93, 70s), 4'000u) << "a short one, first seen again";
+    EXPECT_EQ(unattributedAfter(accumulator, {}, 94, 73s), 4'000u) << "the long one forgotten: credited";
+}
