@@ -78,19 +78,22 @@ std::optional<double> minutesToEmpty(const PowerSupply& supply)
 
 Values memory(const MemInfo& info)
 {
-    const auto active = sum(info, { "Active(anon)", "Inactive(anon)" });
-    const auto inactive = sum(info, { "Active(file)", "Inactive(file)" });
-    const auto wired = sum(info, { "Unevictable", "SUnreclaim", "KernelStack", "PageTables" });
-    const auto free = sum(info, { "MemFree" });
     const auto physical = sum(info, { "MemTotal" });
-    if (!active || !inactive || !wired || !free || !physical)
+    const auto available = sum(info, { "MemAvailable" });
+    const auto kernel = sum(info, { "Unevictable", "SUnreclaim", "KernelStack", "PageTables" });
+    const auto cache = sum(info, { "Active(file)", "Inactive(file)" });
+    if (!physical || !available || !kernel || !cache)
         return {};
+    // In use is what free(1) calls used; the kinds split it, so they always add up to it.
+    const double used = std::clamp(*physical - *available, 0.0, *physical);
+    const double wired = std::min(*kernel, used);
+    const double compressed = std::min(sum(info, { "Zswap" }).value_or(0), used - wired);
     Values values;
-    put(values, MetricKeys::memoryActive, *active);
-    put(values, MetricKeys::memoryInactive, *inactive);
-    put(values, MetricKeys::memoryWired, *wired);
-    put(values, MetricKeys::memoryCompressed, sum(info, { "Zswap" }).value_or(0));
-    put(values, MetricKeys::memoryFree, *free);
+    put(values, MetricKeys::memoryActive, used - wired - compressed);
+    put(values, MetricKeys::memoryInactive, *cache);
+    put(values, MetricKeys::memoryWired, wired);
+    put(values, MetricKeys::memoryCompressed, compressed);
+    put(values, MetricKeys::memoryFree, *physical - used);
     put(values, MetricKeys::memoryPhysical, *physical);
     return values;
 }

@@ -14,15 +14,17 @@ namespace tallyvane::MachineFigures {
 
 using Values = std::map<std::string, double, std::less<>>;
 
-// "memory.active" (anonymous pages), "memory.inactive" (page cache), "memory.wired" (unevictable,
-// unreclaimable slab, kernel stacks, page tables), "memory.compressed" (Zswap, 0 without it),
-// "memory.free" and "memory.physical". Nothing when a field other than Zswap is missing.
+// The memory figures, split so that every view of them agrees with free(1): in use is MemTotal −
+// MemAvailable and is exactly "memory.wired" (unevictable, unreclaimable slab, kernel stacks, page
+// tables) + "memory.compressed" (Zswap, 0 without it) + "memory.active" (the rest: what
+// applications hold); "memory.free" is MemAvailable (free or reclaimable at once),
+// "memory.inactive" the file pages (Active(file) + Inactive(file)), "memory.physical" MemTotal.
+// Nothing when a field other than Zswap is missing.
 Values memory(const MemInfo& info);
 
 // The fields of /proc/meminfo that memory, swapUsed and pressureLevel read.
-inline constexpr std::array<std::string_view, 14> kMemInfoFields { "Active(anon)", "Inactive(anon)", "Active(file)",
-    "Inactive(file)", "Unevictable", "SUnreclaim", "KernelStack", "PageTables", "MemFree", "MemTotal", "Zswap",
-    "SwapTotal", "SwapFree", "MemAvailable" };
+inline constexpr std::array<std::string_view, 11> kMemInfoFields { "Active(file)", "Inactive(file)", "Unevictable",
+    "SUnreclaim", "KernelStack", "PageTables", "MemTotal", "Zswap", "SwapTotal", "SwapFree", "MemAvailable" };
 
 // Swap in use, SwapTotal − SwapFree; no value without both fields.
 std::optional<double> swapUsed(const MemInfo& info);

@@ -41,8 +41,8 @@ std::optional<double> latestValue(const Values& latest, std::string_view key);
 // monitoring is off or when no reading is that young.
 std::optional<double> cpuAverage(bool enabled, const std::vector<CPUReading>& recentCPU, Date now);
 
-// (wired + compressed + active) ÷ physical × 100, at most 100; none without a positive physical
-// size or any of the three.
+// Memory in use, (wired + compressed + active) ÷ physical × 100, at most 100: on Linux what free(1)
+// calls used (MachineFigures::memory). None without a positive physical size or any of the three.
 std::optional<double> memoryUsedPercent(const Values& latest);
 
 // "memory.swap", 0 when absent.

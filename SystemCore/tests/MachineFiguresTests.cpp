@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SystemCore/MachineFigures.h"
+#include "SystemCore/tests/MeasuredMemory.h"
 
 using namespace tallyvane;
 namespace MF = tallyvane::MachineFigures;
@@ -9,24 +10,63 @@ TEST(MachineFigures, MemoryNeedsEveryFieldButZswap)
 {
     MemInfo info {
         { "MemTotal", 8 },
-        { "MemFree", 1 },
-        { "Active(anon)", 1 },
-        { "Inactive(anon)", 1 },
+        { "MemAvailable", 2 },
         { "Active(file)", 1 },
         { "Inactive(file)", 1 },
         { "Unevictable", 1 },
         { "SUnreclaim", 1 },
         { "KernelStack", 1 },
         { "PageTables", 1 },
-        { "Zswap", 3 },
+        { "Zswap", 1 },
     };
-    EXPECT_EQ(MF::memory(info).at("memory.compressed"), 3);
-    info.erase("KernelStack");
-    EXPECT_TRUE(MF::memory(info).empty());
+    EXPECT_EQ(MF::memory(info).at("memory.compressed"), 1);
+    info.erase("Zswap");
+    EXPECT_EQ(MF::memory(info).at("memory.compressed"), 0);
+    for (const auto* field : { "KernelStack", "MemAvailable" }) {
+        auto short_ = info;
+        short_.erase(field);
+        EXPECT_TRUE(MF::memory(short_).empty()) << field;
+    }
     EXPECT_FALSE(MF::swapUsed(info));
     info.insert({ "SwapTotal", 10 });
     info.insert({ "SwapFree", 12 });
     EXPECT_EQ(MF::swapUsed(info), 0);
+}
+
+TEST(MachineFigures, MemoryKindsAddUpToWhatFreeCallsUsed)
+{
+    // The measured reading: wired + compressed + active is MemTotal − MemAvailable, and with the
+    // available memory the kinds fill MemTotal; the file pages are their own figure.
+    const auto values = MF::memory(MeasuredMemory::info);
+    const double wired = (21'144 + 46'660 + 4'124 + 16'228) * 1024.0;
+    EXPECT_DOUBLE_EQ(values.at("memory.wired"), wired);
+    EXPECT_DOUBLE_EQ(values.at("memory.compressed"), 0);
+    EXPECT_DOUBLE_EQ(values.at("memory.active"), MeasuredMemory::kUsedBytes - wired);
+    EXPECT_DOUBLE_EQ(values.at("memory.free"), 20'048'760 * 1024.0);
+    EXPECT_DOUBLE_EQ(values.at("memory.inactive"), (1'713'564 + 1'157'668) * 1024.0);
+    EXPECT_DOUBLE_EQ(values.at("memory.physical"), MeasuredMemory::kTotalBytes);
+
+    // Kernel memory or Zswap beyond what is in use is cut to it, so no kind goes negative; an
+    // available figure above the total (never seen, but nothing stops it) leaves nothing in use.
+    struct Case {
+        std::uint64_t available, kernel, zswap;
+        double active, wired, compressed, free;
+    };
+    for (const auto& c : std::vector<Case> {
+             { 60, 10, 5, 25, 10, 5, 60 },
+             { 95, 10, 5, 0, 5, 0, 95 },
+             { 88, 10, 5, 0, 10, 2, 88 },
+             { 120, 10, 5, 0, 0, 0, 100 },
+         }) {
+        const MemInfo info { { "MemTotal", 100 }, { "MemAvailable", c.available }, { "Active(file)", 0 },
+            { "Inactive(file)", 0 }, { "Unevictable", 0 }, { "SUnreclaim", c.kernel }, { "KernelStack", 0 },
+            { "PageTables", 0 }, { "Zswap", c.zswap } };
+        const auto split = MF::memory(info);
+        EXPECT_EQ(split.at("memory.active"), c.active) << c.available;
+        EXPECT_EQ(split.at("memory.wired"), c.wired) << c.available;
+        EXPECT_EQ(split.at("memory.compressed"), c.compressed) << c.available;
+        EXPECT_EQ(split.at("memory.free"), c.free) << c.available;
+    }
 }
 
 TEST(MachineFigures, PressureLevel)

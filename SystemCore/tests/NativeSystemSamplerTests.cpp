@@ -134,11 +134,12 @@ TEST_F(NativeSystemSamplerTest, MemoryFamilyFromMemInfo)
         { "SwapFree", 200 },
     };
     const auto snapshot = sampler.sample(true, false);
-    EXPECT_EQ(snapshot.values.at("memory.active"), 250);
+    // In use 920 (MemTotal − MemAvailable): 10 wired, the rest held by applications.
+    EXPECT_EQ(snapshot.values.at("memory.active"), 910);
     EXPECT_EQ(snapshot.values.at("memory.inactive"), 400);
     EXPECT_EQ(snapshot.values.at("memory.wired"), 10);
     EXPECT_EQ(snapshot.values.at("memory.compressed"), 0);
-    EXPECT_EQ(snapshot.values.at("memory.free"), 100);
+    EXPECT_EQ(snapshot.values.at("memory.free"), 80);
     EXPECT_EQ(snapshot.values.at("memory.physical"), 1000);
     EXPECT_EQ(snapshot.values.at("memory.swap"), 300);
     // No pressure-stall figures: 8 % available is a warning.

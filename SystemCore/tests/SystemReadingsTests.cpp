@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SystemCore/SystemReadings.h"
+#include "SystemCore/tests/MeasuredMemory.h"
 
 using namespace tallyvane;
 namespace SR = tallyvane::SystemReadings;
@@ -35,6 +36,9 @@ TEST(SystemReadings, MemoryUsedAndSwap)
     EXPECT_FALSE(SR::memoryUsedPercent(missing));
     EXPECT_EQ(SR::swapBytes(full), 7);
     EXPECT_EQ(SR::swapBytes({}), 0);
+
+    // What free(1) calls used, from the measured reading.
+    EXPECT_NEAR(*SR::memoryUsedPercent(MeasuredMemory::latest()), MeasuredMemory::kUsedPercent, 1e-9);
 }
 
 TEST(SystemReadings, Gigabytes)

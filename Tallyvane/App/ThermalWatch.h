@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -13,25 +15,29 @@ namespace tallyvane {
 
 // The machine's thermal state for the briefing, read from sysfs on a pool thread: a zone's file
 // can block (a sleeping sensor behind an embedded controller), so the main thread only reads the
-// last result. `state()` starts a new read when the last is older than the interval; a result that
-// differs from the one kept is announced with `changed`. Main thread only.
+// last result. The first read starts at construction, which waits for it a short while, so the
+// first briefing knows the state. `state()` starts a new read when the last is older than the
+// interval; a result that differs from the one kept is announced with `changed`. Main thread only.
 class ThermalWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr double kInterval = 30;
+    // How long construction waits for the first answer; a slower sensor answers through `changed`.
+    static constexpr std::chrono::milliseconds kFirstWait { 200 };
 
     using Read = std::function<ThermalState()>;
     // `read` runs on a pool thread, one call at a time; by default the kernel's thermal zones.
     explicit ThermalWatch(const Clock& clock, Read read = {}, QObject* parent = nullptr);
 
-    // The last state read (unknown before the first read ends).
+    // The last state read (unknown until the first read ends).
     ThermalState state();
 
 signals:
     void changed();
 
 private:
-    void read();
+    // Starts a read; `first` also takes its answer on the pool thread.
+    void read(std::shared_ptr<std::promise<ThermalState>> first = {});
 
     const Clock& m_clock;
     std::shared_ptr<const Read> m_read;

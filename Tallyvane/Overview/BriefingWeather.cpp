@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <span>
+
 #include <fmt/format.h>
 
 #include "Tallyvane/Overview/BriefingParts.h"
@@ -36,6 +38,30 @@ std::string rainChipText(const CombinedPoint& point, const BriefingTimeText& tim
     return "Rain " + time.hourText(point.time) + " \u00b7 " + BriefingParts::roundedText(chance) + "%";
 }
 
+// The rain chip of the hours given (the first 12 of the series): the first hour of 40 % or more;
+// else the highest chance where one reaches what the hour strip shows (20 %); "Possible" where an
+// hour's amount reaches 0.2 mm; "Dry" only when every hour is known to be dry; else nothing.
+std::string rainOutlook(std::span<const CombinedPoint> hours, const BriefingTimeText& time)
+{
+    double peak = 0;
+    bool wet = false;
+    bool known = !hours.empty();
+    for (const auto& point : hours) {
+        if (point.rainChance && *point.rainChance >= 40)
+            return rainChipText(point, time);
+        peak = std::max(peak, point.rainChance.value_or(0));
+        known = known && point.rainChance;
+        wet = wet || point.rainMm.value_or(0) >= 0.2;
+    }
+    if (peak >= 20)
+        return "Up to " + BriefingParts::roundedText(peak) + "%";
+    if (wet)
+        return "Possible";
+    if (!known)
+        return {};
+    return "Dry next " + std::to_string(hours.size()) + " h";
+}
+
 } // namespace
 
 void OverviewBriefing::fillWeather(const BriefingSources& sources)
@@ -67,12 +93,8 @@ void OverviewBriefing::fillWeather(const BriefingSources& sources)
             sunrise = SolarCycle::sunriseSunset(now + Seconds(86'400), time.calendar, latitude, longitude).sunrise;
     }
 
-    rainChip = "Dry next 12 h";
-    for (std::size_t i = 0; i < std::min<std::size_t>(12, series.size()); ++i)
-        if (series[i].rainChance && *series[i].rainChance >= 40) {
-            rainChip = rainChipText(series[i], time);
-            break;
-        }
+    rainHours = int(std::min<std::size_t>(12, series.size()));
+    rainChip = rainOutlook(std::span(series).first(std::size_t(rainHours)), time);
     rainNext6Peak = weatherPeak(series, 6, [](const CombinedPoint& p) { return p.rainChance; });
 
     const auto tomorrow = time.calendar.addingDays(startOfDay, 1);

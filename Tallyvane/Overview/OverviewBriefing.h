@@ -151,7 +151,9 @@ struct OverviewBriefing {
     std::optional<CombinedPoint> current;
     std::optional<ForecastDaySummary> today;
     std::vector<CombinedPoint> hours;
+    // "Rain 3 PM · 45%", "Up to 36%", "Possible", "Dry next 12 h"; empty without chances to judge.
     std::string rainChip;
+    int rainHours = 0; // the hours of forecast the chip judges, at most 12
     std::optional<ProviderUSAirQualityIndex> aqi;
     std::optional<Date> sunset;
     std::optional<Date> sunrise;

@@ -45,11 +45,16 @@ TEST(ThermalWatchTest, TheMainThreadNeverWaitsForTheSensorAndHearsOfEachNewState
 {
     SlowSensor sensor;
     ManualClock clock;
+    QElapsedTimer constructing;
+    constructing.start();
     ThermalWatch watch(clock, sensor.read());
+    // The sensor blocks: construction gives up on it after its short wait.
+    EXPECT_LT(constructing.elapsed(), 1'000);
+    EXPECT_GE(constructing.elapsed(), ThermalWatch::kFirstWait.count() - 1);
     int changed = 0;
     QObject::connect(&watch, &ThermalWatch::changed, [&] { ++changed; });
 
-    // The sensor blocks, yet the first question returns at once with nothing known yet.
+    // The first question returns at once with nothing known yet.
     EXPECT_EQ(watch.state(), ThermalState::unknown);
     ASSERT_TRUE(waitFor([&] { return sensor.reads == 1; }));
     // Asked again while the read runs: no second read.
@@ -81,6 +86,31 @@ TEST(ThermalWatchTest, TheMainThreadNeverWaitsForTheSensorAndHearsOfEachNewState
     // Serious, then critical: the unchanged second answer announced nothing.
     EXPECT_EQ(changed, 2);
     EXPECT_EQ(sensor.reads, 3);
+}
+
+// A sensor that answers at once is known from construction on, before any event is handled: the
+// first briefing reads its state, and its posted reply announces nothing.
+TEST(ThermalWatchTest, TheFirstReadIsKnownAtConstruction)
+{
+    std::atomic<int> reads = 0;
+    ManualClock clock;
+    ThermalWatch watch(clock, [&] {
+        ++reads;
+        return ThermalState::serious;
+    });
+    EXPECT_EQ(watch.state(), ThermalState::serious);
+    EXPECT_EQ(reads, 1);
+    int changed = 0;
+    QObject::connect(&watch, &ThermalWatch::changed, [&] { ++changed; });
+    EXPECT_EQ(reads, 1) << "no second read within the interval";
+    // A second read starts only once the first reply was handled.
+    clock.advance(Seconds(ThermalWatch::kInterval));
+    ASSERT_TRUE(waitFor([&] {
+        watch.state();
+        return reads == 2;
+    }));
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(watch.state(), ThermalState::serious);
 }
 
 } // namespace

@@ -57,13 +57,19 @@ DayChartGeometry DayChartGeometry::layout(const DayChartContent& content, double
         const double upper = y(content.band->upper);
         geometry.band = QRectF(0, upper, x(content.now), std::max(y(content.band->lower) - upper, 1.0));
     }
+    // What a bar of one hour spans: 1 point in from the hour's start, at least 2 points wide.
+    const double hourWidth = std::max(width / 24 - 2, 2.0);
     if (content.style == DayChartContent::Style::bars) {
-        const double barWidth = std::max(width / 24 - 2, 2.0);
         for (const auto& [time, value] : content.series) {
             const double barTop = y(value);
-            geometry.bars.emplace_back(x(time) + 1, barTop, barWidth, std::max(height - barTop, 1.0));
+            geometry.bars.emplace_back(x(time) + 1, barTop, hourWidth, std::max(height - barTop, 1.0));
         }
-    } else if (content.series.size() >= 2) {
+    } else if (content.series.size() == 1) {
+        // The day's first hour of readings has no neighbour to join: a level stroke across its hour,
+        // so the chart never stands empty beside an average of the same readings.
+        const auto& [time, value] = content.series.front();
+        geometry.line = { QPointF(x(time) + 1, y(value)), QPointF(x(time) + 1 + hourWidth, y(value)) };
+    } else {
         for (const auto& [time, value] : content.series)
             geometry.line.emplace_back(x(time + Seconds(1'800)), y(value));
     }
@@ -142,7 +148,8 @@ void DayChart::paintEvent(QPaintEvent*)
     const auto geometry = DayChartGeometry::layout(m_content, plot.width(), plot.height());
     painter.save();
     painter.translate(plot.topLeft());
-    painter.setClipRect(QRect(0, 0, plot.width(), plot.height()));
+    // Half the line's width beyond the plot, so a line at 0 or at the top is not cut in half.
+    painter.setClipRect(QRect(0, -1, plot.width(), plot.height() + 2));
     painter.setPen(Qt::NoPen);
     if (geometry.band) {
         QColor band = primary;

@@ -34,12 +34,14 @@ Readout fiveHourReadout(
 
 Readout paceReadout(const OverviewBriefing& brief, const MeterCardContext& context)
 {
-    Readout pace { "Pace", "Lasts until the reset" };
-    if (brief.lead->projection)
-        if (const auto out = brief.lead->projection->limitDate(brief.now)) {
-            pace.value = "Runs out " + context.time.whenText(*out, brief.now);
-            pace.warn = true;
-        }
+    // Only a projected pace says whether the allowance lasts; without one there is no claim.
+    Readout pace { "Pace", "\u2014" };
+    const auto& projection = brief.lead->projection;
+    if (const auto out = projection ? projection->limitDate(brief.now) : std::nullopt) {
+        pace.value = "Runs out " + context.time.whenText(*out, brief.now);
+        pace.warn = true;
+    } else if (projection && projection->highestAtReset())
+        pace.value = "Lasts until the reset";
     if (brief.burnPerHour && brief.budgetPerHour)
         pace.note = fmt::format("using {:.1f}%/h of {:.1f}%/h", *brief.burnPerHour, *brief.budgetPerHour);
     return pace;

@@ -80,10 +80,16 @@ MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& 
     if (brief.today)
         card.readouts.push_back({ "Today",
             units.temperatureText(brief.today->high) + " / " + units.temperatureText(brief.today->low), "high / low" });
-    if (brief.rainChip.starts_with("Dry"))
-        card.readouts.push_back({ "Rain", "Dry", "next 12 hours" });
+    const auto rainSpan
+        = brief.rainHours == 1 ? std::string("next hour") : "next " + std::to_string(brief.rainHours) + " hours";
+    if (brief.rainChip.empty())
+        card.readouts.push_back({ "Rain", "\u2014" });
+    else if (brief.rainChip.starts_with("Dry"))
+        card.readouts.push_back({ "Rain", "Dry", rainSpan });
+    else if (brief.rainChip.starts_with("Rain"))
+        card.readouts.push_back({ "Rain", brief.rainChip, std::nullopt, false, true });
     else
-        card.readouts.push_back({ "Rain", brief.rainChip, std::nullopt, false, brief.rainChip.starts_with("Rain") });
+        card.readouts.push_back({ "Rain", brief.rainChip, rainSpan });
     if (brief.uvTomorrowPeak) {
         const double peak = *brief.uvTomorrowPeak;
         Readout uv { "UV tomorrow", wholeText(peak) + " \u00b7 " + uvIndexWord(peak) };

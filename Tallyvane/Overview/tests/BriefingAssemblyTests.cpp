@@ -25,7 +25,7 @@ TEST(BriefingAssembly, EmptyStoresLeaveEveryPlaceholder)
     EXPECT_EQ(brief.modelsVerdict, (OverviewBriefing::Verdict { "No model readings yet", Tone::plain }));
     EXPECT_EQ(brief.networkVerdict, (OverviewBriefing::Verdict { "Waiting for traffic", Tone::plain }));
     EXPECT_EQ(brief.systemVerdict, (OverviewBriefing::Verdict { "Reading the system\u2026", Tone::plain }));
-    EXPECT_EQ(brief.rainChip, "Dry next 12 h");
+    EXPECT_EQ(brief.rainChip, "") << "no forecast: no rain verdict";
     EXPECT_EQ(brief.place, "");
     EXPECT_EQ(brief.trafficHours, std::vector<double>(24, 0));
     EXPECT_FALSE(brief.current || brief.lead || brief.cpu || brief.latencyMedian || brief.batteryCharge
@@ -67,7 +67,7 @@ TEST(BriefingAssembly, StaleDataJudgesNothing)
     const auto brief = stores.build();
 
     EXPECT_EQ(brief.weatherVerdict.text, "No forecast yet");
-    EXPECT_EQ(brief.rainChip, "Dry next 12 h");
+    EXPECT_EQ(brief.rainChip, "") << "no forecast: no rain verdict";
     EXPECT_EQ(brief.modelsVerdict, (OverviewBriefing::Verdict { "No recent Claude reading", Tone::plain }));
     EXPECT_EQ(brief.systemVerdict.text, "Reading the system\u2026");
     EXPECT_EQ(brief.networkVerdict.text, "Waiting for traffic");

@@ -57,7 +57,8 @@ TEST(BriefingWeather, SeriesFiguresAndPlace)
     EXPECT_EQ(brief.nextHours.size(), 8u);
     EXPECT_EQ(brief.gustMax, 33); // the 24th hour, not the gusts beyond
     EXPECT_EQ(brief.rainNext6Peak, 30);
-    EXPECT_EQ(brief.rainChip, "Dry next 12 h");
+    EXPECT_EQ(brief.rainChip, "Up to 30%") << "not dry beside a 30 % hour";
+    EXPECT_EQ(brief.rainHours, 12);
     ASSERT_TRUE(brief.today);
     EXPECT_EQ(brief.weatherVerdict, (OverviewBriefing::Verdict { "Fine \u00b7 partly cloudy", Tone::good }));
     // Sun times at the place: today's sunset is still ahead at 14:30, the next sunrise is tomorrow's.
@@ -92,7 +93,7 @@ TEST(BriefingWeather, RainChipAndVerdictThresholds)
         { 11, 49.5, "Rain 1 AM \u00b7 50%", "Fine \u00b7 partly cloudy" },
         { 5, 50, "Rain 7 PM \u00b7 50%", "Rain likely around 7 PM" },
         { 6, 50, "Rain 8 PM \u00b7 50%", "Fine \u00b7 partly cloudy" },
-        { 12, 90, "Dry next 12 h", "Fine \u00b7 partly cloudy" },
+        { 12, 90, "Up to 40%", "Fine \u00b7 partly cloudy" },
     };
     for (const auto& c : cases) {
         FakeStores stores;
@@ -101,6 +102,54 @@ TEST(BriefingWeather, RainChipAndVerdictThresholds)
         const auto brief = stores.build();
         EXPECT_EQ(plainSpaces(brief.rainChip), c.chip) << c.hour;
         EXPECT_EQ(plainSpaces(brief.weatherVerdict.text), c.verdict) << c.hour;
+    }
+}
+
+// The rain verdict against the hours it judges (the first 12, which hold the 8 the card's strip
+// shows): dry only when every hour has a chance below what the strip shows (20 %) and no rain
+// amount of 0.2 mm; a chance it cannot judge is no verdict.
+TEST(BriefingWeather, RainVerdictAgreesWithTheHours)
+{
+    const struct {
+        const char* name;
+        std::function<void(int, ForecastPoint&)> shape;
+        int points;
+        const char* chip;
+    } cases[] = {
+        { "all dry", {}, 72, "Dry next 12 h" },
+        { "the hours of the report",
+            [](int i, ForecastPoint& p) {
+                p.rainChance = i == 3 ? 36 : i == 4 ? 29 : i == 5 ? 23 : 0;
+            },
+            72, "Up to 36%" },
+        { "a chance the strip shows", [](int i, ForecastPoint& p) { p.rainChance = i == 7 ? 20 : 19.9; }, 72,
+            "Up to 20%" },
+        { "beyond the 12 hours", [](int i, ForecastPoint& p) { p.rainChance = i == 12 ? 80 : 0; }, 72,
+            "Dry next 12 h" },
+        { "an amount of rain", [](int i, ForecastPoint& p) { p.rainMm = i == 2 ? 0.2 : 0.0; }, 72, "Possible" },
+        { "an hour without a chance",
+            [](int i, ForecastPoint& p) {
+                if (i == 4)
+                    p.rainChance.reset();
+            },
+            72, "" },
+        { "no chances at all", [](int, ForecastPoint& p) { p.rainChance.reset(); }, 72, "" },
+        { "an amount without a chance",
+            [](int, ForecastPoint& p) {
+                p.rainChance.reset();
+                p.rainMm = 1.0;
+            },
+            72, "Possible" },
+        { "a short forecast", {}, 5, "Dry next 5 h" },
+    };
+    for (const auto& c : cases) {
+        FakeStores stores;
+        auto one = forecast(stores.now, c.shape);
+        one.points.resize(std::size_t(c.points));
+        stores.forecasts = { one };
+        const auto brief = stores.build();
+        EXPECT_EQ(brief.rainChip, c.chip) << c.name;
+        EXPECT_EQ(brief.rainHours, std::min(c.points, 12)) << c.name;
     }
 }
 

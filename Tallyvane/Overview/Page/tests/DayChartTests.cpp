@@ -77,11 +77,15 @@ TEST(DayChart, BarsStandInTheirHour)
     EXPECT_DOUBLE_EQ(DayChartGeometry::layout(over, 24, kHeight).bars.at(0).width(), 2) << "at least 2 points wide";
 }
 
-TEST(DayChart, ALineNeedsTwoPointsAndRunsThroughHourMiddles)
+TEST(DayChart, ALineRunsThroughHourMiddlesAndALoneHourIsALevelStroke)
 {
-    auto single = chart({ { hour(3), 5 } }, DayChartContent::Style::line);
-    EXPECT_TRUE(DayChartGeometry::layout(single, kWidth, kHeight).line.empty());
-    EXPECT_TRUE(DayChartGeometry::layout(single, kWidth, kHeight).bars.empty());
+    // The first hour of a busy day: its one point is drawn across its hour, not left out.
+    auto single = chart({ { hour(3), 100 } }, DayChartContent::Style::line);
+    single.maxValue = 100;
+    const auto lone = DayChartGeometry::layout(single, kWidth, kHeight);
+    ASSERT_EQ(lone.line, (std::vector<QPointF> { QPointF(31, 0), QPointF(39, 0) }));
+    EXPECT_TRUE(lone.bars.empty());
+    EXPECT_EQ(DayChartGeometry::layout(single, 24, kHeight).line.back().x(), 6) << "at least 2 points wide";
 
     auto two = chart({ { hour(0), 0 }, { hour(23), 100 } }, DayChartContent::Style::line);
     two.maxValue = 100;

@@ -1,4 +1,7 @@
+#include "SystemCore/tests/MeasuredMemory.h"
+#include "Tallyvane/Overview/Page/DayChart.h"
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
+#include "Tallyvane/Overview/tests/BriefingFixture.h"
 #include "Tallyvane/System/SystemDropdownTexts.h"
 
 #include <QLocale>
@@ -76,6 +79,17 @@ UsageWindow usageWindow(double used, std::optional<Date> reset = std::nullopt)
     return window;
 }
 
+// A week three days in, resetting on Friday at 9, with `used` percent used and no projected pace.
+AllowanceProjection weekProjection(double used)
+{
+    AllowanceProjection projection;
+    projection.used = used;
+    projection.reset = cardLocal(12, 9);
+    projection.duration = 7 * 86'400;
+    projection.elapsed = 3 * 86'400;
+    return projection;
+}
+
 // ---- Models ---------------------------------------------------------------------------------------
 
 TEST_F(CardFixture, ModelsWithoutReadingsShowMissingNotZero)
@@ -118,7 +132,7 @@ TEST_F(CardFixture, ModelsReadoutsFollowTheirOrderAndConditions)
     EXPECT_EQ(card.readouts[1].note, std::nullopt);
 
     const auto* pace = find(card, "Pace");
-    EXPECT_EQ(pace->value, "Lasts until the reset");
+    EXPECT_EQ(pace->value, "\u2014") << "no projection: no claim";
     EXPECT_FALSE(pace->warn);
     EXPECT_EQ(pace->note, "using 2.4%/h of 1.8%/h");
 
@@ -139,12 +153,7 @@ TEST_F(CardFixture, ModelsReadoutsFollowTheirOrderAndConditions)
 TEST_F(CardFixture, ModelsPaceAndTokenNotes)
 {
     brief.lead = insightsFor("claude", usageWindow(50), std::nullopt);
-    AllowanceProjection spent;
-    spent.used = 100;
-    spent.reset = cardLocal(12, 9);
-    spent.duration = 7 * 86'400;
-    spent.elapsed = 3 * 86'400;
-    brief.lead->projection = spent;
+    brief.lead->projection = weekProjection(100);
     brief.burnPerHour = 2.4; // the budget is missing: no note
     const struct {
         std::int64_t today;
@@ -164,6 +173,31 @@ TEST_F(CardFixture, ModelsPaceAndTokenNotes)
         const auto* tokens = find(card, "Tokens today");
         EXPECT_EQ(tokens->note, one.note);
         EXPECT_EQ(tokens->warn, one.warn);
+    }
+}
+
+// The pace readout claims only what a projection says: none, or one without a projected pace,
+// shows a dash; a pace that stays below 100 % by the reset lasts; one that reaches it runs out.
+TEST_F(CardFixture, PaceNeedsAProjectedPace)
+{
+    brief.lead = insightsFor("claude", usageWindow(50), std::nullopt);
+    const auto projection = weekProjection(50);
+    const struct {
+        std::optional<AllowanceProjection> projection;
+        std::optional<double> atReset;
+        const char* value;
+        bool warn;
+    } cases[] { { std::nullopt, std::nullopt, "\u2014", false }, { projection, std::nullopt, "\u2014", false },
+        { projection, 80, "Lasts until the reset", false }, { projection, 150, "Runs out Thu 11:45 AM", true } };
+    for (const auto& one : cases) {
+        brief.lead->projection = one.projection;
+        if (brief.lead->projection)
+            brief.lead->projection->averageAtReset = one.atReset;
+        const auto card = MeterCards::models(brief, context);
+        const auto* pace = find(card, "Pace");
+        ASSERT_TRUE(pace);
+        EXPECT_EQ(cardSpaces(pace->value), one.value);
+        EXPECT_EQ(pace->warn, one.warn);
     }
 }
 
@@ -308,6 +342,40 @@ TEST_F(CardFixture, SystemWithoutFiguresShowsMissingValues)
     EXPECT_EQ(card.leadText, "CPU now");
 }
 
+// The overview's figure and the dropdown's bar from one reading of the kernel: both are what
+// free(1) calls used (18.8 % of the measured machine), not the anonymous pages nor all but MemFree.
+TEST_F(CardFixture, MemoryInUseIsWhatFreeCallsUsed)
+{
+    const auto latest = MeasuredMemory::latest();
+    BriefingSources sources;
+    sources.system.latest = &latest;
+    const OverviewBriefing measured(sources, brief.now);
+    ASSERT_TRUE(measured.memoryUsed);
+    EXPECT_NEAR(*measured.memoryUsed, MeasuredMemory::kUsedPercent, 1e-9);
+    EXPECT_EQ(MeterCards::system(measured, context).readouts[0].value, "19% in use");
+
+    const auto bar = SystemDropdownTexts::memoryComposition(latest, 0);
+    EXPECT_DOUBLE_EQ(bar.physical, MeasuredMemory::kTotalBytes);
+    EXPECT_DOUBLE_EQ(bar.remainder + bar.compressed + bar.wired, MeasuredMemory::kUsedBytes) << "the bar's filled part";
+    EXPECT_DOUBLE_EQ(bar.physical - bar.free, MeasuredMemory::kUsedBytes);
+}
+
+// Half an hour of a fully busy machine, all in the day's first hour of readings: the chart draws
+// what the average beside it is made of.
+TEST_F(CardFixture, TheFirstBusyHalfHourOfTheDayIsCharted)
+{
+    briefingfixture::FakeStores stores;
+    for (int minute = 0; minute < 30; ++minute)
+        stores.gauge(stores.now - Seconds(60 * (minute + 1)), { { "cpu.total", 100 } });
+    const auto busy = stores.build();
+    const auto card = MeterCards::system(busy, context);
+    EXPECT_EQ(card.leadText, "CPU now \u00b7 100% average today");
+    ASSERT_TRUE(card.chart);
+    const auto geometry = DayChartGeometry::layout(*card.chart, 240, 54);
+    ASSERT_FALSE(geometry.line.empty());
+    EXPECT_EQ(geometry.line.front().y(), 0) << "at the top: 100 %";
+}
+
 TEST_F(CardFixture, SwapPeakNoteNeedsBothBounds)
 {
     constexpr double gib = 1'073'741'824.0;
@@ -410,11 +478,10 @@ TEST_F(CardFixture, SystemAppListShowsMissingMemoryAsADash)
 
 TEST_F(CardFixture, WeatherWithoutAForecast)
 {
-    brief.rainChip = "Dry next 12 h";
     const auto card = MeterCards::weather(brief, context);
     EXPECT_EQ(labels(card), (std::vector<std::string> { "Rain", "Wind" }));
-    EXPECT_EQ(card.readouts[0].value, "Dry");
-    EXPECT_EQ(card.readouts[0].note, "next 12 hours");
+    EXPECT_EQ(card.readouts[0].value, "\u2014") << "no forecast: no rain verdict";
+    EXPECT_EQ(card.readouts[0].note, std::nullopt);
     EXPECT_EQ(card.readouts[1].value, "\u2014");
     EXPECT_EQ(card.leadValue, "\u2014");
     EXPECT_EQ(card.leadText, "No forecast yet. Choose a location in Settings \u2192 Weather.");
@@ -425,9 +492,24 @@ TEST_F(CardFixture, WeatherWithoutAForecast)
 
 TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
 {
-    brief.rainChip = "Rain from 4 PM";
-    EXPECT_TRUE(MeterCards::weather(brief, context).readouts[0].warn);
-    EXPECT_EQ(MeterCards::weather(brief, context).readouts[0].note, std::nullopt);
+    const struct {
+        const char* chip;
+        int hours;
+        const char* value;
+        std::optional<std::string> note;
+        bool warn;
+    } rain[] { { "Rain 4 PM \u00b7 45%", 12, "Rain 4 PM \u00b7 45%", std::nullopt, true },
+        { "Up to 36%", 12, "Up to 36%", "next 12 hours", false },
+        { "Possible", 12, "Possible", "next 12 hours", false }, { "Dry next 12 h", 12, "Dry", "next 12 hours", false },
+        { "Dry next 1 h", 1, "Dry", "next hour", false }, { "", 0, "\u2014", std::nullopt, false } };
+    for (const auto& one : rain) {
+        brief.rainChip = one.chip;
+        brief.rainHours = one.hours;
+        const auto readout = MeterCards::weather(brief, context).readouts[0];
+        EXPECT_EQ(readout.value, one.value) << one.chip;
+        EXPECT_EQ(readout.note, one.note) << one.chip;
+        EXPECT_EQ(readout.warn, one.warn) << one.chip;
+    }
 
     const struct {
         double peak;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/System/Page/MemoryBarsLayout.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 
@@ -43,6 +44,18 @@ TEST(MemoryBarsLayout, PlacementsNeverGoNegativeAndTheWholeHoldsTheSwap)
     EXPECT_EQ(MemoryBarsLayout::placementWhole({}), 1);
     for (const auto& place : empty)
         EXPECT_EQ(place.bytes, 0);
+}
+
+// Where memory sits, from one reading of the kernel: in RAM, compressed and wired add up to what
+// free(1) calls used, and "Free" is the rest of the installed memory (MemAvailable).
+TEST(MemoryBarsLayout, PlacementsOfAMeasuredReadingAgreeWithFree)
+{
+    const auto places = MemoryBarsLayout::placements(MeasuredMemory::latest());
+    ASSERT_EQ(places.size(), 5u);
+    EXPECT_DOUBLE_EQ(places[0].bytes + places[1].bytes + places[2].bytes, MeasuredMemory::kUsedBytes);
+    EXPECT_DOUBLE_EQ(places[3].bytes, MeasuredMemory::kTotalBytes - MeasuredMemory::kUsedBytes);
+    EXPECT_EQ(places[4].bytes, 0);
+    EXPECT_EQ(SystemFormat::bytes(places[0].bytes), "4.3 GB");
 }
 
 } // namespace

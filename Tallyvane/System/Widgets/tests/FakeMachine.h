@@ -63,7 +63,7 @@ public:
 
     static constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
     std::uint64_t busy = 250;
-    // 16 GiB: 8 active, 2 wired, 4 free (62.5 % used), about 1.2 GiB swapped.
+    // 16 GiB: 10 in use (2 of it wired), 6 available (62.5 % used), about 1.2 GiB swapped.
     MemInfo info { { "MemTotal", 16 * kGiB }, { "MemFree", 4 * kGiB }, { "MemAvailable", 6 * kGiB },
         { "Active(anon)", 6 * kGiB }, { "Inactive(anon)", 2 * kGiB }, { "Active(file)", 1 * kGiB },
         { "Inactive(file)", 1 * kGiB }, { "Unevictable", 0 }, { "SUnreclaim", kGiB }, { "KernelStack", kGiB / 2 },

@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/DesktopApplication.h"
+#include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/SystemDropdownTexts.h"
 #include "Tallyvane/System/Widgets/HelperSettings.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
 #include "Tallyvane/System/Widgets/SystemDropdownPage.h"
@@ -444,6 +446,22 @@ TEST_F(SystemItemTest, EachStyleFitsTheSlotThePanelGives)
         EXPECT_EQ(square.deviceIndependentSize(), QSizeF(24, 24)) << "a tray's square: a face made for it";
         EXPECT_EQ(square, SystemMenuImage::drawSquare(item->figures(panel), Qt::black, 1, panel.slot));
     }
+}
+
+// The face, the tooltip and the dropdown's bar from one reading of the kernel sampled through the
+// monitor: each is what free(1) calls used, 18.8 % of the measured machine.
+TEST_F(SystemItemTest, MemoryOfAMeasuredReadingIsWhatFreeCallsUsed)
+{
+    machine->info = MeasuredMemory::info;
+    monitor->start(false);
+    settle();
+    run(10.5);
+    const auto figures = item->figures(context());
+    EXPECT_EQ(figures.memoryText(), "19%");
+    EXPECT_NE(figures.toolTip().find("Memory 19% used"), std::string::npos) << figures.toolTip();
+    EXPECT_NE(item->render(context()).toolTip.toStdString().find("Memory 19% used"), std::string::npos);
+    const auto bar = SystemDropdownTexts::memoryComposition(monitor->latest(), 0);
+    EXPECT_DOUBLE_EQ(bar.remainder + bar.compressed + bar.wired, MeasuredMemory::kUsedBytes);
 }
 
 // ---- The dropdown -----------------------------------------------------------------------------
