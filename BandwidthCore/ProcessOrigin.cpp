@@ -1,5 +1,7 @@
 #include "BandwidthCore/ProcessOrigin.h"
 
+#include "MeterCore/ProcessAttribution.h"
+
 namespace tallyvane {
 
 ProcessReading ProcessOrigin::reading() const
@@ -10,6 +12,12 @@ ProcessReading ProcessOrigin::reading() const
     result.sandboxApp = sandboxApp;
     result.script = script;
     return result;
+}
+
+ProcessPlace ProcessOrigin::place() const
+{
+    const auto placed = reading();
+    return { ProcessAttribution::isDaemon(placed), ProcessAttribution::applicationId(placed) };
 }
 
 } // namespace tallyvane

@@ -7,6 +7,13 @@
 
 namespace tallyvane {
 
+// Where a process runs, as far as the traffic rows tell it.
+struct ProcessPlace {
+    bool daemon = false; // ProcessAttribution::isDaemon: its unit tells, never its name
+    std::optional<std::string> application; // ProcessAttribution::applicationId
+    bool operator==(const ProcessPlace&) const = default;
+};
+
 // What grouping a process into its application and explaining it need, read while the process
 // held a socket, so that its traffic is still grouped and identified after it has exited.
 struct ProcessOrigin {
@@ -20,6 +27,7 @@ struct ProcessOrigin {
     // A reading with what placing a process in its group asks (ProcessAttribution::applicationId,
     // isDaemon): no figures, no pid.
     ProcessReading reading() const;
+    ProcessPlace place() const;
 };
 
 } // namespace tallyvane

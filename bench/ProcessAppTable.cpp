@@ -86,10 +86,10 @@ int main(int argc, char** argv)
         const auto group = ProcessAttribution::groupName(reading.pid, byPid);
         // As the traffic source names and places the process.
         const auto credited = SocketOwnerMap::creditedName(reading.pid);
-        const bool daemon = ProcessAttribution::isDaemon(ProcessOriginReader::read(reading.pid).reading());
+        const auto place = ProcessOriginReader::read(reading.pid).place();
         const auto family = AppGrouper::family(credited);
         const auto row = BandwidthMenu::friendlyName(
-            AppGrouper::displayName(credited), [daemon](std::string_view) { return daemon; });
+            AppGrouper::displayName(credited), [&place](std::string_view) { return place; });
         std::fputs(fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", reading.pid, reading.ppid,
                        SocketOwnerMap::kernelName(reading.pid), credited, innermostUnit(reading.cgroup), family,
                        row.name, yesNo(!directory.icon(row.iconOwner).isNull()), group, icons.displayName(group),

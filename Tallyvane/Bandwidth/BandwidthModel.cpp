@@ -15,7 +15,6 @@
 #include "BandwidthCore/Retention.h"
 #include "MeterCore/JsonRecordStream.h"
 #include "MeterCore/MeterError.h"
-#include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/StoredFile.h"
 #include "Platform/Linux/NetworkInterfaceReader.h"
 #include "Platform/Linux/WirelessLinkSource.h"
@@ -332,8 +331,7 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
             continue;
         m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
         if (row.origin != ProcessOrigin {})
-            m_daemons.insert_or_assign(
-                AppGrouper::displayName(row.name), ProcessAttribution::isDaemon(row.origin.reading()));
+            m_places.insert_or_assign(AppGrouper::displayName(row.name), row.origin.place());
     }
 
     const auto period = m_dayTotals.rows(m_buckets, now - Seconds(kDaySeconds), minute);
@@ -377,10 +375,10 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
     saveUnderRule(now);
 }
 
-bool BandwidthModel::runsAsDaemon(std::string_view displayName) const
+ProcessPlace BandwidthModel::placeOf(std::string_view displayName) const
 {
-    const auto found = m_daemons.find(displayName);
-    return found != m_daemons.end() && found->second;
+    const auto found = m_places.find(displayName);
+    return found != m_places.end() ? found->second : ProcessPlace {};
 }
 
 std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const

@@ -327,8 +327,7 @@ QWidget* BandwidthDropdownPage::makeList()
     const auto& bandwidth = m_services.bandwidth;
     const auto source
         = live ? bandwidth.apps() : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
-    m_rows = BandwidthMenu::rows(
-        source, live, [&bandwidth](std::string_view name) { return bandwidth.runsAsDaemon(name); });
+    m_rows = BandwidthMenu::rows(source, live, [&bandwidth](std::string_view name) { return bandwidth.placeOf(name); });
     const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
     const bool perApp = bandwidth.model().state().settings.perAppBandwidth;
     // What the list would show apart from the rows' figures and bars: while it stays the same,

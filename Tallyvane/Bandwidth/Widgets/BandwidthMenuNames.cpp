@@ -17,7 +17,7 @@ FriendlyName systemName()
 
 } // namespace
 
-FriendlyName friendlyName(std::string_view name, const DaemonMatch& isDaemon)
+FriendlyName friendlyName(std::string_view name, const PlaceOf& placeOf)
 {
     const auto original = QString::fromUtf8(name.data(), qsizetype(name.size()));
     const auto lowered = original.toLower();
@@ -29,10 +29,11 @@ FriendlyName friendlyName(std::string_view name, const DaemonMatch& isDaemon)
         return { "Claude", "Claude" };
     if (view.starts_with("codex") || view == "chatgpt" || view.starts_with("chatgpt "))
         return { "ChatGPT", "ChatGPT" };
-    if (view == Utf8Text::asciiLowercase(AppGrouper::systemServices) || (isDaemon && isDaemon(name)))
+    const auto place = placeOf ? placeOf(name) : ProcessPlace {};
+    if (view == Utf8Text::asciiLowercase(AppGrouper::systemServices) || place.daemon)
         return systemName();
     std::string shown(name.substr(0, name.find(" Helper")));
-    return { shown, shown };
+    return { shown, place.application.value_or(shown) };
 }
 
 std::string signalQuality(double rssi)

@@ -96,7 +96,10 @@ TEST_F(BandwidthModelTest, DaemonsAreToldByTheUnitOfTheirProcess)
         row("sed", 6, 0, 0) });
     for (const auto& [name, daemon] : { std::pair("head", false), std::pair("discord", false), std::pair("nginx", true),
              std::pair("System Services", true), std::pair("curl", false), std::pair("sed", false) })
-        EXPECT_EQ(store().runsAsDaemon(name), daemon) << name;
+        EXPECT_EQ(store().placeOf(name).daemon, daemon) << name;
+    EXPECT_EQ(store().placeOf("curl").application, "Downloader");
+    EXPECT_EQ(store().placeOf("head").application, std::nullopt);
+    EXPECT_EQ(store().placeOf("sed"), ProcessPlace {}) << "no origin, nothing known";
 }
 
 TEST_F(BandwidthModelTest, ConstructionSavesAllFourCachesAndTheArchiveIsSeededFromTheHistory)

@@ -55,13 +55,27 @@ TEST(BandwidthMenuNames, FriendlyNamesFollowTheRulesInOrder)
 
 TEST(BandwidthMenuNames, ADaemonIsWhatRunsAsOneWhateverItsName)
 {
-    const DaemonMatch daemons = [](std::string_view name) { return name == "nginx" || name == "zed"; };
+    const PlaceOf places = [](std::string_view name) {
+        if (name == "nginx" || name == "zed")
+            return ProcessPlace { true, std::nullopt };
+        if (name == "gnome-terminal-server")
+            return ProcessPlace { false, "org.gnome.Terminal" };
+        return ProcessPlace {};
+    };
     for (const char* name : { "nginx", "zed" })
-        EXPECT_EQ(friendlyName(name, daemons), (FriendlyName { "System", std::string(fileManagerOwner) })) << name;
+        EXPECT_EQ(friendlyName(name, places), (FriendlyName { "System", std::string(fileManagerOwner) })) << name;
     for (const char* name : { "sed", "find", "fd", "ld", "discord" })
-        EXPECT_EQ(friendlyName(name, daemons), (FriendlyName { name, name })) << name;
-    // Web pages and the assistants come first, whatever runs them.
-    EXPECT_EQ(friendlyName("WebKitNetworkProcess", [](std::string_view) { return true; }).name, "Web pages");
+        EXPECT_EQ(friendlyName(name, places), (FriendlyName { name, name })) << name;
+    // Shown by its own name, with its application's icon.
+    EXPECT_EQ(friendlyName("gnome-terminal-server", places),
+        (FriendlyName { "gnome-terminal-server", "org.gnome.Terminal" }));
+    // Web pages and the assistants come first, wherever they run.
+    EXPECT_EQ(friendlyName("WebKitNetworkProcess",
+                  [](std::string_view) {
+                      return ProcessPlace { true, "x" };
+                  })
+                  .name,
+        "Web pages");
 }
 
 TEST(BandwidthMenuNames, SignalWordsBelongToTheBetterSideOfEachBound)
@@ -256,7 +270,9 @@ TEST(BandwidthMenuRows, RecordsMergeUnderTheirFriendlyNamesBusiestFirst)
 {
     const std::vector<AppBandwidth> source { app("kernel_task", 10, 0), app("firefox", 500, 100), app("configd", 5, 5),
         app("idle", 0, 0), app("negative", -3, 1), app("trustd", 20, 0), app("Web pages (WebKit)", 1000, 0) };
-    const auto rows = BandwidthMenu::rows(source, true, [](std::string_view name) { return name != "firefox"; });
+    const auto rows = BandwidthMenu::rows(source, true, [](std::string_view name) {
+        return ProcessPlace { name != "firefox", std::nullopt };
+    });
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "Web pages");
     EXPECT_EQ(rows[1].name, "firefox");
