@@ -16,6 +16,8 @@ struct InterfaceCounters {
     bool physical = false;
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
+    // Carries a default route: the machine's way out, of whatever kind.
+    bool defaultRoute = false;
     bool operator==(const InterfaceCounters&) const = default;
 };
 

@@ -1,6 +1,17 @@
 #include "BandwidthCore/InterfaceSampler.h"
 
+#include <algorithm>
+
 namespace tallyvane {
+
+namespace {
+
+bool isWayOut(const InterfaceCounters& entry)
+{
+    return entry.up && !entry.loopback && entry.defaultRoute;
+}
+
+} // namespace
 
 InterfaceSampler::InterfaceSampler(std::shared_ptr<const InterfaceCounterSource> source, const Clock& clock)
     : m_source(std::move(source))
@@ -16,11 +27,18 @@ InterfaceSampler::Reading InterfaceSampler::read()
     if (!list || list->empty())
         return { std::nullopt, m_resets };
 
+    // The way out is what the machine's traffic crosses: the interfaces of the default route,
+    // whatever their kind (a container's veth, a bridge, a tunnel). Counting the cards beneath a
+    // bridge or a tunnel as well would count its bytes twice; only without any default route do
+    // the hardware interfaces stand in.
+    const auto counts = [routed = std::ranges::any_of(*list, isWayOut)](const InterfaceCounters& entry) {
+        return entry.up && !entry.loopback && (routed ? entry.defaultRoute : entry.physical);
+    };
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
     std::set<std::string> names;
     for (const auto& entry : *list) {
-        if (!entry.up || entry.loopback || !entry.physical)
+        if (!counts(entry))
             continue;
         // A name listed twice counts once; the first entry wins.
         if (!names.insert(entry.name).second)

@@ -13,10 +13,11 @@
 
 namespace tallyvane {
 
-// Sums the byte counters of the physical interfaces that are up and turns consecutive sums into
-// samples. Shared between threads: the traffic loop reads it on the sampling thread while the main
-// thread may read or reset it; each call holds the sampler's own mutex across the counter read, so
-// two readings never interleave.
+// Sums the byte counters of the interfaces that carry the default route (without one: of the
+// physical interfaces) that are up, and turns consecutive sums into samples. Shared between
+// threads: the traffic loop reads it on the sampling thread while the main thread may read or reset
+// it; each call holds the sampler's own mutex across the counter read, so two readings never
+// interleave.
 class InterfaceSampler {
 public:
     // A read's outcome with the number of resets before it: a reading handed to another thread is

@@ -124,7 +124,7 @@ std::vector<Connection> connections(const std::vector<NetworkInterface>& interfa
     for (const auto& interface : interfaces) {
         if (!interface.up || interface.loopback || !interface.address)
             continue; // an address that did not convert leaves room for the next one
-        if (!interface.physical && interface.kind != NetworkInterface::Kind::bridge)
+        if (!interface.physical && interface.kind != NetworkInterface::Kind::bridge && !interface.defaultRoute)
             continue;
         if (!listed.insert(interface.name).second)
             continue;

@@ -20,6 +20,8 @@ struct NetworkInterface {
     Kind kind = Kind::other;
     // Numeric text; no value when the address could not be converted.
     std::optional<std::string> address;
+    // Carries a default route: the machine's way out, listed whatever its kind.
+    bool defaultRoute = false;
     bool operator==(const NetworkInterface&) const = default;
 };
 

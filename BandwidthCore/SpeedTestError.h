@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tallyvane {
 
@@ -13,6 +14,9 @@ public:
 
     // The detail itself, or "Speed test failed" when it is empty.
     static SpeedTestError failed(const std::string& detail);
+    // The tool's last error line as our sentence: "Speed test failed: " and its reason, without the
+    // tool's "ERROR:" and Python's "<urlopen error [Errno -3] …>" wrapping.
+    static SpeedTestError toolFailed(std::string_view said);
     static SpeedTestError missingTool();
     static SpeedTestError invalidJSON();
 

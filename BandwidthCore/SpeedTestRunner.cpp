@@ -106,7 +106,7 @@ SpeedTestResult run(
         // The tool's own words ("Cannot retrieve speedtest configuration", a Python error) tell the
         // user more than its exit code.
         if (auto said = ProcessRunner::lastErrorLine(completed.errorTail); !said.empty())
-            throw SpeedTestError::failed(Utf8Text::replacingInvalid(said));
+            throw SpeedTestError::toolFailed(Utf8Text::replacingInvalid(said));
         throw MeterError::unavailable(fmt::format("Component exited with code {}.", completed.status));
     }
     return result(completed.output, interfaceName, clock.now());

@@ -96,6 +96,17 @@ std::vector<TrafficBucket> TrafficArchive::bucketsInRange(Date from, Date to) co
     return result;
 }
 
+std::pair<double, double> TrafficArchive::bytesInRange(Date from, Date to) const
+{
+    std::pair<double, double> bytes;
+    for (const auto& bucket : m_buckets)
+        if (bucket.start >= from && bucket.start < to) {
+            bytes.first += countedBytes(bucket.download);
+            bytes.second += countedBytes(bucket.upload);
+        }
+    return bytes;
+}
+
 void to_json(nlohmann::json& j, const TrafficArchive& archive)
 {
     j = nlohmann::json { { "buckets", archive.buckets() } };

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,9 @@ public:
 
     // The buckets starting in [from, to), in stored order, never split.
     std::vector<TrafficBucket> bucketsInRange(Date from, Date to) const;
+    // The received and sent bytes of those buckets (countedBytes): the one sum every view of a span
+    // shows, so two views of the same span agree.
+    std::pair<double, double> bytesInRange(Date from, Date to) const;
 
     const std::vector<TrafficBucket>& buckets() const { return m_buckets; }
     const std::optional<Date>& lastRecorded() const { return m_lastRecorded; }

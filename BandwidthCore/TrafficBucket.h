@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,12 @@ struct TrafficBucket {
     std::string id() const;
     bool operator==(const TrafficBucket&) const = default;
 };
+
+// A stored byte count as a volume: one below zero, or not a number, counts as nothing.
+inline double countedBytes(double bytes)
+{
+    return bytes > 0 && bytes < HUGE_VAL ? bytes : 0;
+}
 
 void to_json(nlohmann::json& j, const TrafficBucket& bucket);
 void from_json(const nlohmann::json& j, TrafficBucket& bucket);

@@ -94,8 +94,7 @@ Failure Failure::http(long status)
 }
 Failure Failure::notSignedIn()
 {
-    return { Kind::notSignedIn, 0, std::nullopt,
-        "Sign in to Claude Code (in the Claude app or the CLI) to use the live check." };
+    return { Kind::notSignedIn, 0, std::nullopt, "Sign in to Claude Code to use the live check." };
 }
 Failure Failure::expired()
 {

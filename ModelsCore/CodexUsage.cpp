@@ -95,8 +95,7 @@ Failure Failure::http(long status)
 }
 Failure Failure::notSignedIn()
 {
-    return { Kind::notSignedIn, 0,
-        "Sign in to Codex (in the ChatGPT app or the Codex CLI) and Tallyvane will use that sign-in." };
+    return { Kind::notSignedIn, 0, "Sign in to Codex (in the Codex CLI) and Tallyvane will use that sign-in." };
 }
 Failure Failure::apiKeyOnly()
 {

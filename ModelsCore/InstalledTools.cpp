@@ -42,8 +42,7 @@ std::string rawValue(Tool tool)
 
 std::string installHint(Tool tool)
 {
-    return tool == Tool::claude ? "Install the Claude desktop app or Claude Code, then try again."
-                                : "Install the ChatGPT desktop app or the Codex CLI, then try again.";
+    return tool == Tool::claude ? "Install Claude Code, then try again." : "Install the Codex CLI, then try again.";
 }
 
 std::vector<fs::path> candidates(Tool tool, const fs::path& home, const std::string& searchPath)

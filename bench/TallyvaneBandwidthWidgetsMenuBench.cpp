@@ -226,15 +226,20 @@ BENCHMARK(dropdownRedraw)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// All a publish costs the main thread while the dropdown is open at 2x: the model's pass and app
-// rates, the redraws their change signals make (one for each), the next turn's layout and the
-// paint. Main-thread CPU as above.
+// All a publish costs the main thread while the dropdown is open: the model's pass and app rates,
+// the redraws their change signals make (one for each), and the rest of the event loop's turn: the
+// layout, the deletion of replaced sections and the paint of what the publish made dirty into the
+// shown dropdown's backing store. That paint is at the screen's pixel ratio ("dpr"): 2x under
+// QT_SCALE_FACTOR=2, as bench/run-targets.sh runs it. Main-thread CPU as above.
 void publishWithDropdownOpen(benchmark::State& state)
 {
     MenuFixture fixture;
     auto page = fixture.page();
-    QImage image(page->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    page->show();
+    // Laid out and painted whole once, as when the dropdown opens.
+    QCoreApplication::sendPostedEvents();
+    QEvent opened(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(page.get(), &opened);
     int pass = 0;
     double wall = 0;
     for (auto _ : state) {
@@ -244,12 +249,13 @@ void publishWithDropdownOpen(benchmark::State& state)
         fixture.publish(++pass);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QPainter painter(&image);
-        page->render(&painter);
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(page.get(), &update);
         state.SetIterationTime(threadCPUSeconds() - start);
         wall += double(wallClock.nsecsElapsed()) / 1e6;
     }
     state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+    state.counters["dpr"] = page->devicePixelRatioF();
 }
 BENCHMARK(publishWithDropdownOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,8 @@
 // The models meter over its store as it runs (three providers, a week of fetches every 7.2 minutes,
-// 1,400 each, two windows per fetch): the item's 2-s status update in the tray (one and a hundred
-// turns at a time), and the dropdown's reload with the store's part (the providers' records read
-// through the insights cache), the layout pass that follows in the event loop and a paint at
-// device pixel ratio 2.
+// 1,400 each, two windows per fetch): the item's 2-s status update in the tray after a fetch (the
+// face drawn anew) and a hundred turns with nothing new, and the dropdown's reload with the
+// store's part (the providers' records read through the insights cache), the layout pass that
+// follows in the event loop and a paint at device pixel ratio 2.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -76,8 +76,12 @@ public:
     }
     ~Meter()
     {
+        // Everything that may still write into the folder goes first: the defaults and the journal
+        // save when they end.
         m_store.reset();
         m_model.reset();
+        m_journal.reset();
+        m_defaults.reset();
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
     }
@@ -95,6 +99,15 @@ public:
                 now, now, true };
         m_store->record(readings);
         m_store->flushWrites();
+        m_last = readings;
+    }
+    // The same fetch as the refresh loops publish it: recorded, and each reading published in the
+    // central model, which the panel's figures read.
+    void publish()
+    {
+        record();
+        for (const auto& [kind, reading] : m_last)
+            m_model->publishReading(kind, reading);
     }
     ModelsDropdownPage::Services services()
     {
@@ -112,44 +125,61 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<UsageStore> m_store;
     int m_fetches = 0;
+    ModelReadings m_last;
 };
 
-// The 2-s timer's update of the models item in the tray with nothing new, the clock moved 2 s
-// before each: the key is made from the store and compared ("draws" counts the faces drawn). One
-// turn per iteration with the clock's move left out of the timing, or a hundred with the move
-// inside it (a locked add), as the timer's pauses would outweigh a turn that costs little.
-void modelsStatusTurns(benchmark::State& state, int turns)
-{
-    Meter meter;
-    ModelsStatusItem item(meter.services());
-    StatusItemTray tray(
-        { .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = meter.clock });
-    tray.add(item);
-    tray.update();
-    const int draws = tray.drawCount();
-    const bool pauses = turns == 1;
-    for (auto _ : state) {
-        for (int turn = 0; turn < turns; ++turn) {
-            if (pauses)
-                state.PauseTiming();
-            meter.clock.advance(Seconds(2));
-            if (pauses)
-                state.ResumeTiming();
-            tray.update();
-        }
+// The models item in the tray over the meter, drawn once.
+struct ModelsTray {
+    explicit ModelsTray(Meter& meter)
+        : item(meter.services())
+        , tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = meter.clock })
+    {
+        tray.add(item);
+        tray.update();
     }
-    state.counters["draws"] = double(tray.drawCount() - draws);
-}
+    ~ModelsTray() { tray.tearDown(); }
+    ModelsStatusItem item;
+    StatusItemTray tray;
+};
 
+// The 2-s timer's update after a fetch moved the figures (the fetch recorded by the store, left
+// out of the timing): the key made from the store and compared, and the face drawn anew ("draws"
+// counts the faces drawn, one per update).
 void BM_ModelsStatusUpdate(benchmark::State& state)
 {
-    modelsStatusTurns(state, 1);
+    Meter meter;
+    ModelsTray shown(meter);
+    const int draws = shown.tray.drawCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        meter.publish();
+        meter.clock.advance(Seconds(2));
+        state.ResumeTiming();
+        shown.tray.update();
+    }
+    if (shown.tray.drawCount() - draws != int(state.iterations()))
+        state.SkipWithError("an update did not draw the face");
+    state.counters["draws"]
+        = benchmark::Counter(double(shown.tray.drawCount() - draws), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ModelsStatusUpdate)->Unit(benchmark::kMicrosecond);
+// A fixed count: each untimed fetch records and saves a row, far longer than the timed update.
+BENCHMARK(BM_ModelsStatusUpdate)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
+// The same timer with nothing new, a hundred turns per iteration with the clock's move inside the
+// timing (a locked add), as pauses would outweigh a turn that costs little: the key is made and
+// compared, nothing drawn.
 void BM_ModelsStatusTurns(benchmark::State& state)
 {
-    modelsStatusTurns(state, 100);
+    Meter meter;
+    ModelsTray shown(meter);
+    const int draws = shown.tray.drawCount();
+    for (auto _ : state) {
+        for (int turn = 0; turn < 100; ++turn) {
+            meter.clock.advance(Seconds(2));
+            shown.tray.update();
+        }
+    }
+    state.counters["draws"] = double(shown.tray.drawCount() - draws);
 }
 BENCHMARK(BM_ModelsStatusTurns)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,8 @@
 // on "Now"; the live rows, series and cards of a 200-application reading with fifteen minutes of
 // readings behind it; and each chart painted with the most gap runs its window can hold.
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
@@ -29,6 +32,8 @@
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
+#include "Tallyvane/System/Widgets/tests/FakeMachine.h"
+#include "Tallyvane/System/Widgets/tests/FakeProcessTable.h"
 #include "bench/ChartPaintLoop.h"
 #include "bench/QtBenchmarkMain.h"
 
@@ -112,7 +117,8 @@ struct BenchFolder {
     ~BenchFolder() { std::filesystem::remove_all(path); }
 };
 
-// The page over a monitor that loads the two archives from its cache folder.
+// The page over a monitor that loads the two archives from its cache folder and reads a fake
+// machine when its sampling runs.
 struct WeekPage {
     BenchFolder cache;
     const std::filesystem::path& folder = cache.path;
@@ -120,8 +126,10 @@ struct WeekPage {
     ManualLoopClock loopClock { kNow };
     ManualClock pageClock { kNow };
     LoopWorkers workers;
+    std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<SystemWorkspace> page;
+    int passes = 0; // sampling passes merged
 
     explicit WeekPage(const std::string& period = "week")
     {
@@ -130,8 +138,13 @@ struct WeekPage {
         AppFiles::writeBytes(monthOfGauges().encode(), folder / "system-gauges.json");
         defaults.set("window.system.memoryRange", { period });
         defaults.set("window.system.cpuRange", { period });
-        monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services {
-            .defaults = defaults, .clock = loopClock, .workers = workers, .cacheFolder = folder });
+        monitor = std::make_unique<SystemMonitor>(SystemMonitor::Services { .defaults = defaults,
+            .clock = loopClock,
+            .workers = workers,
+            .cacheFolder = folder,
+            .machine = machine,
+            .processTable = std::make_shared<FakeProcessTable>(),
+            .processTicks = std::make_shared<FakeMachine>() });
         page = std::make_unique<SystemWorkspace>(SystemWorkspace::Services { .monitor = *monitor,
             .defaults = defaults,
             .clock = pageClock,
@@ -148,6 +161,43 @@ struct WeekPage {
         page.reset();
         monitor.reset();
     }
+    // Starts the gauges' sampling loop alone (the process readings come from the benchmark); the
+    // page is not told of its passes, so that the benchmark times the page's refresh itself.
+    void sampleGauges()
+    {
+        QObject::disconnect(monitor.get(), &SystemMonitor::changed, page.get(), nullptr);
+        monitor->start(false);
+        monitor->processes().stop();
+        awaitPass();
+    }
+    // A new machine load and the clock ten seconds on, as between two process readings: the
+    // one sampling pass that falls due runs; waits until it was merged into the monitor's figures
+    // and its archive.
+    void nextGaugePass()
+    {
+        machine->set(100 + std::uint64_t(passes * 37 % 800), PressureStall { 0, 0 });
+        loopClock.advance(Seconds(10));
+        awaitPass();
+    }
+    // The time of the last pass merged: the latest of the figures' observation times.
+    std::optional<Date> lastPass() const
+    {
+        std::optional<Date> latest;
+        for (const auto& [key, at] : monitor->observed())
+            if (!latest || *latest < at)
+                latest = at;
+        return latest;
+    }
+    void awaitPass()
+    {
+        const auto before = lastPass();
+        QElapsedTimer waited;
+        waited.start();
+        while (lastPass() == before && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (lastPass() != before)
+            ++passes;
+    }
 };
 
 // The page's 30-second step (the clock moves on, the sections of unchanged readings are kept
@@ -155,7 +205,9 @@ struct WeekPage {
 // once. A process publication is a new reading of 200 applications ten seconds after the last,
 // taken in by the monitor (its archive's open bucket, a save of the archive every ten minutes) as
 // the sampling loop does; one in sixty opens a new bucket, and with it the week's sections take
-// new figures in their widgets. kBucketRoll times that case alone: the week moves by a bucket. Second argument: 0
+// new figures in their widgets. A gauge publication is a sampling pass of a fake machine whose load
+// changes every pass, merged by the monitor before the timing; the page's refresh of it is timed.
+// kBucketRoll times that case alone: the week moves by a bucket. Second argument: 0
 // the redraw alone; 1 with the layout pass the event loop runs next (and the deletion of the
 // replaced widgets); 2 with that and the paint of what changed on the visible 1200×800, as the
 // window's next frame paints it; 3 with the whole visible 1200×800 painted into an image instead,
@@ -168,13 +220,21 @@ void BM_PageRedrawWeek200Apps(benchmark::State& state)
     WeekPage week;
     const auto parts = unsigned(state.range(0));
     const auto stage = state.range(1);
+    const bool gauges = parts != kBucketRoll && (parts & SystemWorkspace::kGaugeParts);
+    if (gauges)
+        week.sampleGauges();
     QImage target(week.page->size(), QImage::Format_ARGB32_Premultiplied);
     int rolls = 0;
     int readings = 0;
     for (auto _ : state) {
+        // A gauge publication brings a new pass of the whole-machine figures, merged before the
+        // timing as the sampling loop merges it; the page's refresh for it is what is timed.
+        if (gauges)
+            week.nextGaugePass();
         const double start = threadCPUSeconds();
         if (parts & SystemWorkspace::kProcessParts) {
-            week.loopClock.advance(Seconds(10));
+            if (!gauges)
+                week.loopClock.advance(Seconds(10));
             const Date at = week.loopClock.now();
             week.monitor->processes().takeReading(reading(at, ++readings * 0.1), at);
         }
@@ -205,6 +265,7 @@ void BM_PageRedrawWeek200Apps(benchmark::State& state)
         }
         state.SetIterationTime(threadCPUSeconds() - start);
     }
+    state.counters["gaugePasses"] = week.passes;
     state.counters["summaries"] = week.page->summariesComputed();
     state.counters["bands"] = double(week.page->cpuChart()->bands().size());
 }

@@ -80,6 +80,11 @@ def claude_templates(fixtures):
                     for key, marker in (("input_tokens", "IN"), ("cache_creation_input_tokens", "CC"),
                                         ("cache_read_input_tokens", "CR"), ("output_tokens", "OUT")):
                         usage[key] = mark(marker)
+                    # The cache writes by lifetime add up to cache_creation_input_tokens, as the tool
+                    # writes them, so a reader of either counts the same tokens.
+                    if isinstance(usage.get("cache_creation"), dict):
+                        usage["cache_creation"]["ephemeral_5m_input_tokens"] = mark("CC5M")
+                        usage["cache_creation"]["ephemeral_1h_input_tokens"] = mark("CC1H")
                 lines.append((compile_template(obj), slot))
             sessions.append(lines)
     return sessions
@@ -147,12 +152,15 @@ def write_claude(out, fixtures, target, rng):
                 values["TS"] = iso(now)
                 if slot is not None:
                     if slot not in ids:
-                        ids[slot] = (uuid.UUID(int=rng.getrandbits(128)).hex[:24], rng.randint(1, 5000),
-                                     rng.randint(0, 20000), rng.randint(0, 80000), rng.randint(1, 3000))
+                        tcc = rng.randint(0, 20000)
+                        # A fifth of the messages also write to the hour-long cache.
+                        hour = rng.randint(0, tcc) if rng.random() < 0.2 else 0
+                        ids[slot] = (uuid.UUID(int=rng.getrandbits(128)).hex[:24], rng.randint(1, 5000), tcc, hour,
+                                     rng.randint(0, 80000), rng.randint(1, 3000))
                         # Most messages are new; a few appear twice, as side chains repeat them.
-                    mid, tin, tcc, tcr, tout = ids[slot]
+                    mid, tin, tcc, hour, tcr, tout = ids[slot]
                     values.update(MID='"msg_%s"' % mid, RID='"req_%s"' % mid, IN=str(tin), CC=str(tcc),
-                                  CR=str(tcr), OUT=str(tout))
+                                  CC5M=str(tcc - hour), CC1H=str(hour), CR=str(tcr), OUT=str(tout))
                 chunks.append(render(line, values) + "\n")
         data = "".join(chunks).encode("utf-8")
         with open(os.path.join(folder, session + ".jsonl"), "wb") as f:

@@ -17,9 +17,11 @@ source "$here/Tallyvane/tests/private-desktop.sh"
 private_work run-targets
 desktop_up=
 
-# row TARGET PROGRAM FILTER BEFORE [panel]
+# row TARGET PROGRAM FILTER BEFORE [panel] [FIGURE]
+# FIGURE names the counter that is the row's figure (a benchmark whose iterations hold more than the
+# work the target is about, as the probe refresh's wall time holds its waits); default its time.
 row() {
-  local target=$1 program=$2 filter=$3 before=$4 where=${5:-}
+  local target=$1 program=$2 filter=$3 before=$4 where=${5:-} figure=${6:-}
   [[ -z $only || $program/$filter =~ $only ]] || return 0
   local load json=$work/result.json
   load=$(cut -d' ' -f1 /proc/loadavg)
@@ -35,22 +37,32 @@ row() {
       --benchmark_repetitions="$reps" --benchmark_format=json >"$json" 2>/dev/null
   fi
   load="$load–$(cut -d' ' -f1 /proc/loadavg)"
-  python3 - "$json" "$target" "$before" "$load" <<'PY'
+  python3 - "$json" "$target" "$before" "$load" "$figure" <<'PY'
 import json, statistics, sys
-path, target, before, load = sys.argv[1:]
+path, target, before, load, figure = sys.argv[1:]
 runs = {}
 for b in json.load(open(path))["benchmarks"]:
     if b.get("run_type") != "iteration":
         continue
     runs.setdefault(b["run_name"], []).append(b)
-shown = ("p50_ms", "p99_ms", "wall_ms", "wall_us", "images", "draws")
+shown = ("p50_ms", "p99_ms", "wall_ms", "wall_us", "images", "draws", "dpr", "longest_median_ms",
+         "longest_cpu_p99_ms", "over_1ms")
 for name, reps in runs.items():
     if any(r.get("error_occurred") for r in reps):
         print(f"| {target} | {name} | {before} | error: {reps[0].get('error_message', '')} | | {load} |")
         continue
-    unit = reps[0]["time_unit"]
-    times = [r["real_time"] for r in reps]
-    extra = ", ".join(f"{c} {statistics.median(r[c] for r in reps):.3g}" for c in shown if c in reps[0])
+    if figure:
+        if figure not in reps[0]:
+            print(f"| {target} | {name} | {before} | error: no counter {figure} | | {load} |")
+            continue
+        unit = figure.rsplit("_", 1)[-1] if "_" in figure else ""
+        times = [r[figure] for r in reps]
+        name += f" ({figure})"
+    else:
+        unit = reps[0]["time_unit"]
+        times = [r["real_time"] for r in reps]
+    extra = ", ".join(f"{c} {statistics.median(r[c] for r in reps):.3g}" for c in shown
+                      if c in reps[0] and c != figure)
     print(f"| {target} | {name} | {before} | {statistics.median(times):.3g} {unit} | {max(times):.3g} {unit}"
           f"{' (' + extra + ')' if extra else ''} | {load} |")
 PY
@@ -84,7 +96,8 @@ row "currentRate ≤ 5 µs" TallyvaneBandwidthStoreBench '^currentRate' "31 ns"
 row "save() main-thread share ≤ 5 ms" TallyvaneBandwidthStoreBench '^saveMainThread' "0.51 ms"
 row "24-hour bucketing of 60,000 samples ≤ 0.5 ms" TallyvaneBandwidthWidgetsMenuBench '^dayBuckets' "263–295 µs"
 row "bandwidth dropdown redraw per publish ≤ 5 ms (one core)" TallyvaneBandwidthWidgetsMenuBench '^dropdownRedraw' "4.66–6.17 ms wall at 2x"
-row "whole publish with the bandwidth dropdown open" TallyvaneBandwidthWidgetsMenuBench '^publishWithDropdownOpen' "none (new)"
+QT_SCALE_FACTOR=2 row "whole publish with the bandwidth dropdown open at 2x" TallyvaneBandwidthWidgetsMenuBench \
+  '^publishWithDropdownOpen' "none (new)"
 row "bandwidth 2-s update, unchanged" TallyvaneBandwidthWidgetsMenuBench '^trayUpdateUnchanged' "none (new)"
 row "bandwidth 2-s update as the panel gets it ≤ 1 ms" TallyvaneBandwidthWidgetsMenuBench '^trayUpdateToPanel' "none (new)" panel
 row "application rows every 5 s at 200,000 buckets ≤ 2 ms" TallyvaneBandwidthPageBench 'BM_RowKeeperEveryFiveSeconds' "0.14–0.17 ms; 1.99–3.09 ms after a save"
@@ -103,7 +116,8 @@ row "per-app CPU chart of a week ≤ 4 ms" TallyvaneSystemPageBench 'BM_CPUStack
 row "measurements CSV of 100,000 lines ≤ 200 ms" TallyvaneSystemAnalysisMeasurementsBench 'BM_MeasurementsSave' "71.8 ms wall"
 # Overview.
 row "full briefing ≤ 10 ms median and p99" TallyvaneOverviewBriefingBench '^fullBriefing' "p50 3.9–5.4, p99 13.9–14.4 ms"
-row "probe refresh main-thread stretch ≤ 1 ms" TallyvaneOverviewPageProbesBench 'BM_' "—"
+row "probe refresh main-thread stretch ≤ 1 ms" TallyvaneOverviewPageProbesBench 'BM_' "p99 2.89 ms wall" "" \
+  longest_p99_ms
 row "briefing applied to a shown page in place" TallyvaneOverviewPageBench '^briefingOnShownPage' "4.4 ms wall"
 # Models.
 row "cycle chart 9 × 3,400 points ≤ 4 ms" TallyvaneModelsPageBench 'BM_CycleChartPaintNewContent' "1.5–1.7 ms"

@@ -136,6 +136,49 @@ TEST_F(InterfaceSamplerTest, CountsOnlyPhysicalInterfacesThatAreUp)
     EXPECT_EQ(sample->time, clock.now());
 }
 
+// The interfaces of the default route are the way out, of whatever kind; the hardware interfaces
+// stand in only when no interface carries one.
+TEST_F(InterfaceSamplerTest, CountsTheWayOutWhateverItsKind)
+{
+    const auto routed = [](InterfaceCounters entry) {
+        entry.defaultRoute = true;
+        return entry;
+    };
+    const InterfaceCounters veth { "veth0", true, false, false, 1'000, 100 };
+    const InterfaceCounters bridge { "br0", true, false, false, 1'000, 100 };
+    const InterfaceCounters tunnel { "wg0", true, false, false, 1'000, 100 };
+    struct Case {
+        const char* machine;
+        std::vector<InterfaceCounters> list;
+        std::set<std::string> counted;
+    };
+    const std::vector<Case> cases {
+        { "a container: a veth is the way out", { routed(veth) }, { "veth0" } },
+        { "a card and the containers' bridge", { routed(physical("eth0", 1, 1)), bridge }, { "eth0" } },
+        { "a card under a bridge: counted once", { physical("eth0", 1, 1), routed(bridge) }, { "br0" } },
+        { "a tunnel over a card", { physical("eth0", 1, 1), routed(tunnel) }, { "wg0" } },
+        { "IPv4 and IPv6 out different ways", { routed(physical("eth0", 1, 1)), routed(tunnel) }, { "eth0", "wg0" } },
+        { "a default route on a link that is down", { physical("eth0", 1, 1), routed({ "wg0", false }) }, { "eth0" } },
+        { "no default route: the cards", { physical("eth0", 1, 1), veth }, { "eth0" } },
+    };
+    for (const auto& [machine, list, counted] : cases) {
+        auto listed = std::make_shared<ListedInterfaces>();
+        listed->list = list;
+        InterfaceSampler fresh(listed, clock);
+        fresh.sample();
+        EXPECT_EQ(fresh.interfaces(), counted) << machine;
+    }
+
+    // A download across the veth reaches the samples.
+    source->list = std::vector<InterfaceCounters> { routed(veth) };
+    sampler.sample();
+    (*source->list)[0].received += 2'400'000;
+    clock.advance(Seconds(1));
+    const auto sample = sampler.sample();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->download, 2'400'000);
+}
+
 TEST_F(InterfaceSamplerTest, AChangedInterfaceSetCostsOnePass)
 {
     source->list = std::vector<InterfaceCounters> { physical("eth0", 1'000, 100), physical("wlan0", 1'000, 100) };

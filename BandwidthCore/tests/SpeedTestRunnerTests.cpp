@@ -134,7 +134,7 @@ TEST(SpeedTestRunner, Failures)
         ADD_FAILURE();
     } catch (const SpeedTestError& error) {
         EXPECT_EQ(error.kind(), SpeedTestError::Kind::failed);
-        EXPECT_STREQ(error.what(), "ERROR: Unable to connect to servers to test latency.");
+        EXPECT_STREQ(error.what(), "Speed test failed: Unable to connect to servers to test latency.");
     }
     const FakeTool empty("", "--json --secure");
     EXPECT_THROW(SpeedTestRunner::run(std::nullopt, { empty.path() }), SpeedTestError);
@@ -146,6 +146,17 @@ TEST(SpeedTestRunner, Failures)
 
     EXPECT_STREQ(SpeedTestError::failed("").what(), "Speed test failed");
     EXPECT_STREQ(SpeedTestError::failed("No route").what(), "No route");
+    // Offline, speedtest-cli reports Python's own words; the user reads ours with the reason.
+    for (const auto& [said, sentence] : std::vector<std::pair<std::string, std::string>> {
+             { "ERROR: <urlopen error [Errno -3] Temporary failure in name resolution>",
+                 "Speed test failed: Temporary failure in name resolution." },
+             { "ERROR: <urlopen error timed out>", "Speed test failed: timed out." },
+             { "Cannot retrieve speedtest configuration",
+                 "Speed test failed: Cannot retrieve speedtest configuration." },
+             { "ERROR: ", "Speed test failed" },
+             { "<urlopen error", "Speed test failed: <urlopen error." },
+         })
+        EXPECT_EQ(SpeedTestError::toolFailed(said).what(), sentence) << said;
 }
 
 TEST(SpeedTestRunner, FindsTheToolOnPath)

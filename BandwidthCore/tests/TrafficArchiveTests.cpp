@@ -199,6 +199,18 @@ TEST(TrafficArchive, BucketsInRangeNeverSplitsBuckets)
     EXPECT_EQ(archive.bucketsInRange(utc(0, 0, 0), utc(1, 0, 0)).size(), 2u);
 }
 
+// The sum every view of a span shows: the buckets that start in it, and a stored count below zero
+// or not a number as nothing, never as less.
+TEST(TrafficArchive, BytesInRangeCountVolumesOnly)
+{
+    const TrafficArchive archive({ { utc(0, 11, 0), 3'600, 100, 10, 3'600 }, { utc(0, 12, 0), 60, -500, 5, 60 },
+                                     { utc(0, 12, 1), 60, 7, std::nan(""), 60 } },
+        std::nullopt);
+    EXPECT_EQ(archive.bytesInRange(utc(0, 0, 0), utc(1, 0, 0)), std::pair(107.0, 15.0));
+    EXPECT_EQ(archive.bytesInRange(utc(0, 11, 30), utc(0, 12, 1)), std::pair(0.0, 5.0));
+    EXPECT_EQ(archive.bytesInRange(utc(0, 13, 0), utc(0, 10, 0)), std::pair(0.0, 0.0));
+}
+
 TEST(TrafficArchive, StoredForm)
 {
     TrafficArchive archive;

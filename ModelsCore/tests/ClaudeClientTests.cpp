@@ -353,6 +353,5 @@ TEST_F(ClaudeClientTest, AMissingToolNamesTheInstallHint)
     ClaudeClient client(std::nullopt, quick());
     const auto sentence = failure([&] { client.usage(configuration); });
     ::setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(sentence,
-        "Claude Code wasn't found on this computer. Install the Claude desktop app or Claude Code, then try again.");
+    EXPECT_EQ(sentence, "Claude Code wasn't found on this computer. Install Claude Code, then try again.");
 }

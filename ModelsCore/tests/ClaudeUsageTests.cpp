@@ -58,7 +58,7 @@ protected:
 const std::string kExpired = "Claude Code's sign-in has expired. Use Claude Code once and it will renew.";
 const std::string kScope
     = "This Claude Code sign-in can't read usage. Sign in to Claude Code again with your Claude account.";
-const std::string kNotSignedIn = "Sign in to Claude Code (in the Claude app or the CLI) to use the live check.";
+const std::string kNotSignedIn = "Sign in to Claude Code to use the live check.";
 
 } // namespace
 

@@ -128,8 +128,7 @@ TEST_F(CodexUsageTest, OtherStatusesFailAtOnce)
 
 TEST_F(CodexUsageTest, CredentialsNeedAnAccessToken)
 {
-    const std::string notSignedIn
-        = "Sign in to Codex (in the ChatGPT app or the Codex CLI) and Tallyvane will use that sign-in.";
+    const std::string notSignedIn = "Sign in to Codex (in the Codex CLI) and Tallyvane will use that sign-in.";
     const std::string apiKey = "Codex is set up with an API key, which has no subscription limits to show.";
     const struct {
         std::optional<std::string> file;

@@ -324,6 +324,5 @@ TEST_F(RPCTransportTest, AMissingToolOrFailedHandshakeLeavesNothingRunning)
         sentence = error.what();
     }
     ::setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(sentence,
-        "Codex wasn't found on this computer. Install the ChatGPT desktop app or the Codex CLI, then try again.");
+    EXPECT_EQ(sentence, "Codex wasn't found on this computer. Install the Codex CLI, then try again.");
 }

@@ -65,6 +65,56 @@ std::optional<std::string_view> execValue(std::string_view text)
     return std::nullopt;
 }
 
+// The string value's escapes undone: \s, \n, \t, \r and \\.
+std::string unescapedValue(std::string_view value)
+{
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    return text;
+}
+
+// The program an Exec value starts: its first argument, in double quotes or up to a blank, with
+// the quoting's escapes and the doubled "%" undone.
+std::string execProgram(std::string_view exec)
+{
+    const std::string command = unescapedValue(exec);
+    std::string program;
+    std::size_t i = command.find_first_not_of(' ');
+    const bool quoted = i != std::string::npos && command[i] == '"';
+    for (i += quoted ? 1 : 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (quoted ? c == '"' : c == ' ' || c == '\t')
+            break;
+        if ((quoted && c == '\\' && i + 1 < command.size())
+            || (c == '%' && i + 1 < command.size() && command[i + 1] == '%'))
+            ++i;
+        program += command[i];
+    }
+    return program;
+}
+
+// `name` in the folders of a PATH value (an empty entry is the working folder).
+std::optional<std::filesystem::path> foundOnPath(
+    std::string_view name, std::string_view pathVariable, const std::filesystem::path& workingFolder)
+{
+    std::error_code error;
+    for (std::string_view rest = pathVariable; !rest.empty();) {
+        const auto folder = nextPart(rest, ':');
+        const auto path = std::filesystem::weakly_canonical(
+            (folder.empty() ? workingFolder : workingFolder / folder) / name, error);
+        if (!error && isExecutableFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::filesystem::path AutostartEntry::standardFile(std::string_view applicationId)
@@ -88,13 +138,8 @@ std::filesystem::path AutostartEntry::resolveExecutable(std::string_view procExe
         if (!error && isExecutableFile(path))
             return path;
     } else if (!argument0.empty()) {
-        for (std::string_view rest = pathVariable; !rest.empty();) {
-            const auto folder = nextPart(rest, ':');
-            const auto path = std::filesystem::weakly_canonical(
-                (folder.empty() ? workingFolder : workingFolder / folder) / argument0, error);
-            if (!error && isExecutableFile(path))
-                return path;
-        }
+        if (const auto found = foundOnPath(argument0, pathVariable, workingFolder))
+            return *found;
     }
     return std::filesystem::path(started);
 }
@@ -203,6 +248,14 @@ bool AutostartEntry::mend() const
     const auto exec = execValue(text);
     if (m_executable.empty() || (exec && *exec == quotedArgument(m_executable.string())))
         return false;
+    // Another copy's entry (a build folder, an image) is the user's choice while that copy is there.
+    if (exec) {
+        const std::string program = execProgram(*exec);
+        const char* path = std::getenv("PATH");
+        if (program.find('/') != std::string::npos ? isExecutableFile(program)
+                                                   : !program.empty() && foundOnPath(program, path ? path : "", "/"))
+            return false;
+    }
     enable();
     return true;
 }

@@ -38,9 +38,10 @@ public:
     void enable() const;
     // Removes the entry; one that is not there is fine. Throws std::system_error.
     void disable() const;
-    // An enabled entry whose Exec line starts another path (an older copy, a moved build) is
-    // written again for this executable; true when it was. A switched-off or missing entry stays.
-    // Throws as enable() does.
+    // An enabled entry whose Exec line starts a program that no longer exists (a removed build, an
+    // uninstalled copy) is written again for this executable; true when it was. An entry for
+    // another copy that is still there, a switched-off or a missing entry stays. Throws as enable()
+    // does.
     bool mend() const;
 
     // The file's text.

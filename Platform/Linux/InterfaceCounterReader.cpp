@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Linux/DefaultRoutes.h"
 #include "Platform/Linux/ProcFile.h"
 #include "Platform/Linux/ProcNetDev.h"
 
@@ -14,7 +15,7 @@ namespace tallyvane {
 
 namespace {
 
-// A few hundred bytes per interface; ProcNetDev::parse caps the entries as well.
+// A few hundred bytes per interface or route; ProcNetDev::parse caps the entries as well.
 constexpr std::size_t kMaxTableBytes = 1 << 20;
 // sysfs reports every attribute as one page long.
 constexpr std::size_t kMaxFlagsBytes = 4096;
@@ -43,6 +44,26 @@ std::optional<unsigned> parseFlags(std::string_view text)
     return flags;
 }
 
+// The text of a kernel table kept open in `kept`, read from its start; opened again once when the
+// kept file fails. No value when it cannot be read or is empty.
+std::optional<std::string_view> readKept(FileDescriptor& kept, const std::filesystem::path& file, std::string& buffer)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (kept.get() < 0)
+            kept.reset(openKept(file).release());
+        if (kept.get() < 0)
+            return std::nullopt;
+        // A kernel file hands its text over in parts: read from the start until the end.
+        if (::lseek(kept.get(), 0, SEEK_SET) == 0) {
+            const auto text = ProcFile::readOpen(kept.get(), buffer, kMaxTableBytes);
+            if (text && !text->empty())
+                return text;
+        }
+        kept.reset();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 InterfaceCounterReader::InterfaceCounterReader(std::filesystem::path procNetDev, std::filesystem::path sysClassNet)
@@ -53,21 +74,19 @@ InterfaceCounterReader::InterfaceCounterReader(std::filesystem::path procNetDev,
 
 std::optional<std::string_view> InterfaceCounterReader::tableText() const
 {
-    // Opened again once when the kept file fails.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_table.get() < 0)
-            m_table.reset(openKept(m_procNetDev).release());
-        if (m_table.get() < 0)
-            return std::nullopt;
-        // A kernel file hands its text over in parts: read from the start until the end.
-        if (::lseek(m_table.get(), 0, SEEK_SET) == 0) {
-            const auto text = ProcFile::readOpen(m_table.get(), m_text, kMaxTableBytes);
-            if (text && !text->empty())
-                return text;
-        }
-        m_table.reset();
-    }
-    return std::nullopt;
+    return readKept(m_table, m_procNetDev, m_text);
+}
+
+std::set<std::string> InterfaceCounterReader::defaultRoutes() const
+{
+    // The routing tables sit beside the counters; a machine without IPv6 has no ipv6_route.
+    const auto folder = m_procNetDev.parent_path();
+    std::set<std::string> names;
+    if (const auto text = readKept(m_routes, folder / "route", m_routesText))
+        names = DefaultRoutes::fromIPv4Table(*text);
+    if (const auto text = readKept(m_routes6, folder / "ipv6_route", m_routesText))
+        names.merge(DefaultRoutes::fromIPv6Table(*text));
+    return names;
 }
 
 std::optional<std::string> InterfaceCounterReader::readTable() const
@@ -131,14 +150,16 @@ std::optional<std::vector<InterfaceCounters>> InterfaceCounterReader::read() con
         m_interfaces = std::move(interfaces);
         m_names = std::move(names);
     }
+    const auto routed = defaultRoutes();
     std::vector<InterfaceCounters> interfaces;
     for (auto& entry : entries) {
         Interface& kept = m_interfaces[entry.name];
         const auto flags = this->flags(entry.name, kept);
         if (!flags)
             continue; // gone between the two reads
+        const bool wayOut = routed.contains(entry.name);
         interfaces.push_back({ std::move(entry.name), (*flags & IFF_UP) != 0, (*flags & IFF_LOOPBACK) != 0,
-            kept.physical, entry.received, entry.sent });
+            kept.physical, entry.received, entry.sent, wayOut });
     }
     return interfaces;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,13 @@
 namespace tallyvane {
 
 // Interface byte counters from /proc/net/dev, with up and loopback from each interface's sysfs
-// flags and "physical" meaning the interface has a device link under /sys/class/net.
+// flags, "physical" meaning the interface has a device link under /sys/class/net, and "default
+// route" from the routing tables beside the counters (route and ipv6_route).
 //
-// A pass runs every few seconds, so the table and each interface's flags stay open and are read
-// again from their start, and whether an interface has a device link is looked up only when the
-// set of interfaces changes (or its flags can no longer be read: it went away and came back).
+// A pass runs every few seconds, so the tables and each interface's flags stay open and are read
+// again from their start (a route may move without any interface coming or going), and whether an
+// interface has a device link is looked up only when the set of interfaces changes (or its flags
+// can no longer be read: it went away and came back).
 class InterfaceCounterReader final : public InterfaceCounterSource {
 public:
     explicit InterfaceCounterReader(
@@ -38,6 +41,7 @@ private:
         bool physical = false;
     };
     std::optional<std::string_view> tableText() const;
+    std::set<std::string> defaultRoutes() const;
     Interface lookUp(const std::string& name) const;
     std::optional<unsigned> flags(const std::string& name, Interface& kept) const;
 
@@ -45,7 +49,10 @@ private:
     std::filesystem::path m_sysClassNet;
     mutable std::mutex m_mutex;
     mutable FileDescriptor m_table;
+    mutable FileDescriptor m_routes;
+    mutable FileDescriptor m_routes6;
     mutable std::string m_text;
+    mutable std::string m_routesText;
     mutable std::string m_flagsText;
     mutable std::vector<std::string> m_names; // the interfaces of the last pass, in table order
     mutable std::map<std::string, Interface> m_interfaces;

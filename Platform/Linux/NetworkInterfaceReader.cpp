@@ -14,6 +14,7 @@
 
 #include "MeterCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
+#include "Platform/Linux/DefaultRoutes.h"
 
 namespace tallyvane {
 
@@ -21,6 +22,8 @@ namespace {
 
 // sysfs reports every attribute as one page long.
 constexpr std::size_t kMaxAttributeBytes = 4096;
+// A few hundred bytes per route.
+constexpr std::size_t kMaxRouteTableBytes = 1 << 20;
 
 bool isThere(const std::filesystem::path& path)
 {
@@ -52,8 +55,9 @@ bool isIPv4(const ifaddrs* entry)
 
 } // namespace
 
-NetworkInterfaceReader::NetworkInterfaceReader(std::filesystem::path sysClassNet)
+NetworkInterfaceReader::NetworkInterfaceReader(std::filesystem::path sysClassNet, std::filesystem::path procNet)
     : m_sysClassNet(std::move(sysClassNet))
+    , m_procNet(std::move(procNet))
 {
 }
 
@@ -82,6 +86,11 @@ std::optional<std::vector<NetworkInterface>> NetworkInterfaceReader::read() cons
     const auto list = addressList();
     if (!list)
         return std::nullopt;
+    const auto table = [this](const char* name) {
+        return AppFiles::readBytes(m_procNet / name, kMaxRouteTableBytes).value_or("");
+    };
+    auto routed = DefaultRoutes::fromIPv4Table(table("route"));
+    routed.merge(DefaultRoutes::fromIPv6Table(table("ipv6_route")));
     std::vector<NetworkInterface> interfaces;
     for (const ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
         if (!isIPv4(entry))
@@ -91,7 +100,7 @@ std::optional<std::vector<NetworkInterface>> NetworkInterfaceReader::read() cons
         const bool safeName = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
         interfaces.push_back({ name, (entry->ifa_flags & IFF_UP) != 0, (entry->ifa_flags & IFF_LOOPBACK) != 0,
             safeName && physical(name), safeName ? kind(name) : NetworkInterface::Kind::other,
-            numericHost(entry->ifa_addr) });
+            numericHost(entry->ifa_addr), routed.contains(name) });
     }
     return interfaces;
 }

@@ -34,6 +34,10 @@ void send(Priority priority, std::string_view category, std::string_view message
                field.c_str(), nullptr)
             >= 0)
         return;
+    // Standard error is for what a user must see; the program keeps its routine events in its own
+    // runtime journal.
+    if (priority != Priority::error)
+        return;
     const auto line = fmt::format("tallyvane [{}] {}\n", category, message);
     [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }

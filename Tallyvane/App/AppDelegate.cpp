@@ -201,6 +201,11 @@ void AppDelegate::makePresentation()
     m_model.setPresentation(m_presentation.get());
     connect(
         &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
+    // Once a closed dropdown is gone, so are the pages of the code that built and drew it: queued,
+    // the dropdown's deletion comes first.
+    connect(
+        &m_presentation->tray(), &StatusItemTray::dropdownsIdle, this, [] { ResidentCode::release(); },
+        Qt::QueuedConnection);
 }
 
 void AppDelegate::showStatusItems()

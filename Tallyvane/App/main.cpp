@@ -23,6 +23,7 @@
 #include "Tallyvane/App/AppIcon.h"
 #include "Tallyvane/App/HeadlessModes.h"
 #include "Tallyvane/App/StallWatchdog.h"
+#include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Model/ContainerMigration.h"
 #include "Tallyvane/Model/ProbeReport.h"
 #include "Tallyvane/Model/RunMode.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppIcon::kDesktopName));
     QApplication::setWindowIcon(AppIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
+    // Checked segments and unchecked boxes that read in a dark palette as in a light one.
+    QApplication::setStyle(new ReadableStyle);
     instance.listen();
     WakeLog::installFromEnvironment();
 

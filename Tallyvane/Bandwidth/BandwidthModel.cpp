@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "BandwidthCore/AppGrouper.h"
+#include "BandwidthCore/ByteFormat.h"
 #include "BandwidthCore/Retention.h"
 #include "MeterCore/JsonRecordStream.h"
 #include "MeterCore/MeterError.h"
@@ -23,7 +24,6 @@
 #include "Tallyvane/Bandwidth/BandwidthLoops.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/BandwidthSettingsStore.h"
-#include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/StatusItems/DesktopNotifications.h"
 
 namespace tallyvane {
@@ -276,6 +276,12 @@ BandwidthUISettings BandwidthModel::settings() const
     if (!stored.has("showMenuArrows"))
         shown.showMenuArrows = false;
     return shown;
+}
+
+std::string BandwidthModel::rateText(double bytesPerSecond) const
+{
+    const auto shown = settings();
+    return ByteFormat::rate(shown.units, shown.unitScale, false, bytesPerSecond);
 }
 
 void BandwidthModel::setSettings(const BandwidthUISettings& settings)
@@ -552,7 +558,9 @@ std::string BandwidthModel::statusText() const
 {
     if (!m_model.state().settings.bandwidth.collect)
         return "Collection paused";
-    return m_internetAvailable == false ? "Internet down" : "Internet online";
+    if (m_internetAvailable != false)
+        return "Internet online";
+    return trafficFlows() ? "Internet check failing" : "Internet down";
 }
 
 const std::string& BandwidthModel::processMessage() const
@@ -570,14 +578,8 @@ std::vector<BandwidthRatePoint> BandwidthModel::ratePoints() const
 
 namespace {
 
-std::int64_t lastDaySum(const TrafficHistory& history, const Clock& clock, double TrafficSample::*bytes)
+std::int64_t wholeBytes(double sum)
 {
-    // "now" once: a clock read per sample made this a visible part of every dropdown redraw.
-    const double now = unixSeconds(clock.now());
-    double sum = 0;
-    for (const auto& sample : history.samples())
-        if (now - unixSeconds(sample.time) < kDaySeconds)
-            sum += sample.*bytes;
     constexpr double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
     if (!(sum > 0))
         return 0;
@@ -586,14 +588,22 @@ std::int64_t lastDaySum(const TrafficHistory& history, const Clock& clock, doubl
 
 } // namespace
 
+std::pair<double, double> BandwidthModel::lastDayBytes() const
+{
+    // The archive's minutes, as the page and the overview total a span: the samples' history is
+    // capped (60,000 samples, 17 hours at one a second) and so would miss the start of the day.
+    const Date now = m_services.clock.now();
+    return m_archive.bytesInRange(now - Seconds(kDaySeconds), now + Seconds(TrafficArchive::kMinute));
+}
+
 std::int64_t BandwidthModel::downloadedLast24Hours() const
 {
-    return lastDaySum(m_model.state().history, m_services.clock, &TrafficSample::downloadedBytes);
+    return wholeBytes(lastDayBytes().first);
 }
 
 std::int64_t BandwidthModel::uploadedLast24Hours() const
 {
-    return lastDaySum(m_model.state().history, m_services.clock, &TrafficSample::uploadedBytes);
+    return wholeBytes(lastDayBytes().second);
 }
 
 std::optional<SpeedTestResult> BandwidthModel::bestSpeedTest() const
@@ -662,24 +672,6 @@ void BandwidthModel::clearSpeedTests()
 void BandwidthModel::clearTrafficHistory()
 {
     m_model.clearTrafficHistory();
-}
-
-std::string BandwidthModel::wifiNameAccessStatus() const
-{
-    const auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
-    return permission->statusText();
-}
-
-void BandwidthModel::requestWiFiNameAccess()
-{
-    auto* permission = m_services.permission ? m_services.permission : &LocationPermissionManager::shared();
-    permission->onAuthorizationChanged = [store = QPointer<BandwidthModel>(this)] {
-        if (!store)
-            return;
-        store->setNetworkConnections(store->readConnections());
-        emit store->changed();
-    };
-    permission->manualWiFiNameRequest();
 }
 
 void BandwidthModel::recordInternetCheck(const ConnectivityCheck::Outcome& outcome)

@@ -40,7 +40,6 @@ namespace tallyvane {
 
 class AppModel;
 class DesktopNotifications;
-class LocationPermissionManager;
 class SleepNotifier;
 
 // What the store is built on besides the central model; all of it outlives the store.
@@ -59,8 +58,6 @@ struct BandwidthModelServices {
     DesktopNotifications* notifications = nullptr;
     // The speed-test tool and its time limit.
     SpeedTestRunner::Options speedTest = {};
-    // Who grants the Wi-Fi name; none: the shared instance.
-    LocationPermissionManager* permission = nullptr;
 };
 
 // The bandwidth meter's store: per-application accounting over the central model's per-process
@@ -117,10 +114,16 @@ public:
     std::optional<Date> latestSampleDate() const;
     // `internetAvailable` when known, else whether any connection is active.
     bool internetLooksUp() const;
-    // "Collection paused", "Internet down" or "Internet online".
+    // Bytes move in the shown rates: the machine is connected, whatever a check or the connection
+    // list says.
+    bool trafficFlows() const { return currentDownloadRate() + currentUploadRate() > 0; }
+    // "Collection paused", "Internet down", or "Internet online"; a failed check while bytes flow is
+    // "Internet check failing", never down.
     std::string statusText() const;
     const std::string& processMessage() const;
     std::vector<BandwidthRatePoint> ratePoints() const;
+    // Received and sent bytes of the archive's minutes that start in the last 24 hours (and the
+    // minute under way): the span the overview's 24-hour chart shows.
     std::int64_t downloadedLast24Hours() const;
     std::int64_t uploadedLast24Hours() const;
     // The recent (30 days) result with the highest download + upload; the newer on a tie.
@@ -131,6 +134,8 @@ public:
     // The stored record with the shown defaults for never-stored layout, font size and arrows,
     // the central settings' units and the live launch-at-login state.
     BandwidthUISettings settings() const;
+    // A rate as the dropdown and the panel's tooltip write it: "2.00 MB/s", "16.0 Mbps".
+    std::string rateText(double bytesPerSecond) const;
     // Stores the record and mirrors its units into the central settings.
     void setSettings(const BandwidthUISettings& settings);
 
@@ -156,8 +161,6 @@ public:
     void clearSpeedTests();
     // The central model clears its history, which clears the store's usage history too.
     void clearTrafficHistory();
-    std::string wifiNameAccessStatus() const;
-    void requestWiFiNameAccess();
 
     void resume() override;
     void suspend() override;
@@ -177,6 +180,9 @@ public:
     static constexpr const char* kSpeedTestsFile = "speed-ui-history.json";
     static constexpr const char* kArchiveFile = "aggregate-ui-history.json";
     static constexpr const char* kEventsFile = "network-events.json";
+    // What every view of the stored history says in place of its figures until the load is in: a
+    // large history takes seconds, and an empty view would read as no traffic.
+    static constexpr const char* kLoadingHistory = "Loading history\u2026";
 
     // For the loops, on the main thread.
     AppModel& model() const { return m_model; }
@@ -204,6 +210,7 @@ private:
     void startLoading();
     void takeLoaded(std::optional<LoadedCaches> caches);
     void trafficStep();
+    std::pair<double, double> lastDayBytes() const;
     void saveUnderRule(Date now);
     std::vector<AppBandwidth> periodRows(Date since) const;
     template <class T> void write(const char* name, T copy);

@@ -1,6 +1,8 @@
 #include "Tallyvane/Charts/Symbols.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QString>
 #include <QSvgRenderer>
 
@@ -172,15 +174,11 @@ QIcon icon(std::string_view name)
         return {};
     if (symbol->themeName && QIcon::hasThemeIcon(QString::fromUtf8(symbol->themeName)))
         return QIcon::fromTheme(QString::fromUtf8(symbol->themeName));
+    // In the palette's text colour: black drawings vanish on a dark window.
+    const QColor ink = qGuiApp ? QGuiApplication::palette().color(QPalette::WindowText) : QColor(Qt::black);
     QIcon result;
-    for (int side : { 16, 24, 32, 48 }) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        paintOwnDrawing(*symbol, painter, QRectF(0, 0, side, side));
-        painter.end();
-        result.addPixmap(QPixmap::fromImage(image));
-    }
+    for (int side : { 16, 24, 32, 48 })
+        result.addPixmap(QPixmap::fromImage(tinted(name, QSizeF(side, side), 1, ink)));
     return result;
 }
 

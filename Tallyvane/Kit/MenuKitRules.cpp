@@ -40,10 +40,11 @@ ChipColors chipColors(ChipTone tone, const QColor& primary)
     return { primary, Qt::transparent };
 }
 
-std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle)
+std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle,
+    std::string_view withoutReading)
 {
     if (!updated)
-        return "Waiting for a reading";
+        return std::string(withoutReading);
     if ((now - *updated).count() < 60)
         return "Updated just now";
     return "Updated " + ClockText::hourMinute(calendar.local(*updated), cycle);

@@ -2,12 +2,10 @@
 
 #include <cmath>
 #include <exception>
-#include <limits>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "BandwidthCore/ByteFormat.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
@@ -553,6 +551,12 @@ void AppModel::saveTrafficHistory()
     m_lastHistorySave = m_services.clock.now();
 }
 
+std::shared_ptr<void> AppModel::watchLiveRates() const
+{
+    m_liveRateWatches->fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [watches = m_liveRateWatches](void*) { watches->fetch_sub(1); });
+}
+
 void AppModel::trafficPass(const InterfaceSampler::Reading& reading)
 {
     takeInCaches();
@@ -614,23 +618,6 @@ void AppModel::exportTrafficCSV(const std::filesystem::path& file)
     } catch (const std::exception& error) {
         publish(AppModelField::generalMessage, m_state.generalMessage, "Export failed: " + std::string(error.what()));
     }
-}
-
-std::string AppModel::rateText(double bytesPerSecond) const
-{
-    if (!std::isfinite(bytesPerSecond) || bytesPerSecond < 0)
-        return "\u2014";
-    bytesPerSecond = bytesPerSecond + 0.0; // -0 reads as 0
-    if (m_state.settings.bitsPerSecond) {
-        const double bits = bytesPerSecond * 8;
-        if (bits >= 1'000'000)
-            return fmt::format("{:.1f} Mb/s", bits / 1'000'000);
-        return fmt::format("{:.0f} Kb/s", bits / 1'000);
-    }
-    constexpr double most = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    const auto bytes
-        = bytesPerSecond >= most ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytesPerSecond);
-    return ByteFormat::total(bytes, false) + "/s";
 }
 
 void AppModel::announcePresentationChange()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -164,8 +165,6 @@ public:
     void exportTrafficCSV(const std::filesystem::path& file);
     // The history as comma-separated text: a header and one row per sample, no final line feed.
     static std::string trafficCSV(const TrafficHistory& history);
-    // "—" for what is not a rate; "1.0 Mb/s", "992 Kb/s" in bits; else the byte count and "/s".
-    std::string rateText(double bytesPerSecond) const;
     // Rows and status line of the per-app loop; the status line alone after a failed pass.
     void publishProcesses(std::vector<ProcessTraffic> rows, std::string message);
     void publishProcessMessage(std::string message);
@@ -343,6 +342,13 @@ public:
     BandwidthSettingsStore& bandwidthSettings() const { return *m_bandwidthSettings; }
     // Read on the sampling thread by the traffic loop; held by its calls beyond the model's end.
     const std::shared_ptr<InterfaceSampler>& interfaceSampler() const { return m_interface; }
+    // Held by a view that shows the live rates for as long as it is on screen. While one is held,
+    // each interface reading reaches the main thread when it is taken, so the rates change at the
+    // sampling interval; with none (the window and the dropdowns closed) the readings wait for the
+    // shared tick, so the main thread wakes for none of them.
+    std::shared_ptr<void> watchLiveRates() const;
+    // How many views hold a watch; read on the sampling thread.
+    const std::shared_ptr<std::atomic<int>>& liveRateWatches() const { return m_liveRateWatches; }
     LoopClock& loopClock() const { return m_services.loopClock; }
     LoopWorkers& workers() { return m_workers; }
     // The thread of the periodic local readings (traffic samples), shared with the system monitor.
@@ -423,6 +429,7 @@ private:
     Date m_lastHistorySave;
     std::optional<std::filesystem::path> m_cacheFolder;
     std::shared_ptr<InterfaceSampler> m_interface;
+    std::shared_ptr<std::atomic<int>> m_liveRateWatches = std::make_shared<std::atomic<int>>(0);
     AutostartEntry m_autostart;
     BandwidthStoreLink* m_bandwidthStore = nullptr;
     std::shared_ptr<ProcessTrafficSampler> m_trafficSampler;
@@ -461,6 +468,8 @@ private:
     std::unique_ptr<CoalescingWriter> m_forecastWriter;
     std::optional<std::set<WeatherSource>> m_deployedSources;
     Generation m_keyringReads;
+    // A key was saved or removed since the last keyring read began.
+    bool m_weatherKeysChanged = false;
     // The enabled weather sources the published forecasts were fetched under; none until known.
     std::optional<std::set<WeatherSource>> m_previousWeatherSources;
     std::unique_ptr<LocationProvider> m_ownLocation;

@@ -192,7 +192,7 @@ void AppModel::useCurrentLocation()
     publish(AppModelField::resolvingCurrentLocation, m_state.resolvingCurrentLocation, true);
     m_locationTimeout = m_services.loopClock.after(Seconds(LocationProvider::kRequestLimitSeconds), [this] {
         if (m_state.resolvingCurrentLocation)
-            endLocationWait("Location is taking too long. Try Update again or search for a city.");
+            endLocationWait("Location is taking too long. Try again or search for a city.");
     });
     switch (m_location->authorization()) {
     case LocationAuthorization::notDetermined:
@@ -224,9 +224,12 @@ void AppModel::locationAuthorizationChanged()
 {
     const auto authorization = m_location->authorization();
     if (m_state.resolvingCurrentLocation) {
-        if (authorization == LocationAuthorization::authorized)
+        if (authorization == LocationAuthorization::authorized) {
+            // The permission came: the wait is for the position now.
+            publish(
+                AppModelField::locationMessage, m_state.locationMessage, std::string("Finding your location\u2026"));
             m_location->requestLocation();
-        else if (authorization == LocationAuthorization::denied)
+        } else if (authorization == LocationAuthorization::denied)
             endLocationWait("Location access is off. Search for a city instead.");
         return;
     }

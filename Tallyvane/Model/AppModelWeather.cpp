@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/StoredFile.h"
@@ -133,6 +134,7 @@ std::set<WeatherSource> AppModel::enabledWeatherSources() const
 
 void AppModel::weatherKeysChanged()
 {
+    m_weatherKeysChanged = true;
     readDeployedSources();
 }
 
@@ -153,6 +155,7 @@ void AppModel::readDeployedSources()
 void AppModel::deployedSourcesRead(std::set<WeatherSource> sources)
 {
     m_deployedSources = std::move(sources);
+    const bool keysChanged = std::exchange(m_weatherKeysChanged, false);
     if (!m_started)
         return;
     if (!m_previousWeatherSources) {
@@ -164,7 +167,12 @@ void AppModel::deployedSourcesRead(std::set<WeatherSource> sources)
             publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(kept)));
         return;
     }
+    // A saved or removed key is fetched with at once, also where the sources stay the same (a
+    // corrected key for a source already in use); a changed set refreshes in applyPreferences.
+    const bool sameSources = m_previousWeatherSources == enabledWeatherSources();
     applyPreferences();
+    if (keysChanged && sameSources)
+        refreshWeather();
 }
 
 void AppModel::applyPreferences()

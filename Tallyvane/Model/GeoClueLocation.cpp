@@ -23,6 +23,9 @@ const QString kGeoClueLocation = QStringLiteral("org.freedesktop.GeoClue2.Locati
 const QString kDBusProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
+// Creating a client answers at once where GeoClue runs; a service that cannot be started (an
+// activation that hangs) counts as none, so the user hears of it in seconds, not at the deadline.
+constexpr int kCreateCallMilliseconds = 10'000;
 // Starting a client waits for the user's answer; the request's own deadline ends it first.
 constexpr int kStartCallMilliseconds = int(LocationProvider::kRequestLimitSeconds * 1000) + 5'000;
 
@@ -64,7 +67,9 @@ void GeoClueLocation::requestLocation()
             fail(LocationFailure::timedOut);
     });
     auto* created = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(geoClueCall(kGeoClueManagerPath, kGeoClueManager, QStringLiteral("CreateClient"))), this);
+        m_bus.asyncCall(
+            geoClueCall(kGeoClueManagerPath, kGeoClueManager, QStringLiteral("CreateClient")), kCreateCallMilliseconds),
+        this);
     connect(created, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         if (!current(request))

@@ -16,10 +16,4 @@ void LocationPermissionManager::automaticRequestCheck(LocationProvider& location
         location.requestLocation();
 }
 
-void LocationPermissionManager::manualWiFiNameRequest()
-{
-    if (onAuthorizationChanged)
-        onAuthorizationChanged();
-}
-
 } // namespace tallyvane

@@ -23,8 +23,9 @@ std::int64_t seconds(std::int64_t interval, const std::string& kind, int failure
 {
     constexpr std::int64_t kCap = 1'800;
     const std::int64_t floor = kind.starts_with("claude.") ? 300 : 0;
-    const std::int64_t base = std::max(interval, floor);
-    const std::int64_t factor = std::int64_t { 1 } << std::min(failures, 3);
+    // Capped before it is doubled, so no stored interval overflows the product.
+    const std::int64_t base = std::min(std::max(interval, floor), kCap);
+    const std::int64_t factor = std::int64_t { 1 } << std::clamp(failures, 0, 3);
     return std::min(base * factor, kCap) + jitter;
 }
 

@@ -6,7 +6,8 @@ namespace tallyvane::RefreshIntervals {
 
 std::chrono::seconds models(const AppSettings& settings)
 {
-    return std::max(std::chrono::seconds(settings.modelIntervalSeconds), kShortestModelInterval);
+    return std::clamp(
+        std::chrono::seconds(settings.modelIntervalSeconds), kShortestModelInterval, kLongestModelInterval);
 }
 
 std::chrono::seconds weather(const AppSettings& settings)

@@ -105,8 +105,10 @@ private:
 
 std::string appTrafficMessage(bool noRows, int intervalSeconds, const std::optional<std::string>& notice)
 {
-    std::string message = noRows ? std::string("Establishing an app traffic baseline\u2026")
-                                 : fmt::format("Updates every {} seconds", intervalSeconds);
+    std::string message = "Establishing an app traffic baseline\u2026";
+    if (!noRows)
+        message
+            = intervalSeconds == 1 ? "Updates every second" : fmt::format("Updates every {} seconds", intervalSeconds);
     // What the source cannot see in this session stands beside the status, for as long as it holds.
     if (notice)
         message += (noRows ? " " : ". ") + *notice;
@@ -120,12 +122,16 @@ QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard)
         co_return;
     const WatchedInterval interval(model->bandwidthSettings());
     const std::function<Seconds()> again = [seconds = interval.seconds()] { return Seconds(seconds->load()); };
-    // Each reading goes to the main thread at the tick by itself, so the read never yields and runs
-    // again after every interval on the sampling thread alone: the loop waits here until its end.
-    const auto pass = guard.relay<InterfaceSampler::Reading>(
-        [](AppModel& owner, InterfaceSampler::Reading reading) { owner.trafficPass(reading); }, true);
-    auto read = [sampler = model->interfaceSampler(), pass](std::stop_token) -> std::optional<std::monostate> {
-        pass(sampler->read());
+    // Each reading goes to the main thread by itself, so the read never yields and runs again after
+    // every interval on the sampling thread alone: the loop waits here until its end. It goes at
+    // once while a view shows the live rates, else at the tick.
+    const auto apply = [](AppModel& owner, InterfaceSampler::Reading reading) { owner.trafficPass(reading); };
+    const auto atOnce = guard.relay<InterfaceSampler::Reading>(apply);
+    const auto atTick = guard.relay<InterfaceSampler::Reading>(apply, true);
+    auto read = [sampler = model->interfaceSampler(), watches = model->liveRateWatches(), atOnce, atTick](
+                    std::stop_token) -> std::optional<std::monostate> {
+        const auto reading = sampler->read();
+        (watches->load() > 0 ? atOnce : atTick)(reading);
         return std::nullopt;
     };
     // Only a failed read ends the wait by itself; the next one comes after the interval.

@@ -16,8 +16,8 @@ class AppModel;
 namespace TrafficLoops {
 
 // Interface counters: the interface sampler is read on the sampling thread every interval, the
-// first read at once, and each reading goes to AppModel::trafficPass at the shared tick. The main
-// thread wakes for none of it.
+// first read at once, and each reading goes to AppModel::trafficPass: at once while a view holds a
+// watch of the live rates, else at the shared tick, so the main thread wakes for none of it.
 QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
 
 // Per-app traffic: resets the per-app sampler, then samples it on the sampling thread and publishes
@@ -27,8 +27,9 @@ QCoro::Task<> runTrafficLoop(LoopGuard<AppModel> guard);
 // the interval and is not sent to the main thread.
 QCoro::Task<> runAppTrafficLoop(LoopGuard<AppModel> guard);
 
-// "Establishing an app traffic baseline…" for no rows, else "Updates every <n> seconds"; the
-// source's notice (what it cannot see in this session) follows as its own sentence.
+// "Establishing an app traffic baseline…" for no rows, else "Updates every second" or "Updates
+// every <n> seconds"; the source's notice (what it cannot see in this session) follows as its own
+// sentence.
 std::string appTrafficMessage(bool noRows, int intervalSeconds, const std::optional<std::string>& notice = {});
 
 } // namespace TrafficLoops

@@ -16,10 +16,8 @@ using BriefingParts::traffic;
 
 double trafficBetween(const TrafficArchive& archive, Date from, Date to)
 {
-    double total = 0;
-    for (const auto& bucket : archive.bucketsInRange(from, to))
-        total += traffic(bucket);
-    return total;
+    const auto [received, sent] = archive.bytesInRange(from, to);
+    return received + sent;
 }
 
 // The rows since a moment folded by display name (the first row's icon), most traffic first.
@@ -61,6 +59,7 @@ void OverviewBriefing::fillNetworkVerdict(const BriefingSources& sources)
     const auto& network = sources.network;
     const auto& archive = BriefingParts::orEmpty(network.archive);
     const Seconds day(86'400);
+    networkHistoryLoading = network.historyLoading;
     bytesToday = trafficBetween(archive, startOfDay, now + Seconds(60));
     bytesYesterdayByNow = trafficBetween(archive, startOfDay - day, now - day);
     lastHourBytes = trafficBetween(archive, now - Seconds(3'600), now + Seconds(60));
@@ -91,10 +90,14 @@ void OverviewBriefing::fillNetworkVerdict(const BriefingSources& sources)
 
     const double todayBytes = bytesToday;
     const double yesterday = bytesYesterdayByNow;
-    if (network.internetAvailable == false)
+    if (network.internetAvailable == false && network.trafficFlows)
+        networkVerdict = { "Internet check failing", Tone::warn };
+    else if (network.internetAvailable == false)
         networkVerdict = { "Internet down", Tone::bad };
     else if (drops >= 4)
         networkVerdict = { fmt::format("{} internet drops today", drops), Tone::warn };
+    else if (networkHistoryLoading)
+        return; // the day's volumes are not in yet: nothing to compare
     else if (!(yesterday > 0)) {
         if (todayBytes > 0)
             networkVerdict = { "Normal", Tone::good };

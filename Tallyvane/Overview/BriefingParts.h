@@ -35,7 +35,7 @@ inline std::string appName(const BriefingSystemSource& system, const std::string
 
 inline double traffic(const TrafficBucket& bucket)
 {
-    return bucket.download + bucket.upload;
+    return countedBytes(bucket.download) + countedBytes(bucket.upload);
 }
 
 // (hour start, plain mean of the buckets' averages of the metric) per hour that has one,

@@ -82,15 +82,16 @@ void OverviewBriefing::fillWeather(const BriefingSources& sources)
         aqi = weather.airQuality->reportedUSAirQuality;
 
     if (weather.place) {
-        const double latitude = weather.place->latitude;
-        const double longitude = weather.place->longitude;
-        const auto sun = SolarCycle::sunriseSunset(now, time.calendar, latitude, longitude);
-        if (sun.sunset && *sun.sunset > now)
-            sunset = sun.sunset;
-        if (sun.sunrise && *sun.sunrise > now)
-            sunrise = sun.sunrise;
-        else
-            sunrise = SolarCycle::sunriseSunset(now + Seconds(86'400), time.calendar, latitude, longitude).sunrise;
+        // The place's own events over the next day, as the weather dropdown names them: the sunset
+        // only while the sun is up there, and the next sunrise. None on a polar day or night.
+        const auto sunEvents
+            = SolarCycle::crossings(now, now + Seconds(86'400), weather.place->latitude, weather.place->longitude);
+        for (const auto& event : sunEvents) {
+            if (event.rise && !sunrise)
+                sunrise = event.at;
+            if (!event.rise && !sunrise && !sunset)
+                sunset = event.at;
+        }
     }
 
     rainHours = int(std::min<std::size_t>(12, series.size()));

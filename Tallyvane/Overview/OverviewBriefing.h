@@ -176,6 +176,8 @@ struct OverviewBriefing {
     Verdict networkVerdict { "Waiting for traffic", Tone::plain };
     double bytesToday = 0;
     double bytesYesterdayByNow = 0;
+    // The stored traffic history is still being read, so the byte figures are not the day's.
+    bool networkHistoryLoading = false;
     std::vector<double> trafficHours;
     std::vector<AppTraffic> topApps;
     double lastHourBytes = 0;

@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "ModelsCore/ClaudeStatusLine.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
 #include "Tallyvane/Settings/SettingsContext.h"
@@ -79,7 +81,10 @@ public:
         if (card.caveat) {
             QLabel* caveat = SettingsForm::footnote(
                 QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())), this);
-            caveat->setStyleSheet(QStringLiteral("color: #c77700;"));
+            // The appearance's orange: a fixed dark one is lost on a dark window. A footnote draws in
+            // the placeholder role, which the orange would not reach.
+            caveat->setForegroundRole(QPalette::WindowText);
+            TextStyles::applyColor(*caveat, systemColor(SystemColor::orange));
             rows->addRow(caveat);
         }
         if (card.statusLineToggle) {
@@ -113,15 +118,14 @@ public:
                     this));
             else if (label == "Source")
                 rows->addRow(SettingsForm::footnote(
-                    QStringLiteral("Tallyvane reads the sign-in the ChatGPT app or Codex CLI already keeps on this "
+                    QStringLiteral("Tallyvane reads the sign-in the Codex CLI already keeps on this "
                                    "computer, and never changes it. If ChatGPT can't be reached it uses the limits "
                                    "Codex records in its own logs."),
                     this));
             else if (label == "Tallyvane sign-in")
                 rows->addRow(SettingsForm::footnote(
-                    QStringLiteral("A fallback for when neither of the above has fresh figures, for example if you use "
-                                   "Claude Code only inside the Claude app. Tallyvane runs your installed Claude Code "
-                                   "with its own separate sign-in to read the limits."),
+                    QStringLiteral("A fallback for when neither of the above has fresh figures. Tallyvane runs your "
+                                   "installed Claude Code with its own separate sign-in to read the limits."),
                     this));
         }
 

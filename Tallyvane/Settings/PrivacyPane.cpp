@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
@@ -15,7 +14,6 @@ namespace tallyvane {
 
 PrivacyPane::PrivacyPane(const SettingsContext& context, QWidget* parent)
     : QWidget(parent)
-    , m_wifiAccess(SettingsForm::text({}))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -23,19 +21,6 @@ PrivacyPane::PrivacyPane(const SettingsContext& context, QWidget* parent)
         fields->setParent(this);
         layout->addWidget(fields);
     }
-
-    QGroupBox* location = SettingsForm::section(QStringLiteral("Location"), this);
-    QFormLayout* locationRows = SettingsForm::rows(location);
-    if (context.bandwidth)
-        m_wifiAccess->setText(QString::fromStdString(context.bandwidth->wifiNameAccessStatus()));
-    locationRows->addRow(QStringLiteral("Wi-Fi name access"), m_wifiAccess);
-    auto* allow = new QPushButton(QStringLiteral("Allow Location for Wi-Fi Name"), location);
-    connect(allow, &QPushButton::clicked, this, [bandwidth = context.bandwidth] {
-        if (bandwidth)
-            bandwidth->requestWiFiNameAccess();
-    });
-    locationRows->addRow(allow);
-    layout->addWidget(location);
 
     QGroupBox* history = SettingsForm::section(QStringLiteral("Local history"), this);
     QFormLayout* historyRows = SettingsForm::rows(history);

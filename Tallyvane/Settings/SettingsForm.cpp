@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
+
 namespace tallyvane::SettingsForm {
 
 QLabel* text(const QString& text, QWidget* parent)
@@ -52,7 +54,8 @@ QPushButton* destructiveButton(const QString& title, QWidget* parent)
     auto* button = new QPushButton(title, parent);
     button->setProperty("destructive", true);
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0xc0, 0x39, 0x2b));
+    // The system red of the palette's appearance: a fixed dark red is lost on a dark button.
+    palette.setColor(QPalette::ButtonText, systemColor(SystemColor::red));
     button->setPalette(palette);
     return button;
 }

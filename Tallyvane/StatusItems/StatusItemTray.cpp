@@ -8,7 +8,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "Platform/Linux/ResidentCode.h"
+#include <algorithm>
+
 #include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
@@ -260,7 +261,9 @@ void StatusItemTray::openPopup(Entry& entry)
                     later->popup = nullptr;
                     weak->deleteLater();
                     // The code that built and drew it has done its work until the next opening.
-                    QTimer::singleShot(0, [] { ResidentCode::release(); });
+                    if (std::ranges::none_of(
+                            m_entries, [](const auto& other) { return other->popup && other->popup->isVisible(); }))
+                        emit dropdownsIdle();
                 }
             });
         });

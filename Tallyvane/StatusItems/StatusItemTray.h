@@ -75,6 +75,9 @@ public:
 
 signals:
     void popupShown(const QString& id);
+    // A closed dropdown was let go and no other is shown: the code that built and drew them is
+    // idle until the next opening.
+    void dropdownsIdle();
 
 private:
     struct Entry {

@@ -172,14 +172,33 @@ TEST_F(AutostartEntryTest, AReplacedExecutableIsNamedByThePathItWasStartedFrom)
     EXPECT_TRUE(fs::is_regular_file(AutostartEntry::ownExecutable()));
 }
 
-TEST_F(AutostartEntryTest, AnEnabledEntryForAnotherPathIsMendedAtStart)
+TEST_F(AutostartEntryTest, AnEnabledEntryIsMendedOnlyWhenItsProgramIsGone)
 {
     const AutostartEntry entry(file(), "/usr/bin/tallyvane");
     EXPECT_FALSE(entry.mend()) << "no entry: none is made";
 
-    write("[Desktop Entry]\nType=Application\nName=Tallyvane\nExec=\"/home/u/build/tallyvane (deleted)\"\n");
-    EXPECT_TRUE(entry.mend());
-    EXPECT_EQ(AppFiles::readBytes(file(), 4096), entry.contents());
+    // Another copy that is still there, in a folder whose name needs quoting.
+    const fs::path folder = m_root / R"(build $dir "q" back\slash 100%)";
+    fs::create_directories(folder);
+    const fs::path copy = folder / "tallyvane";
+    fs::copy_file("/bin/true", copy);
+    const auto header = std::string("[Desktop Entry]\nType=Application\nName=Tallyvane\nExec=");
+    const struct {
+        std::string exec;
+        bool mended;
+    } cases[] = {
+        { "\"/home/u/build/tallyvane (deleted)\"", true },
+        { (m_root / "removed" / "tallyvane").string() + " --hidden", true }, { "tallyvane-not-on-any-path", true },
+        { "", true }, { AutostartEntry::quotedArgument(copy.string()), false },
+        { (m_root / "plain").string() + " --flag", false }, { "sh -c true", false }, // found on PATH
+    };
+    fs::copy_file("/bin/true", m_root / "plain");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exec);
+        write(header + c.exec + "\n");
+        EXPECT_EQ(entry.mend(), c.mended);
+        EXPECT_EQ(AppFiles::readBytes(file(), 4096), c.mended ? entry.contents() : header + c.exec + "\n");
+    }
     EXPECT_FALSE(entry.mend()) << "already this program's";
 
     // Switched off on the desktop: left alone.

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
 #include "Platform/Linux/ProcNetDev.h"
+#include "Platform/Linux/tests/DownloadServer.h"
+#include "Platform/Linux/tests/NetworkNamespaces.h"
 
 using namespace tallyvane;
 
@@ -18,6 +22,17 @@ void write(const std::filesystem::path& file, const std::string& text)
 {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
+}
+
+// tvc's received bytes as the kernel's table gives them now, in this thread's namespace.
+std::uint64_t kernelReceived(const std::string& name)
+{
+    std::ifstream table("/proc/thread-self/net/dev");
+    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    for (const auto& entry : ProcNetDev::parse(text))
+        if (entry.name == name)
+            return entry.received;
+    return 0;
 }
 
 } // namespace
@@ -128,4 +143,54 @@ TEST_F(InterfaceCounterReaderTree, KeepsEachInterfacesFactsUntilTheSetChanges)
         (std::vector<InterfaceCounters> { { "lo", true, true, false, 200, 200 },
             { "eth0", false, false, false, 6'000, 800 }, { "wlan0", true, false, true, 3'000, 300 } }));
     EXPECT_EQ(reader.factLookups(), 5u);
+}
+
+// A machine whose only way out is a veth (a container's): its downloads are the machine's traffic.
+// The routes and counters are the kernel's; sysfs, which shows the machine's namespace, is stood in
+// for by the link's flags alone, without a device link.
+TEST_F(InterfaceCounterReaderTree, CountsAVethThatIsTheWayOut)
+{
+    std::string whyNot;
+    const auto namespaces = NetworkNamespaces::create(whyNot);
+    if (!namespaces)
+        GTEST_SKIP() << whyNot;
+    namespaces->routeClientOut();
+    const auto listener = namespaces->listen();
+    DownloadServer server(listener.get());
+    const auto address = NetworkNamespaces::serverAddress(NetworkNamespaces::portOf(listener.get()));
+    write(root() / "sys" / "lo" / "flags", "0x9\n");
+    write(root() / "sys" / "tvc" / "flags", "0x1003\n");
+
+    const NetworkNamespaces::Inside inside(namespaces->client());
+    const auto reader = std::make_shared<InterfaceCounterReader>("/proc/thread-self/net/dev", root() / "sys");
+    const auto listed = reader->read();
+    ASSERT_TRUE(listed);
+    const auto link = std::ranges::find(*listed, std::string("tvc"), &InterfaceCounters::name);
+    ASSERT_NE(link, listed->end());
+    EXPECT_TRUE(link->defaultRoute);
+    EXPECT_FALSE(link->physical);
+
+    InterfaceSampler sampler(reader);
+    sampler.sample();
+    const std::uint64_t kernelBefore = kernelReceived("tvc");
+    constexpr std::uint64_t kBytes = 4'000'000;
+    const pid_t client = DownloadServer::download(address, { kBytes, 2'000 });
+    double counted = 0;
+    int status = 0;
+    while (::waitpid(client, &status, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (const auto sample = sampler.sample())
+            counted += sample->downloadedBytes;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (const auto sample = sampler.sample())
+        counted += sample->downloadedBytes;
+    const std::uint64_t kernel = kernelReceived("tvc") - kernelBefore;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::printf("downloaded %llu bytes; sampler %.0f, /proc/net/dev tvc received %llu\n",
+        static_cast<unsigned long long>(kBytes), counted, static_cast<unsigned long long>(kernel));
+    EXPECT_EQ(sampler.interfaces(), std::set<std::string> { "tvc" });
+    EXPECT_GE(counted, double(kBytes));
+    // Only the link's own chatter (neighbour discovery) may fall between the two readers' reads.
+    EXPECT_NEAR(counted, double(kernel), 4'000) << "the samples add up to the kernel's counter";
 }

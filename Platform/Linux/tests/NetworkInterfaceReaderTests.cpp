@@ -57,4 +57,16 @@ TEST(NetworkInterfaceReader, ReadsTheAddressesOfANamespace)
     EXPECT_EQ(NetworkInterfaceReader::ipv4Address("nothing"), std::nullopt);
     EXPECT_TRUE(NetworkIdentity::connections(*interfaces, NetworkIdentity::wifiInfo(std::nullopt)).empty())
         << "neither loopback nor a veth pair is a connection";
+
+    // Once the veth is the way out, it is the connection.
+    namespaces->routeClientOut();
+    const auto routed = NetworkInterfaceReader().read();
+    ASSERT_TRUE(routed);
+    ASSERT_EQ(routed->size(), 2u);
+    EXPECT_FALSE(routed->at(0).defaultRoute);
+    EXPECT_TRUE(routed->at(1).defaultRoute);
+    const auto connections = NetworkIdentity::connections(*routed, NetworkIdentity::wifiInfo(std::nullopt));
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].id, "tvc");
+    EXPECT_EQ(connections[0].localIP, NetworkNamespaces::kClientAddress);
 }

@@ -70,6 +70,12 @@ public:
     NetworkNamespaces& operator=(const NetworkNamespaces&) = delete;
 
     const std::string& client() const { return m_client; }
+
+    // Makes the link the client namespace's way out: its default route goes to the server end.
+    void routeClientOut() const
+    {
+        run({ "-n", m_client, "route", "add", "default", "via", kServerAddress, "dev", "tvc" });
+    }
     const std::string& server() const { return m_server; }
 
     // Moves the calling thread into a namespace until destroyed; sockets made meanwhile stay in it.

@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Without journald (containers, CI, minimal systems) the messages reach standard error.
-TEST(SystemJournal, WithoutAJournalMessagesGoToStandardError)
+// Without journald (containers, CI, minimal systems) errors reach standard error; routine lines
+// such as the launch record do not.
+TEST(SystemJournal, WithoutAJournalOnlyErrorsGoToStandardError)
 {
     if (fs::exists("/run/systemd/journal/socket"))
         GTEST_SKIP() << "journald listens on this machine; the fallback cannot be seen";
@@ -37,9 +38,7 @@ TEST(SystemJournal, WithoutAJournalMessagesGoToStandardError)
     std::ifstream in(captured);
     const std::string text(std::istreambuf_iterator<char>(in), {});
     fs::remove_all(folder);
-    EXPECT_EQ(text,
-        "tallyvane [Reliability] Local reliability event 100% lost.\n"
-        "tallyvane [Reliability] launch provider=none trigger=none\n");
+    EXPECT_EQ(text, "tallyvane [Reliability] Local reliability event 100% lost.\n");
 }
 
 } // namespace

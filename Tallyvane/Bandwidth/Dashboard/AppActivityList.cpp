@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BandwidthCore/ByteFormat.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
 
 namespace tallyvane::AppActivityList {
 
@@ -64,10 +65,11 @@ std::optional<std::string> expandTitle(std::size_t rowCount, bool showsAll)
     return showsAll ? std::string("Show fewer apps") : "Show all " + std::to_string(rowCount) + " apps";
 }
 
-std::string emptyText(DashboardActivityWindow window)
+std::string emptyText(DashboardActivityWindow window, bool loading)
 {
-    return window == DashboardActivityWindow::live ? "No app traffic reported. Apps appear after collection completes."
-                                                   : "No observed app activity in this period.";
+    if (window == DashboardActivityWindow::live)
+        return "No app traffic reported. Apps appear after collection completes.";
+    return loading ? BandwidthModel::kLoadingHistory : "No observed app activity in this period.";
 }
 
 std::pair<std::string, std::string> figures(

@@ -42,7 +42,8 @@ std::vector<AppBandwidth> sorted(std::vector<AppBandwidth> rows, DashboardActivi
 std::size_t shownCount(std::size_t rowCount, bool showsAll);
 // The expand button's title; none for fewer than four rows.
 std::optional<std::string> expandTitle(std::size_t rowCount, bool showsAll);
-std::string emptyText(DashboardActivityWindow window);
+// Why the list is empty; a period's list says the stored history is still `loading`.
+std::string emptyText(DashboardActivityWindow window, bool loading = false);
 // A row's download and upload figures: rates in the user's units live, byte totals else.
 std::pair<std::string, std::string> figures(
     const AppBandwidth& row, DashboardActivityWindow window, const BandwidthUISettings& settings);

@@ -32,6 +32,7 @@
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Model/AppModel.h"
 
 namespace tallyvane {
 
@@ -257,9 +258,12 @@ void BandwidthPopoverView::setShowsAllApps(bool shows)
 
 void BandwidthPopoverView::refreshDisplayedApps()
 {
-    m_displayedApps = AppActivityList::refresh(
-        m_activityWindow, m_model.apps(), [this](Date since) { return m_model.appActivity(since); },
-        m_services.clock.now());
+    // Until the stored buckets are in, a period's rows would be this run's alone.
+    m_displayedApps.clear();
+    if (m_activityWindow == DashboardActivityWindow::live || m_model.loaded())
+        m_displayedApps = AppActivityList::refresh(
+            m_activityWindow, m_model.apps(), [this](Date since) { return m_model.appActivity(since); },
+            m_services.clock.now());
     updateApps();
 }
 
@@ -479,7 +483,7 @@ void BandwidthPopoverView::updateApps()
 {
     const bool empty = m_displayedApps.empty();
     if (empty)
-        setShownText(*m_emptyApps, AppActivityList::emptyText(m_activityWindow));
+        setShownText(*m_emptyApps, AppActivityList::emptyText(m_activityWindow, !m_model.loaded()));
     m_emptyApps->setVisible(empty);
     m_appColumns->setVisible(!empty);
 
@@ -557,6 +561,7 @@ std::vector<QPushButton*> BandwidthPopoverView::appRowWidgets() const
 void BandwidthPopoverView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_liveRates = m_model.model().watchLiveRates();
     m_seenApps = m_model.apps();
     m_seenTotals = { m_model.downloadedLast24Hours(), m_model.uploadedLast24Hours() };
     refreshDisplayedApps();
@@ -567,6 +572,7 @@ void BandwidthPopoverView::showEvent(QShowEvent* event)
 void BandwidthPopoverView::hideEvent(QHideEvent* event)
 {
     m_statusTimer->stop();
+    m_liveRates.reset();
     QWidget::hideEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "BandwidthCore/AppBandwidth.h"
@@ -159,6 +160,8 @@ private:
     QPushButton* m_settingsButton;
     BandwidthDashboardResizeHandle* m_handle;
     QTimer* m_statusTimer;
+    // Held while on screen: the rates change with every reading.
+    std::shared_ptr<void> m_liveRates;
 };
 
 } // namespace tallyvane

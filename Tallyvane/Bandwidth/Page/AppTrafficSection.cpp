@@ -149,7 +149,7 @@ void AppTrafficSection::refresh()
     // more is coming.
     const bool loading = !store.loaded();
     m_empty->setText(
-        loading ? QString::fromUtf8(TrafficContent::kLoadingHistory) : QString::fromUtf8(kNoAttributedTraffic));
+        loading ? QString::fromUtf8(BandwidthModel::kLoadingHistory) : QString::fromUtf8(kNoAttributedTraffic));
     m_empty->setVisible(rows.empty() || loading);
     rebuildPanel();
 }

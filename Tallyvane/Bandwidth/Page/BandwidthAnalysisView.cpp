@@ -175,6 +175,7 @@ void BandwidthAnalysisView::showEvent(QShowEvent* event)
     QScrollArea::showEvent(event);
     m_hidden = false;
     m_stale = false;
+    m_liveRates = m_services.model.watchLiveRates();
     appear();
     m_timer->start();
 }
@@ -183,6 +184,7 @@ void BandwidthAnalysisView::hideEvent(QHideEvent* event)
 {
     QScrollArea::hideEvent(event);
     m_hidden = true;
+    m_liveRates.reset();
     m_timer->stop();
 }
 

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +125,8 @@ private:
     bool m_redrawQueued = false;
     bool m_storeLoaded = false; // as the rows were last taken from the store
     bool m_hidden = false;
+    // Held while on screen: the rates change with every reading.
+    std::shared_ptr<void> m_liveRates;
     bool m_stale = false;
 
     SegmentedPicker* m_rangePicker;

@@ -24,7 +24,7 @@ std::string identityCaption()
 {
     return fmt::format(
         "Public identity uses {}. The current reachability check uses Apple\u2019s HTTP success page; it "
-        "is not a packet-loss measurement. Wi-Fi name access is managed in Privacy & Data.",
+        "is not a packet-loss measurement.",
         NetworkIdentity::kGeolocationHost);
 }
 

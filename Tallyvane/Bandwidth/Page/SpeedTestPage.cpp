@@ -25,9 +25,11 @@ SpeedTestPage::SpeedTestPage(BandwidthAnalysisView& view, QWidget* parent)
     m_run->setObjectName(QStringLiteral("runSpeedTest"));
     connect(m_run, &QPushButton::clicked, this, [this] { m_view.services().store.runSpeedTest(); });
     row->addWidget(m_run);
+    // The note takes the rest of the row: a wrapping label beside a stretch gets only its narrowest
+    // width and breaks inside its words.
     row->addWidget(PageWidgets::label(
-        "Transfers internet data using speedtest-cli.", TextStyle::caption, Tone::secondary, content));
-    row->addStretch();
+                       "Transfers internet data using speedtest-cli.", TextStyle::caption, Tone::secondary, content),
+        1);
     column->addLayout(row);
     m_message = PageWidgets::label("", TextStyle::caption, Tone::secondary, content);
     column->addWidget(m_message);

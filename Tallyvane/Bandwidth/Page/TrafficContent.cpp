@@ -1,6 +1,9 @@
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -69,8 +72,8 @@ std::vector<Tile> tiles(
     double received = 0;
     double sent = 0;
     for (const auto& bucket : rangeBuckets) {
-        received += bucket.download;
-        sent += bucket.upload;
+        received += countedBytes(bucket.download);
+        sent += countedBytes(bucket.upload);
     }
     return { { "Download", rate(true), "blue" }, { "Upload", rate(false), "teal" },
         { "Received", totalText(settings, received), "" }, { "Sent", totalText(settings, sent), "" } };
@@ -155,22 +158,66 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets)
     ChartSeries upload = series("Upload", ChartMark::bar, "teal");
     download.points.reserve(buckets.size());
     upload.points.reserve(buckets.size());
+    // A volume is never below zero: a stored count that is (or is not a number) draws nothing.
+    const auto megabytes = [](double bytes) { return countedBytes(bytes) / 1e6; };
+    double top = 0;
     for (const auto& bucket : buckets) {
         // Side by side inside the bucket's own interval, download on the left.
         const double x = unixSeconds(bucket.start);
         const double half = double(bucket.seconds) / 2;
-        download.points.push_back({ x, bucket.download / 1e6, 0, x + half * 0.9 });
-        upload.points.push_back({ x + half, bucket.upload / 1e6, 0, x + half * 1.9 });
+        download.points.push_back({ x, megabytes(bucket.download), 0, x + half * 0.9 });
+        upload.points.push_back({ x + half, megabytes(bucket.upload), 0, x + half * 1.9 });
+        top = std::max({ top, download.points.back().y, upload.points.back().y });
     }
+    // From zero up, also with nothing or only zeros to draw.
+    content.yDomain = std::pair(0.0, top > 0 ? top : 1.0);
     content.series.push_back(std::move(download));
     content.series.push_back(std::move(upload));
     return content;
 }
 
+std::int64_t volumeInterval(Date start, Date end)
+{
+    static constexpr std::int64_t kSteps[] = { 60, 300, 600, 900, 1'800, 3'600, 7'200, 10'800, 21'600, 43'200, 86'400 };
+    const double span = std::max(0.0, (end - start).count());
+    for (const auto step : kSteps)
+        if (span / double(step) <= double(kMaxVolumeIntervals))
+            return step;
+    return kSteps[std::size(kSteps) - 1];
+}
+
+std::vector<TrafficBucket> volumeIntervals(const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval)
+{
+    std::map<double, TrafficBucket> merged;
+    for (const auto& bucket : rangeBuckets) {
+        const double at = std::floor(unixSeconds(bucket.start) / double(interval)) * double(interval);
+        auto& sum = merged.try_emplace(at, TrafficBucket { dateFromUnixSeconds(at), interval, 0, 0, 0 }).first->second;
+        sum.download += countedBytes(bucket.download);
+        sum.upload += countedBytes(bucket.upload);
+        sum.observedSeconds += bucket.observedSeconds;
+    }
+    std::vector<TrafficBucket> list;
+    list.reserve(merged.size());
+    for (auto& [at, sum] : merged)
+        list.push_back(std::move(sum));
+    return list;
+}
+
+std::string volumeCaption(std::int64_t interval)
+{
+    const auto per = [](std::int64_t count, const char* unit) {
+        return count == 1 ? fmt::format("per {}", unit) : fmt::format("per {} {}s", count, unit);
+    };
+    const std::string span = interval >= 86'400 ? per(interval / 86'400, "day")
+        : interval >= 3'600                     ? per(interval / 3'600, "hour")
+                                                : per(interval / 60, "minute");
+    return "Bars: download (blue) and upload (teal) side by side, " + span + ". Gaps are not zero usage.";
+}
+
 ChartContent volumeChart(
     const std::vector<TrafficBucket>& rangeBuckets, Date start, Date end, std::optional<Date> inspection)
 {
-    ChartContent content = directionBars(rangeBuckets);
+    ChartContent content = directionBars(volumeIntervals(rangeBuckets, volumeInterval(start, end)));
     content.xDomain = xDomain(start, end);
     addInspection(content, inspection);
     return content;

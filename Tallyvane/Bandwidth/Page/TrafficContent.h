@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -38,9 +39,6 @@ std::vector<Tile> tiles(
     const Rates& rates, const std::vector<TrafficBucket>& rangeBuckets, const BandwidthUISettings& settings);
 std::string ratesCaption(const std::vector<TrafficBucket>& rangeBuckets);
 std::string coverageNote(const std::vector<TrafficBucket>& rangeBuckets, const PageClock& clock);
-// In place of the captions that would call the range empty while the stored history is still
-// being read: a large one takes seconds.
-inline constexpr const char* kLoadingHistory = "Loading history\u2026";
 
 // Three sampling intervals when they are 10 s or more, else 10 s.
 double gapLimit(const BandwidthUISettings& settings);
@@ -56,8 +54,19 @@ std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date
 // rule; the volume chart's side-by-side bars per bucket. Both span start to max(end, start + 60 s).
 ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISettings& settings, Date start, Date end,
     std::optional<Date> inspection);
-// Download and upload bars side by side in each bucket's interval, in megabytes.
+// Download and upload bars side by side in each bucket's interval, in megabytes, on an axis from
+// zero: a volume is never below it.
 ChartContent directionBars(const std::vector<TrafficBucket>& buckets);
+// The volume chart's intervals: the shortest of 1, 5, 10, 15 and 30 minutes, 1, 2, 3, 6 and 12 hours
+// and a day that cuts the range into at most this many, so each pair of bars stays wide enough to
+// read as two (a day of minute buckets drawn one by one reads as one area).
+inline constexpr std::size_t kMaxVolumeIntervals = 150;
+std::int64_t volumeInterval(Date start, Date end);
+// The buckets summed into intervals of that length, in time order; a bucket counts in the one its
+// start falls in.
+std::vector<TrafficBucket> volumeIntervals(const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval);
+// What the volume chart draws, in words.
+std::string volumeCaption(std::int64_t interval);
 ChartContent volumeChart(
     const std::vector<TrafficBucket>& rangeBuckets, Date start, Date end, std::optional<Date> inspection);
 

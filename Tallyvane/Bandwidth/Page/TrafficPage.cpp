@@ -101,8 +101,8 @@ void RatesSection::refresh()
         tiles.push_back({ tile.title, tile.value, {}, TrafficPage::tileColor(tile.colorKey) });
     m_tiles->setTiles(tiles);
     if (!store.loaded()) {
-        m_caption->setText(QString::fromUtf8(TrafficContent::kLoadingHistory));
-        m_coverage->setText(QString::fromUtf8(TrafficContent::kLoadingHistory));
+        m_caption->setText(QString::fromUtf8(BandwidthModel::kLoadingHistory));
+        m_coverage->setText(QString::fromUtf8(BandwidthModel::kLoadingHistory));
         return;
     }
     m_caption->setText(QString::fromStdString(TrafficContent::ratesCaption(buckets)));
@@ -194,7 +194,7 @@ void TrafficPageView::refresh()
     m_readout->setVisible(readout.has_value());
     m_caption->setText(recent
             ? QStringLiteral("Solid: download \u00b7 dashed: upload. Gaps indicate no reading.")
-            : QStringLiteral("Left bar: download \u00b7 right bar: upload. Gaps are not zero usage."));
+            : QString::fromStdString(TrafficContent::volumeCaption(TrafficContent::volumeInterval(start, end))));
     m_section->titleLabel()->setText(TrafficPage::chartTitle(recent));
     m_apps->refresh();
 }

@@ -123,8 +123,19 @@ std::string BandwidthDropdownPage::appRange() const
 
 std::string BandwidthDropdownPage::rateText(double bytesPerSecond) const
 {
-    const auto settings = m_services.bandwidth.settings();
-    return ByteFormat::rate(settings.units, settings.unitScale, false, bytesPerSecond);
+    return m_services.bandwidth.rateText(bytesPerSecond);
+}
+
+void BandwidthDropdownPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_liveRates = m_services.bandwidth.model().watchLiveRates();
+}
+
+void BandwidthDropdownPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_liveRates.reset();
 }
 
 void BandwidthDropdownPage::refresh()
@@ -144,8 +155,9 @@ void BandwidthDropdownPage::redraw()
     if (system)
         if (const auto found = system->latest().find("wifi.rssi"); found != system->latest().end())
             rssi = found->second;
+    const bool flowing = bandwidth.trafficFlows();
     auto status = BandwidthMenu::statusRow(bandwidth.networkConnections(), bandwidth.internetAvailable(), rssi,
-        system ? system->internetChecks() : kNoChecks);
+        system ? system->internetChecks() : kNoChecks, flowing);
     auto speedTest = BandwidthMenu::speedTestState(
         bandwidth.isRunningSpeedTest(), bandwidth.speedTests(), bandwidth.speedTestMessage(), m_services.clock.now());
     const auto footer = MenuKitRules::footerStatus(
@@ -247,7 +259,10 @@ void BandwidthDropdownPage::updateTiles()
         parts.unit->setText(QString::fromStdString(figure.unit));
         parts.sparkline->setValues(BandwidthMenu::sparkline(samples, download));
         const auto total = download ? bandwidth.downloadedLast24Hours() : bandwidth.uploadedLast24Hours();
-        parts.total->setText(QString::fromStdString(ByteFormat::total(total, true) + " in 24 h"));
+        // Until the stored archive is in, the sum would be of this run alone.
+        parts.total->setText(QString::fromStdString(!bandwidth.loaded()
+                ? std::string(BandwidthModel::kLoadingHistory)
+                : ByteFormat::total(total, true) + (download ? " received in 24 h" : " sent in 24 h")));
     }
 }
 
@@ -325,16 +340,22 @@ QWidget* BandwidthDropdownPage::makeList()
 {
     const bool live = BandwidthMenu::isLiveApps(appRange());
     const auto& bandwidth = m_services.bandwidth;
-    const auto source
-        = live ? bandwidth.apps() : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
-    m_rows = BandwidthMenu::rows(source, live, [&bandwidth](std::string_view name) { return bandwidth.placeOf(name); });
+    // Until the stored buckets are in, the last day's rows would be this run's alone.
+    const bool loading = !live && !bandwidth.loaded();
+    m_rows.clear();
+    if (!loading) {
+        const auto source = live ? bandwidth.apps()
+                                 : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
+        m_rows = BandwidthMenu::rows(
+            source, live, [&bandwidth](std::string_view name) { return bandwidth.placeOf(name); });
+    }
     const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
     const bool perApp = bandwidth.model().state().settings.perAppBandwidth;
     // What the list would show apart from the rows' figures and bars: while it stays the same,
     // the rows are updated in place and only their changed figures repaint.
     const double scale = BandwidthMenu::barScale(m_rows);
     auto signature = fmt::format("{}|{}|{}|{}|", live, m_moreApps, m_rows.size() > BandwidthMenu::kFewRows,
-        shown == 0 ? BandwidthMenu::emptySentence(live, perApp) : std::string());
+        shown == 0 ? BandwidthMenu::emptySentence(live, perApp, loading) : std::string());
     // The shown apps in name order: a new order of the same apps moves their rows.
     std::vector<std::pair<std::string_view, std::string_view>> shownApps;
     for (std::size_t i = 0; i < shown; ++i)
@@ -383,8 +404,8 @@ QWidget* BandwidthDropdownPage::makeList()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (shown == 0) {
-        layout->addWidget(textLabel(
-            BandwidthMenu::emptySentence(live, perApp), TextStyle::caption, Tone::secondary, "emptyList", list));
+        layout->addWidget(textLabel(BandwidthMenu::emptySentence(live, perApp, loading), TextStyle::caption,
+            Tone::secondary, "emptyList", list));
         return list;
     }
     for (std::size_t i = 0; i < shown; ++i)

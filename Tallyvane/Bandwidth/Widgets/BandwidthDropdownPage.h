@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ public:
     const std::vector<BandwidthMenu::Row>& rows() const { return m_rows; }
     BandwidthRateChart* chart() const { return m_chart; }
 
+protected:
+    // On screen it shows every reading as it is taken.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     // One rate tile's changing parts, updated in place on every redraw.
     struct TileParts {
@@ -91,6 +97,7 @@ private:
 
     Services m_services;
     StatusDropdownHooks m_hooks;
+    std::shared_ptr<void> m_liveRates;
     // A traffic pass changes the store more than once (the sample, then the apps' rates): one
     // redraw on the next turn for all of them.
     NextTurnCall m_refreshSoon { this, [this] { refresh(); } };

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "MeterCore/WholeNumbers.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
 
 namespace tallyvane::BandwidthMenu {
 
@@ -53,10 +54,10 @@ std::pair<double, double> barWidths(const Row& row, double scale)
     return { kBarWidth * row.down / scale, kBarWidth * row.up / scale };
 }
 
-std::string emptySentence(bool live, bool perAppBandwidth)
+std::string emptySentence(bool live, bool perAppBandwidth, bool loading)
 {
     if (!live)
-        return "No app traffic in the last 24 h";
+        return loading ? BandwidthModel::kLoadingHistory : "No app traffic in the last 24 h";
     return perAppBandwidth ? "No app traffic right now" : "Per-app traffic is off in Settings";
 }
 

@@ -44,8 +44,8 @@ double barScale(const std::vector<Row>& rows);
 // The blue and teal widths of a row's 50-point share bar.
 std::pair<double, double> barWidths(const Row& row, double scale);
 
-// Why the list is empty.
-std::string emptySentence(bool live, bool perAppBandwidth);
+// Why the list is empty; the 24-hour list says the stored history is still `loading`.
+std::string emptySentence(bool live, bool perAppBandwidth, bool loading = false);
 
 // A live rate in the chosen units, or a 24-hour total in whole units.
 std::string figure(double value, bool live, UnitPreference units, UnitScale scale);

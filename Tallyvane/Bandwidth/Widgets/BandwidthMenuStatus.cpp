@@ -49,14 +49,18 @@ std::optional<double> medianResponse(const std::vector<InternetCheck>& checks)
 }
 
 StatusRow statusRow(const std::vector<NetworkIdentity::Connection>& connections,
-    const std::optional<bool>& internetAvailable, std::optional<double> rssi, const std::vector<InternetCheck>& checks)
+    const std::optional<bool>& internetAvailable, std::optional<double> rssi, const std::vector<InternetCheck>& checks,
+    bool flowing)
 {
     StatusRow row;
     const auto* connection = connections.empty() ? nullptr : &connections.front();
-    row.symbol = connection ? connection->symbolName : "network.slash";
-    row.label = connection ? connectionLabel(*connection) : "No connection";
+    row.symbol = connection ? connection->symbolName : flowing ? "network" : "network.slash";
+    row.label = connection ? connectionLabel(*connection) : flowing ? "Connected" : "No connection";
     const bool offline = internetAvailable == false;
-    if (offline)
+    if (offline && flowing)
+        row.chips.push_back(
+            { "Check failed", ChipTone::warn, "Traffic flows, but the last internet check did not get through" });
+    else if (offline)
         row.chips.push_back({ "Offline", ChipTone::bad, {} });
     if (connection && isWiFi(*connection) && rssi && std::isfinite(*rssi)) {
         const auto dBm = truncatedTowardZero(*rssi).value_or(0);
@@ -83,6 +87,9 @@ SpeedTestState speedTestState(
 {
     if (running)
         return { .running = true, .figures = {}, .detail = "Testing\u2026" };
+    // The last run failed (a message stands until the next success): the older result would hide it.
+    if (message)
+        return { .running = false, .figures = {}, .detail = *message };
     if (!tests.empty()) {
         const auto& newest = tests.front();
         return { .running = false,

@@ -33,9 +33,12 @@ struct StatusRow {
 inline constexpr std::size_t kResponseChecks = 5;
 inline constexpr std::size_t kSparklineSamples = 40;
 
-// `rssi` is the system monitor's "wifi.rssi" reading, if any.
+// `rssi` is the system monitor's "wifi.rssi" reading, if any; `flowing` whether the shown rates
+// are above zero. Bytes that flow say the machine is connected, whatever a check or the
+// connection list says: a failed check then shows as such, never as "Offline".
 StatusRow statusRow(const std::vector<NetworkIdentity::Connection>& connections,
-    const std::optional<bool>& internetAvailable, std::optional<double> rssi, const std::vector<InternetCheck>& checks);
+    const std::optional<bool>& internetAvailable, std::optional<double> rssi, const std::vector<InternetCheck>& checks,
+    bool flowing = false);
 
 // The upper middle of the successful response times among the last five checks; none without one.
 std::optional<double> medianResponse(const std::vector<InternetCheck>& checks);
@@ -43,7 +46,8 @@ std::optional<double> medianResponse(const std::vector<InternetCheck>& checks);
 // The download (or upload) of the last 40 samples, oldest first.
 std::vector<double> sparkline(const std::deque<TrafficSample>& samples, bool download);
 
-// The speed-test row's state: "Testing…" while one runs, the newest result, else a message.
+// The speed-test row's state: "Testing…" while one runs, the last run's failure, the newest result,
+// else "Not run yet".
 struct SpeedTestState {
     bool running = false;
     std::string figures; // "120↓ 36↑" for a result

@@ -63,9 +63,8 @@ bool BandwidthStatusItem::collecting() const
 std::string BandwidthStatusItem::toolTip() const
 {
     const auto& bandwidth = m_services.bandwidth;
-    const auto& model = bandwidth.model();
-    return fmt::format("{}\n\u2193 {}\n\u2191 {}", kName, model.rateText(bandwidth.currentDownloadRate()),
-        model.rateText(bandwidth.currentUploadRate()));
+    return fmt::format("{}\n\u2193 {}\n\u2191 {}", kName, bandwidth.rateText(bandwidth.currentDownloadRate()),
+        bandwidth.rateText(bandwidth.currentUploadRate()));
 }
 
 std::string BandwidthStatusItem::renderKey(const StatusItemContext&) const

@@ -193,7 +193,8 @@ TEST_F(ConnectivityTest, RefreshWhileDownRestartsTheLoopAndItsFirstSuccessIsARec
     awaitChecks(1);
     EXPECT_EQ(store().internetAvailable(), false);
     EXPECT_EQ(store().statusText(), "Internet down");
-    EXPECT_EQ(store().publicAddress(), "Checking"); // never fetched after a failure
+    // Never fetched after a failure, and no longer "Checking": what is missing is named.
+    EXPECT_EQ(store().publicAddress(), "No internet connection");
 
     // Without a notification server nothing is shown, and nothing else changes.
     m_check.answer(Page::ok);
@@ -290,7 +291,7 @@ TEST_F(SpeedTestTest, SuccessFailureHangAndSuspendEachEndWithTheirOwnMessage)
     EXPECT_EQ(store().speedTests().size(), 1u);
     // The tool's own last error line, not the exit code.
     ASSERT_TRUE(store().speedTestMessage());
-    EXPECT_EQ(*store().speedTestMessage(), "No route to the test servers");
+    EXPECT_EQ(*store().speedTestMessage(), "Speed test failed: No route to the test servers.");
 
     m_tool->behave("hang");
     store().runSpeedTest();
@@ -411,18 +412,6 @@ TEST_F(SpeedTestTest, ReadingsOfTheResultsAndTheHistory)
     ASSERT_TRUE(average);
     EXPECT_DOUBLE_EQ(average->first, (50 + 40 + 8 * 10) / 10.0);
     EXPECT_DOUBLE_EQ(average->second, (10 + 20 + 8 * 10) / 10.0);
-
-    EXPECT_EQ(store().wifiNameAccessStatus(), "Permission granted");
-    int lists = 0;
-    m_store.reset();
-    m_storeServices.readConnections = [&] {
-        ++lists;
-        return std::vector<NetworkIdentity::Connection> {};
-    };
-    store();
-    const int before = lists;
-    store().requestWiFiNameAccess();
-    EXPECT_EQ(lists, before + 1);
 }
 
 // logind on a private bus, announcing sleep and wake as the real one does.

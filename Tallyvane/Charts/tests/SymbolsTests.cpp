@@ -1,4 +1,7 @@
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,30 @@ TEST(Symbols, TintingKeepsWhiteDetailsAndHoles)
             << c.tint.name(QColor::HexArgb).toStdString() << " is " << seen.name(QColor::HexArgb).toStdString();
     }
     EXPECT_TRUE(Symbols::tinted("no.such.symbol", QSizeF(24, 24), 1, red).isNull());
+}
+
+// Icons of our own drawings (the settings tabs') take the palette's text colour, so they show on a
+// dark window; black drawings would vanish there.
+TEST(Symbols, IconsTakeThePalettesTextColour)
+{
+    const QPalette former = QApplication::palette();
+    QPalette dark = former;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    QApplication::setPalette(dark);
+    const QImage image = Symbols::icon("slider.horizontal.3").pixmap(24, 24).toImage();
+    QApplication::setPalette(former);
+    ASSERT_FALSE(image.isNull());
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200) {
+                ++inked;
+                EXPECT_GT(pixel.lightness(), 180) << x << "," << y;
+            }
+        }
+    EXPECT_GT(inked, 10);
 }
 
 } // namespace

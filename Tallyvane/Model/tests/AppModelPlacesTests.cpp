@@ -231,6 +231,7 @@ TEST_F(AppModelPlacesTest, AUserRequestEndsWithAFixARefusalAFailureOrTheTimeOut)
     EXPECT_EQ(scripted.requests, 1) << "an undetermined answer is asked for";
     scripted.answer(LocationAuthorization::notDetermined);
     EXPECT_EQ(scripted.requests, 1);
+    EXPECT_EQ(m.state().locationMessage, "Waiting for location permission\u2026");
     scripted.answer(LocationAuthorization::denied);
     EXPECT_FALSE(m.state().resolvingCurrentLocation);
     EXPECT_EQ(m.state().locationMessage, "Location access is off. Search for a city instead.");
@@ -251,7 +252,8 @@ TEST_F(AppModelPlacesTest, AUserRequestEndsWithAFixARefusalAFailureOrTheTimeOut)
     EXPECT_TRUE(m.state().resolvingCurrentLocation);
     m_clock.advance(Seconds(1));
     EXPECT_FALSE(m.state().resolvingCurrentLocation);
-    EXPECT_EQ(m.state().locationMessage, "Location is taking too long. Try Update again or search for a city.");
+    // Said where the Update button is and where it is not (the setup's own button).
+    EXPECT_EQ(m.state().locationMessage, "Location is taking too long. Try again or search for a city.");
 
     m.useCurrentLocation();
     scripted.located({ 59.91, 10.75 });
@@ -260,6 +262,12 @@ TEST_F(AppModelPlacesTest, AUserRequestEndsWithAFixARefusalAFailureOrTheTimeOut)
     EXPECT_TRUE(m.followsCurrentLocation()) << "a fix the user asked for turns following on";
     m_clock.advance(Seconds(60));
     EXPECT_EQ(m.state().locationMessage, "") << "the fix ended the time-out";
+
+    scripted.state = LocationAuthorization::notDetermined;
+    m.useCurrentLocation();
+    EXPECT_EQ(m.state().locationMessage, "Waiting for location permission\u2026");
+    scripted.answer(LocationAuthorization::authorized);
+    EXPECT_EQ(m.state().locationMessage, "Finding your location\u2026") << "granted: the permission is not awaited";
 }
 
 TEST_F(AppModelPlacesTest, WithoutAPositionServiceTheUserIsToldToSearch)

@@ -2,6 +2,8 @@
 // system bus; its deadline runs on a manual clock.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <fmt/format.h>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
@@ -102,6 +104,21 @@ TEST_F(GeoClueLocationTest, ARequestNobodyAnswersEndsAfterFortyFiveSeconds)
 
     geoclue.requestLocation();
     EXPECT_TRUE(fake->waitForLog("Start\nStop\nDeleteClient\nCreateClient\n"));
+}
+
+// A service that never answers the creation of a client (an activation that hangs) fails as
+// unavailable within seconds of real time, long before the request's 45 s on the loop clock.
+TEST_F(GeoClueLocationTest, AServiceThatNeverCreatesAClientFailsInSeconds)
+{
+    ASSERT_TRUE(fake->start({ "--answer", "stalled" }));
+    auto& geoclue = make();
+    QElapsedTimer waited;
+    waited.start();
+    geoclue.requestLocation();
+    ASSERT_TRUE(fake->waitForLog("CreateClient\n"));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events, (std::vector<std::string> { "failed: unavailable" }));
+    EXPECT_LT(waited.elapsed(), 20'000);
 }
 
 TEST_F(GeoClueLocationTest, ABusWithoutTheServiceFailsAsUnavailable)

@@ -50,7 +50,7 @@ TEST_F(ModelAccountsTest, ConnectingSaysWhatIsMissing)
     appModel.start();
     appModel.connectProvider("codex");
     EXPECT_EQ(appModel.state().modelMessages.at("codex"),
-        "Sign in to Codex (in the ChatGPT app or the Codex CLI) and Tallyvane will use that sign-in.");
+        "Sign in to Codex (in the Codex CLI) and Tallyvane will use that sign-in.");
     appModel.connectProvider("claude");
     EXPECT_EQ(
         appModel.state().modelMessages.at("claude"), "Set up the Claude Code status line or turn on Live check below.");

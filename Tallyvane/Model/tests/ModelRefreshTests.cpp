@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/StoredFile.h"
 #include "Tallyvane/Model/GeminiSessionStore.h"
 #include "Tallyvane/Model/ModelRefreshLoop.h"
 #include "Tallyvane/Model/ModelWindows.h"
+#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Model/tests/ModelTestBench.h"
 
 using namespace tallyvane;
@@ -72,10 +75,27 @@ TEST(ModelRefreshWaits, BackOffCapAndFloor)
         { 60, "gemini", 0, 60 },
         { 1'000, "claude", 1, 1'800 },
         { 2'000, "codex", 0, 1'800 },
+        // A stored interval far beyond the cap, doubled by failures, still waits the cap.
+        { std::numeric_limits<std::int64_t>::max(), "codex", 3, 1'800 },
+        { std::numeric_limits<std::int64_t>::max(), "claude.a1", 1, 1'800 },
+        { std::numeric_limits<std::int64_t>::min(), "codex", 0, 0 },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ModelRefreshWaits::seconds(c.interval, c.kind, c.failures, 0), c.expected) << c.kind << c.failures;
         EXPECT_EQ(ModelRefreshWaits::seconds(c.interval, c.kind, c.failures, 15), c.expected + 15);
+    }
+}
+
+// The interval the views and loops use is bounded whatever is stored: a minute at least, a day at
+// most.
+TEST(ModelRefreshWaits, StoredIntervalIsBoundedWhereUsed)
+{
+    for (const auto& [stored, used] :
+        std::vector<std::pair<std::int64_t, std::int64_t>> { { 0, 60 }, { -5, 60 }, { 180, 180 }, { 7'200, 7'200 },
+            { 86'400, 86'400 }, { 86'401, 86'400 }, { std::numeric_limits<std::int64_t>::max(), 86'400 } }) {
+        AppSettings settings;
+        settings.modelIntervalSeconds = stored;
+        EXPECT_EQ(RefreshIntervals::models(settings).count(), used) << stored;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "MeterCore/MeterError.h"
 #include "Tallyvane/Model/MainThread.h"
+#include "Tallyvane/Model/TrafficLoops.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Model/tests/ModelFixture.h"
 
@@ -262,6 +263,53 @@ TEST_F(TrafficLoopTest, ReadingsKeepTheirIntervalBetweenTurnsOfTheTick)
     EXPECT_EQ(model().state().history.downloaded, 10'000.0);
 }
 
+// While a view shows the live rates, each reading reaches the main thread at its own second, not two
+// at a turn of the tick; at 3 s, every 3 s, not in 2- and 4-s steps. With the view gone, the
+// readings wait for the tick again.
+TEST_F(TrafficLoopTest, WhileTheRatesAreShownEachReadingArrivesAtItsOwnInterval)
+{
+    const auto expectOwnIntervals = [this](int interval) {
+        MainThread::SharedTick tick(Seconds(2));
+        std::vector<Seconds> applied; // when each new rate reached the main thread
+        const Date from = m_clock.now();
+        const auto watch = QObject::connect(&model(), &AppModel::changed, [&](AppModelField field) {
+            if (field == AppModelField::traffic)
+                applied.push_back(m_clock.now() - from);
+        });
+        auto shown = model().watchLiveRates();
+        for (int second = 1; second <= 12; ++second) {
+            m_counters->move(1'000, 0);
+            advance(Seconds(1));
+            if (second % 2 == 0)
+                tick.turn();
+        }
+        std::vector<Seconds> expected;
+        for (int second = interval; second <= 12; second += interval)
+            expected.push_back(Seconds(second));
+        EXPECT_EQ(applied, expected) << interval << " s";
+
+        shown.reset();
+        for (int second = 1; second <= 6; ++second) {
+            applied.clear();
+            m_counters->move(1'000, 0);
+            advance(Seconds(1));
+            EXPECT_TRUE(applied.empty()) << "applied before the tick's turn, " << interval << " s";
+            if (second % 2 == 0)
+                tick.turn();
+        }
+        QObject::disconnect(watch);
+    };
+    m_defaults->set("samplingIntervalSeconds", { 1.0 });
+    startCollecting();
+    expectOwnIntervals(1);
+    m_defaults->set("samplingIntervalSeconds", { 3.0 });
+    advance(Seconds(1)); // the next sleep is a 3-s one: the readings fall on the 3-s grid from here
+    expectOwnIntervals(3);
+
+    EXPECT_EQ(TrafficLoops::appTrafficMessage(false, 1), "Updates every second");
+    EXPECT_EQ(TrafficLoops::appTrafficMessage(false, 3), "Updates every 3 seconds");
+}
+
 // Clearing the history resets the sampler on the main thread while a reading taken before it waits
 // for the tick: that reading measured from the dropped base and must not reach the new history.
 TEST_F(TrafficLoopTest, AResetDropsAReadingTakenBeforeItAndStillOnItsWay)
@@ -406,34 +454,6 @@ TEST_F(TrafficLoopTest, TurningPerAppOffEmptiesTheRowsAndOnAgainStartsFromANewBa
     setAppSettings(true, true);
     settle([&] { return model().state().processMessage == "Establishing an app traffic baseline\u2026"; });
     EXPECT_TRUE(model().state().processes.empty());
-}
-
-TEST_F(TrafficLoopTest, RateTexts)
-{
-    struct Case {
-        double value;
-        bool bits;
-        const char* expected;
-    };
-    const std::vector<Case> cases {
-        { std::nan(""), true, "\u2014" },
-        { std::numeric_limits<double>::infinity(), false, "\u2014" },
-        { -1, true, "\u2014" },
-        { -0.0, true, "0 Kb/s" },
-        { 0, true, "0 Kb/s" },
-        { 125'000, true, "1.0 Mb/s" },
-        { 124'999, true, "1000 Kb/s" },
-        { 124'000, true, "992 Kb/s" },
-        { 100, true, "1 Kb/s" },
-        { 1'500'000, false, "1.50 MB/s" },
-        { 999.9, false, "999 B/s" },
-    };
-    auto settings = model().state().settings;
-    for (const auto& c : cases) {
-        settings.bitsPerSecond = c.bits;
-        model().setSettings(settings);
-        EXPECT_EQ(model().rateText(c.value), c.expected) << c.value;
-    }
 }
 
 TEST_F(TrafficLoopTest, TheTrafficCsvHasNoFinalLineFeedAndShortestNumbers)

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RefreshIntervals.h"
 #include "Tallyvane/Models/UsageStore.h"
 
 namespace tallyvane {
@@ -52,7 +53,7 @@ template <typename Rows> void ModelAnalysisFrame::keep(const Rows& rows, std::pa
 template <typename Rows> void ModelAnalysisFrame::retain(const Rows& rows)
 {
     m_now = m_services.clock.now();
-    Rebuilt rebuilt { m_revision, m_now, gapTolerance(), {}, {} };
+    Rebuilt rebuilt { m_revision, m_now, gapTolerance(), {}, {}, {}, {} }; // the rows gathered when asked for
     rebuilt.retained.swap(m_retained); // its room is used again
     keep(rows, domain(), rebuilt);
     adopt(rebuilt);
@@ -63,9 +64,11 @@ std::function<ModelAnalysisFrame::Rebuilt()> ModelAnalysisFrame::rebuildJob(Usag
     const Date now = m_services.clock.now();
     const int days = std::max(0, m_settings.days());
     const std::pair range(now - Seconds(days * kDaySeconds), now);
-    return [rows = std::move(rows), range, base = m_revision, now, gap = gapTolerance()] {
-        Rebuilt rebuilt { base, now, gap, {}, {} };
+    return [rows = std::move(rows), range, base = m_revision, now, gap = gapTolerance(),
+               provider = m_settings.provider()] {
+        Rebuilt rebuilt { base, now, gap, {}, {}, provider, {} };
         keep(rows, range, rebuilt);
+        rebuilt.rowsOfProvider = rowsOf(rebuilt.retained, provider);
         return rebuilt;
     };
 }
@@ -77,11 +80,24 @@ bool ModelAnalysisFrame::adopt(Rebuilt& rebuilt)
     ++m_revision;
     m_now = rebuilt.now;
     m_seriesGap = rebuilt.gap;
+    // The swap hands over the buffers, so the gathered addresses stay those of the kept rows.
     m_retained.swap(rebuilt.retained);
     m_series.swap(rebuilt.series);
     m_rowsOfProvider.clear();
+    if (!rebuilt.provider.empty())
+        m_rowsOfProvider.emplace(rebuilt.provider, std::move(rebuilt.rowsOfProvider));
     m_everyRow.reset();
     return true;
+}
+
+ModelAnalysisFrame::RowRefs ModelAnalysisFrame::rowsOf(
+    const std::vector<QuotaObservation>& retained, std::string_view provider)
+{
+    RowRefs rows;
+    for (const auto& row : retained)
+        if (row.provider == provider)
+            rows.push_back(&row);
+    return rows;
 }
 
 void ModelAnalysisFrame::chooseDays(int days)
@@ -145,11 +161,7 @@ const std::vector<const QuotaObservation*>& ModelAnalysisFrame::visibleRowRefs()
     const std::string provider = m_settings.provider();
     if (const auto kept = m_rowsOfProvider.find(provider); kept != m_rowsOfProvider.end())
         return kept->second;
-    RowRefs rows;
-    for (const auto& row : m_retained)
-        if (row.provider == provider)
-            rows.push_back(&row);
-    return m_rowsOfProvider.emplace(provider, std::move(rows)).first->second;
+    return m_rowsOfProvider.emplace(provider, rowsOf(m_retained, provider)).first->second;
 }
 
 std::vector<QuotaObservation> ModelAnalysisFrame::visibleRows() const
@@ -227,7 +239,8 @@ std::string ModelAnalysisFrame::readingStatus(const ModelKind& kind) const
 
 double ModelAnalysisFrame::gapTolerance() const
 {
-    return std::max(600.0, 3.0 * static_cast<double>(m_services.model.state().settings.modelIntervalSeconds));
+    const auto interval = RefreshIntervals::models(m_services.model.state().settings).count();
+    return std::max(600.0, 3.0 * static_cast<double>(interval));
 }
 
 } // namespace tallyvane

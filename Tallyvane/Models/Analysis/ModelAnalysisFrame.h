@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,12 +58,18 @@ public:
     // as of now, the job returns the kept rows and their series and touches nothing else, and
     // `adopt` puts them in place on this thread. A rebuild here after the job was made wins:
     // `adopt` then refuses the job's result (false). What it replaced is left in `rebuilt`.
+    using RowRefs = std::vector<const QuotaObservation*>;
     struct Rebuilt {
         std::uint64_t base = 0; // the revision the job was made at
         Date now;
         double gap = 0;
         std::vector<QuotaObservation> retained;
         std::vector<std::shared_ptr<const ModelAllowanceSeries>> series;
+        // The rows of the provider shown when the job was made, gathered there too (none: gathered
+        // when asked for): scanning the whole list on this thread costs every new reading
+        // milliseconds.
+        std::string provider;
+        RowRefs rowsOfProvider;
     };
     std::function<Rebuilt()> rebuildJob(UsageRecorder::RowList rows) const;
     bool adopt(Rebuilt& rebuilt);
@@ -109,6 +116,7 @@ private:
     // Keeps the rows of the day range (the store's list or a vector) and builds their series.
     template <typename Rows> void retain(const Rows& rows);
     template <typename Rows> static void keep(const Rows& rows, std::pair<Date, Date> range, Rebuilt& into);
+    static RowRefs rowsOf(const std::vector<QuotaObservation>& retained, std::string_view provider);
 
     Services m_services;
     ModelAnalysisSettings m_settings;
@@ -118,7 +126,6 @@ private:
     double m_seriesGap = 0;
     std::uint64_t m_revision = 0;
     // The retained rows' addresses by provider display name, and all of them, filled on first use.
-    using RowRefs = std::vector<const QuotaObservation*>;
     mutable std::map<std::string, RowRefs, std::less<>> m_rowsOfProvider;
     mutable std::optional<RowRefs> m_everyRow;
 };

@@ -176,8 +176,8 @@ void ModelPopoverView::reload()
     const bool showsHistory = preferences.flag(ModelsFlag::showHistory);
     const auto position = preferences.choice<HistoryGraphPosition>();
     if (showsHistory)
-        m_history->setInputs({ m_seenHistory, m_historyRange, preferences.choice<MenuBarLabelStyle>(),
-            m_store.graphProviders(), preferences.flag(ModelsFlag::historyShade), m_now, showsAvailable });
+        m_history->setInputs({ m_seenHistory, m_historyRange, m_store.graphProviders(),
+            preferences.flag(ModelsFlag::historyShade), m_now, showsAvailable });
     updateZones(showsAvailable);
 
     std::vector<QWidget*> order;

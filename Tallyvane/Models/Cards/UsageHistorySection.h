@@ -29,7 +29,6 @@ public:
     struct Inputs {
         std::vector<UsageHistoryEntry> entries;
         HistoryRange range = HistoryRange::week;
-        MenuBarLabelStyle labelStyle = kDefaultMenuBarLabelStyle; // passed on; changes nothing drawn
         std::vector<ProviderKind> visibleProviders;
         bool shadeArea = true;
         Date now {};

@@ -1,5 +1,6 @@
 #include "Tallyvane/Models/Page/WhereItWentSection.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -26,11 +27,23 @@ namespace tallyvane::WhereItWentSection {
 
 namespace {
 
-QLabel* whereLabel(const std::string& text, TextStyle style, Tone tone, QWidget* parent)
+QLabel* whereLabel(
+    const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal)
 {
     auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
-    TextStyles::apply(*label, style, tone);
+    TextStyles::apply(*label, style, tone, weight);
     return label;
+}
+
+// The small activity indicator beside a text that says a scan is under way.
+QProgressBar* busyIndicator(QWidget* parent)
+{
+    auto* progress = new QProgressBar(parent);
+    progress->setObjectName(QStringLiteral("whereItWentScan"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(40, 8);
+    return progress;
 }
 
 QWidget* accessory(const Inputs& inputs)
@@ -65,7 +78,8 @@ QWidget* grantPrompt(const Inputs& inputs)
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(whereLabel("Projects, sessions and models", TextStyle::body, Tone::primary, texts));
+    column->addWidget(
+        whereLabel("Projects, sessions and models", TextStyle::body, Tone::primary, texts, QFont::DemiBold));
     column->addWidget(whereLabel("Reads " + std::string(displayName(inputs.tool)) + "’s usage log · read-only",
         TextStyle::caption, Tone::secondary, texts));
     if (inputs.reading.message) {
@@ -214,31 +228,57 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     header(grid, 3, "Tokens", true);
     header(grid, 4, "Share", true);
     grid->setColumnStretch(2, 1);
-    grid->setColumnMinimumWidth(0, projects ? 18 : 0);
-    if (figures.rows.empty())
+    grid->setColumnMinimumWidth(0, projects ? 12 : 0);
+    // Rows carry their own padding, so a row's button covers all of it and no gap lies between.
+    grid->setVerticalSpacing(0);
+    const auto padded = [grid](int row, TextStyle style, int padding) {
+        grid->setRowMinimumHeight(row, QFontMetrics(TextStyles::font(style)).height() + 2 * padding);
+    };
+    padded(0, TextStyle::caption, 6);
+    if (figures.rows.empty()) {
         empty(5);
+        padded(1, TextStyle::body, 10);
+    }
     int line = 1;
     for (std::size_t i = 0; i < figures.rows.size(); ++i) {
         const auto& row = figures.rows[i];
         const auto& open = figures.openSessions[i];
+        std::vector<QWidget*> shownCells;
         if (projects) {
-            auto* chevron = new QPushButton(open ? QStringLiteral("⌄") : QStringLiteral("›"), box);
-            chevron->setFlat(true);
-            chevron->setFixedWidth(18);
+            auto* chevron = cell(grid, line, 0, open ? "⌄" : "›", TextStyle::caption2, Tone::tertiary, false);
+            chevron->setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
+            shownCells.push_back(chevron);
+        }
+        auto* name = cell(grid, line, 1, row.name, TextStyle::body, Tone::primary, false);
+        name->setMaximumWidth(230);
+        shownCells.push_back(name);
+        shownCells.push_back(new MenuMeterBar(std::max(row.bar, 0.0), color, std::nullopt, 6, box));
+        grid->addWidget(shownCells.back(), line, 2);
+        shownCells.push_back(cell(grid, line, 3, row.tokensText, TextStyle::body, Tone::primary, true));
+        shownCells.push_back(cell(grid, line, 4, row.shareText, TextStyle::body, Tone::secondary, true));
+        if (projects) {
+            // The whole padded row opens and closes the project: a plain button under its cells,
+            // which let the pointer through to it.
+            auto* toggle = new QPushButton(box);
+            toggle->setObjectName(QStringLiteral("whereItWentRow"));
+            toggle->setAccessibleName(QString::fromStdString(row.name));
+            toggle->setFlat(true);
+            toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the whole cell
+            toggle->setCursor(Qt::PointingHandCursor);
+            toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+            grid->addWidget(toggle, line, 0, 1, 5);
+            toggle->lower();
+            for (auto* shown : shownCells)
+                shown->setAttribute(Qt::WA_TransparentForMouseEvents);
             auto* expanded = &inputs.expanded;
-            QObject::connect(chevron, &QPushButton::clicked, box, [expanded, name = row.name, redraw = inputs.redraw] {
+            QObject::connect(toggle, &QPushButton::clicked, box, [expanded, name = row.name, redraw = inputs.redraw] {
                 if (!expanded->erase(name))
                     expanded->insert(name);
                 if (redraw)
                     redraw();
             });
-            grid->addWidget(chevron, line, 0);
         }
-        auto* name = cell(grid, line, 1, row.name, TextStyle::body, Tone::primary, false);
-        name->setMaximumWidth(230);
-        grid->addWidget(new MenuMeterBar(std::max(row.bar, 0.0), color, std::nullopt, 6, box), line, 2);
-        cell(grid, line, 3, row.tokensText, TextStyle::body, Tone::primary, true);
-        cell(grid, line, 4, row.shareText, TextStyle::body, Tone::secondary, true);
+        padded(line, TextStyle::body, 7);
         ++line;
         if (!open)
             continue;
@@ -247,6 +287,7 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
             cell(grid, line, 1, cells[0], TextStyle::caption, Tone::secondary, false);
             cell(grid, line, 2, cells[1], TextStyle::caption, Tone::secondary, false);
             cell(grid, line, 3, cells[2], TextStyle::caption, Tone::secondary, true);
+            padded(line, TextStyle::caption, 5);
             ++line;
         }
     }
@@ -297,14 +338,8 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
     auto* readingRow = new QHBoxLayout(reading);
     readingRow->setContentsMargins(0, 0, 0, 0);
     readingRow->setSpacing(8);
-    if (figures.scanning) {
-        auto* progress = new QProgressBar(reading);
-        progress->setObjectName(QStringLiteral("whereItWentScan"));
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedSize(40, 8);
-        readingRow->addWidget(progress);
-    }
+    if (figures.scanning)
+        readingRow->addWidget(busyIndicator(reading));
     auto* line
         = whereLabel(figures.reading + (figures.scanning ? "…" : ""), TextStyle::caption2, Tone::secondary, reading);
     line->setWordWrap(true);
@@ -385,10 +420,16 @@ SectionColumn::Section section(const Inputs& inputs)
                 } else if (figures) {
                     content = dataView(inputs, *figures);
                 } else {
-                    auto* label
-                        = whereLabel(stateText(inputs.tool, inputs.reading), TextStyle::body, Tone::secondary, nullptr);
-                    label->setContentsMargins(0, 12, 0, 12);
-                    content = label;
+                    // While the log is read, the text stands beside a small activity indicator.
+                    content = new QWidget;
+                    auto* row = new QHBoxLayout(content);
+                    row->setContentsMargins(0, 12, 0, 12);
+                    row->setSpacing(8);
+                    if (inputs.reading.scanning)
+                        row->addWidget(busyIndicator(content));
+                    row->addWidget(
+                        whereLabel(stateText(inputs.tool, inputs.reading), TextStyle::body, Tone::secondary, content),
+                        1);
                 }
                 return new InsightSection(QStringLiteral("Where it went"), std::nullopt,
                     QString::fromStdString(WhereItWent::aboutText(inputs.tool, inputs.reading.folder)), content,

@@ -18,6 +18,7 @@ struct ModelsChartState {
     std::vector<const ModelInsights*> shown;
     Date now;
     ModelsMenuRange range = ModelsMenuRange::week;
+    bool shade = false; // each step line filled down to the plot's floor
 };
 
 // The models dropdown's allowance chart, drawn from ModelsMenuChart's geometry. The pointer over
@@ -50,7 +51,7 @@ private:
     std::optional<Date> m_hover;
 };
 
-// Strokes and fills the chart's geometry.
-void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content);
+// Strokes and fills the chart's geometry; `shade` fills below each step line.
+void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content, bool shade);
 
 } // namespace tallyvane

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
@@ -39,7 +41,7 @@ ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks ho
 
     m_offTitle = TextStyles::plainLabel(QStringLiteral("All providers are off"), this);
     TextStyles::apply(*m_offTitle, TextStyle::headline);
-    m_offDetail = TextStyles::plainLabel(QStringLiteral("Turn them on in Settings \u2192 Accounts."), this);
+    m_offDetail = TextStyles::plainLabel(QStringLiteral("Turn them on in Settings \u2192 Models."), this);
     TextStyles::apply(*m_offDetail, TextStyle::caption, Tone::secondary);
     addBlock(m_offTitle);
     addBlock(m_offDetail);
@@ -121,14 +123,28 @@ void ModelsDropdownPage::reload()
     setUpdatesEnabled(false);
     const bool anyShown = !shown().empty();
     updateCards();
+    // The settings' "Dropdown history": whether the chart shows, and above or below the cards.
+    const auto& preferences = m_services.usage.preferences();
+    const bool graph = anyShown && preferences.flag(ModelsFlag::showHistory);
+    const std::vector<QWidget*> cards { m_cards, m_offTitle, m_offDetail };
+    const std::vector<QWidget*> chart { m_sectionHeader, m_chart, m_legend };
+    const bool top = preferences.choice<HistoryGraphPosition>() == HistoryGraphPosition::top;
+    std::vector<QWidget*> order = top ? chart : cards;
+    order.insert(order.end(), top ? cards.begin() : chart.begin(), top ? cards.end() : chart.end());
+    order.push_back(m_footer);
+    placeInOrder(*blocks(), order);
     m_cards->setVisible(anyShown);
     m_offTitle->setVisible(!anyShown);
     m_offDetail->setVisible(!anyShown);
-    m_sectionHeader->setVisible(anyShown);
-    m_chart->setVisible(anyShown);
-    m_legend->setVisible(anyShown);
+    m_sectionHeader->setVisible(graph);
+    m_chart->setVisible(graph);
+    m_legend->setVisible(graph);
     updateChartSection();
-    m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings));
+    // No connected provider means no reading will come: the footer says so rather than wait.
+    const auto providers = shown();
+    const bool anyConnected = std::ranges::any_of(providers, [](const ModelInsights* i) { return i->connected; });
+    m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings),
+        anyConnected ? MenuKitRules::kWaitingForReading : "No provider connected");
     setUpdatesEnabled(true);
     if (m_hooks.contentResized)
         m_hooks.contentResized();
@@ -136,9 +152,13 @@ void ModelsDropdownPage::reload()
 
 void ModelsDropdownPage::updateChartSection()
 {
-    const auto providers = shown();
+    // Providers hidden from the graph leave the chart and its legend only; their cards stay.
+    const auto& preferences = m_services.usage.preferences();
+    auto providers = shown();
+    std::erase_if(providers,
+        [&preferences](const ModelInsights* insights) { return !preferences.graphShows(insights->kind.provider()); });
     const auto chosen = range();
-    m_chart->setState({ m_insights, providers, m_now, chosen });
+    m_chart->setState({ m_insights, providers, m_now, chosen, preferences.flag(ModelsFlag::historyShade) });
     m_legend->setContent(ModelsMenuLegend::build(providers, chosen, m_now, m_chart->hover(), m_services.format));
 }
 

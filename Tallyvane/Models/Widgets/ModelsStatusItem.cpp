@@ -34,11 +34,7 @@ std::string ModelsStatusItem::imageText() const
 ModelsStatusItem::Choices ModelsStatusItem::choices() const
 {
     const auto& preferences = m_services.usage.preferences();
-    const bool iconOnly = preferences.choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly;
-    return { .iconOnly = iconOnly,
-        .iconMode = iconOnly ? MenuBarIconMode::statusIcon : preferences.choice<MenuBarIconMode>(),
-        .fontSize = preferences.choice<MenuBarFontSize>(),
-        .labelStyle = preferences.choice<MenuBarLabelStyle>() };
+    return { .iconOnly = preferences.choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly };
 }
 
 MenuBarImageRenderer::Options ModelsStatusItem::imageOptions(const QColor& foreground) const
@@ -46,9 +42,9 @@ MenuBarImageRenderer::Options ModelsStatusItem::imageOptions(const QColor& foreg
     const auto& reading = m_services.usage.menuBarReading();
     const auto chosen = choices();
     return { .status = reading.status,
-        .iconMode = chosen.iconMode,
-        .fontSize = chosen.fontSize,
-        .labelStyle = chosen.labelStyle,
+        .iconMode = chosen.iconOnly ? MenuBarIconMode::statusIcon : kDefaultMenuBarIconMode,
+        .fontSize = kDefaultMenuBarFontSize,
+        .labelStyle = kDefaultMenuBarLabelStyle,
         .warnings = { reading.warnings[0], reading.warnings[1], reading.warnings[2], false },
         .foreground = foreground };
 }
@@ -61,9 +57,8 @@ std::string ModelsStatusItem::renderKey(const StatusItemContext&) const
     const auto chosen = choices();
     if (m_keyInputs && m_keyInputs->choices == chosen && m_keyInputs->reading == reading)
         return m_key;
-    m_key = fmt::format("{}|{}|{}|{}|{}|{}{}{}|{}", chosen.iconOnly, int(reading.status), int(chosen.iconMode),
-        int(chosen.fontSize), int(chosen.labelStyle), reading.warnings[0], reading.warnings[1], reading.warnings[2],
-        reading.items);
+    m_key = fmt::format("{}|{}|{}{}{}|{}", chosen.iconOnly, int(reading.status), reading.warnings[0],
+        reading.warnings[1], reading.warnings[2], reading.items);
     m_keyInputs = KeyInputs { .choices = chosen, .reading = reading };
     return m_key;
 }

@@ -37,12 +37,11 @@ public:
     MenuBarImageRenderer::Options imageOptions(const QColor& foreground) const;
 
 private:
-    // The models preferences the image is drawn with.
+    // The models preferences the image is drawn with. The font size, the status icon beside the
+    // figures and the provider labels are offered by no pane (a panel's square slot has no room
+    // for them): their stored values are not read, the face draws their defaults.
     struct Choices {
         bool iconOnly = false;
-        MenuBarIconMode iconMode {};
-        MenuBarFontSize fontSize {};
-        MenuBarLabelStyle labelStyle {};
 
         bool operator==(const Choices&) const = default;
     };

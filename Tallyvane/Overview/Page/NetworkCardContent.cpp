@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "BandwidthCore/ByteFormat.h"
+#include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
@@ -45,9 +46,10 @@ Readout speedTestReadout(const OverviewBriefing& brief, const MeterCardContext& 
 TopListContent appList(const OverviewBriefing& brief)
 {
     const auto& apps = brief.networkAppsToday;
-    // Shares of the attributed traffic, as the bandwidth views show them: the interface total can
-    // be smaller (or nothing) when the counters restarted, and a share never passes 100 %.
-    const double total = brief.networkAppsTodayBytes;
+    // Shares of the day's traffic: the interface total, or the applications' own when it is larger
+    // (the counters restarted, or an app's traffic crossed another way out), so the shares of the
+    // listed apps never add up past the whole.
+    const double total = std::max(brief.bytesToday, brief.networkAppsTodayBytes);
     const auto share = [total](double bytes) {
         return total > 0 && std::isfinite(total) ? wholeText(std::clamp(bytes / total * 100, 0.0, 100.0)) + "%"
                                                  : std::string("\u2014");
@@ -99,16 +101,25 @@ MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& 
     if (!location.empty() && location != "Checking" && location != "Unavailable")
         card.readouts.push_back({ "Public IP", location });
 
-    card.leadValue = bytesTotal(brief.bytesToday);
-    card.leadText = "used today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
+    const bool loading = brief.networkHistoryLoading;
+    card.leadValue = loading ? std::string("\u2014") : bytesTotal(brief.bytesToday);
+    card.leadText = loading
+        ? std::string(BandwidthModel::kLoadingHistory)
+        : "received and sent today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
 
     card.connection = MeterCardContent::Connection { brief.path, brief.rssi };
-    auto chart = todayChart(brief, "Data per hour, today", brief.timeline.network, brief.networkBand,
-        MeterChartStyle::blue(), DayChartContent::Style::bars);
+    auto chart = todayChart(brief,
+        loading ? std::string("Data per hour, today \u00b7 ") + BandwidthModel::kLoadingHistory
+                : std::string("Data per hour, today"),
+        brief.timeline.network, brief.networkBand, MeterChartStyle::blue(), DayChartContent::Style::bars);
     chart.summary
         = [](double largest) { return "Data per hour today. Highest " + bytesTotal(largest) + " in one hour."; };
     card.chart = std::move(chart);
-    card.list = appList(brief);
+    // Until the stored buckets are in, the day's apps would be this run's alone.
+    if (loading)
+        card.listNote = BandwidthModel::kLoadingHistory;
+    else
+        card.list = appList(brief);
     return card;
 }
 

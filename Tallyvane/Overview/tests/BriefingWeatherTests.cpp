@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Tallyvane/Overview/tests/BriefingFixture.h"
+#include "WeatherCore/SolarCycle.h"
 
 namespace tallyvane {
 namespace {
@@ -79,6 +80,44 @@ TEST(BriefingWeather, WithoutAPlaceNoSunTimesWhateverTheForecast)
     stores.now = local(2026, 6, 10, 23, 0);
     stores.forecasts = { forecast(stores.now) };
     EXPECT_FALSE(stores.build().sunset); // already set today
+}
+
+// The sun line names the place's own events, as the weather dropdown does, wherever the user's
+// zone puts its calendar day: the sunset while the sun is up there, then the next sunrise.
+TEST(BriefingWeather, SunTimesFollowThePlaceNotTheUsersDay)
+{
+    const struct {
+        const char* name;
+        Place place;
+        Date now;
+        bool sunset;
+        bool sunrise;
+    } cases[] = {
+        // 23:30 in New York is 12:30 in Tokyo: its sunset lies in New York's next calendar day.
+        { "afternoon far east", Place { "Tokyo", 35.68, 139.69 }, local(2026, 6, 10, 23, 30), true, true },
+        // 04:00 before dawn at home: only the sunrise comes next.
+        { "before dawn", Place { "Springfield", 39.8, -89.6 }, local(2026, 6, 11, 4, 0), false, true },
+        { "polar night", Place { "Troms\u00f8", 69.65, 18.96 }, local(2026, 12, 20, 12, 0), false, false },
+        { "polar day", Place { "Troms\u00f8", 69.65, 18.96 }, local(2026, 6, 20, 12, 0), false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStores stores;
+        stores.place = c.place;
+        stores.now = c.now;
+        stores.forecasts = { forecast(stores.now) };
+        const auto brief = stores.build();
+        const auto events = SolarCycle::crossings(c.now, c.now + hours(24), c.place.latitude, c.place.longitude);
+        EXPECT_EQ(brief.sunset.has_value(), c.sunset);
+        EXPECT_EQ(brief.sunrise.has_value(), c.sunrise);
+        // The first event named is the dropdown's chip.
+        if (!events.empty()) {
+            EXPECT_EQ(events.front().rise ? brief.sunrise : brief.sunset, events.front().at);
+        }
+        if (brief.sunset && brief.sunrise) {
+            EXPECT_LT(*brief.sunset, *brief.sunrise);
+        }
+    }
 }
 
 TEST(BriefingWeather, RainChipAndVerdictThresholds)

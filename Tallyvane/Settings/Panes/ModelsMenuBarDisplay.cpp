@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/Settings/Panes/PaneControls.h"
@@ -55,12 +54,6 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
             [picker, store](int index) { store(SettingsPaneStyle::valueAt(*picker, index)); });
         m_pickers[key] = picker;
     };
-    const auto addSegments = [&](const char* key, const QString& label, auto options, auto store) {
-        auto* picker = new SegmentedPicker(label, options);
-        display->addRow(label, picker);
-        connect(picker, &SegmentedPicker::picked, this, store);
-        m_pickers[key] = picker;
-    };
     const auto setter = [&preferences]<class Choice>(Choice) {
         return [&preferences](const std::string& raw) {
             if (const auto value = choiceFromRawValue<Choice>(raw))
@@ -70,11 +63,9 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
     addMenu(
         "modelMenuMode", QStringLiteral("Mode"), choiceOptions<MenuBarDisplayMode>(), setter(MenuBarDisplayMode {}));
     addMenu("modelMenuMetric", QStringLiteral("Metric"), choiceOptions<MenuBarMetric>(), setter(MenuBarMetric {}));
-    addSegments("modelMenuLabels", QStringLiteral("Provider Labels"), choiceOptions<MenuBarLabelStyle>(),
-        setter(MenuBarLabelStyle {}));
-    display->addRow(SettingsPaneStyle::footnote(QStringLiteral("Provider labels also control the graph legend.")));
-    // The panel gives the item a square of its own size: a font size or the status icon beside the
-    // figures have nothing to change there, so neither is offered.
+    // The panel gives the item a square of its own size: a font size, the status icon beside the
+    // figures or logos in place of the providers' letters have nothing to change there, so none is
+    // offered.
     display->addRow(SettingsPaneStyle::note(QStringLiteral(
         "The panel gives the models item a square of its own size, so it stacks two providers' figures as large "
         "as the square takes, warnings first, or shows the status symbol alone in icon-only mode. Point at it "
@@ -125,15 +116,10 @@ void ModelsMenuBarDisplay::sync()
         toggle->setEnabled(m_store.isEnabled(kind));
     }
     const auto show = [this]<class Choice>(const char* key, Choice value) {
-        const std::string raw(rawValue(value));
-        if (auto* menu = qobject_cast<QComboBox*>(m_pickers.at(key)))
-            SettingsPaneStyle::selectValue(*menu, raw);
-        else
-            static_cast<SegmentedPicker*>(m_pickers.at(key))->setCurrent(raw);
+        SettingsPaneStyle::selectValue(*m_pickers.at(key), std::string(rawValue(value)));
     };
     show("modelMenuMode", preferences.choice<MenuBarDisplayMode>());
     show("modelMenuMetric", preferences.choice<MenuBarMetric>());
-    show("modelMenuLabels", preferences.choice<MenuBarLabelStyle>());
     m_preview->setText(QString::fromStdString(m_store.menuBarItems()));
 }
 

@@ -9,11 +9,10 @@
 #include "Tallyvane/Settings/Panes/SettingsPaneStyle.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 
 namespace tallyvane {
-
-class SegmentedPicker;
 
 // The models item's panel settings: which providers it shows (a switch per kind, dimmed while the
 // provider itself is off), how it shows them in the panel's square, and a preview of the resulting
@@ -25,8 +24,8 @@ public:
 
     // The provider switch of a kind's raw value; null when not shown.
     QCheckBox* providerSwitch(const std::string& kind) const;
-    // The picker of "modelMenuMode", "modelMenuMetric" (both menus) or "modelMenuLabels".
-    QWidget* picker(const std::string& key) const { return m_pickers.at(key); }
+    // The menu of "modelMenuMode" or "modelMenuMetric".
+    QComboBox* picker(const std::string& key) const { return m_pickers.at(key); }
     QLabel* preview() const { return m_preview; }
 
 private:
@@ -37,7 +36,7 @@ private:
     SettingsPaneStyle::Form m_form;
     QFormLayout* m_providers;
     std::map<std::string, QCheckBox*> m_switches;
-    std::map<std::string, QWidget*> m_pickers;
+    std::map<std::string, QComboBox*> m_pickers;
     std::vector<std::string> m_shownKinds;
     QLabel* m_preview = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -110,7 +111,8 @@ void ModelsSettingsPane::buildBehaviour()
     for (const auto mode : allCases<ResetDisplayMode>())
         modes.emplace_back(rawValue(mode), title(mode));
     m_reset = new SegmentedPicker(QStringLiteral("Reset Times"), modes);
-    reset->addRow(QStringLiteral("Reset Times"), m_reset);
+    // The section's title names the picker already.
+    reset->addRow(m_reset);
     connect(m_reset, &SegmentedPicker::picked, this, [&preferences](const std::string& raw) {
         if (const auto mode = choiceFromRawValue<ResetDisplayMode>(raw))
             preferences.setChoice(*mode);
@@ -158,7 +160,7 @@ void ModelsSettingsPane::rebuildProviders()
             auto* caveat = SettingsPaneStyle::footnote(
                 QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())));
             caveat->setObjectName(QStringLiteral("geminiCaveat"));
-            TextStyles::applyColor(*caveat, QColor(0xE6, 0x7E, 0x22));
+            TextStyles::applyColor(*caveat, systemColor(SystemColor::orange));
             rows->addRow(caveat);
         }
         rows->addRow(SettingsPaneStyle::footnote(

@@ -84,8 +84,16 @@ void WeatherSourcesTab::sync()
     const auto now = m_clock.now();
     const auto deployed = m_model.deployedWeatherSources();
     for (const auto& [source, toggle] : m_switches) {
-        PaneControls::setChecked(*toggle, m_model.isWeatherSourceEnabled(source));
-        toggle->setEnabled(deployed.contains(source));
+        // A source this build cannot use is not checked: it gives no forecast, whatever is stored.
+        const bool usable = deployed.contains(source);
+        PaneControls::setChecked(*toggle, usable && m_model.isWeatherSourceEnabled(source));
+        toggle->setEnabled(usable);
+        // WeatherKit exists on no Linux desktop: a build without it does not name it at all.
+        if (source == WeatherSource::apple) {
+            auto* rows = qobject_cast<QFormLayout*>(toggle->parentWidget()->layout());
+            rows->setRowVisible(toggle, usable);
+            rows->setRowVisible(m_panels.at(source), usable);
+        }
     }
     const ModelTimeFormat format;
     for (const auto& [source, panel] : m_panels)

@@ -26,10 +26,10 @@ KeysStep::KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent)
     m_placeNote->setStyleSheet(QStringLiteral("color: #c77700;"));
     page.layout->addWidget(m_placeNote);
     if (weather) {
-        auto* keys = new WeatherKeysSettings(m_model, *weather, page.content);
+        m_keys = new WeatherKeysSettings(m_model, *weather, page.content);
         // Never shorter than it asks to be: the page scrolls instead.
-        keys->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        page.layout->addWidget(keys);
+        m_keys->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        page.layout->addWidget(m_keys);
     }
     page.layout->addStretch(1);
     const auto sync = [this] { m_placeNote->setVisible(!m_model.state().settings.place.has_value()); };

@@ -7,6 +7,7 @@ class QLabel;
 namespace tallyvane {
 
 class AppModel;
+class WeatherKeysSettings;
 class WeatherStore;
 
 // The optional weather keys page of the setup assistant: the settings' keys page under a header,
@@ -19,10 +20,13 @@ public:
     KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent = nullptr);
 
     QLabel* placeNote() const { return m_placeNote; }
+    // The keys page; none without a weather store.
+    WeatherKeysSettings* keys() const { return m_keys; }
 
 private:
     AppModel& m_model;
     QLabel* m_placeNote;
+    WeatherKeysSettings* m_keys = nullptr;
 };
 
 } // namespace tallyvane

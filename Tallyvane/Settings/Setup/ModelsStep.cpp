@@ -50,6 +50,11 @@ QWidget* captioned(const QString& title, const QString& caption, QWidget* parent
 
 } // namespace
 
+bool ModelsStep::openInBrowser(const std::string& page)
+{
+    return WebLink::open(page);
+}
+
 ModelsStep::Probes ModelsStep::Probes::system()
 {
     return { .locate
@@ -167,16 +172,28 @@ QWidget* ModelsStep::claudeCard()
         content->addLayout(sessionRow);
     } else {
         content->addWidget(callout(QStringLiteral("Claude's limits come from Claude Code, which isn't on this "
-                                                  "computer. Install the Claude desktop app or Claude Code, then "
-                                                  "come back to this step."),
+                                                  "computer. Install it, sign in, then come back to this step."),
             card));
-        auto* link = new QCommandLinkButton(QStringLiteral("Get Claude Code"), card);
-        connect(link, &QCommandLinkButton::clicked, this, [] { WebLink::open(kClaudeCodePage); });
-        content->addWidget(link);
+        addInstallLink(QStringLiteral("Get Claude Code"), kClaudeCodePage, card, content);
     }
     if (const auto message = state.modelMessages.find("claude"); message != state.modelMessages.end())
         content->addWidget(SettingsForm::footnote(QString::fromStdString(message->second), card));
     return card;
+}
+
+void ModelsStep::addInstallLink(const QString& title, const char* page, QWidget* card, QVBoxLayout* content)
+{
+    auto* link = new QCommandLinkButton(title, card);
+    // Without a browser Qt only writes a line to standard error: the card says it instead.
+    auto* note
+        = callout(QStringLiteral("No web browser opened the page. Its address: %1").arg(QLatin1String(page)), card);
+    note->setObjectName(QStringLiteral("pageNotOpened"));
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note->hide();
+    connect(
+        link, &QCommandLinkButton::clicked, note, [this, note, page] { note->setVisible(!m_probes.openPage(page)); });
+    content->addWidget(link);
+    content->addWidget(note);
 }
 
 QWidget* ModelsStep::codexCard()
@@ -206,13 +223,10 @@ QWidget* ModelsStep::codexCard()
         }
         content->addLayout(row);
     } else {
-        content->addWidget(callout(QStringLiteral("Codex's limits come from the Codex CLI or the ChatGPT app, and "
-                                                  "neither is on this computer. Install one, sign in, then come back "
-                                                  "to this step."),
+        content->addWidget(callout(QStringLiteral("Codex's limits come from the Codex CLI, which isn't on this "
+                                                  "computer. Install it, sign in, then come back to this step."),
             card));
-        auto* link = new QCommandLinkButton(QStringLiteral("Get the Codex CLI"), card);
-        connect(link, &QCommandLinkButton::clicked, this, [] { WebLink::open(kCodexCLIPage); });
-        content->addWidget(link);
+        addInstallLink(QStringLiteral("Get the Codex CLI"), kCodexCLIPage, card, content);
     }
     if (m_codexMessage)
         content->addWidget(SettingsForm::footnote(QString::fromStdString(*m_codexMessage), card));

@@ -26,10 +26,13 @@ class ModelsStep : public QWidget {
     Q_OBJECT
 public:
     // What the step looks up on this computer each time it draws.
+    static bool openInBrowser(const std::string& page);
     struct Probes {
         std::function<std::optional<std::filesystem::path>(InstalledTools::Tool)> locate;
         std::function<bool()> codexSignedIn;
         std::function<bool()> statusLineInstalled;
+        // Hands a page to the desktop's browser; false where none took it.
+        std::function<bool(const std::string&)> openPage = &openInBrowser;
         // The real ones: the user's home, CodexUsage's credentials, Claude Code's settings.
         static Probes system();
     };
@@ -53,6 +56,9 @@ private:
     void rebuild();
     QWidget* claudeCard();
     QWidget* codexCard();
+    // The link to a tool's install page, and the note (hidden until needed) that says when no
+    // browser opened it, with the address to copy.
+    void addInstallLink(const QString& title, const char* page, QWidget* card, QVBoxLayout* content);
 
     AppModel& m_model;
     Probes m_probes;

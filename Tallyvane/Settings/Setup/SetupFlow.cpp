@@ -15,6 +15,7 @@
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
+#include "Tallyvane/Weather/Widgets/WeatherKeysSettings.h"
 
 namespace tallyvane {
 
@@ -53,6 +54,14 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     bar->addWidget(m_primary);
     m_primary->setDefault(true);
     m_primary->setAutoDefault(true);
+    // The prominent style: filled with the accent colour, its text in the colour drawn on it; the
+    // roles are read from the palette when the button is drawn, so a theme change follows.
+    m_primary->setObjectName(QStringLiteral("setupPrimary"));
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
+                       " border: 1px solid palette(highlight); border-radius: 5px; padding: 4px 16px; }"
+                       "QPushButton:pressed { border-color: palette(shadow); }"));
+    m_primary->setFixedHeight(m_back->sizeHint().height()); // as tall as its neighbours
     m_layout->addWidget(divider);
     m_layout->addLayout(bar);
     connect(m_back, &QPushButton::clicked, this, &SetupFlow::goBack);
@@ -64,7 +73,9 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
 void SetupFlow::show(SetupStep step)
 {
     m_step = step;
-    // Leaving a step ends what it runs (a search, a login).
+    // Leaving a step ends what it runs (a search, a login); a key typed and not yet tested stays.
+    if (auto* keys = qobject_cast<KeysStep*>(m_view.data()); keys && keys->keys())
+        m_keyDrafts = keys->keys()->entered();
     delete m_view;
     m_view = makeStep(step);
     m_layout->insertWidget(1, m_view, 1);
@@ -86,8 +97,12 @@ QWidget* SetupFlow::makeStep(SetupStep step)
                                      : new ModelsStep(m_services.model, ModelsStep::Probes::system(), this);
     case SetupStep::weather:
         return new WeatherStep(m_services.model, m_services.weather, this);
-    case SetupStep::keys:
-        return new KeysStep(m_services.model, m_services.weather, this);
+    case SetupStep::keys: {
+        auto* keys = new KeysStep(m_services.model, m_services.weather, this);
+        if (keys->keys() && !m_keyDrafts.empty())
+            keys->keys()->setEntered(m_keyDrafts);
+        return keys;
+    }
     case SetupStep::finish:
         return new FinishStep(m_services.model, m_services.systemMenu, this);
     }

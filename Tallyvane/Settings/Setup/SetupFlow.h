@@ -4,8 +4,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "Tallyvane/Settings/Setup/SetupStep.h"
+#include "WeatherCore/WeatherSource.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -20,7 +23,7 @@ class WeatherStore;
 
 // The setup assistant's content: the step indicator (not on the welcome page), the current step,
 // and the button bar. The step views are made anew on every change of step; what they change
-// lives in the central model. Main thread only.
+// lives in the central model, and the keys typed but not yet saved here. Main thread only.
 class SetupFlow : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +71,8 @@ private:
     QPushButton* m_back;
     QPushButton* m_skip;
     QPushButton* m_primary;
+    // Keys typed in the keys step and not yet saved, kept while the user walks the other steps.
+    std::map<WeatherSource, std::string> m_keyDrafts;
 };
 
 } // namespace tallyvane

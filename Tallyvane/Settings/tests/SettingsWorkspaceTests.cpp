@@ -22,6 +22,7 @@
 #include "Tallyvane/Settings/GeneralPane.h"
 #include "Tallyvane/Settings/MenuBarPane.h"
 #include "Tallyvane/Settings/MeterPanes.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Settings/PrivacyPane.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/Settings/SettingsWorkspace.h"
@@ -160,6 +161,14 @@ TEST_F(Workspace, PrivacyButtonsOnlyAskAndTheSystemHistoryGoesOnlyWhenConfirmed)
     make();
     auto* privacy = qobject_cast<PrivacyPane*>(workspace->pane());
     ASSERT_TRUE(privacy);
+    // Linux grants the Wi-Fi name to every user: there is no permission to ask for.
+    EXPECT_EQ(privacy->findChildren<QPushButton*>().size(), 5);
+    // The destructive buttons' red is the appearance's: on a light button it is the light red, and
+    // it is never the fixed dark red a dark button would swallow.
+    const auto* clear = privacy->button(QStringLiteral("Clear traffic history\u2026"));
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->palette().color(QPalette::ButtonText), systemColor(SystemColor::red));
+    EXPECT_NE(clear->palette().color(QPalette::ButtonText), QColor(0xc0, 0x39, 0x2b));
 
     answer = false;
     privacy->button(QStringLiteral("Clear speed-test history\u2026"))->click();

@@ -1,10 +1,11 @@
-// The setup assistant's keys step laid out in its 640 x 600 window: nothing squashed, nothing
-// flush against the window's edge.
+// The setup assistant's keys step laid out in its 640 x 600 window (nothing squashed, nothing
+// flush against the window's edge), and what happens to a key typed there.
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,42 @@ TEST_F(SetupKeysLayout, TheKeysStepScrollsRatherThanSquashesAndKeepsItsMargins)
     auto* scroll = step->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+}
+
+// Return in a key field does nothing (the key is untested), and a key typed and not yet saved
+// is there again when the user comes back to the step.
+TEST_F(SetupKeysLayout, ReturnInAKeyFieldStaysAndBackKeepsTheTypedKey)
+{
+    keys = std::make_shared<testing::MemoryKeyring>();
+    auto& store = build(Place { "Lyon", 45.76, 4.84 });
+    SetupFlow flow({ .model = *model, .weather = &store }, {}, SetupStep::keys);
+    const auto field = [&flow]() -> QLineEdit* {
+        auto* step = qobject_cast<KeysStep*>(flow.stepView());
+        auto* pane = step ? step->keys() : nullptr;
+        if (!pane || !pumpUntil([pane] { return pane->savedKnown(); }))
+            return nullptr;
+        return pane->findChild<QLineEdit*>(QStringLiteral("keyField.pirateWeather"));
+    };
+    auto* typed = field();
+    ASSERT_NE(typed, nullptr);
+    QTest::keyClicks(typed, QStringLiteral("untested-key-0123456789"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(flow.step(), SetupStep::keys) << "Return pressed Continue";
+    QTest::keyClick(field(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(flow.step(), SetupStep::keys);
+
+    flow.primaryButton()->click();
+    ASSERT_EQ(flow.step(), SetupStep::finish);
+    flow.backButton()->click();
+    ASSERT_EQ(flow.step(), SetupStep::keys);
+    auto* again = field();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), "untested-key-0123456789");
+    // Back to the weather step and forward again: still there.
+    flow.backButton()->click();
+    flow.primaryButton()->click();
+    ASSERT_EQ(flow.step(), SetupStep::keys);
+    EXPECT_EQ(field()->text(), "untested-key-0123456789");
 }
 
 } // namespace

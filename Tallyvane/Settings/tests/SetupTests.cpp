@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -156,6 +157,22 @@ TEST_F(Setup, TheButtonsWalkTheStepsAndTheIndicatorFollows)
     flow->primaryButton()->click();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(flow->step(), SetupStep::finish);
+}
+
+// The primary button is filled with the accent colour; Back and Skip keep the plain style.
+TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
+{
+    auto* flow = new SetupFlow(
+        services(noTools()), [] {}, SetupStep::weather);
+    owned.emplace_back(flow);
+    const auto fill = [](QPushButton* button) {
+        button->resize(button->sizeHint());
+        return button->grab().toImage().pixelColor(4, button->height() / 2);
+    };
+    const QColor accent = flow->palette().color(QPalette::Highlight);
+    EXPECT_EQ(fill(flow->primaryButton()).name(), accent.name());
+    EXPECT_NE(fill(flow->backButton()).name(), accent.name());
+    EXPECT_NE(fill(flow->skipButton()).name(), accent.name());
 }
 
 // Return presses the primary button from any field that does not take Return itself, as in a
@@ -402,6 +419,43 @@ TEST_F(Setup, CancelEndsTheLoginAndAFailedStartSaysSo)
     EXPECT_FALSE(step.codexSigningIn());
     ASSERT_TRUE(step.codexMessage().has_value());
     EXPECT_TRUE(step.codexMessage()->starts_with("Couldn't start Codex: ")) << *step.codexMessage();
+}
+
+// Without a browser the install link would do nothing on screen: the card says so and shows the
+// address; a later click that opens the page takes the note away.
+TEST_F(Setup, AnInstallLinkNoBrowserOpenedSaysSoInTheCard)
+{
+    bool browser = false;
+    std::vector<std::string> pages;
+    ModelsStep step(*model,
+        { .locate = [](InstalledTools::Tool) { return std::optional<std::filesystem::path>(); },
+            .codexSignedIn = [] { return false; },
+            .statusLineInstalled = [] { return false; },
+            .openPage =
+                [&](const std::string& page) {
+                    pages.push_back(page);
+                    return browser;
+                } });
+    QAbstractButton* link = nullptr;
+    for (auto* button : step.findChildren<QAbstractButton*>())
+        if (button->text() == "Get Claude Code")
+            link = button;
+    ASSERT_TRUE(link);
+    const auto note = [&] {
+        for (auto* label : step.findChildren<QLabel*>("pageNotOpened"))
+            if (label->parentWidget() == link->parentWidget())
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    ASSERT_TRUE(note());
+    EXPECT_TRUE(note()->isHidden());
+    link->click();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_FALSE(note()->isHidden());
+    EXPECT_EQ(note()->text().toStdString(), "No web browser opened the page. Its address: " + pages[0]);
+    browser = true;
+    link->click();
+    EXPECT_TRUE(note()->isHidden());
 }
 
 TEST_F(Setup, TurningOnTheModelsMeterSwitchesOnlyCollection)

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -217,6 +218,23 @@ TEST_F(StatusItemTrayTest, OpeningOneDropdownClosesTheOtherAndTogglingClosesIt)
     QTest::qWait(350); // past the guard that keeps the closing click from reopening
     tray.togglePopup("models");
     EXPECT_EQ(models.dropdownsMade, 2);
+}
+
+// The tray says it is idle once a closed dropdown is gone and no other is shown; what the program
+// then lets go of is the application's business.
+TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsLeft)
+{
+    tray.update();
+    QSignalSpy idle(&tray, &StatusItemTray::dropdownsIdle);
+    tray.togglePopup("weather");
+    tray.togglePopup("models"); // closes the weather dropdown
+    QApplication::processEvents();
+    EXPECT_EQ(tray.popup("weather"), nullptr);
+    EXPECT_EQ(idle.count(), 0) << "the models dropdown is still shown";
+    tray.togglePopup("models");
+    QApplication::processEvents();
+    EXPECT_EQ(tray.popup("models"), nullptr);
+    EXPECT_EQ(idle.count(), 1);
 }
 
 TEST_F(StatusItemTrayTest, CtrlCommaInADropdownOpensThatMetersSettings)

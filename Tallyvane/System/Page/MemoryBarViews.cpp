@@ -142,6 +142,11 @@ void MemoryStackBar::setRows(std::vector<std::pair<std::string, double>> rows, d
     update();
 }
 
+QString MemoryStackBar::blockText(const QString& name, const QFont& font, double width)
+{
+    return QFontMetricsF(font).horizontalAdvance(name) <= width ? name : QString();
+}
+
 void MemoryStackBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -159,9 +164,8 @@ void MemoryStackBar::paintEvent(QPaintEvent*)
         if (segment.named) {
             painter.setPen(Qt::white);
             const QRectF inside = block.adjusted(6, 0, -6, 0);
-            const QString name = QFontMetricsF(caption).elidedText(
-                QString::fromStdString(m_displayName(segment.name)), Qt::ElideRight, inside.width());
-            painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter, name);
+            painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter,
+                blockText(QString::fromStdString(m_displayName(segment.name)), caption, inside.width()));
         }
     }
     painter.restore();

@@ -26,6 +26,9 @@ public:
     QSize sizeHint() const override { return { 400, 54 }; }
     // New blocks in the same bar, painted at the next frame.
     void setRows(std::vector<std::pair<std::string, double>> rows, double physical);
+    // What a block of `width` writes inside it: the whole name where it fits, else nothing (its
+    // tooltip names it); a name cut to "Command-lin…" says less than none.
+    static QString blockText(const QString& name, const QFont& font, double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

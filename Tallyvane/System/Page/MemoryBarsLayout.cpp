@@ -51,7 +51,7 @@ std::vector<Placement> placements(const SystemReadings::Values& latest)
     return {
         { Place::inRAM, "In RAM", std::max(0.0, physical - wired - compressed - free) },
         { Place::compressed, "Compressed", compressed },
-        { Place::wired, "System (wired)", wired },
+        { Place::wired, "Kernel and locked", wired },
         { Place::free, "Free", free },
         { Place::swapped, "Swapped to disk", gauge(latest, MetricKeys::memorySwap) },
     };

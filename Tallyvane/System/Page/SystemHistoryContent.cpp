@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "MeterCore/WholeNumbers.h"
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartScale.h"
@@ -27,6 +29,8 @@ struct BlockSpec {
     std::string unit;
     std::vector<std::string> palette; // chart palette keys
     int height;
+    // Left out where the machine gave no reading in the window (the battery of a desktop).
+    bool onlyWithReadings = false;
 };
 
 const std::vector<BlockSpec>& blockSpecs()
@@ -37,7 +41,7 @@ const std::vector<BlockSpec>& blockSpecs()
             { { std::string(MetricKeys::memoryCompressed), "Compressed", kGiBScale },
                 { std::string(MetricKeys::memorySwap), "Swap", kGiBScale } },
             "GB", { "purple", "red" }, 110 },
-        { "Battery", { { std::string(MetricKeys::batteryCharge), "Charge", 1 } }, "%", { "green" }, 80 },
+        { "Battery", { { std::string(MetricKeys::batteryCharge), "Charge", 1 } }, "%", { "green" }, 80, true },
     };
     return specs;
 }
@@ -107,8 +111,14 @@ double memoryTop(const std::vector<HistoryPoint>& points)
 
 std::string axisLabel(double value, const std::string& unit)
 {
-    const auto whole = truncatedTowardZero(value).value_or(0);
-    return unit == "%" ? std::to_string(whole) + "%" : std::to_string(whole) + " " + unit;
+    if (unit == "%")
+        return std::to_string(truncatedTowardZero(value).value_or(0)) + "%";
+    // Memory marks fall on steps of 0.5 GB and finer below 2 GB: one decimal keeps 0.5 apart from 0.
+    const double tenths = std::isfinite(value) ? std::trunc(value * 10) / 10 : 0;
+    auto text = fmt::format("{:.1f}", tenths);
+    if (text.ends_with(".0"))
+        text.resize(text.size() - 2);
+    return text + " " + unit;
 }
 
 const GaugeBucket* nearest(const std::vector<const GaugeBucket*>& recent, Date selection)
@@ -132,8 +142,11 @@ std::string readout(const GaugeBucket& bucket, const Calendar& calendar, ClockTe
     text += " \u00b7 CPU " + figure(bucket, MetricKeys::cpuTotal);
     text += " \u00b7 compressed " + memoryFigure(bucket, MetricKeys::memoryCompressed);
     text += " \u00b7 swap " + memoryFigure(bucket, MetricKeys::memorySwap);
-    text += " \u00b7 battery " + figure(bucket, MetricKeys::batteryCharge);
     const auto external = bucket.average(std::string(MetricKeys::batteryExternal));
+    // A machine without a battery records neither.
+    if (!external && !bucket.average(std::string(MetricKeys::batteryCharge)))
+        return text;
+    text += " \u00b7 battery " + figure(bucket, MetricKeys::batteryCharge);
     if (external && *external >= 0.5)
         text += " on charger";
     return text;
@@ -149,6 +162,8 @@ std::vector<Block> blocks(const std::vector<const GaugeBucket*>& recent, Date no
             auto more = points(recent, series.key, series.label, series.scale);
             all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
         }
+        if (spec.onlyWithReadings && all.empty())
+            continue;
         Block block { spec.title, spec.unit, spec.height, {}, {} };
         const std::set<std::string> present = [&] {
             std::set<std::string> texts;

@@ -42,12 +42,13 @@ std::vector<HistoryPoint> points(
 std::pair<Date, Date> timeRange(const std::vector<const GaugeBucket*>& recent, Date now);
 // 0 to max(1, 1.1 × the largest value); 1.1 without points.
 double memoryTop(const std::vector<HistoryPoint>& points);
-// "75%" or "2 GB": the value truncated toward zero.
+// "75%" (truncated toward zero), "2 GB" or "0.5 GB" (truncated to tenths).
 std::string axisLabel(double value, const std::string& unit);
 
 // The bucket nearest the selection (the earlier of two equally near); none without buckets.
 const GaugeBucket* nearest(const std::vector<const GaugeBucket*>& recent, Date selection);
-// "Tue 3:05 PM · CPU 12% · compressed 1.4 GB · swap 512 MB · battery 87% on charger".
+// "Tue 3:05 PM · CPU 12% · compressed 1.4 GB · swap 512 MB · battery 87% on charger"; no battery
+// part for a bucket without battery readings.
 std::string readout(const GaugeBucket& bucket, const Calendar& calendar, ClockText::HourCycle cycle);
 
 // One chart: its title, unit and height, and the content (one line series per series text, its
@@ -59,6 +60,7 @@ struct Block {
     std::vector<std::string> legend; // the series texts, sorted; shown from two on
     ChartContent content;
 };
+// The battery chart only where the window holds a battery reading.
 std::vector<Block> blocks(const std::vector<const GaugeBucket*>& recent, Date now);
 
 } // namespace SystemHistoryContent

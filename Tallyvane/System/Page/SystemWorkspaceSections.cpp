@@ -545,6 +545,8 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         line->addWidget(widgets.figures[0]);
         line->addWidget(widgets.figures[1]);
         line->addSpacing(14);
+        // The longest explanations take two lines of the column rather than lose their end.
+        widgets.figures[2]->setWordWrap(true);
         line->addWidget(widgets.figures[2]);
         if (m_cpuShown)
             m_cpuShown->rows.push_back(widgets);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
@@ -172,34 +170,11 @@ QColor sourceColor(WeatherSource source)
     return named ? named->resolve() : kOpenMeteoPink;
 }
 
-std::vector<std::pair<double, std::string>> axisMarks(
-    std::pair<Date, Date> domain, const Calendar& calendar, ClockText::HourCycle cycle)
-{
-    std::vector<std::pair<double, std::string>> marks;
-    // Every real hour is visited, so an hour a clock change repeats or skips is handled as the
-    // calendar has it.
-    Date hour = calendar.startOfHour(domain.first);
-    if (hour < domain.first)
-        hour = hour + Seconds(3600);
-    for (; !(domain.second < hour); hour = hour + Seconds(3600)) {
-        const auto local = calendar.local(hour);
-        if (local.minute != 0 || local.hour % 12 != 0)
-            continue;
-        const std::string clock = cycle == ClockText::HourCycle::twelveHour
-            ? fmt::format("12 {}", local.hour < 12 ? "AM" : "PM")
-            : fmt::format("{:02}:00", local.hour);
-        marks.emplace_back(unixSeconds(hour), ClockText::weekday(local) + " " + clock);
-    }
-    return marks;
-}
-
 ChartContent content(const ChartInput& input)
 {
     ChartContent chart;
     chart.xAxis = ChartAxis::time;
     chart.xDomain = std::pair(unixSeconds(input.domain.first), unixSeconds(input.domain.second));
-    chart.xTicks = axisMarks(input.domain, input.calendar, input.hourCycle);
-    chart.xTickLines = true;
     chart.yAxisLabel = unit(input.metric, input.settings);
     static constexpr ChartSymbol kSymbols[] { ChartSymbol::circle, ChartSymbol::diamond, ChartSymbol::triangle,
         ChartSymbol::square };

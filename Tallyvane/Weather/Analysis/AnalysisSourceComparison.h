@@ -56,14 +56,8 @@ struct ChartInput {
     const WeatherSettings& settings;
     bool includeCombined;
     std::optional<Date> inspect;
-    Calendar calendar = Calendar::current();
-    ClockText::HourCycle hourCycle = ClockText::localeHourCycle();
 };
 ChartContent content(const ChartInput& input);
-// A mark at every local midnight and noon in the domain: the weekday and the hour, "Tue 12 PM"
-// on a 12-hour clock and "Tue 12:00" on a 24-hour one, each with a grid line.
-std::vector<std::pair<double, std::string>> axisMarks(
-    std::pair<Date, Date> domain, const Calendar& calendar, ClockText::HourCycle cycle);
 std::string chartAccessibleName(const std::string& unit);
 
 inline constexpr const char* kNote

@@ -768,7 +768,7 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
         if (chart->accessibleName() != name)
             chart->setAccessibleName(name);
         chart->setContent(AnalysisSourceComparison::content(
-            { m_current, m_visible, m_domain, metric, m_units, m_compare, m_inspect, calendar(), hourCycle() }));
+            { m_current, m_visible, m_domain, metric, m_units, m_compare, m_inspect }));
     });
     m_legend = new QHBoxLayout;
     m_legend->setSpacing(14);

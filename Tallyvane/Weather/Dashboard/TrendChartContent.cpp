@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane::TrendChartContent {
@@ -72,8 +73,8 @@ std::pair<double, double> yDomain(Metric metric, const std::vector<Point>& point
 std::vector<std::pair<double, std::string>> axisMarks(std::pair<double, double> domain, const std::string& unit)
 {
     std::vector<std::pair<double, std::string>> marks;
-    for (double mark : { domain.first, (domain.first + domain.second) / 2, domain.second })
-        marks.emplace_back(mark, std::isfinite(mark) ? WeatherFormatting::wholeNumber(mark) + unit : "\u2014");
+    for (double mark : ChartScale::valueTicks(domain.first, domain.second, 4))
+        marks.emplace_back(mark, WeatherFormatting::wholeNumber(mark) + unit);
     return marks;
 }
 

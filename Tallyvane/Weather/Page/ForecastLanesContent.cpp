@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "Tallyvane/Weather/SolarMemo.h"
@@ -66,17 +67,21 @@ std::vector<std::pair<double, std::string>> yTicks(const Chart& chart)
 {
     const auto [low, high] = chart.temperatureDomain();
     const auto& c = chart.context;
-    return {
-        { Chart::tempLane.first, c.temperatureText(low) },
-        { (Chart::tempLane.first + Chart::tempLane.second) / 2, c.temperatureText((low + high) / 2) },
-        { Chart::tempLane.second, c.temperatureText(high) },
-        { Chart::rainLane.second, "Rain 100%" },
-        { Chart::rainLane.first + 1, "0%" },
-        { Chart::windLane.second,
-            fmt::format("Wind {} {}", PageText::whole(c.windSpeed(chart.windScaleTop())), c.windUnitLabel()) },
-        { Chart::windLane.first + 1, "0" },
-        { 2, "UV" },
-    };
+    // Round marks (every 5° or 10°) in the unit shown; the scale is linear in either unit.
+    const Chart::Range shown { c.temperature(low), c.temperature(high) };
+    std::vector<std::pair<double, std::string>> ticks;
+    for (const double mark : ChartScale::valueTicks(shown.first, shown.second, 4))
+        ticks.emplace_back(Chart::lanePosition(mark, shown, Chart::tempLane), PageText::whole(mark, "\u00b0"));
+    ticks.insert(ticks.end(),
+        {
+            { Chart::rainLane.second, "Rain 100%" },
+            { Chart::rainLane.first + 1, "0%" },
+            { Chart::windLane.second,
+                fmt::format("Wind {} {}", PageText::whole(c.windSpeed(chart.windScaleTop())), c.windUnitLabel()) },
+            { Chart::windLane.first + 1, "0" },
+            { 2, "UV" },
+        });
+    return ticks;
 }
 
 std::vector<std::pair<std::string, std::string>> readoutPairs(const Chart& chart, const CombinedPoint& p)
@@ -92,7 +97,7 @@ std::vector<std::pair<std::string, std::string>> readoutPairs(const Chart& chart
         { "Temp",
             c.temperatureText(p.temperature) + " (" + c.temperatureText(p.low) + "\u2013" + c.temperatureText(p.high)
                 + ")" },
-        { "Feels", p.apparentTemperature ? c.temperatureText(*p.apparentTemperature) : "\u2014" },
+        { "Feels", c.temperatureText(p.feelsLike()) },
         { "Rain", rain },
         { "Wind", wind },
         { "UV", p.clearSkyUV ? PageText::whole(*p.clearSkyUV) : "\u2014" },
@@ -115,16 +120,16 @@ std::string readoutLine(const Chart& chart)
 std::vector<LegendItem> legend(const Chart& chart)
 {
     std::vector<LegendItem> items {
-        { "Temperature", "orange", {}, 1, false },
-        { "Source range", "orange", {}, 0.3, false },
-        { "Feels like", "yellow", {}, 1, false },
+        { "Temperature", "orange", {}, 1, 0 },
+        { "Source range", "orange", {}, 0.3, 0 },
+        { "Feels like", "yellow", {}, 1, 0 },
     };
     if (chart.observation)
-        items.push_back({ "Observed", "orange", {}, 1, true });
-    items.push_back({ "Rain chance", "blue", {}, 1, false });
-    items.push_back({ "Wind", "teal", {}, 1, false });
-    items.push_back({ "Gust", "teal", {}, 1, true });
-    items.push_back({ "UV", "", uvColor(9), 1, false });
+        items.push_back({ "Observed", "orange", {}, 1, 7 });
+    items.push_back({ "Rain chance", "blue", {}, 1, 0 });
+    items.push_back({ "Wind", "teal", {}, 1, 0 });
+    items.push_back({ "Gust", "teal", {}, 1, 5 });
+    items.push_back({ "UV", "", uvColor(9), 1, 0 });
     return items;
 }
 

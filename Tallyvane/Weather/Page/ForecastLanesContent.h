@@ -24,7 +24,7 @@ struct LegendItem {
     std::string colorKey; // palette key, or empty with `color` set
     QColor color;
     double opacity = 1;
-    bool dot = false; // a filled circle instead of a line swatch
+    int dot = 0; // the diameter of a filled circle drawn instead of a line swatch; 0 for the line
     bool operator==(const LegendItem&) const = default;
 };
 

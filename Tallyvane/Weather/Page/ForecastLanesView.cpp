@@ -22,7 +22,7 @@ public:
         : QWidget(parent)
         , m_item(std::move(item))
     {
-        setFixedSize(m_item.dot ? 7 : 14, 10);
+        setFixedSize(m_item.dot > 0 ? m_item.dot : 14, 10);
     }
 
 protected:
@@ -35,8 +35,8 @@ protected:
         color.setAlphaF(float(color.alphaF() * m_item.opacity));
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        if (m_item.dot)
-            painter.drawEllipse(QRectF(0, 1.5, 7, 7));
+        if (m_item.dot > 0)
+            painter.drawEllipse(QRectF(0, (height() - m_item.dot) / 2.0, m_item.dot, m_item.dot));
         else
             painter.drawRoundedRect(QRectF(0, 3.5, 14, 3), 1.5, 1.5);
     }
@@ -52,7 +52,8 @@ ForecastLanesView::ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo
     , m_chart(std::move(chart))
     , m_memo(memo)
     , m_chartView(new ChartView(this))
-    , m_readout(new QLabel(QStringLiteral(" "), this))
+    , m_readout(new QWidget(this))
+    , m_hour(new QLabel(QStringLiteral(" "), m_readout))
     , m_legend(new QWidget(this))
 {
     m_chartView->setCalendar(m_chart.context.calendar);
@@ -60,7 +61,7 @@ ForecastLanesView::ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo
     m_chartView->setFixedHeight(400);
     m_chartView->setContent(ForecastLanesContent::content(m_chart, memo));
     m_chartView->setAccessibleName(QStringLiteral("Forecast lanes for temperature, rain, wind and UV"));
-    TextStyles::apply(*m_readout, TextStyle::caption);
+    buildReadout();
     auto* legend = new QHBoxLayout(m_legend);
     legend->setContentsMargins(0, 0, 0, 0);
     legend->setSpacing(14);
@@ -83,6 +84,32 @@ void ForecastLanesView::setChart(WeatherForecastChart chart)
     m_chartView->setContent(ForecastLanesContent::content(m_chart, m_memo));
     fillLegend();
     followPointer();
+}
+
+void ForecastLanesView::buildReadout()
+{
+    // The hour in semibold, then each pair's label in the secondary style beside its value.
+    auto* row = new QHBoxLayout(m_readout);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    TextStyles::apply(*m_hour, TextStyle::caption, Tone::primary, QFont::DemiBold);
+    row->addWidget(m_hour);
+    for (int i = 0; i < kReadoutPairs; ++i) {
+        auto* pair = new QWidget(m_readout);
+        auto* pairRow = new QHBoxLayout(pair);
+        pairRow->setContentsMargins(0, 0, 0, 0);
+        pairRow->setSpacing(4);
+        auto* label = new QLabel(pair);
+        TextStyles::apply(*label, TextStyle::caption, Tone::secondary);
+        auto* value = new QLabel(pair);
+        TextStyles::apply(*value, TextStyle::caption);
+        pairRow->addWidget(label);
+        pairRow->addWidget(value);
+        pair->hide();
+        row->addWidget(pair);
+        m_pairs[std::size_t(i)] = { label, value };
+    }
+    row->addStretch(1);
 }
 
 void ForecastLanesView::fillLegend()
@@ -110,7 +137,21 @@ void ForecastLanesView::followPointer()
 {
     const auto readout = m_chartView->currentReadout();
     m_chart.selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;
-    m_readout->setText(QString::fromStdString(ForecastLanesContent::readoutLine(m_chart)));
+    m_readout->setAccessibleName(QString::fromStdString(ForecastLanesContent::readoutLine(m_chart)));
+    // Without a selected hour the line keeps its height with a blank.
+    const auto point = m_chart.selectedPoint();
+    m_hour->setText(point ? QString::fromStdString(m_chart.context.dayTimeLabel(point->time)) : QStringLiteral(" "));
+    const auto pairs = point ? ForecastLanesContent::readoutPairs(m_chart, *point)
+                             : std::vector<std::pair<std::string, std::string>> {};
+    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+        const auto [label, value] = m_pairs[i];
+        const bool shown = i < pairs.size();
+        if (shown) {
+            label->setText(QString::fromStdString(pairs[i].first));
+            value->setText(QString::fromStdString(pairs[i].second));
+        }
+        label->parentWidget()->setVisible(shown);
+    }
 }
 
 } // namespace tallyvane

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <utility>
+
 #include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 #include "Tallyvane/Weather/Page/WeatherForecastChart.h"
 
@@ -22,17 +25,26 @@ public:
     void setChart(WeatherForecastChart chart);
 
     ChartView* chartView() const { return m_chartView; }
-    QLabel* readoutLabel() const { return m_readout; }
+    // The read-out row under the plot; its accessible name is the whole line as one text.
+    QWidget* readout() const { return m_readout; }
+    QString readoutText() const { return m_readout->accessibleName(); }
+    QLabel* readoutHour() const { return m_hour; }
     const WeatherForecastChart& chart() const { return m_chart; }
 
 private:
+    static constexpr int kReadoutPairs = 7;
+
+    void buildReadout();
     void followPointer();
     void fillLegend();
 
     WeatherForecastChart m_chart;
     SolarMemo& m_memo;
     ChartView* m_chartView;
-    QLabel* m_readout;
+    QWidget* m_readout;
+    QLabel* m_hour;
+    // Each pair's label and value.
+    std::array<std::pair<QLabel*, QLabel*>, kReadoutPairs> m_pairs {};
     QWidget* m_legend;
     std::vector<ForecastLanesContent::LegendItem> m_legendItems;
 };

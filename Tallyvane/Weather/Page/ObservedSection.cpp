@@ -88,15 +88,16 @@ std::string compassText(double degrees)
     return fmt::format("{}\u00b0 ({})", *shown, sectors[std::size_t(std::clamp<std::int64_t>(*sector, 0, 7))]);
 }
 
-std::string visibilityText(double miles, bool lowerBound)
+std::string visibilityText(double miles, bool lowerBound, WindSpeedUnit lengths)
 {
-    const auto kilometres = roundedHalfAwayFromZero(miles * 1.609344);
-    if (!kilometres)
+    const bool imperial = lengths == WindSpeedUnit::milesPerHour;
+    const auto shown = roundedHalfAwayFromZero(imperial ? miles : miles * 1.609344);
+    if (!shown)
         return kDash;
-    return fmt::format("{} km{}", *kilometres, lowerBound ? " or more" : "");
+    return fmt::format("{} {}{}", *shown, imperial ? "mi" : "km", lowerBound ? " or more" : "");
 }
 
-std::string cloudText(const std::string& clouds)
+std::string cloudText(const std::string& clouds, WindSpeedUnit lengths)
 {
     static const std::array<std::pair<std::string_view, std::string_view>, 7> words { {
         { "FEW", "Few clouds" },
@@ -115,8 +116,12 @@ std::string cloudText(const std::string& clouds)
         return clouds;
     std::string text(word->second);
     if (pieces.size() > 1)
-        if (const auto base = Text::integer<std::int64_t>(pieces[1]))
-            text += " at " + grouped(*base) + " ft";
+        if (const auto base = Text::integer<std::int64_t>(pieces[1])) {
+            if (lengths == WindSpeedUnit::milesPerHour)
+                text += " at " + grouped(*base) + " ft";
+            else if (const auto tens = roundedHalfAwayFromZero(double(*base) * 0.3048 / 10))
+                text += " at " + grouped(*tens * 10) + " m";
+        }
     return text;
 }
 
@@ -141,9 +146,11 @@ std::vector<std::array<std::string, 4>> table(
         { "Wind", context.windText(o.windKph), context.windText(p.windKph),
             o.windKph && p.windKph ? windDifference(*o.windKph, *p.windKph, context) : "" },
         { "Wind from", observedFrom, forecastFrom ? fmt::format("{}\u00b0", *forecastFrom) : kDash, "" },
-        { "Visibility", o.visibilityMiles ? visibilityText(*o.visibilityMiles, o.visibilityIsLowerBound) : kDash, kDash,
-            "" },
-        { "Cloud", o.clouds ? cloudText(*o.clouds) : kDash, cover ? fmt::format("{}% cover", *cover) : kDash, "" },
+        { "Visibility",
+            o.visibilityMiles ? visibilityText(*o.visibilityMiles, o.visibilityIsLowerBound, context.windUnit) : kDash,
+            kDash, "" },
+        { "Cloud", o.clouds ? cloudText(*o.clouds, context.windUnit) : kDash,
+            cover ? fmt::format("{}% cover", *cover) : kDash, "" },
     };
 }
 

@@ -237,11 +237,35 @@ QColor sourceColor(WeatherSource source)
     return QColor(255, 45, 85); // the desktop's standard pink
 }
 
-ChartContent content(
-    const std::vector<Item>& items, const std::vector<SourceForecast>& plottedForecasts, Variable variable, Date now)
+std::vector<std::pair<double, std::string>> axisMarks(
+    std::pair<Date, Date> domain, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    std::vector<std::pair<double, std::string>> marks;
+    // Every real hour is visited, so an hour a clock change repeats or skips is handled as the
+    // calendar has it.
+    Date hour = calendar.startOfHour(domain.first);
+    if (hour < domain.first)
+        hour = hour + Seconds(3600);
+    for (; !(domain.second < hour); hour = hour + Seconds(3600)) {
+        const auto local = calendar.local(hour);
+        if (local.minute != 0 || local.hour % 12 != 0)
+            continue;
+        const std::string clock = cycle == ClockText::HourCycle::twelveHour
+            ? fmt::format("12 {}", local.hour < 12 ? "AM" : "PM")
+            : fmt::format("{:02}:00", local.hour);
+        marks.emplace_back(unixSeconds(hour), ClockText::weekday(local) + " " + clock);
+    }
+    return marks;
+}
+
+ChartContent content(const std::vector<Item>& items, const std::vector<SourceForecast>& plottedForecasts,
+    Variable variable, const WeatherContext& context)
 {
     ChartContent content;
-    content.xDomain = { unixSeconds(now) - kWindowBack, unixSeconds(now) + kWindowAhead };
+    const std::pair window { context.now - Seconds(kWindowBack), context.now + Seconds(kWindowAhead) };
+    content.xDomain = { unixSeconds(window.first), unixSeconds(window.second) };
+    content.xTicks = axisMarks(window, context.calendar, context.hourCycle);
+    content.xTickLines = true;
     content.yAxisLabel = std::string(title(variable));
     for (const auto& forecast : plottedForecasts) {
         const std::string name(displayName(forecast.source));

@@ -52,8 +52,13 @@ std::string fieldList(const SourceForecast& forecast);
 // A palette key, or "pink" for Open-Meteo (the desktop's pink).
 QColor sourceColor(WeatherSource source);
 
-ChartContent content(
-    const std::vector<Item>& items, const std::vector<SourceForecast>& plotted, Variable variable, Date now);
+// A mark at every local midnight and noon in the domain: the weekday and the hour, "Tue 12 PM"
+// on a 12-hour clock and "Tue 12:00" on a 24-hour one, each with a grid line.
+std::vector<std::pair<double, std::string>> axisMarks(
+    std::pair<Date, Date> domain, const Calendar& calendar, ClockText::HourCycle cycle);
+// The window from an hour before the context's present to three days ahead, marked every 12 hours.
+ChartContent content(const std::vector<Item>& items, const std::vector<SourceForecast>& plotted, Variable variable,
+    const WeatherContext& context);
 
 } // namespace WeatherCompareChart
 } // namespace tallyvane

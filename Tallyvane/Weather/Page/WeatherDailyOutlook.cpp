@@ -150,7 +150,7 @@ std::array<std::string, 10> row(const CombinedPoint& p, const WeatherContext& co
         context.dayTimeLabel(p.time),
         std::string(title(weatherConditionFromText(p.condition))),
         context.temperatureText(p.temperature),
-        p.apparentTemperature ? context.temperatureText(*p.apparentTemperature) : kDash,
+        context.temperatureText(p.feelsLike()),
         whole(p.rainChance),
         p.rainMm && std::isfinite(*p.rainMm) ? fmt::format("{:.1f}", *p.rainMm) : kDash,
         context.windText(p.windKph),

@@ -50,8 +50,6 @@ std::string caption(const std::vector<SourceForecast>& forecasts, const WeatherC
 std::string captionTooltip(const std::vector<SourceForecast>& forecasts, Date now);
 // "Feels 19° · Wind 14 km/h · Humidity 62%"
 std::string currentDetails(const CombinedPoint& point, const WeatherContext& context);
-// "Until Tue 18:00"
-std::string alertUntil(const PublicWeatherAlert& alert, const WeatherContext& context);
 
 } // namespace WeatherPageFrame
 } // namespace tallyvane

@@ -218,7 +218,7 @@ public:
         m_effective = alert.effective;
         showText(m_title, alert.title);
         showText(m_summary, alert.summary);
-        showText(m_until, WeatherPageFrame::alertUntil(alert, ctx));
+        showText(m_until, ctx.untilText(alert.expires));
     }
 
 private:
@@ -477,7 +477,7 @@ void WeatherWorkspace::updateCompare(const WeatherContext& ctx, int width)
     updateCompareList(forecasts, ctx);
     m_compareChart->setCalendar(ctx.calendar);
     m_compareChart->setHourCycle(ctx.hourCycle);
-    m_compareChart->setContent(content(m_compareItems, m_comparePlotted, m_compareVariable, m_now));
+    m_compareChart->setContent(content(m_compareItems, m_comparePlotted, m_compareVariable, ctx));
     updateCompareSummary(ctx);
 }
 

@@ -183,7 +183,8 @@ public:
         setObjectName(QStringLiteral("alertRow"));
         auto* row = bare<QHBoxLayout>(this, 9);
         row->setContentsMargins(9, 9, 9, 9);
-        row->setAlignment(Qt::AlignTop);
+        // No alignment for the row as a whole: an aligned item gets its preferred height, not the
+        // height its wrapped title needs at the width it gets. The mark keeps to the top itself.
         auto* mark = new QLabel;
         mark->setPixmap(QPixmap::fromImage(Symbols::tinted(
             "exclamationmark.triangle.fill", QSizeF(16, 16), devicePixelRatioF(), systemColor(SystemColor::red))));
@@ -207,7 +208,7 @@ public:
         else
             unsetCursor();
         m_title->setText(qtext(alert.title));
-        m_until->setText(qtext("Until " + ctx.shortTime(alert.expires)));
+        m_until->setText(qtext(ctx.untilText(alert.expires)));
         m_chevron->setVisible(m_link.has_value());
     }
 
@@ -216,6 +217,16 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             WebLink::open(m_link);
+    }
+    // The dropdown's column asks the row for its height before the title has its final width, and
+    // a wrapped title then got the lines of a wider one, cut at its top and bottom. Once the width
+    // is known the title holds out for every line it needs, and the column lays out once more.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        RoundedPanel::resizeEvent(event);
+        const int needed = m_title->heightForWidth(m_title->width());
+        if (needed > 0 && needed != m_title->minimumHeight())
+            m_title->setMinimumHeight(needed);
     }
 
 private:
@@ -774,8 +785,10 @@ void WeatherDropdownPage::fill()
     } else {
         fillEmptyState();
     }
-    m_parts->footer->refreshButton()->setText(QString::fromStdString(MenuKitRules::footerStatus(
-        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle())));
+    // Without a place no forecast is coming: the footer says what is missing, not that it waits.
+    m_parts->footer->refreshButton()->setText(QString::fromStdString(
+        MenuKitRules::footerStatus(m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(),
+            hourCycle(), m_model.state().settings.place ? MenuKitRules::kWaitingForReading : "No place chosen")));
     setUpdatesEnabled(true);
     adjustSize();
 }
@@ -826,7 +839,9 @@ void WeatherDropdownPage::fillEmptyState()
     const char* title = !state.settings.place ? "No place chosen"
         : state.weatherBusy                   ? "Loading forecast\u2026"
                                               : "No forecast yet";
-    m_parts->empty->set(title, m_store.errorMessage().value_or("Forecasts arrive automatically."));
+    const char* line = !state.settings.place ? "Choose one in Settings \u2192 Weather \u2192 Locations."
+                                             : "Forecasts arrive automatically.";
+    m_parts->empty->set(title, m_store.errorMessage().value_or(line));
 }
 
 void WeatherDropdownPage::fillAlerts()

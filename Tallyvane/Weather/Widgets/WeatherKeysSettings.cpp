@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -150,6 +151,22 @@ void WeatherKeysSettings::checkClipboard()
     rebuild();
 }
 
+void WeatherKeysSettings::setEntered(std::map<WeatherSource, std::string> entered)
+{
+    m_entered = std::move(entered);
+    rebuild();
+}
+
+bool WeatherKeysSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(watched))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WeatherKeysSettings::useCopiedKey()
 {
     if (!m_copied)
@@ -293,6 +310,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
         field->setObjectName(nameFor("keyField", source));
         field->setEchoMode(QLineEdit::Password);
         field->setPlaceholderText(QStringLiteral("Paste your key"));
+        field->installEventFilter(this);
         const auto entered = m_entered.find(source);
         field->setText(entered != m_entered.end() ? QString::fromStdString(entered->second) : QString());
         connect(field, &QLineEdit::textEdited, this, [this, source](const QString& text) {

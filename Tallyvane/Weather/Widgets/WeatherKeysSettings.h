@@ -51,6 +51,15 @@ public:
     // Runs each time the application becomes active.
     void checkClipboard();
 
+    // The keys typed and not yet saved, per source; a view that makes the pane anew hands them
+    // back so leaving it does not lose them.
+    const std::map<WeatherSource, std::string>& entered() const { return m_entered; }
+    void setEntered(std::map<WeatherSource, std::string> entered);
+
+protected:
+    // Return in a key field does nothing: no default button is pressed for an untested key.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Copied {
         WeatherSource source;

@@ -162,7 +162,7 @@ Tiles tiles(const WeatherMenuSnapshot& snap)
         return result;
     const auto& point = snap.points.front();
     const auto& ctx = snap.ctx;
-    result.feelsLike = ctx.temperatureText(point.apparentTemperature.value_or(point.temperature));
+    result.feelsLike = ctx.temperatureText(point.feelsLike());
     result.rain = wholeText(point.rainChance, "%");
     result.windSpeed = point.windKph ? wholeText(ctx.windSpeed(*point.windKph)) : std::string(kMenuDash);
     result.windUnit = std::string(ctx.windUnitLabel());

@@ -192,6 +192,9 @@ TEST(AppActivityList, TrimmingExpandTitlesAndEmptyTexts)
     EXPECT_EQ(AppActivityList::emptyText(DashboardActivityWindow::live),
         "No app traffic reported. Apps appear after collection completes.");
     EXPECT_EQ(AppActivityList::emptyText(DashboardActivityWindow::day), "No observed app activity in this period.");
+    EXPECT_EQ(AppActivityList::emptyText(DashboardActivityWindow::day, true), "Loading history\u2026");
+    EXPECT_EQ(AppActivityList::emptyText(DashboardActivityWindow::live, true),
+        "No app traffic reported. Apps appear after collection completes.");
     for (auto window : AppActivityList::kWindows)
         EXPECT_EQ(AppActivityList::fromRawValue(AppActivityList::rawValue(window)), window);
     EXPECT_FALSE(AppActivityList::fromRawValue("live"));

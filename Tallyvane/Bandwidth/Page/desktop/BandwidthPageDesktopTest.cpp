@@ -1,8 +1,10 @@
-// The bandwidth page and the app detail window on a real X server, after real traffic: curl and a
-// Python client download from a Python HTTP server across a veth pair between two network
-// namespaces of the test's own. The program's own readers count it (socket diagnostics per process,
-// the interface counters of the link, which a sysfs folder of the test presents as a wired card),
-// then every page is drawn and captured from the screen into the artefact folder.
+// The bandwidth page, the app detail window and the bandwidth dropdown on a real X server, after and
+// during real traffic: curl and a Python client download from a Python HTTP server across a veth
+// pair between two network namespaces of the test's own, the client namespace's only way out. The
+// program's own readers count it (socket diagnostics per process, the interface counters and the
+// routes of the namespace; sysfs, which shows the machine's namespace, is stood in for by a folder
+// with the link's flags), then every view is drawn and captured from the screen into the artefact
+// folder.
 
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include <arpa/inet.h>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -29,14 +33,20 @@
 #include "BandwidthCore/NetworkIdentity.h"
 #include "Platform/Linux/InterfaceCounterReader.h"
 #include "Platform/Linux/NetworkInterfaceReader.h"
+#include "Platform/Linux/ProcNetDev.h"
 #include "Platform/Linux/SocketTrafficSource.h"
 #include "Platform/Linux/tests/NetworkNamespaces.h"
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
 #include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LoopWorkers.h"
+#include "Tallyvane/Model/MainThread.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
 using namespace tallyvane;
@@ -45,6 +55,27 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kPort = 8080; // inside the server namespace, which has nothing else
+
+// The link's received bytes as the kernel's table gives them, in this thread's namespace.
+std::uint64_t kernelReceived()
+{
+    std::ifstream table("/proc/thread-self/net/dev");
+    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    for (const auto& entry : ProcNetDev::parse(text))
+        if (entry.name == "tvc")
+            return entry.received;
+    return 0;
+}
+
+// The texts of the labels of that name (of every label without one).
+QStringList labelTexts(const QWidget& root, const char* name)
+{
+    QStringList texts;
+    for (const auto* label :
+        name ? root.findChildren<QLabel*>(QString::fromLatin1(name)) : root.findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
 
 // Answers GET /<bytes> with that many bytes, 64 KiB every 20 ms: a client's socket then lives for
 // many readings, however fast the client reads (curl's own rate limit lets it read in bursts).
@@ -85,12 +116,13 @@ protected:
         m_artefacts = folder ? std::filesystem::path(folder) : root() / "shots";
         std::filesystem::create_directories(m_artefacts);
 
-        // The link's end in the client namespace, as sysfs shows a wired card.
-        const auto card = root() / "sys" / "tvc";
-        std::filesystem::create_directories(card);
-        std::ofstream(card / "flags") << "0x1003\n";
-        std::ofstream(card / "type") << "1\n";
-        std::ofstream(card / "device") << "";
+        // The link's end in the client namespace as its sysfs folder shows it: up, an Ethernet link
+        // type, no device behind it.
+        const auto link = root() / "sys" / "tvc";
+        std::filesystem::create_directories(link);
+        std::ofstream(link / "flags") << "0x1003\n";
+        std::ofstream(link / "type") << "1\n";
+        m_namespaces->routeClientOut();
 
         m_server.start("ip",
             { "netns", "exec", QString::fromStdString(m_namespaces->server()), "/usr/bin/python3", "-c", kServer,
@@ -187,6 +219,11 @@ protected:
         EXPECT_GT(colours.size(), 40u) << name << " looks empty";
     }
     template <class T> T* pageChild(const char* name) { return view().findChild<T*>(QString::fromLatin1(name)); }
+    bool clientsRunning() const
+    {
+        return std::any_of(m_clients.begin(), m_clients.end(),
+            [](const QProcess* client) { return client->state() != QProcess::NotRunning; });
+    }
 
     std::unique_ptr<NetworkNamespaces> m_namespaces;
     std::unique_ptr<NetworkNamespaces::Inside> m_inside;
@@ -204,15 +241,12 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     settings.perAppBandwidth = true;
     model().setSettings(settings);
     pass(); // the readers' baselines
+    const std::uint64_t kernelAtBase = kernelReceived();
     pass();
     download("curl", { "-s", "-o", "/dev/null", url(6'000'000) });
     download("/usr/bin/python3", { "-c", kPythonClient, url(3'000'000) });
     // Sampled while the clients run, however slowly a loaded machine starts them (30 s at most).
-    const auto running = [this] {
-        return std::any_of(m_clients.begin(), m_clients.end(),
-            [](const QProcess* client) { return client->state() != QProcess::NotRunning; });
-    };
-    for (int i = 0; i < 36 || (running() && i < 300); ++i)
+    for (int i = 0; i < 36 || (clientsRunning() && i < 300); ++i)
         pass();
     for (auto* client : m_clients) {
         client->waitForFinished(30'000);
@@ -251,6 +285,11 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     EXPECT_TRUE(names.contains("curl")) << "curl's download was not attributed; the table shows" << shown;
     EXPECT_TRUE(names.contains("python3")) << "the Python client's download was not attributed";
     EXPECT_FALSE(store().archive().buckets().empty()) << "the link's counters were not read";
+    // What the volume chart and the page's totals sum, against the kernel's counter of the link.
+    const double kernel = double(kernelReceived() - kernelAtBase);
+    const double archived = store().archive().bytesInRange(Date(), m_clock.now() + Seconds(60)).first;
+    std::printf("received: archive %.0f bytes, /proc/net/dev tvc %.0f bytes\n", archived, kernel);
+    EXPECT_NEAR(archived, kernel, kernel * 0.01);
     shoot(view(), "bandwidth-traffic-today");
 
     view().rangePicker()->button("recent")->click();
@@ -302,6 +341,181 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->windowTitle().toStdString(), "curl Details");
     shoot(*detail, "bandwidth-app-detail");
+}
+
+// A day of stored minutes, one of them a count below zero from a damaged file: the volume chart
+// stands on zero and draws pairs of bars that read as bars, as its caption says.
+TEST_F(BandwidthPageOnADesktop, AFullDayOfVolumeReadsAsBarsFromZero)
+{
+    const Date now = m_clock.now();
+    const double lastMinute = std::floor(unixSeconds(now) / 60) * 60;
+    std::vector<TrafficBucket> minutes;
+    for (int minute = 20 * 60; minute > 0; --minute) {
+        const double wave = 1 + std::sin(minute / 90.0);
+        minutes.push_back({ dateFromUnixSeconds(lastMinute - 60.0 * minute), 60, 4e6 * wave, 1e6 * wave, 60 });
+    }
+    minutes[minutes.size() - 100].download = -3e6;
+    seed({}, TrafficArchive(minutes, dateFromUnixSeconds(lastMinute)));
+    view().resize(1100, 760);
+    view().move(0, 0);
+    view().show();
+    view().rangePicker()->button("today")->click();
+    settle(600);
+    const auto captions = labelTexts(view(), nullptr);
+    const auto caption = std::find_if(
+        captions.begin(), captions.end(), [](const QString& text) { return text.startsWith("Bars: download"); });
+    ASSERT_NE(caption, captions.end()) << "no caption says what the volume chart draws";
+    EXPECT_FALSE(captions.contains("Left bar: download \u00b7 right bar: upload. Gaps are not zero usage."));
+    shoot(view(), "bandwidth-volume-day");
+}
+
+// On the real clocks, with a 1-s sampling interval and the shared 2-s tick, during a download: while
+// a view holds the live rates each reading reaches the main thread about a second after the one
+// before; without one, two readings arrive at each turn of the tick. Every reading's bytes are the
+// kernel's.
+TEST_F(BandwidthPageOnADesktop, OnTheRealClocksEachShownReadingArrivesAtItsOwnSecond)
+{
+    m_defaults->set("samplingIntervalSeconds", { 1.0 });
+    RuntimeJournal journal(cache(), Clock::system(), SystemLog {});
+    AppEvents events;
+    AppModel live(AppModelServices { .defaults = *m_defaults,
+        .journal = journal,
+        .events = events,
+        .interfaceCounters = m_interfaceCounters,
+        .processTraffic = m_processTraffic,
+        .autostart = AutostartEntry(root() / "autostart.desktop", "/usr/bin/tallyvane") });
+    auto settings = live.state().settings;
+    settings.bandwidth.collect = true;
+    live.setSettings(settings);
+
+    struct Arrival {
+        double second; // on the steady clock, from the start
+        double bytes; // the reading's received bytes
+        std::uint64_t kernel; // the link's received counter when it arrived
+    };
+    std::vector<Arrival> arrivals;
+    const auto origin = std::chrono::steady_clock::now();
+    const auto connection = QObject::connect(&live, &AppModel::changed, [&](AppModelField field) {
+        if (field == AppModelField::traffic && live.state().traffic)
+            arrivals.push_back({ std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count(),
+                live.state().traffic->downloadedBytes, kernelReceived() });
+    });
+    MainThread::SharedTick tick(Seconds(2));
+    QTimer turns;
+    turns.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&turns, &QTimer::timeout, [&tick] { tick.turn(); });
+    turns.start(2'000);
+    live.start();
+    download("curl", { "-s", "-o", "/dev/null", url(120'000'000) });
+
+    const auto run = [&](double seconds) {
+        arrivals.clear();
+        settle(int(seconds * 1'000));
+        return arrivals;
+    };
+    auto watch = live.watchLiveRates();
+    settle(1'500); // the base and the first reading
+    const auto shown = run(8);
+    watch.reset();
+    settle(2'100); // a reading on its way when the watch ended arrives at once
+    const auto unwatched = run(8);
+    QObject::disconnect(connection);
+    live.stop("test");
+    EXPECT_TRUE(clientsRunning()) << "the download ended during the run";
+    for (auto* client : m_clients)
+        client->kill(); // the rest of the download proves nothing
+
+    const auto print = [](const char* title, const std::vector<Arrival>& list) {
+        std::printf("%s\n  arrival (s)  reading (bytes)  /proc/net/dev tvc since the previous (bytes)\n", title);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            std::printf("  %10.3f  %15.0f  %s\n", list[i].second, list[i].bytes,
+                i == 0 ? "" : std::to_string(list[i].kernel - list[i - 1].kernel).c_str());
+    };
+    print("a view shows the rates:", shown);
+    print("no view shows them:", unwatched);
+
+    ASSERT_GE(shown.size(), 7u);
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_NEAR(shown[i].second - shown[i - 1].second, 1, 0.3) << "arrival " << i;
+        EXPECT_NEAR(shown[i].bytes, double(shown[i].kernel - shown[i - 1].kernel), shown[i].bytes * 0.02 + 4'000)
+            << "arrival " << i << ": the reading against the kernel's counter";
+    }
+    std::size_t pairs = 0;
+    for (std::size_t i = 1; i < unwatched.size(); ++i)
+        pairs += unwatched[i].second - unwatched[i - 1].second < 0.1 ? 1 : 0;
+    EXPECT_GE(pairs, 3u) << "without a view, the readings wait for the tick two at a time";
+}
+
+// A machine whose only way out is a veth (a container's), its internet check failing: while curl
+// downloads, the dropdown names the link, shows the rate and never says "Offline".
+TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
+{
+    auto settings = model().state().settings;
+    settings.bandwidth.collect = true;
+    settings.perAppBandwidth = true;
+    model().setSettings(settings);
+    store().refresh(); // lists the connections and runs a check, which fails here
+    for (int wait = 0; wait < 100 && m_system->internetChecks().empty(); ++wait)
+        settle(50);
+    ASSERT_EQ(store().internetAvailable(), std::optional<bool>(false));
+
+    // Real seconds on the store's clock, so the rates are the link's; the kernel's counter is read
+    // right after each reading, so both cover the same stretch.
+    std::uint64_t counted = 0;
+    std::uint64_t kernelAtPass = 0;
+    const auto second = [&] {
+        std::this_thread::sleep_for(1s);
+        m_clock.advance(Seconds(1));
+        model().trafficPass();
+        kernelAtPass = kernelReceived();
+        if (const auto& sample = model().state().traffic)
+            counted += std::uint64_t(sample->downloadedBytes);
+        store().updateApps(model().trafficSampler()->sample());
+        QCoreApplication::processEvents();
+    };
+    second(); // the sampler's base: the day's total counts from here
+    const std::uint64_t kernelAtBase = kernelAtPass;
+    second();
+    const std::uint64_t kernelBefore = kernelAtPass;
+    counted = 0;
+    download("curl", { "-s", "-o", "/dev/null", url(40'000'000) });
+    for (int i = 0; i < 4; ++i)
+        second();
+    ASSERT_TRUE(clientsRunning()) << "the download ended before the dropdown was drawn";
+
+    const BandwidthAppDirectory applications([] { return std::vector<DesktopApplication> {}; });
+    BandwidthDropdownPage dropdown(BandwidthDropdownPage::Services { .bandwidth = store(),
+                                       .defaults = *m_defaults,
+                                       .applications = applications,
+                                       .system = m_system.get(),
+                                       .clock = m_clock,
+                                       .calendar = berlin(),
+                                       .cycle = ClockText::HourCycle::twentyFourHour },
+        {});
+    dropdown.setWindowTitle("Bandwidth dropdown");
+    dropdown.resize(dropdown.sizeHint());
+    dropdown.move(0, 0);
+    dropdown.show();
+    second();
+    const std::uint64_t kernel = kernelAtPass - kernelBefore;
+    std::printf("during the download: samples %llu bytes, /proc/net/dev tvc received %llu bytes; shown %s %s\n",
+        static_cast<unsigned long long>(counted), static_cast<unsigned long long>(kernel),
+        labelTexts(dropdown, "downloadRate").join(' ').toStdString().c_str(),
+        labelTexts(dropdown, "rateUnit").join(' ').toStdString().c_str());
+    // What arrives between a reading and the kernel's read beside it is all that may differ.
+    EXPECT_NEAR(double(counted), double(kernel), double(kernel) * 0.01) << "the samples add up to the kernel's counter";
+    EXPECT_GT(store().currentDownloadRate(), 100'000);
+    // The dropdown's total of the day, read from the stored minutes, against the kernel's counter.
+    const std::uint64_t kernelDay = kernelAtPass - kernelAtBase;
+    std::printf("received in 24 h: dropdown %s (%lld bytes), /proc/net/dev tvc %llu bytes\n",
+        labelTexts(dropdown, "downloadTotal").join(' ').toStdString().c_str(),
+        static_cast<long long>(store().downloadedLast24Hours()), static_cast<unsigned long long>(kernelDay));
+    EXPECT_NEAR(double(store().downloadedLast24Hours()), double(kernelDay), double(kernelDay) * 0.01);
+    EXPECT_EQ(labelTexts(dropdown, "connectionLabel"), QStringList { "tvc" });
+    const auto chips = labelTexts(dropdown, "statusChip");
+    EXPECT_FALSE(chips.contains("Offline")) << chips.join(", ").toStdString();
+    EXPECT_TRUE(chips.contains("Check failed")) << chips.join(", ").toStdString();
+    shoot(dropdown, "bandwidth-dropdown-veth-downloading");
 }
 
 } // namespace

@@ -105,6 +105,45 @@ TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
     EXPECT_LT(volume.series[0].points[0].x1, volume.series[1].points[0].x); // download on the left
 }
 
+// A volume is never below zero: the axis starts there with nothing to draw, with only quiet
+// intervals and with a stored count below zero; and a day of minutes is drawn as pairs of bars wide
+// enough to read, which the caption describes.
+TEST(TrafficPageContent, VolumesStandOnZeroInIntervalsThatReadAsBars)
+{
+    const Date end = kStart + Seconds(86'400);
+    const auto domain = [&](const std::vector<TrafficBucket>& buckets) {
+        return TrafficContent::volumeChart(buckets, kStart, end, std::nullopt).yDomain;
+    };
+    EXPECT_EQ(domain({}), std::pair(0.0, 1.0));
+    EXPECT_EQ(domain({ { kStart, 60, 0, 0, 60 } }), std::pair(0.0, 1.0));
+    const std::vector<TrafficBucket> negative { { kStart, 60, -5e6, 2e6, 60 } };
+    EXPECT_EQ(domain(negative), std::pair(0.0, 2.0));
+    EXPECT_EQ(TrafficContent::volumeChart(negative, kStart, end, std::nullopt).series[0].points[0].y, 0);
+
+    // A day of minute buckets, 1 MB down and 0.5 MB up each.
+    std::vector<TrafficBucket> day;
+    for (int minute = 0; minute < 1'440; ++minute)
+        day.push_back({ kStart + Seconds(60.0 * minute), 60, 1e6, 5e5, 60 });
+    const auto chart = TrafficContent::volumeChart(day, kStart, end, std::nullopt);
+    ASSERT_EQ(chart.series.size(), 2u);
+    EXPECT_LE(chart.series[0].points.size(), TrafficContent::kMaxVolumeIntervals);
+    double down = 0;
+    double up = 0;
+    for (std::size_t i = 0; i < chart.series[0].points.size(); ++i) {
+        down += chart.series[0].points[i].y;
+        up += chart.series[1].points[i].y;
+        EXPECT_LT(chart.series[0].points[i].x1, chart.series[1].points[i].x) << "download left of upload, apart";
+    }
+    EXPECT_DOUBLE_EQ(down, 1'440);
+    EXPECT_DOUBLE_EQ(up, 720);
+    EXPECT_EQ(TrafficContent::volumeInterval(kStart, end), 600);
+    EXPECT_EQ(TrafficContent::volumeCaption(600),
+        "Bars: download (blue) and upload (teal) side by side, per 10 minutes. Gaps are not zero usage.");
+    EXPECT_EQ(TrafficContent::volumeInterval(kStart, kStart + Seconds(30 * 86'400)), 21'600);
+    EXPECT_EQ(TrafficContent::volumeCaption(3'600),
+        "Bars: download (blue) and upload (teal) side by side, per hour. Gaps are not zero usage.");
+}
+
 TEST(TrafficPageContent, ReadoutsNeedAReadingCloseEnough)
 {
     const std::deque<TrafficSample> history { sample(0, 2'000, 1'000), sample(30, 4'000, 3'000) };

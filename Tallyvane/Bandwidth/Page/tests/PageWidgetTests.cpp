@@ -160,6 +160,22 @@ TEST_F(BandwidthPage, PausedMonitoringShowsItsNoticeAndTheWarningAboveTheTable)
     EXPECT_EQ(run->text().toStdString(), "Run speed test");
 }
 
+// The speed-test note beside the button reads on one line, not broken inside its words.
+TEST_F(BandwidthPage, TheSpeedTestNoteHasTheRowsWidth)
+{
+    view().setPage("speed");
+    view().resize(1200, 900);
+    view().show();
+    QCoreApplication::processEvents();
+    QLabel* note = nullptr;
+    for (auto* label : view().findChildren<QLabel*>())
+        if (label->text() == "Transfers internet data using speedtest-cli.")
+            note = label;
+    ASSERT_NE(note, nullptr);
+    EXPECT_GE(note->contentsRect().width(), note->fontMetrics().horizontalAdvance(note->text()));
+    view().hide();
+}
+
 TEST_F(BandwidthPage, NetworkAndSpeedPagesListTheirRange)
 {
     view().setPage("network");

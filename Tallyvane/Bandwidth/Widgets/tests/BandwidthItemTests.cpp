@@ -9,8 +9,12 @@
 #include <QSet>
 #include <QSignalSpy>
 
-#include <gtest/gtest.h>
+#include <cmath>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "MeterCore/AppFiles.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
@@ -53,19 +57,21 @@ protected:
                 .bandwidth = store(), .defaults = *m_defaults, .applications = m_directory, .clock = m_clock });
         return *m_item;
     }
-    std::unique_ptr<BandwidthDropdownPage> dropdown(StatusDropdownHooks hooks = {})
+    // Over the store with its caches loaded, or over `bandwidth` as it stands.
+    std::unique_ptr<BandwidthDropdownPage> dropdown(StatusDropdownHooks hooks = {}, BandwidthModel* bandwidth = nullptr)
     {
-        auto page = std::make_unique<BandwidthDropdownPage>(BandwidthDropdownPage::Services { .bandwidth = store(),
-                                                                .defaults = *m_defaults,
-                                                                .applications = m_directory,
-                                                                .openAppDetail =
-                                                                    [this](const AppBandwidth& app) {
-                                                                        m_opened.push_back(app.displayName);
-                                                                        m_openedRates.push_back(app.downloadBps);
-                                                                    },
-                                                                .clock = m_clock,
-                                                                .calendar = Calendar::utc(),
-                                                                .cycle = ClockText::HourCycle::twentyFourHour },
+        auto page = std::make_unique<BandwidthDropdownPage>(
+            BandwidthDropdownPage::Services { .bandwidth = bandwidth ? *bandwidth : store(),
+                .defaults = *m_defaults,
+                .applications = m_directory,
+                .openAppDetail =
+                    [this](const AppBandwidth& app) {
+                        m_opened.push_back(app.displayName);
+                        m_openedRates.push_back(app.downloadBps);
+                    },
+                .clock = m_clock,
+                .calendar = Calendar::utc(),
+                .cycle = ClockText::HourCycle::twentyFourHour },
             std::move(hooks));
         page->resize(page->sizeHint());
         return page;
@@ -107,6 +113,11 @@ TEST_F(BandwidthItemTest, FaceShowsTheRatesOrThePauseSignWithAThreeLineTooltip)
     const auto paused = item().render(context);
     EXPECT_NE(item().renderKey(context), liveKey);
     EXPECT_EQ(paused.toolTip.toStdString(), "Trafficor\n↓ 0 B/s\n↑ 0 B/s");
+    // In bits the tooltip writes the dropdown's units ("Mbps"), not a second spelling.
+    settings.bandwidth.collect = true;
+    settings.bitsPerSecond = true;
+    model().setSettings(settings);
+    EXPECT_EQ(item().render(context).toolTip.toStdString(), "Trafficor\n↓ 16.0 Mbps\n↑ 4.00 Mbps");
     EXPECT_EQ(paused.image.deviceIndependentSize(), QSizeF(22, 22));
     // "Ⅱ": ink in the middle column, none at the edges.
     const auto image = paused.image;
@@ -156,7 +167,8 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     EXPECT_EQ(texts(*page, "appDown").front(), "4.00 KB/s");
     EXPECT_EQ(texts(*page, "appUp").front(), "↑ 1.00 KB/s");
     EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "3.00" });
-    EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "No connection" });
+    EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "Connected" })
+        << "no connection is listed, yet bytes flow";
     EXPECT_EQ(texts(*page, "speedTestState"), QStringList { "Not run yet" });
 
     // A click opens the first record of the row.
@@ -171,7 +183,7 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
         { { .id = "wlan0", .type = "Wi-Fi", .name = "Café <i>", .localIP = {}, .signal = {}, .symbolName = "wifi" } });
     nextTurn();
     EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "7.00" });
-    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "10 KB in 24 h" });
+    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "10 KB received in 24 h" });
     EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "Café <i>" });
 
     // Outside text stays plain text.
@@ -280,6 +292,37 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
     EXPECT_EQ(page->rows().size(), 6u); // the day's buckets hold the same six
 }
 
+// A failed check while bytes flow: the machine is connected, the check is what failed.
+TEST_F(BandwidthItemTest, AFailedCheckWhileBytesFlowIsNotOffline)
+{
+    interfaceSecond(0, 0);
+    interfaceSecond(0, 0);
+    store().setInternetAvailable(false);
+    auto page = dropdown();
+    EXPECT_EQ(texts(*page, "statusChip"), QStringList { "Offline" });
+    EXPECT_EQ(store().statusText(), "Internet down");
+
+    interfaceSecond(2'400'000, 20'000);
+    nextTurn();
+    EXPECT_EQ(texts(*page, "statusChip"), QStringList { "Check failed" });
+    EXPECT_EQ(store().statusText(), "Internet check failing");
+}
+
+// On screen, the dropdown has every reading brought to it as it is taken.
+TEST_F(BandwidthItemTest, AShownDropdownWatchesTheLiveRates)
+{
+    auto page = dropdown();
+    const auto& watches = *model().liveRateWatches();
+    EXPECT_EQ(watches.load(), 0);
+    page->show();
+    EXPECT_EQ(watches.load(), 1);
+    page->hide();
+    EXPECT_EQ(watches.load(), 0);
+    page->show();
+    page.reset();
+    EXPECT_EQ(watches.load(), 0) << "a dropdown closed by its end";
+}
+
 TEST_F(BandwidthItemTest, EmptyListsSayWhy)
 {
     m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("live") });
@@ -289,6 +332,39 @@ TEST_F(BandwidthItemTest, EmptyListsSayWhy)
     page->refresh();
     nextTurn();
     EXPECT_EQ(texts(*page, "emptyList"), QStringList { "No app traffic in the last 24 h" });
+}
+
+// The last day's totals and apps come from the stored history, as the page and the overview read
+// it: until its load is in, the dropdown says so instead of showing this run's part as the day.
+TEST_F(BandwidthItemTest, TheLastDayWaitsForTheStoredHistoryAndSaysWhatItSums)
+{
+    const Date now = m_clock.now();
+    const auto onMinute = [](Date instant) { return dateFromUnixSeconds(std::floor(unixSeconds(instant) / 60) * 60); };
+    const auto minute = [&](double hoursAgo, double down, double up) {
+        return TrafficBucket { onMinute(now - Seconds(hoursAgo * 3'600)), 60, down, up, 60 };
+    };
+    // Older than a day, then three minutes of the last day; the samples' history holds none of it.
+    const TrafficArchive archive({ minute(25, 9'000'000, 9'000'000), minute(23, 2'000'000, 1'000'000),
+                                     minute(10, 2'000'000, 1'000'000), minute(1, 2'000'000, 1'000'000) },
+        now - Seconds(3'600));
+    std::filesystem::create_directories(cache());
+    AppFiles::writeBytes(nlohmann::json(archive).dump(), cache() / BandwidthModel::kArchiveFile);
+    const ActivityBucket curl { onMinute(now - Seconds(7'200)), "7:curl", "curl", 7, 2'400'000, 1'000 };
+    AppFiles::writeBytes(nlohmann::json::array({ curl }).dump(), cache() / BandwidthModel::kBucketsFile);
+
+    m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("24h") });
+    auto& started = startedStore();
+    auto page = dropdown({}, &started);
+    ASSERT_FALSE(started.loaded());
+    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "Loading history\u2026" });
+    EXPECT_EQ(texts(*page, "emptyList"), QStringList { "Loading history\u2026" });
+
+    started.finishLoading();
+    nextTurn();
+    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "6 MB received in 24 h" });
+    EXPECT_EQ(texts(*page, "uploadTotal"), QStringList { "3 MB sent in 24 h" });
+    EXPECT_EQ(texts(*page, "appName"), QStringList { "curl" });
+    EXPECT_EQ(started.downloadedLast24Hours(), 6'000'000) << "the archive's sum, as the overview reads the same span";
 }
 
 TEST_F(BandwidthItemTest, ChartCaptionNamesThePeakOrTheInspectedPoint)

@@ -140,6 +140,21 @@ TEST(BandwidthMenuStatus, ConnectionLabelsAndWhenChipsAppear)
     EXPECT_EQ(offline.chips[0], (Chip { "Offline", ChipTone::bad, {} }));
 }
 
+// Bytes that flow are a connection, whatever the last check or the connection list said.
+TEST(BandwidthMenuStatus, NeverOfflineWhileBytesFlow)
+{
+    const auto quiet = statusRow({}, false, std::nullopt, {});
+    EXPECT_EQ(quiet.label, "No connection");
+    EXPECT_EQ(quiet.chips.at(0).text, "Offline");
+
+    const auto flowing = statusRow({}, false, std::nullopt, {}, true);
+    EXPECT_EQ(flowing.symbol, "network");
+    EXPECT_EQ(flowing.label, "Connected");
+    ASSERT_EQ(flowing.chips.size(), 1u);
+    EXPECT_EQ(flowing.chips[0].text, "Check failed");
+    EXPECT_EQ(flowing.chips[0].tone, ChipTone::warn);
+}
+
 TEST(BandwidthMenuStatus, ResponseTimeIsTheUpperMiddleOfTheLastFiveSuccesses)
 {
     EXPECT_EQ(medianResponse({ check(40), check(10), check(99, false), check(30), check(20) }), 30);
@@ -188,6 +203,9 @@ TEST(BandwidthMenuStatus, SpeedTestStates)
     older.downloadMbps = 1;
     EXPECT_EQ(speedTestState(false, { newest, older }, std::nullopt, now),
         (SpeedTestState { false, "120↓ 36↑", "Mbps · 5 minutes ago" }));
+    // A failed run is told where it was started, not hidden behind the result before it.
+    EXPECT_EQ(speedTestState(false, { newest }, "Speed test failed: timed out.", now),
+        (SpeedTestState { false, {}, "Speed test failed: timed out." }));
     const std::pair<double, const char*> ages[]
         = { { 0.5, "now" }, { 1, "1 second ago" }, { 60, "1 minute ago" }, { 7200, "2 hours ago" },
               { 86400, "yesterday" }, { 3 * 86400, "3 days ago" }, { 8 * 86400, "last week" }, { -50, "now" } };

@@ -4,6 +4,7 @@
 --answer grant: Start succeeds, then the next --fix is delivered as a LocationUpdated signal.
 --answer deny: Start fails with org.freedesktop.DBus.Error.AccessDenied (the agent said no).
 --answer silent: Start never answers (an agent that never asks the user).
+--answer stalled: CreateClient never answers (a service that cannot be started).
 Every call and property write is appended to --log, one line each.
 """
 import argparse
@@ -20,7 +21,7 @@ LOCATION = "org.freedesktop.GeoClue2.Location"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 
 parser = argparse.ArgumentParser()
-parser.add_argument("--answer", choices=["grant", "deny", "silent"], default="grant")
+parser.add_argument("--answer", choices=["grant", "deny", "silent", "stalled"], default="grant")
 parser.add_argument("--fix", action="append", default=[], help="latitude,longitude; used in turn")
 parser.add_argument("--log", required=True)
 options = parser.parse_args()
@@ -93,8 +94,15 @@ class Manager(dbus.service.Object):
         self.bus = bus
         self.clients = {}
 
-    @dbus.service.method(MANAGER, out_signature="o")
-    def CreateClient(self):
+    @dbus.service.method(MANAGER, out_signature="o", async_callbacks=("reply", "error"))
+    def CreateClient(self, reply, error):
+        if options.answer == "stalled":
+            log("CreateClient")
+            unanswered.append((reply, error))
+            return
+        reply(self.createClient())
+
+    def createClient(self):
         counters["client"] += 1
         path = f"/org/freedesktop/GeoClue2/Client/{counters['client']}"
         self.clients[path] = Client(self.bus, path)

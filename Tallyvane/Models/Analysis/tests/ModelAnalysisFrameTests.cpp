@@ -162,5 +162,28 @@ TEST_F(ModelAnalysisFrameTest, ReadingStatusSaysWhyThereIsNoCurrentReading)
     EXPECT_EQ(frame().readingStatus({ "claude.lab" }), "Not connected \u00b7 retained history");
 }
 
+// A rebuild made on a worker brings the shown provider's rows with it; once adopted they point
+// into the kept rows, and another provider's are gathered when first asked for.
+TEST_F(ModelAnalysisFrameTest, AnAdoptedRebuildBringsTheShownProvidersRows)
+{
+    m_defaults->set(ModelAnalysisSettings::kDaysKey, { 1.0 });
+    const std::vector<QuotaObservation> list { row("Codex", "5 hours", 1, ago(600)),
+        row("Claude", "5 hours", 2, ago(500)), row("Codex", "7 days", 3, ago(400)) };
+    auto rebuilt = frame().rebuildJob(UsageRecorder::RowList(list.begin(), list.end()))();
+    EXPECT_EQ(rebuilt.provider, "Codex");
+    EXPECT_EQ(rebuilt.rowsOfProvider.size(), 2u);
+    ASSERT_TRUE(frame().adopt(rebuilt));
+    const auto& kept = frame().retained();
+    const auto& shown = frame().visibleRowRefs();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto* reference : shown) {
+        EXPECT_EQ(reference->provider, "Codex");
+        EXPECT_TRUE(reference >= kept.data() && reference < kept.data() + kept.size());
+    }
+    frame().chooseProvider("Claude");
+    ASSERT_EQ(frame().visibleRowRefs().size(), 1u);
+    EXPECT_EQ(frame().visibleRowRefs().front()->used, 2);
+}
+
 } // namespace
 } // namespace tallyvane

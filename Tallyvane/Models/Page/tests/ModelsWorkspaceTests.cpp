@@ -265,13 +265,13 @@ TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRow
     EXPECT_TRUE(shows("api"));
 
     // Opening a project lists its sessions under it, and it stays open across redraws.
-    QPushButton* chevron = nullptr;
-    for (auto* button : workspace().shownPage()->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("›") && !chevron)
-            chevron = button;
-    ASSERT_NE(chevron, nullptr);
+    QPushButton* row = nullptr;
+    for (auto* button : workspace().shownPage()->findChildren<QPushButton*>(QStringLiteral("whereItWentRow")))
+        if (button->accessibleName() == QStringLiteral("api"))
+            row = button;
+    ASSERT_NE(row, nullptr);
     const auto before = texts().size();
-    chevron->click();
+    row->click();
     drainEvents();
     EXPECT_GT(texts().size(), before);
     EXPECT_TRUE(std::ranges::any_of(

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
@@ -259,6 +260,64 @@ TEST_F(WhereItWentSectionTest, TheReadingLineShowsAScanUnderWay)
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->maximum(), 0) << "busy";
     EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions…"), 1);
+}
+
+// A project opens from anywhere on its padded row, not only from the chevron: a click on its
+// name, as the window delivers it, reaches the row.
+TEST_F(WhereItWentSectionTest, TheWholeProjectRowOpensIt)
+{
+    add(1, "api", "gpt-6", "a", 1'000);
+    add(2, "web", "gpt-6", "b", 500);
+    auto* widget = build(grantedReading("projects"));
+    widget->resize(1000, 600);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    const auto at = [&](const char* text) -> QLabel* {
+        for (auto* label : widget->findChildren<QLabel*>())
+            if (label->text() == QString::fromUtf8(text))
+                return label;
+        return nullptr;
+    };
+    for (const auto& [text, where] : std::vector<std::pair<const char*, QPoint>> {
+             { "web", QPoint(2, 2) }, { "500", QPoint(-2, -2) } }) {
+        SCOPED_TRACE(text);
+        auto* label = at(text);
+        ASSERT_NE(label, nullptr);
+        const QRect box = label->geometry();
+        const QPoint corner = where.x() > 0 ? box.topLeft() + where : box.bottomRight() + where;
+        QTest::mouseClick(widget->windowHandle(), Qt::LeftButton, {}, label->parentWidget()->mapTo(widget, corner));
+        EXPECT_TRUE(expanded.contains("web"));
+        expanded.clear();
+    }
+    // The row's padding above its texts is part of it too.
+    auto* name = at("api");
+    ASSERT_NE(name, nullptr);
+    const QPoint above = name->parentWidget()->mapTo(widget, name->geometry().topLeft() + QPoint(2, -4));
+    QTest::mouseClick(widget->windowHandle(), Qt::LeftButton, {}, above);
+    EXPECT_TRUE(expanded.contains("api"));
+}
+
+// While the log is first read, the state says so beside its activity indicator; the grant
+// prompt's title is semibold.
+TEST_F(WhereItWentSectionTest, ReadingShowsItsIndicatorAndThePromptTitleIsSemibold)
+{
+    WhereItWentSection::Reading reading;
+    reading.granted = true;
+    reading.scanning = true;
+    auto* widget = build(reading);
+    EXPECT_EQ(std::ranges::count(labels(), "Reading usage log\u2026"), 1);
+    auto* progress = widget->findChild<QProgressBar*>(QStringLiteral("whereItWentScan"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->maximum(), 0) << "busy";
+    reading.scanning = false;
+    EXPECT_EQ(build(reading)->findChild<QProgressBar*>(QStringLiteral("whereItWentScan")), nullptr);
+
+    auto* prompt = build(WhereItWentSection::Reading {});
+    const auto titles = prompt->findChildren<QLabel*>();
+    const auto title = std::ranges::find_if(
+        titles, [](const QLabel* label) { return label->text() == QStringLiteral("Projects, sessions and models"); });
+    ASSERT_NE(title, titles.end());
+    EXPECT_EQ((*title)->font().weight(), QFont::DemiBold);
 }
 
 // The grant prompt asks through the settings' folder picker: hidden folders listed, starting at the

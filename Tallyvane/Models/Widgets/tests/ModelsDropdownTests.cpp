@@ -155,6 +155,42 @@ TEST_F(ModelsDropdownTest, ACardPerProviderOfEveryKindAndTheChartSection)
     EXPECT_TRUE(dropdown.tick().isActive());
 }
 
+// Each control of Settings → Models → Dropdown history changes the dropdown: the chart above or
+// below the cards, or not at all; a provider left out of the graph and its legend; the shade.
+TEST_F(ModelsDropdownTest, TheDropdownHistorySettingsPlaceFilterAndShadeTheChart)
+{
+    publishAll();
+    auto& dropdown = page();
+    const auto shownBlocks = [&dropdown] {
+        std::vector<QWidget*> blocks;
+        for (int i = 0; i < dropdown.blocks()->count(); ++i)
+            if (auto* block = dropdown.blocks()->itemAt(i)->widget(); block && block->isVisibleTo(&dropdown))
+                blocks.push_back(block);
+        return blocks;
+    };
+    QWidget* cards = dropdown.findChild<QWidget*>("cards");
+    QWidget* header = dropdown.findChild<MenuSectionHeader*>();
+    QWidget* chart = dropdown.chart();
+    QWidget* legend = dropdown.legend();
+    QWidget* footer = dropdown.findChild<MenuFooter*>();
+    EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { cards, header, chart, legend, footer }));
+    EXPECT_TRUE(dropdown.chart()->state().shade) << "shaded by default";
+
+    m_defaults->set("modelHistoryPosition", { std::string("top") });
+    m_defaults->set("modelGraph.gemini", { false });
+    m_defaults->set("modelHistoryShade", { false });
+    dropdown.reload();
+    EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { header, chart, legend, cards, footer }));
+    EXPECT_EQ(dropdown.chart()->state().shown.size(), 2u);
+    EXPECT_EQ(dropdown.legend()->content().entries.size(), 2u);
+    EXPECT_TRUE(card("gemini")) << "the graph's switch leaves the card";
+    EXPECT_FALSE(dropdown.chart()->state().shade);
+
+    m_defaults->set("modelShowHistory", { false });
+    dropdown.reload();
+    EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { cards, footer }));
+}
+
 // The dropdown's records are made with the local usage, as the models page's are.
 TEST_F(ModelsDropdownTest, TheInsightsReadTheLocalUsage)
 {
@@ -164,6 +200,16 @@ TEST_F(ModelsDropdownTest, TheInsightsReadTheLocalUsage)
     ASSERT_NE(codex, all.end());
     EXPECT_EQ(codex->ledger, m_ledger);
     EXPECT_TRUE(codex->logConnected);
+}
+
+// With no provider connected no reading will ever come: the footer names what is missing at once.
+TEST_F(ModelsDropdownTest, WithoutAConnectedProviderTheFooterSaysSoInsteadOfWaiting)
+{
+    const auto footerText = [this] { return page().findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
+    EXPECT_EQ(footerText(), "No provider connected");
+    model().setConnected("codex", true);
+    page().reload();
+    EXPECT_EQ(footerText(), "Waiting for a reading");
 }
 
 TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
@@ -179,7 +225,7 @@ TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
             shownTexts.push_back(label->text().toStdString());
     }
     EXPECT_EQ(shownTexts,
-        (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Accounts." }));
+        (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Models." }));
     EXPECT_FALSE(dropdown.chart()->isVisibleTo(&dropdown));
     EXPECT_FALSE(dropdown.legend()->isVisibleTo(&dropdown));
     EXPECT_TRUE(dropdown.findChild<MenuFooter*>()->isVisibleTo(&dropdown));
@@ -359,6 +405,26 @@ TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
 
     std::unique_ptr<QWidget> dropdown(item.makeDropdown({}));
     EXPECT_TRUE(dynamic_cast<ModelsDropdownPage*>(dropdown.get()));
+}
+
+// No pane offers the font size, the status icon beside the figures or the provider labels: values
+// stored before are not read, and a wide slot draws exactly the face of the defaults.
+TEST_F(ModelsDropdownTest, ChoicesNoPaneOffersLeaveTheFaceAtItsDefaults)
+{
+    publishAll();
+    ModelsStatusItem item(services());
+    const StatusItemContext wide { .pixelRatio = 1, .foreground = Qt::black, .nowUnixSeconds = 0, .slot = { 400, 22 } };
+    const auto plain = item.render(wide).image;
+    const auto key = item.renderKey(wide);
+    m_defaults->set("modelMenuFont", { std::string("large") });
+    m_defaults->set("modelMenuIcon", { std::string("statusIcon") });
+    m_defaults->set("modelMenuLabels", { std::string("letters") });
+    EXPECT_EQ(item.renderKey(wide), key);
+    EXPECT_EQ(item.render(wide).image, plain);
+    const auto options = item.imageOptions(Qt::black);
+    EXPECT_EQ(options.fontSize, kDefaultMenuBarFontSize);
+    EXPECT_EQ(options.iconMode, kDefaultMenuBarIconMode);
+    EXPECT_EQ(options.labelStyle, kDefaultMenuBarLabelStyle);
 }
 
 TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)

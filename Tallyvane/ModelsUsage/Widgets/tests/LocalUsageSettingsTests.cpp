@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include <QFileDialog>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+#include "Tallyvane/ModelsUsage/Widgets/LocalUsageFolderPicker.h"
 #include "Tallyvane/ModelsUsage/Widgets/LocalUsageSettings.h"
 
 namespace tallyvane {
@@ -139,6 +142,24 @@ TEST_F(LocalUsageSection, AFolderOutsideHomeShowsInFullAndALongOneIsShortenedInT
     EXPECT_TRUE(label->text().startsWith(QString::fromStdString(root().string().substr(0, 4))));
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
     EXPECT_FALSE(label->text().contains('\n'));
+}
+
+// The folder dialog's title is short enough for a title bar; the sentence of what is read stands
+// in the dialog, wrapped, where the user sees it whole.
+TEST(LocalUsageFolderPicker, TheTitleNamesTheFolderAndTheSentenceStandsInTheDialog)
+{
+    const auto asked = LocalUsageFolderPicker::dialog(kCodex, "/home/someone", nullptr);
+    EXPECT_EQ(asked->windowTitle(), QStringLiteral("Choose Codex\u2019s Usage Log Folder"));
+    asked->resize(700, 450);
+    asked->show();
+    auto* note = asked->findChild<QLabel*>("folderNote");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->wordWrap());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Choose ~/.codex/sessions. Tallyvane reads only token counts")))
+        << note->text().toUtf8().constData();
+    EXPECT_TRUE(asked->rect().contains(note->geometry())) << "inside the dialog";
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "as tall as its wrapped lines";
 }
 
 } // namespace

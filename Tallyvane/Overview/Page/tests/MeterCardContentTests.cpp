@@ -303,24 +303,54 @@ TEST_F(CardFixture, NetworkFiguresAreRoundedOrCutAsEachReadsBest)
     }
 }
 
-// Shares are of the applications' own traffic, never of the interface total: with no interface
-// traffic counted they still add up, and none passes 100 %.
-TEST_F(CardFixture, NetworkAppSharesAreOfAttributedTraffic)
+// Shares are of the day's traffic: the larger of the interface total and the applications' own,
+// so they never pass 100 % and still add up with no interface traffic counted.
+TEST_F(CardFixture, NetworkAppSharesAreOfTheLargerTotal)
 {
-    brief.bytesToday = 0;
-    brief.networkAppsToday = { { "Firefox", "firefox", 9'199'999'800 }, { "Mail", "mail", 200 } };
-    brief.networkAppsTodayBytes = 9'200'000'000;
-    auto card = MeterCards::network(brief, context);
-    ASSERT_EQ(card.list->rows.size(), 2U);
-    EXPECT_EQ(card.list->rows[0].second, "100%");
-    EXPECT_EQ(card.list->rows[1].second, "0%");
-    brief.networkAppsTodayBytes = 100; // a total behind its parts is never read past 100 %
-    card = MeterCards::network(brief, context);
-    EXPECT_EQ(card.list->rows[0].second, "100%");
+    struct Case {
+        double interfaces;
+        double attributed;
+        const char* firefox;
+        const char* mail;
+    };
+    brief.networkAppsToday = { { "Firefox", "firefox", 6'000 }, { "Mail", "mail", 2'000 } };
+    for (const auto& [interfaces, attributed, firefox, mail] : {
+             Case { 0, 8'000, "75%", "25%" }, // no interface traffic counted
+             Case { 20'000, 8'000, "30%", "10%" }, // the rest is traffic no app was credited with
+             Case { 8'000, 12'000, "50%", "17%" }, // more credited than counted: the credited whole
+             Case { 4'000, 0, "100%", "50%" }, // a total behind its parts is never read past 100 %
+         }) {
+        brief.bytesToday = interfaces;
+        brief.networkAppsTodayBytes = attributed;
+        const auto card = MeterCards::network(brief, context);
+        ASSERT_EQ(card.list->rows.size(), 2U);
+        EXPECT_EQ(card.list->rows[0].second, firefox) << interfaces << " / " << attributed;
+        EXPECT_EQ(card.list->rows[1].second, mail) << interfaces << " / " << attributed;
+    }
     brief.networkAppsToday = { { "Mail", "mail", 0 } };
+    brief.bytesToday = 0;
     brief.networkAppsTodayBytes = 0;
+    EXPECT_EQ(MeterCards::network(brief, context).list->rows[0].second, "\u2014");
+}
+
+// While the stored history is read, the day's figures would be this run's alone: the card says so.
+TEST_F(CardFixture, NetworkFiguresWaitForTheStoredHistory)
+{
+    brief.bytesToday = 4'000;
+    brief.networkAppsToday = { { "Firefox", "firefox", 3'000 } };
+    brief.networkAppsTodayBytes = 3'000;
+    auto card = MeterCards::network(brief, context);
+    EXPECT_EQ(card.leadValue, "4.00 KB");
+    EXPECT_TRUE(card.leadText.starts_with("received and sent today")) << card.leadText;
+    ASSERT_TRUE(card.list);
+
+    brief.networkHistoryLoading = true;
     card = MeterCards::network(brief, context);
-    EXPECT_EQ(card.list->rows[0].second, "\u2014");
+    EXPECT_EQ(card.leadValue, "\u2014");
+    EXPECT_EQ(card.leadText, "Loading history\u2026");
+    EXPECT_FALSE(card.list);
+    EXPECT_EQ(card.listNote, "Loading history\u2026");
+    EXPECT_EQ(card.chart->title, "Data per hour, today \u00b7 Loading history\u2026");
 }
 
 // ---- System ---------------------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/ModelsHistoryGraphTab.h"
 #include "Tallyvane/Settings/Panes/ModelsMenuBarDisplay.h"
@@ -33,14 +35,7 @@ protected:
         return *m_panes.back();
     }
     ModelsMenuBarDisplay& display() { return *pane(true).menuBarDisplay(); }
-    SegmentedPicker& segments(ModelsMenuBarDisplay& shown, const char* key)
-    {
-        return *static_cast<SegmentedPicker*>(shown.picker(key));
-    }
-    QComboBox& menu(ModelsMenuBarDisplay& shown, const char* key)
-    {
-        return *static_cast<QComboBox*>(shown.picker(key));
-    }
+    QComboBox& menu(ModelsMenuBarDisplay& shown, const char* key) { return *shown.picker(key); }
     void choose(QComboBox& picker, const char* value)
     {
         const int index = picker.findData(QString::fromUtf8(value));
@@ -71,6 +66,13 @@ TEST_F(ModelsPaneTest, WithNothingStoredTheBehaviourAndProvidersShowTheDefaults)
     EXPECT_TRUE(full.providerSwitch("claude")->isChecked());
     EXPECT_FALSE(full.providerSwitch("gemini")->isChecked());
     EXPECT_EQ(full.findChildren<QLabel*>("geminiCaveat").size(), 1);
+    // The appearance's orange, readable on a dark window as on a light one.
+    EXPECT_EQ(full.findChild<QLabel*>("geminiCaveat")->palette().color(QPalette::WindowText),
+        systemColor(SystemColor::orange));
+    // No row repeats its section's heading beside the control.
+    for (const auto* group : full.findChildren<QGroupBox*>())
+        for (const auto* label : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            EXPECT_NE(label->text(), group->title()) << label->text().toStdString();
 }
 
 TEST_F(ModelsPaneTest, BehaviourControlsStoreTheirKeys)
@@ -140,9 +142,9 @@ TEST_F(ModelsPaneTest, ThePanelDisplayShowsTheDefaultsAndPreviewsEachChoice)
     EXPECT_FALSE(shown.providerSwitch("gemini")->isEnabled()) << "the Gemini provider is off by default";
     EXPECT_EQ(menu(shown, "modelMenuMode").currentText(), "All");
     EXPECT_EQ(menu(shown, "modelMenuMetric").currentText(), "7-day used");
-    EXPECT_EQ(segments(shown, "modelMenuLabels").current(), "icons");
-    // The square face has no font size or icon beside the figures to choose: neither is offered.
-    EXPECT_EQ(shown.findChildren<SegmentedPicker*>().size(), 1);
+    // The square face has no font size, icon beside the figures or logos for letters to choose:
+    // none is offered.
+    EXPECT_TRUE(shown.findChildren<SegmentedPicker*>().empty());
 
     choose(menu(shown, "modelMenuMetric"), "fiveHourAvailable");
     EXPECT_EQ(defaults->text("modelMenuMetric"), "fiveHourAvailable");
@@ -151,8 +153,6 @@ TEST_F(ModelsPaneTest, ThePanelDisplayShowsTheDefaultsAndPreviewsEachChoice)
     choose(menu(shown, "modelMenuMode"), "warningsOnly");
     EXPECT_EQ(shown.preview()->text(), QString::fromStdString(usage().menuBarItems()));
     EXPECT_EQ(shown.preview()->text(), "OK");
-    segments(shown, "modelMenuLabels").button("letters")->click();
-    EXPECT_EQ(defaults->text("modelMenuLabels"), "letters");
 }
 
 TEST_F(ModelsPaneTest, TheHistoryTabDimsItsControlsWithTheGraphAndKeepsTheirValues)

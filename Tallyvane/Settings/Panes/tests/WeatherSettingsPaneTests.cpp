@@ -161,13 +161,15 @@ protected:
     std::unique_ptr<WeatherSourcesTab> m_tab;
 };
 
-TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedAndShowTheirStoredSwitch)
+TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedUncheckedOrLeftOut)
 {
+    defaults->set("weather.source.weatherAPI", { true });
     auto& sources = tab();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::metNorway)->isEnabled());
-    EXPECT_FALSE(sources.sourceSwitch(WeatherSource::apple)->isEnabled());
-    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isChecked()) << "on while nothing is stored";
+    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isHidden()) << "no WeatherKit in this build";
+    EXPECT_TRUE(sources.sourcePanel(WeatherSource::apple)->isHidden());
     EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
+    EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isChecked()) << "stored on, but not usable";
     EXPECT_TRUE(hasLine(sources.sourcePanel(WeatherSource::weatherAPI),
         "Not enabled in this build. The other sources continue automatically."));
 
@@ -176,8 +178,23 @@ TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedAndShowTheirStoredS
     ASSERT_TRUE(pumpUntil([&] { return model().deployedWeatherSources().contains(WeatherSource::weatherAPI); }));
     emit weather().changed();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
+    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::weatherAPI)->isChecked());
     EXPECT_TRUE(
         hasLine(sources.sourcePanel(WeatherSource::weatherAPI), "No current forecast returned for this location."));
+}
+
+// A corrected key for a source already in use is fetched with at once, though the set of
+// sources stays the same.
+TEST_F(WeatherSourcesTest, AChangedKeyFetchesAgainWhenTheSourcesStay)
+{
+    tab();
+    keys->replace(WeatherKeys::kService, "weatherAPI", "first-key-of-the-user");
+    model().weatherKeysChanged();
+    ASSERT_TRUE(pumpUntil([&] { return model().deployedWeatherSources().contains(WeatherSource::weatherAPI); }));
+    const auto epoch = model().weatherEpoch();
+    keys->replace(WeatherKeys::kService, "weatherAPI", "corrected-key-of-the-user");
+    model().weatherKeysChanged();
+    EXPECT_TRUE(pumpUntil([&] { return model().weatherEpoch() != epoch; }));
 }
 
 TEST_F(WeatherSourcesTest, SwitchingASourceOffStoresItDropsItsForecastAndFetchesAgain)

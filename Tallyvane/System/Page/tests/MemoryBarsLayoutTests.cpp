@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include "SystemCore/tests/MeasuredMemory.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/System/Page/MemoryBarViews.h"
 #include "Tallyvane/System/Page/MemoryBarsLayout.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 
@@ -37,7 +41,7 @@ TEST(MemoryBarsLayout, PlacementsNeverGoNegativeAndTheWholeHoldsTheSwap)
     ASSERT_EQ(places.size(), 5u);
     EXPECT_EQ(places[0].label, "In RAM");
     EXPECT_EQ(places[0].bytes, 0);
-    EXPECT_EQ(places[2].label, "System (wired)");
+    EXPECT_EQ(places[2].label, "Kernel and locked");
     EXPECT_EQ(MemoryBarsLayout::placementWhole(latest), 200);
     EXPECT_EQ(MemoryBarsLayout::placementWidths(places, 200, 400), (std::vector<double> { 0, 79, 99, 59, 199 }));
     const auto empty = MemoryBarsLayout::placements({});
@@ -56,6 +60,16 @@ TEST(MemoryBarsLayout, PlacementsOfAMeasuredReadingAgreeWithFree)
     EXPECT_DOUBLE_EQ(places[3].bytes, MeasuredMemory::kTotalBytes - MeasuredMemory::kUsedBytes);
     EXPECT_EQ(places[4].bytes, 0);
     EXPECT_EQ(SystemFormat::bytes(places[0].bytes), "4.3 GB");
+}
+
+// A block too narrow for its name shows none rather than a cut one ("Command-lin…").
+TEST(MemoryStackBar, ABlockWritesItsWholeNameOrNone)
+{
+    const QFont caption = TextStyles::font(TextStyle::caption);
+    const QString name = QStringLiteral("Command-line tools");
+    const double whole = QFontMetricsF(caption).horizontalAdvance(name);
+    EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole), name);
+    EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole - 1), QString());
 }
 
 } // namespace

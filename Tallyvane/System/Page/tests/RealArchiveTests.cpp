@@ -134,11 +134,12 @@ TEST_F(RealArchives, HistoryChartsDrawTheMinutesAndTheCompactedHoursAsSeparateRu
 
     const auto blocks = SystemHistoryContent::blocks(recent, now);
     EXPECT_EQ(blocks[0].content.xDomain, std::pair(unixSeconds(archive.buckets.front().start), unixSeconds(now)));
-    // This machine has no battery: the battery chart is empty, its read-out figure "—".
-    EXPECT_TRUE(blocks[2].content.series.empty());
+    // This machine has no battery: no battery chart, and no battery in the read-out.
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].title, "Memory");
     const auto text = SystemHistoryContent::readout(
         *SystemHistoryContent::nearest(recent, now), *Calendar::named("UTC"), ClockText::HourCycle::twentyFourHour);
-    EXPECT_NE(text.find(" \u00b7 battery \u2014"), std::string::npos) << text;
+    EXPECT_EQ(text.find("battery"), std::string::npos) << text;
 }
 
 } // namespace

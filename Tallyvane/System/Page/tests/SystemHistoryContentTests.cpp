@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/System/Page/SystemHistoryContent.h"
 
 namespace tallyvane {
@@ -72,7 +73,13 @@ TEST(SystemHistoryContent, MemoryScaleAndAxisLabels)
     EXPECT_DOUBLE_EQ(SystemHistoryContent::memoryTop({ { kHistoryNow, 0, "Swap", 0 } }), 1);
     EXPECT_NEAR(SystemHistoryContent::memoryTop({ { kHistoryNow, 3, "Swap", 0 }, { kHistoryNow, 1, "Compressed", 0 } }),
         3.3, 1e-12);
-    EXPECT_EQ(SystemHistoryContent::axisLabel(1.9, "GB"), "1 GB");
+    EXPECT_EQ(SystemHistoryContent::axisLabel(1.9, "GB"), "1.9 GB");
+    // The marks of the smallest memory chart (0 to 1.1 GB) read apart.
+    std::vector<std::string> marks;
+    for (const double tick : ChartScale::valueTicks(0, SystemHistoryContent::memoryTop({}), 3))
+        marks.push_back(SystemHistoryContent::axisLabel(tick, "GB"));
+    EXPECT_EQ(marks, (std::vector<std::string> { "0 GB", "0.5 GB", "1 GB" }));
+    EXPECT_EQ(SystemHistoryContent::axisLabel(NAN, "GB"), "0 GB");
     EXPECT_EQ(SystemHistoryContent::axisLabel(50, "%"), "50%");
     EXPECT_EQ(SystemHistoryContent::axisLabel(NAN, "%"), "0%");
 }
@@ -86,6 +93,7 @@ TEST(SystemHistoryContent, ReadoutOfTheNearestBucketEarlierOnTies)
                 { "battery.charge", 86.5 }, { "battery.external", 0.5 } }),
         historyBucket(60, { { "battery.external", 0.49 } }),
         historyBucket(0, { { "battery.external", 1 } }),
+        historyBucket(-30, { { "cpu.total", 5 } }),
     };
     const auto recent = SystemHistoryContent::recentBuckets(buckets, kHistoryNow);
     const auto* first = SystemHistoryContent::nearest(recent, kHistoryNow - Seconds(90));
@@ -97,6 +105,9 @@ TEST(SystemHistoryContent, ReadoutOfTheNearestBucketEarlierOnTies)
         "Wed 03:32 \u00b7 CPU \u2014 \u00b7 compressed \u2014 \u00b7 swap \u2014 \u00b7 battery \u2014");
     EXPECT_TRUE(SystemHistoryContent::readout(buckets[2], zone, ClockText::HourCycle::twentyFourHour)
                     .ends_with("battery \u2014 on charger"));
+    EXPECT_EQ(SystemHistoryContent::readout(buckets[3], zone, ClockText::HourCycle::twentyFourHour),
+        "Wed 03:33 \u00b7 CPU 5% \u00b7 compressed \u2014 \u00b7 swap \u2014")
+        << "no battery on this machine";
     EXPECT_EQ(SystemHistoryContent::nearest({}, kHistoryNow), nullptr);
 }
 
@@ -107,7 +118,7 @@ TEST(SystemHistoryContent, BlocksColourTheSeriesPresentInTextOrderAndBreakLinesB
         historyBucket(60, { { "memory.swap", 1'073'741'824.0 } }) };
     const auto blocks
         = SystemHistoryContent::blocks(SystemHistoryContent::recentBuckets(buckets, kHistoryNow), kHistoryNow);
-    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(blocks.size(), 2u) << "no battery chart without a battery reading";
     const auto& memory = blocks[1];
     EXPECT_EQ(memory.title, "Memory");
     EXPECT_EQ(memory.height, 110);

@@ -22,6 +22,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
+#include "Tallyvane/System/Page/CPURows.h"
 #include "Tallyvane/System/Page/CPUStackView.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
@@ -272,7 +273,7 @@ TEST_F(SystemWorkspaceTest, PublishesAndTicksUpdateThePageInPlaceAndKeepItsScrol
     shown.show();
     QApplication::processEvents();
     const auto charts = shown.historyCharts();
-    ASSERT_EQ(charts.size(), 3u);
+    ASSERT_EQ(charts.size(), 2u); // CPU and memory: the test machine's archive holds no battery
     const auto* cpuChart = shown.cpuChart();
     shown.verticalScrollBar()->setValue(400);
     ASSERT_EQ(shown.verticalScrollBar()->value(), 400);
@@ -422,16 +423,15 @@ TEST_F(SystemWorkspaceTest, PointingAtOneHistoryChartMarksTheTimeInTheOthers)
     shown.show();
     QApplication::processEvents();
     const auto& charts = shown.historyCharts();
-    ASSERT_EQ(charts.size(), 3u);
+    ASSERT_EQ(charts.size(), 2u); // CPU and memory: the test machine's archive holds no battery
     const QPointF at(charts[0]->plotRect().right() - 2, charts[0]->plotRect().center().y());
     QMouseEvent move(QEvent::MouseMove, at, charts[0]->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(charts[0], &move);
     ASSERT_FALSE(charts[1]->content().series.empty());
     EXPECT_EQ(charts[1]->content().series.back().mark, ChartMark::rule);
-    EXPECT_EQ(charts[2]->content().series.back().mark, ChartMark::rule);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(charts[0], &leave);
-    for (const auto& series : charts[2]->content().series)
+    for (const auto& series : charts[1]->content().series)
         EXPECT_NE(series.mark, ChartMark::rule);
 }
 
@@ -531,6 +531,30 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+// The CPU table's longest explanation ("Processes that started and ended between samples") wraps
+// in its column and is never cut at the column's edge.
+TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    shown.resize(1100, 1000);
+    shown.show();
+    const Date at = pageClock.now() + Seconds(10);
+    monitor->processes().takeReading(liveReading(at, 1e9, 5, 2e8), at);
+    settle();
+    const QLabel* explanation = nullptr;
+    for (const auto* label : shown.widget()->findChildren<QLabel*>())
+        if (label->text() == QString::fromUtf8(CPURows::kShortLivedTop))
+            explanation = label;
+    ASSERT_NE(explanation, nullptr);
+    const QRect needed = explanation->fontMetrics().boundingRect(
+        QRect(0, 0, explanation->contentsRect().width(), 10'000), Qt::TextWordWrap, explanation->text());
+    EXPECT_TRUE(explanation->wordWrap() || needed.height() <= explanation->fontMetrics().lineSpacing())
+        << "one line too long for its column";
+    EXPECT_LE(needed.width(), explanation->contentsRect().width());
+    EXPECT_GE(explanation->contentsRect().height(), needed.height());
 }
 
 TEST_F(SystemWorkspaceTest, LiveReadingsSetTheirFiguresInTheSameWidgetsAndEqualOnesRepaintNothing)

@@ -121,30 +121,14 @@ TEST(AnalysisSourceComparison, ChartDrawsPresentValuesInTheDomainAndTheBlendWhen
     EXPECT_TRUE(plain.series.empty());
 }
 
-// The axis marks every 12 hours of the user's clock, with the weekday and the hour.
-TEST(AnalysisSourceComparison, AxisMarksEveryTwelveHoursWithWeekdayAndHour)
+// The comparison keeps the analysis charts' common time axis: its marks are the chart's own.
+TEST(AnalysisSourceComparison, UsesTheCommonTimeAxis)
 {
-    using Pair = std::pair<double, std::string>;
-    const auto utc = Calendar::utc();
-    const std::pair domain { utc.instant(2026, 3, 1, 10), utc.instant(2026, 3, 3, 0) }; // a Sunday
-    EXPECT_EQ(Compare::axisMarks(domain, utc, ClockText::HourCycle::twentyFourHour),
-        (std::vector<Pair> { { unixSeconds(utc.instant(2026, 3, 1, 12)), "Sun 12:00" },
-            { unixSeconds(utc.instant(2026, 3, 2, 0)), "Mon 00:00" },
-            { unixSeconds(utc.instant(2026, 3, 2, 12)), "Mon 12:00" },
-            { unixSeconds(utc.instant(2026, 3, 3, 0)), "Tue 00:00" } }));
-    // Half an hour off UTC: the marks stand on the local midnight and noon.
-    const auto kolkata = *Calendar::named("Asia/Kolkata");
-    const auto marks = Compare::axisMarks(domain, kolkata, ClockText::HourCycle::twelveHour);
-    ASSERT_EQ(marks.size(), 3u);
-    EXPECT_EQ(marks[0], (Pair { unixSeconds(utc.instant(2026, 3, 1, 18, 30)), "Mon 12 AM" }));
-    EXPECT_EQ(marks[1].second, "Mon 12 PM");
-
     const std::vector<CombinedPoint> none;
-    const auto chart = Compare::content({ {}, none, domain, Compare::Metric::temperature, kCelsius, false, {}, utc,
-        ClockText::HourCycle::twentyFourHour });
-    ASSERT_TRUE(chart.xTicks);
-    EXPECT_EQ(chart.xTicks->size(), 4u);
-    EXPECT_TRUE(chart.xTickLines);
+    const auto chart
+        = Compare::content({ {}, none, { at(10), at(22) }, Compare::Metric::temperature, kCelsius, false, {} });
+    EXPECT_EQ(chart.xAxis, ChartAxis::time);
+    EXPECT_FALSE(chart.xTicks);
 }
 
 AirQualityReading readingWith(std::int64_t value, std::string source)

@@ -62,8 +62,13 @@ TEST(TrendChartContent, ScaleAndItsThreeMarks)
     EXPECT_EQ(Trend::yDomain(Trend::Metric::rain, {}), std::pair(0.0, 100.0));
     EXPECT_EQ(Trend::axisMarks({ 12, 25 }, "\u00b0C"),
         (std::vector<std::pair<double, std::string>> {
-            { 12, "12\u00b0C" }, { 18.5, "19\u00b0C" }, { 25, "25\u00b0C" } }));
+            { 15, "15\u00b0C" }, { 20, "20\u00b0C" }, { 25, "25\u00b0C" } }));
+    EXPECT_EQ(Trend::axisMarks({ -14, 26 }, "\u00b0C"),
+        (std::vector<std::pair<double, std::string>> {
+            { -10, "-10\u00b0C" }, { 0, "0\u00b0C" }, { 10, "10\u00b0C" }, { 20, "20\u00b0C" } }));
+    EXPECT_EQ(Trend::axisMarks({ 0, 100 }, "%").size(), 3u);
     EXPECT_EQ(Trend::axisMarks({ 0, 100 }, "%")[1].second, "50%");
+    EXPECT_TRUE(Trend::axisMarks({ NAN, 3 }, "%").empty());
 }
 
 TEST(TrendChartContent, InspectionClampsAndPrefersTheEarlierHour)

@@ -119,6 +119,38 @@ TEST(CompareChart, CaptionsAndFieldLists)
     EXPECT_NE(fields.find("Pressure"), std::string::npos);
 }
 
+// The axis marks every 12 hours of the user's clock, with the weekday and the hour.
+TEST(CompareChart, AxisMarksEveryTwelveHoursWithWeekdayAndHour)
+{
+    using Pair = std::pair<double, std::string>;
+    const auto utc = Calendar::utc();
+    const std::pair domain { utc.instant(2026, 3, 1, 10), utc.instant(2026, 3, 3, 0) }; // a Sunday
+    EXPECT_EQ(Compare::axisMarks(domain, utc, ClockText::HourCycle::twentyFourHour),
+        (std::vector<Pair> { { unixSeconds(utc.instant(2026, 3, 1, 12)), "Sun 12:00" },
+            { unixSeconds(utc.instant(2026, 3, 2, 0)), "Mon 00:00" },
+            { unixSeconds(utc.instant(2026, 3, 2, 12)), "Mon 12:00" },
+            { unixSeconds(utc.instant(2026, 3, 3, 0)), "Tue 00:00" } }));
+    // Half an hour off UTC: the marks stand on the local midnight and noon.
+    const auto kolkata = *Calendar::named("Asia/Kolkata");
+    const auto marks = Compare::axisMarks(domain, kolkata, ClockText::HourCycle::twelveHour);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0], (Pair { unixSeconds(utc.instant(2026, 3, 1, 18, 30)), "Mon 12 AM" }));
+    EXPECT_EQ(marks[1].second, "Mon 12 PM");
+}
+
+// The page's chart carries those marks over its window: an hour back to three days ahead.
+TEST(CompareChart, ChartIsMarkedEveryTwelveHours)
+{
+    const auto context = utcContext(); // Saturday 10:00
+    const auto chart = Compare::content({}, {}, Compare::Variable::temperature, context);
+    ASSERT_TRUE(chart.xTicks);
+    ASSERT_EQ(chart.xTicks->size(), 6u);
+    EXPECT_EQ(chart.xTicks->front(),
+        (std::pair { unixSeconds(Calendar::utc().instant(2026, 1, 10, 12)), std::string("Sat 12:00") }));
+    EXPECT_EQ(chart.xTicks->back().second, "Tue 00:00");
+    EXPECT_TRUE(chart.xTickLines);
+}
+
 TEST(DailyOutlook, DaysNeedFourPointsAndAtMostTenAreKept)
 {
     const Calendar utc = Calendar::utc();
@@ -210,7 +242,7 @@ TEST(HourlyTable, CellsOfARow)
     const auto cells = WeatherHourlyTable::row(p, context);
     EXPECT_EQ(cells[0], "Today 10:00");
     EXPECT_EQ(cells[2], "7°");
-    EXPECT_EQ(cells[3], "\u2014");
+    EXPECT_EQ(cells[3], "7°") << "without an apparent temperature it feels like the air";
     EXPECT_EQ(cells[4], "40");
     EXPECT_EQ(cells[5], "0.2"); // 0.25 is 0.2499... in binary
     EXPECT_EQ(cells[6], "\u2014");

@@ -57,17 +57,30 @@ TEST(ForecastLanes, EmptyChartHasDefaultDomainsAndNothingToPlot)
     observation.temperatureC = 14.1;
     EXPECT_EQ(chartOf({}, observation).temperatureDomain(), std::pair(13.0, 16.0));
 
-    // The temperature ticks of an empty chart, in both units.
-    auto ticks = ForecastLanesContent::yTicks(chart);
-    EXPECT_EQ(ticks[0].second, "-1°");
-    EXPECT_EQ(ticks[1].second, "15°");
-    EXPECT_EQ(ticks[2].second, "31°");
+    // The temperature ticks of an empty chart (-1 to 31 °C), round in both units and placed on
+    // the lane where their value lies.
+    const auto temperatureTicks = [](const WeatherForecastChart& shown) {
+        std::vector<std::pair<double, std::string>> marks;
+        for (const auto& tick : ForecastLanesContent::yTicks(shown))
+            if (tick.second.ends_with("°"))
+                marks.push_back(tick);
+        return marks;
+    };
+    auto ticks = temperatureTicks(chart);
+    ASSERT_EQ(ticks.size(), 4u);
+    EXPECT_EQ(ticks[0].second, "0°");
+    EXPECT_EQ(ticks[3].second, "30°");
+    EXPECT_NEAR(ticks[0].first, Chart::tempLane.first + 32 * 1.0 / 32, 1e-9);
+    EXPECT_NEAR(ticks[3].first, Chart::tempLane.first + 32 * 31.0 / 32, 1e-9);
     auto fahrenheit = chart;
     fahrenheit.context.temperatureUnit = TemperatureUnit::fahrenheit;
-    ticks = ForecastLanesContent::yTicks(fahrenheit);
-    EXPECT_EQ(ticks[0].second, "30°");
-    EXPECT_EQ(ticks[1].second, "59°");
-    EXPECT_EQ(ticks[2].second, "88°");
+    ticks = temperatureTicks(fahrenheit);
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_EQ(ticks[0].second, "40°");
+    EXPECT_EQ(ticks[1].second, "60°");
+    EXPECT_EQ(ticks[2].second, "80°");
+    EXPECT_NEAR(
+        ticks[1].first, Chart::lanePosition((60 - 32) * 5.0 / 9, chart.temperatureDomain(), Chart::tempLane), 1e-9);
 }
 
 TEST(ForecastLanes, DomainsAndScales)
@@ -148,6 +161,9 @@ TEST(ForecastLanes, ObservationDotIsPinnedToThePlotOrLeftOut)
     const auto legend = ForecastLanesContent::legend(chart);
     EXPECT_TRUE(std::any_of(legend.begin(), legend.end(), [](auto& item) { return item.text == "Observed"; }));
     EXPECT_EQ(ForecastLanesContent::legend(chartOf(hourly(5))).size(), legend.size() - 1);
+    // The observation's dot is 7 points across, the gust's 5; the others are line swatches.
+    for (const auto& item : legend)
+        EXPECT_EQ(item.dot, item.text == "Observed" ? 7 : item.text == "Gust" ? 5 : 0) << item.text;
 }
 
 TEST(ForecastLanes, GustEndAndFewerSourcesMarks)
@@ -249,7 +265,8 @@ TEST(ForecastLanes, ReadoutPairs)
     auto pairs = ForecastLanesContent::readoutPairs(chartOf({ bare }), bare);
     ASSERT_EQ(pairs.size(), 7u);
     EXPECT_EQ(pairs[0].second, "12° (11°\u201313°)");
-    for (int i : { 1, 2, 3, 4, 5 })
+    EXPECT_EQ(pairs[1].second, "12°") << "without an apparent temperature it feels like the air";
+    for (int i : { 2, 3, 4, 5 })
         EXPECT_EQ(pairs[std::size_t(i)].second, "\u2014") << pairs[std::size_t(i)].first;
     EXPECT_EQ(pairs[6], (std::pair<std::string, std::string>("Sources", "3")));
 
@@ -262,7 +279,8 @@ TEST(ForecastLanes, ReadoutPairs)
     EXPECT_EQ(pairs[2].second, "\u2014 \u00b7 1.2 mm");
     EXPECT_EQ(pairs[3].second, "7 mph \u00b7 gust 19 mph");
     chart.points = { point(kTen, 1) };
-    EXPECT_EQ(ForecastLanesContent::yTicks(chart)[5].second, "Wind 14 mph");
+    const auto ticks = ForecastLanesContent::yTicks(chart);
+    EXPECT_TRUE(std::ranges::any_of(ticks, [](const auto& tick) { return tick.second == "Wind 14 mph"; }));
     EXPECT_EQ(ForecastLanesContent::readoutLine(chart), " ");
     chart.selection = kTen;
     EXPECT_EQ(ForecastLanesContent::readoutLine(chart).rfind("Today 10:00", 0), 0u);
@@ -309,7 +327,7 @@ TEST(ForecastLanes, ContentOfBerlinStaysInItsLanes)
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->x, unixSeconds(chart.points[5].time));
     EXPECT_EQ(readout->lines.size(), 7u);
-    EXPECT_EQ(content.yTicks->size(), 8u);
+    EXPECT_EQ(content.yTicks->size(), ForecastLanesContent::yTicks(chart).size());
 }
 
 } // namespace forecast_lanes_tests

@@ -158,12 +158,19 @@ TEST(ObservedSection, TextsOfTheComparison)
     for (auto [degrees, text] : { std::pair(0.0, "0° (N)"), { 90.0, "90° (E)" }, { 337.0, "337° (NW)" },
              { 338.0, "338° (N)" }, { 360.0, "360° (N)" }, { 270.9, "270° (W)" } })
         EXPECT_EQ(ObservedSection::compassText(degrees), text);
-    EXPECT_EQ(ObservedSection::visibilityText(6.2, false), "10 km");
-    EXPECT_EQ(ObservedSection::visibilityText(10, true), "16 km or more");
-    EXPECT_EQ(ObservedSection::cloudText("BKN 1500 ft AGL \u00b7 OVC 3000 ft AGL"), "Broken at 1,500 ft");
-    EXPECT_EQ(ObservedSection::cloudText("SKC"), "Clear");
-    EXPECT_EQ(ObservedSection::cloudText("CAVOK"), "CAVOK");
-    EXPECT_EQ(ObservedSection::cloudText("OVX 200 ft AGL"), "OVX 200 ft AGL");
+    constexpr auto metricLengths = WindSpeedUnit::kilometersPerHour;
+    constexpr auto imperialLengths = WindSpeedUnit::milesPerHour;
+    EXPECT_EQ(ObservedSection::visibilityText(6.2, false, metricLengths), "10 km");
+    EXPECT_EQ(ObservedSection::visibilityText(10, true, metricLengths), "16 km or more");
+    EXPECT_EQ(ObservedSection::visibilityText(6.2, false, imperialLengths), "6 mi");
+    // Metric units write no feet: the cloud base goes to metres as well.
+    EXPECT_EQ(ObservedSection::cloudText("BKN 1600 ft AGL \u00b7 OVC 3000 ft AGL", metricLengths), "Broken at 490 m");
+    EXPECT_EQ(ObservedSection::cloudText("BKN 5000 ft AGL", metricLengths), "Broken at 1,520 m");
+    EXPECT_EQ(
+        ObservedSection::cloudText("BKN 1500 ft AGL \u00b7 OVC 3000 ft AGL", imperialLengths), "Broken at 1,500 ft");
+    EXPECT_EQ(ObservedSection::cloudText("SKC", metricLengths), "Clear");
+    EXPECT_EQ(ObservedSection::cloudText("CAVOK", metricLengths), "CAVOK");
+    EXPECT_EQ(ObservedSection::cloudText("OVX 200 ft AGL", metricLengths), "OVX 200 ft AGL");
 
     const auto imperial = utcContext(true);
     EXPECT_EQ(ObservedSection::temperatureDifference(10, 11, imperial), "\u22122°");
@@ -292,7 +299,6 @@ TEST(WeatherPageFrame, WashingtonCaptionAlertsAndDetails)
     const auto alerts = WeatherPageFrame::activeAlerts({ nws }, now);
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].title.find("Flood Watch") != std::string::npos, true);
-    EXPECT_EQ(WeatherPageFrame::alertUntil(alerts[0], context).rfind("Until ", 0), 0u);
     EXPECT_TRUE(WeatherPageFrame::activeAlerts({ nws }, alerts[0].expires).empty());
     // A stale forecast is blended by the page but named by nothing in the caption.
     EXPECT_EQ(WeatherPageFrame::caption(
@@ -304,10 +310,14 @@ TEST(WeatherPageFrame, WashingtonCaptionAlertsAndDetails)
     auto first = points.front();
     first.humidity = 0.625;
     first.windKph = 14;
+    first.temperature = 7.2;
     first.apparentTemperature = std::nullopt;
-    EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels \u2014 \u00b7 Wind 14 km/h \u00b7 Humidity 63%");
+    // Without an apparent temperature it feels like the air, as the dropdown says too.
+    EXPECT_EQ(
+        WeatherPageFrame::currentDetails(first, context), "Feels 7\u00b0 \u00b7 Wind 14 km/h \u00b7 Humidity 63%");
     first.humidity.reset();
-    EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels \u2014 \u00b7 Wind 14 km/h");
+    first.apparentTemperature = 3.6;
+    EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels 4\u00b0 \u00b7 Wind 14 km/h");
 }
 
 } // namespace page_sections_tests

@@ -17,6 +17,7 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
@@ -117,8 +118,16 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     const auto readout = chart->currentReadout();
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->lines.size(), 7u);
-    EXPECT_TRUE(lanes->readoutLabel()->text().contains(QStringLiteral("Sources 1")));
-    EXPECT_TRUE(lanes->readoutLabel()->text().contains(QString::fromStdString(readout->title)));
+    EXPECT_TRUE(lanes->readoutText().contains(QStringLiteral("Sources 1")));
+    EXPECT_TRUE(lanes->readoutText().contains(QString::fromStdString(readout->title)));
+    // The hour in semibold; each pair's label in the secondary style beside its value.
+    EXPECT_EQ(lanes->readoutHour()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(lanes->readoutHour()->text().toStdString(), readout->title);
+    const auto pairLabels = lanes->readout()->findChildren<QLabel*>();
+    const auto sources = std::find_if(pairLabels.begin(), pairLabels.end(),
+        [](const QLabel* label) { return label->text() == QStringLiteral("Sources"); });
+    ASSERT_NE(sources, pairLabels.end());
+    EXPECT_EQ((*sources)->palette().color(QPalette::WindowText), TextStyles::color(Tone::secondary));
 
     // The hourly table opens with the first 72 hours.
     auto buttons = workspace->widget()->findChildren<QToolButton*>();
@@ -214,8 +223,8 @@ TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
     };
     hover(lanes);
     ASSERT_TRUE(lanes->currentReadout());
-    QPointer<QLabel> lanesReadout = workspace->lanesView()->readoutLabel();
-    const QString lanesLine = lanesReadout->text();
+    QPointer<QWidget> lanesReadout = workspace->lanesView()->readout();
+    const QString lanesLine = lanesReadout->accessibleName();
     QPointer<ChartView> compare;
     for (auto* chart : content->findChildren<ChartView*>())
         if (chart != lanes.data())
@@ -266,7 +275,7 @@ TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
     ASSERT_TRUE(lanes);
     ASSERT_TRUE(lanesReadout);
     EXPECT_TRUE(lanes->currentReadout());
-    EXPECT_EQ(lanesReadout->text(), lanesLine);
+    EXPECT_EQ(lanesReadout->accessibleName(), lanesLine);
     ASSERT_TRUE(compare);
     EXPECT_TRUE(compare->currentReadout());
     auto* focused = QApplication::focusWidget();

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
@@ -73,7 +75,7 @@ protected:
             }
             forecasts.push_back(fixtures::forecast(source, fetchedAt, std::move(points)));
         }
-        forecasts[0].alerts = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(), "Yellow wind warning",
+        forecasts[0].alerts = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(), firstAlertTitle,
             "Strong gusts along the coast.", "moderate", clock.now(), clock.now() + Seconds(7200),
             "https://api.met.no/weatherapi/metalerts/2.0/current.rss" } };
         if (alerts > 1)
@@ -98,6 +100,7 @@ protected:
         return label ? label->text().toStdString() : std::string("<none>");
     }
 
+    std::string firstAlertTitle = "Yellow wind warning";
     std::unique_ptr<WeatherDropdownPage> page;
     int resizes = 0;
     int opens = 0;
@@ -108,6 +111,9 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     open(std::nullopt);
     EXPECT_EQ(text("emptyTitle"), "No place chosen");
     EXPECT_EQ(text("emptyLine"), *m_store->errorMessage());
+    // Nothing is coming without a place: the footer does not wait for a reading.
+    const auto footerText = [this] { return page->findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
+    EXPECT_EQ(footerText(), "No place chosen");
     page.reset();
 
     auto settings = model->state().settings;
@@ -117,6 +123,7 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     resizes = 0;
     open();
     EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
+    EXPECT_EQ(footerText(), "Waiting for a reading");
     EXPECT_EQ(resizes, 1); // the first snapshot, when shown
     ASSERT_TRUE(page->snapshot());
     EXPECT_TRUE(page->snapshot()->points.empty());
@@ -134,6 +141,34 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     EXPECT_EQ(page->snapshot()->fetched, std::nullopt);
     ASSERT_EQ(shown("footer").size(), 1U);
     EXPECT_NE(shown("footer")[0]->findChild<QToolButton*>(), nullptr);
+}
+
+// A long alert title wraps to as many lines as it takes, in a larger desktop font too: never cut
+// at its top and bottom.
+TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
+{
+    const QFont former = QApplication::font();
+    QFont larger = former;
+    larger.setPointSizeF(former.pointSizeF() * 1.3);
+    QApplication::setFont(larger);
+    firstAlertTitle
+        = "Flood Watch issued December 20 at 1:34PM PST until December 22 at 10:00AM PST by NWS Portland OR";
+    build(kOslo);
+    publish(clock.now() - Seconds(120));
+    open();
+    page->adjustSize();
+    QApplication::processEvents();
+    const auto titles = shown("alertTitle");
+    ASSERT_EQ(titles.size(), 1U);
+    auto* title = qobject_cast<QLabel*>(titles.front());
+    const int needed
+        = title->fontMetrics()
+              .boundingRect(QRect(0, 0, title->contentsRect().width(), 10'000), Qt::TextWordWrap, title->text())
+              .height();
+    EXPECT_GE(title->contentsRect().height(), needed)
+        << title->width() << " hfw " << title->heightForWidth(title->width()) << " row "
+        << title->parentWidget()->parentWidget()->height();
+    QApplication::setFont(former);
 }
 
 TEST_F(WeatherDropdownTest, EverySectionIsFilledFromTheSnapshot)
