@@ -17,8 +17,8 @@ void from_json(const nlohmann::json& j, ActivityBucket& bucket)
     bucket.id = required<std::string>(j, "id");
     bucket.name = required<std::string>(j, "name");
     bucket.pid = required<std::int32_t>(j, "pid");
-    bucket.download = required<std::int64_t>(j, "download");
-    bucket.upload = required<std::int64_t>(j, "upload");
+    bucket.download = json_fields::requiredTotal<std::int64_t>(j, "download", json_fields::Total::bytes);
+    bucket.upload = json_fields::requiredTotal<std::int64_t>(j, "upload", json_fields::Total::bytes);
 }
 
 } // namespace tallyvane

@@ -15,8 +15,8 @@ void from_json(const nlohmann::json& j, BandwidthRatePoint& point)
 {
     using json_fields::required;
     point.timestamp = required<Date>(j, "timestamp");
-    point.downloadBps = required<double>(j, "downloadBps");
-    point.uploadBps = required<double>(j, "uploadBps");
+    point.downloadBps = json_fields::requiredTotal<double>(j, "downloadBps", json_fields::Total::bytes);
+    point.uploadBps = json_fields::requiredTotal<double>(j, "uploadBps", json_fields::Total::bytes);
 }
 
 } // namespace tallyvane

@@ -31,8 +31,8 @@ void from_json(const nlohmann::json& j, TrafficBucket& bucket)
     using json_fields::required;
     bucket.start = required<Date>(j, "start");
     bucket.seconds = required<std::int64_t>(j, "seconds");
-    bucket.download = required<double>(j, "download");
-    bucket.upload = required<double>(j, "upload");
+    bucket.download = json_fields::requiredTotal<double>(j, "download", json_fields::Total::bytes);
+    bucket.upload = json_fields::requiredTotal<double>(j, "upload", json_fields::Total::bytes);
     bucket.observedSeconds = required<double>(j, "observedSeconds");
 }
 

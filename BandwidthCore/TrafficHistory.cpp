@@ -83,8 +83,8 @@ void from_json(const nlohmann::json& j, TrafficHistory& history)
     std::deque<TrafficSample> samples;
     for (auto it = stored.begin() + static_cast<std::ptrdiff_t>(first); it != stored.end(); ++it)
         samples.push_back(it->get<TrafficSample>());
-    history.downloaded = required<double>(j, "downloaded");
-    history.uploaded = required<double>(j, "uploaded");
+    history.downloaded = json_fields::requiredTotal<double>(j, "downloaded", json_fields::Total::bytes);
+    history.uploaded = json_fields::requiredTotal<double>(j, "uploaded", json_fields::Total::bytes);
     history.since = required<Date>(j, "since");
     history.setSamples(std::move(samples));
 }

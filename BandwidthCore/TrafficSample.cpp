@@ -13,11 +13,13 @@ void to_json(nlohmann::json& j, const TrafficSample& sample)
 void from_json(const nlohmann::json& j, TrafficSample& sample)
 {
     using json_fields::required;
+    using json_fields::requiredTotal;
+    using json_fields::Total;
     sample.time = required<Date>(j, "time");
-    sample.download = required<double>(j, "download");
-    sample.upload = required<double>(j, "upload");
-    sample.downloadedBytes = required<double>(j, "downloadedBytes");
-    sample.uploadedBytes = required<double>(j, "uploadedBytes");
+    sample.download = requiredTotal<double>(j, "download", Total::bytes);
+    sample.upload = requiredTotal<double>(j, "upload", Total::bytes);
+    sample.downloadedBytes = requiredTotal<double>(j, "downloadedBytes", Total::bytes);
+    sample.uploadedBytes = requiredTotal<double>(j, "uploadedBytes", Total::bytes);
 }
 
 } // namespace tallyvane

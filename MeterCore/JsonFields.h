@@ -79,6 +79,49 @@ template <class T> std::optional<T> optional(const json& object, std::string_vie
     return strictGet<T>(*it);
 }
 
+// What a stored total may be: never negative, and never more than a day can hold. A record saying
+// 1e30 bytes or -1.7e308 tokens was not written by this program; it does not decode, and the file
+// is set aside like any other that cannot be read.
+enum class Total {
+    bytes, // also bytes a second: a 400 Gbit/s link for a day is 4.3e15, below 2^53
+    tokens, // a thousand times the heaviest day seen
+    percent, // of a core (a thousand cores), an allowance or a share
+};
+
+constexpr double maximumOf(Total total)
+{
+    switch (total) {
+    case Total::bytes:
+        return 9'007'199'254'740'992.0;
+    case Total::tokens:
+        return 1e12;
+    case Total::percent:
+        return 100'000;
+    }
+    return 0;
+}
+
+template <class T> T checkedTotal(const json& value, Total total)
+{
+    const T decoded = strictGet<T>(value);
+    if (!(double(decoded) >= 0 && double(decoded) <= maximumOf(total)))
+        fail(value, "a total out of range");
+    return decoded;
+}
+
+template <class T> T requiredTotal(const json& object, std::string_view key, Total total)
+{
+    return checkedTotal<T>(required<json>(object, key), total);
+}
+
+template <class T> std::optional<T> optionalTotal(const json& object, std::string_view key, Total total)
+{
+    const auto value = optional<json>(object, key);
+    if (!value)
+        return std::nullopt;
+    return checkedTotal<T>(*value, total);
+}
+
 // A required member that is a JSON object, each of its values decoded strictly as T.
 template <class T> std::map<std::string, T> requiredMap(const json& object, std::string_view key)
 {

@@ -259,6 +259,25 @@ std::optional<std::string> applicationIdOfUnit(std::string_view unit)
     return id;
 }
 
+std::optional<std::string_view> applicationUnit(std::string_view cgroup)
+{
+    // The path up to each unit, innermost first.
+    for (std::string_view path = cgroup; !path.empty();) {
+        const auto slash = path.rfind('/');
+        if (applicationIdOfUnit(slash == std::string_view::npos ? path : path.substr(slash + 1))) {
+            const auto manager = path.find("/user@");
+            if (manager == std::string_view::npos || manager >= slash)
+                return std::nullopt;
+            const auto unit = path.substr(manager + 1, path.find('/', manager + 1) - manager - 1);
+            return unit.ends_with(".service") ? std::optional(path) : std::nullopt;
+        }
+        if (slash == std::string_view::npos)
+            break;
+        path = path.substr(0, slash);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> applicationId(const ProcessReading& reading)
 {
     if (reading.cgroup) {

@@ -93,6 +93,8 @@ using ReadingsByPid = std::unordered_map<std::int32_t, ProcessReading>;
 using ReadingPointersByPid = std::unordered_map<std::int32_t, const ProcessReading*>;
 using NanosByIdentity = std::unordered_map<ProcessKey, std::uint64_t>;
 using PercentByIdentity = std::unordered_map<ProcessKey, double>;
+// Percent of one core by cgroup path.
+using PercentByUnit = std::unordered_map<std::string, double>;
 
 // Whether an executable's label comes from its arguments: an interpreter name in any case, or a
 // name starting with "python".
@@ -143,6 +145,10 @@ bool isToolServer(std::string_view group, const ProcessReading& reading);
 // "app-[launcher-]<id>[@random].service", "app-<id>.slice" give <id>, "snap.<name>.*" gives
 // <name>. No value for any other unit.
 std::optional<std::string> applicationIdOfUnit(std::string_view unit);
+
+// The path of the innermost application unit (applicationIdOfUnit) along a cgroup path, when it is
+// one of the user manager's ("user@<uid>.service" above it): a cgroup of the application's own.
+std::optional<std::string_view> applicationUnit(std::string_view cgroup);
 
 // The innermost application unit along a cgroup path, else the sandbox's application id.
 std::optional<std::string> applicationId(const ProcessReading& reading);
@@ -216,6 +222,15 @@ std::optional<std::int32_t> reaperOf(
     return std::nullopt; // a loop of pids, as a reused pid can make
 }
 
+// Moves what ended processes had counted (`charged`: per reaper identity, as reaperOf led to it)
+// to where it was reaped. A process whose parent ended first is reaped by the nearest subreaper
+// above that parent, or by process 1, not necessarily by the ancestor its recorded parents lead
+// to: what a reaper was charged beyond the growth of its count of reaped children since
+// `previousChildNanos` is charged to its living ancestors instead, nearest first, each as far as
+// its own count grew. What none of them can take is dropped.
+void chargeReapers(
+    NanosByIdentity& charged, const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos);
+
 // CPU percent (of one core) of children that ended since the previous pass, per parent identity,
 // less what their own readings already accounted for (`endedChildNanos`). Shares above
 // `processors` × 100 are dropped. Empty when `interval` (seconds) is not above 0.
@@ -223,9 +238,13 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
     int processors, const NanosByIdentity& endedChildNanos, double interval);
 
 // Groups one pass into applications and labelled items. `totalCPU` is the machine's CPU percent
-// over the interval; `childCPU` the result of cpuPercents.
+// over the interval, which the applications' CPU never exceeds in sum; `childCPU` the result of
+// cpuPercents. `unitCPU` gives the CPU of application units (applicationUnit) over the interval:
+// where every process of a unit is in the unit's own application, the unit's CPU stands for
+// theirs in the application's figure, so that what ended or left their watch (a detached child)
+// is counted too; their items keep their own.
 ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousCPUNanos,
     const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
-    const PercentByIdentity& childCPU, double interval);
+    const PercentByIdentity& childCPU, double interval, const PercentByUnit& unitCPU = {});
 
 } // namespace tallyvane::ProcessAttribution

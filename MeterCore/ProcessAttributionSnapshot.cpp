@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "MeterCore/ProcessAttribution.h"
 
@@ -55,16 +56,115 @@ struct Pass {
     }
 };
 
-AppUsage appUsage(
-    const std::string& group, const std::vector<const ProcessReading*>& readings, const Pass& pass, double& cpuSum)
+// The application units of one pass whose CPU stands for their processes': units all of whose
+// readable processes are in the unit's own group, and whose cgroup's CPU was read twice.
+class UnitUse {
+public:
+    UnitUse(const PercentByUnit& unitCPU)
+        : m_unitCPU(unitCPU)
+    {
+    }
+
+    void see(const std::string& group, const ProcessReading& reading)
+    {
+        if (m_unitCPU.empty() || !reading.cgroup)
+            return;
+        const auto unit = applicationUnit(*reading.cgroup);
+        if (!unit || !m_unitCPU.contains(std::string(*unit)))
+            return;
+        const auto [found, added] = m_units.try_emplace(*unit, Unit { group, false });
+        const auto name = unit->substr(unit->rfind('/') + 1);
+        found->second.mixed = found->second.mixed || found->second.group != group || applicationIdOfUnit(name) != group;
+    }
+
+    // The unit whose CPU counts for `reading`, if any.
+    std::optional<std::string_view> of(const ProcessReading& reading) const
+    {
+        if (m_units.empty() || !reading.cgroup)
+            return std::nullopt;
+        const auto unit = applicationUnit(*reading.cgroup);
+        if (!unit)
+            return std::nullopt;
+        const auto found = m_units.find(*unit);
+        if (found == m_units.end() || found->second.mixed)
+            return std::nullopt;
+        return unit;
+    }
+
+    double cpu(std::string_view unit) const { return m_unitCPU.at(std::string(unit)); }
+
+    // A unit's CPU beyond what its processes' own times show is that of processes which left it
+    // unseen: detached children that ended, reaped outside the unit by a subreaper above it (the
+    // user manager) or by process 1. Their count of reaped children holds that time too; it comes
+    // off theirs (`childCPU`), nearest ancestor first, so that it is not counted twice. None when
+    // nothing changes.
+    std::optional<PercentByIdentity> withoutDetached(
+        const PercentByIdentity& childCPU, const ReadingPointersByPid& byPid, const Pass& pass) const
+    {
+        std::unordered_map<std::string_view, double> seen; // by unit: what its processes' times show
+        std::unordered_map<std::string_view, const ProcessReading*> top; // a process whose parent is outside
+        for (const auto& [pid, reading] : byPid) {
+            const auto unit = of(*reading);
+            if (!unit)
+                continue;
+            seen[*unit] += pass.cpuPercent(*reading, reading->key());
+            const auto parent = byPid.find(reading->ppid);
+            if (parent == byPid.end() || of(*parent->second) != unit)
+                top.try_emplace(*unit, reading);
+        }
+        std::optional<PercentByIdentity> result;
+        for (const auto& [unit, shown] : seen) {
+            double left = cpu(unit) - shown;
+            const auto from = top.find(unit);
+            if (!(left > 0) || from == top.end())
+                continue;
+            std::int32_t pid = from->second->ppid;
+            for (std::size_t step = 0; left > 0 && step < byPid.size(); ++step) {
+                const auto up = byPid.find(pid);
+                if (up == byPid.end())
+                    break;
+                const auto identity = up->second->key();
+                if (!result)
+                    result = childCPU;
+                if (const auto reaper = result->find(identity); reaper != result->end()) {
+                    const double taken = std::min(left, reaper->second);
+                    reaper->second -= taken;
+                    left -= taken;
+                }
+                pid = up->second->ppid;
+            }
+        }
+        return result;
+    }
+
+private:
+    struct Unit {
+        std::string_view group;
+        bool mixed = false;
+    };
+    const PercentByUnit& m_unitCPU;
+    std::unordered_map<std::string_view, Unit> m_units;
+};
+
+AppUsage appUsage(const std::string& group, const std::vector<const ProcessReading*>& readings, const Pass& pass,
+    const UnitUse& units, double& cpuSum)
 {
     AppUsage app;
     app.name = group;
     app.processCount = std::int64_t(readings.size());
     std::unordered_map<std::string, std::size_t> itemIndex;
+    // The processes of a unit count at the unit's CPU, which holds also what their detached and
+    // reaped children used; their items keep their own.
+    std::unordered_set<std::string_view> unitsCounted;
+    double ownOfUnits = 0;
     for (const auto* reading : readings) {
         const auto identity = reading->key();
         const double percent = pass.cpuPercent(*reading, identity);
+        if (const auto unit = units.of(*reading)) {
+            ownOfUnits += percent;
+            if (unitsCounted.insert(*unit).second)
+                app.cpu += units.cpu(*unit);
+        }
         auto [slot, created] = itemIndex.try_emplace(reading->label, app.items.size());
         if (created) {
             app.items.emplace_back();
@@ -76,7 +176,6 @@ AppUsage appUsage(
         item.cpu += percent;
         item.resident += reading->resident.value_or(0);
         item.estimate += pass.memoryEstimate(*reading, identity);
-        cpuSum += percent;
     }
     std::stable_sort(app.items.begin(), app.items.end(),
         [](const ProcessItemUsage& a, const ProcessItemUsage& b) { return a.estimate > b.estimate; });
@@ -85,10 +184,71 @@ AppUsage appUsage(
         app.resident += item.resident;
         app.estimate += item.estimate;
     }
+    app.cpu = std::max(app.cpu - ownOfUnits, 0.0);
+    cpuSum += app.cpu;
     return app;
 }
 
+void scaleCPU(std::vector<AppUsage>& apps, double factor, double& cpuSum)
+{
+    cpuSum = 0;
+    for (auto& app : apps) {
+        app.cpu *= factor;
+        for (auto& item : app.items)
+            item.cpu *= factor;
+        cpuSum += app.cpu;
+    }
+}
+
 } // namespace
+
+void chargeReapers(
+    NanosByIdentity& charged, const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos)
+{
+    if (charged.empty())
+        return;
+    struct Living {
+        std::int32_t ppid = 0;
+        ProcessKey identity;
+        std::uint64_t grown = 0; // what its count of reaped children grew by
+    };
+    std::unordered_map<std::int32_t, Living> living;
+    for (const auto& reading : readings) {
+        if (reading.ended || !reading.childNanos)
+            continue;
+        const auto identity = reading.key();
+        const auto previous = previousChildNanos.find(identity);
+        const std::uint64_t grown = previous == previousChildNanos.end() || previous->second > *reading.childNanos
+            ? 0
+            : *reading.childNanos - previous->second;
+        living.try_emplace(reading.pid, Living { reading.ppid, identity, grown });
+    }
+    const auto room = [&](const Living& process) {
+        const auto already = valueOr(charged, process.identity, std::uint64_t(0));
+        return process.grown > already ? process.grown - already : 0;
+    };
+    std::vector<std::pair<std::int32_t, std::uint64_t>> excess; // by the reaper's pid
+    for (auto& [identity, nanos] : charged) {
+        const auto reaper = living.find(identity.pid);
+        if (reaper == living.end() || !(reaper->second.identity == identity) || nanos <= reaper->second.grown)
+            continue;
+        excess.emplace_back(identity.pid, nanos - reaper->second.grown);
+        nanos = reaper->second.grown;
+    }
+    for (auto [pid, left] : excess) {
+        // A loop of pids (a reused pid) ends the walk as leaving the table does.
+        for (std::size_t step = 0; left > 0 && step < living.size(); ++step) {
+            const auto up = living.find(living.at(pid).ppid);
+            if (up == living.end())
+                break;
+            const auto taken = std::min(left, room(up->second));
+            if (taken > 0)
+                charged[up->second.identity] += taken;
+            left -= taken;
+            pid = up->first;
+        }
+    }
+}
 
 PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos,
     int processors, const NanosByIdentity& endedChildNanos, double interval)
@@ -118,7 +278,7 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
 
 ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousCPUNanos,
     const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
-    const PercentByIdentity& childCPU, double interval)
+    const PercentByIdentity& childCPU, double interval, const PercentByUnit& unitCPU)
 {
     ReadingPointersByPid byPid;
     byPid.reserve(readings.size());
@@ -129,6 +289,7 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     std::vector<std::string> groupOrder;
     std::int64_t readable = 0;
     PassGroups grouping(byPid);
+    UnitUse units(unitCPU);
     for (const auto& reading : readings) {
         if (!reading.isReadable())
             continue;
@@ -137,18 +298,26 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
         if (created)
             groupOrder.push_back(group->first);
         group->second.push_back(&reading);
+        units.see(group->first, reading);
     }
 
-    const Pass pass { previousCPUNanos, estimates, childCPU, time, interval };
+    const auto reaped
+        = units.withoutDetached(childCPU, byPid, Pass { previousCPUNanos, estimates, childCPU, time, interval });
+    const Pass pass { previousCPUNanos, estimates, reaped ? *reaped : childCPU, time, interval };
     ProcessUsageSnapshot result;
     result.time = time;
     result.estimatedAt = estimatedAt;
     double cpuSum = 0;
     for (const auto& group : groupOrder)
-        result.apps.push_back(appUsage(group, groups.at(group), pass, cpuSum));
+        result.apps.push_back(appUsage(group, groups.at(group), pass, units, cpuSum));
     std::stable_sort(result.apps.begin(), result.apps.end(),
         [](const AppUsage& a, const AppUsage& b) { return a.memory() > b.memory(); });
 
+    // The machine's total, read between the same two reads, bounds what its processes used: a sum
+    // above it is a miscount (a process's ticks counted at both edges of the interval, time of a
+    // reaped child counted again), taken out of every application in proportion.
+    if (totalCPU && std::isfinite(*totalCPU) && *totalCPU >= 0 && cpuSum > *totalCPU)
+        scaleCPU(result.apps, *totalCPU / cpuSum, cpuSum);
     const double rest = totalCPU ? *totalCPU - cpuSum : 0;
     result.unattributedCPU = rest >= 0 ? finiteOrZero(rest) : 0;
     result.readable = readable;

@@ -125,7 +125,7 @@ void from_json(const nlohmann::json& j, Entry& entry)
     entry.cpuSum = required<double>(j, "cpuSum");
     entry.memorySum = required<double>(j, "memorySum");
     entry.samples = required<std::int64_t>(j, "samples");
-    entry.peakCPU = required<double>(j, "peakCPU");
+    entry.peakCPU = json_fields::requiredTotal<double>(j, "peakCPU", json_fields::Total::percent);
     entry.periodSamples = required<std::int64_t>(j, "periodSamples");
 }
 

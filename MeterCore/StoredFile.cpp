@@ -196,6 +196,17 @@ void setAsideUndecodable(const Path& file, Date now)
     setAside(file, now, "undecodable");
 }
 
+bool setAsideOtherKind(const Path& file, Date now)
+{
+    struct stat info { };
+    if (::lstat(file.c_str(), &info) != 0)
+        return false;
+    const auto kind = otherKind(info.st_mode);
+    if (kind)
+        setAside(file, now, *kind);
+    return bool(kind);
+}
+
 void keptUnloaded(const Path& file)
 {
     tell(file, "storedFileLeftAlone", "notLoaded");

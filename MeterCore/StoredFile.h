@@ -48,6 +48,11 @@ std::optional<std::string> loadBytes(const Path& file, std::size_t maxBytes, Dat
 // For a store with a decoder of its own: the file decoded by loadBytes did not decode; set aside.
 void setAsideUndecodable(const Path& file, Date now);
 
+// For a store that appends to its file, where a folder, FIFO, symbolic link or device in the file's
+// place cannot be left alone: sets it aside with one notice ("storedFileSetAside" and its kind).
+// Whether there was one.
+bool setAsideOtherKind(const Path& file, Date now);
+
 // For a store whose load failed for no fault of the file (out of memory, say): the store keeps the
 // file as it is and saves nothing over it this session. One notice ("storedFileLeftAlone",
 // "notLoaded").

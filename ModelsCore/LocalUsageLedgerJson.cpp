@@ -110,10 +110,11 @@ json bucketJson(const LocalUsageBucket& b)
 
 LocalUsageBucket bucketFromJson(const json& j)
 {
+    const auto tokens
+        = [&](std::string_view key) { return jf::requiredTotal<std::int64_t>(j, key, jf::Total::tokens); };
     return { jf::required<std::int64_t>(j, "hour"), requiredText(j, "project"), requiredText(j, "model"),
-        requiredText(j, "session"), jf::required<std::int64_t>(j, "tokens"), jf::required<std::int64_t>(j, "cached"),
-        jf::required<std::int64_t>(j, "fresh"), jf::required<std::int64_t>(j, "output"),
-        jf::required<std::int64_t>(j, "turns") };
+        requiredText(j, "session"), tokens("tokens"), tokens("cached"), tokens("fresh"), tokens("output"),
+        tokens("turns") };
 }
 
 json sessionJson(const LocalSession& s)
@@ -128,9 +129,11 @@ json sessionJson(const LocalSession& s)
 LocalSession sessionFromJson(const json& j)
 {
     LocalSession session { requiredText(j, "id"), requiredText(j, "project"), optionalText(j, "branch"),
-        jf::required<Date>(j, "start"), jf::required<Date>(j, "end"), jf::required<std::int64_t>(j, "turns"),
-        jf::required<std::int64_t>(j, "tokens"), {} };
-    readObject(j, "models", session.models, [](const json& tokens) { return jf::strictGet<std::int64_t>(tokens); });
+        jf::required<Date>(j, "start"), jf::required<Date>(j, "end"),
+        jf::requiredTotal<std::int64_t>(j, "turns", jf::Total::tokens),
+        jf::requiredTotal<std::int64_t>(j, "tokens", jf::Total::tokens), {} };
+    readObject(j, "models", session.models,
+        [](const json& tokens) { return jf::checkedTotal<std::int64_t>(tokens, jf::Total::tokens); });
     return session;
 }
 
@@ -141,8 +144,8 @@ json rateJson(const LocalRateSample& r)
 
 LocalRateSample rateFromJson(const json& j)
 {
-    return { jf::required<Date>(j, "time"), jf::required<double>(j, "used"), jf::required<Date>(j, "reset"),
-        jf::required<std::int64_t>(j, "windowMinutes") };
+    return { jf::required<Date>(j, "time"), jf::requiredTotal<double>(j, "used", jf::Total::percent),
+        jf::required<Date>(j, "reset"), jf::required<std::int64_t>(j, "windowMinutes") };
 }
 
 json cursorJson(const LocalFileCursor& c)

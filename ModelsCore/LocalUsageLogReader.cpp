@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 
@@ -25,6 +26,31 @@ bool isLogName(std::string_view name)
     // "a.jsonl" has the extension; ".jsonl" alone is a hidden name without one.
     constexpr std::string_view extension = ".jsonl";
     return name.size() > extension.size() && name.ends_with(extension);
+}
+
+// Opens a path of any length. One the kernel does not take whole (PATH_MAX, a tree thousands of
+// folders deep) is opened a stretch of folders at a time, each relative to the folder before.
+int openAnyLength(const std::string& path, int flags)
+{
+    if (path.size() < PATH_MAX)
+        return ::open(path.c_str(), flags);
+    FileDescriptor base;
+    std::size_t from = 0;
+    while (path.size() - from >= PATH_MAX) {
+        const std::size_t cut = path.rfind('/', from + PATH_MAX - 1);
+        if (cut == std::string::npos || cut <= from) {
+            errno = ENAMETOOLONG; // one name longer than the kernel allows
+            return -1;
+        }
+        const std::string stretch = path.substr(from, cut - from);
+        const int next
+            = ::openat(base.get() < 0 ? AT_FDCWD : base.get(), stretch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0)
+            return -1;
+        base.reset(next);
+        from = cut + 1;
+    }
+    return ::openat(base.get() < 0 ? AT_FDCWD : base.get(), path.c_str() + from, flags);
 }
 
 // The kernel's own directory record, read with getdents64 (no stdio-like stream per folder).
@@ -73,7 +99,7 @@ void listFolder(int folderFd, const std::string& prefix, std::vector<char>& reco
 
 } // namespace
 
-std::map<std::string, std::uint64_t> listLogFiles(const fs::path& folder)
+std::map<std::string, std::uint64_t> listLogFiles(const fs::path& folder, std::vector<std::string>* unreadable)
 {
     const int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0)
@@ -91,9 +117,11 @@ std::map<std::string, std::uint64_t> listLogFiles(const fs::path& folder)
     while (!folders.empty()) {
         const std::string next = std::move(folders.back());
         folders.pop_back();
-        const int fd = ::open(next.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openAnyLength(next, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0)
             listFolder(fd, next, records, folders, files);
+        else if (unreadable && errno != ENOENT)
+            unreadable->push_back(next);
     }
     return files;
 }
@@ -145,7 +173,7 @@ void LocalUsageLogReader::read(const std::string& path, std::uint64_t start, std
     const std::function<void(std::uint64_t)>& onOffset)
 {
     // A FIFO put in a log's place must neither block the open nor be read.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    const FileDescriptor file(openAnyLength(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0)
         throw std::system_error(errno, std::generic_category(), "Log file cannot be opened");
     struct stat info { };

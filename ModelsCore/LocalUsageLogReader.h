@@ -13,9 +13,12 @@
 namespace tallyvane {
 
 // Every "*.jsonl" regular file below `folder` (hidden ones too, symbolic links not followed), path
-// to size, in byte order of the path. Throws std::filesystem::filesystem_error with
-// permission_denied when the folder itself cannot be listed; entries that cannot be read are skipped.
-std::map<std::string, std::uint64_t> listLogFiles(const std::filesystem::path& folder);
+// to size, in byte order of the path, however deep. Throws std::filesystem::filesystem_error with
+// permission_denied when the folder itself cannot be listed; entries that cannot be read are skipped,
+// and the folders below it that could not be opened are added to `unreadable` (their paths with a
+// "/" at the end).
+std::map<std::string, std::uint64_t> listLogFiles(
+    const std::filesystem::path& folder, std::vector<std::string>* unreadable = nullptr);
 
 // Which lines of a log can hold usage: those holding any of `anyOf` and all of `allOf`, byte for
 // byte. Every other line is skipped without being looked at further.
@@ -42,7 +45,7 @@ public:
     // Reads `path` from `start` up to `end`. Lines are handed on without their line feed; the
     // bytes behind each line stay readable for at least kLinePadding bytes (what the JSON parser
     // needs). After every chunk `onOffset` gets the offset just after the last complete line.
-    // Throws std::system_error when the file cannot be opened or read.
+    // Throws std::system_error when the file cannot be opened or read. A path of any length is read.
     void read(const std::string& path, std::uint64_t start, std::uint64_t end, const LogLineFilter& filter,
         const std::function<void(std::string_view)>& onLine, const std::function<void(std::uint64_t)>& onOffset);
 

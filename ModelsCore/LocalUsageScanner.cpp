@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,13 +64,26 @@ private:
     LocalUsageLineParser m_parser;
 };
 
-void readInOrder(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger, std::stop_token stop)
+// A file that cannot be opened or read is skipped and named; what it gave before the failure counts,
+// as its cursor stops there. Cancelled and every other failure end the scan.
+template <class Read> void readingPast(const std::string& path, std::vector<std::string>& unreadable, Read&& read)
+{
+    try {
+        read();
+    } catch (const std::system_error&) {
+        unreadable.push_back(path);
+    }
+}
+
+void readInOrder(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger,
+    std::vector<std::string>& unreadable, std::stop_token stop)
 {
     FileReading reading(tool);
     for (auto& file : files) {
         if (stop.stop_requested())
             throw Cancelled();
-        reading.read(file, [&](LocalUsageEntry&& entry) { applyEntry(std::move(entry), ledger); });
+        readingPast(*file.path, unreadable,
+            [&] { reading.read(file, [&](LocalUsageEntry&& entry) { applyEntry(std::move(entry), ledger); }); });
         ledger.files.insert_or_assign(*file.path, std::move(file.cursor));
     }
 }
@@ -95,7 +109,7 @@ bool takeMessages(LocalUsageLedger& file, LocalUsageLedger& ledger)
 // and count each file into a ledger of its own; these are added in path order. A Claude Code file
 // that repeats a message counted in an earlier file is counted again line by line instead.
 void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger, unsigned threads,
-    std::stop_token stop)
+    std::vector<std::string>& unreadable, std::stop_token stop)
 {
     std::vector<std::size_t> bySize(files.size());
     std::iota(bySize.begin(), bySize.end(), 0);
@@ -108,6 +122,7 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
         }
         LocalUsageLedger counted;
         std::vector<LocalUsageEntry> entries; // Claude Code only, for a recount
+        std::vector<std::string> unreadable;
         std::exception_ptr error;
     };
     std::vector<Read> reads(files.size(), Read(tool));
@@ -121,10 +136,13 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
                 continue;
             }
             try {
-                reading.read(files[bySize[taken]], [&](LocalUsageEntry&& entry) {
-                    if (tool == LocalUsageTool::claude)
-                        read.entries.push_back(entry);
-                    applyEntry(std::move(entry), read.counted);
+                auto& file = files[bySize[taken]];
+                readingPast(*file.path, read.unreadable, [&] {
+                    reading.read(file, [&](LocalUsageEntry&& entry) {
+                        if (tool == LocalUsageTool::claude)
+                            read.entries.push_back(entry);
+                        applyEntry(std::move(entry), read.counted);
+                    });
                 });
             } catch (...) {
                 read.error = std::current_exception();
@@ -144,6 +162,7 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
         Read& read = reads[i];
         if (read.error)
             std::rethrow_exception(read.error);
+        unreadable.insert(unreadable.end(), read.unreadable.begin(), read.unreadable.end());
         if (takeMessages(read.counted, ledger)) {
             ledger.absorbCounts(std::move(read.counted));
         } else {
@@ -157,10 +176,11 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
 
 } // namespace
 
-void scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now,
-    unsigned threads, std::stop_token stop)
+std::vector<std::string> scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger,
+    Date now, unsigned threads, std::stop_token stop)
 {
-    const auto listed = listLogFiles(folder);
+    std::vector<std::string> unreadable;
+    const auto listed = listLogFiles(folder, &unreadable);
 
     const bool shrank = std::any_of(listed.begin(), listed.end(), [&](const auto& file) {
         const auto cursor = ledger.files.find(file.first);
@@ -178,12 +198,14 @@ void scan(LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLe
             pending.push_back({ &path, size, std::move(cursor) });
     }
     if (threads > 1 && pending.size() > 1)
-        readSideBySide(tool, pending, ledger, threads, stop);
+        readSideBySide(tool, pending, ledger, threads, unreadable, stop);
     else
-        readInOrder(tool, pending, ledger, stop);
+        readInOrder(tool, pending, ledger, unreadable, stop);
 
     ledger.prune(now);
     ledger.scannedAt = now;
+    std::sort(unreadable.begin(), unreadable.end());
+    return unreadable;
 }
 
 } // namespace tallyvane::LocalUsageScanner

@@ -65,8 +65,9 @@ void to_json(nlohmann::json& j, const QuotaObservation& row)
 void from_json(const nlohmann::json& j, QuotaObservation& row)
 {
     row = { jf::required<std::string>(j, "provider"), jf::required<std::string>(j, "window"),
-        jf::required<double>(j, "used"), jf::optional<Date>(j, "observedAt"), jf::required<Date>(j, "fetchedAt"),
-        jf::optional<Date>(j, "reset"), jf::optional<std::string>(j, "resetText"), jf::required<bool>(j, "confirmed") };
+        jf::requiredTotal<double>(j, "used", jf::Total::percent), jf::optional<Date>(j, "observedAt"),
+        jf::required<Date>(j, "fetchedAt"), jf::optional<Date>(j, "reset"), jf::optional<std::string>(j, "resetText"),
+        jf::required<bool>(j, "confirmed") };
 }
 
 } // namespace tallyvane

@@ -194,7 +194,7 @@ void to_json(nlohmann::json& j, const RateLimitWindow& window)
 
 void from_json(const nlohmann::json& j, RateLimitWindow& window)
 {
-    window.usedPercent = required<double>(j, "usedPercent");
+    window.usedPercent = json_fields::requiredTotal<double>(j, "usedPercent", json_fields::Total::percent);
     window.windowMinutes = required<std::int64_t>(j, "windowMinutes");
     window.resetsAt = required<Date>(j, "resetsAt");
 }
@@ -217,9 +217,10 @@ void from_json(const nlohmann::json& j, UsageHistoryEntry& entry)
     entry.id = *id;
     entry.provider = required<ProviderKind>(j, "provider");
     entry.capturedAt = required<Date>(j, "capturedAt");
-    entry.primaryUsedPercent = optional<double>(j, "primaryUsedPercent");
+    entry.primaryUsedPercent = json_fields::optionalTotal<double>(j, "primaryUsedPercent", json_fields::Total::percent);
     entry.primaryRemainingPercent = optional<double>(j, "primaryRemainingPercent");
-    entry.secondaryUsedPercent = optional<double>(j, "secondaryUsedPercent");
+    entry.secondaryUsedPercent
+        = json_fields::optionalTotal<double>(j, "secondaryUsedPercent", json_fields::Total::percent);
     entry.secondaryRemainingPercent = optional<double>(j, "secondaryRemainingPercent");
     entry.sourceLabel = required<std::string>(j, "sourceLabel");
 }

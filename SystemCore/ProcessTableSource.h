@@ -48,6 +48,9 @@ public:
     virtual std::optional<std::vector<std::string>> arguments(std::int32_t pid) = 0;
     // The unified cgroup path ("/user.slice/user-1000.slice/...").
     virtual std::optional<std::string> cgroup(std::int32_t pid) = 0;
+    // The CPU time used so far by the processes of a cgroup (a path as cgroup() gives it) and of
+    // the cgroups below it, the living and the ended alike, in nanoseconds: the kernel's cpu.stat.
+    virtual std::optional<std::uint64_t> cgroupCPU(const std::string&) { return std::nullopt; }
     // The Flatpak application id or Snap name of the process's sandbox.
     virtual std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) = 0;
     // The legacy helper's snapshot file, when one is configured and safe to read.

@@ -1,11 +1,13 @@
-// The traffic history is written as one document of up to 60,000 samples.
+// The traffic history is written as one document of up to 60,000 samples, as the program saves it.
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include "BandwidthCore/TrafficHistory.h"
+#include "BandwidthCore/TrafficHistoryText.h"
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/StoredFile.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 
 using namespace tallyvane;
@@ -30,8 +32,9 @@ static void EncodeAndWriteFullHistory(benchmark::State& state)
     const auto history = fullHistory();
     const auto folder = makeTemporaryFolder("tallyvane-bench-");
     const auto file = folder / "traffic.json";
+    // traffic.json's limit.
     for (auto _ : state)
-        AppFiles::write(history, file);
+        StoredFile::save(file, 12'000'000, [&] { return encodedTrafficHistory(history); });
     state.counters["bytes"] = double(std::filesystem::file_size(file));
     std::filesystem::remove_all(folder);
 }

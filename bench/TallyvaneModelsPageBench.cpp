@@ -284,6 +284,7 @@ struct SummaryStage {
                 std::stop_token) {
                 ledger.buckets = bigLedgerBuckets().buckets;
                 ledger.scannedAt = scanNow;
+                return std::vector<std::string> {};
             },
             [] { return 1u; } });
         local->grantFolder(LocalUsageTool::codex, home / ".codex" / "sessions");

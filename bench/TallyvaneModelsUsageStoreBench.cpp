@@ -76,6 +76,7 @@ public:
                     LocalUsageTool, const fs::path&, LocalUsageLedger& scanned, Date now, unsigned, std::stop_token) {
                     scanned = *ledger;
                     scanned.scannedAt = now;
+                    return std::vector<std::string> {};
                 },
                 [] { return 1u; } });
     }

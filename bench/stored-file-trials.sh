@@ -2,15 +2,20 @@
 # The stored-file trials, on the real program started headless (Qt's offscreen platform, no D-Bus,
 # a network namespace of its own) in private data, config and cache folders:
 #
-#   bad files   every stored file × every kind of bad file: started (journalled "launch") within
-#               5 s, ended cleanly on SIGTERM, peak memory under 200 MB, the bad file set aside
-#               with its bytes or (a FIFO, a folder, a symbolic link) left alone, one journal line
-#               naming it, and every other file still in place and decodable.
+#   bad files   every stored file (the settings and the two usage-log caches of granted log
+#               folders included) × every kind of bad file (a cache file also with every number
+#               made absurd: 1e30, -1.7e308): started (journalled "launch") within 5 s, ended
+#               cleanly on SIGTERM, peak memory under 200 MB, the bad file set aside with its bytes
+#               or (a FIFO, a folder, a symbolic link) left alone, one journal line naming it, and
+#               every other file still in place and decodable.
 #   kill -9     the stores' writer (the DISABLED_WriterForKillTrials test) killed at a random moment
 #               while every store writes, then the next start of the program: no torn file, no
 #               temporary left, and every record up to the last completed save kept.
 #
-#   bench/stored-file-trials.sh <tallyvane binary> <TallyvaneAppTests binary> [kill trials] [bad|kill|both]
+#   unreadable  a granted usage-log folder with one log that cannot be read, past the first scan:
+#               the log named in the journal, the rest counted into the cache.
+#
+#   bench/stored-file-trials.sh <tallyvane binary> <TallyvaneAppTests binary> [kill trials] [bad|kill|both|unreadable]
 #
 # Cases run side by side, at most $JOBS at once (default 4); each has folders of its own. The kill
 # moments come from $SEED (default 46), so a run can be repeated. $FILES and $KINDS (space-separated)
@@ -46,9 +51,10 @@ bounded() {
 }
 
 # Runs the program on the folders under $1 as user $2 (empty: this user) until it journalled its
-# launch, then ends it with SIGTERM. Prints "<seconds to launch> <peak KiB> <exit status>".
+# launch, then $3 seconds more (default 1), and ends it with SIGTERM. Prints "<seconds to launch>
+# <peak KiB> <exit status>".
 run_once() {
-  local root=$1 user=$2 as=()
+  local root=$1 user=$2 running=${3:-1} as=()
   [[ -z $user ]] || as=(setpriv --reuid="$user" --regid="$user" --clear-groups --)
   local journal=$root/data/Skyloam/cache/runtime-events.jsonl
   local start=$(date +%s.%N) launched=-1 peak=0 pid hwm
@@ -71,7 +77,7 @@ run_once() {
     sleep 0.05
   done
   # A second of running: the stores' first saves and loads on workers.
-  for _ in $(seq 1 10); do
+  for _ in $(seq 1 $((running * 10))); do
     hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
     ((hwm > peak)) && peak=$hwm
     sleep 0.1
@@ -115,11 +121,56 @@ writer_home() {
   awk '/^home / {print $2; exit}' "$log"
 }
 
-# ---- Seed: every store's files with records, as the stores wrote them, then the program's own.
+# Usage logs of both tools below $1 (a home), dated today, and the settings granting both folders.
+seed_usage_logs() {
+  local home=$1 config=$2 now
+  now=$(date -u +%Y-%m-%dT%H:00:00.000Z)
+  mkdir -p "$home/.claude/projects/app" "$home/.codex/sessions/2026/12" "$config/Tallyvane"
+  printf '{"type":"assistant","timestamp":"%s","sessionId":"s1","cwd":"/home/u/app","requestId":"r1","message":{"id":"m1","role":"assistant","model":"claude-sonnet-5-5","usage":{"input_tokens":100,"cache_creation_input_tokens":0,"cache_read_input_tokens":0,"output_tokens":20}}}\n' \
+    "$now" >"$home/.claude/projects/app/s1.jsonl"
+  printf '{"timestamp":"%s","type":"turn_context","payload":{"cwd":"/home/u/api","model":"gpt-6"}}\n{"timestamp":"%s","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"total_tokens":300}}}}\n' \
+    "$now" "$now" >"$home/.codex/sessions/2026/12/rollout-a.jsonl"
+  printf '{"localUsage.claude.bookmark":{"text":"%s"},"localUsage.codex.bookmark":{"text":"%s"}}' \
+    "$home/.claude/projects" "$home/.codex/sessions" >"$config/Tallyvane/defaults.json"
+}
+
+# ---- One usage log another user left (mode 000, as running the tool with sudo leaves it), run as
+# an unprivileged user past the first scan: the log is named once in the journal and the rest is
+# counted into the cache.
+if [[ $mode == unreadable ]]; then
+  root=$work/unreadable
+  new_root "$root"
+  seed_usage_logs "$root/home" "$root/config"
+  locked=$root/home/.claude/projects/app/locked.jsonl
+  sed 's/"m1"/"m2"/; s/"r1"/"r2"/' "$root/home/.claude/projects/app/s1.jsonl" >"$locked"
+  chown -R 65534:65534 "$root"
+  chmod 000 "$locked"
+  read -r launched peak status < <(run_once "$root" 65534 25)
+  echo "unreadable log: launched in ${launched}s, exit status $status"
+  grep -h localUsageLogUnreadable "$root/data/Skyloam/cache/runtime-events.jsonl" | sed 's/^/  journal: /' ||
+    echo "  journal: no line names an unreadable log"
+  "$python" - "$root/data/Skyloam/cache/local-usage-claude.json" <<'PY'
+import json, os, sys
+if not os.path.exists(sys.argv[1]):
+    sys.exit(print("  cache: none written"))
+ledger = json.load(open(sys.argv[1]))
+buckets = ledger["buckets"]
+buckets = buckets.values() if isinstance(buckets, dict) else buckets
+print("  cache: %d tokens counted from %s" % (sum(b["tokens"] for b in buckets), sorted(ledger["files"])))
+PY
+  exit 0
+fi
+
+# ---- Seed: every store's files with records, as the stores wrote them, then the program's own,
+# kept running past its first scan of the granted usage logs (20 s after the start).
 seed=$work/seed
 mv "$(writer_home 3)" "$seed"
 new_root "$seed"
-run_once "$seed" "" >/dev/null
+seed_usage_logs "$seed/home" "$seed/config"
+run_once "$seed" "" 25 >/dev/null
+for tool in claude codex; do
+  [[ -f $seed/data/Skyloam/cache/local-usage-$tool.json ]] || echo "seed: no usage-log cache of $tool" >&2
+done
 cache=$seed/data/Skyloam/cache
 # The stored files the trials corrupt: every file of the cache folder the program wrote.
 mapfile -t files < <(cd "$cache" && ls | grep -v -e '^runtime-events' -e '\.unreadable-' | sort)
@@ -140,7 +191,7 @@ declare -A limit=(
   [http-weather.json]=11999999 [global-weather.json]=11999999 [defaults.json]=8000000
 )
 
-read -r -a kinds <<<"${KINDS:-random truncated empty over deep wrong nonfinite fifo symlink mode000 folder}"
+read -r -a kinds <<<"${KINDS:-random truncated empty over deep wrong nonfinite fifo symlink mode000 folder huge negative}"
 # make_bad <file> <kind> <cap> <folder for another user's file>
 make_bad() {
   local file=$1 kind=$2 cap=$3 others=$4 good
@@ -165,6 +216,19 @@ make_bad() {
       ln -s "$other" "$file" ;;
     mode000) printf '%s' "$good" >"$file"; chmod 000 "$file" ;;
     folder) mkdir "$file" ;;
+    # Good JSON of the right shape with every number made absurd: dates of 1e30 seconds, totals
+    # of -1.7e308.
+    huge | negative)
+      printf '%s' "$good" | "$python" -c '
+import json, sys
+value = 1e30 if sys.argv[1] == "huge" else -1.7e308
+def walk(node):
+    if isinstance(node, bool): return node
+    if isinstance(node, (int, float)): return value
+    if isinstance(node, list): return [walk(n) for n in node]
+    if isinstance(node, dict): return {k: walk(v) for k, v in node.items()}
+    return node
+print(json.dumps(walk(json.load(sys.stdin)), separators=(",", ":")), end="")' "$kind" >"$file" ;;
   esac
 }
 
@@ -174,6 +238,8 @@ bad_case() {
   base=$(basename "$name")
   root=$work/case-$number
   cp -a "$seed" "$root"
+  # The grants name the seed's log folders: this case's own instead.
+  sed -i "s#$seed/#$root/#g" "$root/config/Tallyvane/defaults.json"
   target=$root/data/Skyloam/cache/$name
   mkdir -p "$(dirname "$target")"
   [[ -e $target ]] || echo '{}' >"$target"
@@ -232,6 +298,10 @@ cases=0
 [[ $mode == kill ]] && files=()
 for name in "${files[@]}"; do
   for kind in "${kinds[@]}"; do
+    # Absurd numbers are for the records of a cache file; a setting may hold any number.
+    if [[ $kind == huge || $kind == negative ]]; then
+      [[ $name != *defaults.json ]] && grep -q '[0-9]' "$seed/data/Skyloam/cache/$name" 2>/dev/null || continue
+    fi
     cases=$((cases + 1))
     bounded
     bad_case "$cases" "$name" "$kind" &

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BandwidthCore/TrafficHistory.h"
+#include "BandwidthCore/TrafficHistoryText.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/tests/support/TemporaryHome.h"
@@ -124,6 +125,24 @@ TEST(TrafficHistory, RoundTripsThroughItsStoredForm)
     EXPECT_EQ(encoded.at("since"), referenceSeconds(t0) + 0.25);
     EXPECT_EQ(encoded.at("samples").at(0).at("downloadedBytes"), 1234);
     EXPECT_EQ(nlohmann::json::parse(encoded.dump()).get<TrafficHistory>(), history);
+}
+
+// The text written straight is the document nlohmann writes, value for value, for ordinary and
+// edge figures; a figure that is not finite is refused, as by every JSON store.
+TEST(TrafficHistory, ItsTextIsTheDocumentOfItsStoredForm)
+{
+    TrafficHistory history(t0 + Seconds(0.25));
+    for (const double bytes : { 0.0, 1.0, 1234.0, 0.1, 1e-5, 123456789.125, 1.5e15, 4'503'599'627'370'495.0 })
+        history.append({ history.samples().empty() ? t0 : history.samples().back().time + Seconds(0.1), bytes / 3,
+            bytes / 7, bytes, bytes / 2 });
+    history.downloaded = 4.3e15;
+    const auto text = encodedTrafficHistory(history);
+    EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json(history));
+    EXPECT_EQ(nlohmann::json::parse(text).get<TrafficHistory>(), history);
+    EXPECT_EQ(encodedTrafficHistory(TrafficHistory(t0)), nlohmann::json(TrafficHistory(t0)).dump());
+
+    history.append({ history.samples().back().time + Seconds(1), std::nan(""), 0, 1, 1 });
+    EXPECT_THROW(encodedTrafficHistory(history), JsonEncodingError);
 }
 
 TEST(TrafficHistory, DecodingFailsAsAWhole)

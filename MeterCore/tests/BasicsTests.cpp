@@ -7,6 +7,7 @@
 #include "MeterCore/DateJson.h"
 #include "MeterCore/Dates.h"
 #include "MeterCore/Generation.h"
+#include "MeterCore/JsonFields.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 
@@ -103,6 +104,35 @@ TEST(Date, ReferenceSecondsAndJson)
     EXPECT_TRUE(encoded.is_number());
     EXPECT_EQ(encoded.get<Date>(), date);
     EXPECT_THROW(nlohmann::json("2025-03-01T10:00:00Z").get<Date>(), nlohmann::json::exception);
+
+    // A stored date lies in the years the program can show, 1970 to 9999.
+    EXPECT_EQ(nlohmann::json(-978'307'200.0).get<Date>(), dateFromUnixSeconds(0));
+    EXPECT_EQ(nlohmann::json(252'423'993'599.0).get<Date>(), dateFromUnixSeconds(253'402'300'799.0));
+    for (const double absurd : { -978'307'200.5, 252'423'993'600.0, 1e30, -1.7e308 })
+        EXPECT_THROW(nlohmann::json(absurd).get<Date>(), nlohmann::json::exception) << absurd;
+}
+
+// A stored total is never negative nor more than a day can hold.
+TEST(JsonFields, TotalsOutOfRangeDoNotDecode)
+{
+    using json_fields::Total;
+    const auto total = [](double value, Total kind) {
+        return json_fields::requiredTotal<double>(nlohmann::json { { "t", value } }, "t", kind);
+    };
+    EXPECT_EQ(total(0, Total::bytes), 0);
+    EXPECT_EQ(total(4.3e15, Total::bytes), 4.3e15);
+    EXPECT_EQ(total(2e9, Total::tokens), 2e9);
+    EXPECT_EQ(total(250, Total::percent), 250);
+    const struct {
+        double value;
+        Total kind;
+    } refused[] = { { -1, Total::bytes }, { 1e30, Total::bytes }, { -1.7e308, Total::bytes }, { 2e12, Total::tokens },
+        { -0.5, Total::percent }, { 1e6, Total::percent } };
+    for (const auto& [value, kind] : refused)
+        EXPECT_THROW(total(value, kind), std::exception) << value;
+    EXPECT_THROW(
+        json_fields::requiredTotal<std::int64_t>(nlohmann::json { { "t", -3 } }, "t", Total::tokens), std::exception);
+    EXPECT_FALSE(json_fields::optionalTotal<double>(nlohmann::json::object(), "t", Total::bytes));
 }
 
 TEST(Generation, AdvancesAndWraps)

@@ -1,4 +1,5 @@
 #include <limits>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,46 @@ TEST(ProcessAttribution, CPUOfEndedChildren)
     EXPECT_TRUE(PA::cpuPercents({}, {}, 4, {}, 10).empty());
 }
 
+// A builder's shell ends and leaves its child, which process 1 (or a subreaper on the way) reaps:
+// what the child had counted must come off that reaper's growth, not the builder's.
+TEST(ProcessAttribution, WhatAReaperDidNotReapGoesToTheAncestorsThatDid)
+{
+    auto init = process(1, 0, std::nullopt);
+    auto subreaper = process(50, 1, "/usr/lib/systemd/systemd");
+    auto builder = process(100, 50, "/usr/bin/make");
+    struct Case {
+        const char* what;
+        std::uint64_t builderCharged;
+        std::uint64_t builderGrew;
+        std::uint64_t subreaperGrew;
+        std::uint64_t initGrew;
+        std::map<std::int32_t, std::uint64_t> expected; // charged, by pid
+    };
+    const Case cases[] = {
+        { "the builder reaped it all", 3, 5, 0, 0, { { 100, 3 } } },
+        { "the orphan went to the subreaper", 10, 3, 9, 0, { { 100, 3 }, { 50, 7 } } },
+        { "beyond the subreaper, process 1", 10, 3, 4, 9, { { 100, 3 }, { 50, 4 }, { 1, 3 } } },
+        { "what no one reaped is dropped", 10, 3, 0, 2, { { 100, 3 }, { 1, 2 } } },
+    };
+    for (const auto& c : cases) {
+        PA::NanosByIdentity previous;
+        std::vector<ProcessReading> readings;
+        for (auto [reading, grew] :
+            { std::pair(init, c.initGrew), std::pair(subreaper, c.subreaperGrew), std::pair(builder, c.builderGrew) }) {
+            previous[reading.key()] = 100 * second;
+            reading.childNanos = (100 + grew) * second;
+            readings.push_back(reading);
+        }
+        PA::NanosByIdentity charged { { builder.key(), c.builderCharged * second } };
+        PA::chargeReapers(charged, readings, previous);
+        std::map<std::int32_t, std::uint64_t> got;
+        for (const auto& [identity, nanos] : charged)
+            if (nanos > 0)
+                got[identity.pid] = nanos / second;
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
 TEST(ProcessAttribution, CPUPercentOfEachReading)
 {
     struct Case {
@@ -132,6 +173,96 @@ TEST(ProcessAttribution, UnattributedCPUIsNeverNegative)
         { std::optional<double>(50.0), std::optional<double>(), std::optional<double>(kSnapshotNaN) }) {
         const auto snapshot = PA::snapshot({ busy }, {}, {}, std::nullopt, total, at(0), {}, 5);
         EXPECT_EQ(snapshot.unattributedCPU, 0);
+    }
+}
+
+TEST(ProcessAttribution, TheApplicationUnitOfACgroup)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        { editorUnit, editorUnit },
+        { editorUnit + "/sub", editorUnit },
+        { userUnit("app.slice/app-org.example.Files@12.service"),
+            userUnit("app.slice/app-org.example.Files@12.service") },
+        { userUnit("app.slice/app-org.example.Outer-1.scope/app-org.example.Inner-2.scope"),
+            userUnit("app.slice/app-org.example.Outer-1.scope/app-org.example.Inner-2.scope") },
+        { userUnit("session.slice/org.gnome.Shell@x11.service"), std::nullopt }, // the desktop's own
+        { "/user.slice/user-1000.slice/session-2.scope", std::nullopt }, // a login session
+        { "/system.slice/app-daemon-1.scope", std::nullopt }, // not the user manager's
+        { "/", std::nullopt },
+    };
+    for (const auto& [cgroup, unit] : cases) {
+        const auto found = PA::applicationUnit(cgroup);
+        EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, unit) << cgroup;
+    }
+}
+
+// A unit's CPU stands for its processes where every one of them is the unit's application: it
+// holds what a detached child used after its shell let go of it, which no process's times show.
+TEST(ProcessAttribution, AnApplicationUnitCountsAtItsCgroupsCPU)
+{
+    const auto terminalUnit = userUnit("app.slice/app-gnome-org.example.Terminal-20.scope");
+    auto shell = process(20, 1, "/usr/bin/bash", terminalUnit);
+    shell.cpuNanos = 3 * second;
+    auto editor = process(10, 1, "/opt/editor/editor", editorUnit);
+    editor.cpuNanos = 2 * second;
+    auto page = process(11, 10, "/usr/lib/webkit/WebKitWebProcess", editorUnit); // web pages: a mixed unit
+    page.cpuNanos = 1 * second;
+    PA::NanosByIdentity previous { { shell.key(), 1 * second }, { editor.key(), 1 * second }, { page.key(), 0 } };
+
+    struct Case {
+        const char* what;
+        PA::PercentByUnit units;
+        double terminal;
+        double editor;
+    };
+    const Case cases[] = {
+        { "no unit read twice: the processes", {}, 20, 10 },
+        { "the terminal's unit: its detached child too", { { terminalUnit, 47 } }, 47, 10 },
+        { "a unit shared with web pages stays with its processes", { { terminalUnit, 47 }, { editorUnit, 90 } }, 47,
+            10 },
+    };
+    for (const auto& c : cases) {
+        const auto snapshot
+            = PA::snapshot({ shell, editor, page }, previous, {}, std::nullopt, 800.0, at(0), {}, 10, c.units);
+        const auto* terminal = app(snapshot, "org.example.Terminal");
+        const auto* own = app(snapshot, "org.example.Editor");
+        ASSERT_TRUE(terminal && own) << c.what;
+        EXPECT_DOUBLE_EQ(terminal->cpu, c.terminal) << c.what;
+        EXPECT_DOUBLE_EQ(terminal->items.at(0).cpu, 20) << c.what << ": the shell's item keeps its own";
+        EXPECT_DOUBLE_EQ(own->cpu, c.editor) << c.what;
+        EXPECT_DOUBLE_EQ(snapshot.unattributedCPU, 800 - c.terminal - c.editor - 10) << c.what;
+    }
+}
+
+// The detached work was reaped by the user manager above the terminal's unit: the manager's count
+// of reaped children holds the same time the unit's CPU does, and it is counted once, in the unit.
+TEST(ProcessAttribution, WhatAUnitsDetachedChildrenUsedIsNotCountedAgainWhereTheyWereReaped)
+{
+    const auto terminalUnit = userUnit("app.slice/app-gnome-org.example.Terminal-20.scope");
+    auto manager
+        = process(5, 1, "/usr/lib/systemd/systemd", "/user.slice/user-1000.slice/user@1000.service/init.scope");
+    manager.cpuNanos = 1 * second;
+    auto shell = process(20, 5, "/usr/bin/bash", terminalUnit);
+    shell.cpuNanos = 3 * second;
+    const PA::NanosByIdentity previous { { manager.key(), 0 }, { shell.key(), 1 * second } };
+    struct Case {
+        const char* what;
+        double reaped; // by the manager, percent
+        double manager;
+    };
+    const Case cases[] = {
+        { "all of it the work's (47 less the shell's 20)", 27, 10 },
+        { "more than the work's: the rest stays", 40, 23 },
+        { "less than the work's: none stays", 10, 10 },
+    };
+    for (const auto& c : cases) {
+        const auto snapshot = PA::snapshot({ manager, shell }, previous, {}, std::nullopt, 800.0, at(0),
+            { { manager.key(), c.reaped } }, 10, { { terminalUnit, 47 } });
+        const auto* terminal = app(snapshot, "org.example.Terminal");
+        const auto* system = app(snapshot, "System");
+        ASSERT_TRUE(terminal && system) << c.what;
+        EXPECT_DOUBLE_EQ(terminal->cpu, 47) << c.what;
+        EXPECT_NEAR(system->cpu, c.manager, 1e-9) << c.what;
     }
 }
 

@@ -7,8 +7,13 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -323,25 +328,133 @@ bool runOnSmallStack(std::size_t stackBytes, const std::function<void()>& work)
     return started && ::pthread_join(thread, nullptr) == 0;
 }
 
-// As deep as a path can go (each level two bytes of the 4,096 a path may hold), walked on a
-// 64 KiB stack: a walker that recursed per level would need far more than 33 bytes a level.
-TEST(LocalUsageScanner, FindsLogsDeepBelowTheFolderWithoutRecursion)
+// A chain of `levels` folders "d" below `root`, made and removed relative to each other: its path is
+// longer than the kernel takes whole.
+class DeepChain {
+public:
+    DeepChain(const std::filesystem::path& root, int levels, const std::string& log)
+        : m_root(root)
+    {
+        int at = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < levels && at >= 0; ++level) {
+            ::mkdirat(at, "d", 0700);
+            const int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            at = next;
+            m_path += "d/";
+        }
+        const int file = ::openat(at, "a.jsonl", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        m_made = file >= 0 && ::write(file, log.data(), log.size()) == ssize_t(log.size());
+        ::close(file);
+        ::close(at);
+    }
+    ~DeepChain()
+    {
+        // Folder by folder from the deepest, each relative to its parent.
+        std::vector<int> chain { ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+        while (chain.back() >= 0)
+            chain.push_back(::openat(chain.back(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        chain.pop_back();
+        ::unlinkat(chain.back(), "a.jsonl", 0);
+        for (; chain.size() > 1; chain.pop_back()) {
+            ::close(chain.back());
+            ::unlinkat(chain[chain.size() - 2], "d", AT_REMOVEDIR);
+        }
+        ::close(chain.back());
+    }
+    bool made() const { return m_made; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_root;
+    std::string m_path;
+    bool m_made = false;
+};
+
+// 3,000 folders deep, a path of 6,000 bytes where the kernel takes 4,096 at once, walked on a 64 KiB
+// stack: a walker that recursed per level would need far more than 21 bytes a level.
+TEST(LocalUsageScanner, FindsAndReadsLogsDeeperThanAPathCanNameWithoutRecursion)
 {
     LogFolder folder;
-    std::string deep;
-    while (folder.path().string().size() + deep.size() + 16 < PATH_MAX - 64) {
-        deep += "d/";
-        // The standard library makes at most 1,000 missing folders in one call.
-        if (deep.size() % 1'000 == 0)
-            std::filesystem::create_directories(folder.path() / deep);
-    }
-    ASSERT_GT(deep.size(), 3'800u);
-    folder.write(deep + "a.jsonl", line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0))));
+    const DeepChain deep(
+        folder.path(), 3'000, line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0))));
+    ASSERT_TRUE(deep.made());
+    ASSERT_GT((folder.path() / deep.path()).string().size(), std::size_t(PATH_MAX));
     std::map<std::string, std::uint64_t> files;
-    ASSERT_TRUE(runOnSmallStack(64 * 1024, [&] { files = listLogFiles(folder.path()); }));
+    std::vector<std::string> unreadable;
+    ASSERT_TRUE(runOnSmallStack(64 * 1024, [&] { files = listLogFiles(folder.path(), &unreadable); }));
+    EXPECT_TRUE(unreadable.empty());
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files.begin()->first, (folder.path() / deep / "a.jsonl").string());
-    EXPECT_EQ(turns(scanned(LocalUsageTool::claude, folder)), 1);
+    EXPECT_EQ(files.begin()->first, (folder.path() / deep.path() / "a.jsonl").string());
+    LocalUsageLedger ledger(LocalUsageTool::claude);
+    EXPECT_TRUE(LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow).empty());
+    EXPECT_EQ(turns(ledger), 1);
+}
+
+// Runs `work` as a user who may not read what only its owner may: in a child process as "nobody"
+// when this one is root (for whom mode 000 means nothing), else here. What `work` returned.
+std::string withoutPrivileges(const std::function<std::string()>& work)
+{
+    if (::geteuid() != 0)
+        return work();
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string result = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
+            ? work()
+            : "no privileges dropped";
+        const bool written = ::write(pipe[1], result.data(), result.size()) == ssize_t(result.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string result;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipe[0], chunk, sizeof chunk)) > 0;)
+        result.append(chunk, std::size_t(got));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return result;
+}
+
+// A log another user left (mode 000 after the tool ran with sudo) and a folder that cannot be
+// entered are skipped and named; every other log is counted, one thread or several.
+TEST(LocalUsageScanner, SkipsAndNamesALogOrFolderThatCannotBeReadAndCountsTheRest)
+{
+    LogFolder folder;
+    const auto usage = line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0)));
+    folder.write("a/one.jsonl", usage);
+    const auto locked = folder.write("a/locked.jsonl", usage + usage);
+    folder.write("b/two.jsonl", usage);
+    folder.write("shut/three.jsonl", usage);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::filesystem::permissions(folder.path() / "shut", std::filesystem::perms::none);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        if (entry.is_directory() && entry.path().filename() != "shut")
+            std::filesystem::permissions(entry.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    // The unprivileged reader must reach the folder at all.
+    for (auto above = folder.path().parent_path(); ::geteuid() == 0 && above != above.root_path();
+         above = above.parent_path())
+        if ((std::filesystem::status(above).permissions() & std::filesystem::perms::others_exec)
+            == std::filesystem::perms::none)
+            GTEST_SKIP() << above << " is closed to other users";
+    for (const unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        const auto result = withoutPrivileges([&] {
+            LocalUsageLedger ledger(LocalUsageTool::claude);
+            const auto unreadable
+                = LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow, threads);
+            std::string text = "turns " + std::to_string(turns(ledger));
+            for (const auto& path : unreadable)
+                text += "\n" + path;
+            return text;
+        });
+        EXPECT_EQ(result, "turns 2\n" + locked + "\n" + (folder.path() / "shut").string() + "/");
+    }
+    std::filesystem::permissions(folder.path() / "shut", std::filesystem::perms::owner_all);
 }
 
 TEST(LocalUsageScanner, FailsWithoutChangesWhenTheFolderCannotBeListed)

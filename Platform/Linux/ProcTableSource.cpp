@@ -16,6 +16,7 @@
 #include "Platform/Linux/ProcFile.h"
 #include "Platform/Linux/ProcPidFiles.h"
 #include "Platform/Linux/ProcPidFormats.h"
+#include "Platform/Linux/ProcTextFormats.h"
 #include "SystemCore/HelperSnapshot.h"
 
 namespace tallyvane {
@@ -62,14 +63,32 @@ bool inNestedNamespace(int proc)
     return ::fstatat(proc, "self/ns/pid", &about, 0) == 0 && about.st_ino != kInitialPidNamespace;
 }
 
+// Where the unified cgroup hierarchy is mounted whole, as this process sees its mounts.
+std::optional<std::filesystem::path> unifiedHierarchy(int proc)
+{
+    std::string buffer;
+    const auto text = ProcFile::readAt(proc, "self/mountinfo", buffer, 4 * 1024 * 1024);
+    if (!text)
+        return std::nullopt;
+    for (const auto& mount : ProcTextFormats::mountInfo(*text)) {
+        if (mount.type == "cgroup2" && mount.root == "/")
+            return mount.mountPoint;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-ProcTableSource::ProcTableSource(
-    std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot, SteadyNow steadyNow)
+ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot,
+    SteadyNow steadyNow, std::optional<std::filesystem::path> cgroups)
     : m_proc(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , m_helperSnapshot(std::move(helperSnapshot))
     , m_steadyNow(std::move(steadyNow))
 {
+    if (!cgroups)
+        cgroups = unifiedHierarchy(m_proc.get());
+    if (cgroups)
+        m_cgroups.reset(::open(cgroups->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
     m_ownNamespace = isOwnNamespace(m_proc.get());
     m_partialTable = m_ownNamespace && inNestedNamespace(m_proc.get());
@@ -403,6 +422,27 @@ std::optional<std::vector<std::string>> ProcTableSource::arguments(std::int32_t 
 std::optional<std::string> ProcTableSource::cgroup(std::int32_t pid)
 {
     return ProcPidFiles::cgroup(m_proc.get(), pid);
+}
+
+std::optional<std::uint64_t> ProcTableSource::cgroupCPU(const std::string& cgroup)
+{
+    // The path comes from a process's cgroup file: absolute, without "." or ".." steps.
+    if (m_cgroups.get() < 0 || !cgroup.starts_with('/') || cgroup.find("/.") != std::string::npos)
+        return std::nullopt;
+    thread_local std::string buffer;
+    const std::string file = (cgroup.size() > 1 ? cgroup.substr(1) + "/" : std::string()) + "cpu.stat";
+    const auto text = ProcFile::readAt(m_cgroups.get(), file.c_str(), buffer, 4096);
+    if (!text)
+        return std::nullopt;
+    // "usage_usec 2027889031\nuser_usec ...": the first line.
+    constexpr std::string_view key = "usage_usec ";
+    if (!text->starts_with(key))
+        return std::nullopt;
+    const auto rest = text->substr(key.size());
+    const auto micros = Text::integer<std::uint64_t>(rest.substr(0, rest.find('\n')));
+    if (!micros || *micros > UINT64_MAX / 1000)
+        return std::nullopt;
+    return *micros * 1000;
 }
 
 std::optional<std::string> ProcTableSource::sandboxApp(std::int32_t pid, const std::optional<std::string>& path)

@@ -46,9 +46,11 @@ public:
 
     // `helperSnapshot`: where to look for the legacy helper's snapshot; the program sets none
     // (that helper does not exist on Linux), tests do. `steadyNow` times the status refresh.
+    // `cgroups`: the unified cgroup hierarchy; none: where <proc>/self/mountinfo mounts its root.
     explicit ProcTableSource(std::filesystem::path proc = "/proc",
         std::optional<std::filesystem::path> helperSnapshot = std::nullopt,
-        SteadyNow steadyNow = std::chrono::steady_clock::now);
+        SteadyNow steadyNow = std::chrono::steady_clock::now,
+        std::optional<std::filesystem::path> cgroups = std::nullopt);
 
     std::vector<std::int32_t> pids() override;
     std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) override;
@@ -56,6 +58,7 @@ public:
     std::optional<std::string> executablePath(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> cgroup(std::int32_t pid) override;
+    std::optional<std::uint64_t> cgroupCPU(const std::string& cgroup) override;
     std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) override;
     std::optional<std::string> helperSnapshotFile() override;
     std::uint32_t userId() override;
@@ -108,6 +111,7 @@ private:
     void ended(std::int32_t pid);
 
     FileDescriptor m_proc;
+    FileDescriptor m_cgroups; // the unified hierarchy's root folder (O_PATH)
     std::optional<std::filesystem::path> m_helperSnapshot;
     SteadyNow m_steadyNow;
     double m_bootTime = 0;

@@ -173,7 +173,8 @@ std::vector<Mount> mountInfo(std::string_view text)
             ++separator;
         if (parts.size() < 5 || separator + 2 >= parts.size())
             continue;
-        mounts.push_back({ unescapeOctal(parts[4]), unescapeOctal(parts[separator + 2]) });
+        mounts.push_back({ unescapeOctal(parts[4]), unescapeOctal(parts[separator + 2]),
+            std::string(parts[separator + 1]), unescapeOctal(parts[3]) });
     }
     return mounts;
 }

@@ -40,6 +40,8 @@ std::optional<TcpOpenings> tcpOpenings(std::string_view text);
 struct Mount {
     std::string mountPoint; // octal escapes ("\040") decoded
     std::string source; // "/dev/nvme0n1p2", "tmpfs", ...
+    std::string type; // "ext4", "cgroup2", ...
+    std::string root; // the folder of the file system mounted there, "/" for the whole
     bool operator==(const Mount&) const = default;
 };
 std::vector<Mount> mountInfo(std::string_view text);

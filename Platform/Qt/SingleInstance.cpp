@@ -56,6 +56,29 @@ std::string freshFolderPrefix()
     return fmt::format("tallyvane-{}-", ::getuid());
 }
 
+// The temporary folder: where the folders made fresh for a socket live.
+std::filesystem::path freshFolderParent()
+{
+    std::error_code error;
+    auto temporary = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : temporary;
+}
+
+std::string socketName(pid_t pid)
+{
+    return fmt::format("instance-{}.socket", pid);
+}
+
+// "instance-<pid>.socket", as socketName makes it.
+bool isSocketName(std::string_view name)
+{
+    constexpr std::string_view prefix = "instance-", suffix = ".socket";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // The socket path the lock's holder recorded; none while it has not recorded one (yet).
 std::optional<std::filesystem::path> recordedSocketOf(const std::filesystem::path& lockFile)
 {
@@ -79,9 +102,7 @@ std::filesystem::path SingleInstance::standardSocketFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
         return std::filesystem::path(runtime) / "Tallyvane";
-    std::error_code error;
-    const auto temporary = std::filesystem::temp_directory_path(error);
-    return (error ? std::filesystem::path("/tmp") : temporary) / fmt::format("tallyvane-{}", ::getuid());
+    return freshFolderParent() / fmt::format("tallyvane-{}", ::getuid());
 }
 
 SingleInstance::SingleInstance(
@@ -161,11 +182,7 @@ std::optional<std::filesystem::path> SingleInstance::makeSocketFolder()
 {
     if (isPrivateFolder(m_socketFolder))
         return m_socketFolder;
-    std::error_code error;
-    auto temporary = std::filesystem::temp_directory_path(error);
-    if (error)
-        temporary = "/tmp";
-    std::string pattern = (temporary / (freshFolderPrefix() + "XXXXXX")).string();
+    std::string pattern = (freshFolderParent() / (freshFolderPrefix() + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) {
         m_notice(fmt::format("{} is not a private folder of this user, and no other could be made ({}); a later "
                              "start cannot reach this one.",
@@ -181,15 +198,22 @@ std::optional<std::filesystem::path> SingleInstance::makeSocketFolder()
 
 void SingleInstance::removeFormerSocket() const
 {
-    // We hold the lock, so the instance that recorded it has ended.
+    // We hold the lock, so the instance that recorded it has ended. The lock file is only text: only
+    // a socket of the name this program gives, in its own folder or one it made fresh, is removed,
+    // never another program's socket the text points at.
     const auto former = recordedSocketOf(lockFile());
     if (!former)
+        return;
+    const auto folder = former->parent_path();
+    const bool freshFolder
+        = folder.parent_path() == freshFolderParent() && folder.filename().string().starts_with(freshFolderPrefix());
+    if (!isSocketName(former->filename().string()) || (folder != m_socketFolder && !freshFolder))
         return;
     struct stat info { };
     if (::lstat(former->c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid())
         ::unlink(former->c_str());
-    if (former->parent_path().filename().string().starts_with(freshFolderPrefix()))
-        ::rmdir(former->parent_path().c_str()); // only when empty
+    if (freshFolder)
+        ::rmdir(folder.c_str()); // only when empty
 }
 
 bool SingleInstance::listen()
@@ -200,7 +224,7 @@ bool SingleInstance::listen()
     const auto folder = makeSocketFolder();
     if (!folder)
         return false;
-    const auto socket = *folder / fmt::format("instance-{}.socket", ::getpid());
+    const auto socket = *folder / socketName(::getpid());
     const auto refuse = [&](const std::string& why) {
         m_notice(fmt::format(
             "The instance socket {} cannot be made: {}; a later start cannot reach this one.", socket.string(), why));

@@ -44,6 +44,9 @@ void MainWindow::showMainWindow()
         setCentralWidget(makeRootView(m_model, m_defaults, m_events, m_panes));
         resize(size);
     }
+    // A minimised window is only mapped again when its state drops the flag; show() alone leaves
+    // it iconic. Maximised or full-screen stays as the user left it.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
     activateWindow();

@@ -1,5 +1,9 @@
 #include "Tallyvane/Kit/CsvFormat.h"
 
+#include <algorithm>
+
+#include "MeterCore/Utf8Text.h"
+
 namespace tallyvane::CsvFormat {
 
 namespace {
@@ -43,8 +47,13 @@ bool needsApostrophe(std::string_view field)
     return !isPlainNumber(field);
 }
 
-void appendField(std::string& out, std::string_view field)
+void appendField(std::string& out, std::string_view raw)
 {
+    // Names from other processes and files: a line feed or an escape in one is shown, as on the
+    // page, so a field stays one line of text. Printable ASCII, most of every export, as it is.
+    const bool plain = std::all_of(raw.begin(), raw.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    const std::string cleaned = plain ? std::string() : Utf8Text::visibleControls(raw);
+    const std::string_view field = plain ? raw : std::string_view(cleaned);
     out += '"';
     if (needsApostrophe(field))
         out += '\'';

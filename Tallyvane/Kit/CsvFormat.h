@@ -10,7 +10,9 @@ namespace tallyvane::CsvFormat {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Every field in double quotes with inner quotes doubled, fields joined by ",", every line (the
-// last included) ended by one line feed; no byte-order mark, no carriage return.
+// last included) ended by one line feed; no byte-order mark, no carriage return. A field's control
+// characters and invalid bytes are shown as Utf8Text::visibleControls shows them, so a name from
+// another process or a file is one line.
 std::string text(const Rows& rows);
 // One line of that text appended to `out`: large exports build their text without a table of rows.
 void appendRow(std::string& out, std::initializer_list<std::string_view> fields);

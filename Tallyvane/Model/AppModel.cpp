@@ -6,6 +6,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "BandwidthCore/TrafficHistoryText.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
@@ -541,12 +542,14 @@ void AppModel::saveTrafficHistory()
     if (m_cacheFolder)
         m_writer.submit("traffic.json", [history = m_state.history, file = *m_cacheFolder / "traffic.json"] {
             auto copy = history;
-            StoredFile::saveJsonIgnoringFailure(copy, file, kMaxTrafficFileBytes, [&copy] {
-                auto samples = copy.samples();
-                const bool dropped = StoredFile::dropOldestQuarter(samples);
-                copy.setSamples(std::move(samples));
-                return dropped;
-            });
+            StoredFile::saveIgnoringFailure(
+                file, kMaxTrafficFileBytes, [&copy] { return encodedTrafficHistory(copy); },
+                [&copy] {
+                    auto samples = copy.samples();
+                    const bool dropped = StoredFile::dropOldestQuarter(samples);
+                    copy.setSamples(std::move(samples));
+                    return dropped;
+                });
         });
     m_lastHistorySave = m_services.clock.now();
 }

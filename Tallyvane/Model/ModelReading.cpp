@@ -17,7 +17,7 @@ void to_json(nlohmann::json& j, const UsageWindow& window)
 void from_json(const nlohmann::json& j, UsageWindow& window)
 {
     window.title = required<std::string>(j, "title");
-    window.used = required<double>(j, "used");
+    window.used = json_fields::requiredTotal<double>(j, "used", json_fields::Total::percent);
     window.reset = optional<Date>(j, "reset");
     window.resetText = optional<std::string>(j, "resetText");
 }

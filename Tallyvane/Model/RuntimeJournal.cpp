@@ -67,16 +67,14 @@ void RuntimeJournal::load(const std::filesystem::path& file)
     // Appending and rotation would bury or delete a generation that is there but unreadable. Appends
     // never follow a link nor write a FIFO or a folder, so a generation of another kind is set aside
     // too, where other stores leave it alone.
-    std::error_code kindError;
-    const auto kind = std::filesystem::symlink_status(file, kindError).type();
-    if (!kindError && kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
-        AppFiles::setAside(file, m_clock.now());
+    if (StoredFile::setAsideOtherKind(file, m_clock.now()))
         return;
-    }
     auto bytes = StoredFile::loadBytes(file, kMaxLoadBytes, m_clock.now());
     if (!bytes)
         return;
     const std::size_t size = bytes->size();
+    if (file == m_file)
+        m_endsMidLine = size > 0 && bytes->back() != '\n';
     // Room for the decoder to read past the last line.
     bytes->reserve(size + simdjson::SIMDJSON_PADDING);
     std::size_t start = 0;
@@ -135,9 +133,17 @@ void RuntimeJournal::append(const std::string& line)
         std::filesystem::rename(*m_file, previous, moveError);
         if (moveError)
             return fail();
+        m_endsMidLine = false;
     }
+    // A generation cut short (by hand, or by a write that failed half way) gets its own line end
+    // first, so the next line is not glued to its last one.
     const auto fd = AppFiles::openForAppend(*m_file);
-    if (fd.get() < 0 || !writeAll(fd.get(), line))
+    if (fd.get() < 0)
+        return fail();
+    if (m_endsMidLine && !writeAll(fd.get(), "\n"))
+        return fail();
+    m_endsMidLine = !writeAll(fd.get(), line);
+    if (m_endsMidLine)
         fail();
 }
 

@@ -51,7 +51,8 @@ public:
 
     // cacheFolder: where the two generations live, or none to journal to the system log only.
     // Loads the refresh outcomes of both generations, the previous one first; a generation that is
-    // there but cannot be read (of another kind, over kMaxLoadBytes) is set aside.
+    // there but cannot be read (of another kind, over kMaxLoadBytes) is set aside with a stored-file
+    // notice. A generation that does not end in a line feed gets one before the next line.
     RuntimeJournal(
         std::optional<std::filesystem::path> cacheFolder, const Clock& clock, SystemLog log, QObject* parent = nullptr);
 
@@ -72,6 +73,8 @@ private:
     SystemLog m_log;
     std::string m_session;
     std::optional<std::filesystem::path> m_file;
+    // The current generation's last byte is not a line feed.
+    bool m_endsMidLine = false;
     std::deque<RefreshObservation> m_refreshes;
 };
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "MeterCore/ThreadName.h"
 #include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/MainThread.h"
 
 namespace tallyvane {
 
@@ -93,6 +95,18 @@ void SamplingThread::takeJobs(std::vector<Job>& into, const std::function<bool(c
     }
 }
 
+void SamplingThread::postAtTick(std::function<void()> call)
+{
+    if (isCurrent()) {
+        const std::lock_guard lock(m_mutex);
+        if (m_wokeAt) {
+            m_posted.push_back(std::move(call));
+            return;
+        }
+    }
+    MainThread::postAtTick(std::move(call));
+}
+
 std::uint64_t SamplingThread::wakeups() const
 {
     const std::lock_guard lock(m_mutex);
@@ -145,7 +159,13 @@ void SamplingThread::serve()
             m_ran.notify_all();
         }
         m_wokeAt.reset();
+        auto posted = std::exchange(m_posted, {});
         lock.unlock();
+        if (!posted.empty())
+            MainThread::postAtTick([posted = std::move(posted)] {
+                for (const auto& call : posted)
+                    call();
+            });
         due.clear(); // the captures of jobs not run go outside the lock
         lock.lock();
     }

@@ -68,6 +68,10 @@ public:
     // unless called from a job. Nothing started with the token runs once this returns.
     void end(std::stop_source& source);
 
+    // MainThread::postAtTick, but from a job the call waits for the wake-up's last job and goes
+    // with the others posted in that wake-up: readings taken together are applied in one turn.
+    void postAtTick(std::function<void()> call);
+
     // Wake-ups that found jobs due.
     std::uint64_t wakeups() const;
     // Jobs waiting for their wake-up.
@@ -95,6 +99,7 @@ private:
     double m_target = 0; // what the thread waits for
     std::stop_source m_interrupt; // ends that wait early: a job due sooner, or the end
     std::optional<double> m_wokeAt; // the grid time of the wake-up whose jobs run
+    std::vector<std::function<void()>> m_posted; // by this wake-up's jobs, for the tick
     std::stop_token m_running; // the token of the job that runs
     bool m_closing = false;
     std::uint64_t m_wakeups = 0;

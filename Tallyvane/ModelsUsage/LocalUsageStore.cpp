@@ -1,5 +1,6 @@
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "MeterCore/AppFiles.h"
@@ -42,7 +43,7 @@ struct LocalUsageScans {
         LocalUsageLedger ledger, const LocalUsageStore::IndexFunction& buildIndex)
     {
         auto index = ledger.isEmpty() ? nullptr : buildIndex(ledger);
-        return { std::move(ledger), std::move(index) };
+        return { std::move(ledger), std::move(index), {} };
     }
 
     // A guard that fails once the tool's derived data is dropped, as the gate's generation moves.
@@ -53,15 +54,26 @@ struct LocalUsageScans {
             [gate](const LocalUsageStore&) { return Generation { gate->generation }; });
     }
 
-    static QCoro::Task<> load(LoopGuard<LocalUsageStore> guard, LocalUsageTool tool)
+    // Whether every log the ledger counted lies below `folder`.
+    static bool countedBelow(const LocalUsageLedger& ledger, const std::filesystem::path& folder)
+    {
+        const std::string prefix = (folder / "").string();
+        return std::ranges::all_of(ledger.files, [&](const auto& file) { return file.first.starts_with(prefix); });
+    }
+
+    // `adopting`: the folder granted again for a cache kept without a grant; a cache of logs
+    // elsewhere is deleted (no scan or write of the tool ran this session).
+    static QCoro::Task<> load(
+        LoopGuard<LocalUsageStore> guard, LocalUsageTool tool, std::optional<std::filesystem::path> adopting)
     {
         LocalUsageStore* store = guard.live();
         if (!store)
             co_return;
         // A cache that does not decode or holds another tool's ledger is set aside; the next scan
         // writes a new one.
-        auto work = [tool, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
-                        std::stop_token) -> std::optional<LocalUsageStore::Published> {
+        auto work
+            = [tool, adopting, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
+                  std::stop_token) -> std::optional<LocalUsageStore::Published> {
             const Date now = Clock::system().now();
             const auto document = StoredFile::loadJson(file, LocalUsageStore::kMaxCacheBytes, now);
             if (!document)
@@ -73,6 +85,11 @@ struct LocalUsageScans {
             }
             if (!ledger || ledger->tool != tool) {
                 StoredFile::setAsideUndecodable(file, now);
+                return std::nullopt;
+            }
+            if (adopting && !countedBelow(*ledger, *adopting)) {
+                std::error_code ignored;
+                std::filesystem::remove(file, ignored);
                 return std::nullopt;
             }
             return published(std::move(*ledger), buildIndex);
@@ -108,7 +125,9 @@ struct LocalUsageScans {
             Request& job = *shared;
             LocalUsageLedger ledger = job.base ? *job.base : LocalUsageLedger(job.tool);
             job.base.reset();
-            LowPriorityWork::run([&] { scanFolder(job.tool, job.folder, ledger, job.now, job.threads, stop); });
+            std::vector<std::string> unreadable;
+            LowPriorityWork::run(
+                [&] { unreadable = scanFolder(job.tool, job.folder, ledger, job.now, job.threads, stop); });
             if (job.gate->generation != job.generation)
                 throw Cancelled();
             writer->submit("ledger-" + std::string(rawValue(job.tool)),
@@ -123,6 +142,7 @@ struct LocalUsageScans {
                     gate->written = generation;
                 });
             auto result = published(std::move(ledger), buildIndex);
+            result.unreadable = std::move(unreadable);
             // A failed write keeps the former file; the next scan writes again.
             writer->flush();
             return result;
@@ -143,12 +163,13 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
         connect(m_services.sleep, &SleepNotifier::willSleep, this, [this] { flushWrites(); });
     for (const auto tool : kLocalUsageTools) {
         m_gates[tool] = std::make_shared<CacheGate>();
+        // A cache without a grant stays: preferences that could not be read were set aside, which
+        // revokes nothing. Only Stop Reading deletes it.
         if (const auto folder = resolveGrant(tool)) {
             m_folders[tool] = folder->string();
             startLoad(tool);
-        } else if (!m_services.defaults.text(grantKey(tool))) {
-            std::error_code ignored;
-            std::filesystem::remove(cacheFile(tool), ignored);
+        } else {
+            m_adoptable.insert(tool);
         }
     }
     m_timer.start(
@@ -162,8 +183,9 @@ LocalUsageStore::Services LocalUsageStore::standardServices(
 {
     return { defaults, clock, workers, UserFolders::home(),
         [](LocalUsageTool tool, const std::filesystem::path& folder, LocalUsageLedger& ledger, Date now,
-            unsigned threads,
-            std::stop_token stop) { LocalUsageScanner::scan(tool, folder, ledger, now, threads, std::move(stop)); },
+            unsigned threads, std::stop_token stop) {
+            return LocalUsageScanner::scan(tool, folder, ledger, now, threads, std::move(stop));
+        },
         &LowPriorityWork::idleCores, &LocalUsageStore::makeIndex, sleep };
 }
 
@@ -190,11 +212,11 @@ std::optional<std::filesystem::path> LocalUsageStore::resolveGrant(LocalUsageToo
     return std::filesystem::path(*stored);
 }
 
-void LocalUsageStore::startLoad(LocalUsageTool tool)
+void LocalUsageStore::startLoad(LocalUsageTool tool, std::optional<std::filesystem::path> adopting)
 {
     m_loading.insert(tool);
-    m_scans[tool].start([this, gate = m_gates[tool], tool](std::stop_token stop) {
-        return LocalUsageScans::load(LocalUsageScans::gatedGuard(stop, this, gate), tool);
+    m_scans[tool].start([this, gate = m_gates[tool], tool, adopting](std::stop_token stop) {
+        return LocalUsageScans::load(LocalUsageScans::gatedGuard(stop, this, gate), tool, adopting);
     });
 }
 
@@ -281,6 +303,7 @@ void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<Published> sc
     m_scans[tool].cancel();
     if (hasFolder(tool)) {
         if (scanned) {
+            noteUnreadable(tool, std::move(scanned->unreadable));
             publish(tool, std::move(*scanned));
             m_messages.erase(tool);
         } else {
@@ -289,6 +312,28 @@ void LocalUsageStore::scanEnded(LocalUsageTool tool, std::optional<Published> sc
         }
     }
     emit changed();
+}
+
+const std::vector<std::string>& LocalUsageStore::unreadable(LocalUsageTool tool) const
+{
+    static const std::vector<std::string> none;
+    const auto found = m_unreadable.find(tool);
+    return found == m_unreadable.end() ? none : found->second;
+}
+
+void LocalUsageStore::noteUnreadable(LocalUsageTool tool, std::vector<std::string> paths)
+{
+    const auto folder = m_folders.find(tool);
+    for (const auto& path : paths) {
+        if (!m_named.insert(path).second)
+            continue;
+        // Below the granted folder, so the journal holds no more of the user's paths than it needs.
+        std::string named = path;
+        if (folder != m_folders.end() && path.starts_with(folder->second + "/"))
+            named = path.substr(folder->second.size() + 1);
+        emit unreadableLog(tool, named);
+    }
+    m_unreadable[tool] = std::move(paths);
 }
 
 void LocalUsageStore::dropDerived(LocalUsageTool tool)
@@ -302,6 +347,7 @@ void LocalUsageStore::dropDerived(LocalUsageTool tool)
     m_ledgers.erase(tool);
     m_indexes.erase(tool);
     m_messages.erase(tool);
+    m_unreadable.erase(tool);
     // On the writer, under the gate: after a write that passed its check, never before it.
     m_writer->submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheFile(tool)] {
         std::lock_guard lock(gate->mutex);
@@ -324,14 +370,24 @@ void LocalUsageStore::grantFolder(LocalUsageTool tool, const std::filesystem::pa
         emit changed();
         return;
     }
-    dropDerived(tool);
     m_folders[tool] = folder.string();
-    scan(tool);
+    std::error_code ignored;
+    if (m_adoptable.erase(tool) && std::filesystem::exists(cacheFile(tool), ignored)) {
+        // The first grant since the start of a tool whose cache was kept without one (the
+        // preferences were set aside, say): the cache is taken up again when its logs lie in the
+        // folder, and the scan follows its load.
+        startLoad(tool, folder);
+        m_scanAfterLoad.insert(tool);
+    } else {
+        dropDerived(tool);
+        scan(tool);
+    }
     emit changed();
 }
 
 void LocalUsageStore::stopReading(LocalUsageTool tool)
 {
+    m_adoptable.erase(tool);
     m_services.defaults.remove(grantKey(tool));
     m_folders.erase(tool);
     dropDerived(tool);

@@ -10,6 +10,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -34,8 +35,9 @@ class SleepNotifier;
 // both by moving them in. A scan hands its ledger to the store's ordered writer, builds the index
 // while it is written and ends once it is on disk; the sleep signal waits for that writer.
 // "Stop Reading" removes access and the derived totals: a scan still running when the grant goes
-// neither publishes nor writes its ledger, a cache file is loaded only while its grant resolves,
-// and one without a grant is deleted. Main thread only.
+// neither publishes nor writes its ledger, and a cache file is loaded only while its grant resolves.
+// A cache is deleted only by Stop Reading or a new grant, never because no grant was found at start
+// (the preferences may have been set aside). Main thread only.
 class LocalUsageStore : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +45,10 @@ public:
     static constexpr double kScanIntervalSeconds = 900;
     static constexpr std::size_t kMaxCacheBytes = 64'000'000;
 
-    using ScanFunction = std::function<void(LocalUsageTool tool, const std::filesystem::path& folder,
-        LocalUsageLedger& ledger, Date now, unsigned threads, std::stop_token stop)>;
+    // Returns the logs and folders it could not read (LocalUsageScanner::scan).
+    using ScanFunction
+        = std::function<std::vector<std::string>(LocalUsageTool tool, const std::filesystem::path& folder,
+            LocalUsageLedger& ledger, Date now, unsigned threads, std::stop_token stop)>;
     using IndexFunction = std::function<std::shared_ptr<const LocalUsageHourIndex>(const LocalUsageLedger&)>;
 
     struct Services {
@@ -63,8 +67,8 @@ public:
         SleepNotifier* sleep = nullptr;
     };
 
-    // Restores each tool's grant and, while it resolves, starts loading its cached ledger; deletes
-    // the cache of a tool without a grant; starts the scan timer.
+    // Restores each tool's grant and, while it resolves, starts loading its cached ledger; starts
+    // the scan timer.
     explicit LocalUsageStore(Services services, QObject* parent = nullptr);
     ~LocalUsageStore() override;
 
@@ -78,6 +82,8 @@ public:
     // Tools whose cached ledger is still being loaded.
     const std::set<LocalUsageTool>& loading() const { return m_loading; }
     const std::map<LocalUsageTool, std::string>& messages() const { return m_messages; }
+    // The logs and folders the tool's last scan could not read (skipped, the rest counted).
+    const std::vector<std::string>& unreadable(LocalUsageTool tool) const;
     const std::filesystem::path& home() const { return m_services.home; }
 
     // Scans every granted tool without a ledger or whose last scan is at least `maxAgeSeconds` old.
@@ -92,7 +98,9 @@ public:
     // what the pages and the briefing read. Published together with its ledger.
     std::shared_ptr<const LocalUsageHourIndex> hourIndex(LocalUsageTool tool) const;
     // Grants a folder the user chose: refused ones only set the tool's message; an accepted one
-    // replaces the grant, drops the former ledger and its cache and is scanned from nothing.
+    // replaces the grant, drops the former ledger and its cache and is scanned from nothing. The
+    // first grant of a tool that had none at the start takes up the cache kept for it instead,
+    // when the logs it counted lie in that folder, and scans on from it.
     void grantFolder(LocalUsageTool tool, const std::filesystem::path& folder);
     // Removes the grant, the ledger, the message and the cache file; a running scan is dropped.
     void stopReading(LocalUsageTool tool);
@@ -104,8 +112,10 @@ public:
     void flushWrites() { m_writer->flush(); }
 
 signals:
-    // After ledgers, folders, scanning or messages changed.
+    // After ledgers, folders, scanning, messages or the unreadable logs changed.
     void changed();
+    // Once a run for each log or folder a scan could not read, named below the granted folder.
+    void unreadableLog(LocalUsageTool tool, const std::string& path);
 
 private:
     // Guards a tool's cache file: a scan's write runs only while the generation it started with
@@ -122,14 +132,17 @@ private:
     struct Published {
         LocalUsageLedger ledger;
         std::shared_ptr<const LocalUsageHourIndex> index;
+        std::vector<std::string> unreadable; // a scan's
     };
 
     std::optional<std::filesystem::path> resolveGrant(LocalUsageTool tool) const;
-    void startLoad(LocalUsageTool tool);
+    void startLoad(LocalUsageTool tool, std::optional<std::filesystem::path> adopting = std::nullopt);
     // Ends the tool's load or scan and everything it would still write, and deletes the cache file.
     void dropDerived(LocalUsageTool tool);
     void loadEnded(LocalUsageTool tool, std::optional<Published> cached);
     void scanEnded(LocalUsageTool tool, std::optional<Published> scanned);
+    // Keeps the scan's unreadable logs and names each new one once.
+    void noteUnreadable(LocalUsageTool tool, std::vector<std::string> paths);
     void publish(LocalUsageTool tool, Published&& published);
 
     Services m_services;
@@ -140,7 +153,11 @@ private:
     std::set<LocalUsageTool> m_scanning;
     std::set<LocalUsageTool> m_loading;
     std::set<LocalUsageTool> m_scanAfterLoad;
+    // Tools without a grant since the start: a first grant takes their kept cache up again.
+    std::set<LocalUsageTool> m_adoptable;
     std::map<LocalUsageTool, std::string> m_messages;
+    std::map<LocalUsageTool, std::vector<std::string>> m_unreadable;
+    std::set<std::string> m_named; // the unreadable logs already said this run
     std::map<LocalUsageTool, std::shared_ptr<CacheGate>> m_gates;
     std::map<LocalUsageTool, LoopTask> m_scans;
     LoopTask m_timer;

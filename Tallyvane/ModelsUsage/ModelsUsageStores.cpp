@@ -6,6 +6,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/RuntimeJournal.h"
 
 namespace tallyvane {
 
@@ -32,6 +33,10 @@ ModelsUsageStores::ModelsUsageStores(AppModel& model, SleepNotifier* sleep, QObj
 {
     m_statuses.start();
     followSettings();
+    connect(&m_localUsage, &LocalUsageStore::unreadableLog, this, [this](LocalUsageTool tool, const std::string& path) {
+        m_model.journal().record(
+            { .event = "localUsageLogUnreadable", .provider = std::string(rawValue(tool)), .trigger = path });
+    });
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::settings)
             followSettings();

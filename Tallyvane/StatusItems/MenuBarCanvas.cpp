@@ -101,25 +101,12 @@ std::pair<QString, QFont> fittedLine(std::initializer_list<QString> texts, doubl
     return { *std::prev(texts.end()), systemFont(kStackedSmallestFont, QFont::DemiBold) };
 }
 
-void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour)
-{
-    QColor ring = colour.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
-    ring.setAlphaF(0.8);
-    painter.setFont(font);
-    painter.setPen(ring);
-    const double pixel = 1 / painter.device()->devicePixelRatioF();
-    for (const double dx : { -pixel, 0.0, pixel })
-        for (const double dy : { -pixel, 0.0, pixel })
-            if (dx != 0 || dy != 0)
-                painter.drawText(origin + QPointF(dx, dy), text);
-    painter.setPen(colour);
-    painter.drawText(origin, text);
-}
-
 void drawCentred(QPainter& painter, const QRectF& area, const QString& text, const QFont& font, const QColor& colour)
 {
     const QRectF ink = metrics(font).tightBoundingRect(text);
-    drawLegible(painter, area.center() - ink.center(), text, font, colour);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(area.center() - ink.center(), text);
 }
 
 } // namespace tallyvane::MenuBarCanvas

@@ -12,7 +12,6 @@
 
 class QColor;
 class QPainter;
-class QPointF;
 class QRectF;
 
 namespace tallyvane::MenuBarCanvas {
@@ -35,10 +34,8 @@ double stackedFontSize(double slotHeight);
 // The first of `texts` that fits `width` at a size from `largest` down to the smallest size of a
 // stacked line, with that font; else the last one at that smallest size.
 std::pair<QString, QFont> fittedLine(std::initializer_list<QString> texts, double largest, double width);
-// Text from the baseline point `origin` in the panel's colour, ringed one device pixel wide in its
-// opposite, so it reads on a light and a dark panel alike.
-void drawLegible(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& colour);
-// The same, with the text's ink centred in `area`.
+// Text in `colour` with its ink centred in `area` (the frame rings a face's ink where the panel's
+// colour is unknown).
 void drawCentred(QPainter& painter, const QRectF& area, const QString& text, const QFont& font, const QColor& colour);
 
 } // namespace tallyvane::MenuBarCanvas

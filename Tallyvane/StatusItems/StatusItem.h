@@ -16,17 +16,19 @@ namespace tallyvane {
 // panel gives it.
 struct StatusItemContext {
     qreal pixelRatio = 1;
-    QColor foreground; // the panel's text colour: trays have no template images
+    QColor foreground; // the ink: trays have no template images (PanelFaceColours)
     double nowUnixSeconds = 0;
     // The panel's room for the image, in points: the icon's place where the tray tells it, else a
     // square of the usual panel height. A tray scales any image into a square, so a wider one
     // shrinks until its text is unreadable.
     QSizeF slot { 22, 22 };
+    // Ringed around all ink by the frame once the item has drawn; invalid: none.
+    QColor halo = QColor();
 
-    // What a drawing takes from the context, for a render key: ratio, colour and slot.
+    // What a drawing takes from the context, for a render key: ratio, colours and slot.
     std::string key() const;
-    // Whether drawings for both contexts are alike: the same ratio, colour and slot (as key() tells
-    // them apart, without building it).
+    // Whether drawings for both contexts are alike: the same ratio, colours and slot (as key()
+    // tells them apart, without building it).
     bool drawsAlike(const StatusItemContext& other) const;
 };
 

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnectionInterface>
+#include <QEvent>
+#include <QHashFunctions>
 #include <QMenu>
 #include <QPalette>
 #include <QScreen>
@@ -11,6 +14,7 @@
 #include <algorithm>
 
 #include "Platform/Qt/WakeLog.h"
+#include "Tallyvane/StatusItems/PanelFaceColours.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
 
@@ -23,13 +27,33 @@ namespace {
 constexpr qint64 kReopenGuardMilliseconds = 300;
 // When an opened dropdown counts as settled: its content has arrived and it was fitted again.
 constexpr int kSettledMilliseconds = 500;
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// How long a new item waits for the watcher to announce the one before it.
+constexpr int kRegistrationPatienceMilliseconds = 1000;
 
 } // namespace
 
 StatusItemTray::StatusItemTray(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_bus(m_services.bus ? *m_services.bus : QDBusConnection::sessionBus())
+    , m_scheme(m_bus)
 {
+    m_registrationDeadline.setSingleShot(true);
+    connect(&m_registrationDeadline, &QTimer::timeout, this, &StatusItemTray::registrationHeard);
+    if (m_bus.isConnected())
+        m_bus.connect(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
+            QStringLiteral("StatusNotifierItemRegistered"), this, SLOT(registrationHeard()));
+    // Faces follow a change of the desktop's scheme, and of the palette that stands in for it.
+    connect(&m_scheme, &DesktopColourScheme::changed, this, &StatusItemTray::update);
+    qApp->installEventFilter(this);
+}
+
+bool StatusItemTray::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        QTimer::singleShot(0, this, &StatusItemTray::update);
+    return QObject::eventFilter(watched, event);
 }
 
 StatusItemTray::~StatusItemTray()
@@ -58,9 +82,11 @@ void StatusItemTray::remove(const std::string& id)
 StatusItemContext StatusItemTray::context() const
 {
     const auto* screen = QGuiApplication::primaryScreen();
+    const auto colours = panelFaceColours(m_scheme.scheme(), QApplication::palette());
     return { .pixelRatio = screen ? screen->devicePixelRatio() : 2.0,
-        .foreground = QApplication::palette().color(QPalette::WindowText),
-        .nowUnixSeconds = unixSeconds(m_services.clock.now()) };
+        .foreground = colours.foreground,
+        .nowUnixSeconds = unixSeconds(m_services.clock.now()),
+        .halo = colours.halo };
 }
 
 std::vector<StatusItem*> StatusItemTray::items() const
@@ -77,6 +103,7 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
     StatusItemContext context = this->context();
     context.pixelRatio = 2;
     context.foreground = Qt::white;
+    context.halo = QColor();
     for (const auto& entry : m_entries) {
         if (!entry->icon)
             continue; // not in the panel
@@ -94,48 +121,111 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
 void StatusItemTray::update()
 {
     const auto current = context();
+    bool waiting = m_awaitingRegistration;
     for (auto& entry : m_entries) {
         if (!entry->item->visible()) {
             hide(*entry);
             continue;
         }
-        if (!entry->icon)
+        if (!entry->icon) {
+            // Behind an item still registering, a later one waits its turn.
+            if (waiting)
+                continue;
             show(*entry);
+            waiting = awaitRegistration();
+        }
         draw(*entry, current);
     }
+}
+
+bool StatusItemTray::awaitRegistration()
+{
+    // Qt registers each item over a connection of its own, so a panel hears of items shown
+    // together in any order and places them so: each new item waits until the watcher has
+    // announced the one before it (or a second has passed, for a watcher that stays silent).
+    auto* daemon = m_bus.interface();
+    if (!daemon || !daemon->isServiceRegistered(kWatcherService))
+        return false;
+    m_awaitingRegistration = true;
+    m_registrationDeadline.start(kRegistrationPatienceMilliseconds);
+    return true;
+}
+
+void StatusItemTray::registrationHeard()
+{
+    if (!m_awaitingRegistration)
+        return;
+    m_awaitingRegistration = false;
+    m_registrationDeadline.stop();
+    QTimer::singleShot(0, this, &StatusItemTray::update);
 }
 
 void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
 {
     StatusItemContext context = panel;
     // Known once the tray has embedded the icon (XEmbed); a StatusNotifier host never tells.
-    if (const QRect geometry = entry.icon->geometry(); geometry.isValid() && !geometry.isEmpty())
+    const QRect geometry = entry.icon->geometry();
+    const bool placed = geometry.isValid() && !geometry.isEmpty();
+    if (placed)
         context.slot = geometry.size();
     auto key = entry.item->renderKey(context);
     if (entry.drawnFor && entry.drawnFor->drawsAlike(context) && key == entry.key)
         return;
     entry.key = std::move(key);
     entry.drawnFor = context;
-    auto face = entry.item->render(context);
+    auto face = drawFace(*entry.item, context, placed);
     ++m_draws;
-    // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new image
+    // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new images
     // back: a key can change without a pixel changing, and then nothing is sent.
     const bool recording = WakeLog::recording();
     const auto id = recording ? QString::fromStdString(entry.item->id()) : QString();
     if (recording)
         WakeLog::note(QStringLiteral("status item %1 drawn").arg(id));
-    if (face.image != entry.image || face.image.devicePixelRatio() != entry.image.devicePixelRatio()) {
+    if (const auto sent = facesKey(face.images); sent != entry.sent) {
         if (recording)
             WakeLog::note(QStringLiteral("status item %1 image sent").arg(id));
-        entry.icon->setIcon(trayFaceIcon(face.image));
-        entry.image = std::move(face.image);
+        entry.icon->setIcon(trayFaceIcon(std::move(face.images)));
+        entry.sent = sent;
     }
     if (face.toolTip != entry.toolTip) {
-        if (recording)
-            WakeLog::note(QStringLiteral("status item %1 tooltip sent").arg(id));
-        entry.icon->setToolTip(face.toolTip);
         entry.toolTip = std::move(face.toolTip);
+        // The panel's tooltip would cover the open dropdown: it is sent once the dropdown closes.
+        if (!dropdownOpen(entry)) {
+            if (recording)
+                WakeLog::note(QStringLiteral("status item %1 tooltip sent").arg(id));
+            entry.icon->setToolTip(entry.toolTip);
+        }
     }
+}
+
+StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const StatusItemContext& context, bool placed)
+{
+    // An embedded icon is painted at its place's size alone; a StatusNotifier panel picks among
+    // the sizes it is sent.
+    Drawing drawing;
+    const auto contexts = placed ? std::vector { context } : trayFaceContexts(context);
+    for (const auto& size : contexts) {
+        auto face = item.render(size);
+        if (drawing.toolTip.isNull())
+            drawing.toolTip = std::move(face.toolTip);
+        // An item that draws the same picture whatever the slot is sent it once.
+        const bool known = std::any_of(drawing.images.begin(), drawing.images.end(),
+            [&](const QImage& image) { return image.size() == face.image.size(); });
+        if (face.image.isNull() || known)
+            continue;
+        drawing.images.push_back(context.halo.isValid() ? withHalo(face.image, context.halo) : std::move(face.image));
+    }
+    return drawing;
+}
+
+std::size_t StatusItemTray::facesKey(const std::vector<QImage>& faces)
+{
+    // The icon keeps the pictures; the tray only needs to know whether the next ones differ.
+    std::size_t key = faces.size();
+    for (const auto& face : faces)
+        key = qHashMulti(key, face.width(), face.height(), face.devicePixelRatio(), int(face.format()),
+            qHashBits(face.constBits(), std::size_t(face.sizeInBytes())));
+    return key;
 }
 
 void StatusItemTray::show(Entry& entry)
@@ -197,7 +287,7 @@ void StatusItemTray::forgetFace(Entry& entry)
 {
     entry.key.clear();
     entry.drawnFor.reset();
-    entry.image = {};
+    entry.sent.reset();
     entry.toolTip.clear();
 }
 
@@ -253,8 +343,11 @@ void StatusItemTray::openPopup(Entry& entry)
         });
         // The next opening builds a fresh dropdown, once this one has really gone.
         connect(dropdown, &StatusDropdown::closed, this, [this, weak, id] {
-            if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak)
+            if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak) {
                 closedEntry->closedAt.start();
+                if (closedEntry->icon)
+                    closedEntry->icon->setToolTip(closedEntry->toolTip);
+            }
             QTimer::singleShot(0, this, [this, weak, id] {
                 auto* later = find(id);
                 if (weak && !weak->isVisible() && later && later->popup == weak) {
@@ -272,6 +365,9 @@ void StatusItemTray::openPopup(Entry& entry)
     const QRect geometry = entry.icon->geometry();
     const auto item = geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
     entry.popup->place(item, QCursor::pos());
+    // A panel shows the item's tooltip while the pointer rests on it, over the dropdown below, and
+    // may leave it standing once the dropdown closes: the item has none while its dropdown is open.
+    entry.icon->setToolTip(QString());
     entry.popup->show();
     if (m_services.dropdownPlaced) {
         m_services.dropdownPlaced(*entry.popup, item, id, "shown");
@@ -283,6 +379,11 @@ void StatusItemTray::openPopup(Entry& entry)
     entry.popup->activateWindow();
     entry.closedAt.invalidate();
     emit popupShown(QString::fromStdString(id));
+}
+
+bool StatusItemTray::dropdownOpen(const Entry& entry)
+{
+    return entry.popup && entry.popup->isVisible();
 }
 
 void StatusItemTray::closePopups()

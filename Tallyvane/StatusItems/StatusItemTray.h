@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "MeterCore/Clock.h"
+#include "Tallyvane/StatusItems/DesktopColourScheme.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 class QMenu;
@@ -22,10 +26,12 @@ namespace tallyvane {
 
 class StatusDropdown;
 
-// The panel face of the meters: one QSystemTrayIcon per visible item, redrawn only when its render
-// key changed, a dropdown on a left click (opening one closes any other) and the context menu
-// Refresh / Settings… / Quit Tallyvane on a right click (an item without a menu toggles its
-// dropdown instead). Main thread only.
+// The panel face of the meters: one QSystemTrayIcon per visible item, going to the panel in the
+// order the items were added, drawn in the desktop's colour scheme at every size a panel picks from
+// and redrawn only when its render key changed, a dropdown on a left click (opening one closes any
+// other; the item has no tooltip meanwhile) and the context menu Refresh / Settings… / Quit
+// Tallyvane on a right click (an item without a menu toggles its dropdown instead). Main thread
+// only.
 class StatusItemTray : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +48,9 @@ public:
             const StatusDropdown&, const std::optional<QRect>& item, const std::string& id, const std::string& phase)>
             dropdownPlaced;
         const Clock& clock = Clock::system();
+        // The bus the desktop's colour scheme and the StatusNotifier watcher are heard on; none:
+        // the session bus.
+        const QDBusConnection* bus = nullptr;
     };
 
     explicit StatusItemTray(Services services, QObject* parent = nullptr);
@@ -79,6 +88,10 @@ signals:
     // idle until the next opening.
     void dropdownsIdle();
 
+private slots:
+    // The StatusNotifier watcher announced an item, or waiting for it took too long.
+    void registrationHeard();
+
 private:
     struct Entry {
         StatusItem* item = nullptr;
@@ -87,14 +100,26 @@ private:
         // The item's render key and the context of the face last drawn; none: draw whatever it is.
         std::string key;
         std::optional<StatusItemContext> drawnFor;
-        // What the panel was last sent.
-        QImage image;
+        // What the panel was last sent (the pictures by their key); the tooltip is held back while
+        // the dropdown is open.
+        std::optional<std::size_t> sent;
         QString toolTip;
         QPointer<StatusDropdown> popup;
         QElapsedTimer closedAt;
     };
 
+    // The face's drawings, one per size, and its tooltip.
+    struct Drawing {
+        std::vector<QImage> images;
+        QString toolTip;
+    };
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // After an item was shown: whether the next must wait for its registration.
+    bool awaitRegistration();
     StatusItemContext context() const;
+    static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed);
+    static std::size_t facesKey(const std::vector<QImage>& faces);
     void show(Entry& entry);
     void addContextMenu(Entry& entry);
     void hide(Entry& entry);
@@ -103,10 +128,15 @@ private:
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);
     void openPopup(Entry& entry);
+    static bool dropdownOpen(const Entry& entry);
     Entry* find(const std::string& id);
     const Entry* find(const std::string& id) const;
 
     Services m_services;
+    QDBusConnection m_bus;
+    DesktopColourScheme m_scheme;
+    bool m_awaitingRegistration = false;
+    QTimer m_registrationDeadline;
     std::vector<std::unique_ptr<Entry>> m_entries;
     int m_draws = 0;
 };

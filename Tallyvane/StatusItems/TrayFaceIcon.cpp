@@ -7,16 +7,23 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 
 namespace tallyvane {
 
 namespace {
 
+constexpr std::array<int, 5> kPanelSizes { 16, 22, 24, 32, 48 };
+constexpr int kLargestSent = 64;
+constexpr qreal kUsualSlot = 22;
+
 class FaceEngine final : public QIconEngine {
 public:
-    explicit FaceEngine(QPixmap face)
-        : m_face(std::move(face))
+    explicit FaceEngine(std::vector<QPixmap> faces)
+        : m_faces(std::move(faces))
     {
     }
 
@@ -35,8 +42,9 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override
     {
         const QSize fitted = actualSize(size, mode, state);
+        const QPixmap& face = best(size);
         QPixmap result
-            = fitted == m_face.size() ? m_face : m_face.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            = fitted == face.size() ? face : face.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (mode == QIcon::Normal || result.isNull())
             return result;
         // The style's look of a disabled or selected icon, as for an icon made of pictures.
@@ -46,10 +54,10 @@ public:
         return style ? style->generatedIconPixmap(mode, result, &option) : result;
     }
 
-    // The face at its own size, or shrunk to fit within the size asked for.
+    // The best face at its own size, or shrunk to fit within the size asked for.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        QSize actual = m_face.size();
+        QSize actual = best(size).size();
         if (actual.width() > size.width() || actual.height() > size.height())
             actual.scale(size, Qt::KeepAspectRatio);
         return actual;
@@ -57,26 +65,70 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        if (mode != QIcon::Normal || state != QIcon::Off || m_face.isNull())
-            return {};
-        return { m_face.size() };
+        QList<QSize> sizes;
+        if (mode != QIcon::Normal || state != QIcon::Off)
+            return sizes;
+        for (const auto& face : m_faces)
+            sizes.append(face.size());
+        return sizes;
     }
 
-    bool isNull() override { return m_face.isNull(); }
+    bool isNull() override { return m_faces.empty(); }
     QString key() const override { return QStringLiteral("TallyvaneTrayFace"); }
-    QIconEngine* clone() const override { return new FaceEngine(m_face); }
+    QIconEngine* clone() const override { return new FaceEngine(m_faces); }
 
 private:
-    QPixmap m_face;
+    // As an icon of several pictures chooses: by area, the smallest face as large as the size
+    // asked for, else the largest.
+    const QPixmap& best(const QSize& size) const
+    {
+        const auto area = [](const QSize& s) { return qint64(s.width()) * s.height(); };
+        const QPixmap* chosen = &m_faces.front();
+        for (const auto& face : m_faces) {
+            const qint64 a = area(chosen->size());
+            const qint64 b = area(face.size());
+            if (std::min(a, b) >= area(size) ? b < a : b > a)
+                chosen = &face;
+        }
+        return *chosen;
+    }
+
+    std::vector<QPixmap> m_faces;
 };
 
 } // namespace
 
-QIcon trayFaceIcon(const QImage& face)
+QIcon trayFaceIcon(std::vector<QImage> faces)
 {
-    if (face.isNull())
+    std::vector<QPixmap> pixmaps;
+    for (auto& face : faces)
+        if (!face.isNull())
+            pixmaps.push_back(QPixmap::fromImage(std::move(face)));
+    if (pixmaps.empty())
         return {};
-    return QIcon(new FaceEngine(QPixmap::fromImage(face)));
+    return QIcon(new FaceEngine(std::move(pixmaps)));
+}
+
+std::vector<StatusItemContext> trayFaceContexts(const StatusItemContext& panel)
+{
+    std::vector<int> pixels;
+    for (const qreal ratio : { 1.0, panel.pixelRatio })
+        for (const int side : kPanelSizes)
+            if (const int size = int(std::lround(side * ratio));
+                size <= kLargestSent && std::find(pixels.begin(), pixels.end(), size) == pixels.end())
+                pixels.push_back(size);
+    std::vector<StatusItemContext> contexts;
+    for (const int size : pixels) {
+        // Panels scale the picture they pick to their icon size, larger ones down as readily as
+        // smaller ones up: from the usual slot on, each size is the same face at a finer
+        // resolution, so what it shows reads at whichever size it ends up.
+        StatusItemContext context = panel;
+        const qreal side = std::min<qreal>(size, kUsualSlot);
+        context.slot = QSizeF(side, side);
+        context.pixelRatio = size / side;
+        contexts.push_back(context);
+    }
+    return contexts;
 }
 
 } // namespace tallyvane

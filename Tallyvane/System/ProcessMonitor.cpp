@@ -1,5 +1,6 @@
 #include "Tallyvane/System/ProcessMonitor.h"
 
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 #include "MeterCore/StoredFile.h"
 #include "SystemCore/MachineSource.h"
 #include "SystemCore/ProcessReader.h"
+#include "SystemCore/ProcessTableSource.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -40,6 +42,24 @@ struct ProcessMonitor::Hold {
 // One read, as the worker hands it back.
 struct ProcessMonitor::Pass {
     std::vector<ProcessReading> readings;
+    Date readAt; // when the table was read
+    // The CPU time of each application unit (cgroup path) the readings lie in.
+    std::unordered_map<std::string, std::uint64_t> unitNanos;
+
+    // One look at each unit's cpu.stat, however many processes it holds.
+    void readUnits(ProcessTableSource& table)
+    {
+        std::unordered_set<std::string_view> seen;
+        for (const ProcessReading& reading : readings) {
+            if (!reading.cgroup)
+                continue;
+            const auto unit = ProcessAttribution::applicationUnit(*reading.cgroup);
+            if (!unit || !seen.insert(*unit).second)
+                continue;
+            if (const auto nanos = table.cgroupCPU(std::string(*unit)))
+                unitNanos.emplace(*unit, *nanos);
+        }
+    }
     std::optional<HelperSnapshot> helper;
     std::optional<CPUCounters::Ticks> ticks;
 };
@@ -61,9 +81,24 @@ struct ProcessMonitor::Cycle {
     };
     std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
-    // The last pass's readings as read: the next read takes them over with their room. Boxed, so
-    // the read call, which the sampling thread is handed a copy of, carries only the pointer.
-    std::shared_ptr<std::vector<ProcessReading>> spareReadings = std::make_shared<std::vector<ProcessReading>>();
+    std::unordered_map<std::string, std::uint64_t> previousUnitNanos;
+    // The last pass's readings as read: the next read takes them over with their room. Handed
+    // between the threads: a read that comes before the list is back reads into a new one.
+    struct Spare {
+        std::mutex mutex;
+        std::vector<ProcessReading> list;
+        std::vector<ProcessReading> take()
+        {
+            const std::lock_guard lock(mutex);
+            return std::move(list);
+        }
+        void give(std::vector<ProcessReading> readings)
+        {
+            const std::lock_guard lock(mutex);
+            list = std::move(readings);
+        }
+    };
+    std::shared_ptr<Spare> spareReadings = std::make_shared<Spare>();
     // Each pass's tables, cleared and refilled: their buckets outlive the pass. The ones that
     // become the previous pass's trade places with those at the end of the cycle.
     ProcessAttribution::NanosByIdentity cpuNow;
@@ -91,6 +126,20 @@ struct ProcessMonitor::Cycle {
                 countedNow.emplace(identity,
                     Counted { reading.pid, reading.ppid, *reading.cpuNanos + reading.childNanos.value_or(0) });
         }
+    }
+
+    // The CPU of each application unit read at both ends of the interval.
+    ProcessAttribution::PercentByUnit unitCPU(const Pass& pass, double interval) const
+    {
+        ProcessAttribution::PercentByUnit percents;
+        if (!(interval > 0))
+            return percents;
+        for (const auto& [unit, nanos] : pass.unitNanos) {
+            const auto previous = previousUnitNanos.find(unit);
+            if (previous != previousUnitNanos.end() && nanos >= previous->second)
+                percents.emplace(unit, double(nanos - previous->second) / (interval * 1e9) * 100);
+        }
+        return percents;
     }
 
     // The pass's tables become the previous pass's.
@@ -147,6 +196,7 @@ struct ProcessMonitor::Cycle {
             if (reaper)
                 exitedChildren[parents.at(*reaper)] += counted.nanos;
         }
+        ProcessAttribution::chargeReapers(exitedChildren, pass.readings, previousChild);
         if (lastHelperTime) {
             const double interval = (pass.helper->time - *lastHelperTime).count();
             childCPU
@@ -220,18 +270,17 @@ const ProcessUsageArchive& ProcessMonitor::archive() const
 ProcessMonitor::~ProcessMonitor()
 {
     // The loops hold the monitor only through their guards; ending them first keeps the order plain.
-    m_task.cancel();
+    m_reads.cancel();
     m_estimateTask.cancel();
     endWatch();
 }
 
 void ProcessMonitor::start(TotalCPU totalCPU)
 {
-    if (m_task.held())
+    if (m_reads.held())
         return;
     m_totalCPU = std::move(totalCPU);
-    m_task.start(
-        [this](std::stop_token stop) { return runSampling(LoopGuard<ProcessMonitor>(std::move(stop), this)); });
+    startSampling();
     m_watchStop = std::stop_source();
     Watch::schedule(
         std::make_shared<Watch>(Watch { m_hold, m_services.clock, *m_sampling, m_watchStop.get_token(), {} }),
@@ -240,7 +289,7 @@ void ProcessMonitor::start(TotalCPU totalCPU)
 
 void ProcessMonitor::stop()
 {
-    m_task.cancel();
+    m_reads.cancel();
     endWatch();
     saveArchive();
 }
@@ -326,70 +375,68 @@ QCoro::Task<> ProcessMonitor::runEstimate(LoopGuard<ProcessMonitor> guard, std::
     owner->m_estimatedAt = owner->m_services.clock.now();
 }
 
-QCoro::Task<> ProcessMonitor::runSampling(LoopGuard<ProcessMonitor> guard)
+void ProcessMonitor::startSampling()
 {
-    Cycle cycle;
-    // The first read at once, each later one a full interval after the former cycle ended.
-    for (Seconds pause(0);; pause = Seconds(kReadInterval)) {
-        ProcessMonitor* owner = guard.live();
-        if (!owner)
-            co_return;
-        auto read = [hold = owner->m_hold, storage = cycle.spareReadings](std::stop_token) {
-            Pass pass;
-            pass.readings = hold->reader.read(std::move(*storage));
-            pass.helper = hold->reader.lastSnapshot();
-            pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
-            return pass;
-        };
-        // On the sampling thread, its reply at the shared tick: at rest neither costs a wake-up of
-        // its own.
-        auto result = co_await owner->m_sampling->runAfter(pause, guard.stop(), read);
-        owner = guard.live();
-        if (!owner)
-            co_return;
-        Pass pass = result.ok() ? std::move(result.value()) : Pass {};
-        const int processors = owner->m_services.processors;
+    m_cycle = std::make_unique<Cycle>();
+    // Every read hands back its list in the pass; the next read takes it over with its room.
+    auto read = [hold = m_hold, spare = m_cycle->spareReadings, &clock = m_services.clock]() {
+        Pass pass;
+        pass.readings = hold->reader.read(spare->take());
+        pass.readAt = clock.now();
+        if (hold->table)
+            pass.readUnits(*hold->table);
+        pass.helper = hold->reader.lastSnapshot();
+        pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
+        return pass;
+    };
+    m_reads.start(*m_sampling, Seconds(kReadInterval), std::move(read), [this](Pass pass) { apply(std::move(pass)); });
+}
 
-        std::optional<std::string> version;
-        if (pass.helper && pass.helper->helperVersion != kBuiltInHelper)
-            version = pass.helper->helperVersion;
-        if (version != owner->m_helperVersion) {
-            owner->m_helperVersion = version;
-            emit owner->changed();
-        }
+void ProcessMonitor::apply(Pass pass)
+{
+    Cycle& cycle = *m_cycle;
+    const int processors = m_services.processors;
 
-        const Date now = owner->m_services.clock.now();
-        const double interval = cycle.lastRead ? (now - *cycle.lastRead).count() : 0;
-        cycle.updateChildCPU(pass, processors);
-
-        std::optional<double> total;
-        if (cycle.previousTicks && pass.ticks)
-            total = CPUCounters::load(*cycle.previousTicks, *pass.ticks, processors);
-        if (!total && owner->m_totalCPU)
-            total = owner->m_totalCPU();
-
-        ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU,
-            owner->m_estimates, owner->m_estimatedAt, total, now, cycle.childCPU, interval);
-        // Known from the start of the source; asked here, never while a worker reads.
-        snapshot.partialTable = owner->m_hold->table && owner->m_hold->table->partialTable();
-
-        cycle.countPass(pass);
-
-        if (cycle.lastRead)
-            owner->publish(std::move(snapshot), now);
-        cycle.lastRead = now;
-
-        // The reader holds a snapshot from its first non-empty table on, so this runs only while
-        // every read found nothing.
-        const bool estimateDue
-            = owner->m_estimatedAt ? (now - *owner->m_estimatedAt).count() >= kSaveInterval : interval > 0;
-        if (!pass.helper && !owner->m_estimating && estimateDue)
-            owner->startEstimate(pass.readings);
-
-        cycle.previousTicks = pass.ticks;
-        cycle.endPass();
-        *cycle.spareReadings = std::move(pass.readings);
+    std::optional<std::string> version;
+    if (pass.helper && pass.helper->helperVersion != kBuiltInHelper)
+        version = pass.helper->helperVersion;
+    if (version != m_helperVersion) {
+        m_helperVersion = version;
+        emit changed();
     }
+
+    // Rates are taken between the two reads of the table, not between the replies' arrivals.
+    const Date now = pass.readAt;
+    const double interval = cycle.lastRead ? (now - *cycle.lastRead).count() : 0;
+    cycle.updateChildCPU(pass, processors);
+
+    std::optional<double> total;
+    if (cycle.previousTicks && pass.ticks)
+        total = CPUCounters::load(*cycle.previousTicks, *pass.ticks, processors);
+    if (!total && m_totalCPU)
+        total = m_totalCPU();
+
+    ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU, m_estimates,
+        m_estimatedAt, total, now, cycle.childCPU, interval, cycle.unitCPU(pass, interval));
+    // Known from the start of the source; asked here, never while a worker reads.
+    snapshot.partialTable = m_hold->table && m_hold->table->partialTable();
+
+    cycle.countPass(pass);
+
+    if (cycle.lastRead)
+        publish(std::move(snapshot), now);
+    cycle.lastRead = now;
+
+    // The reader holds a snapshot from its first non-empty table on, so this runs only while
+    // every read found nothing.
+    const bool estimateDue = m_estimatedAt ? (now - *m_estimatedAt).count() >= kSaveInterval : interval > 0;
+    if (!pass.helper && !m_estimating && estimateDue)
+        startEstimate(pass.readings);
+
+    cycle.previousTicks = pass.ticks;
+    cycle.previousUnitNanos = std::move(pass.unitNanos);
+    cycle.endPass();
+    cycle.spareReadings->give(std::move(pass.readings));
 }
 
 } // namespace tallyvane

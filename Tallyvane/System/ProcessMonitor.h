@@ -16,6 +16,7 @@
 #include "MeterCore/ProcessUsageArchive.h"
 #include "MeterCore/ProcessUsageSnapshot.h"
 #include "Tallyvane/Model/BackgroundLoad.h"
+#include "Tallyvane/Model/CadencedReads.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/LoopTask.h"
 
@@ -63,7 +64,7 @@ public:
     // Waits for the stored archive when its read, begun at construction, has not yet ended.
     const ProcessUsageArchive& archive() const;
     const std::optional<std::string>& helperVersion() const { return m_helperVersion; }
-    bool running() const { return m_task.held(); }
+    bool running() const { return m_reads.held(); }
 
     // Starts the sampling loop unless it runs; `totalCPU` gives the machine's CPU (100 per busy core).
     void start(TotalCPU totalCPU);
@@ -83,7 +84,8 @@ private:
     struct Pass;
     struct Cycle;
     struct Watch;
-    static QCoro::Task<> runSampling(LoopGuard<ProcessMonitor> guard);
+    void startSampling();
+    void apply(Pass pass);
     void endWatch();
     static QCoro::Task<> runEstimate(LoopGuard<ProcessMonitor> guard, std::vector<ProcessReading> readings);
     void publish(ProcessUsageSnapshot snapshot, Date now);
@@ -102,10 +104,11 @@ private:
     bool m_estimating = false;
     Date m_lastSave;
     TotalCPU m_totalCPU;
-    LoopTask m_task;
     LoopTask m_estimateTask;
     std::unique_ptr<CoalescingWriter> m_writer;
     std::shared_ptr<SamplingThread> m_sampling;
+    std::unique_ptr<Cycle> m_cycle; // fresh with every start
+    CadencedReads<Pass> m_reads;
     // Ends the young-process watch, which is ended (and waited for) before the members it reads go.
     std::stop_source m_watchStop;
 };

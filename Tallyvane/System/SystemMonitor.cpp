@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include <QPointer>
 
@@ -18,7 +19,6 @@
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
-#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/SamplingThread.h"
 #include "Tallyvane/System/InternetCheckHistory.h"
 #include "Tallyvane/System/ProcessMonitor.h"
@@ -100,7 +100,7 @@ SystemMonitor::SystemMonitor(Services services, QObject* parent)
 
 SystemMonitor::~SystemMonitor()
 {
-    m_task.cancel();
+    m_reads.cancel();
 }
 
 void SystemMonitor::loadArchive()
@@ -137,13 +137,11 @@ const GaugeArchive& SystemMonitor::archive() const
 
 void SystemMonitor::start(bool includeWiFi)
 {
-    if (m_task.held())
+    if (m_reads.held())
         return;
     if (m_enabled)
         startProcesses();
-    m_task.start([this, includeWiFi](std::stop_token stop) {
-        return runSampling(LoopGuard<SystemMonitor>(std::move(stop), this), includeWiFi);
-    });
+    startSampling(includeWiFi);
 }
 
 void SystemMonitor::startProcesses()
@@ -161,7 +159,7 @@ void SystemMonitor::startProcesses()
 void SystemMonitor::stop()
 {
     m_processes->stop();
-    m_task.cancel();
+    m_reads.cancel();
     m_pressure = kAwaitingPressure;
     m_previousPressureLevel.reset();
     m_latest.clear();
@@ -176,7 +174,7 @@ void SystemMonitor::restart(bool includeWiFi)
 {
     // Not yet started (the program's start): nothing to end, and the archive just read needs no
     // writing back.
-    if (m_task.held())
+    if (m_reads.held())
         stop();
     start(includeWiFi);
 }
@@ -186,7 +184,7 @@ void SystemMonitor::setEnabled(bool enabled)
     m_enabled = enabled;
     m_machine->includeSystem = enabled;
     m_services.defaults.set(kEnabledKey, DefaultsValue { enabled });
-    if (enabled && m_task.held())
+    if (enabled && m_reads.held())
         startProcesses();
     if (!enabled) {
         m_processes->stop();
@@ -196,37 +194,16 @@ void SystemMonitor::setEnabled(bool enabled)
     emit changed();
 }
 
-QCoro::Task<> SystemMonitor::runSampling(LoopGuard<SystemMonitor> guard, bool includeWiFi)
+void SystemMonitor::startSampling(bool includeWiFi)
 {
-    SystemMonitor* owner = guard.live();
-    if (!owner)
-        co_return;
-    Seconds pause(0);
-    for (bool first = true;; first = false) {
-        owner = guard.live();
-        if (!owner)
-            co_return;
-        // The loop's first pass starts from a fresh sampler.
-        auto pass = [machine = owner->m_machine, includeWiFi, fresh = first](std::stop_token) {
-            if (fresh)
-                machine->sampler.reset();
-            return machine->sampler.sample(machine->includeSystem.load(), includeWiFi);
-        };
-        // On the sampling thread, its reply at the shared tick: at rest neither costs a wake-up of
-        // its own.
-        auto snapshot = co_await owner->m_sampling->runAfter(pause, guard.stop(), pass);
-        owner = guard.live();
-        if (!owner)
-            co_return;
-        pause = Seconds(kPassPause);
-        if (snapshot.ok()) {
-            owner->merge(snapshot.value());
-            // Applied at the tick, the pause runs on to a later turn of it (whole periods, 6 s
-            // from pass to pass with the 2-s tick), so the next pass starts as that turn comes.
-            const Seconds since = owner->m_services.clock.now() - snapshot.value().time;
-            pause = MainThread::pauseToTick(pause - since).value_or(std::max(pause - since, Seconds(0)));
-        }
-    }
+    // The loop's first pass starts from a fresh sampler.
+    auto pass = [machine = m_machine, includeWiFi, fresh = true]() mutable {
+        if (std::exchange(fresh, false))
+            machine->sampler.reset();
+        return machine->sampler.sample(machine->includeSystem.load(), includeWiFi);
+    };
+    m_reads.start(
+        *m_sampling, Seconds(kPassInterval), std::move(pass), [this](NativeSnapshot snapshot) { merge(snapshot); });
 }
 
 void SystemMonitor::merge(const NativeSnapshot& snapshot)

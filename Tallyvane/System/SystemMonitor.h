@@ -11,10 +11,10 @@
 
 #include "MeterCore/GaugeArchive.h"
 #include "MeterCore/InternetCheck.h"
+#include "SystemCore/NativeSnapshot.h"
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Model/BackgroundLoad.h"
-#include "Tallyvane/Model/LoopGuard.h"
-#include "Tallyvane/Model/LoopTask.h"
+#include "Tallyvane/Model/CadencedReads.h"
 #include "Tallyvane/Model/MachineCollector.h"
 
 namespace tallyvane {
@@ -25,13 +25,12 @@ class InternetCheckHistory;
 class LoopClock;
 class LoopWorkers;
 class MachineSource;
-struct NativeSnapshot;
 class ProcessMonitor;
 class ProcessTableSource;
 class SamplingThread;
 
-// The store of the whole-machine figures: a sampling loop reads the machine on the sampling thread
-// and pauses five seconds after each pass; each pass is merged into `latest` and `observed`,
+// The store of the whole-machine figures: the machine is read on the sampling thread every five
+// seconds, and each pass, applied at the shared tick, is merged into `latest` and `observed`,
 // "cpu.total" kept for fifteen minutes, and every figure recorded into the gauge archive, which is
 // saved to "system-gauges.json" every 300 s and at every stop: compacted here, then encoded and
 // written on a worker of its own from a copy (writes in a row coalesce; a failed write leaves the
@@ -43,7 +42,7 @@ public:
     using Values = SystemReadings::Values;
     using CPUReading = SystemReadings::CPUReading;
 
-    static constexpr double kPassPause = 5;
+    static constexpr double kPassInterval = 5;
     static constexpr double kRecentCPUSeconds = 900;
     static constexpr double kSaveInterval = 300;
     static constexpr int kRetentionDays = 30;
@@ -80,7 +79,7 @@ public:
     const std::vector<CPUReading>& recentCPU() const { return m_recentCPU; }
     ProcessMonitor& processes() { return *m_processes; }
     const ProcessMonitor& processes() const { return *m_processes; }
-    bool running() const { return m_task.held(); }
+    bool running() const { return m_reads.held(); }
     int processors() const { return m_services.processors; }
 
     // Starts the sampling loop unless it runs (a different flag is then ignored); with monitoring
@@ -122,7 +121,7 @@ signals:
 
 private:
     struct Machine;
-    static QCoro::Task<> runSampling(LoopGuard<SystemMonitor> guard, bool includeWiFi);
+    void startSampling(bool includeWiFi);
     void merge(const NativeSnapshot& snapshot);
     void startProcesses();
     // Reads and decodes the stored archive on a thread of its own: megabytes of it would hold up
@@ -150,7 +149,7 @@ private:
     std::unique_ptr<ProcessMonitor> m_processes;
     std::unique_ptr<CoalescingWriter> m_writer;
     std::shared_ptr<SamplingThread> m_sampling;
-    LoopTask m_task;
+    CadencedReads<NativeSnapshot> m_reads;
 };
 
 } // namespace tallyvane

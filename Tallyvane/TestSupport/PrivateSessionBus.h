@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,18 @@ class PrivateSessionBus {
 public:
     static constexpr const char* kConnectionName = "tallyvane-test-bus";
 
-    // Starts the daemon and connects; check connected() (a gtest ASSERT cannot run here).
+    // Starts the daemon and connects; check connected() (a gtest ASSERT cannot run here). The
+    // daemon reads a configuration of its own, without the machine's service folders: on a
+    // desktop the session configuration would start the installed notification daemon or keyring
+    // on the first call to them.
     PrivateSessionBus()
     {
-        m_daemon.start("dbus-daemon", { "--session", "--nofork", "--print-address=1" });
+        const QString configuration = m_folder.filePath("bus.conf");
+        std::ofstream(configuration.toStdString())
+            << "<busconfig><type>session</type><listen>unix:dir=" << m_folder.path().toStdString()
+            << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        m_daemon.start("dbus-daemon", { "--config-file=" + configuration, "--nofork", "--print-address=1" });
         if (!m_daemon.waitForReadyRead(10'000))
             return;
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -86,6 +95,7 @@ private:
         }
     }
 
+    QTemporaryDir m_folder; // the configuration and the socket
     QProcess m_daemon;
     std::vector<std::unique_ptr<QProcess>> m_mocks;
     QString m_address;

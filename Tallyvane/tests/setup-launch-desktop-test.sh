@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program's first launch on a real X server (Xvfb + openbox) with a fresh home and a private
 # session bus: the setup window opens alone, Return walks its steps, closing it midway completes
-# the setup and opens the main window on the overview, and a second run opens no assistant. The
+# the setup and opens the main window on the overview, and a second run opens no assistant; a later
+# start while its window is minimised ends with status 0 and shows that window again (WM state
+# Normal, the active window). The
 # program runs in a network namespace of its own with nothing but a loopback that is down.
 # Screenshots stay in the artefact folder.
 #
@@ -67,5 +69,24 @@ stop
 start
 wait_for 90 main_window || fail "the main window did not open on the second launch"
 setup_window >/dev/null && fail "the assistant opened again"
+
+# --- A later start while the window is minimised shows it again -------------------------------
+window=$(main_window)
+wm_state() { xprop -id "$window" WM_STATE | sed -n 's/^[[:space:]]*window state: //p'; }
+in_state() { [[ $(wm_state) == "$1" ]]; }
+active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]; }
+wait_for 30 in_state Normal || fail "the window's WM state is $(wm_state), not Normal"
+for round in 1 2; do
+  xdotool windowminimize --sync "$window"
+  wait_for 30 in_state Iconic || fail "round $round: minimising left the WM state $(wm_state)"
+  shot "second-start-minimised-$round"
+  status=0
+  timeout 60 unshare -n -- "$program" >"$work/later-$round.log" 2>&1 || status=$?
+  ((status == 0)) || fail "round $round: the later start ended with status $status"
+  wait_for 30 in_state Normal || fail "round $round: the window stayed $(wm_state) after the later start"
+  wait_for 30 active || fail "round $round: the window is not the active one after the later start"
+  sleep 0.5
+  shot "second-start-shown-$round"
+done
 stop
 echo "setup launch desktop test passed; screenshots in $artefacts"

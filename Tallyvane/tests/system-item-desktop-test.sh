@@ -3,7 +3,8 @@
 # StatusNotifier watcher that reads the items back (and keeps their pixmaps as PNG files) and a
 # logind stand-in (python3-dbusmock) on a private system bus:
 #  - no item without "system.menu.visible"; with it, the item with its three-line tooltip;
-#  - its image in the compact, graph and numbers styles (system-<style>.png);
+#  - its image in the compact, graph and numbers styles (system-<style>.png), sent at 16, 22, 24,
+#    32 and 48 px, and the item registered before the weather item;
 #  - no context menu: Activate and ContextMenu (left and right click) both toggle the 320-px
 #    dropdown; opening it closes the weather dropdown;
 #  - PrepareForSleep(true) clears the figures and saves the gauge archive, (false) brings them back.
@@ -70,8 +71,15 @@ tooltip_with_figures() { tooltip | tr '\n' '|' | grep -Eq '^System\|CPU [0-9]+% 
 tooltip_cleared() { tooltip | grep -q '^Memory — · pressure — ·'; }
 dropdown() { xdotool search --onlyvisible --name "^Tallyvane $1\$" | head -n1 | grep .; }
 no_dropdown() { ! dropdown "$1"; }
-call_item() { gdbus call --session --dest "$(field "$1" bus)" --object-path "$(field "$1" path)" \
-  --method "org.kde.StatusNotifierItem.$2" -- 1100 30 >/dev/null; }
+# An item is found by its tooltip, which it has none of while its dropdown is open: each address is
+# kept from the first call.
+declare -A item_address
+call_item() {
+  [[ -n ${item_address[$1]:-} ]] || item_address[$1]="$(field "$1" bus) $(field "$1" path)"
+  local address=(${item_address[$1]})
+  gdbus call --session --dest "${address[0]}" --object-path "${address[1]}" \
+    --method "org.kde.StatusNotifierItem.$2" -- 1100 30 >/dev/null
+}
 shot() { import -window root "$artefacts/$1.png"; }
 
 # --- Hidden unless "system.menu.visible" ------------------------------------------------------
@@ -94,7 +102,15 @@ start_program "app-$style"
 wait_for 120 tooltip_with_figures || fail "$style: no three-line tooltip with figures: $(tooltip || true)"
 sleep 1
 cp "$(field system png)" "$artefacts/system-$style.png"
-echo "$style: pixmaps $(field system IconPixmap)"
+pixmaps=$(field system IconPixmap)
+echo "$style: pixmaps $pixmaps"
+# Every size a panel picks from, each drawn for it (Qt sends what the icon holds).
+[[ $pixmaps == "[[16, 16, 1024], [22, 22, 1936], [24, 24, 2304], [32, 32, 4096], [48, 48, 9216]]" ]] ||
+  fail "$style: the panel was sent $pixmaps"
+# The items register in their fixed order: the system item first, then the weather item.
+wait_for 30 has_item weather || fail "$style: no weather item"
+[[ $(field system png) == */item-0.png && $(field weather png) == */item-1.png ]] ||
+  fail "$style: registered out of order: system $(field system png), weather $(field weather png)"
 echo "tooltip: $(tooltip | paste -sd'/')"
 if [[ $style != compact ]]; then
   stop_program

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 // The kinds of bad file a stored file can be found as, for tests that feed them to a store.
 namespace tallyvane::StoredFileCases {
 
@@ -64,6 +66,25 @@ inline Outcome outcome(const std::filesystem::path& file)
     if (::lstat(file.c_str(), &info) == 0)
         return S_ISREG(info.st_mode) ? Outcome::inPlace : Outcome::leftAlone;
     return setAsideCopies(file).empty() ? Outcome::missing : Outcome::setAside;
+}
+
+// The document with every number in it replaced by `value` (1e30 seconds for a date, -1.7e308 bytes
+// for a total): good JSON of the right shape that this program never wrote. The document as it was
+// when it holds no number.
+inline std::string withEveryNumber(const std::string& good, double value)
+{
+    auto document = nlohmann::json::parse(good, nullptr, false);
+    const std::function<void(nlohmann::json&)> replace = [&](nlohmann::json& node) {
+        if (node.is_number())
+            node = value;
+        else if (node.is_structured())
+            for (auto& child : node)
+                replace(child);
+    };
+    if (document.is_discarded())
+        return good;
+    replace(document);
+    return document.dump();
 }
 
 // Every kind, each file made at most `limit` bytes unless it is meant to be over it. `good` is a

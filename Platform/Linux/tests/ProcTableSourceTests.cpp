@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -499,4 +500,39 @@ TEST(ProcTableSourceNamespaces, ATableInsideAPidNamespaceIsPartial)
     if (status == kNoPidNamespace)
         GTEST_SKIP() << "no PID namespaces here";
     EXPECT_EQ(status, 0) << "11: proc not mounted, 12: not seen as partial, 14: other processes listed";
+}
+
+// A cgroup's CPU is its cpu.stat's usage, read below the unified hierarchy the source was given;
+// a path that is not the kernel's form reads nothing.
+TEST(ProcTableSourceCgroups, ACgroupsCPUIsItsUsageInNanoseconds)
+{
+    const auto folder = makeTemporaryFolder("tallyvane-cgroups-");
+    const auto unit = folder / "user.slice/user@1000.service/app.slice/app-x-1.scope";
+    std::filesystem::create_directories(unit);
+    writeFile(unit / "cpu.stat", "usage_usec 4700123\nuser_usec 4000000\nsystem_usec 700123\n");
+    writeFile(folder / "cpu.stat", "user_usec 1\n");
+    ProcTableSource source("/proc", std::nullopt, std::chrono::steady_clock::now, folder);
+    EXPECT_EQ(source.cgroupCPU("/user.slice/user@1000.service/app.slice/app-x-1.scope"), 4'700'123'000u);
+    EXPECT_FALSE(source.cgroupCPU("/")) << "no usage line";
+    EXPECT_FALSE(source.cgroupCPU("/user.slice/missing.scope"));
+    EXPECT_FALSE(source.cgroupCPU("user.slice/user@1000.service/app.slice/app-x-1.scope")) << "not absolute";
+    EXPECT_FALSE(source.cgroupCPU("/user.slice/../user.slice/user@1000.service/app.slice/app-x-1.scope"));
+    std::filesystem::remove_all(folder);
+
+    // This machine's: the cgroup this test runs in has used at least the test's own time.
+    std::string buffer;
+    const auto own = ProcFile::readAt(AT_FDCWD, "/proc/self/cgroup", buffer, 4096);
+    ASSERT_TRUE(own);
+    const auto line = own->find("0::");
+    if (line == std::string_view::npos)
+        GTEST_SKIP() << "no unified hierarchy here";
+    const auto rest = own->substr(line + 3);
+    const std::string path(rest.substr(0, rest.find('\n')));
+    struct rusage self { };
+    ::getrusage(RUSAGE_SELF, &self);
+    const double selfNanos = (double(self.ru_utime.tv_sec) + double(self.ru_stime.tv_sec)) * 1e9
+        + (double(self.ru_utime.tv_usec) + double(self.ru_stime.tv_usec)) * 1e3;
+    const auto used = ProcTableSource().cgroupCPU(path);
+    ASSERT_TRUE(used) << path;
+    EXPECT_GE(double(*used), selfNanos) << path;
 }

@@ -105,6 +105,8 @@ TEST(ProcTextFormats, MountInfoAndTheMountHoldingAFolder)
     ASSERT_EQ(mounts.size(), 4u);
     EXPECT_EQ(mounts[2].mountPoint, "/home/u/My Disk");
     EXPECT_EQ(mounts[1].source, "/dev/vdb1");
+    EXPECT_EQ(mounts[2].type, "fuse.sshfs");
+    EXPECT_EQ(mounts[0].root, "/");
     struct Case {
         const char* path;
         const char* mountPoint;

@@ -16,13 +16,8 @@ mkdir -m 700 "$scratch/runtime"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lsan-suppressions.txt"
 export HOME="$scratch" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
 
-dbus-run-session -- bash -c '
-  set -euo pipefail
-  printf "test-password" | gnome-keyring-daemon --unlock --components=secrets > /dev/null
-  TALLYVANE_TEST_KEYRING=running "$1" --gtest_filter="$2"
-' keyring "$tests" "$with_filter" | tee "$scratch/with.log"
-
-# A bus that starts no services on demand, so no keyring can be activated on it.
+# Buses that start no services on demand: nothing of the machine's desktop (a notification daemon,
+# its own keyring) is activated on them; the first run starts its keyring itself.
 cat > "$scratch/bus.conf" <<CONF
 <busconfig>
   <type>session</type>
@@ -30,6 +25,13 @@ cat > "$scratch/bus.conf" <<CONF
   <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
 </busconfig>
 CONF
+
+dbus-run-session --config-file="$scratch/bus.conf" -- bash -c '
+  set -euo pipefail
+  printf "test-password" | gnome-keyring-daemon --unlock --components=secrets > /dev/null
+  TALLYVANE_TEST_KEYRING=running "$1" --gtest_filter="$2"
+' keyring "$tests" "$with_filter" | tee "$scratch/with.log"
+
 dbus-run-session --config-file="$scratch/bus.conf" -- env TALLYVANE_TEST_KEYRING=absent "$tests" \
   --gtest_filter="$without_filter" | tee "$scratch/without.log"
 

@@ -116,31 +116,47 @@ TEST_F(SingleInstanceTest, OneInstancePerDataFolderWhateverTheRuntimeFolder)
     EXPECT_FALSE(fs::exists(runtime("other"))) << "the later start makes nothing";
 }
 
-TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndTheSocketALostHolderLeftIsRemoved)
+// The lock file is only text: of the sockets it may point at, only one of this program's name in its
+// own socket folder is removed, never another program's (the session bus beside the folder).
+TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndOnlyTheSocketALostHolderLeftIsRemoved)
 {
     fs::create_directories(runtime());
     fs::permissions(runtime(), fs::perms::owner_all);
-    {
-        auto crashed = instance(runtime());
-        ASSERT_EQ(crashed->claim(), SingleInstance::Claim::first);
-    }
-    // What a holder that crashed leaves: its socket, and the record of it in the lock file.
-    const auto former = runtime() / "instance-1.socket";
-    const FileDescriptor bound(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(former.string().size(), sizeof address.sun_path);
-    former.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(bound.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    std::ofstream(data() / "instance.lock") << former.string() << "\n";
+    fs::create_directories(runtime("other"));
+    const struct {
+        fs::path socket;
+        bool removed;
+    } cases[] = {
+        { runtime() / "instance-1.socket", true },
+        { runtime().parent_path() / "bus", false },
+        { runtime() / "bus", false },
+        { runtime() / "instance-1.socket.bak", false },
+        { runtime("other") / "instance-1.socket", false },
+    };
+    for (const auto& [socket, removed] : cases) {
+        SCOPED_TRACE(socket.string());
+        {
+            auto crashed = instance(runtime());
+            ASSERT_EQ(crashed->claim(), SingleInstance::Claim::first);
+        }
+        // What a holder that crashed leaves: its socket, and the record of it in the lock file.
+        const FileDescriptor bound(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socket.string().size(), sizeof address.sun_path);
+        socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(bound.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        std::ofstream(data() / "instance.lock", std::ios::trunc) << socket.string() << "\n";
 
-    auto next = instance(runtime());
-    EXPECT_EQ(next->claim(), SingleInstance::Claim::first);
-    ASSERT_TRUE(next->listen());
-    EXPECT_FALSE(fs::exists(former));
-    EXPECT_TRUE(fs::is_socket(*next->socketFile()));
-    std::ifstream record(data() / "instance.lock");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(record), {}), next->socketFile()->string() + "\n");
+        auto next = instance(runtime());
+        EXPECT_EQ(next->claim(), SingleInstance::Claim::first);
+        ASSERT_TRUE(next->listen());
+        EXPECT_EQ(fs::is_socket(socket), !removed);
+        EXPECT_TRUE(fs::is_socket(*next->socketFile()));
+        std::ifstream record(data() / "instance.lock");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(record), {}), next->socketFile()->string() + "\n");
+        fs::remove(socket);
+    }
 }
 
 TEST_F(SingleInstanceTest, WithoutAFirstInstanceTheRequestGivesUp)

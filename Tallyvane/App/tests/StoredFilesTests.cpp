@@ -309,6 +309,30 @@ TEST_P(StoredFilesBadFileTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOthe
     EXPECT_EQ(cases, int(StoredFileCases::all(1).size()));
 }
 
+// A date of 1e30 seconds or a total of -1.7e308 is good JSON of the right shape that this program
+// never wrote: the file does not decode and is set aside with its bytes, never loaded and written
+// back.
+TEST_P(StoredFilesBadFileTest, AFileOfAbsurdNumbersIsSetAside)
+{
+    const auto target = files().at(GetParam());
+    const auto good = target.good(m_clock.now());
+    if (StoredFileCases::withEveryNumber(good, 1e30) == good)
+        GTEST_SKIP() << "the seeded document holds no number";
+    for (const double absurd : { 1e30, -1.7e308 }) {
+        SCOPED_TRACE(std::string(target.name) + " of " + std::to_string(absurd));
+        std::error_code ignored;
+        fs::remove_all(cache(), ignored);
+        seedEveryFile();
+        const auto bytes = StoredFileCases::withEveryNumber(good, absurd);
+        StoredFileCases::writeText(cache() / target.name, bytes);
+        openStores();
+        closeStores();
+        const auto copies = StoredFileCases::setAsideCopies(cache() / target.name);
+        ASSERT_EQ(copies.size(), 1U);
+        EXPECT_EQ(StoredFileCases::readText(copies[0]), bytes);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFile, StoredFilesBadFileTest,
     ::testing::Range<std::size_t>(0, StoredFilesBadFileTest::fileCount()), StoredFilesBadFileTest::fileName);
 

@@ -26,7 +26,9 @@ TEST(CsvFormat, QuotesEveryFieldAndEndsEveryLine)
 {
     const std::vector<std::pair<CsvFormat::Rows, std::string>> cases {
         { { { "a\"b" } }, "\"a\"\"b\"\n" },
-        { { { "a,b", "line\nbreak" } }, "\"a,b\",\"line\nbreak\"\n" },
+        // A name from another process or a file stays one line: its controls are shown.
+        { { { "a,b", "line\nbreak", "esc\x1b[2J", "bad\xff" } },
+            "\"a,b\",\"line\u240Abreak\",\"esc\u241B[2J\",\"bad\uFFFD\"\n" },
         { { { "" } }, "\"\"\n" },
         { { {} }, "\n" },
         { {}, "\n" },
@@ -35,7 +37,7 @@ TEST(CsvFormat, QuotesEveryFieldAndEndsEveryLine)
         { { { "-.5", "-1.", "-1e", "-.", "-inf", "+1e+5" } },
             "\"-.5\",\"-1.\",\"'-1e\",\"'-.\",\"'-inf\",\"+1e+5\"\n" },
         { { { "=SUM(A1)", "@cmd", "-2+3", "+x", "\tTab", "\rCR" } },
-            "\"'=SUM(A1)\",\"'@cmd\",\"'-2+3\",\"'+x\",\"'\tTab\",\"'\rCR\"\n" },
+            "\"'=SUM(A1)\",\"'@cmd\",\"'-2+3\",\"'+x\",\"\u2409Tab\",\"\u240DCR\"\n" },
     };
     for (const auto& [rows, expected] : cases)
         EXPECT_EQ(CsvFormat::text(rows), expected);
@@ -91,6 +93,7 @@ TEST_F(AnalysisExportFiles, PythonsCsvReaderGetsTheRowsBack)
     const auto read = readBackWithPython(file);
     EXPECT_FALSE(read["bom"].get<bool>());
     CsvFormat::Rows expected = rows;
+    expected[2][1] = "Line\u240Abreak";
     expected[3][1] = "'=HYPERLINK(\"x\")";
     EXPECT_EQ(read["rows"].get<CsvFormat::Rows>(), expected);
     EXPECT_EQ(readFile(file).find('\r'), std::string::npos);

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,17 +174,51 @@ TEST_F(RuntimeJournalTest, AGenerationLargerThanTheLoadLimitIsSkippedWholeAndSet
     EXPECT_EQ(open()->refreshes().size(), 2u);
 }
 
-TEST_F(RuntimeJournalTest, AGenerationOfAnotherKindIsSetAsideAndTheJournalWritesOn)
+TEST_F(RuntimeJournalTest, AGenerationOfAnotherKindIsSetAsideWithANoticeAndTheJournalWritesOn)
 {
-    for (const auto& file : { current(), previous() }) {
-        fs::remove_all(m_folder);
-        fs::create_directory(m_folder);
-        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
-        auto journal = open(); // neither the load nor the first append waits for a FIFO's other end
-        journal->record({ .event = "launch" });
-        EXPECT_TRUE(fs::is_fifo(file.string() + ".unreadable-1765000001")) << file;
-        ASSERT_EQ(lines(current()).size(), 1u) << file;
+    const struct {
+        const char* reason;
+        fs::file_type type;
+        std::function<void(const fs::path&)> make;
+    } kinds[] = {
+        { "fifo", fs::file_type::fifo, [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); } },
+        { "folder", fs::file_type::directory, [](const fs::path& file) { fs::create_directory(file); } },
+    };
+    for (const auto& [reason, type, make] : kinds) {
+        for (const auto& file : { current(), previous() }) {
+            SCOPED_TRACE(file.string() + " " + reason);
+            fs::remove_all(m_folder);
+            fs::create_directory(m_folder);
+            m_notices.clear();
+            make(file);
+            auto journal = open(); // neither the load nor the first append waits for a FIFO's other end
+            journal->record({ .event = "launch" });
+            EXPECT_EQ(fs::symlink_status(file.string() + ".unreadable-1765000001").type(), type);
+            ASSERT_EQ(lines(current()).size(), 1u);
+            ASSERT_EQ(m_notices.size(), 1u);
+            EXPECT_EQ(m_notices[0].event, "storedFileSetAside");
+            EXPECT_EQ(m_notices[0].file, file.filename().string());
+            EXPECT_EQ(m_notices[0].reason, reason);
+        }
     }
+}
+
+// A generation cut short (a write that failed half way, a file of "[" put there) ends its last line
+// before the next is appended, which then reads back whole.
+TEST_F(RuntimeJournalTest, AGenerationNotEndingInALineFeedGetsOneBeforeTheNextLine)
+{
+    write(current(), std::string(1'000'000, '['));
+    open()->record({ .event = "launch" });
+    std::ifstream in(current(), std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(text.size(), 1'000'001u);
+    EXPECT_EQ(text.substr(999'999, 2), "[\n");
+    const auto last = nlohmann::json::parse(text.substr(1'000'001));
+    EXPECT_EQ(last.at("event"), "launch");
+
+    write(current(), outcomeLine(1) + "\n");
+    open()->record({ .event = "launch" });
+    EXPECT_EQ(lines(current()).size(), 2u) << "no empty line after a whole one";
 }
 
 // A link to a readable file would load, and then every append (which never follows a link) would
@@ -196,6 +231,8 @@ TEST_F(RuntimeJournalTest, AGenerationThatIsALinkIsSetAsideAndTheJournalWritesOn
     auto journal = open();
     journal->record({ .event = "launch" });
     EXPECT_TRUE(fs::is_symlink(m_folder / "runtime-events.jsonl.unreadable-1765000001"));
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].reason, "symlink");
     EXPECT_EQ(lines(current()).size(), 1u);
     EXPECT_EQ(lines(target).size(), 1u);
     for (const auto& line : m_log)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/tests/support/TestGate.h"
+#include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 
@@ -106,6 +107,33 @@ TEST_F(SamplingThreadTest, JobsDueTogetherRunInOneWakeUp)
     for (const auto id : log.threads)
         EXPECT_EQ(id, log.threads.front());
     EXPECT_NE(log.threads.front(), std::this_thread::get_id());
+}
+
+// What the jobs of one wake-up post for the tick goes in one batch once the last of them ran, so
+// readings taken together are applied in the same turn.
+TEST_F(SamplingThreadTest, CallsPostedByTheJobsOfOneWakeUpReachTheTickTogether)
+{
+    MainThread::SharedTick tick(Seconds(2));
+    std::vector<int> applied;
+    auto gate = std::make_shared<TestGate>();
+    gate->close();
+    thread.startAfter(Seconds(1), {}, [this, &applied] { thread.postAtTick([&applied] { applied.push_back(1); }); });
+    thread.startAfter(Seconds(1), {}, [this, &applied, gate] {
+        gate->pass();
+        thread.postAtTick([&applied] { applied.push_back(2); });
+    });
+    std::thread advance([this] { clock.advance(Seconds(1)); });
+    gate->awaitArrivals(1); // the first job ran, the second waits
+    tick.turn();
+    drainEvents();
+    EXPECT_TRUE(applied.empty()) << "the first job's call waits for the wake-up's last job";
+    gate->open();
+    advance.join();
+    ASSERT_TRUE(pumpUntil([&] {
+        tick.turn();
+        return !applied.empty();
+    }));
+    EXPECT_EQ(applied, (std::vector<int> { 1, 2 }));
 }
 
 // A recurring job that starts itself again from its run keeps its step exactly, whole seconds or

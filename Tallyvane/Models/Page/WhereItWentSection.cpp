@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -387,6 +389,8 @@ Reading Reading::of(LocalUsageTool tool, const LocalUsageStore& local, const Def
     const auto folder = local.folders().find(tool);
     reading.folder = folder != local.folders().end() ? folder->second : std::string(defaultFolder(tool));
     reading.home = local.home().string();
+    for (const auto& path : local.unreadable(tool))
+        ++(path.ends_with('/') ? reading.unreadableFolders : reading.unreadableFiles);
     reading.index = local.hourIndex(tool);
     reading.tab = defaults.text(WhereItWent::kTabKey).value_or("projects");
     reading.days = WhereItWent::periodDays(defaults.number(WhereItWent::kDaysKey));
@@ -395,7 +399,21 @@ Reading Reading::of(LocalUsageTool tool, const LocalUsageStore& local, const Def
 
 std::string readingLine(const Reading& reading)
 {
-    return "Reading " + LocalUsageFolderRules::abbreviatingHome(reading.folder, reading.home);
+    std::string line = "Reading " + LocalUsageFolderRules::abbreviatingHome(reading.folder, reading.home);
+    const auto counted = [](std::size_t count, const char* noun) {
+        return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+    };
+    if (reading.unreadableFiles > 0 || reading.unreadableFolders > 0) {
+        line += " · ";
+        if (reading.unreadableFiles > 0)
+            line += counted(reading.unreadableFiles, "file");
+        if (reading.unreadableFiles > 0 && reading.unreadableFolders > 0)
+            line += " and ";
+        if (reading.unreadableFolders > 0)
+            line += counted(reading.unreadableFolders, "folder");
+        line += " could not be read";
+    }
+    return line;
 }
 
 SectionColumn::Section section(const Inputs& inputs)

@@ -28,6 +28,9 @@ struct Reading {
     std::optional<std::string> message;
     std::string folder; // the granted folder, else the tool's usual one
     std::string home; // shown as "~"
+    // What the last scan could not read and skipped.
+    std::size_t unreadableFiles = 0;
+    std::size_t unreadableFolders = 0;
     std::shared_ptr<const LocalUsageHourIndex> index;
     std::string tab = "projects";
     int days = 7;
@@ -54,7 +57,8 @@ struct Inputs {
     FolderChooser choose = {};
 };
 
-// "Reading ~/.codex/sessions", the home shown as "~" only where it is the folder's own prefix.
+// "Reading ~/.codex/sessions", the home shown as "~" only where it is the folder's own prefix, and
+// what the last scan could not read: " · 1 file could not be read".
 std::string readingLine(const Reading& reading);
 
 // The section, kept across redraws while everything it shows is unchanged. It keeps copies of the

@@ -220,7 +220,8 @@ TEST_F(UsageStoreTest, StoredRowsPassThroughRecentRowsAtStart)
         { "Codex", "7 days", 10, std::nullopt, ago(31 * 86'400), std::nullopt, std::nullopt, true },
         { "Codex", "7 days", 20, std::nullopt, ago(60), std::nullopt, std::nullopt, true },
         { "Codex", "7 days", 30, std::nullopt, ago(60), std::nullopt, std::nullopt, true },
-        { "Codex", "5 hours", -1, std::nullopt, ago(30), std::nullopt, std::nullopt, true },
+        // Over 100: no allowance reading, skipped (a negative one makes the file undecodable).
+        { "Codex", "5 hours", 150, std::nullopt, ago(30), std::nullopt, std::nullopt, true },
     };
     writeFile(UsageStore::kRowsFile, rows);
     ASSERT_EQ(store().detailed().size(), 1u);

@@ -83,7 +83,10 @@ protected:
                 ++scans;
                 if (failScans)
                     throw std::system_error(EACCES, std::generic_category(), "open log");
-                LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
+                auto unreadable = LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
+                std::lock_guard lock(buildsMutex);
+                unreadable.insert(unreadable.end(), skipped.begin(), skipped.end());
+                return unreadable;
             },
             [] { return 3u; },
             [this](const LocalUsageLedger& ledger) {
@@ -135,6 +138,7 @@ protected:
     TestGate gate; // holds every scan at its start until the test lets it go
     std::atomic<int> scans = 0;
     std::atomic<bool> failScans = false;
+    std::vector<std::string> skipped; // added to what each scan could not read, under buildsMutex
     TestGate indexGate; // holds every index build (a load's or a scan's) at its start
     // Holds every freeing of an index built here.
     std::shared_ptr<TestGate> releaseGate = std::make_shared<TestGate>();
@@ -235,7 +239,9 @@ TEST_F(LocalUsageStoreTest, StopReadingDuringAScanLeavesNoLedgerNowOrAfterAResta
     EXPECT_TRUE(restarted.folders().empty());
 }
 
-TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsDeletedAndOneOfAnUnresolvedGrantIsNotShown)
+// Preferences that cannot be read are set aside and the store starts without grants: that is no
+// revocation, so the caches stay for a grant made again.
+TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIsNotShown)
 {
     auto& store = makeStore();
     store.grantFolder(kClaude, claudeFolder);
@@ -244,24 +250,80 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsDeletedAndOneOfAnUnresolvedGran
     ASSERT_GT(tokens(kCodex), 0);
     store.flushWrites();
 
-    // The Claude folder is gone for now: its cache stays on disk but is not loaded.
-    fs::rename(claudeFolder, home / "moved");
-    // The Codex grant was removed behind the store's back: its cache is an orphan.
-    defaults->remove(LocalUsageStore::grantKey(kCodex));
+    const auto preferences = defaults->file();
+    defaults.reset();
+    std::ofstream(preferences, std::ios::trunc) << "not json {";
+    defaults = std::make_unique<DefaultsStore>(preferences);
+    ASSERT_FALSE(defaults->value(LocalUsageStore::grantKey(kCodex))) << "the preferences were set aside";
     auto& restarted = makeStore();
-    EXPECT_TRUE(restarted.loading().empty()) << "no grant resolves: nothing to load";
+    EXPECT_TRUE(restarted.loading().empty()) << "no grant: nothing to load";
     EXPECT_TRUE(restarted.ledgers().empty());
     EXPECT_TRUE(restarted.folders().empty());
+    restarted.flushWrites();
     EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
-    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kCodex)));
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kCodex)));
 
+    // The Claude folder is gone for now: its cache stays on disk but is not loaded.
+    fs::rename(claudeFolder, home / "moved");
+    defaults->set(LocalUsageStore::grantKey(kClaude), { claudeFolder.string() });
+    auto& unresolved = makeStore();
+    EXPECT_TRUE(unresolved.loading().empty()) << "no grant resolves: nothing to load";
+    EXPECT_TRUE(unresolved.ledgers().empty());
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
+
+    // Granted again in the settings: the kept cache is taken up and scanned on, as the logs it
+    // counted lie in that folder (the log it counted is gone: only the cache remembers its
+    // tokens); a cache of logs elsewhere is dropped for a scan from nothing.
     fs::rename(home / "moved", claudeFolder);
+    defaults->remove(LocalUsageStore::grantKey(kClaude));
+    const auto log = claudeFolder / "app" / "s1.jsonl";
+    fs::rename(log, home / "s1.jsonl");
+    fs::create_directories(home / "other");
+    {
+        auto& regranted = makeStore();
+        regranted.grantFolder(kClaude, claudeFolder);
+        regranted.grantFolder(kCodex, home / "other");
+        ASSERT_TRUE(loaded());
+        ASSERT_TRUE(scansDone());
+        EXPECT_EQ(tokens(kClaude), 130);
+        EXPECT_EQ(tokens(kCodex), -1);
+        regranted.flushWrites();
+    }
+    fs::rename(home / "s1.jsonl", log);
+    fs::remove(LocalUsageStore::cacheFile(kCodex));
     fs::copy_file(LocalUsageStore::cacheFile(kClaude), LocalUsageStore::cacheFile(kCodex));
     defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
     auto& again = makeStore();
     ASSERT_TRUE(loaded());
     EXPECT_EQ(tokens(kClaude), 130);
     EXPECT_FALSE(again.ledgers().contains(kCodex)) << "a cache of the other tool is ignored";
+}
+
+// What a scan could not read is kept until the next scan and named once a run.
+TEST_F(LocalUsageStoreTest, LogsAScanCouldNotReadAreKeptAndNamedOnce)
+{
+    auto& store = makeStore();
+    std::vector<std::string> named;
+    QObject::connect(&store, &LocalUsageStore::unreadableLog, [&](LocalUsageTool tool, const std::string& path) {
+        named.push_back(std::string(rawValue(tool)) + " " + path);
+    });
+    skipped = { (claudeFolder / "app" / "locked.jsonl").string(), (claudeFolder / "shut").string() + "/" };
+    store.grantFolder(kClaude, claudeFolder);
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(tokens(kClaude), 130) << "the rest is counted";
+    EXPECT_EQ(store.unreadable(kClaude), skipped);
+    store.scan(kClaude);
+    ASSERT_TRUE(scansDone());
+    EXPECT_EQ(named, (std::vector<std::string> { "claude app/locked.jsonl", "claude shut/" }));
+
+    {
+        std::lock_guard lock(buildsMutex);
+        skipped.clear();
+    }
+    store.scan(kClaude);
+    ASSERT_TRUE(scansDone());
+    EXPECT_TRUE(store.unreadable(kClaude).empty());
+    EXPECT_TRUE(store.unreadable(kCodex).empty());
 }
 
 TEST_F(LocalUsageStoreTest, TheTimerScansGrantedToolsAfterTwentySecondsThenEveryFifteenMinutes)

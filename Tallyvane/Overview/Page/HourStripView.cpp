@@ -30,10 +30,8 @@ QWidget* hourColumn(const HourStripContent::Column& column, QWidget* parent)
     stack->addWidget(stripLabel(column.time, TextStyle::callout, Tone::secondary, cell));
     auto* icon = new QLabel(cell);
     const qreal ratio = cell->devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(
-        WeatherConditionIcon::image(column.condition, 22, WeatherConditionIconStyle::rich(), column.daylight, ratio));
-    pixmap.setDevicePixelRatio(ratio);
-    icon->setPixmap(pixmap);
+    WeatherConditionIcon::showOn(
+        *icon, column.condition, 22, WeatherConditionIconStyle::rich(), column.daylight, ratio);
     icon->setFixedHeight(22);
     icon->setAlignment(Qt::AlignCenter);
     stack->addWidget(icon);

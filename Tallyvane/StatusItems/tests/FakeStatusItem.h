@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Tallyvane/StatusItems/StatusItem.h"
 
@@ -26,7 +28,9 @@ public:
     StatusItemFace render(const StatusItemContext& context) const override
     {
         lastSlot = context.slot;
-        QImage image(QSize(faceWidth, 22) * context.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        drawnAt.emplace_back(context.slot, context.pixelRatio);
+        const QSizeF size = fillsSlot ? context.slot : QSizeF(faceWidth, 22);
+        QImage image((size * context.pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(context.pixelRatio);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -49,10 +53,12 @@ public:
     bool withMenu = true;
     int contentHeight = 200;
     int faceWidth = 30;
+    bool fillsSlot = false; // draws the whole slot instead of faceWidth × 22
     int refreshes = 0;
     int dropdownsMade = 0;
     StatusDropdownHooks lastHooks;
     mutable QSizeF lastSlot; // of the last drawing
+    mutable std::vector<std::pair<QSizeF, qreal>> drawnAt; // slot and pixel ratio of each drawing
 
 private:
     std::string m_id;

@@ -121,8 +121,9 @@ TEST(MenuBarImage, TheSquareFaceStacksTwoEntriesWarningsFirst)
         EXPECT_FALSE(hasColourIn(bottom, QRectF(0, 0, side, 0), red));
         const auto [topFirst, topEnd] = inkRows(top);
         const auto [bottomFirst, bottomEnd] = inkRows(bottom);
-        EXPECT_GE(topEnd - topFirst, int(0.2 * side * 2)) << "a legible line";
-        EXPECT_GE(bottomEnd - bottomFirst, int(0.2 * side * 2));
+        // The text's own ink: where the panel's colour is unknown the frame rings it afterwards.
+        EXPECT_GE(topEnd - topFirst, int(0.2 * side * 2) - 2) << "a legible line";
+        EXPECT_GE(bottomEnd - bottomFirst, int(0.2 * side * 2) - 2);
     }
     // The third entry is left to the tooltip: the face with it equals the face without it.
     EXPECT_EQ(MenuBarImageRenderer::squareImage("C 45%  Cl 30%  G 20%", options, { 22, 22 }, 1),
@@ -271,7 +272,7 @@ TEST(BandwidthMenuBar, RatesStackInASquareSlotAsLargeAsItTakes)
     const auto [arrowedFirst, arrowedEnd] = inkRows(arrowed);
     const auto [bareFirst, bareEnd] = inkRows(bare);
     EXPECT_GE(bareEnd - bareFirst, arrowedEnd - arrowedFirst - 1);
-    EXPECT_GE(bareEnd - bareFirst, 14) << "the figure is still drawn, large";
+    EXPECT_GE(bareEnd - bareFirst, 12) << "the figure is still drawn, large (its own ink, without a ring)";
 }
 
 TEST(BandwidthMenuBar, EntriesByMetric)

@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPalette>
 #include <QScreen>
@@ -11,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +25,9 @@
 #include "Tallyvane/StatusItems/DropdownPlacement.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/StatusItems/TrayFaceIcon.h"
 #include "Tallyvane/StatusItems/tests/FakeStatusItem.h"
+#include "Tallyvane/TestSupport/PrivateSessionBus.h"
 
 namespace tallyvane {
 namespace {
@@ -51,7 +60,8 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.drawCount(), 2);
     EXPECT_FALSE(tray.trayIcon("weather")->icon().isNull());
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n42");
-    EXPECT_EQ(weather.lastSlot, QSizeF(22, 22)); // no tray here tells the icon's place
+    // No tray here tells the icon's place: the face is drawn for every size a panel asks for.
+    EXPECT_EQ(weather.drawnAt.size(), 5U);
 
     tray.update();
     tray.update();
@@ -62,15 +72,223 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.drawCount(), 3);
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n43");
 
-    // The panel's text colour is part of every face: both are drawn again in the new one.
+    // Without a scheme from the desktop a dark palette states one: both faces are drawn again.
     const QPalette original = QApplication::palette();
     QPalette changed = original;
-    changed.setColor(QPalette::WindowText, original.color(QPalette::WindowText) == Qt::red ? Qt::blue : Qt::red);
+    changed.setColor(QPalette::Window, original.color(QPalette::Window).lightnessF() < 0.5 ? Qt::white : Qt::black);
     QApplication::setPalette(changed);
     tray.update();
     tray.update();
     QApplication::setPalette(original);
     EXPECT_EQ(tray.drawCount(), 5);
+}
+
+// A StatusNotifier panel never tells its height and picks among the pictures it is sent, scaling
+// the one it picks: each size is drawn afresh, the larger ones as the 22-point face at a finer
+// resolution, none scaled from another.
+TEST_F(StatusItemTrayTest, EachFaceIsSentDrawnForEverySizeAPanelAsksFor)
+{
+    weather.fillsSlot = true;
+    tray.update();
+    const std::vector<std::pair<QSizeF, qreal>> drawn { { { 16, 16 }, 1 }, { { 22, 22 }, 1 }, { { 22, 22 }, 24 / 22.0 },
+        { { 22, 22 }, 32 / 22.0 }, { { 22, 22 }, 48 / 22.0 } };
+    EXPECT_EQ(weather.drawnAt, drawn);
+    const QIcon icon = tray.trayIcon("weather")->icon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize> { { 16, 16 }, { 22, 22 }, { 24, 24 }, { 32, 32 }, { 48, 48 } }));
+    for (const int side : { 16, 22, 24, 32, 48 }) {
+        const QImage face = icon.pixmap(QSize(side, side)).toImage();
+        ASSERT_EQ(face.size(), QSize(side, side));
+        // The fake's square ends 16 points in; past it comes the one-pixel halo, then nothing.
+        const double edge = 16 * std::max(side / 22.0, 1.0);
+        EXPECT_EQ(face.pixelColor(int(edge) - 1, side / 2), QColor(Qt::white)) << side;
+        EXPECT_EQ(qAlpha(face.pixel(int(std::ceil(edge)) + 1, side / 2)), 0) << side;
+    }
+    // Between sizes, the next larger one shrinks; past the largest, that one.
+    EXPECT_EQ(icon.actualSize(QSize(36, 36)), QSize(36, 36));
+    EXPECT_EQ(icon.actualSize(QSize(96, 96)), QSize(48, 48));
+
+    // A picture that keeps its size whatever the slot is sent once at each ratio: the 16- and the
+    // 22-point drawing at ratio 1 are one.
+    EXPECT_EQ(tray.trayIcon("models")->icon().availableSizes(),
+        (QList<QSize> { { 30, 22 }, { 33, 24 }, { 44, 32 }, { 65, 48 } }));
+}
+
+// Which pictures a scaled screen adds: the panel sizes at its ratio, none twice, none over 64 px.
+TEST(TrayFaceContexts, ThePanelSizesAtOneAndAtTheScreensRatio)
+{
+    const std::vector<std::pair<qreal, std::vector<int>>> cases { { 1, { 16, 22, 24, 32, 48 } },
+        { 2, { 16, 22, 24, 32, 48, 44, 64 } }, { 1.5, { 16, 22, 24, 32, 48, 33, 36 } } };
+    for (const auto& [ratio, expected] : cases) {
+        std::vector<int> pixels;
+        for (const auto& context : trayFaceContexts({ .pixelRatio = ratio, .foreground = Qt::white })) {
+            EXPECT_EQ(context.slot.width(), context.slot.height());
+            EXPECT_LE(context.slot.width(), 22);
+            pixels.push_back(int(std::lround(context.slot.width() * context.pixelRatio)));
+        }
+        EXPECT_EQ(pixels, expected) << ratio;
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 30'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A tray on a bus of the test's own, with a stand-in desktop service (a python3-dbusmock template
+// of this folder) on it.
+class PrivateBusTray : public ::testing::Test {
+protected:
+    void start(const char* standIn, const char* service)
+    {
+        ASSERT_TRUE(m_private.connected());
+        ASSERT_TRUE(m_private.startMock(QStringLiteral(QT_TESTCASE_SOURCEDIR "/tests/") + QLatin1String(standIn),
+            QLatin1String(service), std::filesystem::path("/dev/null")))
+            << standIn << " did not start";
+    }
+
+    std::unique_ptr<StatusItemTray> makeTray(std::initializer_list<FakeStatusItem*> items)
+    {
+        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services {
+            .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .bus = &m_private.bus() });
+        for (auto* each : items) {
+            each->fillsSlot = true;
+            tray->add(*each);
+        }
+        tray->update();
+        return tray;
+    }
+
+    QDBusMessage call(
+        const char* service, const char* path, const char* interface, const char* method, const QVariantList& arguments)
+    {
+        auto message = QDBusMessage::createMethodCall(
+            QLatin1String(service), QLatin1String(path), QLatin1String(interface), QLatin1String(method));
+        message.setArguments(arguments);
+        return m_private.bus().call(message);
+    }
+
+    PrivateSessionBus m_private;
+    FakeStatusItem item { "weather" };
+};
+
+// The desktop's colour scheme through a stand-in of its portal.
+class DesktopSchemeTest : public PrivateBusTray {
+protected:
+    void SetUp() override { start("appearance_portal.py", "org.freedesktop.portal.Desktop"); }
+
+    void setScheme(uint scheme)
+    {
+        const auto reply = call("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+            "org.freedesktop.portal.Settings", "SetColorScheme", { scheme });
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    }
+
+    // The fake's square and the pixel just left of it, in the 22-px face the panel is sent.
+    static std::pair<QColor, QColor> inkAndRim(const StatusItemTray& tray)
+    {
+        const QImage face = tray.trayIcon("weather")->icon().pixmap(QSize(22, 22)).toImage();
+        return { face.pixelColor(8, 10), face.pixelColor(1, 10) };
+    }
+};
+
+TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveAndReadOnAnyPanelWithoutOne)
+{
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    auto tray = makeTray({ &item });
+    // No preference stated (and a light palette): light ink in a dark halo.
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == white; })) << "the face is not light";
+    EXPECT_EQ(inkAndRim(*tray).second.rgb(), black.rgb());
+    EXPECT_GT(inkAndRim(*tray).second.alpha(), 150) << "no halo where the desktop states no scheme";
+
+    setScheme(1); // dark: white ink, nothing around it
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).second.alpha() == 0; })) << "the halo stayed";
+    EXPECT_EQ(inkAndRim(*tray).first, white);
+
+    setScheme(2); // light: black ink
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == black; })) << "the light scheme was not followed";
+    EXPECT_EQ(inkAndRim(*tray).second.alpha(), 0);
+
+    // A tray made now reads the scheme the portal states.
+    tray.reset();
+    tray = makeTray({ &item });
+    EXPECT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == black; })) << "the stated scheme was not read";
+    tray->tearDown();
+}
+
+// Qt registers each item over a connection of its own, so a panel would hear of items shown at once
+// in any order: each waits for the watcher to announce the one before it, or for a second.
+class RegistrationTest : public PrivateBusTray {
+protected:
+    void SetUp() override { start("status_notifier_watcher.py", "org.kde.StatusNotifierWatcher"); }
+
+    void announce()
+    {
+        const auto reply
+            = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock", "EmitSignal",
+                { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("StatusNotifierItemRegistered"),
+                    QStringLiteral("s"), QVariantList { QStringLiteral(":1.99") } });
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    }
+
+    FakeStatusItem bandwidth { "bandwidth" };
+    FakeStatusItem models { "models" };
+};
+
+TEST_F(RegistrationTest, ItemsGoToThePanelOneAfterAnotherInTheirOrder)
+{
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    auto tray = makeTray({ &item, &bandwidth, &models });
+    const auto shown = [&] {
+        std::string ids;
+        for (const char* id : { "weather", "bandwidth", "models" })
+            ids += tray->trayIcon(id) ? id[0] : '-';
+        return ids;
+    };
+    EXPECT_EQ(shown(), "w--");
+    tray->update(); // the 2-s turn while the first registers
+    EXPECT_EQ(shown(), "w--");
+
+    announce();
+    EXPECT_TRUE(pumpUntil([&] { return shown() == "wb-"; })) << shown();
+    EXPECT_LT(sinceFirst.elapsed(), 900) << "the announcement, not the second's patience, ended the wait";
+
+    // A watcher that stays silent holds the next one a second, no longer.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(pumpUntil([&] { return shown() == "wbm"; })) << shown();
+    EXPECT_GE(waited.elapsed(), 800);
+
+    // An item hidden and shown again takes its turn behind the last one shown.
+    bandwidth.shown = false;
+    tray->update();
+    EXPECT_EQ(shown(), "w-m");
+    bandwidth.shown = true;
+    announce();
+    EXPECT_TRUE(pumpUntil([&] {
+        tray->update();
+        return shown() == "wbm";
+    })) << shown();
+    tray->tearDown();
+}
+
+TEST(DesktopColourScheme, ReadsThePortalsValueInOneOrTwoVariants)
+{
+    using Scheme = DesktopColourScheme::Scheme;
+    const std::vector<std::pair<QVariant, Scheme>> cases { { QVariant(0u), Scheme::none },
+        { QVariant(1u), Scheme::dark }, { QVariant(2u), Scheme::light }, { QVariant(7u), Scheme::none },
+        { QVariant::fromValue(QDBusVariant(QVariant(1u))), Scheme::dark },
+        { QVariant(QStringLiteral("dark")), Scheme::none }, { QVariant(), Scheme::none } };
+    for (const auto& [value, scheme] : cases)
+        EXPECT_EQ(DesktopColourScheme::fromPortal(value), scheme) << value.typeName();
 }
 
 // The tray compares contexts without building their keys: alike exactly where the keys are equal,
@@ -90,6 +308,8 @@ TEST(StatusItemContext, DrawsAlikeWhereTheKeysAreEqual)
         { "a translucent colour", { 2, QColor(0, 0, 0, 128), 10, { 22, 22 } }, false },
         { "a wider slot", { 2, Qt::black, 10, { 24, 22 } }, false },
         { "a taller slot", { 2, Qt::black, 10, { 22, 22.5 } }, false },
+        { "a halo", { 2, Qt::black, 10, { 22, 22 }, QColor(0, 0, 0, 200) }, false },
+        { "a transparent halo", { 2, Qt::black, 10, { 22, 22 }, QColor::fromRgba(0) }, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(base.drawsAlike(c.other), c.alike) << c.what;
@@ -235,6 +455,33 @@ TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsLeft)
     QApplication::processEvents();
     EXPECT_EQ(tray.popup("models"), nullptr);
     EXPECT_EQ(idle.count(), 1);
+}
+
+// The panel's tooltip would cover the dropdown, and some panels leave it standing after a click.
+TEST_F(StatusItemTrayTest, NoTooltipWhileTheDropdownIsOpen)
+{
+    tray.update();
+    auto* icon = tray.trayIcon("weather");
+    ASSERT_NE(icon, nullptr);
+    tray.togglePopup("weather");
+    ASSERT_TRUE(tray.popup("weather") && tray.popup("weather")->isVisible());
+    EXPECT_EQ(icon->toolTip(), QString());
+    EXPECT_EQ(tray.trayIcon("models")->toolTip(), "models\n42") << "only the open item's tooltip goes";
+
+    weather.setText("43");
+    tray.update();
+    EXPECT_EQ(icon->toolTip(), QString()) << "a new figure is held back while the dropdown is open";
+
+    tray.togglePopup("weather");
+    EXPECT_EQ(icon->toolTip(), "weather\n43") << "closed, the item shows its newest tooltip";
+
+    // Closed by opening another item's dropdown, too.
+    QTest::qWait(350);
+    tray.togglePopup("weather");
+    EXPECT_EQ(icon->toolTip(), QString());
+    tray.togglePopup("models");
+    EXPECT_EQ(icon->toolTip(), "weather\n43");
+    EXPECT_EQ(tray.trayIcon("models")->toolTip(), QString());
 }
 
 TEST_F(StatusItemTrayTest, CtrlCommaInADropdownOpensThatMetersSettings)

@@ -131,7 +131,8 @@ auto tableRows(const std::vector<CPURow>& rows)
 
 std::array<std::string, 4> cpuFigures(const CPURow& row)
 {
-    return { SystemFormat::percent(row.cpu), SystemFormat::percent(row.peak), row.top.value_or(""), "" };
+    return { SystemFormat::percent(row.cpu), SystemFormat::percent(row.peak),
+        Utf8Text::visibleControls(row.top.value_or("")), "" };
 }
 
 QLabel* placeholder(const char* text, QWidget* parent)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -332,24 +333,36 @@ TEST_F(SystemMonitorMachineTest, MonitoringOffKeepsOnlyWiFiFiguresAndOnBringsThe
     EXPECT_TRUE(monitor.latest().contains("load.0"));
 }
 
-// Under the shared tick a pass's reply waits for the tick's turn, and the pause after it runs on to
-// a later turn: every pass begins in a turn, so it costs no wake-up of its own, 6 s after the last.
-TEST_F(SystemMonitorMachineTest, UnderTheSharedTickEveryPassBeginsInATurnOfIt)
+// Under the shared tick a pass's reply waits for the tick's turn, yet the passes keep their five
+// seconds on the sampling thread: only their display waits, and every whole minute of the gauge
+// archive holds twelve of them.
+TEST_F(SystemMonitorMachineTest, UnderTheSharedTickPassesKeepTheirFiveSecondsAndOnlyTheirDisplayWaits)
 {
     MainThread::SharedTick tick(Seconds(2));
     SystemMonitor& monitor = makeMonitor();
     const Date start = m_clock.now();
     monitor.start(false);
     settle();
-    std::set<double> begun;
-    for (int turn = 0; turn < 10; ++turn) {
+    std::set<double> taken;
+    for (int turn = 0; turn < 90; ++turn) {
+        const auto before = monitor.observed();
         run(2);
+        EXPECT_EQ(monitor.observed(), before) << "applied between turns of the tick";
         tick.turn();
         settle();
         if (const auto at = monitor.observed().find("memory.physical"); at != monitor.observed().end())
-            begun.insert((at->second - start).count());
+            taken.insert((at->second - start).count());
     }
-    EXPECT_EQ(begun, (std::set<double> { 0, 6, 12, 18 }));
+    EXPECT_EQ(taken.size(), 37U) << "one pass at the start, then one every 5 s of 180";
+    EXPECT_TRUE(std::ranges::all_of(taken, [](double at) { return std::fmod(at, 5) == 0; }));
+    int wholeMinutes = 0;
+    for (const GaugeBucket& bucket : monitor.archive().buckets) {
+        if (bucket.start < start || bucket.start + Seconds(60) > m_clock.now())
+            continue;
+        ++wholeMinutes;
+        EXPECT_EQ(bucket.counts.at("memory.physical"), 12) << (bucket.start - start).count();
+    }
+    EXPECT_EQ(wholeMinutes, 2);
 }
 
 TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSampler)

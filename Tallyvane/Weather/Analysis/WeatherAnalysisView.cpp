@@ -368,8 +368,8 @@ public:
         const auto condition = std::pair(day.representative.condition, devicePixelRatioF());
         if (m_drawnIcon != condition) {
             m_drawnIcon = condition;
-            m_icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(condition.first),
-                23, WeatherConditionIconStyle::rich(), true, condition.second)));
+            WeatherConditionIcon::showOn(*m_icon, weatherConditionFromText(condition.first), 23,
+                WeatherConditionIconStyle::rich(), true, condition.second);
         }
         setShownText(*m_range, texts.range);
         setShownText(*m_rain, texts.peakRain);
@@ -539,8 +539,8 @@ void WeatherAnalysisView::updateConditions(const CombinedPoint& point)
     const bool daylight = WeatherConditionIcon::currentSky(consensus, m_now).isDaylight;
     if (const auto drawn = std::pair(point.condition, daylight); parts.drawnIcon != drawn) {
         parts.drawnIcon = drawn;
-        parts.icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-            condition, 30, WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF())));
+        WeatherConditionIcon::showOn(
+            *parts.icon, condition, 30, WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF());
     }
     parts.temperature->setFigures(fromText(std::string(title(condition))), fromText(figures.temperature));
     parts.feelsLike->setFigures(QStringLiteral("Feels like"), fromText(figures.feelsLike));

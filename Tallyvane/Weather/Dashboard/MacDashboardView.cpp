@@ -66,8 +66,8 @@ MacDashboardView::MacDashboardView(std::function<void()> openSettings, WeatherSt
     header->setSpacing(10);
     auto* icon = new QLabel(this);
     icon->setFixedSize(24, 24);
-    icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-        WeatherCondition::partlyCloudy, 24, WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
+    WeatherConditionIcon::showOn(
+        *icon, WeatherCondition::partlyCloudy, 24, WeatherConditionIconStyle::rich(), true, devicePixelRatioF());
     header->addWidget(icon);
     auto* title = TextStyles::plainLabel(QStringLiteral("Cloudwick"), this);
     title->setFont(TextStyles::font(TextStyle::headline));

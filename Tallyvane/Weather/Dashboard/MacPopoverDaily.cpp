@@ -98,8 +98,8 @@ public:
         const auto icon = std::pair(day.condition, devicePixelRatioF());
         if (m_iconDrawn != icon) {
             m_iconDrawn = icon;
-            m_icon->setPixmap(QPixmap::fromImage(
-                WeatherConditionIcon::image(day.condition, 26, WeatherConditionIconStyle::rich(), true, icon.second)));
+            WeatherConditionIcon::showOn(
+                *m_icon, day.condition, 26, WeatherConditionIconStyle::rich(), true, icon.second);
         }
         m_rain->setText(QString::fromStdString(texts.rain));
         m_low->setText(QString::fromStdString(texts.low));

@@ -35,8 +35,8 @@ void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const Weathe
         column->setSpacing(4);
         auto* hour = PointFont::label(cell.hour, 10, Tone::secondary, box);
         auto* icon = new QLabel(box);
-        icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-            cell.condition, 30, WeatherConditionIconStyle::rich(), cell.isDaylight, devicePixelRatioF())));
+        WeatherConditionIcon::showOn(
+            *icon, cell.condition, 30, WeatherConditionIconStyle::rich(), cell.isDaylight, devicePixelRatioF());
         auto* temperature = PointFont::label(cell.temperature, 12, Tone::primary, box);
         for (auto* part : { hour, icon, temperature }) {
             part->setAlignment(Qt::AlignCenter);

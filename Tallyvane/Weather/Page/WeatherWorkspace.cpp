@@ -552,9 +552,8 @@ void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::option
     const bool daylight = ctx.isDaylight(m_now);
     if (m_header.drawnIcon != std::pair(point.condition, daylight)) {
         m_header.drawnIcon = std::pair(point.condition, daylight);
-        m_header.icon->setPixmap(
-            QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(point.condition), 44,
-                WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF())));
+        WeatherConditionIcon::showOn(*m_header.icon, weatherConditionFromText(point.condition), 44,
+            WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF());
     }
     showText(m_header.temperature, ctx.temperatureText(point.temperature));
     showText(m_header.title, std::string(title(weatherConditionFromText(point.condition))));
@@ -1104,9 +1103,8 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
         showText(shown.day, row.day);
         if (shown.drawnCondition != row.condition) {
             shown.drawnCondition = row.condition;
-            shown.icon->setPixmap(
-                QPixmap::fromImage(WeatherConditionIcon::image(weatherConditionFromText(row.condition), 20,
-                    WeatherConditionIconStyle::rich(), true, devicePixelRatioF())));
+            WeatherConditionIcon::showOn(*shown.icon, weatherConditionFromText(row.condition), 20,
+                WeatherConditionIconStyle::rich(), true, devicePixelRatioF());
         }
         showText(shown.low, row.low);
         static_cast<CapsuleBar*>(shown.bar)->setFill([day, scale](QPainter& painter, const QRectF& track) {

@@ -1,9 +1,11 @@
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -233,6 +235,9 @@ void windBars(QPainter& painter, qreal s, const Look& look)
     }
 }
 
+// How far the bolt reaches below the bottom of the icon's square, in sides.
+constexpr qreal kBoltReach = 0.27;
+
 void bolt(QPainter& painter, qreal s, const Look& look)
 {
     constexpr std::array<std::array<qreal, 2>, 6> kPoints { { { 0.50, 0.48 }, { 0.36, 0.77 }, { 0.52, 0.74 },
@@ -240,7 +245,7 @@ void bolt(QPainter& painter, qreal s, const Look& look)
     QPolygonF outline;
     for (const auto& [x, y] : kPoints)
         // From the square's top-left corner, then moved by (0.04 s, 0.27 s).
-        outline << QPointF((x - 0.5 + 0.04) * s, (y - 0.5 + 0.27) * s);
+        outline << QPointF((x - 0.5 + 0.04) * s, (y - 0.5 + kBoltReach) * s);
     QPainterPath path;
     path.addPolygon(outline);
     path.closeSubpath();
@@ -257,7 +262,8 @@ void questionBadge(QPainter& painter, qreal s, const Look& look)
         painter.setBrush(Qt::NoBrush);
         const qreal width = std::max(0.06 * s, 1.0);
         painter.setPen(outlinePen(*look.flat, width));
-        painter.drawEllipse(square);
+        // The ring's stroke straddles its line: inset by half of it, it stays inside the square.
+        painter.drawEllipse(square.adjusted(width / 2, width / 2, -width / 2, -width / 2));
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(gray, 0.18));
@@ -345,6 +351,13 @@ void paint(QPainter& painter, const QRectF& square, WeatherCondition condition, 
     painter.restore();
 }
 
+QRectF fittedSquare(WeatherCondition condition, const QRectF& box)
+{
+    const qreal reach = condition == WeatherCondition::thunderstorm ? kBoltReach : 0;
+    const qreal side = std::min(box.width(), box.height() / (1 + reach));
+    return { box.center().x() - side / 2, box.center().y() - side * (1 + reach) / 2, side, side };
+}
+
 QImage image(
     WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style, bool isDaylight, qreal pixelRatio)
 {
@@ -353,8 +366,15 @@ QImage image(
     result.setDevicePixelRatio(pixelRatio);
     result.fill(Qt::transparent);
     QPainter painter(&result);
-    paint(painter, QRectF(0, 0, side, side), condition, style, isDaylight);
+    paint(painter, fittedSquare(condition, QRectF(0, 0, side, side)), condition, style, isDaylight);
     return result;
+}
+
+void showOn(QLabel& label, WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style,
+    bool isDaylight, qreal pixelRatio)
+{
+    label.setPixmap(QPixmap::fromImage(image(condition, side, style, isDaylight, pixelRatio)));
+    label.setAccessibleName(QString::fromUtf8(title(condition).data(), qsizetype(title(condition).size())));
 }
 
 Sky currentSky(const std::optional<ConsensusForecast>& consensus, Date now)

@@ -10,6 +10,7 @@
 #include "WeatherCore/ConsensusForecast.h"
 #include "WeatherCore/WeatherCondition.h"
 
+class QLabel;
 class QPainter;
 
 namespace tallyvane {
@@ -33,9 +34,18 @@ namespace WeatherConditionIcon {
 void paint(QPainter& painter, const QRectF& square, WeatherCondition condition, const WeatherConditionIconStyle& style,
     bool isDaylight);
 
-// The icon in a transparent image of side × side points at the pixel ratio, cut to the square.
+// The square to draw into so that the whole drawing lies inside `box`: the largest one that,
+// with what reaches below it, fits; centred in the box.
+QRectF fittedSquare(WeatherCondition condition, const QRectF& box);
+
+// The icon in a transparent image of side × side points at the pixel ratio, drawn into its fitted
+// square so that nothing is cut off.
 QImage image(
     WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style, bool isDaylight, qreal pixelRatio);
+
+// The image on a label, whose accessible name becomes the condition's title.
+void showOn(QLabel& label, WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style,
+    bool isDaylight, qreal pixelRatio);
 
 // What the consensus shows now: its current condition and whether the sun is up at its place;
 // a partly cloudy day without a consensus or a current hour.

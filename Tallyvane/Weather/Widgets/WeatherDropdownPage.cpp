@@ -115,8 +115,7 @@ public:
         if (m_drawn == key)
             return;
         m_drawn = key;
-        setPixmap(QPixmap::fromImage(
-            WeatherConditionIcon::image(condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, ratio)));
+        WeatherConditionIcon::showOn(*this, condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, ratio);
     }
 
 private:

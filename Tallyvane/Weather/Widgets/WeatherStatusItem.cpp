@@ -142,11 +142,8 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
     const double side = std::min(slot.width(), slot.height() - textHeight - pixel);
     const QRectF symbol((slot.width() - side) / 2, 0, side, side);
     const auto sky = WeatherConditionIcon::currentSky(consensus, dateFromUnixSeconds(context.nowUnixSeconds));
-    painter.save();
-    painter.setClipRect(symbol);
-    WeatherConditionIcon::paint(
-        painter, symbol, sky.condition, WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
-    painter.restore();
+    WeatherConditionIcon::paint(painter, WeatherConditionIcon::fittedSquare(sky.condition, symbol), sky.condition,
+        WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
     const QRectF line(0, slot.height() - textHeight, slot.width(), textHeight);
     MenuBarCanvas::drawCentred(painter, line, temperature, font, context.foreground);
     painter.end();

@@ -113,6 +113,7 @@ protected:
                         session.end = bucket.start() + Seconds(3600);
                     }
                     ledger.scannedAt = scanNow;
+                    return std::vector<std::string> {};
                 },
                 [] { return 1u; } };
             m_local = std::make_unique<LocalUsageStore>(std::move(services));

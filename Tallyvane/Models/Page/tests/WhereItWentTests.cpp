@@ -204,6 +204,21 @@ TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeOnlyWhereItIsTheFoldersOwnSt
     EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading ~/.codex/sessions");
     reading.folder = "/data/home/alice/sessions";
     EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading /data/home/alice/sessions");
+    // What the last scan skipped is counted on the same line.
+    const struct {
+        std::size_t files, folders;
+        const char* said;
+    } skipped[] = {
+        { 1, 0, " · 1 file could not be read" },
+        { 3, 0, " · 3 files could not be read" },
+        { 0, 1, " · 1 folder could not be read" },
+        { 2, 2, " · 2 files and 2 folders could not be read" },
+    };
+    for (const auto& [files, folders, said] : skipped) {
+        reading.unreadableFiles = files;
+        reading.unreadableFolders = folders;
+        EXPECT_EQ(WhereItWentSection::readingLine(reading), std::string("Reading /data/home/alice/sessions") + said);
+    }
 }
 
 // Every column of a table lines up from its caption down, whatever the lengths of the texts.
@@ -260,6 +275,11 @@ TEST_F(WhereItWentSectionTest, TheReadingLineShowsAScanUnderWay)
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->maximum(), 0) << "busy";
     EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions…"), 1);
+    // What the last scan skipped is said on the same line.
+    reading.scanning = false;
+    reading.unreadableFiles = 1;
+    build(reading);
+    EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions · 1 file could not be read"), 1);
 }
 
 // A project opens from anywhere on its padded row, not only from the chevron: a click on its

@@ -41,11 +41,10 @@ protected:
                 std::stop_token stop) {
                 std::unique_lock lock(mutex);
                 released.wait(lock, [&] { return open; });
-                LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
+                return LocalUsageScanner::scan(tool, folder, ledger, now, threads, stop);
             },
             [] { return 1u; } });
-        section = std::make_unique<LocalUsageSettings>(
-            *store, [this](LocalUsageTool, QWidget*) { return chosen; });
+        section = std::make_unique<LocalUsageSettings>(*store, [this](LocalUsageTool, QWidget*) { return chosen; });
         section->resize(420, 300);
         section->show();
     }

@@ -82,6 +82,11 @@ TEST(CPURows, RowsSortBusiestFirstKeepingEqualsInOrderAndNameTheFirstBusiestProc
     EXPECT_EQ(rows[1].name, "a");
     EXPECT_EQ(rows[1].top, "x 13%");
     EXPECT_EQ(rows[2].name, "c");
+
+    auto compilers = item("cc1plus", 274);
+    compilers.count = 3;
+    EXPECT_EQ(CPURows::fromSnapshot({ cpuApp("d", 274, { compilers }) }, false, 0).at(0).top, "cc1plus \u00d73 274%")
+        << "three processes of one name, not one at 274 %";
 }
 
 TEST(CPURows, ArchiveRowsAverageOverTheWholePeriodAndAddTheUnattributedPeak)

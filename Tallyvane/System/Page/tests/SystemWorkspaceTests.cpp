@@ -533,6 +533,32 @@ void settle()
         QApplication::processEvents();
 }
 
+// The biggest process of a live row is a name another process chose: its line feed and escape are
+// shown, never obeyed, as in every other name cell.
+TEST_F(SystemWorkspaceTest, TheBiggestProcessCellShowsTheControlCharactersOfItsName)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    shown.resize(1100, 1000);
+    auto reading = liveReading(pageClock.now() + Seconds(10), 1e9, 5, 2e8);
+    for (auto& app : reading.apps)
+        for (auto& item : app.items)
+            if (item.label == "editor")
+                item.label = "ed\nit\x1bor\xff";
+    monitor->processes().takeReading(reading, pageClock.now() + Seconds(10));
+    settle();
+    shown.redraw();
+    std::vector<QString> biggest;
+    for (const auto* label : shown.widget()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QChar('\n')) || label->text().contains(QChar(0x1b)))
+            << label->text().toStdString();
+        if (label->text().startsWith(QStringLiteral("ed")))
+            biggest.push_back(label->text());
+    }
+    ASSERT_EQ(biggest.size(), 1u);
+    EXPECT_TRUE(biggest[0].startsWith(QString::fromUtf8("ed\u240ait\u241bor\uFFFD "))) << biggest[0].toStdString();
+}
+
 // The CPU table's longest explanation ("Processes that started and ended between samples") wraps
 // in its column and is never cut at the column's edge.
 TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)

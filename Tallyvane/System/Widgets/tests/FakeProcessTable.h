@@ -42,6 +42,12 @@ public:
         const auto found = cgroups.find(pid);
         return found == cgroups.end() ? "/user.slice/user-1000.slice/session-2.scope" : found->second;
     }
+    std::optional<std::uint64_t> cgroupCPU(const std::string& cgroup) override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = unitNanos.find(cgroup);
+        return found == unitNanos.end() ? std::nullopt : std::optional(found->second);
+    }
     std::optional<std::string> sandboxApp(std::int32_t, const std::optional<std::string>&) override
     {
         return std::nullopt;
@@ -63,6 +69,12 @@ public:
         std::lock_guard lock(m_mutex);
         helper = std::move(file);
     }
+    // Adds CPU time to a unit's cgroup.
+    void spendInUnit(const std::string& unit, std::uint64_t nanos)
+    {
+        std::lock_guard lock(m_mutex);
+        unitNanos[unit] += nanos;
+    }
     // Adds CPU time to one process.
     void spend(std::int32_t pid, std::uint64_t nanos)
     {
@@ -74,6 +86,8 @@ public:
     std::map<std::int32_t, ProcessEntry> entries;
     // A process's own unit, where it runs as a desktop application.
     std::map<std::int32_t, std::string> cgroups;
+    // The CPU time of units' cgroups.
+    std::map<std::string, std::uint64_t> unitNanos;
     std::function<std::optional<std::string>()> helper;
     // Looks at the table: listings and asks for the newest pid.
     std::atomic<int> looks = 0;

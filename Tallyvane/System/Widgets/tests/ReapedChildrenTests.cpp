@@ -21,16 +21,7 @@ protected:
     }
     void spawn(std::int32_t pid, std::int32_t ppid, const char* name)
     {
-        table->entries[pid] = ProcessEntry { .pid = pid,
-            .ppid = ppid,
-            .uid = 1000,
-            .name = name,
-            .start = clock.now(),
-            .cpuNanos = 0,
-            .childNanos = 0,
-            .resident = 1u << 20,
-            .footprint = 1u << 20,
-            .swapped = 0 };
+        addProcess(pid, ppid, name, clock.now(), 1u << 20);
     }
     // The process ends and its parent waits for it: the parent's count of reaped children grows by
     // the process's own time and that of the children it had reaped.
@@ -106,7 +97,7 @@ TEST_F(ReapedChildrenTest, WhatEndedIsCountedInTheReadAfterItOnly)
 
 TEST_F(ReapedChildrenTest, AProcessStartedAndEndedBetweenReadsIsCountedThroughItsReaper)
 {
-    ticks->set(62'500 / 1000 + 63, {});
+    ticks->set(62'500 / 1000 + 88, {}); // seven tenths of a core more (125 ticks a core)
     spawn(200, 100, "make");
     busy(200, 5);
     spawn(300, 200, "compiler");
@@ -115,6 +106,38 @@ TEST_F(ReapedChildrenTest, AProcessStartedAndEndedBetweenReadsIsCountedThroughIt
     reap(200);
     untilNextRead();
     EXPECT_NEAR(toolsCPU(), 120, 5) << "the builder's half core and seven busy seconds of ten";
+}
+
+// The shell ends first and leaves its work to the subreaper above the builder (the user's
+// manager), which reaps it: the work's past time, counted while it ran, is in the subreaper's count
+// of reaped children, not the builder's, and is not counted again.
+TEST_F(ReapedChildrenTest, AnOrphansPastIsNotCountedAgainWhereItWasReaped)
+{
+    const std::string apps = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    table->cgroups[90] = apps + "app-org.example.Session-2.scope";
+    table->cgroups[150] = apps + "app-org.example.Builder-3.scope";
+    addProcess(90, 1, "manager", clock.now() - Seconds(7200), 1u << 20);
+    spawn(150, 90, "make");
+    ticks->set(62'500 / 1000 + 63, {}); // the tools' half core and the work's, one core of eight
+    spawn(200, 150, "sh");
+    spawn(300, 200, "work");
+    busy(300, 9.5);
+    untilNextRead();
+
+    reap(200);
+    table->entries.at(300).ppid = 90;
+    busy(300, 5);
+    reap(300);
+    untilNextRead();
+    const auto cpuOf = [&](const char* name) {
+        for (const auto& app : monitor->processes().latest()->apps)
+            if (app.name == name)
+                return app.cpu;
+        return -1.0;
+    };
+    EXPECT_NEAR(cpuOf("org.example.Session"), 50, 5) << "the work's last five seconds, not its whole life";
+    EXPECT_NEAR(cpuOf("org.example.Builder"), 0, 5);
+    EXPECT_NEAR(toolsCPU(), 50, 5) << "the tools' half core";
 }
 
 } // namespace

@@ -27,15 +27,20 @@ protected:
         preferences = std::make_unique<SystemMenuPreferences>(*defaults, events);
         machine = std::make_shared<FakeMachine>();
         table = std::make_shared<FakeProcessTable>();
-        table->entries[100] = ProcessEntry { .pid = 100,
-            .ppid = 1,
+        addProcess(100, 1, "builder", clock.now() - Seconds(3600), 1u << 30);
+    }
+    // A process of the user that has used no CPU yet.
+    void addProcess(std::int32_t pid, std::int32_t ppid, const char* name, Date start, std::uint64_t resident)
+    {
+        table->entries[pid] = ProcessEntry { .pid = pid,
+            .ppid = ppid,
             .uid = 1000,
-            .name = "builder",
-            .start = clock.now() - Seconds(3600),
+            .name = name,
+            .start = start,
             .cpuNanos = 0,
             .childNanos = 0,
-            .resident = 1u << 30,
-            .footprint = 1u << 30,
+            .resident = resident,
+            .footprint = resident,
             .swapped = 0 };
     }
     void TearDown() override

@@ -1,7 +1,9 @@
+#include <QLabel>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -31,6 +33,22 @@ int opaquePixels(const QImage& image, QRect area)
         for (int x = area.left(); x <= area.right(); ++x)
             count += qAlpha(image.pixel(x, y)) > 32 ? 1 : 0;
     return count;
+}
+
+// The largest difference of a channel between two images of one size; the blurred shadows land a
+// little differently at another place.
+int largestDifference(const QImage& first, const QImage& second)
+{
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = second.pixel(x, y);
+            for (const int difference :
+                { qAlpha(a) - qAlpha(b), qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b) })
+                largest = std::max(largest, std::abs(difference));
+        }
+    return largest;
 }
 
 TEST(WeatherConditionIcon, FlatStyleDrawsEveryConditionInTheOneColourOnly)
@@ -97,6 +115,42 @@ TEST(WeatherConditionIcon, TheBoltReachesBelowTheSquareUnclipped)
     // The bolt's lowest point is 1.27 s below the square's top: 0.27 s past its bottom.
     EXPECT_GT(opaquePixels(canvas, QRect(30, 61, 20, int(0.27 * side) - 3)), 10);
     EXPECT_EQ(opaquePixels(canvas, QRect(0, 20 + int(1.27 * side) + 2, 80, 10)), 0);
+}
+
+TEST(WeatherConditionIcon, AnImageHoldsTheWholeDrawing)
+{
+    // Drawn unclipped on a larger canvas into the square fitted to a box, nothing lies outside the
+    // box, and the image is exactly that box: the bolt keeps its tip.
+    const qreal side = 40;
+    const QRect box(40, 40, int(side), int(side));
+    for (const auto condition : kAllWeatherConditions) {
+        for (const auto& style : { WeatherConditionIconStyle::flatIn(kTint), WeatherConditionIconStyle::rich() }) {
+            QImage canvas(160, 160, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::transparent);
+            {
+                QPainter painter(&canvas);
+                Icon::paint(painter, Icon::fittedSquare(condition, box), condition, style, true);
+            }
+            const int inside = opaquePixels(canvas, box);
+            EXPECT_GT(inside, 20) << rawValue(condition);
+            EXPECT_EQ(opaquePixels(canvas, canvas.rect()), inside) << rawValue(condition) << " reaches out of its box";
+            EXPECT_LE(largestDifference(Icon::image(condition, side, style, true, 1), canvas.copy(box)), 8)
+                << rawValue(condition);
+        }
+    }
+    // Only the storm gives up room for its bolt.
+    EXPECT_EQ(Icon::fittedSquare(WeatherCondition::rain, QRectF(0, 0, 40, 40)), QRectF(0, 0, 40, 40));
+    EXPECT_LT(Icon::fittedSquare(WeatherCondition::thunderstorm, QRectF(0, 0, 40, 40)).width(), 32);
+}
+
+TEST(WeatherConditionIcon, AShownIconIsNamedByItsCondition)
+{
+    QLabel label;
+    Icon::showOn(label, WeatherCondition::thunderstorm, 28, WeatherConditionIconStyle::rich(), true, 2);
+    EXPECT_EQ(label.accessibleName(), QStringLiteral("Thunderstorm"));
+    EXPECT_EQ(label.pixmap().deviceIndependentSize(), QSizeF(28, 28));
+    Icon::showOn(label, WeatherCondition::heavyRain, 28, WeatherConditionIconStyle::rich(), true, 2);
+    EXPECT_EQ(label.accessibleName(), QStringLiteral("Heavy Rain"));
 }
 
 TEST(WeatherConditionIcon, ShadowsAreBlurredOncePerElementSizeAndPalette)
