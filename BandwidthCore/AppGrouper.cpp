@@ -17,16 +17,12 @@ namespace {
 constexpr std::string_view kHelper = " Helper";
 
 // Tried in order on the lower-cased name; the first marker it contains names the family.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 49> kFamilies { {
-    { "safari", safari },
-    { "xcode", xcode },
-    { "sourcekit", xcode },
-    { "cfnetwork", systemServices },
+// Only families of programs that run on Linux: a name that merely contains another platform's
+// marker ("sourcekit-lsp", a tool with "xcode" in its name) is a program of its own here.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kFamilies { {
     { "mdnsresponder", systemServices },
-    { "apsd", systemServices },
-    { "networkserviceproxy", systemServices },
-    // This desktop's own daemons (names as the kernel keeps them, cut at 15 bytes): systemd's
-    // units and the daemons distributions run in the system slice.
+    // This desktop's own daemons (markers short enough to match the kernel's 15-byte names too):
+    // systemd's units and the daemons distributions run in the system slice.
     { "systemd-", systemServices },
     { "networkmanager", systemServices },
     { "avahi-daemon", systemServices },
@@ -87,10 +83,8 @@ constexpr std::array<std::string_view, 22> kKernelThreads { "kworker/", "ksoftir
 std::string displayNameOfFamily(const std::string& family)
 {
     const auto lower = Utf8Text::asciiLowercase(family);
-    for (const auto fixed : { safari, systemServices, xcode }) {
-        if (lower == Utf8Text::asciiLowercase(fixed))
-            return std::string(fixed);
-    }
+    if (lower == Utf8Text::asciiLowercase(systemServices))
+        return std::string(systemServices);
     std::string result = family;
     for (auto at = result.find(kHelper); at != std::string::npos; at = result.find(kHelper, at))
         result.erase(at, kHelper.size());

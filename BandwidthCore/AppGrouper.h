@@ -10,8 +10,6 @@
 // names, and the rows of one family become one row. Pure; any thread.
 namespace tallyvane::AppGrouper {
 
-inline constexpr std::string_view safari = "Safari";
-inline constexpr std::string_view xcode = "Xcode";
 inline constexpr std::string_view systemServices = "System Services";
 
 // System Services for the service managers and schedulers named whole (systemd, cron), else the

@@ -155,6 +155,23 @@ std::string executableName(const std::string& name, const std::optional<std::str
     return path ? std::string(lastComponent(*path)) : name;
 }
 
+std::string wholeName(
+    const std::string& kernelName, const std::optional<std::string>& path, const std::vector<std::string>& arguments)
+{
+    if (path && !lastComponent(*path).empty())
+        return std::string(lastComponent(*path));
+    std::string_view first = arguments.empty() ? std::string_view() : std::string_view(arguments.front());
+    if (arguments.size() == 1 && first.find(' ') != std::string_view::npos) {
+        first = first.substr(0, first.find(' '));
+        if (first.ends_with(':'))
+            first.remove_suffix(1);
+    }
+    if (first.starts_with('-'))
+        first.remove_prefix(1);
+    const auto name = first.empty() ? first : lastComponent(first);
+    return name.empty() || name == "/" ? kernelName : std::string(name);
+}
+
 std::string commandLabel(
     const std::string& name, const std::optional<std::string>& path, const std::vector<std::string>& arguments)
 {
@@ -175,6 +192,22 @@ std::string commandLabel(
             return std::string(groups[1].data(), groups[1].size());
     }
     return executable;
+}
+
+ProcessNaming naming(const std::string& kernelName, const std::optional<std::string>& path,
+    const std::function<std::vector<std::string>()>& readArguments)
+{
+    std::vector<std::string> arguments;
+    if (!path || runsScripts(executableName(kernelName, path)))
+        arguments = readArguments();
+    ProcessNaming result;
+    result.name = wholeName(kernelName, path, arguments);
+    // Read for the name alone: a program that runs no script gives no label or script from them.
+    if (!runsScripts(result.name))
+        arguments.clear();
+    result.label = commandLabel(result.name, path, arguments);
+    result.script = scriptPath(arguments);
+    return result;
 }
 
 bool isToolServer(std::string_view group, const ProcessReading& reading)
@@ -300,6 +333,11 @@ bool runsUserProgram(const ProcessReading& reading)
 {
     return (reading.path && startsWithAny(*reading.path, homePathPrefixes))
         || (reading.script && startsWithAny(*reading.script, homePathPrefixes));
+}
+
+bool isDaemon(const ProcessReading& reading)
+{
+    return reading.cgroup && isSystemCgroup(*reading.cgroup) && !applicationId(reading) && !runsUserProgram(reading);
 }
 
 namespace {

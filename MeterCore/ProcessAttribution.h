@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,27 @@ std::string commandLabel(
 // The last path component of `path` when there is one, else `name`.
 std::string executableName(const std::string& name, const std::optional<std::string>& path);
 
+// The whole name of a process, where the kernel's own name is cut at 15 bytes: the executable's
+// file name, else that of the first word of its command line, else `kernelName`. The first word
+// is the whole first argument unless the process wrote a title over its arguments (one argument
+// holding a space, as "sshd: alice [priv]"): then the title's first word without a trailing ":".
+// A login shell's leading "-" is dropped.
+std::string wholeName(
+    const std::string& kernelName, const std::optional<std::string>& path, const std::vector<std::string>& arguments);
+
+// How a process is named and labelled (wholeName, commandLabel, scriptPath).
+struct ProcessNaming {
+    std::string name;
+    std::string label;
+    std::optional<std::string> script;
+};
+
+// The naming of a process from its kernel name, its executable's path and, only where they are
+// needed (no path, or an interpreter or shell), the arguments `readArguments` gives (none when
+// they cannot be read); they are dropped afterwards, since arguments can hold tokens.
+ProcessNaming naming(const std::string& kernelName, const std::optional<std::string>& path,
+    const std::function<std::vector<std::string>()>& readArguments);
+
 // Whether an item of `group` holding `reading` is a tool server: never in the system, web pages and
 // command-line groups; else when the executable is an interpreter or starts with "python" or
 // "npm", or the label contains "mcp" in any case.
@@ -144,6 +166,12 @@ bool isDisplayServer(const ProcessReading& reading);
 // jobs the user started with systemd-run ("run-*.service" or ".scope" under the user manager) are
 // the user's, not the system's.
 bool isSystemCgroup(std::string_view cgroup);
+
+// Whether the process is one of the system's daemons, wherever daemons are told apart: a process of
+// the system manager or of the user manager's own services (isSystemCgroup) that is neither an
+// application's (applicationId) nor the user's own program (runsUserProgram). Its name does not
+// decide it. groupName puts every such process in systemGroup.
+bool isDaemon(const ProcessReading& reading);
 
 // Whether the process runs the user's own program: its executable, or the script it runs, lies
 // under a home folder (homePathPrefixes).

@@ -21,7 +21,7 @@ struct ProcessKey {
 struct ProcessReading {
     std::int32_t pid = 0;
     std::int32_t ppid = 0;
-    std::string name;
+    std::string name; // the whole name (ProcessAttribution::wholeName), read once per process
     std::optional<std::string> path; // full path of the executable, when known
     std::string label; // display label inside its application (ProcessAttribution::commandLabel)
     Date start;

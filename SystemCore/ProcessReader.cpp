@@ -154,12 +154,10 @@ ProcessReading ProcessReader::makeReading(
         reading.childNanos.reset();
         reading.cpuNanos.reset();
         reading.resident.reset();
-        if (reading.name != entry.name)
-            reading.name = std::move(entry.name);
     } else {
         const auto& about = known(entry, key);
         reading.pid = entry.pid;
-        reading.name = std::move(entry.name);
+        reading.name = about.name;
         reading.path = about.path;
         reading.label = about.label;
         reading.cgroup = about.cgroup;
@@ -184,14 +182,11 @@ const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, Proc
         return found->second;
     Known about;
     about.path = m_source.executablePath(entry.pid);
-    const auto executable = ProcessAttribution::executableName(entry.name, about.path);
-    // Only an interpreter's or a shell's arguments are read, and they are dropped once the label
-    // and the script are taken from them.
-    std::vector<std::string> arguments;
-    if (ProcessAttribution::runsScripts(executable))
-        arguments = m_source.arguments(entry.pid).value_or(std::vector<std::string> {});
-    about.label = ProcessAttribution::commandLabel(entry.name, about.path, arguments);
-    about.script = ProcessAttribution::scriptPath(arguments);
+    auto naming = ProcessAttribution::naming(
+        entry.name, about.path, [&] { return m_source.arguments(entry.pid).value_or(std::vector<std::string> {}); });
+    about.name = std::move(naming.name);
+    about.label = std::move(naming.label);
+    about.script = std::move(naming.script);
     about.cgroup = m_source.cgroup(entry.pid);
     about.sandboxApp = m_source.sandboxApp(entry.pid, about.path);
     return m_known.insert_or_assign(key, std::move(about)).first->second;
@@ -213,8 +208,10 @@ std::optional<ProcessReader::HelperSnapshot> ProcessReader::lastSnapshot()
 void ProcessReader::watch(const ProcessEntry& entry, const std::string& identity, Date now)
 {
     Watched watched;
-    watched.young = Young { entry.pid, entry.ppid, entry.name,
-        path(entry.pid, ProcessReading::keyOf(entry.pid, entry.start)), entry.start, entry.cpuNanos.value_or(0) };
+    auto executable = path(entry.pid, ProcessReading::keyOf(entry.pid, entry.start));
+    auto name = ProcessAttribution::wholeName(entry.name, executable, {});
+    watched.young = Young { entry.pid, entry.ppid, std::move(name), std::move(executable), entry.start,
+        entry.cpuNanos.value_or(0) };
     watched.nextLook = m_trackPasses + 1;
     watched.lookedAt = now;
     watched.seenPass = m_trackPasses;

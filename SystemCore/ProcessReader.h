@@ -81,6 +81,7 @@ public:
 
 private:
     struct Known {
+        std::string name; // whole, where the kernel's is cut at 15 bytes
         std::optional<std::string> path;
         std::string label;
         std::optional<std::string> cgroup;
@@ -112,7 +113,6 @@ private:
         ProcessReading* find(ProcessKey key);
     };
 
-    // `entry`'s name is taken.
     ProcessReading makeReading(ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former);
     const Known& known(const ProcessEntry& entry, ProcessKey key);
     std::optional<std::string> path(std::int32_t pid, ProcessKey key);

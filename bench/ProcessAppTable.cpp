@@ -1,6 +1,7 @@
 // Prints this machine's processes as the program names them, one tab-separated line each: pid,
-// parent, process name, the innermost unit of its cgroup, the traffic family and the bandwidth
-// row's name, whether that row has an icon, the system meter's group, its shown name and whether
+// parent, the kernel's name, the whole name traffic is credited under, the innermost unit of its
+// cgroup, the traffic family and the bandwidth row's name (a daemon told by its unit), whether that
+// row has an icon, the system meter's group, its shown name and whether
 // the group has an icon. The desktop entries are those of XDG_DATA_DIRS and XDG_DATA_HOME, the
 // icons those of the running Qt's icon theme, or of the theme `--theme=<name>` names (as a desktop's
 // platform theme would set it). Other arguments: process names to show (all when none).
@@ -21,6 +22,8 @@
 #include "MeterCore/ProcessAttribution.h"
 #include "Platform/Linux/DesktopApplications.h"
 #include "Platform/Linux/ProcTableSource.h"
+#include "Platform/Linux/ProcessOriginReader.h"
+#include "Platform/Linux/SocketOwnerMap.h"
 #include "SystemCore/ProcessReader.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
@@ -75,16 +78,22 @@ int main(int argc, char** argv)
     icons.settle();
     BandwidthAppDirectory directory([applications] { return applications->catalogue(); });
 
-    std::fputs("pid\tppid\tprocess\tunit\tfamily\ttraffic row\trow icon\tgroup\tshown as\tgroup icon\n", stdout);
+    std::fputs(
+        "pid\tppid\tkernel name\tprocess\tunit\tfamily\ttraffic row\trow icon\tgroup\tshown as\tgroup icon\n", stdout);
     for (const auto& reading : readings) {
-        if (!shown.empty() && !shown.contains(reading.name))
+        if (!shown.empty() && !shown.contains(reading.name) && !shown.contains(SocketOwnerMap::kernelName(reading.pid)))
             continue;
         const auto group = ProcessAttribution::groupName(reading.pid, byPid);
-        const auto family = AppGrouper::family(reading.name);
-        const auto row = BandwidthMenu::friendlyName(AppGrouper::displayName(reading.name), directory.matcher());
-        std::fputs(fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", reading.pid, reading.ppid, reading.name,
-                       innermostUnit(reading.cgroup), family, row.name, yesNo(!directory.icon(row.iconOwner).isNull()),
-                       group, icons.displayName(group), yesNo(!icons.icon(group).isNull()))
+        // As the traffic source names and places the process.
+        const auto credited = SocketOwnerMap::creditedName(reading.pid);
+        const auto place = ProcessOriginReader::read(reading.pid).place();
+        const auto family = AppGrouper::family(credited);
+        const auto row = BandwidthMenu::friendlyName(
+            AppGrouper::displayName(credited), [&place](std::string_view) { return place; });
+        std::fputs(fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", reading.pid, reading.ppid,
+                       SocketOwnerMap::kernelName(reading.pid), credited, innermostUnit(reading.cgroup), family,
+                       row.name, yesNo(!directory.icon(row.iconOwner).isNull()), group, icons.displayName(group),
+                       yesNo(!icons.icon(group).isNull()))
                        .c_str(),
             stdout);
     }

@@ -44,7 +44,7 @@ const Date kNow = dateFromUnixSeconds(1'765'440'000);
 // the days before compacted to hours, 300 processes of which a few dozen move bytes at a time.
 const char* const kNames[]
     = { "firefox-esr", "Isolated Web Co", "thunderbird", "curl", "ssh", "python3", "systemd-resolve", "Safari",
-          "Safari Networking", "gnome-software", "flatpak-system-", "code", "node", "Slack Helper", "Slack" };
+          "Safari Helper", "gnome-software", "flatpak-system-", "code", "node", "Slack Helper", "Slack" };
 
 std::vector<ActivityBucket> storeBuckets()
 {

@@ -5,11 +5,14 @@
 # Real: this machine's /proc (kernel threads, its init, whatever builds and compilers run), a
 # private session bus (dbus-daemon), Xvfb with openbox, and a compiler (cc1plus) that the
 # terminal's shell runs. Stand-ins, where the application is not installed here: sleeping copies
-# of /bin/sleep named as the real processes are (a systemd user manager and its session services,
-# a Flatpak app under bwrap, a snap browser with its content processes, a WebKit browser with its
-# helpers, a terminal server, containerd and dockerd with a shim and a container), each in the
-# cgroup systemd would give it, made under a cgroup of this run's own (cgroup v2, needs root), and
-# desktop entries with icons for them in a temporary XDG_DATA_DIRS ahead of the system's.
+# of /bin/sleep named as the real processes are, or for a browser's helpers copies of the
+# browser's executable that rename themselves in the kernel as the helpers do (a systemd user
+# manager and its session services, a Flatpak app under bwrap, a snap browser with its content
+# processes, a WebKit browser with its helpers, a terminal server and tools run in it (head, sed,
+# find, sourcekit-lsp), Nextcloud, Discord, a downloader's curl, cupsd, containerd and dockerd with
+# a shim and a container), each in the cgroup systemd would give it, made under a cgroup of this
+# run's own (cgroup v2, needs root), and desktop entries with icons for them in a temporary
+# XDG_DATA_DIRS ahead of the system's.
 set -euo pipefail
 table=$1
 output=${2:-/dev/stdout}
@@ -55,6 +58,17 @@ standin() {
   [[ -x $work/bin/$2 ]] || cp /bin/sleep "$work/bin/$2"
   in_cgroup "$1" "$work/bin/$2" 600
 }
+# renamed <cgroup> <executable name> <kernel name>: a sleeping process of that executable that
+# names itself in the kernel as a browser's helpers do (prctl, 15 bytes kept).
+printf '#include <sys/prctl.h>\n#include <unistd.h>\nint main(int c, char** v) { prctl(PR_SET_NAME, v[1]); sleep(600); }\n' \
+  >"$work/renamed.c"
+mkdir -p "$work/renamed"
+cc -O2 -o "$work/renamed/program" "$work/renamed.c"
+renamed() {
+  mkdir -p "$work/renamed/$2"
+  [[ -x $work/renamed/$2/$2 ]] || cp "$work/renamed/program" "$work/renamed/$2/$2"
+  in_cgroup "$1" "$work/renamed/$2/$2" "$3"
+}
 
 # The real session pieces go where a session would hold them.
 for pid in "${pids[@]}"; do
@@ -81,16 +95,27 @@ standin "$root/system.slice/docker-4f1c2a9e0b7d.scope" nginx
 standin "$apps/app-flatpak-org.gnome.Maps-4100.scope" bwrap
 standin "$apps/app-flatpak-org.gnome.Maps-4100.scope" gnome-maps
 standin "$apps/snap.firefox.firefox-4200.scope" firefox
-standin "$apps/snap.firefox.firefox-4200.scope" "Isolated Web Content"
-standin "$apps/snap.firefox.firefox-4200.scope" "Socket Process"
-standin "$apps/snap.firefox.firefox-4200.scope" "WebExtensions"
+renamed "$apps/snap.firefox.firefox-4200.scope" firefox "Isolated Web Content"
+renamed "$apps/snap.firefox.firefox-4200.scope" firefox "Socket Process"
+renamed "$apps/snap.firefox.firefox-4200.scope" firefox "WebExtensions"
+renamed "$apps/snap.firefox.firefox-4200.scope" firefox "Privileged Content"
 standin "$apps/app-gnome-org.gnome.Epiphany-4300.scope" epiphany
 standin "$apps/app-gnome-org.gnome.Epiphany-4300.scope" WebKitWebProcess
 standin "$apps/app-gnome-org.gnome.Epiphany-4300.scope" WebKitNetworkProcess
 standin "$apps/app-org.gnome.Terminal.slice/gnome-terminal-server.service" gnome-terminal-server
+# Programs whose names end in "d", in the terminal, in applications of their own and in a system unit.
+terminal_scope=$apps/app-org.gnome.Terminal.slice/vte-spawn-4c2e9a10.scope
+standin "$terminal_scope" head
+standin "$terminal_scope" sed
+standin "$terminal_scope" find
+standin "$terminal_scope" sourcekit-lsp
+standin "$apps/app-gnome-com.nextcloud.desktopclient.nextcloud-5100.scope" nextcloud
+standin "$apps/app-gnome-discord-5200.scope" discord
+standin "$apps/app-gnome-org.example.Downloader-5300.scope" curl
+standin "$root/system.slice/cups.service" cupsd
 # The terminal's shell compiles, again and again, with the real compiler.
 printf '#include <map>\n#include <regex>\n#include <string>\nstd::map<std::string, std::regex> table;\n' >"$work/unit.cpp"
-in_cgroup "$apps/app-org.gnome.Terminal.slice/vte-spawn-4c2e9a10.scope" bash -c \
+in_cgroup "$terminal_scope" bash -c \
   "while true; do c++ -O2 -c '$work/unit.cpp' -o '$work/unit.o'; done"
 
 # Their desktop entries and icons (a real icon file under each theme name).
@@ -104,6 +129,9 @@ entry org.gnome.Maps Maps org.gnome.Maps "gnome-maps %U"
 entry firefox_firefox "Firefox Web Browser" firefox "firefox %u"
 entry org.gnome.Epiphany Web org.gnome.Epiphany "epiphany %U"
 entry org.gnome.Terminal Terminal org.gnome.Terminal gnome-terminal
+entry com.nextcloud.desktopclient.nextcloud "Nextcloud Desktop" Nextcloud nextcloud
+entry discord Discord discord discord
+entry org.example.Downloader Downloader org.example.Downloader "downloader %U"
 export XDG_DATA_DIRS=$work/share:/usr/local/share:/usr/share
 
 compiling() {

@@ -17,9 +17,12 @@ TEST(AppGrouper, FamilyAndDisplayName)
         const char* display;
     } cases[] = {
         { "com.apple.WebKit.Networking", "com.apple.WebKit.Networking", "com.apple.WebKit.Networking" },
-        { "SourceKitService", "Xcode", "Xcode" },
-        { "mDNSResponder", "System Services", "System Services" },
-        { "apsd", "System Services", "System Services" },
+        // Families of programs that do not run here name nothing: these are programs of their own.
+        { "sourcekit-lsp", "sourcekit-lsp", "sourcekit-lsp" },
+        { "xcodes", "xcodes", "xcodes" },
+        { "safari-reader", "safari-reader", "safari-reader" },
+        { "apsd", "apsd", "apsd" },
+        { "mDNSResponder", "System Services", "System Services" }, // Apple's, yet built for Linux too
         // This desktop's daemons, as the kernel names them (cut at 15 bytes).
         { "systemd-resolve", "System Services", "System Services" },
         { "NetworkManager", "System Services", "System Services" },
@@ -52,7 +55,7 @@ TEST(AppGrouper, FamilyAndDisplayName)
         { "WebKitNetworkPr", "WebKitNetworkPr", "WebKitNetworkPr" },
         { "sshfs", "sshfs", "sshfs" }, // the user's own tools stay theirs
         { "kwrite", "kwrite", "kwrite" },
-        { "Xcode and safari", "Safari", "Safari" }, // the Safari markers come first
+        { "xdg-desktop-portal-gnome", "System Services", "System Services" }, // whole names match too
         { "Browser Helper (GPU)", "Browser", "Browser" },
         { "Chat helper", "Chat helper", "Chat helper" }, // " Helper" is case-sensitive
         { " Helper", "", "" },

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BandwidthCore/SocketTrafficAccumulator.h"
 
 using namespace tallyvane;
@@ -181,4 +183,88 @@ TEST(SocketTrafficAccumulator, AfterLostNoticesAMissingSocketIsForgottenInTime)
     EXPECT_EQ(accumulator.socketsKnown(), 1u) << "socket 1 is forgotten";
     rows = accumulator.update({ { 2, 10, "curl", 600, 0 } }, {}, live, true);
     EXPECT_EQ(rows[1].received, 1'700u);
+}
+
+// A connection that opened and closed between two passes was never seen held: its bytes go to the
+// one live process that held a connection to the same address and port within the last minute,
+// else to nobody.
+TEST(SocketTrafficAccumulator, AnUnseenConnectionGoesToTheSoleRecentHolderOfItsEndpoint)
+{
+    using namespace std::chrono_literals;
+    const RemoteEndpoint server { 2, { 0x0200'4d0a }, 80 };
+    const RemoteEndpoint otherPort { 2, { 0x0200'4d0a }, 8080 };
+    const RemoteEndpoint otherHost { 2, { 0x0300'4d0a }, 80 };
+    const auto held = [](std::uint64_t cookie, std::int64_t pid, const char* name, RemoteEndpoint remote) {
+        SocketObservation socket { cookie, pid, name, 10, 1 };
+        socket.remote = remote;
+        return socket;
+    };
+    const struct {
+        const char* why;
+        std::vector<SocketObservation> before;
+        std::chrono::seconds later;
+        std::set<std::int64_t> live;
+        RemoteEndpoint closedTo;
+        std::int64_t creditedPid; // 0: unattributed
+        bool stillOpen = true; // the held sockets, at the later pass (else they closed in between)
+    } cases[] = {
+        { "the one holder", { held(1, 10, "python3", server) }, 3s, { 10 }, server, 10, false },
+        { "held a minute ago", { held(1, 10, "python3", server) }, 60s, { 10 }, server, 10, false },
+        { "held longer ago", { held(1, 10, "python3", server) }, 61s, { 10 }, server, 0, false },
+        { "its connection there open all along", { held(1, 10, "python3", server) }, 3s, { 10 }, server, 0 },
+        { "two holders", { held(1, 10, "python3", server), held(2, 20, "curl", server) }, 3s, { 10, 20 }, server, 0,
+            false },
+        { "the other holder has exited", { held(1, 10, "python3", server), held(2, 20, "curl", server) }, 3s, { 10 },
+            server, 10, false },
+        { "the holder has exited", { held(1, 10, "python3", server) }, 3s, {}, server, 0, false },
+        { "another port", { held(1, 10, "python3", server) }, 3s, { 10 }, otherPort, 0, false },
+        { "another host", { held(1, 10, "python3", server) }, 3s, { 10 }, otherHost, 0, false },
+        { "no endpoint known", { held(1, 10, "python3", server) }, 3s, { 10 }, RemoteEndpoint {}, 0, false },
+        { "a holder not readable", { held(1, 0, "", server) }, 3s, { 10 }, server, 0, false },
+    };
+    const auto received = [](const std::vector<ProcessTraffic>& rows, std::int64_t pid) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [pid](const auto& row) { return row.pid == pid; });
+        return found == rows.end() ? 0 : found->received;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SocketTrafficAccumulator accumulator;
+        const auto start = std::chrono::steady_clock::time_point {} + 1h;
+        const auto first = accumulator.update(c.before, {}, { 10, 20 }, true, start);
+        // One never seen closes with 100 KB received; the held sockets closed earlier, unseen, or
+        // stay open.
+        std::vector<ClosedSocket> closed { { 99, 100'000, 300, c.closedTo } };
+        if (!c.stillOpen) {
+            for (const auto& socket : c.before)
+                closed.push_back({ socket.socket, socket.received, socket.sent, socket.remote });
+        }
+        const auto rows = accumulator.update(
+            c.stillOpen ? c.before : std::vector<SocketObservation> {}, closed, c.live, true, start + c.later);
+        EXPECT_EQ(received(rows, c.creditedPid) - received(first, c.creditedPid), 100'000u);
+    }
+}
+
+// A holder seen for the first time by the pass that hears of the unseen connection, or one whose
+// connection there two passes saw, may share the server with processes never seen: nothing is
+// credited to it, for as long as it is remembered there.
+TEST(SocketTrafficAccumulator, AnUnseenConnectionIsNotCreditedBesideANewOrALongConnection)
+{
+    using namespace std::chrono_literals;
+    const RemoteEndpoint server { 2, { 0x0200'4d0a }, 80 };
+    SocketObservation slow { 1, 10, "slow", 10, 1 };
+    slow.remote = server;
+    SocketObservation quick = slow;
+    quick.socket = 2;
+    const auto start = std::chrono::steady_clock::time_point {} + 1h;
+    const auto unattributedAfter = [&](SocketTrafficAccumulator& accumulator, std::vector<SocketObservation> open,
+                                       std::uint64_t cookie, std::chrono::seconds at) {
+        return accumulator.update(open, { { cookie, 1'000, 1, server } }, { 10 }, true, start + at)[0].received;
+    };
+
+    SocketTrafficAccumulator accumulator;
+    EXPECT_EQ(unattributedAfter(accumulator, { slow }, 90, 0s), 1'000u) << "first seen by this pass";
+    EXPECT_EQ(unattributedAfter(accumulator, { slow }, 91, 3s), 2'000u) << "its connection seen by two passes";
+    EXPECT_EQ(unattributedAfter(accumulator, {}, 92, 6s), 3'000u) << "closed, and long, within the minute";
+    EXPECT_EQ(unattributedAfter(accumulator, { quick }, 93, 70s), 4'000u) << "a short one, first seen again";
+    EXPECT_EQ(unattributedAfter(accumulator, {}, 94, 73s), 4'000u) << "the long one forgotten: credited";
 }

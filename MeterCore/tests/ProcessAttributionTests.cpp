@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 using namespace tallyvane;
 using namespace tallyvane::fixtures;
@@ -139,6 +140,34 @@ TEST(ProcessAttribution, ExecutableName)
     EXPECT_EQ(PA::executableName("n", std::nullopt), "n");
 }
 
+// The kernel keeps 15 bytes of a name, and a program may rename itself there: the executable, or
+// for a process whose executable may not be read its command line, gives the whole name.
+TEST(ProcessAttribution, WholeName)
+{
+    using Arguments = std::vector<std::string>;
+    const struct {
+        const char* kernel;
+        std::optional<std::string> path;
+        Arguments arguments;
+        const char* expected;
+    } cases[] = {
+        { "gnome-terminal-", "/usr/libexec/gnome-terminal-server", {}, "gnome-terminal-server" },
+        { "Isolated Web Co", "/usr/lib/firefox/firefox", { "/usr/lib/firefox/firefox", "-contentproc" }, "firefox" },
+        { "gnome-terminal-", std::nullopt, Arguments { "/usr/libexec/gnome-terminal-server" },
+            "gnome-terminal-server" },
+        { "Isolated Web Co", std::nullopt, Arguments { "/usr/lib/firefox/firefox", "-contentproc" }, "firefox" },
+        { "sshd", std::nullopt, Arguments { "sshd: alice [priv]" }, "sshd" }, // a title written over the arguments
+        { "nginx", std::nullopt, Arguments { "nginx: worker process" }, "nginx" },
+        { "my prog", std::nullopt, Arguments { "/opt/My Apps/my prog", "--flag" }, "my prog" }, // spaces of a path
+        { "bash", std::nullopt, Arguments { "-bash" }, "bash" }, // a login shell
+        { "kworker/0:1", std::nullopt, Arguments {}, "kworker/0:1" }, // a kernel thread has no command line
+        { "zombie", std::nullopt, Arguments { "" }, "zombie" },
+        { "odd", std::nullopt, Arguments { "/" }, "odd" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PA::wholeName(c.kernel, c.path, c.arguments), c.expected) << c.kernel;
+}
+
 TEST(ProcessAttribution, ApplicationIdOfUnit)
 {
     struct Case {
@@ -255,6 +284,13 @@ PA::ReadingsByPid desktop()
              process(7101, 900, "/usr/bin/Xvfb", session),
              process(7102, 900, "/usr/bin/openbox", session),
              process(7200, 2, std::nullopt),
+             // Programs whose names end in "d", and a web server in a container of the system's.
+             process(7300, 3000, "/usr/bin/head", session),
+             process(7301, 3000, "/usr/bin/sed", session),
+             process(7302, 900, "/usr/bin/nextcloud",
+                 userUnit("app.slice/app-gnome-com.nextcloud.desktopclient-7302.scope")),
+             process(7303, 3000, "/home/u/.local/bin/zed", session),
+             process(7304, 1, "/usr/sbin/nginx", "/system.slice/docker-4f1c2a9e0b7d.scope"),
          })
         byPid.emplace(reading.pid, reading);
     auto sandboxChild = process(1101, 1100, "/app/lib/firefox/crashhelper");
@@ -323,6 +359,19 @@ TEST(ProcessAttribution, GroupName)
     for (const auto& c : cases) {
         EXPECT_EQ(PA::groupName(c.pid, byPid), c.expected) << c.pid << ": " << c.why;
         EXPECT_EQ(PA::groupName(c.pid, pointers), c.expected) << c.pid << ": " << c.why;
+    }
+}
+
+// A daemon is told by its unit, never by its name, and is in the system's group wherever that is shown.
+TEST(ProcessAttribution, DaemonsAreToldByTheirUnit)
+{
+    const auto byPid = desktop();
+    const std::set<std::int32_t> daemons { 2000, 2002, 6100, 6101, 6102, 6103, 6104, 7304, 900 };
+    for (const auto& [pid, reading] : byPid) {
+        EXPECT_EQ(PA::isDaemon(reading), daemons.contains(pid)) << pid << " " << reading.path.value_or("");
+        if (PA::isDaemon(reading)) {
+            EXPECT_EQ(PA::groupName(pid, byPid), PA::systemGroup) << pid;
+        }
     }
 }
 

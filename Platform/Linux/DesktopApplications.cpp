@@ -121,10 +121,7 @@ std::optional<DesktopApplication> DesktopApplications::installed(const std::stri
 std::optional<DesktopApplication> DesktopApplications::running(std::int64_t pid) const
 {
     const auto origin = ProcessOriginReader::read(pid, m_proc);
-    ProcessReading reading;
-    reading.cgroup = origin.cgroup;
-    reading.sandboxApp = origin.sandboxApp;
-    if (const auto id = ProcessAttribution::applicationId(reading)) {
+    if (const auto id = ProcessAttribution::applicationId(origin.reading())) {
         const auto lowered = Utf8Text::asciiLowercase(*id);
         for (const auto& application : catalogue()) {
             if (Utf8Text::asciiLowercase(application.id) == lowered)

@@ -23,13 +23,11 @@ ProcessOrigin read(std::int64_t pid, const std::filesystem::path& proc)
     // The path ends up in stored rows, which must be valid UTF-8.
     if (const auto path = ProcPidFiles::executablePath(folder.get(), id))
         origin.path = Utf8Text::replacingInvalid(*path);
-    const auto name = SocketOwnerMap::processName(pid, proc);
-    // As the process reader does: only an interpreter's or a shell's arguments, dropped once used.
-    std::vector<std::string> arguments;
-    if (ProcessAttribution::runsScripts(ProcessAttribution::executableName(name, origin.path)))
-        arguments = ProcPidFiles::arguments(folder.get(), id).value_or(std::vector<std::string> {});
-    origin.label = ProcessAttribution::commandLabel(name, origin.path, arguments);
-    origin.script = ProcessAttribution::scriptPath(arguments);
+    // As the process reader names it.
+    auto naming = ProcessAttribution::naming(SocketOwnerMap::kernelName(pid, proc), origin.path,
+        [&] { return ProcPidFiles::arguments(folder.get(), id).value_or(std::vector<std::string> {}); });
+    origin.label = Utf8Text::replacingInvalid(naming.label);
+    origin.script = std::move(naming.script);
     origin.cgroup = ProcPidFiles::cgroup(folder.get(), id);
     origin.sandboxApp = ProcPidFiles::sandboxApp(folder.get(), id, origin.path);
     return origin;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,8 +19,10 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
+#include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/Text.h"
 #include "MeterCore/Utf8Text.h"
+#include "Platform/Linux/ProcPidFiles.h"
 #include "Platform/Linux/ProcPidFormats.h"
 
 namespace tallyvane {
@@ -276,7 +279,7 @@ std::set<std::int64_t> SocketOwnerMap::listPids(const std::filesystem::path& pro
     return pids;
 }
 
-std::string SocketOwnerMap::processName(std::int64_t pid, const std::filesystem::path& proc)
+std::string SocketOwnerMap::kernelName(std::int64_t pid, const std::filesystem::path& proc)
 {
     auto name = AppFiles::readBytes(proc / fmt::format("{}", pid) / "comm", kMaxCommBytes).value_or("");
     if (!name.empty() && name.back() == '\n')
@@ -284,6 +287,20 @@ std::string SocketOwnerMap::processName(std::int64_t pid, const std::filesystem:
     // The kernel keeps any bytes and cuts long names at 15, often inside a character; the name
     // ends up in stored JSON, which must be valid UTF-8.
     return Utf8Text::replacingInvalid(name);
+}
+
+std::string SocketOwnerMap::processName(std::int64_t pid, const std::filesystem::path& proc)
+{
+    const FileDescriptor folder(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || pid < 1 || pid > std::numeric_limits<std::int32_t>::max())
+        return {};
+    const auto id = std::int32_t(pid);
+    const auto path = ProcPidFiles::executablePath(folder.get(), id);
+    std::vector<std::string> arguments;
+    if (!path)
+        arguments = ProcPidFiles::arguments(folder.get(), id).value_or(std::vector<std::string> {});
+    const auto name = ProcessAttribution::wholeName({}, path, arguments);
+    return name.empty() ? kernelName(pid, proc) : Utf8Text::replacingInvalid(name);
 }
 
 std::string SocketOwnerMap::creditedName(std::int64_t pid, const std::filesystem::path& proc)

@@ -53,8 +53,12 @@ struct SocketOwnerMap {
     // Only the process list, without looking at descriptors.
     static std::set<std::int64_t> listPids(const std::filesystem::path& proc = "/proc");
 
-    // The process name from /proc/<pid>/comm, without its newline, invalid UTF-8 replaced; empty
-    // when unreadable.
+    // The kernel's name of the process (/proc/<pid>/comm, cut at 15 bytes), without its newline,
+    // invalid UTF-8 replaced; empty when unreadable.
+    static std::string kernelName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
+
+    // The whole name (ProcessAttribution::wholeName: the exe link, else cmdline), invalid UTF-8
+    // replaced, else kernelName.
     static std::string processName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
 
     // The name traffic of `pid` is credited under: its own, except for WebKit's helper processes

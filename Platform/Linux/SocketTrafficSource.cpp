@@ -14,6 +14,15 @@
 
 namespace tallyvane {
 
+namespace {
+
+RemoteEndpoint remoteOf(const TcpSocketCounters& socket)
+{
+    return { socket.address.family, socket.address.destination, socket.address.destinationPort };
+}
+
+} // namespace
+
 SocketTrafficSource::SocketTrafficSource(std::unique_ptr<SocketDestroyFeed> destroyed)
     : m_destroyed(destroyed ? std::move(destroyed) : std::make_unique<SockDiagDestroyListener>())
     // The thread's own namespace, as for the destroy groups; the open file stays with it.
@@ -78,7 +87,7 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         if (socket.loopback)
             continue;
         if (m_closed.size() < SockDiagReader::kMaxSockets)
-            m_closed.push_back({ socket.cookie, socket.bytesReceived, socket.bytesAcked });
+            m_closed.push_back({ socket.cookie, socket.bytesReceived, socket.bytesAcked, remoteOf(socket) });
         else
             m_closedComplete = false;
     }
@@ -131,6 +140,7 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         if (socket.inode == 0) {
             SocketObservation orphan { socket.cookie, 0, {}, socket.bytesReceived, socket.bytesAcked };
             orphan.orphaned = true;
+            orphan.remote = remoteOf(socket);
             observations.push_back(std::move(orphan));
             continue;
         }
@@ -141,6 +151,7 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         }
         const auto& [name, origin] = owner(found->second);
         SocketObservation observation { socket.cookie, found->second, name, socket.bytesReceived, socket.bytesAcked };
+        observation.remote = remoteOf(socket);
         // One copy of a process's origin per pass is enough; its other sockets go without.
         if (withOrigin.insert(found->second).second)
             observation.origin = origin;

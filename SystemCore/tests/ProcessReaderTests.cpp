@@ -60,7 +60,9 @@ TEST_F(ProcessReaderTest, ReadsEveryProcessWithItsFigures)
     EXPECT_EQ(snapshot->helperVersion, "built-in");
 }
 
-TEST_F(ProcessReaderTest, ArgumentsAreReadOncePerProcessAndOnlyForInterpreters)
+// Arguments are read once per process, and only where they name it: an interpreter's or a shell's
+// script, or the whole name of a process whose executable may not be read.
+TEST_F(ProcessReaderTest, ArgumentsAreReadOncePerProcessAndOnlyWhereTheyNameIt)
 {
     table.add(10, 1, "PYTHON3.12", ago(100), 1);
     table.commandLines[10] = { "python3", "-m", "http.server" };
@@ -72,23 +74,35 @@ TEST_F(ProcessReaderTest, ArgumentsAreReadOncePerProcessAndOnlyForInterpreters)
     table.commandLines[12] = { "uvx", "mcp-server.py" };
     table.add(13, 1, "nodejs", ago(100), 1);
     table.commandLines[13] = { "nodejs", "/srv/other.js" };
+    // The kernel's names cut at 15 bytes; the second process is another user's (no exe link).
+    table.add(14, 1, "gnome-terminal-", ago(100), 1);
+    table.paths[14] = "/usr/libexec/gnome-terminal-server";
+    table.commandLines[14] = { "/usr/libexec/gnome-terminal-server" };
+    table.add(15, 1, "Isolated Web Co", ago(100), 1);
+    table.commandLines[15] = { "/usr/lib/firefox/firefox", "-contentproc", "/home/u/secret" };
 
     auto readings = reader.read();
     EXPECT_EQ(find(readings, 10)->label, "http.server");
     EXPECT_EQ(find(readings, 11)->label, "app.js");
     EXPECT_EQ(find(readings, 12)->label, "mcp-server.py");
     EXPECT_EQ(find(readings, 13)->label, "nodejs");
-    EXPECT_EQ(table.argumentReads, 3);
-    EXPECT_EQ(table.pathReads, 4);
+    for (const auto& [pid, name] : { std::pair(14, "gnome-terminal-server"), std::pair(15, "firefox") }) {
+        EXPECT_EQ(find(readings, pid)->name, name);
+        EXPECT_EQ(find(readings, pid)->label, name);
+    }
+    EXPECT_EQ(find(readings, 15)->script, std::nullopt) << "arguments read for the name alone give no script";
+    EXPECT_EQ(table.argumentReads, 5);
+    EXPECT_EQ(table.pathReads, 6);
 
+    table.processes[14].name = "renamed"; // the kernel's name changes; the process stays itself
     reader.read();
-    EXPECT_EQ(table.argumentReads, 3);
-    EXPECT_EQ(table.pathReads, 4);
+    EXPECT_EQ(table.argumentReads, 5);
+    EXPECT_EQ(table.pathReads, 6);
 
     // A new process behind an old pid (another start) is read afresh.
     table.processes[11].start = ago(5);
     readings = reader.read();
-    EXPECT_EQ(table.argumentReads, 4);
+    EXPECT_EQ(table.argumentReads, 6);
 }
 
 TEST_F(ProcessReaderTest, AnEmptyTableChangesNothing)

@@ -146,8 +146,9 @@ BriefingSources MeterPresentation::briefingSources()
     sources.network.historyLoading = !m_bandwidth.loaded();
     sources.network.trafficFlows = m_bandwidth.trafficFlows();
     sources.network.appActivity = [this](Date since) { return m_bandwidth.appActivity(since); };
-    sources.network.friendlyName = [match = m_bandwidthApps.matcher()](std::string_view name) {
-        auto friendly = BandwidthMenu::friendlyName(name, match);
+    sources.network.friendlyName = [this](std::string_view name) {
+        auto friendly
+            = BandwidthMenu::friendlyName(name, [this](std::string_view shown) { return m_bandwidth.placeOf(shown); });
         return BriefingAppName { std::move(friendly.name), std::move(friendly.iconOwner) };
     };
 

@@ -337,6 +337,8 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
         if (download == 0 && upload == 0)
             continue;
         m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
+        if (row.origin != ProcessOrigin {})
+            m_places.insert_or_assign(AppGrouper::displayName(row.name), row.origin.place());
     }
 
     const auto period = m_dayTotals.rows(m_buckets, now - Seconds(kDaySeconds), minute);
@@ -378,6 +380,12 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
     m_apps = std::move(apps);
     emit changed();
     saveUnderRule(now);
+}
+
+ProcessPlace BandwidthModel::placeOf(std::string_view displayName) const
+{
+    const auto found = m_places.find(displayName);
+    return found != m_places.end() ? found->second : ProcessPlace {};
 }
 
 std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "BandwidthCore/BandwidthUISettings.h"
 #include "BandwidthCore/ConnectivityCheck.h"
 #include "BandwidthCore/NetworkIdentity.h"
+#include "BandwidthCore/ProcessOrigin.h"
 #include "BandwidthCore/ProcessTraffic.h"
 #include "BandwidthCore/SpeedTestResult.h"
 #include "BandwidthCore/SpeedTestRunner.h"
@@ -84,6 +87,9 @@ public:
     ~BandwidthModel() override;
 
     const std::vector<AppBandwidth>& apps() const { return m_apps; }
+    // Where the processes last seen moving traffic under a display name ran (their origin's
+    // place); nothing known for a name not seen since the start.
+    ProcessPlace placeOf(std::string_view displayName) const;
     const std::vector<ActivityBucket>& buckets() const { return m_buckets.list(); }
     // Whether buckets() is known to be in time order, so a period is a binary search away.
     bool bucketsInTimeOrder() const { return m_buckets.sorted(); }
@@ -212,6 +218,7 @@ private:
     AppModel& m_model;
     BandwidthModelServices m_services;
     std::vector<AppBandwidth> m_apps;
+    std::map<std::string, ProcessPlace, std::less<>> m_places; // by display name
     std::vector<SpeedTestResult> m_speedTests;
     TrafficArchive m_archive;
     std::vector<BandwidthEvent> m_events;

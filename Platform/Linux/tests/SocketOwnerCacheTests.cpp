@@ -354,10 +354,42 @@ TEST(SocketOwnerMap, ProcessNamesAreValidUtf8)
     for (const auto& c : cases) {
         tree.addProcess(7);
         std::ofstream(tree.path() / "7" / "comm", std::ios::binary) << c.comm;
-        const auto name = SocketOwnerMap::processName(7, tree.path());
+        const auto name = SocketOwnerMap::kernelName(7, tree.path());
         EXPECT_EQ(name, c.name) << c.comm;
         EXPECT_NO_THROW((void)nlohmann::json(name).dump()) << c.comm;
         tree.removeProcess(7);
+    }
+}
+
+// Traffic is credited under the whole name: the kernel's is cut at 15 bytes ("gnome-terminal-")
+// or set by the program itself ("Isolated Web Co" of a browser's content process).
+TEST(SocketOwnerMap, ProcessNamesAreWhole)
+{
+    FakeProcTree tree;
+    const auto process = [&](std::int64_t pid, const std::string& comm, const char* exe, const std::string& cmdline) {
+        tree.addProcess(pid);
+        tree.setFile(pid, "comm", comm + "\n");
+        if (exe)
+            std::filesystem::create_symlink(exe, tree.path() / std::to_string(pid) / "exe");
+        if (!cmdline.empty())
+            tree.setFile(pid, "cmdline", cmdline);
+    };
+    process(10, "gnome-terminal-", "/usr/libexec/gnome-terminal-server", "");
+    process(
+        11, "Isolated Web Co", "/usr/lib/firefox/firefox", std::string("/usr/lib/firefox/firefox\0-contentproc\0", 38));
+    // Another user's: its exe link cannot be read, its command line can.
+    process(12, "Isolated Web Co", nullptr, std::string("/usr/lib/firefox/firefox\0-contentproc\0", 38));
+    process(13, "kworker/0:1", nullptr, "");
+    const std::pair<std::int64_t, const char*> cases[] = {
+        { 10, "gnome-terminal-server" },
+        { 11, "firefox" },
+        { 12, "firefox" },
+        { 13, "kworker/0:1" },
+        { 99, "" },
+    };
+    for (const auto& [pid, name] : cases) {
+        EXPECT_EQ(SocketOwnerMap::processName(pid, tree.path()), name) << pid;
+        EXPECT_EQ(SocketOwnerMap::creditedName(pid, tree.path()), name) << pid;
     }
 }
 

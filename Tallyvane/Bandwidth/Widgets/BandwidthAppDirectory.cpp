@@ -55,16 +55,6 @@ const DesktopApplication* BandwidthAppDirectory::find(std::string_view name) con
     return found == m_byName.end() ? nullptr : &(*m_applications)[found->second];
 }
 
-bool BandwidthAppDirectory::hasEntry(std::string_view name) const
-{
-    return !name.empty() && find(name) != nullptr;
-}
-
-BandwidthMenu::DesktopEntryMatch BandwidthAppDirectory::matcher() const
-{
-    return [this](std::string_view name) { return hasEntry(name); };
-}
-
 QIcon BandwidthAppDirectory::icon(const std::string& owner) const
 {
     if (const auto found = m_icons.find(owner); found != m_icons.end())

@@ -26,8 +26,6 @@ public:
 
     explicit BandwidthAppDirectory(Catalogue catalogue);
 
-    bool hasEntry(std::string_view name) const;
-    BandwidthMenu::DesktopEntryMatch matcher() const;
     // A null icon when there is none.
     QIcon icon(const std::string& owner) const;
 

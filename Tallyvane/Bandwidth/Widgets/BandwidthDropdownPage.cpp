@@ -346,7 +346,8 @@ QWidget* BandwidthDropdownPage::makeList()
     if (!loading) {
         const auto source = live ? bandwidth.apps()
                                  : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
-        m_rows = BandwidthMenu::rows(source, live, m_services.applications.matcher());
+        m_rows = BandwidthMenu::rows(
+            source, live, [&bandwidth](std::string_view name) { return bandwidth.placeOf(name); });
     }
     const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
     const bool perApp = bandwidth.model().state().settings.perAppBandwidth;

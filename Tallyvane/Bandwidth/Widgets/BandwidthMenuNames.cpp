@@ -2,24 +2,13 @@
 
 #include <QString>
 
-#include <array>
-#include <unordered_set>
-
+#include "BandwidthCore/AppGrouper.h"
 #include "MeterCore/ProcessAttribution.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::BandwidthMenu {
 
 namespace {
-
-// Daemons of the other desktop that the bundle-style names of imported history still carry.
-const std::unordered_set<std::string_view>& systemProcessNames()
-{
-    static const std::unordered_set<std::string_view> names { "kernel_task", "system services", "launchd",
-        "mdnsresponder", "nsurlsessiond", "rapportd", "remotepairingd", "cloudd", "apsd", "trustd", "identityservicesd",
-        "configd", "softwareupdated", "akd", "netbiosd", "syspolicyd", "timed", "networkserviceproxy", "sharingd",
-        "symptomsd", "bird", "parsecd", "ocspd", "nehelper" };
-    return names;
-}
 
 FriendlyName systemName()
 {
@@ -28,7 +17,7 @@ FriendlyName systemName()
 
 } // namespace
 
-FriendlyName friendlyName(std::string_view name, const DesktopEntryMatch& hasDesktopEntry)
+FriendlyName friendlyName(std::string_view name, const PlaceOf& placeOf)
 {
     const auto original = QString::fromUtf8(name.data(), qsizetype(name.size()));
     const auto lowered = original.toLower();
@@ -40,14 +29,11 @@ FriendlyName friendlyName(std::string_view name, const DesktopEntryMatch& hasDes
         return { "Claude", "Claude" };
     if (view.starts_with("codex") || view == "chatgpt" || view.starts_with("chatgpt "))
         return { "ChatGPT", "ChatGPT" };
-    if (systemProcessNames().contains(view))
-        return systemName();
-    const bool daemonLike
-        = !name.empty() && name.find(' ') == std::string_view::npos && lowered == original && name.ends_with('d');
-    if (daemonLike && !(hasDesktopEntry && hasDesktopEntry(name)))
+    const auto place = placeOf ? placeOf(name) : ProcessPlace {};
+    if (view == Utf8Text::asciiLowercase(AppGrouper::systemServices) || place.daemon)
         return systemName();
     std::string shown(name.substr(0, name.find(" Helper")));
-    return { shown, shown };
+    return { shown, place.application.value_or(shown) };
 }
 
 std::string signalQuality(double rssi)

@@ -77,6 +77,31 @@ TEST_F(BandwidthModelTest, BucketsFollowMinutesRetentionAndHiddenSystemServices)
         EXPECT_NE(app.displayName, "System Services");
 }
 
+// A daemon is told by the unit its process ran in, as the system meter tells it; its name ends in
+// "d" or not.
+TEST_F(BandwidthModelTest, DaemonsAreToldByTheUnitOfTheirProcess)
+{
+    const auto moved = [](const char* name, std::int64_t pid, const char* cgroup) {
+        auto traffic = row(name, pid, 0, 0);
+        traffic.receivedInInterval = 100;
+        traffic.origin.path = std::string("/usr/bin/") + name;
+        traffic.origin.cgroup = cgroup;
+        return traffic;
+    };
+    const auto session = "/user.slice/user-1000.slice/session-2.scope";
+    store().updateApps({ moved("head", 1, session), moved("discord", 2, session),
+        moved("nginx", 3, "/system.slice/docker-4f1c2a9e0b7d.scope"),
+        moved("colord", 4, "/system.slice/colord.service"),
+        moved("curl", 5, "/user.slice/user-1000.slice/user@1000.service/app.slice/app-Downloader-77.scope"),
+        row("sed", 6, 0, 0) });
+    for (const auto& [name, daemon] : { std::pair("head", false), std::pair("discord", false), std::pair("nginx", true),
+             std::pair("System Services", true), std::pair("curl", false), std::pair("sed", false) })
+        EXPECT_EQ(store().placeOf(name).daemon, daemon) << name;
+    EXPECT_EQ(store().placeOf("curl").application, "Downloader");
+    EXPECT_EQ(store().placeOf("head").application, std::nullopt);
+    EXPECT_EQ(store().placeOf("sed"), ProcessPlace {}) << "no origin, nothing known";
+}
+
 TEST_F(BandwidthModelTest, ConstructionSavesAllFourCachesAndTheArchiveIsSeededFromTheHistory)
 {
     store();

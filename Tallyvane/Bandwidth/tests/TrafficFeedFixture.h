@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +42,9 @@ protected:
         model().trafficPass();
     }
     // Per-process rows as the sampler hands them on: rates (upload a quarter of the download) and
-    // the interval's bytes.
-    static std::vector<ProcessTraffic> appRows(const std::vector<std::pair<std::string, double>>& rates)
+    // the interval's bytes; processes named in `daemons` run in a unit of the system manager.
+    static std::vector<ProcessTraffic> appRows(
+        const std::vector<std::pair<std::string, double>>& rates, const std::set<std::string>& daemons = {})
     {
         std::vector<ProcessTraffic> rows;
         std::int64_t pid = 100;
@@ -52,11 +54,17 @@ protected:
             row.upload = rate / 4;
             row.receivedInInterval = std::uint64_t(rate);
             row.sentInInterval = std::uint64_t(rate / 4);
+            if (daemons.contains(name))
+                row.origin.cgroup = "/system.slice/" + name + ".service";
             rows.push_back(row);
         }
         return rows;
     }
-    void publishApps(const std::vector<std::pair<std::string, double>>& rates) { store().updateApps(appRows(rates)); }
+    void publishApps(
+        const std::vector<std::pair<std::string, double>>& rates, const std::set<std::string>& daemons = {})
+    {
+        store().updateApps(appRows(rates, daemons));
+    }
     // Pass `pass` of a collection: an interface second and new rates of the same apps, whose order
     // changes from pass to pass.
     void collectingPass(const std::vector<std::string>& names, int pass)

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -283,7 +284,9 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     for (const auto& name : names)
         shown += " [" + name + "]";
     EXPECT_TRUE(names.contains("curl")) << "curl's download was not attributed; the table shows" << shown;
-    EXPECT_TRUE(names.contains("python3")) << "the Python client's download was not attributed";
+    // Named by its executable's whole name: /usr/bin/python3 links to a versioned interpreter.
+    const auto python = std::filesystem::canonical("/usr/bin/python3").filename().string();
+    EXPECT_TRUE(names.contains(python)) << "the Python client's download was not attributed to " << python;
     EXPECT_FALSE(store().archive().buckets().empty()) << "the link's counters were not read";
     // What the volume chart and the page's totals sum, against the kernel's counter of the link.
     const double kernel = double(kernelReceived() - kernelAtBase);

@@ -22,7 +22,7 @@ Date keeperMinute(double seconds)
 // Names that fold into families (helpers, fixed families, system daemons), so a family's pid
 // depends on which member came first.
 constexpr const char* kKeeperNames[]
-    = { "Slack", "Slack Helper", "Safari", "Safari Networking", "WebKit", "systemd-resolve", "curl", "firefox-esr" };
+    = { "Slack", "Slack Helper", "Safari", "Safari Helper", "WebKit", "systemd-resolve", "curl", "firefox-esr" };
 
 struct KeeperRange {
     Date start;

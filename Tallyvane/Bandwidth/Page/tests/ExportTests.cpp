@@ -33,7 +33,7 @@ protected:
         moveClockTo(local(2026, 3, 30, 12));
         const Date minute = local(2026, 3, 30, 9);
         buckets = { { minute, "2:Safari", "Safari", 2, 1'000, 10 },
-            { minute, "3:Safari Networking", "Safari Networking", 3, 2'000, 20 },
+            { minute, "3:Safari Helper", "Safari Helper", 3, 2'000, 20 },
             { minute, "7:=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0", 7, 5, 6 },
             { minute + Seconds(60), "2:Safari", "Safari", 2, 4'000, 40 },
             { minute + Seconds(60), "8:Safari", "Safari", 8, 9, 9 },

@@ -132,7 +132,7 @@ std::vector<ActivityBucket> edgeBuckets()
         bucket(at(2026, 3, 1, 0, 0), "1:curl", "curl", 10),
         bucket(at(2026, 3, 23, 23, 59), "2:Safari", "Safari", 100),
         bucket(at(2026, 3, 24, 0, 0), "2:Safari", "Safari", 1'000),
-        bucket(at(2026, 3, 29, 0, 0), "3:Safari Networking", "Safari Networking", 10'000, 5),
+        bucket(at(2026, 3, 29, 0, 0), "3:Safari Helper", "Safari Helper", 10'000, 5),
         bucket(at(2026, 3, 29, 3, 0), "1:curl", "curl", 100'000), // the first minute of summer time
         bucket(at(2026, 3, 30, 9, 0), "1:curl", "curl", 1'000'000),
         bucket(at(2026, 3, 30, 12, 0), "4:systemd-resolve", "systemd-resolve", 7),
@@ -167,9 +167,9 @@ TEST_P(RowsOfARange, SumTheBucketsOfTheRangeByRow)
 INSTANTIATE_TEST_SUITE_P(Rows, RowsOfARange,
     testing::Values(RowsCase { "todayStartsAtMidnight", "today", false, false, { { "1:curl", 1'000'000 } } },
         RowsCase { "weekTakesTheDayOfTheClockChangeWhole", "week", false, false,
-            { { "1:curl", 1'100'000 }, { "2:Safari", 1'000 }, { "3:Safari Networking", 10'000 } } },
+            { { "1:curl", 1'100'000 }, { "2:Safari", 1'000 }, { "3:Safari Helper", 10'000 } } },
         RowsCase { "monthBeginsOnTheFirstAfterFebruary", "month", false, false,
-            { { "1:curl", 1'100'010 }, { "2:Safari", 1'100 }, { "3:Safari Networking", 10'000 } } },
+            { { "1:curl", 1'100'010 }, { "2:Safari", 1'100 }, { "3:Safari Helper", 10'000 } } },
         RowsCase { "groupedFoldsTheFamily", "month", true, false, { { "curl", 1'100'010 }, { "Safari", 11'100 } } }),
     [](const testing::TestParamInfo<RowsCase>& param) { return std::string(param.param.name); });
 
@@ -214,7 +214,7 @@ std::vector<std::string> ids(const std::vector<AppBandwidth>& rows)
 
 TEST(AppRows, SearchOrderTiesAndShares)
 {
-    const std::vector<AppBandwidth> rows { appRow("b", "Safari", "Safari, Safari Networking", 300, 0),
+    const std::vector<AppBandwidth> rows { appRow("b", "Safari", "Safari, Safari Helper", 300, 0),
         appRow("a", "curl", "curl", 200, 100), appRow("c", "app10", "app10", 0, 300),
         appRow("d", "app9", "python3", 0, 0) };
     EXPECT_EQ(ids(AppActivityRows::displayed(rows, "SAF", "total", false)), (std::vector<std::string> { "b" }));
@@ -257,10 +257,10 @@ TEST(AppRows, ChartPointsSumAFamilyMinuteByMinuteOrOneIdAlone)
 {
     const Date minute = at(2026, 3, 30, 9);
     const std::vector<ActivityBucket> buckets { bucket(minute, "2:Safari", "Safari", 10, 1),
-        bucket(minute, "3:Safari Networking", "Safari Networking", 20, 2),
-        bucket(minute + Seconds(60), "3:Safari Networking", "Safari Networking", 40, 4),
+        bucket(minute, "3:Safari Helper", "Safari Helper", 20, 2),
+        bucket(minute + Seconds(60), "3:Safari Helper", "Safari Helper", 40, 4),
         bucket(minute, "9:Safari", "Safari", 5, 0) };
-    const auto family = appRow("Safari", "Safari", "Safari, Safari Networking", 0, 0);
+    const auto family = appRow("Safari", "Safari", "Safari, Safari Helper", 0, 0);
     using Point = AppActivityRows::BucketPoint;
     EXPECT_EQ(AppActivityRows::bucketPoints(buckets, true, family, true, minute, minute + Seconds(120)),
         (std::vector<Point> { { minute, 35, 3 }, { minute + Seconds(60), 40, 4 } }));

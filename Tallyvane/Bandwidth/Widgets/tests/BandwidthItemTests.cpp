@@ -159,7 +159,8 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
 {
     interfaceSecond(0, 0);
     interfaceSecond(3000, 1000);
-    publishApps({ { "curl", 4000 }, { "launchd", 100 }, { "thunderbird", 2000 }, { "configd", 300 } });
+    publishApps({ { "curl", 4000 }, { "launchd", 100 }, { "thunderbird", 2000 }, { "configd", 300 } },
+        { "launchd", "configd" });
     auto page = dropdown();
     ASSERT_EQ(page->rows().size(), 3u);
     EXPECT_EQ(texts(*page, "appName"), (QStringList { "curl", "thunderbird", "System" }));

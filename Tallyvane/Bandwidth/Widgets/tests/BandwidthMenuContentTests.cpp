@@ -36,10 +36,13 @@ TEST(BandwidthMenuNames, FriendlyNamesFollowTheRulesInOrder)
         { "ChatGPT Helper (Renderer)", { "ChatGPT", "ChatGPT" } },
         { "chatgptx", { "chatgptx", "chatgptx" } },
         { "System Services", { system, files } },
-        { "mDNSResponder", { system, files } },
-        { "nehelper", { system, files } },
-        { "systemd-resolved", { system, files } },
-        { "sshD", { "sshD", "sshD" } },
+        { "system services", { system, files } },
+        // Names ending in "d" are programs like any other; only a process's unit makes it a daemon.
+        { "systemd-resolved", { "systemd-resolved", "systemd-resolved" } },
+        { "head", { "head", "head" } },
+        { "sed", { "sed", "sed" } },
+        { "discord", { "discord", "discord" } },
+        { "nextcloud", { "nextcloud", "nextcloud" } },
         { "my daemond", { "my daemond", "my daemond" } },
         { "Firefox Helper Helper", { "Firefox", "Firefox" } },
         { "Firefox helper", { "Firefox helper", "Firefox helper" } },
@@ -50,13 +53,29 @@ TEST(BandwidthMenuNames, FriendlyNamesFollowTheRulesInOrder)
         EXPECT_EQ(friendlyName(c.name), c.expected) << c.name;
 }
 
-TEST(BandwidthMenuNames, AnApplicationEndingInDStaysItselfWhenADesktopEntryAnswers)
+TEST(BandwidthMenuNames, ADaemonIsWhatRunsAsOneWhateverItsName)
 {
-    const DesktopEntryMatch installed = [](std::string_view name) { return name == "thunderbird"; };
-    EXPECT_EQ(friendlyName("thunderbird", installed), (FriendlyName { "thunderbird", "thunderbird" }));
-    EXPECT_EQ(friendlyName("thunderbird").name, "System");
-    // The system's own names never ask the index.
-    EXPECT_EQ(friendlyName("launchd", [](std::string_view) { return true; }).name, "System");
+    const PlaceOf places = [](std::string_view name) {
+        if (name == "nginx" || name == "zed")
+            return ProcessPlace { true, std::nullopt };
+        if (name == "gnome-terminal-server")
+            return ProcessPlace { false, "org.gnome.Terminal" };
+        return ProcessPlace {};
+    };
+    for (const char* name : { "nginx", "zed" })
+        EXPECT_EQ(friendlyName(name, places), (FriendlyName { "System", std::string(fileManagerOwner) })) << name;
+    for (const char* name : { "sed", "find", "fd", "ld", "discord" })
+        EXPECT_EQ(friendlyName(name, places), (FriendlyName { name, name })) << name;
+    // Shown by its own name, with its application's icon.
+    EXPECT_EQ(friendlyName("gnome-terminal-server", places),
+        (FriendlyName { "gnome-terminal-server", "org.gnome.Terminal" }));
+    // Web pages and the assistants come first, wherever they run.
+    EXPECT_EQ(friendlyName("WebKitNetworkProcess",
+                  [](std::string_view) {
+                      return ProcessPlace { true, "x" };
+                  })
+                  .name,
+        "Web pages");
 }
 
 TEST(BandwidthMenuNames, SignalWordsBelongToTheBetterSideOfEachBound)
@@ -269,7 +288,9 @@ TEST(BandwidthMenuRows, RecordsMergeUnderTheirFriendlyNamesBusiestFirst)
 {
     const std::vector<AppBandwidth> source { app("kernel_task", 10, 0), app("firefox", 500, 100), app("configd", 5, 5),
         app("idle", 0, 0), app("negative", -3, 1), app("trustd", 20, 0), app("Web pages (WebKit)", 1000, 0) };
-    const auto rows = BandwidthMenu::rows(source, true, {});
+    const auto rows = BandwidthMenu::rows(source, true, [](std::string_view name) {
+        return ProcessPlace { name != "firefox", std::nullopt };
+    });
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "Web pages");
     EXPECT_EQ(rows[1].name, "firefox");
