@@ -15,9 +15,11 @@ std::string connectivityText(const std::optional<bool>& internetAvailable)
     return *internetAvailable ? "HTTP check reachable" : "HTTP check failed";
 }
 
-std::string connectionName(const std::string& name)
+std::string connectionName(const NetworkIdentity::Connection& connection)
 {
-    return name == NetworkIdentity::kUnavailable ? "Name unavailable" : name;
+    if (connection.name == NetworkIdentity::kUnavailable)
+        return "Name unavailable";
+    return connection.name == connection.type ? std::string() : connection.name;
 }
 
 std::string identityCaption()

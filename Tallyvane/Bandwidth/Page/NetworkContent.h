@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BandwidthCore/BandwidthEvent.h"
+#include "BandwidthCore/NetworkIdentity.h"
 #include "BandwidthCore/SpeedTestResult.h"
 #include "MeterCore/Date.h"
 
@@ -14,8 +15,9 @@ namespace tallyvane::NetworkContent {
 
 // "HTTP check pending", "HTTP check reachable" or "HTTP check failed".
 std::string connectivityText(const std::optional<bool>& internetAvailable);
-// The network name, "Name unavailable" where the system withholds it.
-std::string connectionName(const std::string& name);
+// The network name shown beside the connection's type, "Name unavailable" where the system
+// withholds it; empty where the name only repeats the type (an interface known by one name).
+std::string connectionName(const NetworkIdentity::Connection& connection);
 // "Public identity uses <service>. …": the caption under the public identity.
 std::string identityCaption();
 

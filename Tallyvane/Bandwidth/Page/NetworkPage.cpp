@@ -46,8 +46,8 @@ void fillConnectionRows(QWidget* host, const std::vector<NetworkIdentity::Connec
                             .pixmap(16, 16));
         row->addWidget(icon);
         row->addWidget(PageWidgets::label(connection.type, TextStyle::callout, Tone::primary, host));
-        row->addWidget(PageWidgets::label(
-            NetworkContent::connectionName(connection.name), TextStyle::callout, Tone::primary, host));
+        if (const auto name = NetworkContent::connectionName(connection); !name.empty())
+            row->addWidget(PageWidgets::label(name, TextStyle::callout, Tone::primary, host));
         row->addStretch();
         auto* address = PageWidgets::label(connection.localIP, TextStyle::callout, Tone::primary, host);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -116,8 +116,12 @@ TEST_F(BandwidthModelTest, EventLogKeepsThirtyDaysAndTwoThousandAndLogsOnlyChang
     NetworkIdentity::Connection wifi {};
     wifi.id = "wlan0";
     wifi.type = "Wi-Fi";
+    NetworkIdentity::Connection unnamed {};
+    unnamed.id = "veth-c";
+    unnamed.type = "veth-c";
     store().setNetworkConnections({ wifi });
     store().setNetworkConnections({ wifi });
+    store().setNetworkConnections({ unnamed });
     store().setNetworkConnections({});
     store().setInternetAvailable(true);
     store().setInternetAvailable(true);
@@ -128,10 +132,10 @@ TEST_F(BandwidthModelTest, EventLogKeepsThirtyDaysAndTwoThousandAndLogsOnlyChang
     for (const auto& event : store().events())
         details.push_back(event.kind + ":" + event.detail);
     EXPECT_EQ(details,
-        (std::vector<std::string> { "Interfaces:Wi-Fi (wlan0)", "Interfaces:No active interface",
+        (std::vector<std::string> { "Interfaces:Wi-Fi (wlan0)", "Interfaces:veth-c", "Interfaces:No active interface",
             "Connectivity:HTTP check reachable", "Connectivity:HTTP check failed",
             "Sleep:Monitoring interval boundary" }));
-    EXPECT_EQ(file(BandwidthModel::kEventsFile).size(), 5u);
+    EXPECT_EQ(file(BandwidthModel::kEventsFile).size(), 6u);
 
     m_clock.advance(Seconds(BandwidthModel::kEventSeconds));
     for (int i = 0; i < 2'001; ++i)

@@ -1,5 +1,7 @@
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +58,16 @@ QWidget* rowsGrid(const BatteryStorage::Rows& rows, bool firstBold, std::vector<
     }
     grid->setColumnStretch(2, 1);
     return content;
+}
+
+// The width a card needs to read each of its lines whole.
+int oneLineWidth(const InsightCard& card)
+{
+    int widest = 0;
+    for (const QLabel* line : { card.questionLabel(), card.headlineLabel(), card.detailLabel() })
+        widest = std::max(widest, line->fontMetrics().horizontalAdvance(line->text()));
+    const auto margins = card.layout()->contentsMargins();
+    return widest + margins.left() + margins.right();
 }
 
 void setTextIfChanged(QLabel& label, const QString& text)
@@ -323,8 +335,12 @@ void SystemWorkspace::refresh(unsigned parts)
         answers.size() != m_cards.size())
         replace(m_parts.cards, cards(frame, width));
     else
-        for (std::size_t i = 0; i < answers.size(); ++i)
+        for (std::size_t i = 0; i < answers.size(); ++i) {
             m_cards[i]->setAnswer(answers[i]);
+            auto& row = *static_cast<QBoxLayout*>(m_parts.cards->layout());
+            if (row.direction() == QBoxLayout::LeftToRight)
+                row.setStretchFactor(m_cards[i], oneLineWidth(*m_cards[i]));
+        }
     if (auto key = memoryKey(frame.physical); key != m_memoryKey) {
         if (!updateMemorySection(frame, summaries))
             replace(m_parts.memory, memorySection(frame, summaries));
@@ -396,11 +412,17 @@ QWidget* SystemWorkspace::cards(const Frame& frame, int width)
         auto* card = new InsightCard(answer, box);
         m_cards.push_back(card);
         card->setObjectName(QStringLiteral("insight"));
-        // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
+        // The headline is kept whole on one line (two would be cut). In a row, the detail wraps
+        // where the row is too narrow for all three on one line, so the row never widens the
+        // page; each card's share of the row follows its one-line width, so the answers read on
+        // one line whenever they can. The lines span the card: left-aligned, the block would take
+        // the wrapped detail's own narrower width and cut its second line. In a column each card
+        // has the page's width and takes its one-line width.
         card->headlineLabel()->setWordWrap(false);
-        card->detailLabel()->setWordWrap(false);
+        card->detailLabel()->setWordWrap(wide);
+        card->layout()->setAlignment(Qt::AlignTop);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        row->addWidget(card, 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
+        row->addWidget(card, wide ? oneLineWidth(*card) : 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
     }
     return box;
 }

@@ -20,6 +20,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/System/Page/CPURows.h"
@@ -533,6 +534,15 @@ void settle()
         QApplication::processEvents();
 }
 
+// The page on screen at `size` once it has taken `reading`.
+void showWithReading(SystemWorkspace& shown, ProcessMonitor& processes, QSize size, const ProcessUsageSnapshot& reading)
+{
+    shown.resize(size);
+    shown.show();
+    processes.takeReading(reading, reading.time);
+    settle();
+}
+
 // The biggest process of a live row is a name another process chose: its line feed and escape are
 // shown, never obeyed, as in every other name cell.
 TEST_F(SystemWorkspaceTest, TheBiggestProcessCellShowsTheControlCharactersOfItsName)
@@ -565,11 +575,8 @@ TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
 {
     setPeriods("now", "now");
     auto& shown = makePage();
-    shown.resize(1100, 1000);
-    shown.show();
-    const Date at = pageClock.now() + Seconds(10);
-    monitor->processes().takeReading(liveReading(at, 1e9, 5, 2e8), at);
-    settle();
+    showWithReading(
+        shown, monitor->processes(), { 1100, 1000 }, liveReading(pageClock.now() + Seconds(10), 1e9, 5, 2e8));
     const QLabel* explanation = nullptr;
     for (const auto* label : shown.widget()->findChildren<QLabel*>())
         if (label->text() == QString::fromUtf8(CPURows::kShortLivedTop))
@@ -581,6 +588,44 @@ TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
         << "one line too long for its column";
     EXPECT_LE(needed.width(), explanation->contentsRect().width());
     EXPECT_GE(explanation->contentsRect().height(), needed.height());
+}
+
+// The main window's default width leaves the page about 850 points. A busy machine's answers
+// ("Command-line tools 782% · Short-lived processes 15%") are together wider on one line than the
+// row of cards: the details wrap, the page never widens past its viewport, and nothing is cut.
+TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    auto reading = liveReading(pageClock.now() + Seconds(10), 6.5e9, 742, 2e8);
+    reading.apps.front().name = "Command-line tools";
+    reading.unattributedCPU = 15;
+    showWithReading(shown, monitor->processes(), { 850, 780 }, reading);
+    for (const int width : { 760, 800, 850, 1000, 900, 1200, 700 }) { // wider, narrower, a column
+        shown.resize(width, 780);
+        settle();
+        QString answers;
+        for (const auto* card : shown.widget()->findChildren<InsightCard*>())
+            answers += card->headlineLabel()->text() + " / " + card->detailLabel()->text() + "; ";
+        ASSERT_TRUE(answers.contains(QStringLiteral("Short-lived"))) << answers.toStdString();
+        // Below 760 points the cards stand in a column; what else the page holds sets its
+        // minimum there.
+        if (width >= 760) {
+            EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width())
+                << width << ": " << answers.toStdString();
+            EXPECT_FALSE(shown.horizontalScrollBar()->isVisible()) << width;
+        }
+        for (auto* card : shown.widget()->findChildren<InsightCard*>()) {
+            const auto* detail = card->detailLabel();
+            EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()))
+                << width << ": " << detail->text().toStdString();
+            if (width == 1200 || width == 700) { // room for every answer on one line: none wraps
+                EXPECT_GE(detail->width(), detail->fontMetrics().horizontalAdvance(detail->text()))
+                    << detail->text().toStdString();
+            }
+            EXPECT_LE(card->mapTo(shown.widget(), QPoint(card->width(), 0)).x(), shown.viewport()->width()) << width;
+        }
+    }
 }
 
 TEST_F(SystemWorkspaceTest, LiveReadingsSetTheirFiguresInTheSameWidgetsAndEqualOnesRepaintNothing)
