@@ -346,8 +346,9 @@ TEST_F(BandwidthPageOnADesktop, EveryPageAndTheDetailWindowAfterRealTraffic)
     shoot(*detail, "bandwidth-app-detail");
 }
 
-// A day of stored minutes, one of them a count below zero from a damaged file: the volume chart
-// stands on zero and draws pairs of bars that read as bars, as its caption says.
+// A day of stored minutes: the volume chart stands on zero and draws pairs of bars that read as
+// bars, as its caption says. (A stored count below zero makes the store set the whole file aside,
+// so the clamp at zero is the content builder's test.)
 TEST_F(BandwidthPageOnADesktop, AFullDayOfVolumeReadsAsBarsFromZero)
 {
     const Date now = m_clock.now();
@@ -357,13 +358,13 @@ TEST_F(BandwidthPageOnADesktop, AFullDayOfVolumeReadsAsBarsFromZero)
         const double wave = 1 + std::sin(minute / 90.0);
         minutes.push_back({ dateFromUnixSeconds(lastMinute - 60.0 * minute), 60, 4e6 * wave, 1e6 * wave, 60 });
     }
-    minutes[minutes.size() - 100].download = -3e6;
     seed({}, TrafficArchive(minutes, dateFromUnixSeconds(lastMinute)));
     view().resize(1100, 760);
     view().move(0, 0);
     view().show();
     view().rangePicker()->button("today")->click();
     settle(600);
+    ASSERT_GT(store().downloadedLast24Hours(), 0) << "the stored day did not reach the page";
     const auto captions = labelTexts(view(), nullptr);
     const auto caption = std::find_if(
         captions.begin(), captions.end(), [](const QString& text) { return text.startsWith("Bars: download"); });
