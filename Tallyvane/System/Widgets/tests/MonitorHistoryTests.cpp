@@ -1,14 +1,16 @@
-// The system monitor's CPU readings of the last fifteen minutes, on a fake machine whose busy share
-// the test sets, under a manual clock.
+// What the monitors keep of the last fifteen minutes: the system monitor's CPU readings, on a fake
+// machine whose busy share the test sets, and the process monitor's snapshots; under a manual clock.
 
 #include <gtest/gtest.h>
+
+#include "Tallyvane/System/ProcessMonitor.h"
 
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
 
 namespace tallyvane {
 namespace {
 
-class RecentCPU : public SystemHarness {
+class MonitorHistory : public SystemHarness {
 protected:
     std::vector<double> values() const
     {
@@ -19,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(RecentCPU, AveragesItsWindowAndKeepsFifteenMinutes)
+TEST_F(MonitorHistory, CPUReadingsAverageTheirWindowAndStayFifteenMinutes)
 {
     machine->set(100, {}); // 10 %
     makeMonitor().start(false);
@@ -45,6 +47,29 @@ TEST_F(RecentCPU, AveragesItsWindowAndKeepsFifteenMinutes)
     const auto kept = values();
     monitor->stop();
     EXPECT_EQ(values(), kept) << "stop keeps the readings";
+}
+
+TEST_F(MonitorHistory, SnapshotsStayFifteenMinutesAndClearingEmptiesThem)
+{
+    auto& processes = makeMonitor().processes();
+    const Date start = clock.now();
+    const auto takeAt = [&processes, start](double seconds) {
+        ProcessUsageSnapshot snapshot;
+        snapshot.time = start + Seconds(seconds);
+        processes.takeReading(snapshot, snapshot.time);
+    };
+    takeAt(0);
+    takeAt(899);
+    EXPECT_EQ(processes.live().size(), 2U);
+    takeAt(900);
+    ASSERT_EQ(processes.live().size(), 2U) << "the read 900 s later leaves the first";
+    EXPECT_EQ(processes.live().front().time, start + Seconds(899));
+    EXPECT_EQ(processes.latest()->time, start + Seconds(900));
+
+    processes.clearHistory();
+    EXPECT_TRUE(processes.live().empty());
+    EXPECT_FALSE(processes.latest());
+    EXPECT_TRUE(processes.archive().buckets.empty());
 }
 
 } // namespace
