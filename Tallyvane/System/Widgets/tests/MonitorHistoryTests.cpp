@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "Tallyvane/System/ProcessMonitor.h"
-
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
 
 namespace tallyvane {
