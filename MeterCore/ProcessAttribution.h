@@ -178,10 +178,11 @@ bool isDaemon(const ProcessReading& reading);
 bool runsUserProgram(const ProcessReading& reading);
 
 // The group of process `pid`: WebKit content processes go to webPagesGroup; else the process's own
-// application, else the outermost application among its ancestors (never walking into process 1
-// or 0); else commandLineGroup for the user's own program (runsUserProgram), even one that a
-// system service such as cron started; else systemGroup for processes in system units
-// (isSystemCgroup), display servers and system paths, and commandLineGroup for the rest.
+// application; else systemGroup for a daemon (isDaemon), even one an application started; else the
+// outermost application among its ancestors (never walking into process 1 or 0); else
+// commandLineGroup for the user's own program (runsUserProgram), even one that a system service
+// such as cron started; else systemGroup for processes in system units (isSystemCgroup), display
+// servers and system paths, and commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid);
 
