@@ -240,7 +240,7 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
 
 // Groups one pass into applications and labelled items. `totalCPU` is the machine's CPU percent
 // over the interval, which the applications' CPU never exceeds in sum; `childCPU` the result of
-// cpuPercents. `unitCPU` gives the CPU of application units (applicationUnit) over the interval:
+// cpuPercents. `unitCPU` gives the CPU of application units (ProcessReading::unit) over the interval:
 // where every process of a unit is in the unit's own application, the unit's CPU stands for
 // theirs in the application's figure, so that what ended or left their watch (a detached child)
 // is counted too; their items keep their own.
