@@ -99,7 +99,7 @@ std::vector<TrafficBucket> TrafficArchive::bucketsInRange(Date from, Date to) co
 
 std::pair<double, double> TrafficArchive::bytesInRange(Date from, Date to) const
 {
-    return countedBytes(
+    return countedBytesOf(
         m_buckets | std::views::filter([from, to](const TrafficBucket& b) { return b.start >= from && b.start < to; }));
 }
 

@@ -33,7 +33,7 @@ inline double countedBytes(double bytes)
 
 // The received and sent bytes of buckets, each count as countedBytes: the one sum every view of a
 // span shows, so two views of the same span agree.
-template <class Buckets> std::pair<double, double> countedBytes(Buckets&& buckets)
+template <class Buckets> std::pair<double, double> countedBytesOf(Buckets&& buckets)
 {
     std::pair<double, double> bytes;
     for (const TrafficBucket& bucket : buckets) {

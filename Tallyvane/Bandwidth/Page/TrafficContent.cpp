@@ -69,7 +69,7 @@ std::vector<Tile> tiles(
         const auto& sample = rates.latest;
         return rateText(settings, sample ? (download ? sample->download : sample->upload) : 0);
     };
-    const auto [received, sent] = countedBytes(rangeBuckets);
+    const auto [received, sent] = countedBytesOf(rangeBuckets);
     return { { "Download", rate(true), "blue" }, { "Upload", rate(false), "teal" },
         { "Received", totalText(settings, received), "" }, { "Sent", totalText(settings, sent), "" } };
 }
