@@ -137,13 +137,19 @@ void AppDelegate::runLaunchStep()
 void AppDelegate::makeWindow()
 {
     m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events, m_settingsPanes);
-    std::function<void()> exportImages;
+    std::optional<MainMenu::DeveloperItems> developer;
     if (m_capturePreviews)
-        exportImages = [self = QPointer(this)] {
-            if (self)
-                self->renderDropdownImages();
-        };
-    m_menu = new MainMenu(*m_window, m_model, m_events, std::move(exportImages));
+        developer = MainMenu::DeveloperItems { .toggleDropdown =
+                                                   [self = QPointer(this)](const std::string& id) {
+                                                       if (self && self->m_presentation)
+                                                           self->m_presentation->tray().togglePopup(id);
+                                                   },
+            .exportDropdownImages =
+                [self = QPointer(this)] {
+                    if (self)
+                        self->renderDropdownImages();
+                } };
+    m_menu = new MainMenu(*m_window, m_model, m_events, std::move(developer));
 
     m_model.onOpenWindow = [self = QPointer(this)] {
         if (self)
