@@ -104,7 +104,13 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
-    connect(&m_instance, &SingleInstance::showRequested, this, &AppDelegate::showMainWindow);
+    connect(&m_instance, &SingleInstance::showRequested, this, [this](const QString& activationToken) {
+        // The Wayland platform activates the next window it raises with this token, and then
+        // forgets it; elsewhere it is not read, so it is not left for children to inherit.
+        if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+        showMainWindow();
+    });
     connect(&m_termination, &TerminationSignals::terminationRequested, qApp, &QApplication::quit);
 
     std::vector<std::string> arguments;

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ std::optional<std::filesystem::path> dataFolder()
 int handOver(int argc, char** argv, const SingleInstance& instance)
 {
     const QCoreApplication application(argc, argv);
-    if (instance.askFirstToShow(std::chrono::seconds(3)))
+    // The desktop gave this start the right to take the focus; on Wayland only its token lets the
+    // running instance raise its window.
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (instance.askFirstToShow(std::chrono::seconds(3), token ? token : ""))
         return 0;
     tell(fmt::format("Another instance holds {} but did not answer.", instance.lockFile().string()));
     return 1;
