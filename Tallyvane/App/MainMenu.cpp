@@ -199,6 +199,9 @@ void MainMenu::addDeveloperItems(QMenu* menu)
     for (const auto& [title, appearance] : kAppearances)
         addItem(menu, QString::fromUtf8(title), [this, appearance] {
             QApplication::setPalette(reviewPalette(appearance));
+            // Pages take some colours when they are built: the window's are built again under the
+            // new palette, on the same page and at the same size.
+            delete m_window.takeCentralWidget();
             m_window.showMainWindow();
         });
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -124,10 +125,16 @@ TEST_F(MainMenuTest, TheAppearanceItemsSetTheProgramsPaletteAndShowTheWindow)
     const auto window = [] { return QApplication::palette().color(QPalette::Window); };
     const auto text = [] { return QApplication::palette().color(QPalette::WindowText); };
 
+    // Pages take some colours when they are built, so the window's are built again.
+    const QPointer<QWidget> former = m_window->centralWidget();
+    model().setSelection("bandwidth");
     trigger("Review \u00b7 Dark");
     EXPECT_LT(window().lightness(), 80);
     EXPECT_GT(text().lightness(), 180);
     EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(former.isNull());
+    EXPECT_NE(m_window->centralWidget(), nullptr);
+    EXPECT_EQ(model().state().selection, "bandwidth");
 
     trigger("Review \u00b7 Light");
     EXPECT_GT(window().lightness(), 180);
