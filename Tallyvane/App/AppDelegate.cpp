@@ -25,6 +25,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
+#include "Tallyvane/Model/SelfCheck.h"
 #include "Tallyvane/Model/StoredFileJournal.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
@@ -125,6 +126,13 @@ void AppDelegate::launch()
     // system's events, a later start's request and D-Bus answers between them.
     m_launchSteps = { [this] { makeWindow(); }, [this] { makePresentation(); }, [this] { m_model.start(); },
         [this] { showStatusItems(); }, [this] { showFirstWindow(); } };
+    // Once launched, beside the running collectors, whose holdings it reports.
+    if (hasFlag(arguments, Flags::selfCheck))
+        m_launchSteps.push_back([this] {
+            m_selfCheck.start([this](std::stop_token stop) {
+                return SelfCheck::runAndWrite(LoopGuard<AppModel>(std::move(stop), &m_model));
+            });
+        });
     runLaunchStep();
 }
 
@@ -275,6 +283,7 @@ void AppDelegate::scheduleStatusUpdate()
 
 void AppDelegate::terminate()
 {
+    m_selfCheck.cancel();
     m_statusTimer.reset();
     m_tick.reset(); // what it still holds is posted
     m_startTrim.reset();

@@ -101,8 +101,7 @@ int main(int argc, char** argv)
     const auto claim = instance.claim();
     if (claim == SingleInstance::Claim::unavailable)
         return 1;
-    const bool selfCheck = mode == RunMode::interactive && hasFlag(arguments, Flags::selfCheck);
-    if (claim == SingleInstance::Claim::later && mode == RunMode::interactive && !selfCheck)
+    if (claim == SingleInstance::Claim::later && mode == RunMode::interactive)
         return handOver(argc, argv, instance);
 
     // Only the lock's holder runs the migration; the running instance has run it already.
@@ -123,11 +122,6 @@ int main(int argc, char** argv)
         return HeadlessModes::weatherKitQualification(argc, argv);
     case RunMode::interactive:
         break;
-    }
-    if (selfCheck) {
-        if (!defaults)
-            return busyInstance(instance);
-        return HeadlessModes::selfCheck(argc, argv, *defaults);
     }
 
     // No shared GL context here: the Gemini sign-in window's browser engine runs in a process of
