@@ -335,9 +335,19 @@ bool runsUserProgram(const ProcessReading& reading)
         || (reading.script && startsWithAny(*reading.script, homePathPrefixes));
 }
 
+namespace {
+
+// isDaemon of a process known to have no application of its own.
+bool isDaemonWithoutApplication(const ProcessReading& reading)
+{
+    return reading.cgroup && isSystemCgroup(*reading.cgroup) && !runsUserProgram(reading);
+}
+
+} // namespace
+
 bool isDaemon(const ProcessReading& reading)
 {
-    return reading.cgroup && isSystemCgroup(*reading.cgroup) && !applicationId(reading) && !runsUserProgram(reading);
+    return isDaemonWithoutApplication(reading) && !applicationId(reading);
 }
 
 namespace {
@@ -370,9 +380,12 @@ template <class Find, class Above> std::string groupOf(std::int32_t pid, Find&& 
     if (isWebContent(reading.path))
         return std::string(webPagesGroup);
     if (pid > 1) {
-        // The process's own application wins; else the outermost one among its ancestors.
+        // The process's own application wins; a daemon is the system's, whoever started it; else
+        // the outermost application among its ancestors.
         if (auto own = applicationId(reading))
             return *own;
+        if (isDaemonWithoutApplication(reading))
+            return std::string(systemGroup);
         if (auto outermost = above(pid, reading))
             return *outermost;
     }

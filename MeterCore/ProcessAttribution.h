@@ -178,10 +178,11 @@ bool isDaemon(const ProcessReading& reading);
 bool runsUserProgram(const ProcessReading& reading);
 
 // The group of process `pid`: WebKit content processes go to webPagesGroup; else the process's own
-// application, else the outermost application among its ancestors (never walking into process 1
-// or 0); else commandLineGroup for the user's own program (runsUserProgram), even one that a
-// system service such as cron started; else systemGroup for processes in system units
-// (isSystemCgroup), display servers and system paths, and commandLineGroup for the rest.
+// application; else systemGroup for a daemon (isDaemon), even one an application started; else the
+// outermost application among its ancestors (never walking into process 1 or 0); else
+// commandLineGroup for the user's own program (runsUserProgram), even one that a system service
+// such as cron started; else systemGroup for processes in system units (isSystemCgroup), display
+// servers and system paths, and commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid);
 
@@ -239,7 +240,7 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
 
 // Groups one pass into applications and labelled items. `totalCPU` is the machine's CPU percent
 // over the interval, which the applications' CPU never exceeds in sum; `childCPU` the result of
-// cpuPercents. `unitCPU` gives the CPU of application units (applicationUnit) over the interval:
+// cpuPercents. `unitCPU` gives the CPU of application units (ProcessReading::unit) over the interval:
 // where every process of a unit is in the unit's own application, the unit's CPU stands for
 // theirs in the application's figure, so that what ended or left their watch (a detached child)
 // is counted too; their items keep their own.

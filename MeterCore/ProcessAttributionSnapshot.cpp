@@ -67,25 +67,21 @@ public:
 
     void see(const std::string& group, const ProcessReading& reading)
     {
-        if (m_unitCPU.empty() || !reading.cgroup)
+        if (m_unitCPU.empty() || !reading.unit || !m_unitCPU.contains(*reading.unit))
             return;
-        const auto unit = applicationUnit(*reading.cgroup);
-        if (!unit || !m_unitCPU.contains(std::string(*unit)))
-            return;
-        const auto [found, added] = m_units.try_emplace(*unit, Unit { group, false });
-        const auto name = unit->substr(unit->rfind('/') + 1);
+        const std::string_view unit = *reading.unit;
+        const auto [found, added] = m_units.try_emplace(unit, Unit { group, false });
+        const auto name = unit.substr(unit.rfind('/') + 1);
         found->second.mixed = found->second.mixed || found->second.group != group || applicationIdOfUnit(name) != group;
     }
 
     // The unit whose CPU counts for `reading`, if any.
     std::optional<std::string_view> of(const ProcessReading& reading) const
     {
-        if (m_units.empty() || !reading.cgroup)
+        if (m_units.empty() || !reading.unit)
             return std::nullopt;
-        const auto unit = applicationUnit(*reading.cgroup);
-        if (!unit)
-            return std::nullopt;
-        const auto found = m_units.find(*unit);
+        const std::string_view unit = *reading.unit;
+        const auto found = m_units.find(unit);
         if (found == m_units.end() || found->second.mixed)
             return std::nullopt;
         return unit;

@@ -35,6 +35,10 @@ struct ProcessReading {
     // name of its sandbox, when the reader found one.
     std::optional<std::string> cgroup;
     std::optional<std::string> sandboxApp;
+    // The application unit on `cgroup` whose own cgroup holds the process
+    // (ProcessAttribution::applicationUnit): found with the cgroup, once per process, since every
+    // pass asks for it several times.
+    std::optional<std::string> unit;
     // The script file an interpreter or shell runs, when its arguments name one by an absolute
     // path (ProcessAttribution::scriptPath): it tells the user's own script from the system's.
     std::optional<std::string> script;

@@ -146,8 +146,8 @@ ProcessReading ProcessReader::makeReading(
     const bool firstOfKey = seen.insert(key).second;
     ProcessReading reading;
     if (auto* kept = firstOfKey ? former.find(key) : nullptr) {
-        // The same process: what the reader keeps for its life (path, label, cgroup, sandbox,
-        // script) is already in it; only the figures are laid anew.
+        // The same process: what the reader keeps for its life (path, label, cgroup and unit,
+        // sandbox, script) is already in it; only the figures are laid anew.
         reading = std::move(*kept);
         reading.footprint.reset();
         reading.cpuPercent.reset();
@@ -161,6 +161,7 @@ ProcessReading ProcessReader::makeReading(
         reading.path = about.path;
         reading.label = about.label;
         reading.cgroup = about.cgroup;
+        reading.unit = about.unit;
         reading.sandboxApp = about.sandboxApp;
         reading.script = about.script;
     }
@@ -188,6 +189,9 @@ const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, Proc
     about.label = std::move(naming.label);
     about.script = std::move(naming.script);
     about.cgroup = m_source.cgroup(entry.pid);
+    if (about.cgroup)
+        if (const auto unit = ProcessAttribution::applicationUnit(*about.cgroup))
+            about.unit = std::string(*unit);
     about.sandboxApp = m_source.sandboxApp(entry.pid, about.path);
     return m_known.insert_or_assign(key, std::move(about)).first->second;
 }

@@ -85,6 +85,7 @@ private:
         std::optional<std::string> path;
         std::string label;
         std::optional<std::string> cgroup;
+        std::optional<std::string> unit;
         std::optional<std::string> sandboxApp;
         std::optional<std::string> script;
     };

@@ -36,6 +36,8 @@ std::vector<ProcessReading> readings()
                     "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.App{}-{}.scope",
                     chain, pid)
                 : "/user.slice/user-1000.slice/session-2.scope";
+            if (const auto unit = ProcessAttribution::applicationUnit(*reading.cgroup))
+                reading.unit = std::string(*unit); // as the process reader finds it
             result.push_back(std::move(reading));
             parent = pid;
         }
@@ -63,6 +65,26 @@ void BM_ProcessAttributionSnapshot(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProcessAttributionSnapshot)->Unit(benchmark::kMillisecond);
+
+// The same pass with the CPU of every application's unit read twice, so that each process's unit
+// is looked at by the grouping steps that count units.
+void BM_ProcessAttributionSnapshotWithUnits(benchmark::State& state)
+{
+    const auto pass = readings();
+    ProcessAttribution::NanosByIdentity previousCPU;
+    ProcessAttribution::PercentByUnit units;
+    for (const auto& reading : pass) {
+        previousCPU[reading.key()] = *reading.cpuNanos / 2;
+        if (const auto unit = ProcessAttribution::applicationUnit(*reading.cgroup))
+            units.emplace(std::string(*unit), 1.0);
+    }
+    for (auto _ : state) {
+        auto snapshot = ProcessAttribution::snapshot(
+            pass, previousCPU, {}, std::nullopt, 400.0, dateFromUnixSeconds(now), {}, 10, units);
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(BM_ProcessAttributionSnapshotWithUnits)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -375,6 +375,22 @@ TEST(ProcessAttribution, DaemonsAreToldByTheirUnit)
     }
 }
 
+// A daemon started from an application (moved into a system unit, as "sudo systemd-run --scope"
+// does from a terminal) is still a daemon: its group is the system's, not the ancestor's.
+TEST(ProcessAttribution, ADaemonBelowAnApplicationIsTheSystems)
+{
+    auto byPid = desktop();
+    const auto moved = process(7400, 1001, "/usr/bin/make", "/system.slice/run-r7a1b2c.scope");
+    byPid.emplace(moved.pid, moved);
+    ASSERT_EQ(PA::groupName(1001, byPid), "org.gnome.Terminal") << "its parent is the terminal's";
+    EXPECT_TRUE(PA::isDaemon(moved));
+    EXPECT_EQ(PA::groupName(moved.pid, byPid), PA::systemGroup);
+    PA::ReadingPointersByPid pointers;
+    for (const auto& [pid, reading] : byPid)
+        pointers.emplace(pid, &reading);
+    EXPECT_EQ(PA::PassGroups(pointers).groupName(moved.pid), PA::systemGroup);
+}
+
 // A pass's grouping settles each ancestor once for all its descendants: the same groups as the
 // walk from each process, in whatever order the processes are asked, loops of pids included.
 TEST(ProcessAttribution, PassGroupsGiveWhatTheWalkFromEachProcessGives)

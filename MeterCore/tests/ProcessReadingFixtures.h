@@ -23,6 +23,10 @@ inline ProcessReading process(std::int32_t pid, std::int32_t ppid, std::optional
     reading.start = at(-100);
     reading.resident = 1000;
     reading.cgroup = std::move(cgroup);
+    // As the process reader finds it.
+    if (reading.cgroup)
+        if (const auto unit = ProcessAttribution::applicationUnit(*reading.cgroup))
+            reading.unit = std::string(*unit);
     return reading;
 }
 

@@ -82,13 +82,10 @@ std::optional<std::filesystem::path> unifiedHierarchy(int proc)
 ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot,
     SteadyNow steadyNow, std::optional<std::filesystem::path> cgroups)
     : m_proc(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    , m_cgroupRoot(std::move(cgroups))
     , m_helperSnapshot(std::move(helperSnapshot))
     , m_steadyNow(std::move(steadyNow))
 {
-    if (!cgroups)
-        cgroups = unifiedHierarchy(m_proc.get());
-    if (cgroups)
-        m_cgroups.reset(::open(cgroups->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
     m_ownNamespace = isOwnNamespace(m_proc.get());
     m_partialTable = m_ownNamespace && inNestedNamespace(m_proc.get());
@@ -426,6 +423,12 @@ std::optional<std::string> ProcTableSource::cgroup(std::int32_t pid)
 
 std::optional<std::uint64_t> ProcTableSource::cgroupCPU(const std::string& cgroup)
 {
+    std::call_once(m_cgroupsOpened, [this] {
+        if (!m_cgroupRoot)
+            m_cgroupRoot = unifiedHierarchy(m_proc.get());
+        if (m_cgroupRoot)
+            m_cgroups.reset(::open(m_cgroupRoot->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    });
     // The path comes from a process's cgroup file: absolute, without "." or ".." steps.
     if (m_cgroups.get() < 0 || !cgroup.starts_with('/') || cgroup.find("/.") != std::string::npos)
         return std::nullopt;

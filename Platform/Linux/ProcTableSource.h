@@ -46,7 +46,8 @@ public:
 
     // `helperSnapshot`: where to look for the legacy helper's snapshot; the program sets none
     // (that helper does not exist on Linux), tests do. `steadyNow` times the status refresh.
-    // `cgroups`: the unified cgroup hierarchy; none: where <proc>/self/mountinfo mounts its root.
+    // `cgroups`: the unified cgroup hierarchy; none: where <proc>/self/mountinfo mounts its root,
+    // looked up at the first cgroupCPU (most users of a source never read a cgroup's CPU).
     explicit ProcTableSource(std::filesystem::path proc = "/proc",
         std::optional<std::filesystem::path> helperSnapshot = std::nullopt,
         SteadyNow steadyNow = std::chrono::steady_clock::now,
@@ -111,6 +112,8 @@ private:
     void ended(std::int32_t pid);
 
     FileDescriptor m_proc;
+    std::optional<std::filesystem::path> m_cgroupRoot; // as given; else found at the first cgroupCPU
+    std::once_flag m_cgroupsOpened;
     FileDescriptor m_cgroups; // the unified hierarchy's root folder (O_PATH)
     std::optional<std::filesystem::path> m_helperSnapshot;
     SteadyNow m_steadyNow;

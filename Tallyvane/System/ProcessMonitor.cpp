@@ -51,13 +51,10 @@ struct ProcessMonitor::Pass {
     {
         std::unordered_set<std::string_view> seen;
         for (const ProcessReading& reading : readings) {
-            if (!reading.cgroup)
+            if (!reading.unit || !seen.insert(*reading.unit).second)
                 continue;
-            const auto unit = ProcessAttribution::applicationUnit(*reading.cgroup);
-            if (!unit || !seen.insert(*unit).second)
-                continue;
-            if (const auto nanos = table.cgroupCPU(std::string(*unit)))
-                unitNanos.emplace(*unit, *nanos);
+            if (const auto nanos = table.cgroupCPU(*reading.unit))
+                unitNanos.emplace(*reading.unit, *nanos);
         }
     }
     std::optional<HelperSnapshot> helper;

@@ -536,3 +536,20 @@ TEST(ProcTableSourceCgroups, ACgroupsCPUIsItsUsageInNanoseconds)
     ASSERT_TRUE(used) << path;
     EXPECT_GE(double(*used), selfNanos) << path;
 }
+
+// The hierarchy is looked up in mountinfo at the first read of a cgroup's CPU, not when the source
+// is made: the probe and others that never read one do not parse the mounts.
+TEST(ProcTableSourceCgroups, TheHierarchyIsFoundAtTheFirstCgroupRead)
+{
+    const auto folder = makeTemporaryFolder("tallyvane-cgroup-mount-");
+    const auto proc = folder / "proc";
+    const auto cgroups = folder / "cgroup";
+    std::filesystem::create_directories(proc / "self");
+    std::filesystem::create_directories(cgroups / "app.slice");
+    writeFile(cgroups / "app.slice/cpu.stat", "usage_usec 25\n");
+    ProcTableSource source(proc);
+    writeFile(proc / "self/mountinfo",
+        "36 25 0:30 / " + cgroups.string() + " rw,nosuid,nodev,noexec,relatime shared:9 - cgroup2 cgroup2 rw\n");
+    EXPECT_EQ(source.cgroupCPU("/app.slice"), 25'000u);
+    std::filesystem::remove_all(folder);
+}

@@ -140,11 +140,14 @@ bool SystemDropdownPage::listsByCPU() const
     return m_services.defaults.text(kTopListKey).value_or("cpu") == "cpu";
 }
 
-// The system dropdown's blocks hold no button that leads here, so the old block goes at once.
+// The system dropdown's blocks hold no button that leads here, so the old block goes at once. The
+// fresh one is shown now, not on the layout's queued turn: the size measured after a refresh, and
+// the re-fit it asks for, must count it.
 void SystemDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
 {
     const int index = blocks()->indexOf(slot);
     blocks()->insertWidget(index, fresh);
+    fresh->show();
     delete slot.data();
     slot = fresh;
 }

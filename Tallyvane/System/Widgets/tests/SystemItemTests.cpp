@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
+#include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemDropdownTexts.h"
@@ -513,6 +515,27 @@ TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
     monitor->setEnabled(false);
     EXPECT_EQ(text(page, "cpuFigure"), "\u2014");
     EXPECT_EQ(text(page, "cpuCaption"), " ");
+}
+
+// The open dropdown is re-fitted on the next turn after its content changes size, as the tray
+// does: each pass that rebuilds the blocks must leave it as tall as the whole page, never cut down
+// to the blocks that were already shown.
+TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
+{
+    StatusDropdown dropdown;
+    StatusDropdownHooks hooks;
+    hooks.contentResized = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
+    auto* page = new SystemDropdownPage(
+        { .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
+    dropdown.setContent(page);
+    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+    dropdown.show();
+    monitor->start(false);
+    for (int pass = 0; pass < 4; ++pass) {
+        run(5);
+        EXPECT_EQ(dropdown.height(), page->sizeHint().height() + 2 * dropdown.frameWidth()) << "pass " << pass;
+    }
+    EXPECT_FALSE(page->findChildren<QWidget*>("appRow").isEmpty()) << "the list filled meanwhile";
 }
 
 // ---- Application icons ------------------------------------------------------------------------
