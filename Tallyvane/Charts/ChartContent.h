@@ -77,8 +77,10 @@ struct ChartContent {
     std::string yAxisLabel;
     // Text of a value in the hover read-out and on the vertical axis.
     std::function<std::string(double)> valueText;
-    // Labelled vertical-axis marks in place of the automatic ones (labels only, no grid lines).
+    // Labelled vertical-axis marks in place of the automatic ones.
     std::optional<std::vector<std::pair<double, std::string>>> yTicks;
+    // Whether those marks draw grid lines across the plot.
+    bool yTickLines = false;
     // Horizontal-axis marks in place of the automatic ones, on one line; an empty label marks a
     // grid line only.
     std::optional<std::vector<std::pair<double, std::string>>> xTicks;

@@ -351,7 +351,7 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
 
     for (const auto& [tick, tickText] : yTickLabels()) {
         const double y = mapY(tick, plot);
-        if (!m_content.yTicks) {
+        if (!m_content.yTicks || m_content.yTickLines) {
             painter.setPen(QPen(grid, 1));
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
