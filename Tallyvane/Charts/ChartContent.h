@@ -26,7 +26,7 @@ struct ChartPoint {
 
 enum class ChartMark { line, area, bar, rule, point, rectangle };
 // The shape of a point mark, so series stay apart without their colours.
-enum class ChartSymbol { circle, diamond, triangle, square };
+enum class ChartSymbol { circle, diamond, triangle, square, cross };
 enum class ChartAxis { time, value };
 
 struct ChartSeries {

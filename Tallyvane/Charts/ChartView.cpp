@@ -112,6 +112,21 @@ void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
         painter.drawPolygon(QPolygonF({ centre + QPointF(0, -r * 1.2), centre + QPointF(r * 1.1, r * 0.8),
             centre + QPointF(-r * 1.1, r * 0.8) }));
         break;
+    case ChartSymbol::cross: {
+        // Two diagonal bars filled as one shape, reaching the corners of the diamond's box.
+        const double half = r * 0.3;
+        const double arm = r * 1.2 * std::sqrt(2.0) - half;
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        for (const double turn : { 45.0, -45.0 }) {
+            QTransform placed;
+            placed.translate(centre.x(), centre.y());
+            placed.rotate(turn);
+            path.addPolygon(placed.map(QPolygonF(QRectF(-arm, -half, 2 * arm, 2 * half))));
+        }
+        painter.drawPath(path);
+        break;
+    }
     }
 }
 

@@ -818,7 +818,7 @@ void WeatherAnalysisView::updateSourceLegend()
     placeInOrder(*m_sourceNames, { m_legendNames.begin(), m_legendNames.end() });
     for (std::size_t i = 0; i < m_current.size(); ++i) {
         auto& name = *m_legendNames[i];
-        setShownText(name, "\u25cf " + std::string(displayName(m_current[i].source)));
+        setShownText(name, AnalysisSourceComparison::legendText(i, m_current[i].source));
         if (const QColor color = AnalysisSourceComparison::sourceColor(m_current[i].source);
             name.palette().color(QPalette::WindowText) != color)
             TextStyles::applyColor(name, color);
