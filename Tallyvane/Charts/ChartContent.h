@@ -45,6 +45,8 @@ struct ChartSeries {
     ChartSymbol symbol = ChartSymbol::circle;
     // On and off lengths in points; wins over `dashed` when not empty.
     std::vector<double> dashPattern {};
+    // Whether an area's upper edge is stroked; a band of a range is shading alone.
+    bool outlined = true;
 };
 
 // A text set at a data position: centred above or below it, or starting at it.

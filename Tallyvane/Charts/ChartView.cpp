@@ -416,6 +416,8 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
     switch (series.mark) {
     case ChartMark::line:
     case ChartMark::area: {
+        if (!series.outlined)
+            pen.setColor(Qt::transparent);
         const int columns = int(std::ceil(plot.width() * devicePixelRatioF()));
         const auto points = ChartSampling::decimated(series.points, m_xRange.first, m_xRange.second, columns);
         const bool dense = points.size() > std::size_t(columns);

@@ -212,6 +212,22 @@ TEST(ChartView, CrossSymbolIsTwoDiagonalBars)
         EXPECT_GT(at(dx, dy).lightness(), 200) << dx << "," << dy; // the background or a grid line
 }
 
+// A band drawn as shading alone has no line on its upper edge; an outlined area has.
+TEST(ChartView, AnAreaWithoutOutlineIsShadingAlone)
+{
+    for (const bool outlined : { true, false }) {
+        ChartView chart;
+        ChartSeries band { "", ChartMark::area, "", QColor(Qt::black), {}, 3, false };
+        band.points = { { 0, 80, 20 }, { 2, 80, 20 } };
+        band.outlined = outlined;
+        const QImage image = renderedOnWhite(chart, std::move(band), { 0, 2 }, { 0, 100 });
+        const QRectF plot = chart.plotRect();
+        const QPoint edge(int(plot.center().x()), int(plot.bottom() - 0.8 * plot.height()));
+        EXPECT_EQ(image.pixelColor(edge) == QColor(Qt::black), outlined) << outlined;
+        EXPECT_LT(image.pixelColor(edge + QPoint(0, 20)).lightness(), 255) << "filled below the edge";
+    }
+}
+
 // A 400 x 300 chart of 20,000 red points over x 0...19,999 and y 0...100, rendered; `pixel` reads
 // the image at a point of the data.
 struct DenseChart {

@@ -177,7 +177,7 @@ ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, Tempe
         rule.name = "Inspected hour";
         rule.mark = ChartMark::rule;
         rule.fixedColor = QColor(0x8E, 0x8E, 0x93, 102); // the secondary grey at 40 %
-        rule.dashed = true;
+        rule.dashPattern = { 2, 3 };
         rule.lineWidth = 1;
         rule.points.push_back({ .x = unixSeconds(trend[*inspected].date), .y = kChartGap });
         content.series.push_back(std::move(rule));

@@ -113,6 +113,7 @@ TEST(TrendChartContent, ReadoutEmptyTextAndChartMarks)
     ASSERT_EQ(single.series.size(), 3u);
     EXPECT_EQ(single.series[1].points.size(), 1u);
     EXPECT_EQ(single.series[2].mark, ChartMark::rule);
+    EXPECT_EQ(single.series[2].dashPattern, (std::vector<double> { 2, 3 }));
     // The first point and the inspected one get a dot; an inspected hour without a chance gets the rule only.
     const std::vector rain { sampleAt(hourOf(9), 4, 0.1), sampleAt(hourOf(10), 4, 0.2), sampleAt(hourOf(11), 4) };
     const auto chart = Trend::chart(rain, Trend::Metric::rain, TemperatureUnit::celsius, 1, kUtc, kClock);
