@@ -65,6 +65,13 @@ WiFiInfo wifiInfo(const std::optional<WiFiLink>& link)
     return info;
 }
 
+std::string shownName(const Connection& connection)
+{
+    if (connection.name == kUnavailable)
+        return "Name unavailable";
+    return connection.name == connection.type ? std::string() : connection.name;
+}
+
 std::string displayName(const NetworkInterface& interface)
 {
     switch (interface.kind) {

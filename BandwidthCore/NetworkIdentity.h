@@ -52,6 +52,10 @@ struct PublicNetworkInfo {
     bool operator==(const PublicNetworkInfo&) const = default;
 };
 
+// The network name shown beside the connection's type, "Name unavailable" where the system
+// withholds it; empty where the name only repeats the type (an interface known by one name).
+std::string shownName(const Connection& connection);
+
 // Strengths clamped to -100 ... -50 dBm read 0 ... 100 %, in steps of 2.
 int signalPercent(int rssi);
 

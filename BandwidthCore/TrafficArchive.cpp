@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ranges>
 
 #include "BandwidthCore/JsonArrays.h"
 #include "BandwidthCore/Retention.h"
@@ -98,13 +99,8 @@ std::vector<TrafficBucket> TrafficArchive::bucketsInRange(Date from, Date to) co
 
 std::pair<double, double> TrafficArchive::bytesInRange(Date from, Date to) const
 {
-    std::pair<double, double> bytes;
-    for (const auto& bucket : m_buckets)
-        if (bucket.start >= from && bucket.start < to) {
-            bytes.first += countedBytes(bucket.download);
-            bytes.second += countedBytes(bucket.upload);
-        }
-    return bytes;
+    return countedBytesOf(
+        m_buckets | std::views::filter([from, to](const TrafficBucket& b) { return b.start >= from && b.start < to; }));
 }
 
 void to_json(nlohmann::json& j, const TrafficArchive& archive)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,18 @@ struct TrafficBucket {
 inline double countedBytes(double bytes)
 {
     return bytes > 0 && bytes < HUGE_VAL ? bytes : 0;
+}
+
+// The received and sent bytes of buckets, each count as countedBytes: the one sum every view of a
+// span shows, so two views of the same span agree.
+template <class Buckets> std::pair<double, double> countedBytesOf(Buckets&& buckets)
+{
+    std::pair<double, double> bytes;
+    for (const TrafficBucket& bucket : buckets) {
+        bytes.first += countedBytes(bucket.download);
+        bytes.second += countedBytes(bucket.upload);
+    }
+    return bytes;
 }
 
 void to_json(nlohmann::json& j, const TrafficBucket& bucket);

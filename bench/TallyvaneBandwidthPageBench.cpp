@@ -214,6 +214,7 @@ void BM_NewPass(benchmark::State& state, const std::string& range, const std::st
     const auto paint = state.range(0);
     QImage image(1240, 900, QImage::Format_ARGB32_Premultiplied);
     int pass = 0;
+    double publishSeconds = 0;
     for (auto _ : state) {
         ++pass;
         std::vector<ProcessTraffic> rows;
@@ -228,6 +229,7 @@ void BM_NewPass(benchmark::State& state, const std::string& range, const std::st
         stage.clock.advance(Seconds(1.0));
         stage.store->updateApps(rows);
         QCoreApplication::sendPostedEvents();
+        publishSeconds += threadCPUSeconds() - start;
         if (paint == 1) {
             QEvent update(QEvent::UpdateRequest);
             QCoreApplication::sendEvent(stage.view->window(), &update);
@@ -239,6 +241,8 @@ void BM_NewPass(benchmark::State& state, const std::string& range, const std::st
         state.SetIterationTime(threadCPUSeconds() - start);
     }
     state.counters["buckets"] = double(stage.store->buckets().size());
+    // The share of the figure before the paint: the store's update and the page taking it.
+    state.counters["publishMs"] = benchmark::Counter(publishSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(BM_NewPass, TrafficToday, std::string("today"), std::string("traffic"))
     ->Arg(1)

@@ -6,11 +6,12 @@
 
 #include <net/route.h>
 
+#include "Platform/Linux/ProcFile.h"
+#include "Platform/Linux/ProcNetDev.h"
+
 namespace tallyvane::DefaultRoutes {
 
 namespace {
-
-constexpr std::size_t kMaxNameBytes = 15; // IFNAMSIZ less the terminating zero
 
 // The white-space separated fields of one line; false when it has fewer than `Count`.
 template <std::size_t Count> bool split(std::string_view line, std::array<std::string_view, Count>& fields)
@@ -51,8 +52,7 @@ bool carries(std::string_view flagsText)
 
 bool plausibleName(std::string_view name)
 {
-    return !name.empty() && name.size() <= kMaxNameBytes && name != "lo" && name != "." && name != ".."
-        && name.find('/') == std::string_view::npos;
+    return name != "lo" && ProcNetDev::isInterfaceName(name);
 }
 
 template <class Each> void eachLine(std::string_view text, Each each)
@@ -90,6 +90,16 @@ std::set<std::string> fromIPv6Table(std::string_view text)
             && carries(fields[8]) && plausibleName(fields[9]))
             names.emplace(fields[9]);
     });
+    return names;
+}
+
+std::set<std::string> Reader::read()
+{
+    std::set<std::string> names;
+    if (const auto text = ProcFile::readKept(m_ipv4, m_procNet / "route", m_text, kMaxTableBytes))
+        names = fromIPv4Table(*text);
+    if (const auto text = ProcFile::readKept(m_ipv6, m_procNet / "ipv6_route", m_text, kMaxTableBytes))
+        names.merge(fromIPv6Table(*text));
     return names;
 }
 

@@ -8,7 +8,6 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/Utf8Text.h"
-#include "Platform/Linux/ProcPidFormats.h"
 #include "Platform/Linux/ProcessOriginReader.h"
 #include "Platform/Linux/SocketOwnerMap.h"
 
@@ -45,16 +44,6 @@ std::optional<DesktopApplication> readEntry(const std::filesystem::path& file, s
     if (!text)
         return std::nullopt;
     return DesktopEntry::parse(*text, std::move(id), file.string());
-}
-
-// The process's start in clock ticks since boot: with the pid, its identity.
-std::optional<std::uint64_t> startTicks(const std::filesystem::path& proc, std::int64_t pid)
-{
-    const auto text = AppFiles::readBytes(proc / std::to_string(pid) / "stat", 4096);
-    const auto stat = text ? ProcPidFormats::stat(*text) : std::nullopt;
-    if (!stat)
-        return std::nullopt;
-    return stat->startTicks;
 }
 
 } // namespace
@@ -147,7 +136,7 @@ std::vector<DesktopApplication> DesktopApplications::running() const
     std::unordered_map<std::int64_t, Seen> seen;
     m_lookedUp = 0;
     for (const auto pid : SocketOwnerMap::listPids(m_proc)) {
-        const auto start = startTicks(m_proc, pid);
+        const auto start = ProcessOriginReader::startTicks(pid, m_proc);
         if (!start)
             continue; // gone
         auto known = m_seen.find(pid);

@@ -2,9 +2,7 @@
 
 #include <charconv>
 
-#include <fcntl.h>
 #include <net/if.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Linux/DefaultRoutes.h"
@@ -15,20 +13,10 @@ namespace tallyvane {
 
 namespace {
 
-// A few hundred bytes per interface or route; ProcNetDev::parse caps the entries as well.
+// A few hundred bytes per interface; ProcNetDev::parse caps the entries as well.
 constexpr std::size_t kMaxTableBytes = 1 << 20;
 // sysfs reports every attribute as one page long.
 constexpr std::size_t kMaxFlagsBytes = 4096;
-
-// A regular file opened for reading again and again; a FIFO in its place neither blocks nor counts.
-FileDescriptor openKept(const std::filesystem::path& file)
-{
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    struct stat info { };
-    if (fd.get() >= 0 && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)))
-        fd.reset();
-    return fd;
-}
 
 // The interface flags sysfs shows as "0x1003"; no value when unreadable.
 std::optional<unsigned> parseFlags(std::string_view text)
@@ -44,49 +32,19 @@ std::optional<unsigned> parseFlags(std::string_view text)
     return flags;
 }
 
-// The text of a kernel table kept open in `kept`, read from its start; opened again once when the
-// kept file fails. No value when it cannot be read or is empty.
-std::optional<std::string_view> readKept(FileDescriptor& kept, const std::filesystem::path& file, std::string& buffer)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (kept.get() < 0)
-            kept.reset(openKept(file).release());
-        if (kept.get() < 0)
-            return std::nullopt;
-        // A kernel file hands its text over in parts: read from the start until the end.
-        if (::lseek(kept.get(), 0, SEEK_SET) == 0) {
-            const auto text = ProcFile::readOpen(kept.get(), buffer, kMaxTableBytes);
-            if (text && !text->empty())
-                return text;
-        }
-        kept.reset();
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 InterfaceCounterReader::InterfaceCounterReader(std::filesystem::path procNetDev, std::filesystem::path sysClassNet)
     : m_procNetDev(std::move(procNetDev))
     , m_sysClassNet(std::move(sysClassNet))
+    // The routing tables sit beside the counters.
+    , m_routes(m_procNetDev.parent_path())
 {
 }
 
 std::optional<std::string_view> InterfaceCounterReader::tableText() const
 {
-    return readKept(m_table, m_procNetDev, m_text);
-}
-
-std::set<std::string> InterfaceCounterReader::defaultRoutes() const
-{
-    // The routing tables sit beside the counters; a machine without IPv6 has no ipv6_route.
-    const auto folder = m_procNetDev.parent_path();
-    std::set<std::string> names;
-    if (const auto text = readKept(m_routes, folder / "route", m_routesText))
-        names = DefaultRoutes::fromIPv4Table(*text);
-    if (const auto text = readKept(m_routes6, folder / "ipv6_route", m_routesText))
-        names.merge(DefaultRoutes::fromIPv6Table(*text));
-    return names;
+    return ProcFile::readKept(m_table, m_procNetDev, m_text, kMaxTableBytes);
 }
 
 std::optional<std::string> InterfaceCounterReader::readTable() const
@@ -108,7 +66,7 @@ InterfaceCounterReader::Interface InterfaceCounterReader::lookUp(const std::stri
     // The parser only passes names that are safe as one path component.
     const auto folder = m_sysClassNet / name;
     Interface found;
-    found.flags.reset(openKept(folder / "flags").release());
+    found.flags.reset(ProcFile::openKept(folder / "flags").release());
     found.physical = ::access((folder / "device").c_str(), F_OK) == 0;
     return found;
 }
@@ -150,7 +108,7 @@ std::optional<std::vector<InterfaceCounters>> InterfaceCounterReader::read() con
         m_interfaces = std::move(interfaces);
         m_names = std::move(names);
     }
-    const auto routed = defaultRoutes();
+    const auto routed = m_routes.read();
     std::vector<InterfaceCounters> interfaces;
     for (auto& entry : entries) {
         Interface& kept = m_interfaces[entry.name];

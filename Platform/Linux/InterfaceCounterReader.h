@@ -10,6 +10,7 @@
 
 #include "BandwidthCore/InterfaceCounterSource.h"
 #include "MeterCore/FileDescriptor.h"
+#include "Platform/Linux/DefaultRoutes.h"
 
 namespace tallyvane {
 
@@ -41,7 +42,6 @@ private:
         bool physical = false;
     };
     std::optional<std::string_view> tableText() const;
-    std::set<std::string> defaultRoutes() const;
     Interface lookUp(const std::string& name) const;
     std::optional<unsigned> flags(const std::string& name, Interface& kept) const;
 
@@ -49,10 +49,8 @@ private:
     std::filesystem::path m_sysClassNet;
     mutable std::mutex m_mutex;
     mutable FileDescriptor m_table;
-    mutable FileDescriptor m_routes;
-    mutable FileDescriptor m_routes6;
+    mutable DefaultRoutes::Reader m_routes;
     mutable std::string m_text;
-    mutable std::string m_routesText;
     mutable std::string m_flagsText;
     mutable std::vector<std::string> m_names; // the interfaces of the last pass, in table order
     mutable std::map<std::string, Interface> m_interfaces;

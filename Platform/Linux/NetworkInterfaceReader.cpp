@@ -12,9 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "MeterCore/Utf8Text.h"
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/Utf8Text.h"
 #include "Platform/Linux/DefaultRoutes.h"
+#include "Platform/Linux/ProcNetDev.h"
 
 namespace tallyvane {
 
@@ -22,8 +23,6 @@ namespace {
 
 // sysfs reports every attribute as one page long.
 constexpr std::size_t kMaxAttributeBytes = 4096;
-// A few hundred bytes per route.
-constexpr std::size_t kMaxRouteTableBytes = 1 << 20;
 
 bool isThere(const std::filesystem::path& path)
 {
@@ -86,18 +85,14 @@ std::optional<std::vector<NetworkInterface>> NetworkInterfaceReader::read() cons
     const auto list = addressList();
     if (!list)
         return std::nullopt;
-    const auto table = [this](const char* name) {
-        return AppFiles::readBytes(m_procNet / name, kMaxRouteTableBytes).value_or("");
-    };
-    auto routed = DefaultRoutes::fromIPv4Table(table("route"));
-    routed.merge(DefaultRoutes::fromIPv6Table(table("ipv6_route")));
+    const auto routed = DefaultRoutes::Reader(m_procNet).read();
     std::vector<NetworkInterface> interfaces;
     for (const ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
         if (!isIPv4(entry))
             continue;
         const std::string name = entry->ifa_name;
         // Only names that are one plain path component are looked up under sysfs.
-        const bool safeName = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+        const bool safeName = ProcNetDev::isInterfaceName(name);
         interfaces.push_back({ name, (entry->ifa_flags & IFF_UP) != 0, (entry->ifa_flags & IFF_LOOPBACK) != 0,
             safeName && physical(name), safeName ? kind(name) : NetworkInterface::Kind::other,
             numericHost(entry->ifa_addr), routed.contains(name) });

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tallyvane::ProcFile {
@@ -63,6 +64,34 @@ std::optional<std::string_view> readOpen(int file, std::string& buffer, std::siz
         filled += std::size_t(got);
     }
     return std::string_view(buffer.data(), filled);
+}
+
+FileDescriptor openKept(const std::filesystem::path& file)
+{
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    struct stat info { };
+    if (fd.get() >= 0 && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        fd.reset();
+    return fd;
+}
+
+std::optional<std::string_view> readKept(
+    FileDescriptor& kept, const std::filesystem::path& file, std::string& buffer, std::size_t limit)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (kept.get() < 0)
+            kept.reset(openKept(file).release());
+        if (kept.get() < 0)
+            return std::nullopt;
+        // A kernel file hands its text over in parts: read from the start until the end.
+        if (::lseek(kept.get(), 0, SEEK_SET) == 0) {
+            const auto text = readOpen(kept.get(), buffer, limit);
+            if (text && !text->empty())
+                return text;
+        }
+        kept.reset();
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string_view> KeptRecord::read(int folder, std::string& buffer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ std::optional<std::string_view> rereadRecord(int file, std::string& buffer);
 
 // The same as readAt for a file already open, read from its current offset.
 std::optional<std::string_view> readOpen(int file, std::string& buffer, std::size_t limit);
+
+// A regular file opened for reading again and again; a FIFO in its place neither blocks nor counts
+// (the descriptor returned is closed).
+FileDescriptor openKept(const std::filesystem::path& file);
+
+// The text of a kernel table kept open in `kept` (opened through openKept when it is not), read from
+// its start until its end, at most `limit` bytes; opened again once when the kept file fails. No
+// value when it cannot be read or is empty.
+std::optional<std::string_view> readKept(
+    FileDescriptor& kept, const std::filesystem::path& file, std::string& buffer, std::size_t limit);
 
 // A record file read again and again, kept open between reads: one pread from its start where
 // readAt opens, reads until the end and closes. It opens at a read when it is not open (the

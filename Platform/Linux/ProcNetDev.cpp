@@ -23,24 +23,13 @@ std::string_view trimmed(std::string_view text)
     return Text::trimmed(text, " \t");
 }
 
-bool isValidName(std::string_view name)
-{
-    if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        if (c == '/' || c == ':' || isSpace(c) || static_cast<unsigned char>(c) < 0x20)
-            return false;
-    }
-    return true;
-}
-
 std::optional<Entry> parseLine(std::string_view line)
 {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return std::nullopt;
     const std::string_view name = trimmed(line.substr(0, colon));
-    if (!isValidName(name))
+    if (!isInterfaceName(name))
         return std::nullopt;
 
     std::array<std::uint64_t, kFields> values {};
@@ -61,6 +50,17 @@ std::optional<Entry> parseLine(std::string_view line)
 }
 
 } // namespace
+
+bool isInterfaceName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        if (c == '/' || c == ':' || isSpace(c) || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    }
+    return true;
+}
 
 std::vector<Entry> parse(std::string_view text)
 {

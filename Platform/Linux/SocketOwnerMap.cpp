@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -19,11 +18,10 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/FileDescriptor.h"
 #include "MeterCore/MeterError.h"
-#include "MeterCore/ProcessAttribution.h"
 #include "MeterCore/Text.h"
 #include "MeterCore/Utf8Text.h"
-#include "Platform/Linux/ProcPidFiles.h"
 #include "Platform/Linux/ProcPidFormats.h"
+#include "Platform/Linux/ProcessOriginReader.h"
 
 namespace tallyvane {
 
@@ -291,21 +289,16 @@ std::string SocketOwnerMap::kernelName(std::int64_t pid, const std::filesystem::
 
 std::string SocketOwnerMap::processName(std::int64_t pid, const std::filesystem::path& proc)
 {
-    const FileDescriptor folder(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0 || pid < 1 || pid > std::numeric_limits<std::int32_t>::max())
-        return {};
-    const auto id = std::int32_t(pid);
-    const auto path = ProcPidFiles::executablePath(folder.get(), id);
-    std::vector<std::string> arguments;
-    if (!path)
-        arguments = ProcPidFiles::arguments(folder.get(), id).value_or(std::vector<std::string> {});
-    const auto name = ProcessAttribution::wholeName({}, path, arguments);
-    return name.empty() ? kernelName(pid, proc) : Utf8Text::replacingInvalid(name);
+    return ProcessOriginReader::name(pid, proc);
 }
 
 std::string SocketOwnerMap::creditedName(std::int64_t pid, const std::filesystem::path& proc)
 {
-    auto name = processName(pid, proc);
+    return creditedName(pid, processName(pid, proc), proc);
+}
+
+std::string SocketOwnerMap::creditedName(std::int64_t pid, std::string name, const std::filesystem::path& proc)
+{
     // A few steps cover WebKit's own chains (the network process starts no further helpers).
     for (int step = 0; step < 4 && name.starts_with("WebKit"); ++step) {
         const auto stat = AppFiles::readBytes(proc / fmt::format("{}", pid) / "stat", 4096);

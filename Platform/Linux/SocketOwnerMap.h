@@ -65,6 +65,8 @@ struct SocketOwnerMap {
     // (WebKitWebProcess, WebKitNetworkProcess), which carry the name of the nearest ancestor that
     // is not one (the application that started them). Empty when unreadable.
     static std::string creditedName(std::int64_t pid, const std::filesystem::path& proc = "/proc");
+    // The same, from the process's own name already read.
+    static std::string creditedName(std::int64_t pid, std::string name, const std::filesystem::path& proc = "/proc");
 };
 
 } // namespace tallyvane

@@ -8,9 +8,7 @@
 #include "BandwidthCore/ProcessTrafficSampler.h"
 #include "MeterCore/MeterError.h"
 #include "Platform/Linux/ProcFile.h"
-#include "Platform/Linux/ProcessOriginReader.h"
 #include "Platform/Linux/SockDiagReader.h"
-#include "Platform/Linux/SocketOwnerMap.h"
 
 namespace tallyvane {
 
@@ -68,14 +66,6 @@ std::optional<std::string> SocketTrafficSource::notice() const
     return std::nullopt;
 }
 
-const std::pair<std::string, ProcessOrigin>& SocketTrafficSource::owner(std::int64_t pid)
-{
-    auto it = m_origins.find(pid);
-    if (it == m_origins.end())
-        it = m_origins.emplace(pid, std::pair(SocketOwnerMap::creditedName(pid), ProcessOriginReader::read(pid))).first;
-    return it->second;
-}
-
 std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
 {
     std::lock_guard lock(m_mutex);
@@ -129,7 +119,8 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
             inodes.push_back(socket.inode);
     }
     const auto& owners = m_owners.resolve(inodes, stop);
-    std::erase_if(m_origins, [&owners](const auto& entry) { return !owners.livePids.contains(entry.first); });
+    m_names.forget(owners.livePids, m_owners.scans() != m_ownerScans);
+    m_ownerScans = m_owners.scans();
 
     std::vector<SocketObservation> observations;
     observations.reserve(inodes.size());
@@ -149,12 +140,13 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
             observations.push_back({ socket.cookie, 0, {}, socket.bytesReceived, socket.bytesAcked });
             continue;
         }
-        const auto& [name, origin] = owner(found->second);
-        SocketObservation observation { socket.cookie, found->second, name, socket.bytesReceived, socket.bytesAcked };
+        const auto& owner = m_names.owner(found->second);
+        SocketObservation observation { socket.cookie, found->second, owner.name, socket.bytesReceived,
+            socket.bytesAcked };
         observation.remote = remoteOf(socket);
         // One copy of a process's origin per pass is enough; its other sockets go without.
         if (withOrigin.insert(found->second).second)
-            observation.origin = origin;
+            observation.origin = owner.origin;
         observations.push_back(std::move(observation));
     }
     auto rows

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "BandwidthCore/ProcessTrafficSource.h"
 #include "BandwidthCore/SocketTrafficAccumulator.h"
@@ -16,6 +15,7 @@
 #include "Platform/Linux/ProcTextFormats.h"
 #include "Platform/Linux/SockDiagDestroyListener.h"
 #include "Platform/Linux/SocketOwnerCache.h"
+#include "Platform/Linux/SocketOwnerNames.h"
 
 namespace tallyvane {
 
@@ -58,7 +58,6 @@ public:
     std::size_t listings() const { return m_listings; }
 
 private:
-    const std::pair<std::string, ProcessOrigin>& owner(std::int64_t pid);
     std::optional<ProcTextFormats::TcpOpenings> readOpenings();
     bool mustList(const std::optional<ProcTextFormats::TcpOpenings>& openings,
         const SocketDestroyFeed::Destroyed& destroyed, std::chrono::steady_clock::time_point now) const;
@@ -70,8 +69,8 @@ private:
     std::atomic<bool> m_noticesLost = false;
     SocketOwnerCache m_owners;
     SocketTrafficAccumulator m_accumulator;
-    // Name and origin of each owner, read once while it lives.
-    std::unordered_map<std::int64_t, std::pair<std::string, ProcessOrigin>> m_origins;
+    SocketOwnerNames m_names;
+    std::size_t m_ownerScans = 0; // the owner cache's scans when the names were last checked
     FileDescriptor m_snmp; // this namespace's /proc/net/snmp, kept open
     std::string m_snmpText;
     std::optional<ProcTextFormats::TcpOpenings> m_openings; // read before the last pass's sockets

@@ -1,5 +1,6 @@
 #include "Platform/Qt/SingleInstance.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -25,11 +26,13 @@ namespace tallyvane {
 
 namespace {
 
-constexpr QByteArrayView kShowRequest = "show\n";
+// "show", then a blank and the activation token when there is one, then a line feed.
+constexpr QByteArrayView kShowRequest = "show";
 constexpr QByteArrayView kAcknowledgement = "ok\n";
+constexpr qint64 kMaxRequest = kShowRequest.size() + 1 + SingleInstance::kMaxActivationToken + 1;
 constexpr std::size_t kMaxLockFileBytes = 4096;
-// What one peer may hold: a connection says its five bytes at once, so a short deadline and a few
-// connections at a time are plenty.
+// What one peer may hold: a connection says its one short line at once, so a short deadline and a
+// few connections at a time are plenty.
 constexpr auto kPeerDeadline = std::chrono::seconds(2);
 constexpr std::size_t kMaxPeers = 8;
 constexpr int kBacklog = 16;
@@ -84,6 +87,21 @@ std::optional<std::filesystem::path> recordedSocketOf(const std::filesystem::pat
 {
     const auto text = AppFiles::readBytes(lockFile, kMaxLockFileBytes);
     return text ? SingleInstance::recordedSocket(*text) : std::nullopt;
+}
+
+// The token of one request line ("show\n" gives an empty one); none when the line is no request.
+std::optional<QByteArray> showRequestToken(QByteArray line)
+{
+    if (!line.endsWith('\n') || !line.startsWith(kShowRequest))
+        return std::nullopt;
+    line.chop(1);
+    line.remove(0, kShowRequest.size());
+    if (line.isEmpty())
+        return line;
+    if (!line.startsWith(' ')
+        || !SingleInstance::isActivationToken(std::string_view(line.constData() + 1, std::size_t(line.size() - 1))))
+        return std::nullopt;
+    return line.mid(1);
 }
 
 } // namespace
@@ -298,14 +316,17 @@ void SingleInstance::serve(QLocalSocket* peer)
     connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
     connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
         // One short request per connection; anything longer or different is dropped.
-        if (peer->bytesAvailable() < kShowRequest.size())
+        if (!peer->canReadLine()) {
+            if (peer->bytesAvailable() >= kMaxRequest)
+                drop(peer);
             return;
-        const bool show = peer->read(kShowRequest.size()) == kShowRequest;
-        if (show)
+        }
+        const auto token = showRequestToken(peer->readLine(kMaxRequest + 1));
+        if (token)
             peer->write(kAcknowledgement.data(), kAcknowledgement.size());
         peer->disconnectFromServer();
-        if (show)
-            emit showRequested();
+        if (token)
+            emit showRequested(QString::fromLatin1(*token));
     });
 }
 
@@ -315,8 +336,18 @@ void SingleInstance::drop(QLocalSocket* peer)
     peer->deleteLater();
 }
 
-bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout) const
+bool SingleInstance::isActivationToken(std::string_view text)
 {
+    return !text.empty() && text.size() <= kMaxActivationToken
+        && std::ranges::all_of(text, [](char c) { return c > ' ' && c <= '~'; });
+}
+
+bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout, std::string_view activationToken) const
+{
+    QByteArray request = kShowRequest.toByteArray();
+    if (isActivationToken(activationToken))
+        request += ' ' + QByteArray(activationToken.data(), qsizetype(activationToken.size()));
+    request += '\n';
     const QDeadlineTimer deadline(timeout);
     // The first instance holds the lock a moment before it records its socket and listens, and
     // a connection it had to drop to make room is tried again.
@@ -325,7 +356,7 @@ bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout) const
         if (const auto path = recordedSocketOf(lockFile())) {
             socket.connectToServer(QString::fromStdString(path->string()));
             if (socket.waitForConnected(int(deadline.remainingTime()))) {
-                socket.write(kShowRequest.data(), kShowRequest.size());
+                socket.write(request);
                 socket.waitForBytesWritten(int(deadline.remainingTime()));
                 while (socket.bytesAvailable() < kAcknowledgement.size()
                     && socket.waitForReadyRead(int(deadline.remainingTime())))

@@ -58,16 +58,21 @@ public:
     // records where. False (with a notice) when no socket could be made; the lock is held all the
     // same.
     bool listen();
-    // From a later instance: asks the first to show its window; true once it acknowledged.
-    bool askFirstToShow(std::chrono::milliseconds timeout) const;
+    // From a later instance: asks the first to show its window, handing on the activation token
+    // the desktop gave this start (Wayland grants focus only with one); a token that is not a
+    // plain word of at most kMaxActivationToken bytes is not handed on. True once acknowledged.
+    bool askFirstToShow(std::chrono::milliseconds timeout, std::string_view activationToken = {}) const;
+    static constexpr std::size_t kMaxActivationToken = 255;
+    // Printable ASCII without blanks, 1 to kMaxActivationToken bytes.
+    static bool isActivationToken(std::string_view text);
 
     std::filesystem::path lockFile() const { return m_lockFolder / "instance.lock"; }
     // Where this instance listens, once it does.
     const std::optional<std::filesystem::path>& socketFile() const { return m_socketFile; }
 
 signals:
-    // A later instance asked for the main window.
-    void showRequested();
+    // A later instance asked for the main window; the token it handed on, or empty.
+    void showRequested(const QString& activationToken);
 
 private:
     // Opens the lock file into m_lock: empty when it is usable, else why not (m_lockUnusable tells

@@ -25,6 +25,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Model/RunMode.h"
+#include "Tallyvane/Model/SelfCheck.h"
 #include "Tallyvane/Model/StoredFileJournal.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Settings/Setup/SetupAssistant.h"
@@ -104,7 +105,13 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
-    connect(&m_instance, &SingleInstance::showRequested, this, &AppDelegate::showMainWindow);
+    connect(&m_instance, &SingleInstance::showRequested, this, [this](const QString& activationToken) {
+        // The Wayland platform activates the next window it raises with this token, and then
+        // forgets it; elsewhere it is not read, so it is not left for children to inherit.
+        if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+        showMainWindow();
+    });
     connect(&m_termination, &TerminationSignals::terminationRequested, qApp, &QApplication::quit);
 
     std::vector<std::string> arguments;
@@ -119,6 +126,13 @@ void AppDelegate::launch()
     // system's events, a later start's request and D-Bus answers between them.
     m_launchSteps = { [this] { makeWindow(); }, [this] { makePresentation(); }, [this] { m_model.start(); },
         [this] { showStatusItems(); }, [this] { showFirstWindow(); } };
+    // Once launched, beside the running collectors, whose holdings it reports.
+    if (hasFlag(arguments, Flags::selfCheck))
+        m_launchSteps.push_back([this] {
+            m_selfCheck.start([this](std::stop_token stop) {
+                return SelfCheck::runAndWrite(LoopGuard<AppModel>(std::move(stop), &m_model));
+            });
+        });
     runLaunchStep();
 }
 
@@ -137,13 +151,19 @@ void AppDelegate::runLaunchStep()
 void AppDelegate::makeWindow()
 {
     m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events, m_settingsPanes);
-    std::function<void()> exportImages;
+    std::optional<MainMenu::DeveloperItems> developer;
     if (m_capturePreviews)
-        exportImages = [self = QPointer(this)] {
-            if (self)
-                self->renderDropdownImages();
-        };
-    m_menu = new MainMenu(*m_window, m_model, m_events, std::move(exportImages));
+        developer = MainMenu::DeveloperItems { .toggleDropdown =
+                                                   [self = QPointer(this)](const std::string& id) {
+                                                       if (self && self->m_presentation)
+                                                           self->m_presentation->tray().togglePopup(id);
+                                                   },
+            .exportDropdownImages =
+                [self = QPointer(this)] {
+                    if (self)
+                        self->renderDropdownImages();
+                } };
+    m_menu = new MainMenu(*m_window, m_model, m_events, std::move(developer));
 
     m_model.onOpenWindow = [self = QPointer(this)] {
         if (self)
@@ -263,6 +283,7 @@ void AppDelegate::scheduleStatusUpdate()
 
 void AppDelegate::terminate()
 {
+    m_selfCheck.cancel();
     m_statusTimer.reset();
     m_tick.reset(); // what it still holds is posted
     m_startTrim.reset();

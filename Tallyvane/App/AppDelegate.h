@@ -18,6 +18,7 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/GeoClueLocation.h"
 #include "Tallyvane/Model/LoopClock.h"
+#include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/MainThread.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
@@ -113,6 +114,8 @@ private:
     std::deque<std::function<void()>> m_launchSteps;
     bool m_capturePreviews = false;
     QPointer<QObject> m_previewExport;
+    // "--self-check": the check of the launched program, ended with it.
+    LoopTask m_selfCheck;
 };
 
 } // namespace tallyvane

@@ -17,7 +17,6 @@
 #include "Tallyvane/Model/ModelDataQualification.h"
 #include "Tallyvane/Model/NextTurn.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
-#include "Tallyvane/Model/SelfCheck.h"
 #include "Tallyvane/Model/WeatherKitQualification.h"
 #include "Tallyvane/Model/WriteAll.h"
 
@@ -43,28 +42,17 @@ QCoro::Task<> runThenQuit(AppModel& model, const Body& body)
     QCoreApplication::quit();
 }
 
-// One model under a QCoreApplication, the body as its one task.
-int runModel(int argc, char** argv, DefaultsStore& defaults, bool start, const Body& body)
+// One model, not started, under a QCoreApplication, the body as its one task.
+int runModel(int argc, char** argv, DefaultsStore& defaults, const Body& body)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallyvane"));
     RuntimeJournal journal(cacheFolder(), Clock::system(), {});
     AppEvents events;
     AppModel model(AppModelServices { .defaults = defaults, .journal = journal, .events = events });
-    if (start)
-        model.start();
     auto task = runThenQuit(model, body);
     QCoreApplication::exec();
-    if (start)
-        model.terminate();
     return 0;
-}
-
-QCoro::Task<> checkAndWrite(AppModel& model)
-{
-    const auto report = co_await SelfCheck::run(LoopGuard<AppModel>({}, &model));
-    if (model.cacheFolder())
-        SelfCheck::write(report, *model.cacheFolder());
 }
 
 QCoro::Task<> qualifyAndPrint(AppModel& model)
@@ -81,14 +69,9 @@ QCoro::Task<> qualifyAndPrint(AppModel& model)
 
 } // namespace
 
-int selfCheck(int argc, char** argv, DefaultsStore& defaults)
-{
-    return runModel(argc, argv, defaults, true, checkAndWrite);
-}
-
 int qualifyModelAnalysis(int argc, char** argv, DefaultsStore& defaults)
 {
-    return runModel(argc, argv, defaults, false, qualifyAndPrint);
+    return runModel(argc, argv, defaults, qualifyAndPrint);
 }
 
 int weatherKitQualification(int argc, char** argv)

@@ -8,8 +8,6 @@ class DefaultsStore;
 // model and one task. Each returns the process's exit status.
 namespace HeadlessModes {
 
-// "--self-check": starts the model, writes "self-check.json" (0600) into the cache folder, ends.
-int selfCheck(int argc, char** argv, DefaultsStore& defaults);
 // "--qualify-model-analysis": the record on standard output, pretty-printed with sorted keys and
 // one line feed; nothing at all when it cannot be serialised. The model is not started.
 int qualifyModelAnalysis(int argc, char** argv, DefaultsStore& defaults);

@@ -1,6 +1,7 @@
 #include "Tallyvane/App/MainMenu.h"
 
 #include <array>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -9,8 +10,13 @@
 #include <QMessageBox>
 
 #include "Tallyvane/App/MainWindow.h"
+#include "Tallyvane/App/ReviewAppearance.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
+#include "Tallyvane/System/Widgets/SystemStatusItem.h"
+#include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 
 namespace tallyvane {
 
@@ -25,12 +31,12 @@ void sendToFocus(const char* slot)
 
 } // namespace
 
-MainMenu::MainMenu(MainWindow& window, AppModel& model, AppEvents& events, std::function<void()> exportDropdownImages)
+MainMenu::MainMenu(MainWindow& window, AppModel& model, AppEvents& events, std::optional<DeveloperItems> developer)
     : QObject(&window)
     , m_window(window)
     , m_model(model)
     , m_events(events)
-    , m_exportDropdownImages(std::move(exportDropdownImages))
+    , m_developer(std::move(developer))
 {
     buildApplicationMenu();
     buildFileMenu();
@@ -167,8 +173,60 @@ void MainMenu::buildWindowMenu()
 {
     QMenu* menu = addMenu(QStringLiteral("Window"));
     addItem(menu, QStringLiteral("Tallyvane"), [this] { m_window.showMainWindow(); });
-    if (m_exportDropdownImages)
-        addItem(menu, QStringLiteral("Export Dropdown Images"), m_exportDropdownImages);
+    if (m_developer)
+        addDeveloperItems(menu);
+}
+
+void MainMenu::addDeveloperItems(QMenu* menu)
+{
+    static constexpr std::array<std::pair<const char*, const char*>, 4> kMeters { {
+        { WeatherStatusItem::kName, "weather" },
+        { BandwidthStatusItem::kName, "bandwidth" },
+        { ModelsStatusItem::kName, "models" },
+        { SystemStatusItem::kName, "system" },
+    } };
+    for (const auto& [name, id] : kMeters)
+        addItem(menu, QString::fromUtf8(name), [this, id = std::string(id)] { m_developer->toggleDropdown(id); });
+    addItem(menu, QStringLiteral("Export Dropdown Images"), [this] { m_developer->exportDropdownImages(); });
+
+    menu->addSeparator();
+    static constexpr std::array<std::pair<const char*, ReviewAppearance>, 4> kAppearances { {
+        { "Review \u00b7 Light", ReviewAppearance::light },
+        { "Review \u00b7 Dark", ReviewAppearance::dark },
+        { "Review \u00b7 Increased contrast light", ReviewAppearance::increasedContrastLight },
+        { "Review \u00b7 Increased contrast dark", ReviewAppearance::increasedContrastDark },
+    } };
+    for (const auto& [title, appearance] : kAppearances)
+        addItem(menu, QString::fromUtf8(title), [this, appearance] {
+            QApplication::setPalette(reviewPalette(appearance));
+            // Pages take some colours when they are built: the window's are built again under the
+            // new palette, on the same page and at the same size.
+            delete m_window.takeCentralWidget();
+            m_window.showMainWindow();
+        });
+
+    menu->addSeparator();
+    struct SizeReview {
+        const char* title;
+        QSize size;
+        bool overview; // the "Current page" items keep the page
+    };
+    static constexpr std::array<SizeReview, 4> kSizes { {
+        { "Overview \u00b7 Narrow", kNarrowReview, true },
+        { "Overview \u00b7 Standard", kStandardReview, true },
+        { "Current page \u00b7 Narrow", kNarrowReview, false },
+        { "Current page \u00b7 Standard", kStandardReview, false },
+    } };
+    for (const auto& review : kSizes)
+        addItem(menu, QString::fromUtf8(review.title), [this, review] {
+            if (review.overview)
+                m_model.setSelection("overview");
+            // The window's own area (the menu bar lies inside it here); a maximised window is let go
+            // first, as it keeps the screen's size.
+            m_window.setWindowState(m_window.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            m_window.resize(review.size);
+            m_window.showMainWindow();
+        });
 }
 
 void MainMenu::validate()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
 #include <QKeySequence>
 #include <QObject>
+#include <QSize>
 
 class QAction;
 class QMenu;
@@ -22,9 +24,18 @@ class MainWindow;
 class MainMenu : public QObject {
     Q_OBJECT
 public:
-    // `exportDropdownImages`, given only with the preview flag, adds the developer item
-    // "Export Dropdown Images" to the Window menu.
-    MainMenu(MainWindow& window, AppModel& model, AppEvents& events, std::function<void()> exportDropdownImages = {});
+    // What the developer's review items of the Window menu do outside the window; given only with
+    // the preview flag.
+    struct DeveloperItems {
+        // Opens or closes the dropdown of the panel item with this id.
+        std::function<void(const std::string& id)> toggleDropdown;
+        std::function<void()> exportDropdownImages;
+    };
+    // The window sizes the review items set: the smallest the window takes, and a common one.
+    static constexpr QSize kNarrowReview { 820, 600 };
+    static constexpr QSize kStandardReview { 900, 702 };
+
+    MainMenu(MainWindow& window, AppModel& model, AppEvents& events, std::optional<DeveloperItems> developer = {});
 
     // Enables the page commands as the window and the model now stand.
     void validate();
@@ -42,6 +53,7 @@ private:
     void buildEditMenu();
     void buildViewMenu();
     void buildWindowMenu();
+    void addDeveloperItems(QMenu* menu);
     QMenu* addMenu(const QString& title);
     QAction* addItem(QMenu* menu, const QString& title, std::function<void()> action, const QKeySequence& keys = {});
     void showPage(const std::string& page);
@@ -49,7 +61,7 @@ private:
     MainWindow& m_window;
     AppModel& m_model;
     AppEvents& m_events;
-    std::function<void()> m_exportDropdownImages;
+    std::optional<DeveloperItems> m_developer;
     QAction* m_export = nullptr;
     QAction* m_refresh = nullptr;
     QAction* m_close = nullptr;

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ std::optional<std::filesystem::path> dataFolder()
 int handOver(int argc, char** argv, const SingleInstance& instance)
 {
     const QCoreApplication application(argc, argv);
-    if (instance.askFirstToShow(std::chrono::seconds(3)))
+    // The desktop gave this start the right to take the focus; on Wayland only its token lets the
+    // running instance raise its window.
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (instance.askFirstToShow(std::chrono::seconds(3), token ? token : ""))
         return 0;
     tell(fmt::format("Another instance holds {} but did not answer.", instance.lockFile().string()));
     return 1;
@@ -97,8 +101,7 @@ int main(int argc, char** argv)
     const auto claim = instance.claim();
     if (claim == SingleInstance::Claim::unavailable)
         return 1;
-    const bool selfCheck = mode == RunMode::interactive && hasFlag(arguments, Flags::selfCheck);
-    if (claim == SingleInstance::Claim::later && mode == RunMode::interactive && !selfCheck)
+    if (claim == SingleInstance::Claim::later && mode == RunMode::interactive)
         return handOver(argc, argv, instance);
 
     // Only the lock's holder runs the migration; the running instance has run it already.
@@ -119,11 +122,6 @@ int main(int argc, char** argv)
         return HeadlessModes::weatherKitQualification(argc, argv);
     case RunMode::interactive:
         break;
-    }
-    if (selfCheck) {
-        if (!defaults)
-            return busyInstance(instance);
-        return HeadlessModes::selfCheck(argc, argv, *defaults);
     }
 
     // No shared GL context here: the Gemini sign-in window's browser engine runs in a process of

@@ -589,22 +589,14 @@ std::int64_t wholeBytes(double sum)
 
 } // namespace
 
-std::pair<double, double> BandwidthModel::lastDayBytes() const
+BandwidthModel::DayTotals BandwidthModel::last24HourTotals() const
 {
     // The archive's minutes, as the page and the overview total a span: the samples' history is
     // capped (60,000 samples, 17 hours at one a second) and so would miss the start of the day.
     const Date now = m_services.clock.now();
-    return m_archive.bytesInRange(now - Seconds(kDaySeconds), now + Seconds(TrafficArchive::kMinute));
-}
-
-std::int64_t BandwidthModel::downloadedLast24Hours() const
-{
-    return wholeBytes(lastDayBytes().first);
-}
-
-std::int64_t BandwidthModel::uploadedLast24Hours() const
-{
-    return wholeBytes(lastDayBytes().second);
+    const auto [received, sent]
+        = m_archive.bytesInRange(now - Seconds(kDaySeconds), now + Seconds(TrafficArchive::kMinute));
+    return { wholeBytes(received), wholeBytes(sent) };
 }
 
 std::optional<SpeedTestResult> BandwidthModel::bestSpeedTest() const

@@ -123,9 +123,13 @@ public:
     const std::string& processMessage() const;
     std::vector<BandwidthRatePoint> ratePoints() const;
     // Received and sent bytes of the archive's minutes that start in the last 24 hours (and the
-    // minute under way): the span the overview's 24-hour chart shows.
-    std::int64_t downloadedLast24Hours() const;
-    std::int64_t uploadedLast24Hours() const;
+    // minute under way): the span the overview's 24-hour chart shows. One pass gives both.
+    struct DayTotals {
+        std::int64_t downloaded = 0;
+        std::int64_t uploaded = 0;
+        bool operator==(const DayTotals&) const = default;
+    };
+    DayTotals last24HourTotals() const;
     // The recent (30 days) result with the highest download + upload; the newer on a tie.
     std::optional<SpeedTestResult> bestSpeedTest() const;
     // Means over the 10 newest results (download, upload), Mb/s.
@@ -210,7 +214,6 @@ private:
     void startLoading();
     void takeLoaded(std::optional<LoadedCaches> caches);
     void trafficStep();
-    std::pair<double, double> lastDayBytes() const;
     void saveUnderRule(Date now);
     std::vector<AppBandwidth> periodRows(Date since) const;
     template <class T> void write(const char* name, T copy);

@@ -5,11 +5,28 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/PaintStrips.h"
 
 namespace tallyvane {
+
+namespace {
+
+bool isWhole(qreal value)
+{
+    return std::abs(value - std::round(value)) < 1e-6;
+}
+
+bool onWholeDevicePixels(const QPainter& painter, double borderWidth)
+{
+    const QTransform device = painter.deviceTransform();
+    return device.type() <= QTransform::TxScale && device.m11() == device.m22() && isWhole(device.m11())
+        && isWhole(device.dx()) && isWhole(device.dy()) && isWhole(borderWidth * device.m11());
+}
+
+} // namespace
 
 RoundedPanel::RoundedPanel(Style style, QWidget* parent)
     : QWidget(parent)
@@ -24,11 +41,50 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
     const QColor border = m_style.border ? m_style.border() : QColor();
     if (!m_keepImage) {
         // Only the part asked for: a child's redraw repaints the panel behind that child alone.
-        paintInStrips(painter, event->rect() & rect(), [&] { drawPanel(painter, fill, border); });
+        paintPart(painter, event->rect() & rect(), fill, border);
         return;
     }
     m_cache.paint(painter, size(), { fill.rgba64(), border.rgba64() },
         [&](QPainter& target) { drawPanel(target, fill, border); });
+}
+
+void RoundedPanel::paintPart(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border) const
+{
+    // Between the rounded ends the panel is straight: there its rows are the fill and the border's
+    // two sides, plain rectangles, where rasterising the whole outline again for each strip would
+    // cost the panel's height once per strip. Only the rows of the rounded ends take the outline.
+    // That holds where every edge lies on whole device pixels: elsewhere a rectangle's antialiased
+    // edge and the outline's would not give the same pixels, and the outline paints it all.
+    const int ends = int(std::ceil(m_style.radius)) + 1;
+    const QRect straight = rect().adjusted(0, ends, 0, -ends) & area;
+    if (straight.isEmpty() || !onWholeDevicePixels(painter, m_style.borderWidth)) {
+        paintInStrips(painter, area, [&] { drawPanel(painter, fill, border); });
+        return;
+    }
+    for (const QRect& end : { QRect(area.left(), area.top(), area.width(), straight.top() - area.top()),
+             QRect(area.left(), straight.bottom() + 1, area.width(), area.bottom() - straight.bottom()) }) {
+        if (end.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(end, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        paintInStrips(painter, end, [&] { drawPanel(painter, fill, border); });
+        painter.restore();
+    }
+    paintInStrips(painter, straight, [&] { drawStraightRows(painter, straight, fill, border); });
+}
+
+void RoundedPanel::drawStraightRows(
+    QPainter& painter, const QRect& rows, const QColor& fill, const QColor& border) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF band(0, rows.top(), width(), rows.height());
+    if (fill.isValid())
+        painter.fillRect(band, fill);
+    if (border.isValid()) {
+        const double side = std::min(m_style.borderWidth, width() / 2.0);
+        painter.fillRect(QRectF(band.left(), band.top(), side, band.height()), border);
+        painter.fillRect(QRectF(band.right() - side, band.top(), side, band.height()), border);
+    }
 }
 
 void RoundedPanel::drawPanel(QPainter& painter, const QColor& fill, const QColor& border) const

@@ -32,6 +32,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintPart(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border) const;
+    void drawStraightRows(QPainter& painter, const QRect& rows, const QColor& fill, const QColor& border) const;
     void drawPanel(QPainter& painter, const QColor& fill, const QColor& border) const;
 
     Style m_style;

@@ -153,4 +153,11 @@ void write(const json& report, const fs::path& cacheFolder)
     }
 }
 
+QCoro::Task<> runAndWrite(LoopGuard<AppModel> guard)
+{
+    const auto report = co_await run(guard);
+    if (const AppModel* model = guard.live(); model && model->cacheFolder())
+        write(report, *model->cacheFolder());
+}
+
 } // namespace tallyvane::SelfCheck

@@ -30,6 +30,10 @@ QCoro::Task<nlohmann::json> run(LoopGuard<AppModel> guard);
 // 0600). A failed write is ignored; the former report stays.
 void write(const nlohmann::json& report, const std::filesystem::path& cacheFolder);
 
+// The check of a running program: the report, written into the model's cache folder unless the
+// check was cancelled (the program ended) before it was whole.
+QCoro::Task<> runAndWrite(LoopGuard<AppModel> guard);
+
 } // namespace SelfCheck
 
 } // namespace tallyvane

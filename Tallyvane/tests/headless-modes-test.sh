@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The headless runs without any display: "--qualify-model-analysis" against the fake Codex app
-# server prints one JSON object and one line feed, describing shapes only (a secret planted in the
-# server's answers never appears); "--self-check" writes a 0600 report, and runs "codex --version"
-# with the tool's own folder first on PATH, so an npm-style launcher finds the interpreter beside it;
-# "--weatherkit-qualification" writes its result file.
+# The runs without any display: "--qualify-model-analysis" against the fake Codex app server prints
+# one JSON object and one line feed, describing shapes only (a secret planted in the server's
+# answers never appears); "--self-check" (the program itself, on Qt's offscreen platform) writes a
+# 0600 report and runs on, and runs "codex --version" with the tool's own folder first on PATH, so
+# an npm-style launcher finds the interpreter beside it; "--weatherkit-qualification" writes its
+# result file.
 #
 #   headless-modes-test.sh <tallyvane binary> <fake tools folder>
 set -euo pipefail
@@ -68,10 +69,21 @@ assert record["externalHistoryAccess"] == "Not granted; no external session file
 print("qualification record:", len(record), "members")
 PY
 
-# The self-check: Codex is not connected now, so the app server is probed too.
-printf '{}' > "$XDG_CONFIG_HOME/Tallyvane/defaults.json"
-"$program" --self-check 2> "$work/check.err" || fail "self-check ended with $?: $(cat "$work/check.err")"
+# The self-check: Codex is not connected now, so the app server is probed too. It runs in the
+# launched program, which goes on running after the report, until it is asked to end.
+printf '{"setup.completed.v1": {"bool": true}}' > "$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 report=$XDG_DATA_HOME/Skyloam/cache/self-check.json
+isolated=()
+unshare -n true 2>/dev/null && isolated=(unshare -n --)
+QT_QPA_PLATFORM=offscreen "${isolated[@]}" "$program" --self-check 2> "$work/check.err" &
+app=$!
+trap 'kill -KILL "$app" 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "$0")/wait-for.sh"
+wait_for 90 test -s "$report" || fail "no self-check report: $(cat "$work/check.err")"
+sleep 1
+kill -0 "$app" 2>/dev/null || fail "the program ended after its self-check"
+kill -TERM "$app"
+wait "$app" || fail "the program ended with $? after SIGTERM: $(cat "$work/check.err")"
 [[ $(stat -c %a "$report") == 600 ]] || fail "the report is not 0600"
 python3 - "$report" <<'PY' || fail "self-check report: $(cat "$report")"
 import json, sys
@@ -80,7 +92,7 @@ assert report["codex"] == "codex-cli 9.9.9", report["codex"]
 assert report["claude"] == "Not installed", report["claude"]
 assert report["accountsRequested"] is False
 assert "codexProtocol" in report and "claudeAuthCheck" in report, report
-assert report["weatherSources"] == [] and report["perAppRows"] == 0
+assert report["weatherSources"] == [] and report["perAppRows"] >= 0 and report["trafficSampleCount"] >= 0
 print("self-check report:", sorted(report))
 PY
 [[ $(stat -c %a "$XDG_DATA_HOME/Skyloam/models/codex/config.toml") == 600 ]] || fail "config.toml is not 0600"

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLocalSocket>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -65,11 +68,17 @@ protected:
             data(), socketFolder, [this](const std::string& message) { m_notices.push_back(message); });
     }
     // The later instance blocks, as the second process does; the first answers from its event loop.
-    static bool asks(const SingleInstance& later, const SingleInstance& first, int& shown)
+    static bool asks(const SingleInstance& later, const SingleInstance& first, int& shown, std::string_view token = {},
+        QString* handedOn = nullptr)
     {
-        const auto connection = QObject::connect(&first, &SingleInstance::showRequested, [&shown] { ++shown; });
+        const auto connection
+            = QObject::connect(&first, &SingleInstance::showRequested, [&shown, handedOn](const QString& received) {
+                  ++shown;
+                  if (handedOn)
+                      *handedOn = received;
+              });
         std::atomic<int> acknowledged = -1;
-        std::thread asker([&] { acknowledged = later.askFirstToShow(5s) ? 1 : 0; });
+        std::thread asker([&] { acknowledged = later.askFirstToShow(5s, token) ? 1 : 0; });
         while (acknowledged == -1)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         asker.join();
@@ -96,6 +105,65 @@ TEST_F(SingleInstanceTest, TheSecondLaunchAsksTheFirstToShowItsWindow)
     EXPECT_TRUE(asks(*second, *first, shown));
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(m_notices.empty());
+}
+
+// The desktop's activation token of the later start reaches the first, which needs it on Wayland to
+// take the focus; anything that is not one plain word of at most 255 bytes is not handed on.
+TEST_F(SingleInstanceTest, TheSecondLaunchHandsOnItsActivationToken)
+{
+    fs::create_directories(runtime().parent_path());
+    auto first = instance(runtime());
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(first->listen());
+    auto second = instance(runtime());
+    ASSERT_EQ(second->claim(), SingleInstance::Claim::later);
+
+    const std::string longest(SingleInstance::kMaxActivationToken, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        { "", "" },
+        { "kwin-1_a3f9:2c/x+y=", "kwin-1_a3f9:2c/x+y=" },
+        { longest, longest },
+        { longest + "a", "" },
+        { "two words", "" },
+        { "line\nfeed", "" },
+        { "caf\xc3\xa9", "" },
+    };
+    for (const auto& [token, expected] : cases) {
+        int shown = 0;
+        QString handedOn = QStringLiteral("unset");
+        EXPECT_TRUE(asks(*second, *first, shown, token, &handedOn)) << token;
+        EXPECT_EQ(shown, 1) << token;
+        EXPECT_EQ(handedOn.toStdString(), expected) << token;
+    }
+}
+
+// What another program writes to the socket: only a request line is answered and shown.
+TEST_F(SingleInstanceTest, OnlyARequestLineIsAnsweredAndShown)
+{
+    fs::create_directories(runtime().parent_path());
+    auto first = instance(runtime());
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(first->listen());
+    std::vector<QString> shown;
+    QObject::connect(
+        first.get(), &SingleInstance::showRequested, [&shown](const QString& token) { shown.push_back(token); });
+    const auto reply = [&](const QByteArray& request) {
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(first->socketFile()->string()));
+        EXPECT_TRUE(socket.waitForConnected(1000));
+        socket.write(request);
+        socket.flush();
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (socket.state() != QLocalSocket::UnconnectedState && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return socket.readAll();
+    };
+    EXPECT_EQ(reply("show\n"), "ok\n");
+    EXPECT_EQ(reply("show t0ken\n"), "ok\n");
+    for (const QByteArray& refused : { QByteArray("show two words\n"), QByteArray("showt0ken\n"), QByteArray("show \n"),
+             QByteArray("hide\n"), QByteArray(300, 'a') })
+        EXPECT_EQ(reply(refused), "") << refused.left(40).toStdString();
+    EXPECT_EQ(shown, (std::vector<QString> { QString(), QStringLiteral("t0ken") }));
 }
 
 // Starts with and without XDG_RUNTIME_DIR (or with another one) share one data folder: the lock

@@ -300,10 +300,10 @@ void BandwidthPopoverView::redraw()
     updateStatusLine();
 
     const auto latest = m_model.latestSampleDate();
-    const auto downloaded = m_model.downloadedLast24Hours();
-    const auto uploaded = m_model.uploadedLast24Hours();
-    m_downloadTile->setValues(m_model.currentDownloadRate(), downloaded, settings, latest.has_value());
-    m_uploadTile->setValues(m_model.currentUploadRate(), uploaded, settings, latest.has_value());
+    const auto totals = m_model.last24HourTotals();
+    const std::pair shownTotals(totals.downloaded, totals.uploaded);
+    m_downloadTile->setValues(m_model.currentDownloadRate(), totals.downloaded, settings, latest.has_value());
+    m_uploadTile->setValues(m_model.currentUploadRate(), totals.uploaded, settings, latest.has_value());
     m_history->setInputs(m_model.ratePoints(), settings);
     m_footerText->setText(
         QString::fromStdString(DashboardStatus::footer(latest, [this](Date date) { return timeText(date); })));
@@ -311,9 +311,9 @@ void BandwidthPopoverView::redraw()
         updateDetails();
 
     // The listed rows follow the live rows and the 24-hour totals, not every publish.
-    if (isVisible() && (m_model.apps() != m_seenApps || std::pair(downloaded, uploaded) != m_seenTotals)) {
+    if (isVisible() && (m_model.apps() != m_seenApps || shownTotals != m_seenTotals)) {
         m_seenApps = m_model.apps();
-        m_seenTotals = { downloaded, uploaded };
+        m_seenTotals = shownTotals;
         refreshDisplayedApps();
     } else {
         updateApps();
@@ -563,7 +563,8 @@ void BandwidthPopoverView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_liveRates = m_model.model().watchLiveRates();
     m_seenApps = m_model.apps();
-    m_seenTotals = { m_model.downloadedLast24Hours(), m_model.uploadedLast24Hours() };
+    const auto totals = m_model.last24HourTotals();
+    m_seenTotals = { totals.downloaded, totals.uploaded };
     refreshDisplayedApps();
     updateStatusLine();
     m_statusTimer->start();

@@ -15,13 +15,6 @@ std::string connectivityText(const std::optional<bool>& internetAvailable)
     return *internetAvailable ? "HTTP check reachable" : "HTTP check failed";
 }
 
-std::string connectionName(const NetworkIdentity::Connection& connection)
-{
-    if (connection.name == NetworkIdentity::kUnavailable)
-        return "Name unavailable";
-    return connection.name == connection.type ? std::string() : connection.name;
-}
-
 std::string identityCaption()
 {
     return fmt::format(

@@ -15,9 +15,6 @@ namespace tallyvane::NetworkContent {
 
 // "HTTP check pending", "HTTP check reachable" or "HTTP check failed".
 std::string connectivityText(const std::optional<bool>& internetAvailable);
-// The network name shown beside the connection's type, "Name unavailable" where the system
-// withholds it; empty where the name only repeats the type (an interface known by one name).
-std::string connectionName(const NetworkIdentity::Connection& connection);
 // "Public identity uses <service>. …": the caption under the public identity.
 std::string identityCaption();
 

@@ -46,7 +46,7 @@ void fillConnectionRows(QWidget* host, const std::vector<NetworkIdentity::Connec
                             .pixmap(16, 16));
         row->addWidget(icon);
         row->addWidget(PageWidgets::label(connection.type, TextStyle::callout, Tone::primary, host));
-        if (const auto name = NetworkContent::connectionName(connection); !name.empty())
+        if (const auto name = NetworkIdentity::shownName(connection); !name.empty())
             row->addWidget(PageWidgets::label(name, TextStyle::callout, Tone::primary, host));
         row->addStretch();
         auto* address = PageWidgets::label(connection.localIP, TextStyle::callout, Tone::primary, host);

@@ -69,12 +69,7 @@ std::vector<Tile> tiles(
         const auto& sample = rates.latest;
         return rateText(settings, sample ? (download ? sample->download : sample->upload) : 0);
     };
-    double received = 0;
-    double sent = 0;
-    for (const auto& bucket : rangeBuckets) {
-        received += countedBytes(bucket.download);
-        sent += countedBytes(bucket.upload);
-    }
+    const auto [received, sent] = countedBytesOf(rangeBuckets);
     return { { "Download", rate(true), "blue" }, { "Upload", rate(false), "teal" },
         { "Received", totalText(settings, received), "" }, { "Sent", totalText(settings, sent), "" } };
 }
@@ -158,8 +153,8 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets)
     ChartSeries upload = series("Upload", ChartMark::bar, "teal");
     download.points.reserve(buckets.size());
     upload.points.reserve(buckets.size());
-    // A volume is never below zero: a stored count that is (or is not a number) draws nothing.
-    const auto megabytes = [](double bytes) { return countedBytes(bytes) / 1e6; };
+    // The volumes come counted (countedBytes), so none is below zero.
+    const auto megabytes = [](double bytes) { return bytes / 1e6; };
     double top = 0;
     for (const auto& bucket : buckets) {
         // Side by side inside the bucket's own interval, download on the left.

@@ -55,7 +55,7 @@ std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date
 ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISettings& settings, Date start, Date end,
     std::optional<Date> inspection);
 // Download and upload bars side by side in each bucket's interval, in megabytes, on an axis from
-// zero: a volume is never below it.
+// zero: the buckets hold volumes already counted (countedBytes), never below it.
 ChartContent directionBars(const std::vector<TrafficBucket>& buckets);
 // The volume chart's intervals: the shortest of 1, 5, 10, 15 and 30 minutes, 1, 2, 3, 6 and 12 hours
 // and a day that cuts the range into at most this many, so each pair of bars stays wide enough to

@@ -208,7 +208,8 @@ ChartContent appChart(const std::vector<AppActivityRows::BucketPoint>& points)
     std::vector<TrafficBucket> minutes;
     minutes.reserve(points.size());
     for (const auto& point : points)
-        minutes.push_back({ point.time, 60, double(point.download), double(point.upload), 60 });
+        minutes.push_back(
+            { point.time, 60, countedBytes(double(point.download)), countedBytes(double(point.upload)), 60 });
     return TrafficContent::directionBars(minutes);
 }
 

@@ -394,7 +394,7 @@ TEST_F(SpeedTestTest, ReadingsOfTheResultsAndTheHistory)
     EXPECT_FALSE(store().bestSpeedTest());
     EXPECT_FALSE(store().averageSpeed());
     EXPECT_FALSE(store().latestSampleDate());
-    EXPECT_EQ(store().downloadedLast24Hours(), 0);
+    EXPECT_EQ(store().last24HourTotals().downloaded, 0);
     EXPECT_TRUE(store().ratePoints().empty());
 
     // Newest first, as the store keeps them; writing the cache and reconstructing loads them.

@@ -107,15 +107,20 @@ TEST(PaintStrips, ATallPanelIsPaintedOnThisThreadAsOnePaintWouldPaintIt)
         EXPECT_EQ(largestChannelDifference(painted, expected), 0);
         EXPECT_EQ(qAlpha(painted.pixel(painted.width() / 2, painted.height() / 2)), kFill.alpha());
 
-        // A child's redraw: the panel paints behind that part alone.
-        QImage part = blank(size, ratio);
-        const QRect asked(size.width() / 4, size.height() / 3, size.width() / 2, size.height() / 3);
-        panel.render(&part, asked.topLeft(), QRegion(asked), QWidget::RenderFlags());
-        for (const QPoint at : { asked.center(), asked.topLeft(), asked.bottomRight() })
-            EXPECT_EQ(part.pixel(at * ratio), expected.pixel(at * ratio));
-        const QPoint outside(size.width() / 2, 4);
-        EXPECT_NE(expected.pixel(outside * ratio), 0u);
-        EXPECT_EQ(part.pixel(outside * ratio), 0u);
+        // A child's redraw: the panel paints behind that part alone, the same pixels there, whether
+        // the part lies between the rounded ends or reaches into one.
+        const QRect middle(size.width() / 4, size.height() / 3, size.width() / 2, size.height() / 3);
+        const QRect acrossTheTop(0, 2, size.width(), size.height() / 2);
+        for (const QRect& asked : { middle, acrossTheTop }) {
+            QImage part = blank(size, ratio);
+            panel.render(&part, asked.topLeft(), QRegion(asked), QWidget::RenderFlags());
+            // Within the part's device rows (at a fractional ratio its edge rows are partly its).
+            const QRect device = QRect(asked.topLeft() * ratio, asked.size() * ratio).adjusted(1, 1, -1, -1);
+            EXPECT_EQ(largestChannelDifference(part.copy(device), expected.copy(device)), 0);
+            const QPoint outside(size.width() / 2, 1);
+            EXPECT_NE(expected.pixel(outside * ratio), 0u);
+            EXPECT_EQ(part.pixel(outside * ratio), 0u);
+        }
     }
 }
 

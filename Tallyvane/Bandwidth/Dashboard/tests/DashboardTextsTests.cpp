@@ -100,7 +100,7 @@ TEST(NetworkDetails, ConnectionsComeFirstThenIdentityAndSources)
         { "Café Ünïcode 5G \u00b7 Wi-Fi", {}, Row::Kind::heading },
         { "Local address", "192.168.1.20" },
         { "Signal", "70% (-65 dBm)" },
-        { "Ethernet \u00b7 Ethernet", {}, Row::Kind::heading },
+        { "Ethernet", {}, Row::Kind::heading },
         { "Local address", "10.0.0.5" },
         { "Signal", "N/A" },
         { "Public address", "Checking" },

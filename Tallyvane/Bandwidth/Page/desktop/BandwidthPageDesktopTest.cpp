@@ -364,7 +364,7 @@ TEST_F(BandwidthPageOnADesktop, AFullDayOfVolumeReadsAsBarsFromZero)
     view().show();
     view().rangePicker()->button("today")->click();
     settle(600);
-    ASSERT_GT(store().downloadedLast24Hours(), 0) << "the stored day did not reach the page";
+    ASSERT_GT(store().last24HourTotals().downloaded, 0) << "the stored day did not reach the page";
     const auto captions = labelTexts(view(), nullptr);
     const auto caption = std::find_if(
         captions.begin(), captions.end(), [](const QString& text) { return text.startsWith("Bars: download"); });
@@ -513,8 +513,8 @@ TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
     const std::uint64_t kernelDay = kernelAtPass - kernelAtBase;
     std::printf("received in 24 h: dropdown %s (%lld bytes), /proc/net/dev tvc %llu bytes\n",
         labelTexts(dropdown, "downloadTotal").join(' ').toStdString().c_str(),
-        static_cast<long long>(store().downloadedLast24Hours()), static_cast<unsigned long long>(kernelDay));
-    EXPECT_NEAR(double(store().downloadedLast24Hours()), double(kernelDay), double(kernelDay) * 0.01);
+        static_cast<long long>(store().last24HourTotals().downloaded), static_cast<unsigned long long>(kernelDay));
+    EXPECT_NEAR(double(store().last24HourTotals().downloaded), double(kernelDay), double(kernelDay) * 0.01);
     EXPECT_EQ(labelTexts(dropdown, "connectionLabel"), QStringList { "tvc" });
     const auto chips = labelTexts(dropdown, "statusChip");
     EXPECT_FALSE(chips.contains("Offline")) << chips.join(", ").toStdString();

@@ -239,7 +239,7 @@ TEST(NetworkPageContent, TextsAndTheRangeOfEventsAndResults)
         { { "veth-c", "veth-c", "veth-c", "10.83.0.2", "N/A", "network" }, "" },
     };
     for (const auto& [connection, name] : names)
-        EXPECT_EQ(NetworkContent::connectionName(connection), name) << connection.name;
+        EXPECT_EQ(NetworkIdentity::shownName(connection), name) << connection.name;
 
     const std::vector<BandwidthEvent> events { { kStart - Seconds(1), "Wake", "early" }, { kStart, "Interfaces", "a" },
         { kStart + Seconds(5), "Connectivity", "b" }, { kStart + Seconds(10), "Sleep", "at end" } };

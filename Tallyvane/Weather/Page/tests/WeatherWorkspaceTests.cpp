@@ -18,6 +18,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
@@ -80,6 +81,56 @@ TEST_F(WeatherWorkspaceTest, EmptyStateOffersNoExportAndRepairsStoredSettings)
     EXPECT_EQ(defaults->number("window.weather.chartHours"), 48.0);
     EXPECT_EQ(defaults->number("window.weather.windowHours"), 2.0);
     EXPECT_TRUE(workspace->findChildren<InsightSection*>().empty());
+}
+
+// Without a forecast the page says why: a fetch under way without the warning look, else the
+// model's status with it. With collection off the paused banner stands above and Refresh is withheld.
+TEST_F(WeatherWorkspaceTest, EmptyStatesAndThePausedBanner)
+{
+    build(kWashington);
+    // The model's own first fetch fails at once, offline.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+    auto workspace = page();
+    const auto shown = [&] {
+        std::vector<AnalysisState*> states;
+        for (auto* state : workspace->widget()->findChildren<AnalysisState*>())
+            if (state->isVisibleTo(workspace.get()))
+                states.push_back(state);
+        return states;
+    };
+    const auto warns = [](AnalysisState* state) {
+        return state->textLabel()->palette().color(QPalette::WindowText) != TextStyles::color(Tone::secondary);
+    };
+    auto states = shown();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0]->textLabel()->text(), QString::fromStdString(model->state().weatherMessage));
+    EXPECT_TRUE(warns(states[0]));
+    ASSERT_TRUE(states[0]->settingsButton());
+    EXPECT_TRUE(workspace->actions().windowCanRefresh());
+
+    model->refreshWeather();
+    ASSERT_TRUE(model->state().weatherBusy);
+    QApplication::processEvents();
+    states = shown();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0]->textLabel()->text(), QStringLiteral("Gathering forecast\u2026"));
+    EXPECT_FALSE(warns(states[0]));
+    EXPECT_FALSE(workspace->actions().windowCanRefresh());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+
+    auto settings = model->state().settings;
+    settings.weather.collect = false;
+    model->setSettings(settings);
+    QApplication::processEvents();
+    states = shown();
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0]->textLabel()->text(), QStringLiteral("Automatic updates paused \u00b7 saved forecast"));
+    EXPECT_TRUE(warns(states[0]));
+    EXPECT_EQ(states[1]->textLabel()->text(), QString::fromStdString(model->state().weatherMessage));
+    EXPECT_FALSE(workspace->actions().windowCanRefresh());
+    EXPECT_FALSE(workspace->actions().windowCanExport());
+    states[0]->settingsButton()->click();
+    EXPECT_EQ(model->state().settingsSection, "weather");
 }
 
 TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
