@@ -5,6 +5,7 @@
 
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Page/TrafficCsv.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/AccountsPane.h"
 #include "Tallyvane/Settings/GeneralPane.h"
@@ -35,6 +36,8 @@ SettingsWorkspace::SettingsWorkspace(SettingsContext context, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
+    // The category pages take the panes' look: small controls on the window's own background.
+    content->setFont(TextStyles::font(TextStyle::callout));
     content->setLayout(m_stack);
     m_stack->setContentsMargins(16, 16, 16, 16);
     m_stack->setSpacing(12);

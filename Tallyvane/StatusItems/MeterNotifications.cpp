@@ -96,8 +96,7 @@ void MeterNotifications::requestPermission(std::function<void(std::string)> done
                 done("Notifications enabled");
                 return;
             case DesktopNotifications::Availability::off:
-                done("Notifications are off. No notification service is running in this desktop session; turn "
-                     "notifications on in your desktop's settings.");
+                done("Notifications are off. You can change them in your desktop's settings.");
                 return;
             case DesktopNotifications::Availability::failed:
                 done("Could not enable notifications: " + error.toStdString());

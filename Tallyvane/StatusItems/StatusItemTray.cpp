@@ -46,12 +46,12 @@ StatusItemTray::StatusItemTray(Services services, QObject* parent)
             QStringLiteral("StatusNotifierItemRegistered"), this, SLOT(registrationHeard()));
     // Faces follow a change of the desktop's scheme, and of the palette that stands in for it.
     connect(&m_scheme, &DesktopColourScheme::changed, this, &StatusItemTray::update);
-    qApp->installEventFilter(this);
+    m_paletteWatch.installEventFilter(this);
 }
 
 bool StatusItemTray::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == &m_paletteWatch && event->type() == QEvent::ApplicationPaletteChange)
         QTimer::singleShot(0, this, &StatusItemTray::update);
     return QObject::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -133,6 +134,9 @@ private:
     const Entry* find(const std::string& id) const;
 
     Services m_services;
+    // Never shown: the application tells every widget of a palette change, so this one hears it
+    // where a filter on the application would see every event of the program.
+    QWidget m_paletteWatch;
     QDBusConnection m_bus;
     DesktopColourScheme m_scheme;
     bool m_awaitingRegistration = false;

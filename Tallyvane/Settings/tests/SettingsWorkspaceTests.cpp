@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,11 +19,12 @@
 
 #include "BandwidthCore/TrafficArchive.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Settings/AccountsPane.h"
 #include "Tallyvane/Settings/GeneralPane.h"
 #include "Tallyvane/Settings/MenuBarPane.h"
 #include "Tallyvane/Settings/MeterPanes.h"
-#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Settings/PrivacyPane.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/Settings/SettingsWorkspace.h"
@@ -86,6 +88,24 @@ TEST_F(Workspace, EachSectionShowsItsPaneAndAnyOtherIdTheGeneralOne)
     // The about pane comes from its slot; an empty slot shows nothing.
     model->setSettingsSection("about");
     EXPECT_EQ(workspace->pane(), nullptr);
+}
+
+// Every category page has the panes' look: its controls at the small size, whether the page
+// builds them itself or a meter's pane does.
+TEST_F(Workspace, CategoryPagesShowSmallControls)
+{
+    makeMonitor();
+    make();
+    const QFont small = TextStyles::font(TextStyle::callout);
+    for (const char* section : { "general", "menubar", "accounts", "system", "bandwidth", "models", "privacy" }) {
+        model->setSettingsSection(section);
+        ASSERT_NE(workspace->pane(), nullptr) << section;
+        const auto controls = workspace->pane()->findChildren<QAbstractButton*>();
+        ASSERT_FALSE(controls.empty()) << section;
+        for (const auto* control : controls)
+            EXPECT_EQ(control->font().pointSizeF(), small.pointSizeF())
+                << section << ": " << control->text().toStdString();
+    }
 }
 
 TEST_F(Workspace, AFilledSlotSuppliesItsPaneAndAnEmptyOneNothing)

@@ -162,7 +162,8 @@ TEST_F(PrivateBus, WithoutAServerNothingIsSentOrStored)
     DesktopNotifications desktop(*m_bus);
     ManualClock clock(kNow);
     MeterNotifications notifications(*m_defaults, desktop, clock);
-    EXPECT_EQ(permissionAnswer(notifications).rfind("Notifications are off.", 0), 0u);
+    EXPECT_EQ(
+        permissionAnswer(notifications), "Notifications are off. You can change them in your desktop's settings.");
     QSignalSpy delivered(&notifications, &MeterNotifications::delivered);
     notifications.notifyIfNeeded(reading({ { "5-hour", 95, std::nullopt, {} } }));
     EXPECT_FALSE(delivered.wait(500));

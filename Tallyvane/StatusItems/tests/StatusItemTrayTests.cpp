@@ -141,6 +141,21 @@ bool pumpUntil(const std::function<bool()>& done)
     return true;
 }
 
+// Where the desktop states no scheme the palette stands in for it: a change of the palette alone,
+// with no update asked for, redraws the faces.
+TEST_F(StatusItemTrayTest, APaletteChangeAloneRedrawsTheFaces)
+{
+    tray.update();
+    const int drawn = tray.drawCount();
+    const QPalette original = QApplication::palette();
+    QPalette changed = original;
+    changed.setColor(QPalette::Window, original.color(QPalette::Window).lightnessF() < 0.5 ? Qt::white : Qt::black);
+    QApplication::setPalette(changed);
+    EXPECT_TRUE(pumpUntil([&] { return tray.drawCount() == drawn + 2; })) << "the faces kept the old palette";
+    QApplication::setPalette(original);
+    EXPECT_TRUE(pumpUntil([&] { return tray.drawCount() == drawn + 4; })) << "the faces missed the way back";
+}
+
 // A tray on a bus of the test's own, with a stand-in desktop service (a python3-dbusmock template
 // of this folder) on it.
 class PrivateBusTray : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/System/Page/MemoryBarsLayout.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 #include "Tallyvane/System/Page/SystemPageBlocks.h"
@@ -207,19 +208,20 @@ MemoryPlacementBar::MemoryPlacementBar(const SystemReadings::Values& latest, QWi
     row->addWidget(caption, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(12);
+    // The legend wraps onto a second line where a narrow page has no room for its five entries.
+    auto* legend = new MenuFlowLayout(nullptr, 12);
     for (const auto& place : places) {
-        auto* entry = new QHBoxLayout;
-        entry->setSpacing(5);
-        entry->addWidget(SystemPageBlocks::swatch(placeColor(place.place), this));
-        auto* text = TextStyles::plainLabel(legendText(place), this);
+        auto* entry = new QWidget(this);
+        auto* entryRow = new QHBoxLayout(entry);
+        entryRow->setContentsMargins(0, 0, 0, 0);
+        entryRow->setSpacing(5);
+        entryRow->addWidget(SystemPageBlocks::swatch(placeColor(place.place), entry));
+        auto* text = TextStyles::plainLabel(legendText(place), entry);
         TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
         m_texts.push_back(text);
-        entry->addWidget(text);
-        legend->addLayout(entry);
+        entryRow->addWidget(text);
+        legend->addWidget(entry);
     }
-    legend->addStretch(1);
     m_strip = new PlacementStrip(places, MemoryBarsLayout::placementWhole(latest), this);
     column->addWidget(m_strip);
     column->addLayout(legend);

@@ -252,6 +252,7 @@ SystemWorkspace::SectionKey SystemWorkspace::periodKey(SystemPeriod period) cons
 {
     SectionKey key;
     key.period = period;
+    key.wide = m_builtWide;
     if (period == SystemPeriod::now) {
         key.processRevision = m_processRevision;
         return key;

@@ -118,6 +118,7 @@ private:
         double newestBucket = 0;
         double physical = 0;
         std::set<std::string> expanded;
+        int wide = -1; // the tables' text columns follow the page's width
         bool operator==(const SectionKey&) const = default;
     };
     SectionKey memoryKey(double physical) const;

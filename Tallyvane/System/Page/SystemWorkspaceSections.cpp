@@ -13,6 +13,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/System/Page/CPURows.h"
 #include "Tallyvane/System/Page/CPUStackContent.h"
 #include "Tallyvane/System/Page/CPUStackView.h"
@@ -36,6 +37,14 @@ QString utf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
+
+// The tables' text columns: the memory notes and the biggest process. A page narrower than the
+// width where the cards stand in a row gives them less room and wraps their words, so the tables
+// fit the narrowest window without scrolling sideways.
+constexpr int kNoteWidth = 210;
+constexpr int kNarrowNoteWidth = 100;
+constexpr int kTopWidth = 280;
+constexpr int kNarrowTopWidth = 130;
 
 // A table row that is one button: a click anywhere on it runs the action.
 class MemoryRowButton : public QWidget {
@@ -320,7 +329,8 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
     header->addWidget(cell("CPU", 55, Qt::AlignRight, table, TextStyle::caption, Tone::secondary));
     if (live)
         header->addWidget(cell("Processes", 72, Qt::AlignRight, table, TextStyle::caption, Tone::secondary));
-    header->addWidget(cell("", 210, Qt::AlignLeft, table));
+    const int noteWidth = m_builtWide ? kNoteWidth : kNarrowNoteWidth;
+    header->addWidget(cell("", noteWidth, Qt::AlignLeft, table));
     column->addLayout(header);
     column->addWidget(SystemPageBlocks::divider(table));
 
@@ -352,7 +362,8 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
             line->addWidget(processes);
         }
         const auto note = MemoryRows::note(row);
-        auto* noteLabel = cell(note.text, 210, Qt::AlignLeft, button, TextStyle::caption, Tone::secondary);
+        auto* noteLabel = cell(note.text, noteWidth, Qt::AlignLeft, button, TextStyle::caption, Tone::secondary);
+        noteLabel->setWordWrap(!m_builtWide);
         if (note.orange)
             TextStyles::applyColor(*noteLabel, orange());
         line->addWidget(noteLabel);
@@ -386,7 +397,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                     groupLine->addWidget(figure);
                 if (shown)
                     shown->groups.push_back(cells);
-                groupLine->addWidget(cell("", 210, Qt::AlignLeft, table));
+                groupLine->addWidget(cell("", noteWidth, Qt::AlignLeft, table));
                 column->addLayout(groupLine);
             }
         column->addWidget(SystemPageBlocks::divider(table));
@@ -490,21 +501,24 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         chart->setBands(std::move(made.chart));
         m_cpuChart = chart;
         chartColumn->addWidget(chart);
-        auto* legend = new QHBoxLayout;
-        legend->setSpacing(6);
+        // Eight bands' names wrap onto more lines where a narrow page has no room for them in one.
+        auto* legend = new MenuFlowLayout(nullptr, 12);
         for (const auto& [name, color] : legendNames) {
+            auto* box = new QWidget(content);
+            auto* pair = new QHBoxLayout(box);
+            pair->setContentsMargins(0, 0, 0, 0);
+            pair->setSpacing(6);
             RowWidgets entry { .row = nullptr,
-                .swatch = SystemPageBlocks::swatch(color, content),
-                .name = label(name, content, TextStyle::caption2, Tone::secondary),
+                .swatch = SystemPageBlocks::swatch(color, box),
+                .name = label(name, box, TextStyle::caption2, Tone::secondary),
                 .figures = {},
                 .groups = {} };
-            legend->addWidget(entry.swatch);
-            legend->addWidget(entry.name);
-            legend->addSpacing(6);
+            pair->addWidget(entry.swatch);
+            pair->addWidget(entry.name);
+            legend->addWidget(box);
             if (m_cpuShown)
                 m_cpuShown->legend.push_back(entry);
         }
-        legend->addStretch(1);
         chartColumn->addLayout(legend);
         auto* readout = label(" ", content, TextStyle::caption);
         connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, steps, live] {
@@ -525,7 +539,8 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     header->addWidget(
         cell(live ? "Busiest" : "Busiest 10 min", 100, Qt::AlignRight, content, TextStyle::caption, Tone::secondary));
     header->addSpacing(14);
-    header->addWidget(cell("Biggest process", 280, Qt::AlignLeft, content, TextStyle::caption, Tone::secondary));
+    const int topWidth = m_builtWide ? kTopWidth : kNarrowTopWidth;
+    header->addWidget(cell("Biggest process", topWidth, Qt::AlignLeft, content, TextStyle::caption, Tone::secondary));
     layout->addLayout(header);
     layout->addWidget(SystemPageBlocks::divider(content));
     for (const auto& row : tableRows(made.rows)) {
@@ -538,7 +553,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
             .name = label(displayName(row.name), content),
             .figures = { cell(figures[0], 70, Qt::AlignRight, content, TextStyle::body, Tone::primary, QFont::DemiBold),
                 cell(figures[1], 100, Qt::AlignRight, content),
-                cell(figures[2], 280, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },
+                cell(figures[2], topWidth, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },
             .groups = {} };
         line->addWidget(widgets.swatch);
         line->addWidget(widgets.name);

@@ -593,6 +593,7 @@ TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
 // The main window's default width leaves the page about 850 points. A busy machine's answers
 // ("Command-line tools 782% · Short-lived processes 15%") are together wider on one line than the
 // row of cards: the details wrap, the page never widens past its viewport, and nothing is cut.
+// Narrower, down to the narrowest main window, the tables' text columns and the legends wrap.
 TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
 {
     setPeriods("now", "now");
@@ -601,19 +602,24 @@ TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
     reading.apps.front().name = "Command-line tools";
     reading.unattributedCPU = 15;
     showWithReading(shown, monitor->processes(), { 850, 780 }, reading);
-    for (const int width : { 760, 800, 850, 1000, 900, 1200, 700 }) { // wider, narrower, a column
+    // Wider, narrower, a column; 600 is narrower than the page of the narrowest main window.
+    for (const int width : { 760, 800, 850, 1000, 900, 1200, 700, 600 }) {
         shown.resize(width, 780);
         settle();
         QString answers;
         for (const auto* card : shown.widget()->findChildren<InsightCard*>())
             answers += card->headlineLabel()->text() + " / " + card->detailLabel()->text() + "; ";
         ASSERT_TRUE(answers.contains(QStringLiteral("Short-lived"))) << answers.toStdString();
-        // Below 760 points the cards stand in a column; what else the page holds sets its
-        // minimum there.
-        if (width >= 760) {
-            EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width())
-                << width << ": " << answers.toStdString();
-            EXPECT_FALSE(shown.horizontalScrollBar()->isVisible()) << width;
+        EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width())
+            << width << ": " << answers.toStdString();
+        EXPECT_FALSE(shown.horizontalScrollBar()->isVisible()) << width;
+        // The tables' text columns wrap on a narrow page: each of their labels is as tall as its
+        // lines.
+        for (const auto* text : shown.widget()->findChildren<QLabel*>()) {
+            if (text->wordWrap() && text->isVisible()) {
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                    << width << ": " << text->text().toStdString();
+            }
         }
         for (auto* card : shown.widget()->findChildren<InsightCard*>()) {
             const auto* detail = card->detailLabel();

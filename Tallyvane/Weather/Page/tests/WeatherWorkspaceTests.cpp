@@ -91,10 +91,18 @@ TEST_F(WeatherWorkspaceTest, EmptyStatesAndThePausedBanner)
     // The model's own first fetch fails at once, offline.
     ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
     auto workspace = page();
+    // The states the page shows, or shows at the event loop's next turn: a widget a layout takes
+    // while its window is on screen appears then, unless hidden on purpose.
     const auto shown = [&] {
+        const auto hiddenOnPurpose = [&](QWidget* widget) {
+            for (; widget && widget != workspace.get(); widget = widget->parentWidget())
+                if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    return true;
+            return false;
+        };
         std::vector<AnalysisState*> states;
         for (auto* state : workspace->widget()->findChildren<AnalysisState*>())
-            if (state->isVisibleTo(workspace.get()))
+            if (!hiddenOnPurpose(state))
                 states.push_back(state);
         return states;
     };
@@ -108,9 +116,9 @@ TEST_F(WeatherWorkspaceTest, EmptyStatesAndThePausedBanner)
     ASSERT_TRUE(states[0]->settingsButton());
     EXPECT_TRUE(workspace->actions().windowCanRefresh());
 
+    // Checked before the event loop turns: the refused fetch's end may already wait in its queue.
     model->refreshWeather();
     ASSERT_TRUE(model->state().weatherBusy);
-    QApplication::processEvents();
     states = shown();
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0]->textLabel()->text(), QStringLiteral("Gathering forecast\u2026"));
