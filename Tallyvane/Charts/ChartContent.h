@@ -26,7 +26,7 @@ struct ChartPoint {
 
 enum class ChartMark { line, area, bar, rule, point, rectangle };
 // The shape of a point mark, so series stay apart without their colours.
-enum class ChartSymbol { circle, diamond, triangle, square };
+enum class ChartSymbol { circle, diamond, triangle, square, cross };
 enum class ChartAxis { time, value };
 
 struct ChartSeries {
@@ -45,6 +45,8 @@ struct ChartSeries {
     ChartSymbol symbol = ChartSymbol::circle;
     // On and off lengths in points; wins over `dashed` when not empty.
     std::vector<double> dashPattern {};
+    // Whether an area's upper edge is stroked; a band of a range is shading alone.
+    bool outlined = true;
 };
 
 // A text set at a data position: centred above or below it, or starting at it.
@@ -77,8 +79,10 @@ struct ChartContent {
     std::string yAxisLabel;
     // Text of a value in the hover read-out and on the vertical axis.
     std::function<std::string(double)> valueText;
-    // Labelled vertical-axis marks in place of the automatic ones (labels only, no grid lines).
+    // Labelled vertical-axis marks in place of the automatic ones.
     std::optional<std::vector<std::pair<double, std::string>>> yTicks;
+    // Whether those marks draw grid lines across the plot.
+    bool yTickLines = false;
     // Horizontal-axis marks in place of the automatic ones, on one line; an empty label marks a
     // grid line only.
     std::optional<std::vector<std::pair<double, std::string>>> xTicks;

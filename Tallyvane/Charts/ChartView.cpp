@@ -112,6 +112,21 @@ void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
         painter.drawPolygon(QPolygonF({ centre + QPointF(0, -r * 1.2), centre + QPointF(r * 1.1, r * 0.8),
             centre + QPointF(-r * 1.1, r * 0.8) }));
         break;
+    case ChartSymbol::cross: {
+        // Two diagonal bars filled as one shape, reaching the corners of the diamond's box.
+        const double half = r * 0.3;
+        const double arm = r * 1.2 * std::sqrt(2.0) - half;
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        for (const double turn : { 45.0, -45.0 }) {
+            QTransform placed;
+            placed.translate(centre.x(), centre.y());
+            placed.rotate(turn);
+            path.addPolygon(placed.map(QPolygonF(QRectF(-arm, -half, 2 * arm, 2 * half))));
+        }
+        painter.drawPath(path);
+        break;
+    }
     }
 }
 
@@ -351,7 +366,7 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
 
     for (const auto& [tick, tickText] : yTickLabels()) {
         const double y = mapY(tick, plot);
-        if (!m_content.yTicks) {
+        if (!m_content.yTicks || m_content.yTickLines) {
             painter.setPen(QPen(grid, 1));
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
@@ -401,6 +416,8 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
     switch (series.mark) {
     case ChartMark::line:
     case ChartMark::area: {
+        if (!series.outlined)
+            pen.setColor(Qt::transparent);
         const int columns = int(std::ceil(plot.width() * devicePixelRatioF()));
         const auto points = ChartSampling::decimated(series.points, m_xRange.first, m_xRange.second, columns);
         const bool dense = points.size() > std::size_t(columns);

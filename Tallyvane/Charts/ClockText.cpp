@@ -42,6 +42,13 @@ std::string clockTime(const LocalDateTime& local, HourCycle cycle, bool withSeco
 
 } // namespace
 
+std::string hour(const LocalDateTime& local, HourCycle cycle)
+{
+    if (cycle == HourCycle::twentyFourHour)
+        return fmt::format("{:02}", local.hour);
+    return fmt::format("{} {}", local.hour % 12 == 0 ? 12 : local.hour % 12, local.hour < 12 ? "AM" : "PM");
+}
+
 std::string hourMinute(const LocalDateTime& local, HourCycle cycle)
 {
     return clockTime(local, cycle, false);

@@ -21,5 +21,7 @@ std::string weekday(const LocalDateTime& local);
 std::string hourMinute(const LocalDateTime& local, HourCycle cycle);
 // "3:05:09 PM" on a 12-hour clock, "15:05:09" on a 24-hour clock.
 std::string hourMinuteSecond(const LocalDateTime& local, HourCycle cycle);
+// The hour alone: "3 PM" on a 12-hour clock, "15" on a 24-hour clock.
+std::string hour(const LocalDateTime& local, HourCycle cycle);
 
 } // namespace tallyvane::ClockText

@@ -178,7 +178,7 @@ ChartContent TrafficHistoryContent::chart() const
         auto rule = series("Inspection time", ChartMark::rule, "", 1);
         rule.fixedColor = TextStyles::color(Tone::secondary);
         rule.points = { { unixSeconds(*m_selectedDate), kChartGap } };
-        rule.dashed = true;
+        rule.dashPattern = { 3, 3 };
         content.series.push_back(std::move(rule));
     }
     return content;

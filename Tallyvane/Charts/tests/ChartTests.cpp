@@ -24,6 +24,22 @@ std::vector<ChartPoint> points(std::initializer_list<std::pair<double, double>> 
     return result;
 }
 
+// `series` on a 400 x 300 chart over value axes with these domains, rendered on white.
+QImage renderedOnWhite(ChartView& chart, ChartSeries series, std::pair<double, double> x, std::pair<double, double> y)
+{
+    chart.resize(400, 300);
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.xDomain = x;
+    content.yDomain = y;
+    content.series.push_back(std::move(series));
+    chart.setContent(content);
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    chart.render(&image);
+    return image;
+}
+
 TEST(ChartSampling, NearestIndexByBinarySearch)
 {
     const auto series = points({ { 0, 1 }, { 10, 2 }, { 20, kChartGap }, { 40, 4 } });
@@ -179,6 +195,39 @@ TEST(ChartView, PaintsMarksInTheirPaletteColour)
     EXPECT_EQ(middle, MeterChartStyle::purple().resolve(Appearance::light));
 }
 
+// A cross is two diagonal bars: filled along its diagonals, empty beside its centre, where a
+// square would be filled.
+TEST(ChartView, CrossSymbolIsTwoDiagonalBars)
+{
+    ChartView chart;
+    ChartSeries crosses { "", ChartMark::point, "", QColor(Qt::black), points({ { 1, 1 } }), 1, false };
+    crosses.symbol = ChartSymbol::cross;
+    crosses.symbolRadius = 12;
+    const QImage image = renderedOnWhite(chart, std::move(crosses), { 0, 2 }, { 0, 2 });
+    const QPointF centre = chart.plotRect().center();
+    const auto at = [&](double dx, double dy) { return image.pixelColor((centre + QPointF(dx, dy)).toPoint()); };
+    for (const auto& [dx, dy] : { std::pair(0, 0), std::pair(7, 7), std::pair(-7, 7), std::pair(7, -7) })
+        EXPECT_EQ(at(dx, dy), QColor(Qt::black)) << dx << "," << dy;
+    for (const auto& [dx, dy] : { std::pair(10, 0), std::pair(0, 10), std::pair(-10, 0) })
+        EXPECT_GT(at(dx, dy).lightness(), 200) << dx << "," << dy; // the background or a grid line
+}
+
+// A band drawn as shading alone has no line on its upper edge; an outlined area has.
+TEST(ChartView, AnAreaWithoutOutlineIsShadingAlone)
+{
+    for (const bool outlined : { true, false }) {
+        ChartView chart;
+        ChartSeries band { "", ChartMark::area, "", QColor(Qt::black), {}, 3, false };
+        band.points = { { 0, 80, 20 }, { 2, 80, 20 } };
+        band.outlined = outlined;
+        const QImage image = renderedOnWhite(chart, std::move(band), { 0, 2 }, { 0, 100 });
+        const QRectF plot = chart.plotRect();
+        const QPoint edge(int(plot.center().x()), int(plot.bottom() - 0.8 * plot.height()));
+        EXPECT_EQ(image.pixelColor(edge) == QColor(Qt::black), outlined) << outlined;
+        EXPECT_LT(image.pixelColor(edge + QPoint(0, 20)).lightness(), 255) << "filled below the edge";
+    }
+}
+
 // A 400 x 300 chart of 20,000 red points over x 0...19,999 and y 0...100, rendered; `pixel` reads
 // the image at a point of the data.
 struct DenseChart {
@@ -257,19 +306,10 @@ TEST(ChartView, DenseAreaFillsUpToTheLine)
 TEST(ChartView, SparseAreaFillsBetweenStraightEdges)
 {
     ChartView chart;
-    chart.resize(400, 300);
-    ChartContent content;
-    content.xAxis = ChartAxis::value;
-    content.xDomain = std::pair(0.0, 8.0);
-    content.yDomain = std::pair(0.0, 100.0);
     ChartSeries band { "", ChartMark::area, "red", {}, {}, 1, false };
     for (int i = 0; i <= 8; ++i)
         band.points.push_back({ double(i), i % 2 ? 80.0 : 40.0, i % 2 ? 30.0 : 10.0 });
-    content.series.push_back(std::move(band));
-    chart.setContent(content);
-    QImage image(chart.size(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    chart.render(&image);
+    const QImage image = renderedOnWhite(chart, std::move(band), { 0, 8 }, { 0, 100 });
     const QRectF plot = chart.plotRect();
     const auto pixel = [&](double x, double value) {
         return image.pixelColor(

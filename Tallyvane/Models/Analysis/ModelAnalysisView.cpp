@@ -681,6 +681,9 @@ QWidget* ModelAnalysisView::details()
     auto* column = AnalysisPieces::column(holder, 12);
     auto* disclosure = new DisclosureButton(QStringLiteral("Reading details and service status"));
     disclosure->setObjectName(QStringLiteral("detailsDisclosure"));
+    // A chevron shows that the title opens something and whether it is open.
+    disclosure->setTitles(disclosure->text(), disclosure->text(), true);
+    disclosure->setFont(TextStyles::font(TextStyle::callout));
     disclosure->setExpanded(m_detailsExpanded);
     connect(
         disclosure, &DisclosureButton::expandedChanged, this, [this](bool expanded) { setDetailsExpanded(expanded); });

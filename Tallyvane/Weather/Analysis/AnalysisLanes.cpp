@@ -98,10 +98,11 @@ ChartContent temperatureChart(const std::vector<CombinedPoint>& visible, std::pa
     const auto feelsRuns = AnalysisPoints::runs(visible, &CombinedPoint::apparentTemperature);
     std::vector<ChartSeries> ranges, temperatures, feels;
     std::optional<std::int64_t> rangeRun, temperatureRun, feelsRun;
-    const auto range = series("Range", ChartMark::area, "blue");
+    auto range = series("Range", ChartMark::area, "blue");
+    range.outlined = false;
     const auto line = series("Temperature", ChartMark::line, "blue");
     auto dashed = series("Feels like", ChartMark::line, "orange");
-    dashed.dashed = true;
+    dashed.dashPattern = { 4, 3 };
     dashed.lineWidth = 1;
     for (std::size_t i = 0; i < visible.size(); ++i) {
         const auto& p = visible[i];

@@ -12,6 +12,10 @@ namespace tallyvane::AnalysisSourceComparison {
 
 namespace {
 
+// Each current source's mark, by its place among them; the legend names the same shapes.
+constexpr ChartSymbol kSourceSymbols[] { ChartSymbol::circle, ChartSymbol::diamond, ChartSymbol::triangle,
+    ChartSymbol::square };
+
 constexpr double kComparisonMilesPerKilometre = 0.621371192237334;
 constexpr double kReadoutReachSeconds = 1'800;
 // The desktop's pink, which the chart palette does not name.
@@ -170,20 +174,25 @@ QColor sourceColor(WeatherSource source)
     return named ? named->resolve() : kOpenMeteoPink;
 }
 
+std::string legendText(std::size_t index, WeatherSource source)
+{
+    static constexpr const char* kGlyphs[] { "\u25cf", "\u25c6", "\u25b2", "\u25a0" };
+    static_assert(std::size(kGlyphs) == std::size(kSourceSymbols));
+    return std::string(kGlyphs[index % std::size(kGlyphs)]) + " " + std::string(displayName(source));
+}
+
 ChartContent content(const ChartInput& input)
 {
     ChartContent chart;
     chart.xAxis = ChartAxis::time;
     chart.xDomain = std::pair(unixSeconds(input.domain.first), unixSeconds(input.domain.second));
     chart.yAxisLabel = unit(input.metric, input.settings);
-    static constexpr ChartSymbol kSymbols[] { ChartSymbol::circle, ChartSymbol::diamond, ChartSymbol::triangle,
-        ChartSymbol::square };
     std::size_t index = 0;
     for (const auto& forecast : input.current) {
         const auto key = sourceColorKey(forecast.source);
         auto marks = AnalysisLanes::series(
             std::string(displayName(forecast.source)), ChartMark::point, key, key.empty() ? kOpenMeteoPink : QColor());
-        marks.symbol = kSymbols[index++ % std::size(kSymbols)];
+        marks.symbol = kSourceSymbols[index++ % std::size(kSourceSymbols)];
         for (const auto& point : forecast.points) {
             const auto v = value(input.metric, point, input.settings);
             if (v && std::isfinite(*v) && within(point.time, input.domain))
@@ -194,7 +203,7 @@ ChartContent content(const ChartInput& input)
     }
     if (input.includeCombined) {
         auto crosses = AnalysisLanes::series("Combined forecast", ChartMark::point, "", QColor(0x1D, 0x1D, 0x1F));
-        crosses.symbol = ChartSymbol::square;
+        crosses.symbol = ChartSymbol::cross;
         crosses.symbolRadius = 3;
         for (const auto& point : input.visible)
             if (const auto v = combinedValue(input.metric, point, input.settings))

@@ -47,6 +47,9 @@ std::vector<ReadoutRow> readout(
 std::string sourceColorKey(WeatherSource source);
 // That colour as it shows now, for the legend.
 QColor sourceColor(WeatherSource source);
+// The legend's entry of the source at `index` among the current ones: its mark's shape, as the
+// chart draws it, and its name: "◆ MET Norway".
+std::string legendText(std::size_t index, WeatherSource source);
 
 struct ChartInput {
     const std::vector<SourceForecast>& current;

@@ -332,14 +332,23 @@ public:
         auto* line = new QWidget(this);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
-        m_toggle = new DisclosureButton(QString(), line);
-        m_toggle->setFixedWidth(130);
+        // The date leads its column after an arrow that shows the day opens and whether it is open.
+        auto* dateCell = new QWidget(line);
+        dateCell->setFixedWidth(130);
+        auto* dateLine = new QHBoxLayout(dateCell);
+        dateLine->setContentsMargins(0, 0, 0, 0);
+        m_toggle = new DisclosureButton(QString(), dateCell);
+        m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_toggle->setArrowType(Qt::RightArrow);
         // The view's open days decide; a state set here to match them asks for nothing.
         connect(m_toggle, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
+            m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
             if (m_date && (m_view.m_expandedDays.count(*m_date) > 0) != expanded)
                 m_view.toggleDay(*m_date);
         });
-        row->addWidget(m_toggle);
+        dateLine->addWidget(m_toggle);
+        dateLine->addStretch(1);
+        row->addWidget(dateCell);
         m_icon = new QLabel(line);
         row->addWidget(m_icon);
         m_range = textLabel({}, line, TextStyle::callout);
@@ -818,7 +827,7 @@ void WeatherAnalysisView::updateSourceLegend()
     placeInOrder(*m_sourceNames, { m_legendNames.begin(), m_legendNames.end() });
     for (std::size_t i = 0; i < m_current.size(); ++i) {
         auto& name = *m_legendNames[i];
-        setShownText(name, "\u25cf " + std::string(displayName(m_current[i].source)));
+        setShownText(name, AnalysisSourceComparison::legendText(i, m_current[i].source));
         if (const QColor color = AnalysisSourceComparison::sourceColor(m_current[i].source);
             name.palette().color(QPalette::WindowText) != color)
             TextStyles::applyColor(name, color);

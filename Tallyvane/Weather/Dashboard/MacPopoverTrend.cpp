@@ -122,7 +122,8 @@ void MacPopoverTrend::redraw()
     m_empty->setVisible(!plotted);
     m_empty->setText(QString::fromStdString(TrendChartContent::emptyText(m_metric)));
     if (plotted) {
-        m_chart->setContent(TrendChartContent::chart(m_trend, m_metric, m_unit, inspected));
+        m_chart->setContent(TrendChartContent::chart(
+            m_trend, m_metric, m_unit, inspected, Calendar::current(), ClockText::localeHourCycle()));
         m_chart->setAccessibleName(QString::fromStdString(TrendChartContent::accessibleName(m_metric, m_unit)));
     }
     m_readout->setVisible(bool(inspected));

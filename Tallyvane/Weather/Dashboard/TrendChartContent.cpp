@@ -78,6 +78,29 @@ std::vector<std::pair<double, std::string>> axisMarks(std::pair<double, double> 
     return marks;
 }
 
+std::vector<std::pair<double, std::string>> hourMarks(
+    Date first, Date last, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    // Every real hour is visited, so an hour a clock change repeats or skips is handled as the
+    // calendar has it; zones half an hour off keep their marks on their own whole hours.
+    std::vector<std::pair<Date, LocalDateTime>> hours;
+    for (Date hour = calendar.startOfHour(first); !(last < hour); hour = hour + Seconds(3600)) {
+        const auto local = calendar.local(hour);
+        if (!(hour < first) && local.minute == 0)
+            hours.emplace_back(hour, local);
+    }
+    std::vector<std::pair<double, std::string>> marks;
+    for (const int step : { 1, 2, 3, 4, 6, 12, 24 }) {
+        marks.clear();
+        for (const auto& [hour, local] : hours)
+            if (local.hour % step == 0)
+                marks.emplace_back(unixSeconds(hour), ClockText::hour(local, cycle));
+        if (marks.size() <= 4)
+            break;
+    }
+    return marks;
+}
+
 std::optional<std::size_t> inspectedIndex(std::size_t count, double inspection)
 {
     if (count == 0)
@@ -122,8 +145,8 @@ std::string accessibleName(Metric metric, TemperatureUnit unit)
         + unitSymbol(metric, unit) + ". Gaps indicate missing readings.";
 }
 
-ChartContent chart(
-    const std::vector<WeatherSample>& trend, Metric metric, TemperatureUnit unit, std::optional<std::size_t> inspected)
+ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, TemperatureUnit unit,
+    std::optional<std::size_t> inspected, const Calendar& calendar, ClockText::HourCycle cycle)
 {
     ChartContent content;
     content.xAxis = ChartAxis::time;
@@ -131,6 +154,7 @@ ChartContent chart(
     const auto domain = yDomain(metric, plotted);
     content.yDomain = domain;
     content.yTicks = axisMarks(domain, unitSymbol(metric, unit));
+    content.yTickLines = true;
     ChartSeries dots;
     dots.name = "Marked";
     dots.mark = ChartMark::point;
@@ -153,13 +177,16 @@ ChartContent chart(
         rule.name = "Inspected hour";
         rule.mark = ChartMark::rule;
         rule.fixedColor = QColor(0x8E, 0x8E, 0x93, 102); // the secondary grey at 40 %
-        rule.dashed = true;
+        rule.dashPattern = { 2, 3 };
         rule.lineWidth = 1;
         rule.points.push_back({ .x = unixSeconds(trend[*inspected].date), .y = kChartGap });
         content.series.push_back(std::move(rule));
     }
-    if (!trend.empty())
+    if (!trend.empty()) {
         content.xDomain = std::pair(unixSeconds(trend.front().date), unixSeconds(trend.back().date));
+        content.xTicks = hourMarks(trend.front().date, trend.back().date, calendar, cycle);
+        content.xTickLines = false;
+    }
     return content;
 }
 

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "MeterCore/Calendar.h"
 #include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Charts/ClockText.h"
 #include "WeatherCore/WeatherSettings.h"
 #include "WeatherCore/WeatherViewRecords.h"
 
@@ -56,9 +58,15 @@ std::string readout(const WeatherSample& sample, Metric metric, TemperatureUnit 
 std::string emptyText(Metric metric); // "No hourly rain probability forecast available"
 std::string accessibleName(Metric metric, TemperatureUnit unit);
 
+// At most four whole local hours in first...last on one step of 1, 2, 3, 4, 6, 12 or 24 hours,
+// each named by its hour alone ("3 PM", or "15" on a 24-hour clock).
+std::vector<std::pair<double, std::string>> hourMarks(
+    Date first, Date last, const Calendar& calendar, ClockText::HourCycle cycle);
+
 // The chart: blue line per segment, dots at the first and the inspected point, the dashed rule
-// at the inspected hour.
-ChartContent chart(
-    const std::vector<WeatherSample>& trend, Metric metric, TemperatureUnit unit, std::optional<std::size_t> inspected);
+// at the inspected hour; the time axis names its hours without grid lines, the value marks draw
+// theirs.
+ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, TemperatureUnit unit,
+    std::optional<std::size_t> inspected, const Calendar& calendar, ClockText::HourCycle cycle);
 
 } // namespace tallyvane::TrendChartContent

@@ -66,10 +66,7 @@ std::optional<std::string> compassPoint(double degrees)
 
 std::string hourText(Date time, const WeatherContext& ctx)
 {
-    const int hour = ctx.calendar.local(time).hour;
-    if (ctx.hourCycle == ClockText::HourCycle::twentyFourHour)
-        return fmt::format("{:02}", hour);
-    return fmt::format("{} {}", hour % 12 == 0 ? 12 : hour % 12, hour < 12 ? "AM" : "PM");
+    return ClockText::hour(ctx.calendar.local(time), ctx.hourCycle);
 }
 
 std::string rainChipText(const CombinedPoint& point, const WeatherContext& ctx)

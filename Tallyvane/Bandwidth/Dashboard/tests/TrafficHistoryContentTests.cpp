@@ -157,6 +157,7 @@ TEST(TrafficHistoryContent, ChartShowsLatestMarkersAxisMarksAndTheRule)
     chart = evaluation.content().chart();
     ASSERT_EQ(chart.series.size(), 5u);
     EXPECT_EQ(chart.series.back().mark, ChartMark::rule);
+    EXPECT_EQ(chart.series.back().dashPattern, (std::vector<double> { 3, 3 }));
     EXPECT_DOUBLE_EQ(chart.series.back().points[0].x, unixSeconds(kNow) - 400);
 }
 

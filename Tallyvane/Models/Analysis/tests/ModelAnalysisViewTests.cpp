@@ -19,6 +19,7 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/AnalysisSections.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
@@ -643,6 +644,22 @@ TEST_F(ModelAnalysisViewTest, TheResetSectionIsHeadedPatternsAcrossResets)
         EXPECT_TRUE(shows(QStringLiteral("Patterns across resets"))) << workspace;
         EXPECT_FALSE(shows(QStringLiteral("Plan fit and patterns across resets"))) << workspace;
     }
+}
+
+TEST_F(ModelAnalysisViewTest, TheDetailsDisclosureReadsInCalloutTypeAndShowsWhetherItIsOpen)
+{
+    view();
+    auto* closed = find<QAbstractButton>("detailsDisclosure");
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->font().pointSizeF(), TextStyles::font(TextStyle::callout).pointSizeF());
+    const std::string closedText = closed->text().toStdString();
+    EXPECT_TRUE(closed->text().startsWith(QStringLiteral("Reading details and service status")));
+    closed->click();
+    auto* open = find<QAbstractButton>("detailsDisclosure");
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->text().startsWith(QStringLiteral("Reading details and service status")));
+    EXPECT_NE(open->text().toStdString(), closedText)
+        << "a title alone does not show that it opens, nor whether it is open";
 }
 
 } // namespace

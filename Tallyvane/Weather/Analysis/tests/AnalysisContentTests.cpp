@@ -164,7 +164,7 @@ TEST(AnalysisLanes, TemperatureLinesBreakAtGapsAndFeelsLikeAtMissingHours)
     ASSERT_TRUE(seriesNamed(chart, "Feels like 0") && seriesNamed(chart, "Feels like 1"));
     EXPECT_EQ(seriesNamed(chart, "Feels like 0")->points.size(), 1u);
     EXPECT_EQ(seriesNamed(chart, "Feels like 1")->points.size(), 2u);
-    EXPECT_TRUE(seriesNamed(chart, "Feels like 1")->dashed);
+    EXPECT_EQ(seriesNamed(chart, "Feels like 1")->dashPattern, (std::vector<double> { 4, 3 }));
     EXPECT_EQ(chart.yAxisLabel, "\u00b0F");
     EXPECT_FALSE(seriesNamed(chart, "Inspection"));
     const auto inspected = AnalysisLanes::temperatureChart(points, domain, utc(1, 11, 20), TemperatureUnit::celsius);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include <bit>
@@ -119,6 +121,32 @@ TEST(AnalysisSourceComparison, ChartDrawsPresentValuesInTheDomainAndTheBlendWhen
     const auto plain
         = Compare::content({ {}, visible, { at(10), at(11) }, Compare::Metric::rain, kCelsius, false, {} });
     EXPECT_TRUE(plain.series.empty());
+}
+
+// The legend names each source by the shape its marks have, and the blend is drawn as the crosses
+// its caption names.
+TEST(AnalysisSourceComparison, LegendShapesMatchTheMarksAndTheBlendIsCrosses)
+{
+    const Date now = at(10);
+    std::vector<SourceForecast> current;
+    for (const auto source : { WeatherSource::metNorway, WeatherSource::brightSky, WeatherSource::nws,
+             WeatherSource::gfs, WeatherSource::openMeteo })
+        current.push_back(sourceWith(source, { { at(10), 1 } }, now));
+    CombinedPoint blended;
+    blended.time = at(10);
+    blended.temperature = 1;
+    const auto chart = Compare::content(
+        { current, { blended }, { at(10), at(11) }, Compare::Metric::temperature, kCelsius, true, {} });
+    const std::map<ChartSymbol, std::string> glyphs { { ChartSymbol::circle, "\u25cf" },
+        { ChartSymbol::diamond, "\u25c6" }, { ChartSymbol::triangle, "\u25b2" }, { ChartSymbol::square, "\u25a0" } };
+    ASSERT_EQ(chart.series.size(), current.size() + 1);
+    for (std::size_t i = 0; i < current.size(); ++i)
+        EXPECT_EQ(Compare::legendText(i, current[i].source),
+            glyphs.at(chart.series[i].symbol) + " " + std::string(displayName(current[i].source)))
+            << i;
+    EXPECT_EQ(Compare::legendText(1, WeatherSource::metNorway), "\u25c6 MET Norway");
+    EXPECT_EQ(chart.series.back().name, "Combined forecast");
+    EXPECT_EQ(chart.series.back().symbol, ChartSymbol::cross);
 }
 
 // The comparison keeps the analysis charts' common time axis: its marks are the chart's own.

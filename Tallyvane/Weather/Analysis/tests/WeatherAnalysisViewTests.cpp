@@ -157,9 +157,13 @@ TEST_F(WeatherAnalysisViewTest, DailyListExpandsDaysIntoTheirHourlyTables)
     auto view = page();
     auto toggles = view->widget()->findChildren<DisclosureButton*>();
     ASSERT_GE(toggles.size(), 7u); // every day of the blend, beyond the 48-hour range
+    // Each day shows that it opens, and whether it is open, by its arrow.
+    EXPECT_EQ(toggles[1]->arrowType(), Qt::RightArrow);
     toggles[1]->click();
     QApplication::processEvents();
     ASSERT_EQ(view->expandedDays().size(), 1u);
+    EXPECT_EQ(toggles[1]->arrowType(), Qt::DownArrow);
+    EXPECT_EQ(toggles[2]->arrowType(), Qt::RightArrow);
     const auto tables = view->widget()->findChildren<QTableWidget*>();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0]->rowCount(), 24); // the whole second calendar day in New York

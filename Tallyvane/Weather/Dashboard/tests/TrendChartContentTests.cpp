@@ -10,6 +10,9 @@ namespace trend_chart_tests {
 
 namespace Trend = TrendChartContent;
 
+const Calendar kUtc = Calendar::utc();
+constexpr auto kClock = ClockText::HourCycle::twelveHour;
+
 Date hourOf(int hour, int minute = 0)
 {
     return Calendar::utc().instant(2026, 3, 1, hour, minute);
@@ -106,15 +109,50 @@ TEST(TrendChartContent, ReadoutEmptyTextAndChartMarks)
 
     // One sample: a single dot, no line to draw, the rule at its hour.
     const std::vector one { sampleAt(hourOf(9), 4) };
-    const auto single = Trend::chart(one, Trend::Metric::temperature, TemperatureUnit::celsius, 0);
+    const auto single = Trend::chart(one, Trend::Metric::temperature, TemperatureUnit::celsius, 0, kUtc, kClock);
     ASSERT_EQ(single.series.size(), 3u);
     EXPECT_EQ(single.series[1].points.size(), 1u);
     EXPECT_EQ(single.series[2].mark, ChartMark::rule);
+    EXPECT_EQ(single.series[2].dashPattern, (std::vector<double> { 2, 3 }));
     // The first point and the inspected one get a dot; an inspected hour without a chance gets the rule only.
     const std::vector rain { sampleAt(hourOf(9), 4, 0.1), sampleAt(hourOf(10), 4, 0.2), sampleAt(hourOf(11), 4) };
-    const auto chart = Trend::chart(rain, Trend::Metric::rain, TemperatureUnit::celsius, 1);
+    const auto chart = Trend::chart(rain, Trend::Metric::rain, TemperatureUnit::celsius, 1, kUtc, kClock);
     EXPECT_EQ(chart.series[1].points.size(), 2u);
-    EXPECT_EQ(Trend::chart(rain, Trend::Metric::rain, TemperatureUnit::celsius, 2).series[1].points.size(), 1u);
+    EXPECT_EQ(
+        Trend::chart(rain, Trend::Metric::rain, TemperatureUnit::celsius, 2, kUtc, kClock).series[1].points.size(), 1u);
+}
+
+TEST(TrendChartContent, TheTimeAxisNamesWholeHoursWithoutGridLinesAndTheValueMarksDrawTheirs)
+{
+    using ClockText::HourCycle;
+    std::vector<WeatherSample> trend;
+    for (int hour = 10; hour < 22; ++hour)
+        trend.push_back(sampleAt(hourOf(hour), hour));
+    const auto chart = Trend::chart(
+        trend, Trend::Metric::temperature, TemperatureUnit::celsius, 0, Calendar::utc(), HourCycle::twelveHour);
+    ASSERT_TRUE(chart.xTicks);
+    EXPECT_EQ(*chart.xTicks,
+        (std::vector<std::pair<double, std::string>> { { unixSeconds(hourOf(12)), "12 PM" },
+            { unixSeconds(hourOf(15)), "3 PM" }, { unixSeconds(hourOf(18)), "6 PM" },
+            { unixSeconds(hourOf(21)), "9 PM" } }));
+    EXPECT_FALSE(chart.xTickLines);
+    EXPECT_TRUE(chart.yTickLines);
+
+    const auto utc = Calendar::utc();
+    // A 24-hour clock names the hour alone; marks stay on whole hours past midnight.
+    EXPECT_EQ(Trend::hourMarks(hourOf(22), hourOf(22) + Seconds(11 * 3600), utc, HourCycle::twentyFourHour),
+        (std::vector<std::pair<double, std::string>> { { unixSeconds(hourOf(0)) + 86'400, "00" },
+            { unixSeconds(hourOf(3)) + 86'400, "03" }, { unixSeconds(hourOf(6)) + 86'400, "06" },
+            { unixSeconds(hourOf(9)) + 86'400, "09" } }));
+    // Two hours apart: each hour is named; within one hour that is not whole, none.
+    EXPECT_EQ(Trend::hourMarks(hourOf(23), hourOf(23) + Seconds(3600), utc, HourCycle::twelveHour).size(), 2u);
+    EXPECT_TRUE(Trend::hourMarks(hourOf(10, 10), hourOf(10, 50), utc, HourCycle::twelveHour).empty());
+    // Samples on the half hour in a zone half an hour off UTC: the marks fall on its whole hours.
+    const auto kolkata = Calendar::named("Asia/Kolkata");
+    ASSERT_TRUE(kolkata);
+    const auto halfHour = Trend::hourMarks(hourOf(0), hourOf(11), *kolkata, HourCycle::twelveHour);
+    ASSERT_FALSE(halfHour.empty());
+    EXPECT_EQ(halfHour.front(), std::pair(unixSeconds(hourOf(0, 30)), std::string("6 AM")));
 }
 
 } // namespace trend_chart_tests
