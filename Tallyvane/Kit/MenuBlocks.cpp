@@ -33,6 +33,9 @@ void MenuDropdownPage::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh)
 {
     const int index = m_blocks->indexOf(slot);
     m_blocks->insertWidget(index, fresh);
+    // Shown now, not on the layout's queued turn: the size measured after a redraw, and the refit
+    // it asks for, must count the fresh block.
+    fresh->show();
     if (QWidget* old = slot.data()) {
         m_blocks->removeWidget(old);
         old->hide();

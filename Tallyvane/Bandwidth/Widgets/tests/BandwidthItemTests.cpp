@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 
@@ -22,6 +23,7 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/StatusItems/StatusDropdown.h"
 
 namespace tallyvane {
 namespace {
@@ -290,6 +292,36 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
     nextTurn();
     EXPECT_TRUE(page->moreApps()); // switching the range keeps the expansion
     EXPECT_EQ(page->rows().size(), 6u); // the day's buckets hold the same six
+}
+
+// An open dropdown refits to its page when the list fills or grows: the fresh list counts in the
+// size it measures, not only on the layout's next turn.
+TEST_F(BandwidthItemTest, TheOpenDropdownFitsTheListItShows)
+{
+    StatusDropdown shell;
+    auto page = dropdown({ .close = {},
+        .contentResized = [&shell] { QTimer::singleShot(0, &shell, [&shell] { shell.refit(); }); },
+        .openWindow = {} });
+    auto* shown = page.get();
+    shell.setContent(page.release());
+    shell.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+    shell.show();
+    nextTurn();
+    // Each step runs the event loop's turn in which the refit asked for happens.
+    const auto settle = [] {
+        nextTurn();
+        QApplication::processEvents();
+    };
+    publishApps({ { "a1", 60 }, { "a2", 50 }, { "a3", 40 }, { "a4", 30 }, { "a5", 20 }, { "a6", 10 } });
+    settle();
+    ASSERT_EQ(texts(*shown, "appName").size(), 5);
+    EXPECT_EQ(shell.height(), shown->sizeHint().height() + 2 * shell.frameWidth()) << "filled";
+    for (const char* text : { "Show fewer", "Show more apps" }) {
+        shown->findChild<QPushButton*>(QStringLiteral("moreApps"))->click();
+        settle();
+        EXPECT_EQ(shown->findChild<QPushButton*>(QStringLiteral("moreApps"))->text(), text);
+        EXPECT_EQ(shell.height(), shown->sizeHint().height() + 2 * shell.frameWidth()) << text;
+    }
 }
 
 // A failed check while bytes flow: the machine is connected, the check is what failed.
