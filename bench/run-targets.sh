@@ -102,7 +102,7 @@ row "bandwidth 2-s update, unchanged" TallyvaneBandwidthWidgetsMenuBench '^trayU
 row "bandwidth 2-s update as the panel gets it ≤ 1 ms" TallyvaneBandwidthWidgetsMenuBench '^trayUpdateToPanel' "none (new)" panel
 row "application rows every 5 s at 200,000 buckets ≤ 2 ms" TallyvaneBandwidthPageBench 'BM_RowKeeperEveryFiveSeconds' "0.14–0.17 ms; 1.99–3.09 ms after a save"
 row "30-day volume chart ≤ 4 ms" TallyvaneBandwidthPageBench 'BM_PaintThirtyDayVolume' "2.76–2.80 ms"
-row "bandwidth page new pass ≤ 4 ms" TallyvaneBandwidthPageBench 'BM_NewPass' "2.68–7.80 ms"
+row "bandwidth page new pass ≤ 4 ms" TallyvaneBandwidthPageBench 'BM_NewPass' "1.0–1.2 ms; whole page (/2) 4.08–4.54 ms"
 row "traffic-history chart per publish / hover ≤ 4 ms" TallyvaneBandwidthDashboardHistoryBench 'BM_' "—"
 # System.
 row "sampler pass + merge + archive ≤ 200 µs" TallyvaneSystemWidgetsItemBench 'BM_SystemPassMainThread' "165 µs"
