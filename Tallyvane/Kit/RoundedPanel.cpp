@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/PaintStrips.h"
@@ -45,7 +46,7 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
         return;
     }
     m_cache.paint(painter, size(), { fill.rgba64(), border.rgba64() },
-        [&](QPainter& target) { drawPanel(target, fill, border); });
+        [&](QPainter& target) { drawPanel(target, QRectF(rect()), fill, border); });
 }
 
 void RoundedPanel::paintPart(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border) const
@@ -58,16 +59,20 @@ void RoundedPanel::paintPart(QPainter& painter, const QRect& area, const QColor&
     const int ends = int(std::ceil(m_style.radius)) + 1;
     const QRect straight = rect().adjusted(0, ends, 0, -ends) & area;
     if (straight.isEmpty() || !onWholeDevicePixels(painter, m_style.borderWidth)) {
-        paintInStrips(painter, area, [&] { drawPanel(painter, fill, border); });
+        paintInStrips(painter, area, [&] { drawPanel(painter, QRectF(rect()), fill, border); });
         return;
     }
-    for (const QRect& end : { QRect(area.left(), area.top(), area.width(), straight.top() - area.top()),
-             QRect(area.left(), straight.bottom() + 1, area.width(), area.bottom() - straight.bottom()) }) {
+    // An end's rows are those of a short panel of the same width, which outlines far fewer rows.
+    const int shortHeight = 2 * ends + 1;
+    const QRect top(area.left(), area.top(), area.width(), straight.top() - area.top());
+    const QRect bottom(area.left(), straight.bottom() + 1, area.width(), area.bottom() - straight.bottom());
+    for (const auto& [end, shortPanel] : { std::pair(top, QRectF(0, 0, width(), shortHeight)),
+             std::pair(bottom, QRectF(0, height() - shortHeight, width(), shortHeight)) }) {
         if (end.isEmpty())
             continue;
         painter.save();
         painter.setClipRect(end, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        paintInStrips(painter, end, [&] { drawPanel(painter, fill, border); });
+        paintInStrips(painter, end, [&] { drawPanel(painter, shortPanel, fill, border); });
         painter.restore();
     }
     paintInStrips(painter, straight, [&] { drawStraightRows(painter, straight, fill, border); });
@@ -76,7 +81,9 @@ void RoundedPanel::paintPart(QPainter& painter, const QRect& area, const QColor&
 void RoundedPanel::drawStraightRows(
     QPainter& painter, const QRect& rows, const QColor& fill, const QColor& border) const
 {
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Every edge here is on whole device pixels, so no edge needs antialiasing, and without it Qt
+    // fills an opaque rectangle directly rather than rasterising it into spans.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     const QRectF band(0, rows.top(), width(), rows.height());
     if (fill.isValid())
         painter.fillRect(band, fill);
@@ -87,10 +94,9 @@ void RoundedPanel::drawStraightRows(
     }
 }
 
-void RoundedPanel::drawPanel(QPainter& painter, const QColor& fill, const QColor& border) const
+void RoundedPanel::drawPanel(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& border) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect());
     if (fill.isValid()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);

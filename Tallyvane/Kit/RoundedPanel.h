@@ -34,7 +34,7 @@ protected:
 private:
     void paintPart(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border) const;
     void drawStraightRows(QPainter& painter, const QRect& rows, const QColor& fill, const QColor& border) const;
-    void drawPanel(QPainter& painter, const QColor& fill, const QColor& border) const;
+    void drawPanel(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& border) const;
 
     Style m_style;
     bool m_keepImage = false;
