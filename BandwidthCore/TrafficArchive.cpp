@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <ranges>
 
 #include "BandwidthCore/JsonArrays.h"
 #include "BandwidthCore/Retention.h"
@@ -99,8 +98,7 @@ std::vector<TrafficBucket> TrafficArchive::bucketsInRange(Date from, Date to) co
 
 std::pair<double, double> TrafficArchive::bytesInRange(Date from, Date to) const
 {
-    return countedBytesOf(
-        m_buckets | std::views::filter([from, to](const TrafficBucket& b) { return b.start >= from && b.start < to; }));
+    return countedBytesOf(m_buckets, [from, to](const TrafficBucket& b) { return b.start >= from && b.start < to; });
 }
 
 void to_json(nlohmann::json& j, const TrafficArchive& archive)

@@ -31,16 +31,22 @@ inline double countedBytes(double bytes)
     return bytes > 0 && bytes < HUGE_VAL ? bytes : 0;
 }
 
-// The received and sent bytes of buckets, each count as countedBytes: the one sum every view of a
-// span shows, so two views of the same span agree.
-template <class Buckets> std::pair<double, double> countedBytesOf(Buckets&& buckets)
+// The received and sent bytes of the buckets `keep` takes, each count as countedBytes: the one sum
+// every view of a span shows, so two views of the same span agree.
+template <class Buckets, class Keep> std::pair<double, double> countedBytesOf(const Buckets& buckets, Keep keep)
 {
     std::pair<double, double> bytes;
-    for (const TrafficBucket& bucket : buckets) {
-        bytes.first += countedBytes(bucket.download);
-        bytes.second += countedBytes(bucket.upload);
-    }
+    for (const TrafficBucket& bucket : buckets)
+        if (keep(bucket)) {
+            bytes.first += countedBytes(bucket.download);
+            bytes.second += countedBytes(bucket.upload);
+        }
     return bytes;
+}
+
+template <class Buckets> std::pair<double, double> countedBytesOf(const Buckets& buckets)
+{
+    return countedBytesOf(buckets, [](const TrafficBucket&) { return true; });
 }
 
 void to_json(nlohmann::json& j, const TrafficBucket& bucket);
