@@ -211,16 +211,11 @@ MemoryPlacementBar::MemoryPlacementBar(const SystemReadings::Values& latest, QWi
     // The legend wraps onto a second line where a narrow page has no room for its five entries.
     auto* legend = new MenuFlowLayout(nullptr, 12);
     for (const auto& place : places) {
-        auto* entry = new QWidget(this);
-        auto* entryRow = new QHBoxLayout(entry);
-        entryRow->setContentsMargins(0, 0, 0, 0);
-        entryRow->setSpacing(5);
-        entryRow->addWidget(SystemPageBlocks::swatch(placeColor(place.place), entry));
-        auto* text = TextStyles::plainLabel(legendText(place), entry);
+        auto* text = TextStyles::plainLabel(legendText(place), this);
         TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
         m_texts.push_back(text);
-        entryRow->addWidget(text);
-        legend->addWidget(entry);
+        legend->addWidget(
+            SystemPageBlocks::legendEntry(SystemPageBlocks::swatch(placeColor(place.place), this), text, 5, this));
     }
     m_strip = new PlacementStrip(places, MemoryBarsLayout::placementWhole(latest), this);
     column->addWidget(m_strip);

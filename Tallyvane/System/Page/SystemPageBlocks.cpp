@@ -37,6 +37,17 @@ QWidget* swatch(const QColor& color, QWidget* parent)
     return box;
 }
 
+QWidget* legendEntry(QWidget* swatch, QWidget* name, int spacing, QWidget* parent)
+{
+    auto* entry = new QWidget(parent);
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->addWidget(swatch);
+    row->addWidget(name);
+    return entry;
+}
+
 void setSwatchColor(QWidget& swatch, const QColor& color)
 {
     // A page shows a few dozen swatches of a dozen colours: each colour is painted once and kept

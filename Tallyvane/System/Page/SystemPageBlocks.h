@@ -25,6 +25,8 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
 QWidget* swatch(const QColor& color, QWidget* parent);
 // Paints a swatch made by swatch() in another colour.
 void setSwatchColor(QWidget& swatch, const QColor& color);
+// A legend's entry: `swatch` beside `name`, kept together in one widget where a legend wraps.
+QWidget* legendEntry(QWidget* swatch, QWidget* name, int spacing, QWidget* parent);
 // A capsule-outlined tag in the caption-2 font.
 QWidget* tag(const std::string& text, const QColor& color, const QColor& outline, QWidget* parent);
 // A horizontal divider.

@@ -504,18 +504,12 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         // Eight bands' names wrap onto more lines where a narrow page has no room for them in one.
         auto* legend = new MenuFlowLayout(nullptr, 12);
         for (const auto& [name, color] : legendNames) {
-            auto* box = new QWidget(content);
-            auto* pair = new QHBoxLayout(box);
-            pair->setContentsMargins(0, 0, 0, 0);
-            pair->setSpacing(6);
             RowWidgets entry { .row = nullptr,
-                .swatch = SystemPageBlocks::swatch(color, box),
-                .name = label(name, box, TextStyle::caption2, Tone::secondary),
+                .swatch = SystemPageBlocks::swatch(color, content),
+                .name = label(name, content, TextStyle::caption2, Tone::secondary),
                 .figures = {},
                 .groups = {} };
-            pair->addWidget(entry.swatch);
-            pair->addWidget(entry.name);
-            legend->addWidget(box);
+            legend->addWidget(SystemPageBlocks::legendEntry(entry.swatch, entry.name, 6, content));
             if (m_cpuShown)
                 m_cpuShown->legend.push_back(entry);
         }
