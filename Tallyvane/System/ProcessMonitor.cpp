@@ -386,7 +386,7 @@ void ProcessMonitor::startSampling()
         pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
         return pass;
     };
-    m_reads.start(*m_sampling, Seconds(kReadInterval), std::move(read), [this](Pass pass) { apply(std::move(pass)); });
+    m_reads.start(*m_sampling, m_services.readInterval, std::move(read), [this](Pass pass) { apply(std::move(pass)); });
 }
 
 void ProcessMonitor::apply(Pass pass)
