@@ -151,6 +151,15 @@ protected:
         if (error)
             GTEST_SKIP() << "the cgroup2 hierarchy at " << hierarchy->string()
                          << " is not writable here: " << error.message();
+        const auto probe = m_top / "probe.scope";
+        std::filesystem::create_directory(probe, error);
+        const pid_t moved = startIn(probe, { "true" });
+        int status = -1;
+        const bool movable
+            = moved > 0 && ::waitpid(moved, &status, 0) == moved && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::rmdir(probe.c_str());
+        if (!movable)
+            GTEST_SKIP() << "a process cannot be moved into a new cgroup below " << hierarchy->string();
         if (!runs(GetParam().load.probe))
             GTEST_SKIP() << GetParam().load.probe.front() << " cannot run here";
     }
