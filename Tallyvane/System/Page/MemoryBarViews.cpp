@@ -175,7 +175,8 @@ void MemoryStackBar::paintEvent(QPaintEvent*)
     const QFont label = TextStyles::font(TextStyle::caption, QFont::DemiBold);
     painter.setFont(label);
     const QFontMetricsF metrics(label);
-    painter.drawText(QPointF(layout.labelX, -2 + metrics.ascent()), QString::fromStdString(layout.label));
+    // Its top is the view's top: anything drawn above it would be cut off.
+    painter.drawText(QPointF(layout.labelX, metrics.ascent()), QString::fromStdString(layout.label));
 }
 
 bool MemoryStackBar::event(QEvent* event)

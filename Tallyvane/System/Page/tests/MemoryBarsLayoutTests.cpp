@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
 
 #include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -70,6 +74,67 @@ TEST(MemoryStackBar, ABlockWritesItsWholeNameOrNone)
     const double whole = QFontMetricsF(caption).horizontalAdvance(name);
     EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole), name);
     EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole - 1), QString());
+}
+
+// The rows [top, bottom) of `image` with ink (a pixel away from `ground`) outside the columns
+// [skipLeft, skipRight); {-1, -1} when none.
+std::pair<int, int> inkRows(
+    const QImage& image, const QColor& ground, int top, int bottom, int skipLeft = 0, int skipRight = 0)
+{
+    std::pair<int, int> rows { -1, -1 };
+    for (int y = top; y < std::min(bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if ((x < skipLeft || x >= skipRight)
+                && std::abs(pixel.red() - ground.red()) + std::abs(pixel.green() - ground.green())
+                        + std::abs(pixel.blue() - ground.blue())
+                    > 90) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+            }
+        }
+    return rows;
+}
+
+// The installed-memory label is whole inside the view: as many rows of ink as the same text drawn
+// freely (the tops of the letters and the dot of the "i" are not cut), at every width, light and dark.
+TEST(MemoryStackBar, TheInstalledLabelIsDrawnWhole)
+{
+    const QPalette original = QGuiApplication::palette();
+    const double physical = 24 * SystemFormat::kGiB;
+    const std::vector<std::pair<std::string, double>> rows { { "Browser", 6 * SystemFormat::kGiB },
+        { "Editor", 3 * SystemFormat::kGiB } };
+    for (const QColor window : { QColor(240, 240, 240), QColor(30, 30, 30) }) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, window.value() > 128 ? Qt::black : Qt::white);
+        QGuiApplication::setPalette(palette);
+        const QFont font = TextStyles::font(TextStyle::caption, QFont::DemiBold);
+        QImage free(300, 60, QImage::Format_ARGB32);
+        free.fill(window);
+        QPainter painter(&free);
+        painter.setFont(font);
+        painter.setPen(TextStyles::color(Tone::primary));
+        painter.drawText(QPointF(10, 40), QStringLiteral("24 GB installed"));
+        painter.end();
+        const auto [freeTop, freeBottom] = inkRows(free, window, 0, free.height());
+        ASSERT_GE(freeTop, 0);
+        for (const int width : { 360, 620, 1200 }) {
+            MemoryStackBar bar(
+                rows, physical, [](const std::string&) { return QColor(Qt::darkCyan); },
+                [](const std::string& name) { return name; });
+            bar.resize(width, 54);
+            const QImage image = bar.grab().toImage();
+            const auto layout = MemoryBarsLayout::stack(rows, physical, width);
+            ASSERT_EQ(layout.label, "24 GB installed");
+            const int marker = int(layout.markerX);
+            // Above the bar (it starts 18 down), leaving out the marker's columns.
+            const auto [top, bottom] = inkRows(image, window, 0, 18, marker - 1, marker + 4);
+            ASSERT_GE(top, 0) << width;
+            EXPECT_EQ(bottom - top, freeBottom - freeTop) << width << " " << window.name().toStdString();
+        }
+    }
+    QGuiApplication::setPalette(original);
 }
 
 } // namespace
