@@ -3,10 +3,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 
@@ -26,7 +26,7 @@ HelperSettings::HelperSettings(ProcessMonitor& processes, QWidget* parent)
     auto* valueLayout = new QHBoxLayout(value);
     valueLayout->setContentsMargins(0, 0, 0, 0);
     valueLayout->setSpacing(4);
-    m_mark->setPixmap(QIcon::fromTheme(QStringLiteral("emblem-ok-symbolic")).pixmap(14, 14));
+    m_mark->setAccessibleName({});
     m_status->setTextFormat(Qt::PlainText);
     valueLayout->addWidget(m_mark);
     valueLayout->addWidget(m_status);
@@ -48,7 +48,11 @@ void HelperSettings::sync()
     m_mark->setVisible(version.has_value());
     if (version) {
         m_status->setText(QString::fromStdString("Running \u00b7 version " + *version));
-        TextStyles::applyColor(*m_status, MeterChartStyle::green().resolve());
+        const QColor green = MeterChartStyle::green().resolve();
+        // The mark takes the text's green, so the status reads as one tinted label.
+        m_mark->setPixmap(QPixmap::fromImage(
+            Symbols::tinted("checkmark.circle.fill", QSizeF(14, 14), m_mark->devicePixelRatioF(), green)));
+        TextStyles::applyColor(*m_status, green);
     } else {
         m_status->setText(QString::fromUtf8(kNotRunning));
         TextStyles::applyColor(*m_status, TextStyles::color(Tone::secondary));

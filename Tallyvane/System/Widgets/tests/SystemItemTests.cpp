@@ -664,6 +664,30 @@ TEST_F(SystemItemTest, HelperPaneFollowsTheHelpersSnapshot)
     EXPECT_EQ(pane.status()->text().toStdString(), "Running \u00b7 version 2.1");
     EXPECT_EQ(pane.status()->palette().color(QPalette::WindowText), MeterChartStyle::green().resolve());
     EXPECT_TRUE(pane.mark()->isVisibleTo(&pane));
+    // The drawn mark is green too, in either appearance: most of its covered pixels are the text's green.
+    const QPalette original = QGuiApplication::palette();
+    for (const QColor window : { QColor(240, 240, 240), QColor(30, 30, 30) }) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Window, window);
+        QGuiApplication::setPalette(palette);
+        HelperSettings shown(monitor->processes());
+        const QColor green = MeterChartStyle::green().resolve();
+        EXPECT_EQ(shown.status()->palette().color(QPalette::WindowText), green);
+        const QImage mark = shown.mark()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        int covered = 0;
+        int greenPixels = 0;
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (const QColor pixel = mark.pixelColor(x, y); pixel.alpha() == 255) {
+                    ++covered;
+                    greenPixels += std::abs(pixel.red() - green.red()) + std::abs(pixel.green() - green.green())
+                            + std::abs(pixel.blue() - green.blue())
+                        < 24;
+                }
+        EXPECT_GT(covered, mark.width() * mark.height() / 3) << window.name().toStdString();
+        EXPECT_GT(greenPixels, covered / 2) << window.name().toStdString();
+    }
+    QGuiApplication::setPalette(original);
 
     helperRuns = false;
     run(10.5);
