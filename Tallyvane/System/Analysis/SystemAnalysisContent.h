@@ -34,14 +34,15 @@ inline constexpr const char* kClosing = "Gaps remain gaps. Readings begin with t
                                         "inferred. Configuration, retention and deletion are in Settings.";
 inline constexpr const char* kMemoryNotes
     = "Active, inactive, wired and compressor counters follow host VM definitions. They are not a reconstruction of "
-      "System Monitor\u2019s \u2018Memory Used\u2019. Pressure stays unknown until System delivers an event; it is "
-      "not inferred from free RAM.";
+      "System Monitor\u2019s \u2018Memory Used\u2019. Pressure stays unknown until its level changes. The level "
+      "comes from the kernel\u2019s pressure stall information; where the kernel has none, it is inferred from the "
+      "available memory.";
 inline constexpr const char* kLoadNote
     = "CPU is 0\u2013100% of the whole computer. Load is runnable workload, not a percentage. Process attribution is a "
       "separate access check and is not included in this first collector.";
 inline constexpr const char* kStorageNotes
     = "This first collector measures the volume containing the app\u2019s container. Important-usage availability can "
-      "include reclaimable space and differs from raw free space. APFS shared volumes are not summed. Growth and "
+      "include reclaimable space and differs from raw free space. Btrfs subvolumes are not summed. Growth and "
       "runway need sufficient history; folder scanning and other volumes are not yet included.";
 inline constexpr const char* kNoBatteryTitle = "No internal battery";
 inline constexpr const char* kNoBattery
@@ -53,7 +54,7 @@ inline constexpr const char* kPowerStatesNote
 inline constexpr const char* kGPUTitle = "GPU activity unavailable";
 inline constexpr const char* kGPU
     = "A supported source for system-wide GPU utilisation has not passed feasibility. Device detection and "
-      "measurements of this app\u2019s own Metal commands do not establish whole-system activity.";
+      "measurements of this app\u2019s own GPU commands do not establish whole-system activity.";
 
 bool isTab(std::string_view id);
 // The tab a detail text shows: its own when it is one of the six, else "memory".

@@ -267,6 +267,22 @@ TEST_F(SystemAnalysisPage, TabsHoldTheirSections)
     EXPECT_TRUE(storage.contains(QStringLiteral("Home")));
     chooseTab("gpu");
     EXPECT_TRUE(labelTexts(*view->tabContent()).contains(QString::fromUtf8(SystemAnalysisContent::kGPU)));
+
+    // The notes (also while folded) speak of this system and say how pressure is found: from the
+    // kernel's stall information, else from the available memory.
+    for (const char* tab : { "memory", "storage", "gpu" }) {
+        chooseTab(tab);
+        QString shown;
+        for (const auto* label : view->tabContent()->findChildren<QLabel*>())
+            shown += label->text() + u'\n';
+        ASSERT_FALSE(shown.isEmpty()) << tab;
+        for (const char* word : { "APFS", "Metal", "macOS", "not inferred from free RAM" })
+            EXPECT_FALSE(shown.contains(QLatin1String(word))) << tab << ": " << word;
+        if (std::string_view(tab) == "memory") {
+            EXPECT_TRUE(shown.contains(QStringLiteral("pressure stall information"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("inferred from the available memory"))) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(SystemAnalysisPage, OverviewColumns)
