@@ -1,5 +1,7 @@
 #include "Tallyvane/Overview/Page/TopList.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 
 namespace tallyvane {
 
@@ -60,12 +63,44 @@ private:
     MenuAppIcon m_icon;
 };
 
-QLabel* figureLabel(const std::string& text, TextStyle style, Tone tone, QWidget* parent)
+// A row is one list item: its name, bar and figures are in its spoken label, not elements of their own.
+class TopListRowAccessible : public QAccessibleWidget {
+public:
+    explicit TopListRowAccessible(QWidget* row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
+QAccessibleInterface* topListRowFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("tallyvane::TopListRow") && object && object->isWidgetType())
+        return new TopListRowAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+QLabel* figureLabel(const std::string& text, TextStyle style, Tone tone, int width, QWidget* parent)
 {
     auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
     TextStyles::apply(*label, style, tone);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFixedWidth(width);
     return label;
+}
+
+// The width of a figure column: its widest text, heading (callout) or figure (body), so every row's
+// figures line up under the heading.
+int columnWidth(const std::string& heading, const std::vector<TopList::Row>& rows, std::string TopList::Row::*figure)
+{
+    int widest = QFontMetrics(TextStyles::font(TextStyle::callout)).horizontalAdvance(QString::fromStdString(heading));
+    const QFontMetrics body(TextStyles::font(TextStyle::body));
+    for (const auto& row : rows)
+        widest = std::max(widest, body.horizontalAdvance(QString::fromStdString(row.*figure)));
+    return widest + 2;
 }
 
 } // namespace
@@ -80,47 +115,59 @@ TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vecto
     : QWidget(parent)
     , m_grid(new QGridLayout(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(topListRowFactory);
+        return true;
+    }();
+    (void)installed;
+    constexpr int kColumnSpacing = 14;
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(14);
+    m_grid->setHorizontalSpacing(kColumnSpacing);
     m_grid->setVerticalSpacing(7);
     m_grid->setColumnStretch(0, 1);
+    const int firstWidth = columnWidth(header[1], rows, &Row::first);
+    const int secondWidth = columnWidth(header[2], rows, &Row::second);
 
     auto* nameHeading = TextStyles::plainLabel(QString::fromStdString(header[0]), this);
     TextStyles::apply(*nameHeading, TextStyle::callout, Tone::secondary);
     m_grid->addWidget(nameHeading, 0, 0, Qt::AlignLeft);
-    m_grid->addWidget(figureLabel(header[1], TextStyle::callout, Tone::secondary, this), 0, 1, Qt::AlignRight);
-    m_grid->addWidget(figureLabel(header[2], TextStyle::callout, Tone::secondary, this), 0, 2, Qt::AlignRight);
+    m_grid->addWidget(
+        figureLabel(header[1], TextStyle::callout, Tone::secondary, firstWidth, this), 0, 1, Qt::AlignRight);
+    m_grid->addWidget(
+        figureLabel(header[2], TextStyle::callout, Tone::secondary, secondWidth, this), 0, 2, Qt::AlignRight);
 
     int line = 1;
     for (const auto& row : rows) {
-        auto* cell = new QWidget(this);
-        cell->setAccessibleName(QString::fromStdString(spokenLabel(header, row)));
-        auto* across = new QHBoxLayout(cell);
+        auto* entry = new TopListRow(this);
+        entry->setAccessibleName(QString::fromStdString(spokenLabel(header, row)));
+        auto* across = new QHBoxLayout(entry);
         across->setContentsMargins(0, 0, 0, 0);
         across->setSpacing(7);
         if (row.icon)
             across->addWidget(
-                new ScaledAppIcon(QString::fromStdString(*row.icon), iconLookup, color, cell), 0, Qt::AlignVCenter);
+                new ScaledAppIcon(QString::fromStdString(*row.icon), iconLookup, color, entry), 0, Qt::AlignVCenter);
         auto* stack = new QVBoxLayout;
         stack->setSpacing(3);
         const QString name = QString::fromStdString(row.name);
         if (redactNames) {
-            stack->addWidget(new RedactedName(name, cell), 0, Qt::AlignLeft);
+            stack->addWidget(new RedactedName(name, entry), 0, Qt::AlignLeft);
         } else {
-            auto* label = TextStyles::plainLabel(name, cell);
+            // The name gives way to the figures: cut with an ellipsis, never wrapped.
+            auto* label = new ElidedLabel(Qt::ElideRight, name, entry);
             TextStyles::apply(*label, TextStyle::body);
-            // The name gives way to the figures: cut at the cell's edge, never wrapped.
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             label->setMinimumWidth(40);
             stack->addWidget(label);
         }
-        auto* bar = new MenuMeterBar(row.fraction, color, std::nullopt, 3, cell);
+        auto* bar = new MenuMeterBar(row.fraction, color, std::nullopt, 3, entry);
         bar->setMinimumWidth(40);
         stack->addWidget(bar);
         across->addLayout(stack, 1);
-        m_grid->addWidget(cell, line, 0);
-        m_grid->addWidget(figureLabel(row.first, TextStyle::body, Tone::primary, this), line, 1);
-        m_grid->addWidget(figureLabel(row.second, TextStyle::body, Tone::primary, this), line, 2);
+        across->addSpacing(kColumnSpacing - across->spacing());
+        across->addWidget(figureLabel(row.first, TextStyle::body, Tone::primary, firstWidth, entry));
+        across->addSpacing(kColumnSpacing - across->spacing());
+        across->addWidget(figureLabel(row.second, TextStyle::body, Tone::primary, secondWidth, entry));
+        m_grid->addWidget(entry, line, 0, 1, 3);
         ++line;
     }
 }

@@ -14,6 +14,14 @@ class QGridLayout;
 
 namespace tallyvane {
 
+// One line of a top list: the name over its share bar, then the two figures, spoken as one element
+// (its spoken label) whose parts assistive technology does not visit apart.
+class TopListRow : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
 // The small ranked table in a meter card's list slot: a heading row and one line per entry, each
 // a name over a share bar and two figures. It draws what it is given: the card ranks, cuts,
 // formats and scales; there is no limit on the rows.
@@ -36,6 +44,7 @@ public:
     // "<name>: <second heading> <first>, <third heading> <second>", one element per row.
     static std::string spokenLabel(const std::array<std::string, 3>& header, const Row& row);
 
+    // The heading in row 0 (three cells), then each entry's `TopListRow` across all three columns.
     QGridLayout* grid() const { return m_grid; }
 
 private:
