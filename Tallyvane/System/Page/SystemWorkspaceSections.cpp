@@ -12,6 +12,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/System/Page/CPURows.h"
@@ -144,6 +145,16 @@ std::array<std::string, 4> cpuFigures(const CPURow& row)
         Utf8Text::visibleControls(row.top.value_or("")), "" };
 }
 
+// A name column's text: where the row has no room for the whole name, it ends in "…" rather than
+// widening the page (its minimum width is next to nothing, so the row shrinks it first).
+ElidedLabel* nameLabel(
+    const std::string& text, QWidget* parent, TextStyle style = TextStyle::body, Tone tone = Tone::primary)
+{
+    auto* result = new ElidedLabel(Qt::ElideRight, QString::fromStdString(text), parent);
+    TextStyles::apply(*result, style, tone);
+    return result;
+}
+
 QLabel* placeholder(const char* text, QWidget* parent)
 {
     auto* result = label(text, parent, TextStyle::body, Tone::secondary);
@@ -257,8 +268,9 @@ void SystemWorkspace::setRow(
     if (widgets.row && widgets.row->accessibleName() != shown)
         widgets.row->setAccessibleName(shown);
     SystemPageBlocks::setSwatchColor(*widgets.swatch, appColor(name));
-    if (widgets.name->text() != shown)
-        widgets.name->setText(shown);
+    // The memory and CPU rows' names are made by nameLabel.
+    if (auto* nameText = static_cast<ElidedLabel*>(widgets.name); nameText->fullText() != shown)
+        nameText->setFullText(shown);
     for (std::size_t i = 0; i < figures.size(); ++i)
         if (widgets.figures[i])
             setShownText(*widgets.figures[i], figures[i]);
@@ -347,7 +359,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         line->addWidget(new RowChevron(row.app.has_value(), open, button));
         auto* swatch = SystemPageBlocks::swatch(appColor(row.name), button);
         line->addWidget(swatch);
-        auto* name = label(displayName(row.name), button);
+        auto* name = nameLabel(displayName(row.name), button);
         line->addWidget(name);
         line->addStretch(1);
         auto* memory = cell(SystemFormat::bytes(row.memory), 80, Qt::AlignRight, button, TextStyle::body, Tone::primary,
@@ -379,7 +391,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                 groupLine->setContentsMargins(34, 4, 0, 4);
                 groupLine->setSpacing(8);
                 groupLine->addWidget(
-                    label(Utf8Text::visibleControls(group.label), table, TextStyle::callout, Tone::secondary));
+                    nameLabel(Utf8Text::visibleControls(group.label), table, TextStyle::callout, Tone::secondary));
                 for (const auto& tag : MemoryRows::groupTags(group)) {
                     QColor outline = tag.orange ? orange() : TextStyles::color(Tone::secondary);
                     if (!tag.orange)
@@ -544,7 +556,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         const auto figures = cpuFigures(row);
         RowWidgets widgets { .row = nullptr,
             .swatch = SystemPageBlocks::swatch(appColor(row.name), content),
-            .name = label(displayName(row.name), content),
+            .name = nameLabel(displayName(row.name), content),
             .figures = { cell(figures[0], 70, Qt::AlignRight, content, TextStyle::body, Tone::primary, QFont::DemiBold),
                 cell(figures[1], 100, Qt::AlignRight, content),
                 cell(figures[2], topWidth, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },

@@ -601,7 +601,17 @@ TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
     auto reading = liveReading(pageClock.now() + Seconds(10), 6.5e9, 742, 2e8);
     reading.apps.front().name = "Command-line tools";
     reading.unattributedCPU = 15;
+    // Its row is open, and its groups and another application have names longer than any row.
+    reading.apps.front().items[0].label = "language-server --stdio --workspace /home/someone/projects/a-long-folder";
+    reading.apps.front().items[1].label = "com.example.AnUncommonlyLongHelperServiceNameThatNeverEnds.Worker";
+    reading.apps.back().name = "org.example.AnApplicationWithAVeryLongIdentifierIndeedForTheNameColumn";
     showWithReading(shown, monitor->processes(), { 850, 780 }, reading);
+    shown.toggleExpanded("Command-line tools");
+    settle();
+    const auto groups = shown.widget()->findChildren<QLabel*>();
+    ASSERT_TRUE(std::ranges::any_of(groups, [](const QLabel* text) {
+        return text->text().startsWith(QStringLiteral("language-server"));
+    })) << "the row is open";
     // Wider, narrower, a column; 600 is narrower than the page of the narrowest main window.
     for (const int width : { 760, 800, 850, 1000, 900, 1200, 700, 600 }) {
         shown.resize(width, 780);
@@ -613,6 +623,17 @@ TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
         EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width())
             << width << ": " << answers.toStdString();
         EXPECT_FALSE(shown.horizontalScrollBar()->isVisible()) << width;
+        // No label runs past the viewport's right edge; the long names are cut with an ellipsis.
+        int cut = 0;
+        for (const auto* text : shown.widget()->findChildren<QLabel*>())
+            if (text->isVisible()) {
+                EXPECT_LE(text->mapTo(shown.widget(), QPoint(text->width(), 0)).x(), shown.viewport()->width())
+                    << width << ": " << text->text().toStdString();
+                cut += text->text().endsWith(QChar(0x2026)) && !text->text().startsWith(QStringLiteral("\u231b"));
+            }
+        if (width <= 1000) { // 1200 has room for them
+            EXPECT_GE(cut, 2) << width << ": the opened groups' long names";
+        }
         // The tables' text columns wrap on a narrow page: each of their labels is as tall as its
         // lines.
         for (const auto* text : shown.widget()->findChildren<QLabel*>()) {
