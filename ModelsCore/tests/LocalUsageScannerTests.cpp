@@ -1,10 +1,13 @@
 #include "ModelsCore/LocalUsageScanner.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -392,21 +395,27 @@ TEST(LocalUsageScanner, FindsAndReadsLogsDeeperThanAPathCanNameWithoutRecursion)
 }
 
 // Runs `work` as a user who may not read what only its owner may: in a child process as "nobody"
-// when this one is root (for whom mode 000 means nothing), else here. What `work` returned.
-std::string withoutPrivileges(const std::function<std::string()>& work)
+// when this one is root (for whom mode 000 means nothing), else here. What `work` returned; no
+// value where root cannot become nobody (a user namespace that maps no such user), with the step
+// that failed and why in `whyNot`.
+std::optional<std::string> withoutPrivileges(const std::function<std::string()>& work, std::string& whyNot)
 {
     if (::geteuid() != 0)
         return work();
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return "no pipe";
+    constexpr int kCannotDrop = 3;
     const pid_t child = ::fork();
     if (child == 0) {
-        std::string result = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
-            ? work()
-            : "no privileges dropped";
+        const char* failed = ::setgroups(0, nullptr) != 0 ? "setgroups"
+            : ::setgid(65534) != 0                        ? "setgid(65534)"
+            : ::setuid(65534) != 0                        ? "setuid(65534)"
+                                                          : nullptr;
+        const int error = errno;
+        const std::string result = failed ? std::string(failed) + ": " + std::strerror(error) : work();
         const bool written = ::write(pipe[1], result.data(), result.size()) == ssize_t(result.size());
-        ::_exit(written ? 0 : 1);
+        ::_exit(failed ? kCannotDrop : written ? 0 : 1);
     }
     ::close(pipe[1]);
     std::string result;
@@ -416,6 +425,10 @@ std::string withoutPrivileges(const std::function<std::string()>& work)
     ::close(pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) {
+        whyNot = result;
+        return std::nullopt;
+    }
     return result;
 }
 
@@ -443,16 +456,21 @@ TEST(LocalUsageScanner, SkipsAndNamesALogOrFolderThatCannotBeReadAndCountsTheRes
             GTEST_SKIP() << above << " is closed to other users";
     for (const unsigned threads : { 1u, 4u }) {
         SCOPED_TRACE(threads);
-        const auto result = withoutPrivileges([&] {
-            LocalUsageLedger ledger(LocalUsageTool::claude);
-            const auto unreadable
-                = LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow, threads);
-            std::string text = "turns " + std::to_string(turns(ledger));
-            for (const auto& path : unreadable)
-                text += "\n" + path;
-            return text;
-        });
-        EXPECT_EQ(result, "turns 2\n" + locked + "\n" + (folder.path() / "shut").string() + "/");
+        std::string whyNot;
+        const auto result = withoutPrivileges(
+            [&] {
+                LocalUsageLedger ledger(LocalUsageTool::claude);
+                const auto unreadable
+                    = LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow, threads);
+                std::string text = "turns " + std::to_string(turns(ledger));
+                for (const auto& path : unreadable)
+                    text += "\n" + path;
+                return text;
+            },
+            whyNot);
+        if (!result)
+            GTEST_SKIP() << "root here cannot become another user, for whom the modes would count (" << whyNot << ")";
+        EXPECT_EQ(*result, "turns 2\n" + locked + "\n" + (folder.path() / "shut").string() + "/");
     }
     std::filesystem::permissions(folder.path() / "shut", std::filesystem::perms::owner_all);
 }
