@@ -5,6 +5,7 @@
 #include <QMetaEnum>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <fmt/format.h>
 
@@ -176,12 +177,21 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
     const std::int64_t cpu = std::int64_t(spent.tv_sec) * 1'000'000'000 + spent.tv_nsec;
     const std::int64_t now = nanoseconds(Clock::now());
+    // The window system exposes a window once it is mapped: the first is what a user sees first.
+    const auto* window = event->type() == QEvent::Expose && !m_shown ? qobject_cast<QWindow*>(watched) : nullptr;
     {
         const std::lock_guard lock(m_mutex);
+        if (window && window->isExposed()) {
+            m_shown = true;
+            m_firstShown = Shown { .epochSeconds
+                = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(),
+                .cpuMilliseconds = double(cpu) / 1e6 };
+        }
         m_current = std::move(text);
         // The stretch that ends here, measured to its end: the watchdog's looks can miss the end
         // by far more than 2 ms when the machine keeps it waiting for a core.
-        m_ended = { .serial = m_serial.load(),
+        const std::uint64_t serial = m_serial.load();
+        m_ended[serial % m_ended.size()] = { .serial = serial,
             .milliseconds = double(now - m_beat.load()) / 1e6,
             .cpuMilliseconds = double(cpu - m_beatCPU.load()) / 1e6 };
     }
@@ -228,15 +238,15 @@ void StallWatchdog::watch(std::stop_token stop)
 
 void StallWatchdog::finish(Stall stall, std::uint64_t serial)
 {
-    // Only a stretch the looks saw as long is noted; its end as the main thread measured it when
-    // no later event has replaced that measure yet.
+    // Only a stretch the looks saw as long is noted; its end as the main thread measured it while
+    // that measure is still kept.
     if (stall.milliseconds <= 16)
         return;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_ended.serial == serial) {
-            stall.milliseconds = std::max(stall.milliseconds, m_ended.milliseconds);
-            stall.cpuMilliseconds = std::max(stall.cpuMilliseconds, m_ended.cpuMilliseconds);
+        if (const Ended& ended = m_ended[serial % m_ended.size()]; ended.serial == serial) {
+            stall.milliseconds = std::max(stall.milliseconds, ended.milliseconds);
+            stall.cpuMilliseconds = std::max(stall.cpuMilliseconds, ended.cpuMilliseconds);
         }
     }
     note(stall);
@@ -286,6 +296,10 @@ void StallWatchdog::write()
         for (const auto& whole : m_wholes)
             text
                 += fmt::format("{:.1f} ms\t{:.1f} ms CPU\t{}\n", whole.milliseconds, whole.cpuMilliseconds, whole.name);
+        if (m_firstShown)
+            text += fmt::format("the first window shown at {:.6f} s since the epoch, after {:.1f} ms of the main "
+                                "thread's CPU\n",
+                m_firstShown->epochSeconds, m_firstShown->cpuMilliseconds);
     }
     try {
         AppFiles::writeBytes(text, m_file);
