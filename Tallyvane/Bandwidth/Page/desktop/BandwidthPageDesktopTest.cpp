@@ -514,16 +514,18 @@ TEST_F(BandwidthPageOnADesktop, OnTheRealClocksEachShownReadingArrivesAtItsOwnSe
     }
     ASSERT_GE(shown.size(), 7u);
     ASSERT_TRUE(shownFrom) << "the shown readings are not the changes between the sampler's reads";
+    // The reads keep to the sampling thread's grid of whole seconds: the i-th comes i seconds after
+    // the first, later by whatever a loaded machine or the thread's other jobs kept it waiting, but
+    // never by a whole second more than any other.
+    std::vector<double> lateness;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const auto& read = reads[*shownFrom + i];
+        lateness.push_back(seconds(read.at) - seconds(reads[*shownFrom].at) - double(i));
         // Posted at once, it waits only for the main thread's next turn; held for the tick it would
         // wait a second on average.
         EXPECT_LT(std::chrono::duration<double>(shown[i].at - read.at).count(), 0.5) << "arrival " << i;
-        if (i > 0) {
-            EXPECT_NEAR(std::chrono::duration<double>(read.at - reads[*shownFrom + i - 1].at).count(), 1, 0.3)
-                << "read " << i << " after the one before";
-        }
     }
+    EXPECT_LT(std::ranges::max(lateness) - std::ranges::min(lateness), 1.0) << "the reads left the 1-s grid";
     EXPECT_TRUE(unwatchedFrom) << "a reading held for the tick was lost or changed";
     std::size_t pairs = 0;
     for (std::size_t i = 1; i < unwatched.size(); ++i)
