@@ -63,7 +63,7 @@ for ((run = 1; run <= starts; run++)); do
   /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" 2>/dev/null &
   watcher=$!
   pids+=($watcher)
-  wait_for 10 test -s "$work/items.json"
+  wait_for 60 test -s "$work/items.json" || { echo "start $run: the status-notifier watcher did not start" >&2; exit 1; }
   export TALLYVANE_STALL_LOG=$work/stalls-$run.log
   load=$(cut -d' ' -f1 /proc/loadavg)
   command=("$program")
@@ -72,7 +72,8 @@ for ((run = 1; run <= starts; run++)); do
     >"$work/registrations-$run.log" 2>/dev/null &
   monitor=$!
   pids+=($monitor)
-  wait_for 10 test -s "$work/registrations-$run.log" # its own NameAcquired signal: it listens
+  # Its own NameAcquired signal shows it listens.
+  wait_for 60 grep -q NameAcquired "$work/registrations-$run.log" || { echo "start $run: dbus-monitor did not start" >&2; exit 1; }
   launched=$EPOCHREALTIME
   unshare -n -p -f --kill-child --mount-proc -- bash -c '"$@" & wait' launch "${command[@]}" >"$work/app-$run.log" 2>&1 &
   outer=$!
