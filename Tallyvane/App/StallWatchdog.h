@@ -81,8 +81,9 @@ protected:
 
 private:
     void watch(std::stop_token stop);
-    // Notes a stretch the looks followed, which ended when event `serial` + 1 began.
-    void finish(Stall stall, std::uint64_t serial);
+    // Notes the stretches of serials `first` up to `last` (not included), which have ended: the
+    // first as the looks followed it, each measured to its end where that measure is still kept.
+    void finish(Stall stall, std::uint64_t first, std::uint64_t last);
     void note(const Stall& stall);
     void write();
     double mainCPUMilliseconds() const;
@@ -106,9 +107,9 @@ private:
     std::string m_current; // what the current event is (under the mutex)
     struct Ended {
         std::uint64_t serial = ~std::uint64_t(0); // the serial while it lasted
-        double milliseconds = 0;
-        double cpuMilliseconds = 0;
+        Stall stretch;
     };
+    std::string m_stretchOutermost; // under the mutex: the outermost event as the current stretch began
     // The stretches the latest events ended, at their serial modulo the size (under the mutex): a
     // loaded machine may keep the watchdog's thread from looking until several more events began.
     std::array<Ended, 256> m_ended;
