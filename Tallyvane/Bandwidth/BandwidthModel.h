@@ -138,7 +138,7 @@ public:
     // The stored record with the shown defaults for never-stored layout, font size and arrows,
     // the central settings' units and the live launch-at-login state.
     BandwidthUISettings settings() const;
-    // A rate as the dropdown and the panel's tooltip write it: "2.00 MB/s", "16.0 Mbps".
+    // A rate as the dropdown writes it: "2.00 MB/s", "16.0 Mbps".
     std::string rateText(double bytesPerSecond) const;
     // Stores the record and mirrors its units into the central settings.
     void setSettings(const BandwidthUISettings& settings);

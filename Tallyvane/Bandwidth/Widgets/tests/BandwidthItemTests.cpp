@@ -115,11 +115,13 @@ TEST_F(BandwidthItemTest, FaceShowsTheRatesOrThePauseSignWithAThreeLineTooltip)
     const auto paused = item().render(context);
     EXPECT_NE(item().renderKey(context), liveKey);
     EXPECT_EQ(paused.toolTip.toStdString(), "Trafficor\n↓ 0 B/s\n↑ 0 B/s");
-    // In bits the tooltip writes the dropdown's units ("Mbps"), not a second spelling.
+    // In bits the tooltip counts megabits from 1,000,000 bit/s on, kilobits below.
     settings.bandwidth.collect = true;
     settings.bitsPerSecond = true;
     model().setSettings(settings);
-    EXPECT_EQ(item().render(context).toolTip.toStdString(), "Trafficor\n↓ 16.0 Mbps\n↑ 4.00 Mbps");
+    EXPECT_EQ(item().render(context).toolTip.toStdString(), "Trafficor\n↓ 16.0 Mb/s\n↑ 4.0 Mb/s");
+    interfaceSecond(124'000, 125);
+    EXPECT_EQ(item().render(context).toolTip.toStdString(), "Trafficor\n↓ 992 Kb/s\n↑ 1 Kb/s");
     EXPECT_EQ(paused.image.deviceIndependentSize(), QSizeF(22, 22));
     // "Ⅱ": ink in the middle column, none at the edges.
     const auto image = paused.image;
