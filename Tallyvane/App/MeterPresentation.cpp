@@ -34,9 +34,10 @@ decltype(StatusItemTray::Services::dropdownPlaced) geometryRecorder(bool request
     if (!requested)
         return {};
     return [](const StatusDropdown& dropdown, const std::optional<QRect>& item, const std::string& id,
-               const std::string& phase) {
+               const std::string& phase, const std::string& event) {
         try {
-            DropdownGeometryRecord::write(dropdown, item, id, phase, AppFiles::folder("cache/popover-geometry"));
+            DropdownGeometryRecord::write(dropdown, { .button = item, .id = id, .phase = phase, .event = event },
+                AppFiles::folder("cache/popover-geometry"));
         } catch (const std::exception&) {
             // No folder, no record: a developer aid.
         }
