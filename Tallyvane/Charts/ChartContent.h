@@ -50,7 +50,7 @@ struct ChartSeries {
     bool outlined = true;
     // The opacity an area's or rectangle's fill lays over the colour's own; none: 0.18 for an area
     // and 0.25 for a rectangle.
-    std::optional<double> fillOpacity;
+    std::optional<double> fillOpacity {};
     Qt::PenCapStyle cap = Qt::FlatCap;
     // Bevelled joins look like round ones at a chart's line widths and stroke without curves.
     Qt::PenJoinStyle join = Qt::BevelJoin;
@@ -72,7 +72,7 @@ struct ChartNote {
     Placement placement = Placement::above;
     bool bold = false;
     double rotation = 0; // degrees clockwise about the text's centre
-    QColor fixedColor; // wins over `colorKey` when valid
+    QColor fixedColor {}; // wins over `colorKey` when valid
 };
 
 // What the hover read-out shows for the point nearest the pointer.
@@ -106,6 +106,9 @@ struct ChartContent {
     std::vector<ChartNote> notes;
     // The read-out for the data x under the pointer, in place of the per-series one.
     std::function<std::optional<ChartReadout>(double x)> readout;
+    // Whether the read-out's box is drawn by the pointer's rule; off where the page shows the
+    // read-out in words of its own.
+    bool readoutBox = true;
 };
 
 } // namespace tallyvane

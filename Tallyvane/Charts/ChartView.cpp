@@ -637,6 +637,8 @@ void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartR
 {
     const double x = mapX(readout.x, plot);
     paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(systemColor(SystemColor::secondaryLabel), 1));
+    if (!m_content.readoutBox)
+        return;
     const QFont font = TextStyles::font(TextStyle::caption);
     const QFontMetricsF metrics(font);
     QStringList lines { QString::fromStdString(readout.title) };

@@ -156,6 +156,7 @@ TEST(ChartPixels, EdgeLabelsAreNeverCut)
         for (const Look& look : kLooks) {
             QRectF plot;
             const QImage image = renderChart(markedToTheEnd(trailing), QSize(220, 120), look, {}, &plot);
+            keep(image, std::string(trailing ? "edge-labels-trailing " : "edge-labels-centred ") + look.name());
             const QRect labels(int(plot.center().x() * look.ratio), int((plot.bottom() + 3) * look.ratio),
                 image.width(), int((metrics.height() + 2) * look.ratio));
             const QRect ink = inkBounds(image, labels, background(look.appearance), 60);

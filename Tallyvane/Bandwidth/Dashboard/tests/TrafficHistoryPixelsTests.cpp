@@ -28,10 +28,13 @@ TEST(TrafficHistoryPixels, InspectionRuleAndAboutThreeValueMarks)
         .calendar = Calendar::utc(),
         .cycle = ClockText::HourCycle::twentyFourHour });
     for (const Look& look : kLooks) {
+        // The rule takes the secondary text colour of the appearance it is built in.
+        const AppearanceScope scope(look.appearance);
         QRectF plot;
         std::pair<double, double> xRange;
         const QImage image = renderChart(
             history.chart(), QSize(340, 150), look, [&](ChartView& chart) { xRange = chart.xRange(); }, &plot);
+        keep(image, "traffic-history " + look.name());
         const QColor paper = background(look.appearance);
         const double x
             = plot.left() + (unixSeconds(selected) - xRange.first) / (xRange.second - xRange.first) * plot.width();
@@ -43,7 +46,7 @@ TEST(TrafficHistoryPixels, InspectionRuleAndAboutThreeValueMarks)
             EXPECT_EQ(dashes[i], 3 * look.ratio) << look.name() << " run " << i;
         // The value labels on the leading side.
         const QRect axis(QPoint(0, int((plot.top() - 8) * look.ratio)),
-            QPoint(int((plot.left() - 3) * look.ratio), int((plot.bottom() + 8) * look.ratio)));
+            QPoint(int((plot.left() - 6) * look.ratio), int((plot.bottom() + 8) * look.ratio)));
         const int marks = inkGroups(image, axis, Qt::Vertical, int(2 * look.ratio), paper);
         EXPECT_GE(marks, 2) << look.name();
         EXPECT_LE(marks, 4) << look.name();

@@ -81,6 +81,16 @@ QImage renderChart(
     return render(chart, look.ratio);
 }
 
+void keep(const QImage& image, const std::string& name)
+{
+    const QByteArray folder = qgetenv("TALLYVANE_PIXEL_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QString file = QString::fromStdString(name);
+    file.replace(QLatin1Char(' '), QLatin1Char('-'));
+    image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + file + QStringLiteral(".png"));
+}
+
 bool inked(const QImage& image, QPoint pixel, QColor background, int tolerance)
 {
     if (!image.rect().contains(pixel))

@@ -59,6 +59,10 @@ QImage render(QWidget& widget, double ratio);
 QImage renderChart(const ChartContent& content, QSize size, Look look,
     const std::function<void(ChartView&)>& setup = {}, QRectF* plot = nullptr);
 
+// Writes `image` as `name`.png (spaces as dashes) into the folder TALLYVANE_PIXEL_SHOTS names, so
+// the crops a test measured can be looked at; nothing when it is not set.
+void keep(const QImage& image, const std::string& name);
+
 // Whether a pixel differs from `background` by more than `tolerance` in any channel.
 bool inked(const QImage& image, QPoint pixel, QColor background, int tolerance = 24);
 

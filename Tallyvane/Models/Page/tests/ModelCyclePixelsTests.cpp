@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Tallyvane/Charts/ChartView.h"
@@ -24,19 +25,26 @@ using namespace ChartPixels;
 // level projection at 30 %, so the projection's dashes run along one row.
 ModelInsights firstCycle()
 {
-    auto value = insights({ { 40, 10 }, { 44, 20 }, { 46, 30 } }, 0, 50);
+    auto value = insights({ { 40, 10 }, { 43, 20 }, { 46, 30 } }, 0, 50);
     value.weekly = UsageWindow { "7 days", 41.6, std::nullopt, std::nullopt };
     value.projection = AllowanceProjection { 30, value.current->reset, 50 * kHour, kWeek, 30, 30 };
     return value;
 }
 
+// The chart's content, its colours resolved in `appearance` as the page builds it.
+ChartContent cycleContent(Appearance appearance)
+{
+    const AppearanceScope scope(appearance);
+    return ModelCycleChart(firstCycle(), usFormat()).content();
+}
+
 // The chart rendered at its page height in one look, with the mapping from hours and percent to
 // the image's device pixels.
 struct DrawnCycle {
-    explicit DrawnCycle(const Look& look)
-        : look(look)
-        , image(renderChart(ModelCycleChart(firstCycle(), usFormat()).content(), QSize(620, 240), look, {}, &plot))
-        , paper(background(look.appearance))
+    explicit DrawnCycle(const Look& shown)
+        : look(shown)
+        , image(renderChart(cycleContent(shown.appearance), QSize(620, 240), shown, {}, &plot))
+        , paper(background(shown.appearance))
     {
     }
     int x(double hours) const { return int(std::lround((plot.left() + hours / 168 * plot.width()) * look.ratio)); }
@@ -69,10 +77,16 @@ TEST(ModelCyclePixels, RulesDashAsTheChartSays)
         ASSERT_GE(now.size(), 4u) << look.name();
         for (std::size_t i = 0; i < now.size(); ++i)
             EXPECT_EQ(now[i], 3 * look.ratio) << look.name() << " now run " << i;
-        // Projection: 4 on, 4 off along its level line at 30 %.
+        // Projection: 4 on, 4 off along its level line at 30 %, its antialiased ends counted from
+        // half their full ink.
         const int row = inkiestRow(drawn.image, drawn.y(30), drawn.x(60), drawn.x(160), drawn.paper, 48);
+        const QColor full
+            = strongestInk(drawn.image, QRect(drawn.x(60), row, drawn.x(160) - drawn.x(60), 1), drawn.paper);
+        const int half = std::max({ std::abs(full.red() - drawn.paper.red()),
+                             std::abs(full.green() - drawn.paper.green()), std::abs(full.blue() - drawn.paper.blue()) })
+            / 2;
         const auto projection
-            = innerDashLengths(runsAlongRow(drawn.image, row, drawn.x(60), drawn.x(160), drawn.paper, 48));
+            = innerDashLengths(runsAlongRow(drawn.image, row, drawn.x(60), drawn.x(160), drawn.paper, half));
         ASSERT_GE(projection.size(), 4u) << look.name();
         for (std::size_t i = 0; i < projection.size(); ++i)
             EXPECT_NEAR(projection[i], 4 * look.ratio, 1) << look.name() << " projection run " << i;
@@ -83,6 +97,7 @@ TEST(ModelCyclePixels, GridBandAndLabelsSitWhereTheChartSays)
 {
     for (const Look& look : kLooks) {
         const DrawnCycle drawn(look);
+        keep(drawn.image, "weekly-cycle " + look.name());
         const auto& plot = drawn.plot;
         for (const double mark : { 25.0, 50.0, 75.0 })
             EXPECT_GT(rowCoverage(drawn.image, drawn.y(mark), drawn.x(100), drawn.x(165), drawn.paper), 0.95)
@@ -123,8 +138,8 @@ TEST(ModelCyclePixels, GridBandAndLabelsSitWhereTheChartSays)
         EXPECT_GE(day.left(), drawn.x(24)) << look.name();
         EXPECT_LE(day.left(), drawn.x(24) + 5 * look.ratio) << look.name();
 
-        // The current line ends round: ink half its width past its last reading at hour 46.
-        EXPECT_TRUE(inked(drawn.image, QPoint(drawn.x(46) + int(look.ratio), drawn.y(30)), drawn.paper, 48))
+        // The current line ends round: its last rise to 30 % at hour 46 reaches a point above it.
+        EXPECT_TRUE(inked(drawn.image, QPoint(drawn.x(46), drawn.y(30) - int(look.ratio)), drawn.paper, 48))
             << look.name();
     }
 }
@@ -137,6 +152,7 @@ TEST(ModelCyclePixels, ThisCycleReadsInThePrimaryColour)
         view.resize(620, 320);
         view.hoverAt(view.plot()->plotRect().left() + 45.0 / 168 * view.plot()->plotRect().width());
         const QImage image = render(view, look.ratio);
+        keep(image, "weekly-cycle-readout " + look.name());
         const QLabel* thisCycle = nullptr;
         for (const QLabel* label : view.findChildren<QLabel*>())
             if (label->isVisible() && label->text().startsWith("This cycle"))
@@ -169,6 +185,7 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
         PastCyclesChartView view(ModelPastCyclesChart(threeCycles(), usFormat()), Calendar::utc());
         view.resize(620, 190);
         const QImage image = render(view, look.ratio);
+        keep(image, "past-cycles " + look.name());
         const QColor paper = background(look.appearance);
         const ChartView& plotView = *view.plot();
         const QRectF plot = plotView.plotRect();

@@ -55,6 +55,7 @@ TEST(ComparisonColumnPixels, NoReadoutAndWholeLabelsInANarrowColumn)
         chart.resize(236, int(ModelComparisonColumn::kChartHeight));
         chart.setContent(column.chart(*column.series.front()));
         const QImage still = render(chart, look.ratio);
+        keep(still, "comparison-column " + look.name());
         const QPointF middle = chart.plotRect().center();
         QMouseEvent move(QEvent::MouseMove, middle, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&chart, &move);
@@ -82,8 +83,7 @@ TEST(UsageHistoryPixels, ReadoutNamesEachLimitOnceAndLinesMitre)
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->lines, (std::vector<std::string> { "5 hours: 10%", "7 days: 5%" }));
     for (const auto& series : content.series)
-        if (series.mark == ChartMark::line)
-            EXPECT_EQ(series.join, Qt::MiterJoin) << series.name;
+        EXPECT_TRUE(series.mark != ChartMark::line || series.join == Qt::MiterJoin) << series.name;
 }
 
 } // namespace

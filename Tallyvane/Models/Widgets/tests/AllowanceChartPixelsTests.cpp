@@ -34,6 +34,7 @@ TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
             QPainter painter(&image);
             paintAllowanceChart(painter, content, false);
         }
+        keep(image, "allowance-cap " + look.name());
         // The label starts 2 points under the line; its baseline lies an ascent lower.
         const double baseline = 10 + 2 + metrics.ascent();
         const QRect label(QPoint(0, int(12 * look.ratio)), QPoint(int(80 * look.ratio), int(50 * look.ratio)));

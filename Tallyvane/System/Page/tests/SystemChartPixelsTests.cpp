@@ -16,7 +16,8 @@ using namespace ChartPixels;
 // The marks drawn under the plot.
 int drawnLabels(const QImage& image, const QRectF& plot, double ratio, QColor paper)
 {
-    const QRect band(0, int((plot.bottom() + 3) * ratio), image.width(), int(14 * ratio));
+    // Right of the value labels, whose lowest is centred on the plot's bottom.
+    const QRect band(int(plot.left() * ratio), int((plot.bottom() + 6) * ratio), image.width(), int(12 * ratio));
     return inkGroups(image, band, Qt::Horizontal, int(6 * ratio), paper);
 }
 
@@ -48,6 +49,7 @@ TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
             std::vector<std::pair<std::string, std::string>> labels;
             const QImage image = renderChart(
                 content, QSize(560, 200), look, [&](ChartView& chart) { labels = chart.xTickLabels(); }, &plot);
+            keep(image, std::string(c.live ? "cpu-live " : "cpu-week ") + look.name());
             EXPECT_GE(labels.size(), 4u) << look.name() << " live " << c.live;
             EXPECT_LE(labels.size(), 6u) << look.name() << " live " << c.live;
             for (const auto& [first, second] : labels) {
@@ -84,6 +86,7 @@ TEST(SystemChartPixels, HistoryChartsDrawAGridLineAtEachValueMark)
             const QImage image = renderChart(
                 block.content, QSize(560, block.height), look, [&](ChartView& chart) { range = chart.yRange(); },
                 &plot);
+            keep(image, "history-" + block.title + " " + look.name());
             for (const auto& [value, text] : *block.content.yTicks) {
                 const double y = plot.bottom() - (value - range.first) / (range.second - range.first) * plot.height();
                 EXPECT_GT(rowCoverage(image, int(y * look.ratio), int((plot.left() + 2) * look.ratio),

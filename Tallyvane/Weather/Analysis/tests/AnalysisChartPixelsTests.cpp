@@ -40,6 +40,7 @@ TEST(AnalysisChartPixels, SourceRangeBandAtATenthOfItsColour)
         std::pair<double, double> yRange;
         const QImage image = renderChart(
             content, QSize(400, 200), look, [&](ChartView& chart) { yRange = chart.yRange(); }, &plot);
+        keep(image, "analysis-band " + look.name());
         const auto y = [&](double celsius) {
             return plot.bottom() - (celsius - yRange.first) / (yRange.second - yRange.first) * plot.height();
         };
@@ -61,7 +62,8 @@ TEST(AnalysisChartPixels, BlendedCrossesInThePrimaryTextColour)
     using namespace AnalysisSourceComparison;
     const auto points = levelHours();
     const std::vector<SourceForecast> none;
-    const WeatherSettings settings;
+    const WeatherSettings settings(TemperatureUnit::celsius, WindSpeedUnit::kilometersPerHour, {}, true, false, 12, 16,
+        30, {}, WeatherSettings::currentProviderCatalogVersion, true, true, true, false);
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
         const auto content = AnalysisSourceComparison::content({ none, points,
@@ -76,6 +78,7 @@ TEST(AnalysisChartPixels, BlendedCrossesInThePrimaryTextColour)
                 yRange = chart.yRange();
             },
             &plot);
+        keep(image, "analysis-crosses " + look.name());
         const QColor paper = background(look.appearance);
         // The cross of 12:00: its strongest pixel is the primary text colour.
         const double x = plot.left()

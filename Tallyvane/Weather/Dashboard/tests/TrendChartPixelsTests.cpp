@@ -34,6 +34,7 @@ TEST(TrendChartPixels, ValueMarksAtTheBoundsAndMidpointAndTheRuleDashesTwoOnThre
         std::pair<double, double> xRange;
         const QImage image = renderChart(
             content, QSize(300, 130), look, [&](ChartView& chart) { xRange = chart.xRange(); }, &plot);
+        keep(image, "weather-trend " + look.name());
         const QColor paper = background(look.appearance);
         const auto y = [&](double celsius) { return plot.bottom() - (celsius - 12) / 12 * plot.height(); };
         for (const double mark : { 12.0, 18.0, 24.0 })
@@ -42,7 +43,7 @@ TEST(TrendChartPixels, ValueMarksAtTheBoundsAndMidpointAndTheRuleDashesTwoOnThre
                 0.95)
                 << look.name() << " grid line at " << mark;
         const QRect axis(QPoint(0, int((plot.top() - 8) * look.ratio)),
-            QPoint(int((plot.left() - 3) * look.ratio), int((plot.bottom() + 8) * look.ratio)));
+            QPoint(int((plot.left() - 6) * look.ratio), int((plot.bottom() + 8) * look.ratio)));
         EXPECT_EQ(inkGroups(image, axis, Qt::Vertical, int(2 * look.ratio), paper), 3) << look.name();
 
         const double x

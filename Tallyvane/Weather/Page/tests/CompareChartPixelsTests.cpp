@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Weather/Page/WeatherCompareChart.h"
@@ -13,8 +15,8 @@ namespace {
 
 using namespace ChartPixels;
 
-// The summary under the chart is the read-out: the pointer over the chart draws no box of series
-// names and run keys.
+// The summary under the chart is the read-out: the pointer over the chart picks its time and draws
+// its rule, but no box of series names and run keys.
 TEST(CompareChartPixels, PointerDrawsNoBoxOfRunKeys)
 {
     const Date now = Calendar::utc().instant(2026, 1, 10, 10);
@@ -44,8 +46,17 @@ TEST(CompareChartPixels, PointerDrawsNoBoxOfRunKeys)
         const QPointF inside(chart.plotRect().left() + chart.plotRect().width() / 4, chart.plotRect().center().y());
         QMouseEvent move(QEvent::MouseMove, inside, inside, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&chart, &move);
-        EXPECT_FALSE(chart.currentReadout()) << look.name();
-        EXPECT_EQ(render(chart, look.ratio), still) << look.name() << ": a hover box was drawn";
+        ASSERT_TRUE(chart.currentReadout()) << look.name();
+        EXPECT_NEAR(chart.currentReadout()->x, *chart.valueAt(inside.x()), 1e-6) << look.name();
+        const QImage hovered = render(chart, look.ratio);
+        keep(hovered, "compare-hover " + look.name());
+        // Only the rule's columns differ from the chart without the pointer.
+        const int rule = int(inside.x() * look.ratio);
+        int elsewhere = 0;
+        for (int y = 0; y < hovered.height(); ++y)
+            for (int x = 0; x < hovered.width(); ++x)
+                elsewhere += std::abs(x - rule) > 2 * look.ratio && hovered.pixel(x, y) != still.pixel(x, y);
+        EXPECT_EQ(elsewhere, 0) << look.name() << ": a hover box was drawn";
     }
 }
 
