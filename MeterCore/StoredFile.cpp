@@ -244,6 +244,8 @@ void setNoticeSink(NoticeSink sink)
 
 std::optional<std::string> loadBytes(const Path& file, std::size_t maxBytes, Date now)
 {
+    // Copies an earlier version left beyond the newest three go at the first load.
+    removeOldAsideCopies(file);
     struct stat info { };
     if (::lstat(file.c_str(), &info) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;

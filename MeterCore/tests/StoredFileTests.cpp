@@ -169,6 +169,14 @@ TEST_F(StoredFileTest, KeepsTheNewestThreeSetAsideCopiesAndSaysEachRemoval)
         }
     EXPECT_EQ(
         removed, (std::vector<std::string> { "store.json.unreadable-999999998", "store.json.unreadable-999999999" }));
+
+    // Copies left by an earlier version go at the next load, also of a good file.
+    for (const char* old : { "store.json.unreadable-5", "store.json.unreadable-6" })
+        StoredFileCases::writeText(folder / old, "old");
+    StoredFileCases::writeText(file, "[1]");
+    EXPECT_TRUE(StoredFile::loadJson(file, kLimit, kNow));
+    EXPECT_EQ(StoredFileCases::setAsideCopies(file).size(), 4U);
+    EXPECT_FALSE(fs::exists(folder / "store.json.unreadable-5"));
 }
 
 // When every name the bad file could be set aside as is taken, it stays where it is and no save
@@ -176,10 +184,11 @@ TEST_F(StoredFileTest, KeepsTheNewestThreeSetAsideCopiesAndSaysEachRemoval)
 TEST_F(StoredFileTest, AFileThatCannotBeSetAsideIsNeverOverwritten)
 {
     const auto file = folder / "store.json";
+    // Folders by those names: no removal of old copies frees one.
     const std::string aside = file.string() + ".unreadable-1765000000";
-    StoredFileCases::writeText(aside, "earlier");
+    fs::create_directory(aside);
     for (int n = 2; n <= 100; ++n)
-        StoredFileCases::writeText(aside + "-" + std::to_string(n), "earlier");
+        fs::create_directory(aside + "-" + std::to_string(n));
     StoredFileCases::writeText(file, "[1,2,");
     EXPECT_FALSE(StoredFile::load<std::vector<int>>(file, kLimit, kNow));
     EXPECT_FALSE(StoredFile::saveJson(std::vector<int> { 7 }, file, kLimit));

@@ -567,9 +567,11 @@ TEST(LocalUsageScanner, KeepsOnlyWhatTheStoredLedgerLoadsBack)
         EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), c.tokens);
         EXPECT_EQ(turns(ledger), c.turns);
         EXPECT_EQ(ledger.rates.size(), c.rates);
-        LocalUsageLedger loaded(c.tool);
-        ASSERT_NO_THROW(loaded = ledgerFromJson(json::parse(json(ledger).dump())));
-        EXPECT_EQ(loaded, ledger);
+        try {
+            EXPECT_EQ(ledgerFromJson(json::parse(json(ledger).dump())), ledger);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the stored ledger does not load: " << error.what();
+        }
     }
 }
 
