@@ -94,9 +94,10 @@ inline std::vector<std::string> numberPlaces(const std::string& good)
     std::vector<std::string> places;
     if (document.is_discarded())
         return places;
-    for (const auto& [place, value] : document.flatten().items())
-        if (value.is_number())
-            places.push_back(place);
+    const auto flat = document.flatten();
+    for (auto it = flat.begin(); it != flat.end(); ++it)
+        if (it->is_number())
+            places.push_back(it.key());
     return places;
 }
 

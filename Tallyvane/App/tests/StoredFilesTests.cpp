@@ -242,7 +242,7 @@ protected:
         documents["process-usage.json"] = dump(processes);
         documents["internet-checks.json"] = dump(std::vector<InternetCheck> { { now - Seconds(60), duration, true } });
         documents["model-observations.json"] = dump(std::vector<QuotaObservation> {
-            { "claude", "Weekly", percent, now - Seconds(90), now - Seconds(60), latest, {}, true } });
+            { "claude", "Weekly", 100, now - Seconds(90), now - Seconds(60), latest, {}, true } });
         UsageHistoryEntry entry;
         entry.id = "1C6F3E2A-5D4B-4A39-9E8F-7A6B5C4D3E2F";
         entry.provider = ProviderKind::claude;
