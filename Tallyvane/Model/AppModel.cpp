@@ -6,6 +6,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "BandwidthCore/ByteFormat.h"
 #include "BandwidthCore/TrafficHistoryText.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Dates.h"
@@ -596,6 +597,12 @@ void AppModel::clearTrafficHistory()
     if (m_bandwidthStore)
         m_bandwidthStore->clearUsageHistory();
     saveTrafficHistory();
+}
+
+std::string AppModel::rateText(double bytesPerSecond) const
+{
+    return ByteFormat::currentRate(
+        m_state.settings.bitsPerSecond ? UnitPreference::bits : UnitPreference::bytes, bytesPerSecond);
 }
 
 std::string AppModel::trafficCSV(const TrafficHistory& history)

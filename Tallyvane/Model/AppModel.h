@@ -165,6 +165,9 @@ public:
     void exportTrafficCSV(const std::filesystem::path& file);
     // The history as comma-separated text: a header and one row per sample, no final line feed.
     static std::string trafficCSV(const TrafficHistory& history);
+    // A current rate (bytes per second) in the units of `settings.bitsPerSecond`, as the bandwidth
+    // item's tooltip writes it (ByteFormat::currentRate).
+    std::string rateText(double bytesPerSecond) const;
     // Rows and status line of the per-app loop; the status line alone after a failed pass.
     void publishProcesses(std::vector<ProcessTraffic> rows, std::string message);
     void publishProcessMessage(std::string message);

@@ -6,6 +6,7 @@
 #include "MeterCore/Text.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LocationMessages.h"
 #include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/SavedLocations.h"
@@ -192,7 +193,7 @@ void AppModel::useCurrentLocation()
     publish(AppModelField::resolvingCurrentLocation, m_state.resolvingCurrentLocation, true);
     m_locationTimeout = m_services.loopClock.after(Seconds(LocationProvider::kRequestLimitSeconds), [this] {
         if (m_state.resolvingCurrentLocation)
-            endLocationWait("Location is taking too long. Try again or search for a city.");
+            endLocationWait(std::string(LocationMessages::timedOut));
     });
     switch (m_location->authorization()) {
     case LocationAuthorization::notDetermined:

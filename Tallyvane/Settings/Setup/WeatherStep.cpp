@@ -15,6 +15,7 @@
 #include "MeterCore/MeterError.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LocationMessages.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/SetupParts.h"
 #include "Tallyvane/Weather/LocationSearchService.h"
@@ -140,7 +141,8 @@ void WeatherStep::sync()
     }
     m_current->setEnabled(!state.resolvingCurrentLocation);
     m_locating->setVisible(state.resolvingCurrentLocation);
-    m_locationMessage->setText(QString::fromStdString(state.locationMessage));
+    // The step's own button is "Use My Current Location", not Update.
+    m_locationMessage->setText(QString::fromStdString(LocationMessages::withoutUpdateButton(state.locationMessage)));
     m_locationMessage->setVisible(!state.locationMessage.empty());
     m_units->button(state.settings.fahrenheit ? 1 : 0)->setChecked(true);
 }
