@@ -446,8 +446,10 @@ QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestS
         if (!state.figures.empty())
             layout->addWidget(
                 textLabel(state.figures, TextStyle::callout, Tone::primary, "speedTestFigures", row, QFont::DemiBold));
+        // Whole, on a second line where the row is too narrow: cut short, "Mbps · 3 hours ago" read
+        // as a duration.
         auto* detail = textLabel(state.detail, TextStyle::caption, Tone::secondary, "speedTestState", row);
-        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        detail->setWordWrap(true);
         layout->addWidget(detail, 1);
     }
     layout->addStretch(0);

@@ -1,5 +1,8 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,11 +23,26 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-void drawSeries(
-    QPainter& painter, const std::vector<double>& x, const std::vector<double>& y, double base, const QColor& colour)
+// A lone point has no line to draw: it stands as a bar from the baseline, a quarter hour of the
+// day's width wide, so the first reading or bucket of a period shows at once.
+void drawLonePoint(QPainter& painter, double x, double y, double base, double width, const QColor& colour)
+{
+    const double barWidth = std::max(3.0, width / (BandwidthMenu::kDayWindow / BandwidthMenu::kBucketSeconds));
+    const QRectF bar(x, std::min(y, base), barWidth, std::abs(base - y));
+    painter.fillRect(bar, withAlpha(colour, 0.22));
+    painter.setPen(QPen(colour, 1.3));
+    painter.drawLine(QPointF(bar.left(), y), QPointF(bar.right(), y));
+}
+
+void drawSeries(QPainter& painter, const std::vector<double>& x, const std::vector<double>& y, double base,
+    double width, const QColor& colour)
 {
     if (x.empty())
         return;
+    if (x.size() == 1) {
+        drawLonePoint(painter, x[0], y[0], base, width, colour);
+        return;
+    }
     // The area is filled without antialiasing: its only slanted edge lies under the line, whose
     // width covers the steps. Antialiased, the fill and a joined polyline cost ten times as much
     // to rasterise, and this chart is painted again after every sample.
@@ -117,8 +135,8 @@ void BandwidthRateChart::paintEvent(QPaintEvent*)
     });
 
     const auto shape = BandwidthMenu::geometry(m_points, w, h);
-    drawSeries(painter, shape.x, shape.down, shape.base, blue);
-    drawSeries(painter, shape.x, shape.up, shape.base, teal);
+    drawSeries(painter, shape.x, shape.down, shape.base, w, blue);
+    drawSeries(painter, shape.x, shape.up, shape.base, w, teal);
     painter.setPen(QPen(withAlpha(primary, 0.18), 1));
     painter.drawLine(QPointF(0, shape.base), QPointF(w, shape.base));
     if (m_inspected && *m_inspected < m_points.size()) {

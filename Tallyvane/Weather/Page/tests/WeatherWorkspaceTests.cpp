@@ -141,6 +141,46 @@ TEST_F(WeatherWorkspaceTest, EmptyStatesAndThePausedBanner)
     EXPECT_EQ(model->state().settingsSection, "weather");
 }
 
+// A refresh that brings nothing while a saved forecast is shown says so, in the warning look,
+// above that forecast, which keeps its age; the next forecast that arrives takes the notice away.
+TEST_F(WeatherWorkspaceTest, AFailedRefreshSaysSoAboveTheSavedForecast)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    // The model's own first fetch fails at once, offline.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page();
+    const auto notices = [&] {
+        QApplication::processEvents();
+        std::vector<AnalysisState*> shown;
+        for (auto* state : workspace->widget()->findChildren<AnalysisState*>())
+            if (state->isVisible())
+                shown.push_back(state);
+        return shown;
+    };
+    const auto captionShown = [&](const QString& text) {
+        const auto labels = workspace->widget()->findChildren<QLabel*>();
+        return std::any_of(
+            labels.begin(), labels.end(), [&](QLabel* l) { return l->isVisible() && l->text().contains(text); });
+    };
+    EXPECT_TRUE(notices().empty());
+
+    model->refreshWeather();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+    ASSERT_FALSE(workspace->points().empty());
+    const auto failed = notices();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_FALSE(model->state().weatherMessage.starts_with("Updated"));
+    EXPECT_EQ(failed[0]->textLabel()->text(), QString::fromStdString(model->state().weatherMessage));
+    EXPECT_NE(failed[0]->textLabel()->palette().color(QPalette::WindowText), TextStyles::color(Tone::secondary));
+    EXPECT_TRUE(captionShown(QStringLiteral("1 sources"))) << "the saved forecast stays, with its age";
+
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    EXPECT_TRUE(notices().empty());
+}
+
 TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
 {
     const auto nws = washingtonNWS();
