@@ -251,15 +251,15 @@ std::optional<std::string> sampleReadout(const std::deque<TrafficSample>& histor
 std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& buckets, Date inspection,
     const BandwidthUISettings& settings, const PageClock& clock)
 {
-    const TrafficBucket* best = nullptr;
-    for (const auto& bucket : buckets)
-        if (!best || std::abs((bucket.start - inspection).count()) < std::abs((best->start - inspection).count()))
-            best = &bucket;
-    if (!best || !(std::abs((best->start - inspection).count()) < double(best->seconds)))
+    // The bars of a bucket span its interval: the one under the pointer is the one that holds it.
+    const auto held = std::find_if(buckets.begin(), buckets.end(), [&](const TrafficBucket& bucket) {
+        return bucket.start <= inspection && (inspection - bucket.start).count() < double(bucket.seconds);
+    });
+    if (held == buckets.end())
         return std::nullopt;
     return fmt::format("{} \u00b7 \u2193 {} \u00b7 \u2191 {} \u00b7 {:.0f} measured seconds",
-        clock.dateShortTime(best->start), totalText(settings, best->download), totalText(settings, best->upload),
-        best->observedSeconds);
+        clock.dateShortTime(held->start), totalText(settings, held->download), totalText(settings, held->upload),
+        held->observedSeconds);
 }
 
 } // namespace tallyvane::TrafficContent

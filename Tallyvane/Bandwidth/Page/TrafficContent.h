@@ -78,8 +78,8 @@ ChartContent volumeChart(
 // while the central model has no latest sample.
 std::optional<std::string> sampleReadout(const std::deque<TrafficSample>& history, Date inspection, double gapLimit,
     bool hasReading, const BandwidthUISettings& settings, const PageClock& clock);
-// The bucket whose start is nearest (the earlier on a tie) when nearer than its length: given the
-// volume chart's intervals, the one whose bars are under the pointer.
+// The bucket whose interval holds the inspected time: given the volume chart's intervals, the one
+// whose bars are under the pointer. None in a gap.
 std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& buckets, Date inspection,
     const BandwidthUISettings& settings, const PageClock& clock);
 

@@ -23,24 +23,15 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-// A lone point has no line to draw: it stands as a bar from the baseline, a quarter hour of the
-// day's width wide, so the first reading or bucket of a period shows at once.
-void drawLonePoint(QPainter& painter, double x, double y, double base, double width, const QColor& colour)
-{
-    const double barWidth = std::max(3.0, width / (BandwidthMenu::kDayWindow / BandwidthMenu::kBucketSeconds));
-    const QRectF bar(x, std::min(y, base), barWidth, std::abs(base - y));
-    painter.fillRect(bar, withAlpha(colour, 0.22));
-    painter.setPen(QPen(colour, 1.3));
-    painter.drawLine(QPointF(bar.left(), y), QPointF(bar.right(), y));
-}
-
 void drawSeries(QPainter& painter, const std::vector<double>& x, const std::vector<double>& y, double base,
     double width, const QColor& colour)
 {
     if (x.empty())
         return;
+    // A lone point has no neighbour to join: it is drawn as its level across the chart, as two
+    // equal points would be, so the first reading or bucket of a period shows at once.
     if (x.size() == 1) {
-        drawLonePoint(painter, x[0], y[0], base, width, colour);
+        drawSeries(painter, { 0, width }, { y[0], y[0] }, base, width, colour);
         return;
     }
     // The area is filled without antialiasing: its only slanted edge lies under the line, whose

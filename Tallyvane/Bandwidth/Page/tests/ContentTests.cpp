@@ -201,7 +201,11 @@ TEST(TrafficPageContent, ReadoutsNeedAReadingCloseEnough)
         { hour, 3'600, 1'500, 500, 1'800 }, { hour + Seconds(3'600), 3'600, 1, 1, 3'600 } };
     EXPECT_EQ(TrafficContent::bucketReadout(buckets, hour + Seconds(1'200), settings, utcClock()),
         "Feb 25, 2026 at 06:00 \u00b7 \u2193 1.50 KB \u00b7 \u2191 500 B \u00b7 1800 measured seconds");
+    // 40 minutes in, the pointer is still over that bucket's bars, though the next one starts nearer.
+    EXPECT_EQ(TrafficContent::bucketReadout(buckets, hour + Seconds(2'400), settings, utcClock()),
+        TrafficContent::bucketReadout(buckets, hour + Seconds(1'200), settings, utcClock()));
     EXPECT_FALSE(TrafficContent::bucketReadout(buckets, hour + Seconds(3 * 3'600 + 1), settings, utcClock()));
+    EXPECT_FALSE(TrafficContent::bucketReadout(buckets, hour - Seconds(3'601), settings, utcClock()));
 }
 
 InternetCheck check(double offset, double milliseconds, bool success = true)

@@ -137,7 +137,7 @@ TEST_F(BandwidthPage, ASelectedRowKeepsItsPanelUnderASearchUntilTheRangeChanges)
 
 // The week's bars are two-hour intervals on the user's clock (Berlin, an hour ahead of UTC before
 // the spring change): the bar from 10:00 holds the hours of 10:00 and 11:00, and pointing at it
-// reads that interval's bytes, not one hour's.
+// reads that interval's bytes, not one hour's; at 09:30 the pointer is over the bar from 08:00.
 TEST_F(BandwidthPage, TheVolumeReadoutGivesTheIntervalTheBarDraws)
 {
     const Date ten = local(2026, 3, 25, 10);
@@ -148,11 +148,13 @@ TEST_F(BandwidthPage, TheVolumeReadoutGivesTheIntervalTheBarDraws)
     view().setPage("traffic");
     view().setRange("week");
     view().setInspection(ten + Seconds(1'200));
+    QCoreApplication::processEvents();
     auto* readout = findNamed<QLabel>("trafficReadout");
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->text().toStdString(),
         "Mar 25, 2026 at 10:00 \u00b7 \u2193 6.00 MB \u00b7 \u2191 600 KB \u00b7 5400 measured seconds");
     view().setInspection(ten - Seconds(1'800));
+    QCoreApplication::processEvents();
     EXPECT_EQ(readout->text().toStdString(),
         "Mar 25, 2026 at 08:00 \u00b7 \u2193 1.00 MB \u00b7 \u2191 100 KB \u00b7 3600 measured seconds");
 }

@@ -26,6 +26,7 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
@@ -479,19 +480,24 @@ protected:
             check(*page, image);
         }
     }
-    // Device pixels of `area` (in the page's points) whose colour is near `colour`.
-    static int pixelsNear(const QImage& image, const QRect& area, const QColor& colour)
+    // Device pixels of `area` (in the page's points) within `tolerance` of `colour`, or beyond it.
+    static int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, bool beyond = false)
     {
         int count = 0;
         const QRect pixels(area.topLeft() * 2, area.size() * 2);
         for (int y = std::max(0, pixels.top()); y <= std::min(image.height() - 1, pixels.bottom()); ++y)
             for (int x = std::max(0, pixels.left()); x <= std::min(image.width() - 1, pixels.right()); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                        + std::abs(c.blue() - colour.blue())
-                    < 60;
+                const int distance = std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue());
+                count += beyond ? distance > 90 : distance < 60;
             }
         return count;
+    }
+    // Pixels of text or marks: far from the background.
+    static int inkPixels(const QImage& image, const QRect& area, const QColor& background)
+    {
+        return pixelsNear(image, area, background, true);
     }
     QPalette m_original = QApplication::palette();
 };
@@ -511,24 +517,24 @@ TEST_F(DrawnDropdownTest, TheSpeedTestRowShowsTheWholeTime)
         EXPECT_EQ(texts(page, "speedTestFigures"), QStringList { "120\u2193 36\u2191" });
         auto* detail = page.findChild<QLabel*>(QStringLiteral("speedTestState"));
         ASSERT_TRUE(detail);
-        EXPECT_EQ(detail->text(), QStringLiteral("Mbps \u00b7 3 hours ago"));
+        EXPECT_EQ(detail->text(), QStringLiteral("Mbps \u00b7 3\u00a0hours ago")); // "3 hours" kept on one line
         const QRect lines = detail->fontMetrics().boundingRect(
             QRect(0, 0, detail->width(), 10'000), Qt::TextWordWrap, detail->text());
         EXPECT_LE(lines.width(), detail->width());
         EXPECT_LE(lines.height(), detail->height());
         // Drawn: the text's ink stays clear of the label's right edge, where a cut line ends.
         const QRect area(detail->mapTo(&page, QPoint(0, 0)), detail->size());
-        const QColor ink = detail->palette().color(QPalette::WindowText);
-        EXPECT_GT(pixelsNear(image, area, ink), 20);
-        EXPECT_EQ(pixelsNear(image, QRect(area.right() - 1, area.top(), 2, area.height()), ink), 0);
+        const QColor background = page.palette().color(QPalette::Window);
+        EXPECT_GT(inkPixels(image, area, background), 40);
+        EXPECT_EQ(inkPixels(image, QRect(area.right() - 1, area.top(), 2, area.height()), background), 0);
         auto* run = page.findChild<QPushButton*>(QStringLiteral("runSpeedTest"));
         ASSERT_TRUE(run);
         EXPECT_LE(run->mapTo(&page, QPoint(run->width(), 0)).x(), page.width()) << "Run stays whole";
     });
 }
 
-// The 24-hour chart while one 15-minute bucket holds data: that bucket is drawn, download above the
-// baseline in blue and upload below it in teal.
+// The 24-hour chart while one 15-minute bucket holds data: that bucket is drawn as its level across
+// the chart, download above the baseline in blue and upload below it in teal.
 TEST_F(DrawnDropdownTest, TheDayChartDrawsItsOnlyBucket)
 {
     m_defaults->set(BandwidthDropdownPage::kRangeKey, { std::string("24h") });
@@ -545,8 +551,9 @@ TEST_F(DrawnDropdownTest, TheDayChartDrawsItsOnlyBucket)
         const QRect above(origin, QSize(chart->width(), base - 1));
         const QRect below(
             origin + QPoint(0, base + 2), QSize(chart->width(), int(BandwidthMenu::kChartHeight) - base - 2));
-        EXPECT_GT(pixelsNear(image, above, MeterChartStyle::blue().resolve()), 8);
-        EXPECT_GT(pixelsNear(image, below, MeterChartStyle::teal().resolve()), 8);
+        // Each level's line runs across the chart: at 2 device pixels per point, hundreds of pixels.
+        EXPECT_GT(pixelsNear(image, above, MeterChartStyle::blue().resolve()), chart->width());
+        EXPECT_GT(pixelsNear(image, below, MeterChartStyle::teal().resolve()), chart->width());
     });
 }
 

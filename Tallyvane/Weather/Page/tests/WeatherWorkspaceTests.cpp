@@ -33,6 +33,13 @@ using namespace pagefixtures;
 
 class WeatherWorkspaceTest : public WeatherStoreHarness {
 protected:
+    // The model with its own first fetch, refused offline, already over: the result the test
+    // applies next is then the last one.
+    void buildSettled(const Place& place)
+    {
+        build(place);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+    }
     std::unique_ptr<WeatherWorkspace> page(int width = 1100)
     {
         auto workspace = std::make_unique<WeatherWorkspace>(WeatherWorkspace::Services { .model = *model,
@@ -147,9 +154,7 @@ TEST_F(WeatherWorkspaceTest, AFailedRefreshSaysSoAboveTheSavedForecast)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
-    // The model's own first fetch fails at once, offline.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     const auto notices = [&] {
@@ -185,7 +190,7 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     auto observation = reaganNational(clock.now() - Seconds(600));
     model->applyWeatherResult(
         { .forecasts = { nws }, .airportObservation = observation, .airportAttempted = true }, kWashington);
@@ -255,7 +260,7 @@ TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     int announced = 0;
@@ -295,7 +300,7 @@ TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     workspace->activateWindow();
@@ -388,7 +393,7 @@ TEST_F(WeatherWorkspaceTest, LeavingThePageDropsItsViewStateAndHiddenItDoesNoWor
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     auto buttons = workspace->widget()->findChildren<QToolButton*>();
@@ -446,7 +451,7 @@ TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page(700);
     const auto first = workspace->points().front().time;
@@ -464,7 +469,7 @@ TEST_F(WeatherWorkspaceTest, NewFetchTimesUpdateTheHeaderAndTheSourceListInPlace
     auto nws = washingtonNWS();
     const Date first = nws.fetchedAt;
     clock.set(first + Seconds(2400));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     const int widgets = widgetCount(*workspace);
@@ -632,7 +637,7 @@ TEST_F(WeatherWorkspaceTest, ChangedValuesUpdateTheValueSectionsInPlaceAndKeepTh
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     auto observation = reaganNational(clock.now() - Seconds(600));
     observation.windKph = 11;
     const auto publish = [&](int pass) {
@@ -708,7 +713,7 @@ TEST_F(WeatherWorkspaceTest, AnotherShapeAddsOrDropsOnlyTheCardsAndRowsThatChang
     ASSERT_TRUE(nws.alerts);
     ASSERT_EQ(nws.alerts->size(), 2u);
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     auto observation = reaganNational(clock.now() - Seconds(600));
     auto oneAlert = nws;
     oneAlert.alerts->resize(1);
