@@ -266,7 +266,11 @@ std::optional<std::string_view> applicationUnit(std::string_view cgroup)
         const auto slash = path.rfind('/');
         if (applicationIdOfUnit(slash == std::string_view::npos ? path : path.substr(slash + 1))) {
             const auto manager = path.find("/user@");
-            if (manager == std::string_view::npos || manager >= slash)
+            // Outside every user manager, a unit is the application's own unless the system's.
+            if (manager == std::string_view::npos)
+                return slash == std::string_view::npos || isSystemCgroup(path.substr(0, slash)) ? std::nullopt
+                                                                                                : std::optional(path);
+            if (manager >= slash)
                 return std::nullopt;
             const auto unit = path.substr(manager + 1, path.find('/', manager + 1) - manager - 1);
             return unit.ends_with(".service") ? std::optional(path) : std::nullopt;

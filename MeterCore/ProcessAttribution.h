@@ -147,7 +147,8 @@ bool isToolServer(std::string_view group, const ProcessReading& reading);
 std::optional<std::string> applicationIdOfUnit(std::string_view unit);
 
 // The path of the innermost application unit (applicationIdOfUnit) along a cgroup path, when it is
-// one of the user manager's ("user@<uid>.service" above it): a cgroup of the application's own.
+// a cgroup of the application's own: one of the user manager's ("user@<uid>.service" above it), or
+// one outside every manager's units (isSystemCgroup), as a launcher without a user manager makes.
 std::optional<std::string_view> applicationUnit(std::string_view cgroup);
 
 // The innermost application unit along a cgroup path, else the sandbox's application id.
@@ -223,29 +224,58 @@ std::optional<std::int32_t> reaperOf(
     return std::nullopt; // a loop of pids, as a reused pid can make
 }
 
+// Whether a process seen at `time` and not at the pass `interval` seconds before started since
+// that pass, so that all its times so far fall in the interval (a second's leeway: starts are
+// compared in whole seconds).
+bool startedWithin(const ProcessReading& reading, Date time, double interval);
+
 // Moves what ended processes had counted (`charged`: per reaper identity, as reaperOf led to it)
 // to where it was reaped. A process whose parent ended first is reaped by the nearest subreaper
 // above that parent, or by process 1, not necessarily by the ancestor its recorded parents lead
 // to: what a reaper was charged beyond the growth of its count of reaped children since
 // `previousChildNanos` is charged to its living ancestors instead, nearest first, each as far as
-// its own count grew. What none of them can take is dropped.
-void chargeReapers(
-    NanosByIdentity& charged, const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos);
+// its own count grew. What none of them can take is dropped. A reaper that started since the
+// previous pass (startedWithin the `interval` before `time`) grew by all of its count.
+void chargeReapers(NanosByIdentity& charged, const std::vector<ProcessReading>& readings,
+    const NanosByIdentity& previousChildNanos, Date time, double interval);
 
 // CPU percent (of one core) of children that ended since the previous pass, per parent identity,
-// less what their own readings already accounted for (`endedChildNanos`). Shares above
-// `processors` × 100 are dropped. Empty when `interval` (seconds) is not above 0.
+// less what their own readings already accounted for (`endedChildNanos`); a parent that started
+// since that pass counts all its reaped children's time. Shares above `processors` × 100 are
+// dropped. Empty when `interval` (seconds, before `time`) is not above 0.
 PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos,
-    int processors, const NanosByIdentity& endedChildNanos, double interval);
+    int processors, const NanosByIdentity& endedChildNanos, Date time, double interval);
+
+// Where an application unit stood at a pass that counted it at its cgroup's CPU: its group, and
+// the process that started it (the parent, outside the unit, of its first process), whose count
+// of reaped children takes in what the unit's processes used once they end.
+struct UnitTrail {
+    std::string group;
+    std::int32_t launcher = 0;
+
+    bool operator==(const UnitTrail&) const = default;
+};
+using UnitTrails = std::unordered_map<std::string, UnitTrail>; // by cgroup path
+
+// A unit whose processes all ended since the previous pass, as that pass left it, and its CPU over
+// the interval (percent of one core).
+struct EndedUnit {
+    UnitTrail trail;
+    double cpu = 0;
+};
 
 // Groups one pass into applications and labelled items. `totalCPU` is the machine's CPU percent
 // over the interval, which the applications' CPU never exceeds in sum; `childCPU` the result of
 // cpuPercents. `unitCPU` gives the CPU of application units (ProcessReading::unit) over the interval:
 // where every process of a unit is in the unit's own application, the unit's CPU stands for
 // theirs in the application's figure, so that what ended or left their watch (a detached child)
-// is counted too; their items keep their own.
+// is counted too; their items keep their own. `endedUnits` count in their applications, and come
+// off the reaped time of their launchers and the launchers' ancestors, which holds them too.
+// `trails`, when given, receives the units of the pass whose processes are all in the unit's own
+// application, for the next pass's endedUnits.
 ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousCPUNanos,
     const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
-    const PercentByIdentity& childCPU, double interval, const PercentByUnit& unitCPU = {});
+    const PercentByIdentity& childCPU, double interval, const PercentByUnit& unitCPU = {},
+    const std::vector<EndedUnit>& endedUnits = {}, UnitTrails* trails = nullptr);
 
 } // namespace tallyvane::ProcessAttribution

@@ -39,7 +39,7 @@ struct Pass {
         std::uint64_t previous = 0;
         if (const auto found = previousCPUNanos.find(identity); found != previousCPUNanos.end())
             previous = found->second;
-        else if (!(unixSeconds(time) - unixSeconds(reading.start) < interval + 1))
+        else if (!startedWithin(reading, time, interval))
             return 0; // seen for the first time, but not new: its past CPU time is not from this interval
         if (*reading.cpuNanos < previous)
             return 0;
@@ -56,18 +56,35 @@ struct Pass {
     }
 };
 
-// The application units of one pass whose CPU stands for their processes': units all of whose
-// readable processes are in the unit's own group, and whose cgroup's CPU was read twice.
+// Takes up to `amount` off the reaped time of process `pid` and its ancestors, nearest first.
+void takeOffReaped(PercentByIdentity& reaped, std::int32_t pid, double amount, const ReadingPointersByPid& byPid)
+{
+    for (std::size_t step = 0; amount > 0 && step < byPid.size(); ++step) {
+        const auto up = byPid.find(pid);
+        if (up == byPid.end())
+            return;
+        if (const auto reaper = reaped.find(up->second->key()); reaper != reaped.end()) {
+            const double taken = std::min(amount, reaper->second);
+            reaper->second -= taken;
+            amount -= taken;
+        }
+        pid = up->second->ppid;
+    }
+}
+
+// The application units of one pass: those all of whose readable processes are in the unit's own
+// group, and of them those whose cgroup's CPU was read twice, which stands for their processes'.
 class UnitUse {
 public:
-    UnitUse(const PercentByUnit& unitCPU)
+    UnitUse(const PercentByUnit& unitCPU, bool everyUnit)
         : m_unitCPU(unitCPU)
+        , m_everyUnit(everyUnit)
     {
     }
 
     void see(const std::string& group, const ProcessReading& reading)
     {
-        if (m_unitCPU.empty() || !reading.unit || !m_unitCPU.contains(*reading.unit))
+        if (!reading.unit || (!m_everyUnit && !m_unitCPU.contains(*reading.unit)))
             return;
         const std::string_view unit = *reading.unit;
         const auto [found, added] = m_units.try_emplace(unit, Unit { group, false });
@@ -82,7 +99,7 @@ public:
             return std::nullopt;
         const std::string_view unit = *reading.unit;
         const auto found = m_units.find(unit);
-        if (found == m_units.end() || found->second.mixed)
+        if (found == m_units.end() || found->second.mixed || !m_unitCPU.contains(*reading.unit))
             return std::nullopt;
         return unit;
     }
@@ -92,10 +109,10 @@ public:
     // A unit's CPU beyond what its processes' own times show is that of processes which left it
     // unseen: detached children that ended, reaped outside the unit by a subreaper above it (the
     // user manager) or by process 1. Their count of reaped children holds that time too; it comes
-    // off theirs (`childCPU`), nearest ancestor first, so that it is not counted twice. None when
-    // nothing changes.
-    std::optional<PercentByIdentity> withoutDetached(
-        const PercentByIdentity& childCPU, const ReadingPointersByPid& byPid, const Pass& pass) const
+    // off theirs (`childCPU`), nearest ancestor first, so that it is not counted twice. So does
+    // what ended units used, from their launchers up. None when nothing changes.
+    std::optional<PercentByIdentity> withoutDetached(const PercentByIdentity& childCPU,
+        const ReadingPointersByPid& byPid, const Pass& pass, const std::vector<EndedUnit>& endedUnits) const
     {
         std::unordered_map<std::string_view, double> seen; // by unit: what its processes' times show
         std::unordered_map<std::string_view, const ProcessReading*> top; // a process whose parent is outside
@@ -109,28 +126,35 @@ public:
                 top.try_emplace(*unit, reading);
         }
         std::optional<PercentByIdentity> result;
-        for (const auto& [unit, shown] : seen) {
-            double left = cpu(unit) - shown;
-            const auto from = top.find(unit);
-            if (!(left > 0) || from == top.end())
-                continue;
-            std::int32_t pid = from->second->ppid;
-            for (std::size_t step = 0; left > 0 && step < byPid.size(); ++step) {
-                const auto up = byPid.find(pid);
-                if (up == byPid.end())
-                    break;
-                const auto identity = up->second->key();
-                if (!result)
-                    result = childCPU;
-                if (const auto reaper = result->find(identity); reaper != result->end()) {
-                    const double taken = std::min(left, reaper->second);
-                    reaper->second -= taken;
-                    left -= taken;
-                }
-                pid = up->second->ppid;
-            }
-        }
+        const auto takeOff = [&](std::int32_t launcher, double amount) {
+            if (!(amount > 0))
+                return;
+            if (!result)
+                result = childCPU;
+            takeOffReaped(*result, launcher, amount, byPid);
+        };
+        for (const auto& [unit, shown] : seen)
+            if (const auto from = top.find(unit); from != top.end())
+                takeOff(from->second->ppid, cpu(unit) - shown);
+        for (const auto& ended : endedUnits)
+            takeOff(ended.trail.launcher, ended.cpu);
         return result;
+    }
+
+    // The units all of whose processes are in the unit's own group, with their launchers.
+    void trails(const ReadingPointersByPid& byPid, UnitTrails& into) const
+    {
+        into.clear();
+        for (const auto& [pid, reading] : byPid) {
+            if (!reading->unit)
+                continue;
+            const auto found = m_units.find(*reading->unit);
+            if (found == m_units.end() || found->second.mixed)
+                continue;
+            const auto parent = byPid.find(reading->ppid);
+            if (parent == byPid.end() || parent->second->unit != reading->unit)
+                into.try_emplace(*reading->unit, UnitTrail { std::string(found->second.group), reading->ppid });
+        }
     }
 
 private:
@@ -139,6 +163,7 @@ private:
         bool mixed = false;
     };
     const PercentByUnit& m_unitCPU;
+    bool m_everyUnit;
     std::unordered_map<std::string_view, Unit> m_units;
 };
 
@@ -198,8 +223,13 @@ void scaleCPU(std::vector<AppUsage>& apps, double factor, double& cpuSum)
 
 } // namespace
 
-void chargeReapers(
-    NanosByIdentity& charged, const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos)
+bool startedWithin(const ProcessReading& reading, Date time, double interval)
+{
+    return unixSeconds(time) - unixSeconds(reading.start) < interval + 1;
+}
+
+void chargeReapers(NanosByIdentity& charged, const std::vector<ProcessReading>& readings,
+    const NanosByIdentity& previousChildNanos, Date time, double interval)
 {
     if (charged.empty())
         return;
@@ -214,9 +244,11 @@ void chargeReapers(
             continue;
         const auto identity = reading.key();
         const auto previous = previousChildNanos.find(identity);
-        const std::uint64_t grown = previous == previousChildNanos.end() || previous->second > *reading.childNanos
-            ? 0
-            : *reading.childNanos - previous->second;
+        std::uint64_t grown = 0;
+        if (previous != previousChildNanos.end() && previous->second <= *reading.childNanos)
+            grown = *reading.childNanos - previous->second;
+        else if (previous == previousChildNanos.end() && interval > 0 && startedWithin(reading, time, interval))
+            grown = *reading.childNanos;
         living.try_emplace(reading.pid, Living { reading.ppid, identity, grown });
     }
     const auto room = [&](const Living& process) {
@@ -247,7 +279,7 @@ void chargeReapers(
 }
 
 PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousChildNanos,
-    int processors, const NanosByIdentity& endedChildNanos, double interval)
+    int processors, const NanosByIdentity& endedChildNanos, Date time, double interval)
 {
     PercentByIdentity result;
     if (!(interval > 0) || readings.empty())
@@ -258,9 +290,14 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
             continue;
         const auto identity = reading.key();
         const auto previous = previousChildNanos.find(identity);
-        if (previous == previousChildNanos.end() || previous->second >= *reading.childNanos)
+        std::uint64_t before = 0;
+        if (previous != previousChildNanos.end())
+            before = previous->second;
+        else if (!startedWithin(reading, time, interval))
             continue;
-        const std::uint64_t growth = *reading.childNanos - previous->second;
+        if (before >= *reading.childNanos)
+            continue;
+        const std::uint64_t growth = *reading.childNanos - before;
         const std::uint64_t counted = valueOr(endedChildNanos, identity, std::uint64_t(0));
         if (counted >= growth)
             continue;
@@ -274,7 +311,8 @@ PercentByIdentity cpuPercents(const std::vector<ProcessReading>& readings, const
 
 ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const NanosByIdentity& previousCPUNanos,
     const NanosByIdentity& estimates, std::optional<Date> estimatedAt, std::optional<double> totalCPU, Date time,
-    const PercentByIdentity& childCPU, double interval, const PercentByUnit& unitCPU)
+    const PercentByIdentity& childCPU, double interval, const PercentByUnit& unitCPU,
+    const std::vector<EndedUnit>& endedUnits, UnitTrails* trails)
 {
     ReadingPointersByPid byPid;
     byPid.reserve(readings.size());
@@ -285,7 +323,7 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     std::vector<std::string> groupOrder;
     std::int64_t readable = 0;
     PassGroups grouping(byPid);
-    UnitUse units(unitCPU);
+    UnitUse units(unitCPU, trails != nullptr);
     for (const auto& reading : readings) {
         if (!reading.isReadable())
             continue;
@@ -297,8 +335,10 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
         units.see(group->first, reading);
     }
 
-    const auto reaped
-        = units.withoutDetached(childCPU, byPid, Pass { previousCPUNanos, estimates, childCPU, time, interval });
+    const auto reaped = units.withoutDetached(
+        childCPU, byPid, Pass { previousCPUNanos, estimates, childCPU, time, interval }, endedUnits);
+    if (trails)
+        units.trails(byPid, *trails);
     const Pass pass { previousCPUNanos, estimates, reaped ? *reaped : childCPU, time, interval };
     ProcessUsageSnapshot result;
     result.time = time;
@@ -306,6 +346,16 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     double cpuSum = 0;
     for (const auto& group : groupOrder)
         result.apps.push_back(appUsage(group, groups.at(group), pass, units, cpuSum));
+    // What ended units used is their applications', with or without processes left.
+    for (const auto& ended : endedUnits) {
+        const double cpu = finiteOrZero(std::max(ended.cpu, 0.0));
+        auto app = std::find_if(result.apps.begin(), result.apps.end(),
+            [&](const AppUsage& usage) { return usage.name == ended.trail.group; });
+        if (app == result.apps.end())
+            app = result.apps.insert(result.apps.end(), AppUsage { .name = ended.trail.group });
+        app->cpu += cpu;
+        cpuSum += cpu;
+    }
     std::stable_sort(result.apps.begin(), result.apps.end(),
         [](const AppUsage& a, const AppUsage& b) { return a.memory() > b.memory(); });
 

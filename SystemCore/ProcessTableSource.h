@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ struct ProcessEntry {
     bool operator==(const ProcessEntry&) const = default;
 };
 
+// The CPU time used so far, in nanoseconds, by the processes of a cgroup and of the cgroups below it,
+// the living and the ended alike (the kernel's cpu.stat), and that of each cgroup right below it. A
+// child removed since an earlier look is no longer listed, yet what it used stays in its parent's.
+struct CgroupCPU {
+    std::uint64_t nanos = 0;
+    // Processes sit in the cgroup itself, beside its children (only the root and cgroups without
+    // controllers may hold both).
+    bool holdsProcesses = false;
+    std::map<std::string, std::uint64_t> children; // by name
+
+    bool operator==(const CgroupCPU&) const = default;
+};
+
 // The process table and what the reader asks of single processes. No value means the kernel
 // refused or the process is gone. Implemented by Platform/Linux's ProcTableSource (/proc) and by
 // test fakes. Each call stands alone, so a source may be used from several threads.
@@ -48,9 +62,8 @@ public:
     virtual std::optional<std::vector<std::string>> arguments(std::int32_t pid) = 0;
     // The unified cgroup path ("/user.slice/user-1000.slice/...").
     virtual std::optional<std::string> cgroup(std::int32_t pid) = 0;
-    // The CPU time used so far by the processes of a cgroup (a path as cgroup() gives it) and of
-    // the cgroups below it, the living and the ended alike, in nanoseconds: the kernel's cpu.stat.
-    virtual std::optional<std::uint64_t> cgroupCPU(const std::string&) { return std::nullopt; }
+    // The CPU of a cgroup (a path as cgroup() gives it) and of each cgroup right below it.
+    virtual std::optional<CgroupCPU> cgroupCPU(const std::string&) { return std::nullopt; }
     // The Flatpak application id or Snap name of the process's sandbox.
     virtual std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) = 0;
     // The legacy helper's snapshot file, when one is configured and safe to read.

@@ -57,7 +57,7 @@ void BM_ProcessAttributionSnapshot(benchmark::State& state)
         estimates[reading.key()] = *reading.resident + 1;
     }
     for (auto _ : state) {
-        const auto childCPU = ProcessAttribution::cpuPercents(pass, previousChild, 8, {}, 10);
+        const auto childCPU = ProcessAttribution::cpuPercents(pass, previousChild, 8, {}, dateFromUnixSeconds(now), 10);
         auto snapshot = ProcessAttribution::snapshot(
             pass, previousCPU, estimates, std::nullopt, 400.0, dateFromUnixSeconds(now), childCPU, 10);
         benchmark::DoNotOptimize(snapshot);

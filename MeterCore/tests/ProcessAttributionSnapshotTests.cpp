@@ -38,9 +38,11 @@ TEST(ProcessAttribution, CPUOfEndedChildren)
         int processors;
         double interval;
         std::optional<double> expected;
+        double startedAgo = 100; // seconds before the pass
     };
     const Case cases[] = {
         { "growth over the interval", 1 * second, 3 * second, 0, 4, 10, 20 },
+        { "started since the previous pass: all of it", std::nullopt, 3 * second, 1 * second, 4, 10, 20, 10.5 },
         { "less what ended children already counted", 1 * second, 3 * second, 1 * second, 4, 10, 10 },
         { "all of it already counted", 1 * second, 3 * second, 2 * second, 4, 10, std::nullopt },
         { "no previous value", std::nullopt, 3 * second, 0, 4, 10, std::nullopt },
@@ -55,12 +57,13 @@ TEST(ProcessAttribution, CPUOfEndedChildren)
     };
     for (const auto& c : cases) {
         auto parent = process(10, 1, "/usr/bin/make");
+        parent.start = at(-c.startedAgo);
         parent.childNanos = c.present;
         PA::NanosByIdentity previous;
         if (c.previous)
             previous[parent.key()] = *c.previous;
         const auto result = PA::cpuPercents({ parent, process(11, 10, "/usr/bin/cc") }, previous, c.processors,
-            { { parent.key(), c.ended } }, c.interval);
+            { { parent.key(), c.ended } }, at(0), c.interval);
         if (c.expected) {
             ASSERT_EQ(result.size(), 1u) << c.what;
             EXPECT_DOUBLE_EQ(result.at(parent.key()), *c.expected) << c.what;
@@ -68,7 +71,7 @@ TEST(ProcessAttribution, CPUOfEndedChildren)
             EXPECT_TRUE(result.empty()) << c.what;
         }
     }
-    EXPECT_TRUE(PA::cpuPercents({}, {}, 4, {}, 10).empty());
+    EXPECT_TRUE(PA::cpuPercents({}, {}, 4, {}, at(0), 10).empty());
 }
 
 // A builder's shell ends and leaves its child, which process 1 (or a subreaper on the way) reaps:
@@ -85,24 +88,30 @@ TEST(ProcessAttribution, WhatAReaperDidNotReapGoesToTheAncestorsThatDid)
         std::uint64_t subreaperGrew;
         std::uint64_t initGrew;
         std::map<std::int32_t, std::uint64_t> expected; // charged, by pid
+        bool newBuilder = false;
     };
     const Case cases[] = {
         { "the builder reaped it all", 3, 5, 0, 0, { { 100, 3 } } },
         { "the orphan went to the subreaper", 10, 3, 9, 0, { { 100, 3 }, { 50, 7 } } },
         { "beyond the subreaper, process 1", 10, 3, 4, 9, { { 100, 3 }, { 50, 4 }, { 1, 3 } } },
         { "what no one reaped is dropped", 10, 3, 0, 2, { { 100, 3 }, { 1, 2 } } },
+        { "a builder started since the previous pass grew by all its count", 10, 10, 0, 0, { { 100, 10 } }, true },
     };
     for (const auto& c : cases) {
         PA::NanosByIdentity previous;
         std::vector<ProcessReading> readings;
         for (auto [reading, grew] :
             { std::pair(init, c.initGrew), std::pair(subreaper, c.subreaperGrew), std::pair(builder, c.builderGrew) }) {
-            previous[reading.key()] = 100 * second;
-            reading.childNanos = (100 + grew) * second;
+            const bool fresh = c.newBuilder && reading.pid == builder.pid;
+            if (fresh)
+                reading.start = at(-5);
+            else
+                previous[reading.key()] = 100 * second;
+            reading.childNanos = (fresh ? grew : 100 + grew) * second;
             readings.push_back(reading);
         }
-        PA::NanosByIdentity charged { { builder.key(), c.builderCharged * second } };
-        PA::chargeReapers(charged, readings, previous);
+        PA::NanosByIdentity charged { { readings.back().key(), c.builderCharged * second } };
+        PA::chargeReapers(charged, readings, previous, at(0), 10);
         std::map<std::int32_t, std::uint64_t> got;
         for (const auto& [identity, nanos] : charged)
             if (nanos > 0)
@@ -187,7 +196,10 @@ TEST(ProcessAttribution, TheApplicationUnitOfACgroup)
             userUnit("app.slice/app-org.example.Outer-1.scope/app-org.example.Inner-2.scope") },
         { userUnit("session.slice/org.gnome.Shell@x11.service"), std::nullopt }, // the desktop's own
         { "/user.slice/user-1000.slice/session-2.scope", std::nullopt }, // a login session
-        { "/system.slice/app-daemon-1.scope", std::nullopt }, // not the user manager's
+        { "/system.slice/app-daemon-1.scope", std::nullopt }, // the system manager's
+        { "/user.slice/user-1000.slice/app-org.example.Make-4.scope",
+            "/user.slice/user-1000.slice/app-org.example.Make-4.scope" }, // no user manager
+        { "/app-org.example.Make-4.scope/sub", "/app-org.example.Make-4.scope" },
         { "/", std::nullopt },
     };
     for (const auto& [cgroup, unit] : cases) {

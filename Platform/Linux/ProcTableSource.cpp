@@ -77,6 +77,21 @@ std::optional<std::filesystem::path> unifiedHierarchy(int proc)
     return std::nullopt;
 }
 
+// The usage_usec line of a cpu.stat file (its first), in nanoseconds.
+std::optional<std::uint64_t> cgroupUsage(int folder, const char* file, std::string& buffer)
+{
+    const auto text = ProcFile::readAt(folder, file, buffer, 4096);
+    // "usage_usec 2027889031\nuser_usec ...".
+    constexpr std::string_view key = "usage_usec ";
+    if (!text || !text->starts_with(key))
+        return std::nullopt;
+    const auto rest = text->substr(key.size());
+    const auto micros = Text::integer<std::uint64_t>(rest.substr(0, rest.find('\n')));
+    if (!micros || *micros > UINT64_MAX / 1000)
+        return std::nullopt;
+    return *micros * 1000;
+}
+
 } // namespace
 
 ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot,
@@ -421,7 +436,7 @@ std::optional<std::string> ProcTableSource::cgroup(std::int32_t pid)
     return ProcPidFiles::cgroup(m_proc.get(), pid);
 }
 
-std::optional<std::uint64_t> ProcTableSource::cgroupCPU(const std::string& cgroup)
+std::optional<CgroupCPU> ProcTableSource::cgroupCPU(const std::string& cgroup)
 {
     std::call_once(m_cgroupsOpened, [this] {
         if (!m_cgroupRoot)
@@ -432,20 +447,31 @@ std::optional<std::uint64_t> ProcTableSource::cgroupCPU(const std::string& cgrou
     // The path comes from a process's cgroup file: absolute, without "." or ".." steps.
     if (m_cgroups.get() < 0 || !cgroup.starts_with('/') || cgroup.find("/.") != std::string::npos)
         return std::nullopt;
+    const std::string relative = cgroup.size() > 1 ? cgroup.substr(1) : std::string(".");
+    const FileDescriptor folder(::openat(m_cgroups.get(), relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return std::nullopt;
     thread_local std::string buffer;
-    const std::string file = (cgroup.size() > 1 ? cgroup.substr(1) + "/" : std::string()) + "cpu.stat";
-    const auto text = ProcFile::readAt(m_cgroups.get(), file.c_str(), buffer, 4096);
-    if (!text)
+    const auto own = cgroupUsage(folder.get(), "cpu.stat", buffer);
+    if (!own)
         return std::nullopt;
-    // "usage_usec 2027889031\nuser_usec ...": the first line.
-    constexpr std::string_view key = "usage_usec ";
-    if (!text->starts_with(key))
-        return std::nullopt;
-    const auto rest = text->substr(key.size());
-    const auto micros = Text::integer<std::uint64_t>(rest.substr(0, rest.find('\n')));
-    if (!micros || *micros > UINT64_MAX / 1000)
-        return std::nullopt;
-    return *micros * 1000;
+    CgroupCPU result { .nanos = *own, .holdsProcesses = false, .children = {} };
+    const auto procs = ProcFile::readAt(folder.get(), "cgroup.procs", buffer, 64);
+    result.holdsProcesses = procs && !procs->empty();
+    // A descriptor of its own: closedir closes it.
+    DIR* const listing = ::fdopendir(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return result;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (entry->d_type != DT_DIR || name == "." || name == "..")
+            continue;
+        const std::string file = std::string(name) + "/cpu.stat";
+        if (const auto nanos = cgroupUsage(folder.get(), file.c_str(), buffer))
+            result.children.emplace(name, *nanos);
+    }
+    ::closedir(listing);
+    return result;
 }
 
 std::optional<std::string> ProcTableSource::sandboxApp(std::int32_t pid, const std::optional<std::string>& path)

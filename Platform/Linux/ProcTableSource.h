@@ -59,7 +59,7 @@ public:
     std::optional<std::string> executablePath(std::int32_t pid) override;
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) override;
     std::optional<std::string> cgroup(std::int32_t pid) override;
-    std::optional<std::uint64_t> cgroupCPU(const std::string& cgroup) override;
+    std::optional<CgroupCPU> cgroupCPU(const std::string& cgroup) override;
     std::optional<std::string> sandboxApp(std::int32_t pid, const std::optional<std::string>& path) override;
     std::optional<std::string> helperSnapshotFile() override;
     std::uint32_t userId() override;

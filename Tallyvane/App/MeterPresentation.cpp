@@ -145,9 +145,8 @@ BriefingSources MeterPresentation::briefingSources()
     sources.network.internetAvailable = m_bandwidth.internetAvailable();
     sources.network.historyLoading = !m_bandwidth.loaded();
     sources.network.appActivity = [this](Date since) { return m_bandwidth.appActivity(since); };
-    sources.network.friendlyName = [this](std::string_view name) {
-        auto friendly
-            = BandwidthMenu::friendlyName(name, [this](std::string_view shown) { return m_bandwidth.placeOf(shown); });
+    sources.network.friendlyName = [](const AppBandwidth& row) {
+        auto friendly = BandwidthMenu::friendlyName(row.displayName, row.place);
         return BriefingAppName { std::move(friendly.name), std::move(friendly.iconOwner) };
     };
 

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,10 +85,8 @@ public:
     BandwidthModel(AppModel& model, BandwidthModelServices services = {}, QObject* parent = nullptr);
     ~BandwidthModel() override;
 
+    // Each row with the place its own process ran in (AppBandwidth::place).
     const std::vector<AppBandwidth>& apps() const { return m_apps; }
-    // Where the processes last seen moving traffic under a display name ran (their origin's
-    // place); nothing known for a name not seen since the start.
-    ProcessPlace placeOf(std::string_view displayName) const;
     const std::vector<ActivityBucket>& buckets() const { return m_buckets.list(); }
     // Whether buckets() is known to be in time order, so a period is a binary search away.
     bool bucketsInTimeOrder() const { return m_buckets.sorted(); }
@@ -215,12 +212,19 @@ private:
     void trafficStep();
     void saveUnderRule(Date now);
     std::vector<AppBandwidth> periodRows(Date since) const;
+    void placeRows(std::vector<AppBandwidth>& rows) const;
     template <class T> void write(const char* name, T copy);
 
     AppModel& m_model;
     BandwidthModelServices m_services;
     std::vector<AppBandwidth> m_apps;
-    std::map<std::string, ProcessPlace, std::less<>> m_places; // by display name
+    // Where each process that moved traffic within the retention ran, by its row id ("812:curl"),
+    // with when it last moved some; nothing known for a process not seen since the start.
+    struct SeenPlace {
+        ProcessPlace place;
+        Date seen;
+    };
+    std::unordered_map<std::string, SeenPlace> m_places;
     std::vector<SpeedTestResult> m_speedTests;
     TrafficArchive m_archive;
     std::vector<BandwidthEvent> m_events;

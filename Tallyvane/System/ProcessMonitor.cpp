@@ -11,6 +11,7 @@
 #include "SystemCore/MachineSource.h"
 #include "SystemCore/ProcessReader.h"
 #include "SystemCore/ProcessTableSource.h"
+#include "SystemCore/UnitCPU.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 #include "Tallyvane/Model/LoopClock.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -43,20 +44,8 @@ struct ProcessMonitor::Hold {
 struct ProcessMonitor::Pass {
     std::vector<ProcessReading> readings;
     Date readAt; // when the table was read
-    // The CPU time of each application unit (cgroup path) the readings lie in.
-    std::unordered_map<std::string, std::uint64_t> unitNanos;
-
-    // One look at each unit's cpu.stat, however many processes it holds.
-    void readUnits(ProcessTableSource& table)
-    {
-        std::unordered_set<std::string_view> seen;
-        for (const ProcessReading& reading : readings) {
-            if (!reading.unit || !seen.insert(*reading.unit).second)
-                continue;
-            if (const auto nanos = table.cgroupCPU(*reading.unit))
-                unitNanos.emplace(*reading.unit, *nanos);
-        }
-    }
+    // The cgroups that hold the readings' application units, and those that held units before.
+    UnitFolders unitFolders;
     std::optional<HelperSnapshot> helper;
     std::optional<CPUCounters::Ticks> ticks;
 };
@@ -78,7 +67,7 @@ struct ProcessMonitor::Cycle {
     };
     std::unordered_map<ProcessKey, Counted> previousCounted;
     std::optional<CPUCounters::Ticks> previousTicks;
-    std::unordered_map<std::string, std::uint64_t> previousUnitNanos;
+    UnitCPU units;
     // The last pass's readings as read: the next read takes them over with their room. Handed
     // between the threads: a read that comes before the list is back reads into a new one.
     struct Spare {
@@ -123,20 +112,6 @@ struct ProcessMonitor::Cycle {
                 countedNow.emplace(identity,
                     Counted { reading.pid, reading.ppid, *reading.cpuNanos + reading.childNanos.value_or(0) });
         }
-    }
-
-    // The CPU of each application unit read at both ends of the interval.
-    ProcessAttribution::PercentByUnit unitCPU(const Pass& pass, double interval) const
-    {
-        ProcessAttribution::PercentByUnit percents;
-        if (!(interval > 0))
-            return percents;
-        for (const auto& [unit, nanos] : pass.unitNanos) {
-            const auto previous = previousUnitNanos.find(unit);
-            if (previous != previousUnitNanos.end() && nanos >= previous->second)
-                percents.emplace(unit, double(nanos - previous->second) / (interval * 1e9) * 100);
-        }
-        return percents;
     }
 
     // The pass's tables become the previous pass's.
@@ -193,12 +168,11 @@ struct ProcessMonitor::Cycle {
             if (reaper)
                 exitedChildren[parents.at(*reaper)] += counted.nanos;
         }
-        ProcessAttribution::chargeReapers(exitedChildren, pass.readings, previousChild);
-        if (lastHelperTime) {
-            const double interval = (pass.helper->time - *lastHelperTime).count();
-            childCPU
-                = ProcessAttribution::cpuPercents(pass.readings, previousChild, processors, exitedChildren, interval);
-        }
+        const double interval = lastHelperTime ? (pass.helper->time - *lastHelperTime).count() : 0;
+        ProcessAttribution::chargeReapers(exitedChildren, pass.readings, previousChild, pass.helper->time, interval);
+        if (lastHelperTime)
+            childCPU = ProcessAttribution::cpuPercents(
+                pass.readings, previousChild, processors, exitedChildren, pass.helper->time, interval);
         lastHelperTime = pass.helper->time;
         std::swap(previousChild, childNow);
     }
@@ -376,17 +350,18 @@ void ProcessMonitor::startSampling()
 {
     m_cycle = std::make_unique<Cycle>();
     // Every read hands back its list in the pass; the next read takes it over with its room.
-    auto read = [hold = m_hold, spare = m_cycle->spareReadings, &clock = m_services.clock]() {
+    auto read = [hold = m_hold, spare = m_cycle->spareReadings, folders = std::make_shared<UnitFolderReader>(),
+                    &clock = m_services.clock]() {
         Pass pass;
         pass.readings = hold->reader.read(spare->take());
         pass.readAt = clock.now();
         if (hold->table)
-            pass.readUnits(*hold->table);
+            pass.unitFolders = folders->read(*hold->table, pass.readings);
         pass.helper = hold->reader.lastSnapshot();
         pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
         return pass;
     };
-    m_reads.start(*m_sampling, Seconds(kReadInterval), std::move(read), [this](Pass pass) { apply(std::move(pass)); });
+    m_reads.start(*m_sampling, m_services.readInterval, std::move(read), [this](Pass pass) { apply(std::move(pass)); });
 }
 
 void ProcessMonitor::apply(Pass pass)
@@ -413,8 +388,9 @@ void ProcessMonitor::apply(Pass pass)
     if (!total && m_totalCPU)
         total = m_totalCPU();
 
+    const auto units = cycle.units.figures(pass.unitFolders, pass.readings, now, interval, processors);
     ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU, m_estimates,
-        m_estimatedAt, total, now, cycle.childCPU, interval, cycle.unitCPU(pass, interval));
+        m_estimatedAt, total, now, cycle.childCPU, interval, units.live, units.ended, &cycle.units.trails());
     // Known from the start of the source; asked here, never while a worker reads.
     snapshot.partialTable = m_hold->table && m_hold->table->partialTable();
 
@@ -431,7 +407,6 @@ void ProcessMonitor::apply(Pass pass)
         startEstimate(pass.readings);
 
     cycle.previousTicks = pass.ticks;
-    cycle.previousUnitNanos = std::move(pass.unitNanos);
     cycle.endPass();
     cycle.spareReadings->give(std::move(pass.readings));
 }

@@ -53,6 +53,7 @@ public:
         std::shared_ptr<MachineSource> ticks;
         std::optional<std::filesystem::path> archiveFile;
         int processors = 1;
+        Seconds readInterval = Seconds(kReadInterval); // tests shorten it
     };
 
     // Begins reading the archive on a thread of its own (fails soft to an empty one).

@@ -502,17 +502,29 @@ TEST(ProcTableSourceNamespaces, ATableInsideAPidNamespaceIsPartial)
     EXPECT_EQ(status, 0) << "11: proc not mounted, 12: not seen as partial, 14: other processes listed";
 }
 
-// A cgroup's CPU is its cpu.stat's usage, read below the unified hierarchy the source was given;
-// a path that is not the kernel's form reads nothing.
-TEST(ProcTableSourceCgroups, ACgroupsCPUIsItsUsageInNanoseconds)
+// A cgroup's CPU is its cpu.stat's usage, read below the unified hierarchy the source was given,
+// with each child's and whether processes sit in it itself; a path that is not the kernel's form
+// reads nothing.
+TEST(ProcTableSourceCgroups, ACgroupsCPUIsItsUsageInNanosecondsWithItsChildrens)
 {
     const auto folder = makeTemporaryFolder("tallyvane-cgroups-");
-    const auto unit = folder / "user.slice/user@1000.service/app.slice/app-x-1.scope";
-    std::filesystem::create_directories(unit);
-    writeFile(unit / "cpu.stat", "usage_usec 4700123\nuser_usec 4000000\nsystem_usec 700123\n");
+    const auto slice = folder / "user.slice/user@1000.service/app.slice";
+    std::filesystem::create_directories(slice / "app-x-1.scope");
+    std::filesystem::create_directories(slice / "app-y-2.scope");
+    std::filesystem::create_directories(slice / "app-z-3.scope"); // being removed: no cpu.stat
+    writeFile(slice / "cpu.stat", "usage_usec 9000000\nuser_usec 8000000\n");
+    writeFile(slice / "cgroup.procs", "");
+    writeFile(slice / "app-x-1.scope/cpu.stat", "usage_usec 4700123\nuser_usec 4000000\nsystem_usec 700123\n");
+    writeFile(slice / "app-x-1.scope/cgroup.procs", "310\n");
+    writeFile(slice / "app-y-2.scope/cpu.stat", "usage_usec 25\n");
     writeFile(folder / "cpu.stat", "user_usec 1\n");
     ProcTableSource source("/proc", std::nullopt, std::chrono::steady_clock::now, folder);
-    EXPECT_EQ(source.cgroupCPU("/user.slice/user@1000.service/app.slice/app-x-1.scope"), 4'700'123'000u);
+    EXPECT_EQ(source.cgroupCPU("/user.slice/user@1000.service/app.slice"),
+        (CgroupCPU { .nanos = 9'000'000'000u,
+            .holdsProcesses = false,
+            .children = { { "app-x-1.scope", 4'700'123'000u }, { "app-y-2.scope", 25'000u } } }));
+    EXPECT_EQ(source.cgroupCPU("/user.slice/user@1000.service/app.slice/app-x-1.scope"),
+        (CgroupCPU { .nanos = 4'700'123'000u, .holdsProcesses = true, .children = {} }));
     EXPECT_FALSE(source.cgroupCPU("/")) << "no usage line";
     EXPECT_FALSE(source.cgroupCPU("/user.slice/missing.scope"));
     EXPECT_FALSE(source.cgroupCPU("user.slice/user@1000.service/app.slice/app-x-1.scope")) << "not absolute";
@@ -534,7 +546,8 @@ TEST(ProcTableSourceCgroups, ACgroupsCPUIsItsUsageInNanoseconds)
         + (double(self.ru_utime.tv_usec) + double(self.ru_stime.tv_usec)) * 1e3;
     const auto used = ProcTableSource().cgroupCPU(path);
     ASSERT_TRUE(used) << path;
-    EXPECT_GE(double(*used), selfNanos) << path;
+    EXPECT_GE(double(used->nanos), selfNanos) << path;
+    EXPECT_TRUE(used->holdsProcesses) << path << ": this test runs in it";
 }
 
 // The hierarchy is looked up in mountinfo at the first read of a cgroup's CPU, not when the source
@@ -550,6 +563,7 @@ TEST(ProcTableSourceCgroups, TheHierarchyIsFoundAtTheFirstCgroupRead)
     ProcTableSource source(proc);
     writeFile(proc / "self/mountinfo",
         "36 25 0:30 / " + cgroups.string() + " rw,nosuid,nodev,noexec,relatime shared:9 - cgroup2 cgroup2 rw\n");
-    EXPECT_EQ(source.cgroupCPU("/app.slice"), 25'000u);
+    ASSERT_TRUE(source.cgroupCPU("/app.slice"));
+    EXPECT_EQ(source.cgroupCPU("/app.slice")->nanos, 25'000u);
     std::filesystem::remove_all(folder);
 }

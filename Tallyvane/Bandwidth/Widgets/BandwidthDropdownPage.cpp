@@ -348,8 +348,7 @@ QWidget* BandwidthDropdownPage::makeList()
     if (!loading) {
         const auto source = live ? bandwidth.apps()
                                  : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
-        m_rows = BandwidthMenu::rows(
-            source, live, [&bandwidth](std::string_view name) { return bandwidth.placeOf(name); });
+        m_rows = BandwidthMenu::rows(source, live);
     }
     const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
     const bool perApp = bandwidth.model().state().settings.perAppBandwidth;

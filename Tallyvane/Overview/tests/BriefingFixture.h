@@ -106,9 +106,9 @@ struct FakeStores {
             const auto found = appsSince.find(since);
             return found == appsSince.end() ? apps : found->second;
         };
-        result.network.friendlyName = [this](std::string_view name) {
-            const auto found = names.find(std::string(name));
-            return found == names.end() ? BriefingAppName { std::string(name), std::string(name) } : found->second;
+        result.network.friendlyName = [this](const AppBandwidth& row) {
+            const auto found = names.find(row.displayName);
+            return found == names.end() ? BriefingAppName { row.displayName, row.displayName } : found->second;
         };
         result.system = { &latest, &gauges, &recentCPU, &processes, &checks, monitoring, pressure,
             [this](const std::string& group) {

@@ -264,5 +264,22 @@ TEST(BriefingModels, EqualSharesKeepCodexAndEmptyProjectsStillCount)
     EXPECT_EQ(top->share, 0);
 }
 
+// A folder name from a log with a line feed, an escape sequence and a reversing mark reaches the
+// models card's project list and the top project on one line, its controls shown.
+TEST(BriefingModels, ProjectNamesFromTheLogsShowTheirControls)
+{
+    FakeStores stores;
+    const auto morning = local(2026, 6, 10, 9);
+    LocalUsageLedger codex(LocalUsageTool::codex);
+    tokens(codex, morning, "first\nsecond\x1B[31m\xE2\x80\xAEtxt.exe", 10);
+    stores.ledgers.emplace(LocalUsageTool::codex, codex);
+    const auto brief = stores.build();
+    const std::string shown = "first\xE2\x90\x8Asecond\xE2\x90\x9B[31m<U+202E>txt.exe";
+    ASSERT_EQ(brief.projectsToday.size(), 1u);
+    EXPECT_EQ(brief.projectsToday[0].name, shown);
+    ASSERT_TRUE(brief.topProject);
+    EXPECT_EQ(brief.topProject->name, shown);
+}
+
 } // namespace
 } // namespace tallyvane

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -201,6 +203,39 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0]->textFormat(), Qt::PlainText);
     EXPECT_EQ(names[0]->text(), "<b>evil</b>");
+}
+
+// Each process is the system's or not by its own unit: a user's download and a system service of
+// the same name are two rows, whichever the pass lists last, grouped or not, live and over the day.
+TEST_F(BandwidthItemTest, ProcessesOfOneNameAreTheSystemsOrNotEachByItsOwnUnit)
+{
+    const auto python = [](std::int64_t pid, double rate, const char* cgroup) {
+        ProcessTraffic row { "python3.11", pid };
+        row.download = rate;
+        row.receivedInInterval = std::uint64_t(rate);
+        row.origin.cgroup = cgroup;
+        return row;
+    };
+    const auto user = python(100, 5'000'000, "/user.slice/user-1000.slice/session-2.scope");
+    const auto service = python(200, 2'000, "/system.slice/backup.service");
+    for (const bool serviceLast : { true, false }) {
+        for (const bool grouped : { true, false }) {
+            for (const char* range : { "live", "24h" }) {
+                SCOPED_TRACE(fmt::format("service last {}, grouped {}, {}", serviceLast, grouped, range));
+                m_defaults->set("groupApps", { grouped });
+                m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string(range) });
+                store().updateApps(serviceLast ? std::vector { user, service } : std::vector { service, user });
+                auto page = dropdown();
+                EXPECT_EQ(texts(*page, "appName"), (QStringList { "python3.11", "System" }));
+                ASSERT_EQ(page->rows().size(), 2u);
+                EXPECT_EQ(page->rows()[0].icon, "python3.11");
+                EXPECT_EQ(page->rows()[1].icon, BandwidthMenu::fileManagerOwner);
+                if (std::string_view(range) == "live") {
+                    EXPECT_EQ(texts(*page, "appDown"), (QStringList { "5.00 MB/s", "2.00 KB/s" }));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(BandwidthItemTest, NewFiguresOfTheSameAppsChangeTheRowsInPlace)

@@ -42,11 +42,24 @@ public:
         const auto found = cgroups.find(pid);
         return found == cgroups.end() ? "/user.slice/user-1000.slice/session-2.scope" : found->second;
     }
-    std::optional<std::uint64_t> cgroupCPU(const std::string& cgroup) override
+    // A unit reads its own time; the folder of units, theirs and what its removed ones used.
+    std::optional<CgroupCPU> cgroupCPU(const std::string& cgroup) override
     {
         std::lock_guard lock(m_mutex);
-        const auto found = unitNanos.find(cgroup);
-        return found == unitNanos.end() ? std::nullopt : std::optional(found->second);
+        if (const auto found = unitNanos.find(cgroup); found != unitNanos.end())
+            return CgroupCPU { .nanos = found->second, .holdsProcesses = true, .children = {} };
+        CgroupCPU folder;
+        for (const auto& [unit, nanos] : unitNanos) {
+            if (unit.substr(0, unit.rfind('/')) != cgroup)
+                continue;
+            folder.children.emplace(unit.substr(unit.rfind('/') + 1), nanos);
+            folder.nanos += nanos;
+        }
+        const auto removed = removedNanos.find(cgroup);
+        if (folder.children.empty() && removed == removedNanos.end())
+            return std::nullopt;
+        folder.nanos += removed == removedNanos.end() ? 0 : removed->second;
+        return folder;
     }
     std::optional<std::string> sandboxApp(std::int32_t, const std::optional<std::string>&) override
     {
@@ -75,6 +88,13 @@ public:
         std::lock_guard lock(m_mutex);
         unitNanos[unit] += nanos;
     }
+    // The unit's cgroup goes, as its manager removes it once empty; its folder keeps its time.
+    void removeUnit(const std::string& unit)
+    {
+        std::lock_guard lock(m_mutex);
+        removedNanos[unit.substr(0, unit.rfind('/'))] += unitNanos.at(unit);
+        unitNanos.erase(unit);
+    }
     // Adds CPU time to one process.
     void spend(std::int32_t pid, std::uint64_t nanos)
     {
@@ -88,6 +108,8 @@ public:
     std::map<std::int32_t, std::string> cgroups;
     // The CPU time of units' cgroups.
     std::map<std::string, std::uint64_t> unitNanos;
+    // What removed units used, by the folder they were in.
+    std::map<std::string, std::uint64_t> removedNanos;
     std::function<std::optional<std::string>()> helper;
     // Looks at the table: listings and asks for the newest pid.
     std::atomic<int> looks = 0;

@@ -140,5 +140,50 @@ TEST_F(ReapedChildrenTest, AnOrphansPastIsNotCountedAgainWhereItWasReaped)
     EXPECT_NEAR(toolsCPU(), 50, 5) << "the tools' half core";
 }
 
+// An application in a unit of its own whose processes all end between two reads: what they used
+// since the read before is in the unit's cgroup while its manager keeps it, and in the folder that
+// held it once removed, as well as in the launcher's count of reaped children. It counts where it
+// was spent, in the application, not the launcher, and not nowhere.
+TEST_F(ReapedChildrenTest, AUnitWhoseProcessesAllEndedIsCreditedItsLastInterval)
+{
+    ticks->set(62'500 / 1000 + 125, {}); // room for the builder's half core and the player's core
+    const std::string apps = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    const auto cpuOf = [&](const char* name) {
+        for (const auto& app : monitor->processes().latest()->apps)
+            if (app.name == name)
+                return app.cpu;
+        return 0.0;
+    };
+    for (const bool removed : { false, true }) {
+        SCOPED_TRACE(removed ? "the unit removed" : "the unit kept");
+        const std::int32_t pid = removed ? 401 : 400;
+        const std::string unit = apps + "app-org.example.Player-" + std::to_string(pid) + ".scope";
+        table->cgroups[pid] = unit;
+        table->spendInUnit(unit, 0);
+        spawn(pid, 100, "player");
+        const auto play = [&](double seconds) {
+            for (double passed = 0; passed < seconds; passed += 0.5) {
+                table->spend(pid, 500'000'000);
+                table->spendInUnit(unit, 500'000'000);
+                run(0.5);
+            }
+        };
+        play(9.5);
+        untilNextRead();
+        ASSERT_GT(cpuOf("org.example.Player"), 50) << "seen busy";
+
+        untilNextRead();
+        play(5);
+        reap(pid);
+        if (removed)
+            table->removeUnit(unit);
+        untilNextRead();
+        EXPECT_NEAR(cpuOf("org.example.Player"), 50, 5) << "its last five seconds of ten";
+        EXPECT_NEAR(toolsCPU(), 50, 5) << "the builder's own half core";
+        untilNextRead();
+        EXPECT_NEAR(cpuOf("org.example.Player"), 0, 1e-9);
+    }
+}
+
 } // namespace
 } // namespace tallyvane
