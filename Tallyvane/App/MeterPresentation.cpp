@@ -145,7 +145,6 @@ BriefingSources MeterPresentation::briefingSources()
     sources.network.speedTests = &m_bandwidth.speedTests();
     sources.network.internetAvailable = m_bandwidth.internetAvailable();
     sources.network.historyLoading = !m_bandwidth.loaded();
-    sources.network.trafficFlows = m_bandwidth.trafficFlows();
     sources.network.appActivity = [this](Date since) { return m_bandwidth.appActivity(since); };
     sources.network.friendlyName = [](const AppBandwidth& row) {
         auto friendly = BandwidthMenu::friendlyName(row.displayName, row.place);

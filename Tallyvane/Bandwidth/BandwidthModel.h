@@ -111,11 +111,10 @@ public:
     std::optional<Date> latestSampleDate() const;
     // `internetAvailable` when known, else whether any connection is active.
     bool internetLooksUp() const;
-    // Bytes move in the shown rates: the machine is connected, whatever a check or the connection
-    // list says.
+    // Bytes move in the shown rates: the machine has a link, whatever the connection list says.
     bool trafficFlows() const { return currentDownloadRate() + currentUploadRate() > 0; }
-    // "Collection paused", "Internet down", or "Internet online"; a failed check while bytes flow is
-    // "Internet check failing", never down.
+    // "Collection paused", "Internet down" after a failed internet check (local traffic may still
+    // flow), or "Internet online".
     std::string statusText() const;
     const std::string& processMessage() const;
     std::vector<BandwidthRatePoint> ratePoints() const;

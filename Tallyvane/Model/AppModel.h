@@ -417,6 +417,8 @@ private:
     static std::set<WeatherSource> readDeployed(const std::shared_ptr<SecretStore>& keys);
     void readDeployedSources();
     void deployedSourcesRead(std::set<WeatherSource> sources);
+    // The weather status line, and whether the fetch it tells of brought no forecast.
+    void setWeatherOutcome(std::string message, bool failed);
     void connectLocation();
     void endLocationWait(std::string message);
     static QCoro::Task<> runPlaceSearch(LoopGuard<AppModel> guard, std::string query);
@@ -470,6 +472,9 @@ private:
     // Declared after the state it copies from, so it is finished before that goes.
     std::unique_ptr<CoalescingWriter> m_forecastWriter;
     std::optional<std::set<WeatherSource>> m_deployedSources;
+    // The cached forecasts as stored, while some come from keyed sources and the keyring has not
+    // yet said which of those are deployed; any newer list of forecasts drops them.
+    mutable std::optional<std::vector<SourceForecast>> m_forecastsAwaitingKeys;
     Generation m_keyringReads;
     // A key was saved or removed since the last keyring read began.
     bool m_weatherKeysChanged = false;

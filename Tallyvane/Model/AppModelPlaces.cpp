@@ -81,6 +81,8 @@ void AppModel::connectLocation()
 
 void AppModel::setForecasts(std::vector<SourceForecast> forecasts)
 {
+    takeInCaches();
+    m_forecastsAwaitingKeys.reset();
     publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(forecasts)));
 }
 
@@ -147,7 +149,7 @@ void AppModel::choosePlace(const std::string& name, double latitude, double long
         refreshWeather();
         return;
     }
-    publish(AppModelField::forecasts, m_state.forecasts, {});
+    setForecasts({});
     publish(AppModelField::airportObservation, m_state.airportObservation, {});
     publish(AppModelField::airportMessage, m_state.airportMessage, std::string("Not refreshed"));
     publish(AppModelField::standaloneAirQuality, m_state.standaloneAirQuality, {});

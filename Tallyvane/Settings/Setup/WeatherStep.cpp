@@ -98,6 +98,9 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
         switch (field) {
         case AppModelField::settings:
         case AppModelField::forecasts:
+        case AppModelField::weatherBusy:
+        case AppModelField::weatherMessage:
+        case AppModelField::weatherRefreshFailed:
         case AppModelField::resolvingCurrentLocation:
         case AppModelField::locationMessage:
             sync();
@@ -118,6 +121,9 @@ std::optional<QString> WeatherStep::forecastLine() const
     const auto& state = m_model.state();
     if (!state.settings.place)
         return std::nullopt;
+    // "Received" is said only of forecasts that arrived: after a fetch that brought none, its sentence.
+    if (state.weatherRefreshFailed && !state.weatherBusy)
+        return QString::fromStdString(state.weatherMessage);
     if (state.forecasts.empty())
         return QStringLiteral("Fetching the forecast\u2026");
     std::set<WeatherSource> sources;

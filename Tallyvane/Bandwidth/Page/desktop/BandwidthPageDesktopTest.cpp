@@ -600,8 +600,9 @@ TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
     EXPECT_NEAR(double(store().last24HourTotals().downloaded), double(kernelDay), double(kernelDay) * 0.01);
     EXPECT_EQ(labelTexts(dropdown, "connectionLabel"), QStringList { "tvc" });
     const auto chips = labelTexts(dropdown, "statusChip");
-    EXPECT_FALSE(chips.contains("Offline")) << chips.join(", ").toStdString();
-    EXPECT_TRUE(chips.contains("Check failed")) << chips.join(", ").toStdString();
+    // The namespace's way out leads nowhere: the failed internet check reads "Offline", whatever
+    // the download across the link.
+    EXPECT_TRUE(chips.contains("Offline")) << chips.join(", ").toStdString();
     shoot(dropdown, "bandwidth-dropdown-veth-downloading");
 }
 
