@@ -16,5 +16,7 @@ std::size_t std::hash<tallyvane::AppBandwidth>::operator()(const tallyvane::AppB
         .add(app.sampledDownloadBytes)
         .add(app.sampledUploadBytes)
         .add(app.isActive)
+        .add(app.place.daemon)
+        .add(app.place.application)
         .value();
 }

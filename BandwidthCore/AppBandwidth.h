@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "BandwidthCore/ProcessOrigin.h"
+
 namespace tallyvane {
 
 // One application's (or one process's) row in the application lists.
@@ -22,6 +24,9 @@ struct AppBandwidth {
     std::int64_t sampledDownloadBytes = 0;
     std::int64_t sampledUploadBytes = 0;
     bool isActive = true;
+    // Where its process ran, as far as the traffic source told this session; a grouped row ran as
+    // a daemon when a member did (they are all in System Services then).
+    ProcessPlace place {};
 
     bool operator==(const AppBandwidth&) const = default;
 };

@@ -108,6 +108,11 @@ std::string family(std::string_view processName)
     return std::string(processName.substr(0, processName.find(kHelper)));
 }
 
+std::string family(const AppBandwidth& row)
+{
+    return row.place.daemon ? std::string(systemServices) : family(row.processName);
+}
+
 std::string displayName(std::string_view processName)
 {
     return displayNameOfFamily(family(processName));
@@ -117,7 +122,7 @@ std::vector<AppBandwidth> group(const std::vector<AppBandwidth>& rows)
 {
     std::map<std::string, std::vector<const AppBandwidth*>> families;
     for (const auto& row : rows)
-        families[family(row.processName)].push_back(&row);
+        families[family(row)].push_back(&row);
 
     std::vector<AppBandwidth> grouped;
     grouped.reserve(families.size());
@@ -135,6 +140,9 @@ std::vector<AppBandwidth> group(const std::vector<AppBandwidth>& rows)
             row.upload24h += member->upload24h;
             row.sampledDownloadBytes += member->sampledDownloadBytes;
             row.sampledUploadBytes += member->sampledUploadBytes;
+            row.place.daemon = row.place.daemon || member->place.daemon;
+            if (!row.place.application)
+                row.place.application = member->place.application;
         }
         std::sort(processNames.begin(), processNames.end());
         row.processName = fmt::format("{}", fmt::join(processNames, ", "));

@@ -4,8 +4,6 @@
 #include <iterator>
 #include <utility>
 
-#include "BandwidthCore/HashCombine.h"
-
 namespace tallyvane {
 
 namespace {
@@ -17,54 +15,6 @@ std::uint64_t grown(std::uint64_t now, std::uint64_t before)
 }
 
 } // namespace
-
-std::size_t RemoteEndpointHash::operator()(const RemoteEndpoint& endpoint) const
-{
-    HashCombine hash;
-    hash.add(endpoint.family).add(endpoint.port);
-    for (const auto word : endpoint.address)
-        hash.add(word);
-    return hash.value();
-}
-
-void SocketTrafficAccumulator::noteHolders(
-    const std::vector<SocketObservation>& sockets, std::chrono::steady_clock::time_point now)
-{
-    ++m_passes;
-    for (auto it = m_holders.begin(); it != m_holders.end();) {
-        std::erase_if(it->second, [now](const Holder& holder) { return now - holder.seenAt > kEndpointMemory; });
-        it = it->second.empty() ? m_holders.erase(it) : std::next(it);
-    }
-    for (const auto& socket : sockets) {
-        if (socket.orphaned || socket.pid == 0 || socket.remote.family == 0)
-            continue;
-        auto& holders = m_holders[socket.remote];
-        const ProcessKey owner { socket.pid, socket.name };
-        auto known = std::find_if(
-            holders.begin(), holders.end(), [&owner](const Holder& holder) { return holder.owner == owner; });
-        if (known == holders.end())
-            known = holders.insert(holders.end(), Holder { owner, now, m_passes });
-        known->seenAt = now;
-        known->longConnection = known->longConnection || m_sockets.contains(socket.socket);
-    }
-}
-
-SocketTrafficAccumulator::ProcessKey SocketTrafficAccumulator::soleHolder(
-    const RemoteEndpoint& remote, const std::set<std::int64_t>& livePids) const
-{
-    const auto found = m_holders.find(remote);
-    if (remote.family == 0 || found == m_holders.end())
-        return {};
-    ProcessKey sole;
-    for (const auto& holder : found->second) {
-        if (!livePids.contains(holder.owner.first))
-            continue;
-        if (sole.first != 0 || holder.longConnection || holder.firstPass == m_passes)
-            return {}; // no telling whose it was
-        sole = holder.owner;
-    }
-    return sole;
-}
 
 void SocketTrafficAccumulator::credit(const ProcessKey& owner, std::uint64_t received, std::uint64_t sent)
 {
@@ -84,10 +34,8 @@ void SocketTrafficAccumulator::credit(const ProcessKey& owner, std::uint64_t rec
 }
 
 std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<SocketObservation>& sockets,
-    const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids, bool everyClosedReported,
-    std::chrono::steady_clock::time_point now)
+    const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids, bool everyClosedReported)
 {
-    noteHolders(sockets, now);
     for (auto& [key, process] : m_processes)
         ++process.quietPasses;
     for (auto it = m_closed.begin(); it != m_closed.end();)
@@ -100,8 +48,6 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
         if (const auto it = m_sockets.find(socket.socket); it != m_sockets.end()) {
             before = it->second;
             m_sockets.erase(it);
-        } else {
-            before.owner = soleHolder(socket.remote, livePids);
         }
         credit(before.owner, grown(socket.received, before.received), grown(socket.sent, before.sent));
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -15,19 +13,6 @@
 
 namespace tallyvane {
 
-// The far end of a connection as the kernel gives it: the address (an IPv4 one in the first word)
-// and the port, both in network byte order. Family 0: not known.
-struct RemoteEndpoint {
-    std::uint8_t family = 0;
-    std::array<std::uint32_t, 4> address {};
-    std::uint16_t port = 0;
-    bool operator==(const RemoteEndpoint&) const = default;
-};
-
-struct RemoteEndpointHash {
-    std::size_t operator()(const RemoteEndpoint& endpoint) const;
-};
-
 // One socket's lifetime byte counters and the process that holds it (pid 0: none could be read).
 struct SocketObservation {
     std::uint64_t socket = 0; // the kernel's unique socket cookie
@@ -40,7 +25,6 @@ struct SocketObservation {
     // Closed by its process with data still unsent, the kernel still sending it: no process holds
     // it any more, and what it moves goes on to the owner it had when last held.
     bool orphaned = false;
-    RemoteEndpoint remote {};
     bool operator==(const SocketObservation&) const = default;
 };
 
@@ -49,20 +33,16 @@ struct ClosedSocket {
     std::uint64_t socket = 0;
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
-    RemoteEndpoint remote {};
     bool operator==(const ClosedSocket&) const = default;
 };
 
 // Sums per-socket counters into per-process cumulative counters that never go back: what a
 // socket moved stays with its process after the socket closes, and what it moves until its
 // destruction (orphaned or not) goes to the owner it had when last held, by cookie. A socket that
-// opened and closed between two passes was never seen held: its bytes go to the one live process
-// that held a connection to the same remote address and port within kEndpointMemory, when exactly
-// one did, it was seen there by an earlier pass than this one, and none of its connections there
-// was seen by two passes (a process that downloads over one short connection after another; one
-// whose connection there lasts may share the server with processes never seen); otherwise, as
-// the bytes of sockets whose owner was never known, to the unattributed row. So every byte is
-// counted once. Not thread-safe.
+// opened and closed between two passes was never seen held, and nothing about it names its
+// process (a process seen talking to the same server may share it with processes never seen):
+// its bytes go to the unattributed row, as do those of sockets whose owner could not be read. So
+// every byte is counted once, and never for a process that did not move it. Not thread-safe.
 class SocketTrafficAccumulator {
 public:
     // Without a complete account of destructions (none at all, or some were lost), a socket
@@ -72,19 +52,14 @@ public:
     // bytes, and as long as a socket of its own waits for its destruction, so that they are
     // reported under its name.
     static constexpr int kPassesToRemember = 3;
-    // How long a process counts as a remote endpoint's holder after its last connection there
-    // was seen.
-    static constexpr std::chrono::seconds kEndpointMemory { 60 };
 
     // Adds what each open socket moved since it was last seen (all of it for a new socket) and
     // what each closed one moved since then, and returns the unattributed row followed by one row
     // per known process in pid order: cumulative counters from the process's first bytes on.
     // `everyClosedReported`: `closed` holds every socket destroyed since the previous pass, so a
     // socket missing from `sockets` is still open and stays known until its destruction comes.
-    // `now` times the holders of remote endpoints.
     std::vector<ProcessTraffic> update(const std::vector<SocketObservation>& sockets,
-        const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids, bool everyClosedReported,
-        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+        const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids, bool everyClosedReported);
 
     // Without destruction reports: the last bytes of a closing socket are not seen.
     std::vector<ProcessTraffic> update(
@@ -112,27 +87,12 @@ private:
     };
 
     void credit(const ProcessKey& owner, std::uint64_t received, std::uint64_t sent);
-    // The pass's holders of remote endpoints, and those older than kEndpointMemory forgotten.
-    void noteHolders(const std::vector<SocketObservation>& sockets, std::chrono::steady_clock::time_point now);
-    // The one live process that held a connection to `remote` within kEndpointMemory, seen there
-    // before this pass; none when no process or more than one did, or one held a connection there
-    // that two passes saw.
-    ProcessKey soleHolder(const RemoteEndpoint& remote, const std::set<std::int64_t>& livePids) const;
 
     std::unordered_map<std::uint64_t, SocketState> m_sockets;
     std::unordered_map<std::uint64_t, int> m_closed; // cookie -> passes it is still remembered
     // The name tells a reused pid apart.
     std::map<ProcessKey, ProcessState> m_processes;
     ProcessTraffic m_unattributed = ProcessTraffic::unattributed();
-    // When each process was last seen holding a connection to a remote endpoint.
-    struct Holder {
-        ProcessKey owner;
-        std::chrono::steady_clock::time_point seenAt;
-        std::uint64_t firstPass = 0; // the pass that first saw it there
-        bool longConnection = false; // a connection there was seen by two passes
-    };
-    std::unordered_map<RemoteEndpoint, std::vector<Holder>, RemoteEndpointHash> m_holders;
-    std::uint64_t m_passes = 0;
 };
 
 } // namespace tallyvane

@@ -88,8 +88,7 @@ int main(int argc, char** argv)
         const auto credited = SocketOwnerMap::creditedName(reading.pid);
         const auto place = ProcessOriginReader::read(reading.pid).place();
         const auto family = AppGrouper::family(credited);
-        const auto row = BandwidthMenu::friendlyName(
-            AppGrouper::displayName(credited), [&place](std::string_view) { return place; });
+        const auto row = BandwidthMenu::friendlyName(AppGrouper::displayName(credited), place);
         std::fputs(fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", reading.pid, reading.ppid,
                        SocketOwnerMap::kernelName(reading.pid), credited, innermostUnit(reading.cgroup), family,
                        row.name, yesNo(!directory.icon(row.iconOwner).isNull()), group, icons.displayName(group),

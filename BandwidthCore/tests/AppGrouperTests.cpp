@@ -88,6 +88,26 @@ TEST(AppGrouper, FoldsAFamilyIntoOneRow)
     EXPECT_TRUE(AppGrouper::group({}).empty());
 }
 
+// A process that ran as a daemon goes with the system's services whatever its name; a user's
+// process of the same name keeps its own row, and its application.
+TEST(AppGrouper, ADaemonIsGroupedByItsUnitNotItsName)
+{
+    AppBandwidth user { "7:python3.11", "python3.11", "python3.11", 7, 5'000'000 };
+    user.place.application = "org.example.Notebook";
+    AppBandwidth service { "8:python3.11", "python3.11", "python3.11", 8, 2'000 };
+    service.place.daemon = true;
+    const AppBandwidth resolver { "9:systemd-resolved", "System Services", "systemd-resolved", 9, 10 };
+    const auto grouped = AppGrouper::group({ service, user, resolver });
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0].id, "python3.11");
+    EXPECT_EQ(grouped[0].downloadBps, 5'000'000);
+    EXPECT_EQ(grouped[0].place, (ProcessPlace { false, "org.example.Notebook" }));
+    EXPECT_EQ(grouped[1].id, "System Services");
+    EXPECT_EQ(grouped[1].processName, "python3.11, systemd-resolved");
+    EXPECT_EQ(grouped[1].downloadBps, 2'010);
+    EXPECT_TRUE(grouped[1].place.daemon);
+}
+
 // Two real layouts of processes: this machine's table during a build, and a desktop session as
 // systemd lays it out. Each process's traffic family and process group are checked against the
 // expectation written next to it.

@@ -12,15 +12,6 @@
 
 namespace tallyvane {
 
-namespace {
-
-RemoteEndpoint remoteOf(const TcpSocketCounters& socket)
-{
-    return { socket.address.family, socket.address.destination, socket.address.destinationPort };
-}
-
-} // namespace
-
 SocketTrafficSource::SocketTrafficSource(std::unique_ptr<SocketDestroyFeed> destroyed)
     : m_destroyed(destroyed ? std::move(destroyed) : std::make_unique<SockDiagDestroyListener>())
     // The thread's own namespace, as for the destroy groups; the open file stays with it.
@@ -77,7 +68,7 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         if (socket.loopback)
             continue;
         if (m_closed.size() < SockDiagReader::kMaxSockets)
-            m_closed.push_back({ socket.cookie, socket.bytesReceived, socket.bytesAcked, remoteOf(socket) });
+            m_closed.push_back({ socket.cookie, socket.bytesReceived, socket.bytesAcked });
         else
             m_closedComplete = false;
     }
@@ -131,7 +122,6 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         if (socket.inode == 0) {
             SocketObservation orphan { socket.cookie, 0, {}, socket.bytesReceived, socket.bytesAcked };
             orphan.orphaned = true;
-            orphan.remote = remoteOf(socket);
             observations.push_back(std::move(orphan));
             continue;
         }
@@ -143,7 +133,6 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
         const auto& owner = m_names.owner(found->second);
         SocketObservation observation { socket.cookie, found->second, owner.name, socket.bytesReceived,
             socket.bytesAcked };
-        observation.remote = remoteOf(socket);
         // One copy of a process's origin per pass is enough; its other sockets go without.
         if (withOrigin.insert(found->second).second)
             observation.origin = owner.origin;

@@ -67,7 +67,7 @@ std::string interfacesDetail(const std::vector<NetworkIdentity::Connection>& con
 
 void dropSystemServices(std::vector<AppBandwidth>& rows)
 {
-    std::erase_if(rows, [](const AppBandwidth& row) { return row.displayName == kSystemServices; });
+    std::erase_if(rows, [](const AppBandwidth& row) { return row.displayName == kSystemServices || row.place.daemon; });
 }
 
 // What a copy too large for its file drops first: the archive and the events are kept oldest
@@ -327,6 +327,7 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
     const auto chosen = m_model.bandwidthSettings().current();
     const Date cutoff = now - Seconds(chosen.retentionDays * kDaySeconds);
     m_buckets.dropBefore(cutoff);
+    std::erase_if(m_places, [cutoff](const auto& entry) { return entry.second.seen < cutoff; });
 
     // Every row carries what it moved since the sampler's previous pass; the sampler alone keeps
     // the baseline, so every byte of every row (a process's first interval included) is added.
@@ -338,10 +339,11 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
             continue;
         m_buckets.add(minute, row.id(), row.name, clampedPid(row.pid), download, upload);
         if (row.origin != ProcessOrigin {})
-            m_places.insert_or_assign(AppGrouper::displayName(row.name), row.origin.place());
+            m_places.insert_or_assign(row.id(), SeenPlace { row.origin.place(), now });
     }
 
-    const auto period = m_dayTotals.rows(m_buckets, now - Seconds(kDaySeconds), minute);
+    auto period = m_dayTotals.rows(m_buckets, now - Seconds(kDaySeconds), minute);
+    placeRows(period);
     std::unordered_map<std::string_view, std::pair<std::int64_t, std::int64_t>> totals;
     for (const auto& row : period)
         totals.try_emplace(row.id, row.download24h, row.upload24h);
@@ -360,13 +362,14 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
             std::tie(app.download24h, app.upload24h) = it->second;
         apps.push_back(std::move(app));
     }
+    placeRows(apps);
     if (chosen.groupApps) {
         apps = AppGrouper::group(apps);
         // A family's period totals are those of its buckets grouped alike, summed here directly
         // (grouping the rows would also join and sort their names).
         std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> familyTotals;
         for (const auto& row : period) {
-            auto& [download, upload] = familyTotals[AppGrouper::family(row.processName)];
+            auto& [download, upload] = familyTotals[AppGrouper::family(row)];
             download += row.download24h;
             upload += row.upload24h;
         }
@@ -382,10 +385,12 @@ void BandwidthModel::updateApps(const std::vector<ProcessTraffic>& rows)
     saveUnderRule(now);
 }
 
-ProcessPlace BandwidthModel::placeOf(std::string_view displayName) const
+void BandwidthModel::placeRows(std::vector<AppBandwidth>& rows) const
 {
-    const auto found = m_places.find(displayName);
-    return found != m_places.end() ? found->second : ProcessPlace {};
+    for (auto& row : rows) {
+        if (const auto found = m_places.find(row.id); found != m_places.end())
+            row.place = found->second.place;
+    }
 }
 
 std::vector<AppBandwidth> BandwidthModel::periodRows(Date since) const
@@ -403,6 +408,7 @@ std::vector<AppBandwidth> BandwidthModel::appActivity(Date since) const
 {
     const auto chosen = m_model.bandwidthSettings().current();
     auto rows = periodRows(since);
+    placeRows(rows);
     if (chosen.groupApps)
         rows = AppGrouper::group(rows);
     if (chosen.hideSystemServices)
@@ -559,9 +565,7 @@ std::string BandwidthModel::statusText() const
 {
     if (!m_model.state().settings.bandwidth.collect)
         return "Collection paused";
-    if (m_internetAvailable != false)
-        return "Internet online";
-    return trafficFlows() ? "Internet check failing" : "Internet down";
+    return m_internetAvailable == false ? "Internet down" : "Internet online";
 }
 
 const std::string& BandwidthModel::processMessage() const

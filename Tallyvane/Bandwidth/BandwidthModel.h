@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,10 +85,8 @@ public:
     BandwidthModel(AppModel& model, BandwidthModelServices services = {}, QObject* parent = nullptr);
     ~BandwidthModel() override;
 
+    // Each row with the place its own process ran in (AppBandwidth::place).
     const std::vector<AppBandwidth>& apps() const { return m_apps; }
-    // Where the processes last seen moving traffic under a display name ran (their origin's
-    // place); nothing known for a name not seen since the start.
-    ProcessPlace placeOf(std::string_view displayName) const;
     const std::vector<ActivityBucket>& buckets() const { return m_buckets.list(); }
     // Whether buckets() is known to be in time order, so a period is a binary search away.
     bool bucketsInTimeOrder() const { return m_buckets.sorted(); }
@@ -114,11 +111,10 @@ public:
     std::optional<Date> latestSampleDate() const;
     // `internetAvailable` when known, else whether any connection is active.
     bool internetLooksUp() const;
-    // Bytes move in the shown rates: the machine is connected, whatever a check or the connection
-    // list says.
+    // Bytes move in the shown rates: the machine has a link, whatever the connection list says.
     bool trafficFlows() const { return currentDownloadRate() + currentUploadRate() > 0; }
-    // "Collection paused", "Internet down", or "Internet online"; a failed check while bytes flow is
-    // "Internet check failing", never down.
+    // "Collection paused", "Internet down" after a failed internet check (local traffic may still
+    // flow), or "Internet online".
     std::string statusText() const;
     const std::string& processMessage() const;
     std::vector<BandwidthRatePoint> ratePoints() const;
@@ -138,7 +134,7 @@ public:
     // The stored record with the shown defaults for never-stored layout, font size and arrows,
     // the central settings' units and the live launch-at-login state.
     BandwidthUISettings settings() const;
-    // A rate as the dropdown and the panel's tooltip write it: "2.00 MB/s", "16.0 Mbps".
+    // A rate as the dropdown writes it: "2.00 MB/s", "16.0 Mbps".
     std::string rateText(double bytesPerSecond) const;
     // Stores the record and mirrors its units into the central settings.
     void setSettings(const BandwidthUISettings& settings);
@@ -216,12 +212,19 @@ private:
     void trafficStep();
     void saveUnderRule(Date now);
     std::vector<AppBandwidth> periodRows(Date since) const;
+    void placeRows(std::vector<AppBandwidth>& rows) const;
     template <class T> void write(const char* name, T copy);
 
     AppModel& m_model;
     BandwidthModelServices m_services;
     std::vector<AppBandwidth> m_apps;
-    std::map<std::string, ProcessPlace, std::less<>> m_places; // by display name
+    // Where each process that moved traffic within the retention ran, by its row id ("812:curl"),
+    // with when it last moved some; nothing known for a process not seen since the start.
+    struct SeenPlace {
+        ProcessPlace place;
+        Date seen;
+    };
+    std::unordered_map<std::string, SeenPlace> m_places;
     std::vector<SpeedTestResult> m_speedTests;
     TrafficArchive m_archive;
     std::vector<BandwidthEvent> m_events;

@@ -31,8 +31,8 @@ std::vector<OverviewBriefing::AppTraffic> appsByTraffic(
     std::vector<OverviewBriefing::AppTraffic> apps;
     std::map<std::string, std::size_t> index;
     for (const auto& row : network.appActivity(since)) {
-        auto shown = network.friendlyName ? network.friendlyName(row.displayName)
-                                          : BriefingAppName { row.displayName, row.displayName };
+        auto shown
+            = network.friendlyName ? network.friendlyName(row) : BriefingAppName { row.displayName, row.displayName };
         const double bytes = double(saturatingAdd(row.download24h, row.upload24h));
         const auto [it, added] = index.try_emplace(shown.name, apps.size());
         if (added)
@@ -90,9 +90,7 @@ void OverviewBriefing::fillNetworkVerdict(const BriefingSources& sources)
 
     const double todayBytes = bytesToday;
     const double yesterday = bytesYesterdayByNow;
-    if (network.internetAvailable == false && network.trafficFlows)
-        networkVerdict = { "Internet check failing", Tone::warn };
-    else if (network.internetAvailable == false)
+    if (network.internetAvailable == false)
         networkVerdict = { "Internet down", Tone::bad };
     else if (drops >= 4)
         networkVerdict = { fmt::format("{} internet drops today", drops), Tone::warn };

@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "BandwidthCore/AppBandwidth.h"
@@ -57,12 +56,11 @@ struct BriefingNetworkSource {
     std::optional<bool> internetAvailable;
     // The store's stored history is still being read: its totals and rows are this run's alone.
     bool historyLoading = false;
-    // Bytes move in the shown rates: connected, whatever the last check said.
-    bool trafficFlows = false;
     // The per-application rows since a moment; none: no rows.
     std::function<std::vector<AppBandwidth>(Date since)> appActivity;
-    // The application list's name for a recorded name; none: the name itself.
-    std::function<BriefingAppName(std::string_view)> friendlyName;
+    // The application list's name for a row (by its name and the place its process ran in); none:
+    // the row's display name.
+    std::function<BriefingAppName(const AppBandwidth&)> friendlyName;
 };
 
 // What it reads of the system monitor. Null pointers read as empty.

@@ -1,6 +1,7 @@
 // Per-app traffic over a real link between two network namespaces of the test's own: downloads
 // from the server namespace to client processes, compared with what was served and with the
 // kernel's own final counters. Runs as root; skips where namespaces cannot be made.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -40,9 +41,15 @@ public:
         for (const auto& row : m_sampler.sample()) {
             m_received[row.id()] += row.receivedInInterval;
             m_sent[row.id()] += row.sentInInterval;
+            m_receivedByPid[row.pid] += row.receivedInInterval;
         }
     }
     std::uint64_t credited(const std::string& id) const { return find(m_received, id); }
+    std::uint64_t creditedToPid(std::int64_t pid) const
+    {
+        const auto it = m_receivedByPid.find(pid);
+        return it == m_receivedByPid.end() ? 0 : it->second;
+    }
     std::uint64_t creditedSent(const std::string& id) const { return find(m_sent, id); }
     std::uint64_t total() const { return sum(m_received); }
     std::uint64_t totalSent() const { return sum(m_sent); }
@@ -64,6 +71,21 @@ private:
     ProcessTrafficSampler m_sampler;
     std::map<std::string, std::uint64_t> m_received;
     std::map<std::string, std::uint64_t> m_sent;
+    std::map<std::int64_t, std::uint64_t> m_receivedByPid;
+};
+
+// The measuring side in the client namespace, from the calling thread on: the kernel's final
+// counters to compare with and the per-app accounting, its baseline laid.
+struct ClientSide {
+    explicit ClientSide(const NetworkNamespaces& namespaces)
+        : inside(namespaces.client())
+    {
+        accounting.pass();
+    }
+    NetworkNamespaces::Inside inside;
+    SockDiagDestroyListener kernel;
+    std::shared_ptr<SocketTrafficSource> source = std::make_shared<SocketTrafficSource>();
+    Accounting accounting { source };
 };
 
 // Takes uploads on a listening socket it is given and reads them slowly (64 KiB per 10 ms) through a
@@ -194,12 +216,20 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
     const auto pass = [&] { accounting.pass(); };
     pass();
 
-    // The slow one lasts about five passes.
+    // The slow one lasts about five passes, and a second at least, so that a loaded machine
+    // starts it before a pass sees it. The passes go on until one has seen it holding its socket
+    // with bytes on their way; the fast ones follow, and it may end before them.
     const std::uint64_t chunks = (bytes + 65'535) / 65'536;
-    const auto pause = std::chrono::duration_cast<std::chrono::microseconds>(interval * 5) / chunks;
+    const auto lasting = std::max<std::chrono::duration<double>>(interval * 5, 1s);
+    const auto pause = std::chrono::duration_cast<std::chrono::microseconds>(lasting) / chunks;
     const pid_t slow = DownloadServer::download(address, { bytes, std::uint64_t(pause.count()) });
-    std::this_thread::sleep_for(interval);
-    pass();
+    std::atomic<int> slowStatus = -2; // -2 while it runs
+    std::thread waiter([&] { slowStatus = DownloadServer::wait(slow); });
+    while (accounting.creditedToPid(slow) == 0 && slowStatus == -2) {
+        std::this_thread::sleep_for(interval);
+        pass();
+    }
+    EXPECT_GT(accounting.creditedToPid(slow), 0u) << "a pass saw the slow download's process holding its socket";
 
     std::vector<pid_t> fast;
     for (int i = 0; i < kFast; ++i)
@@ -207,16 +237,6 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
     for (const pid_t pid : fast)
         EXPECT_EQ(DownloadServer::wait(pid), 0);
     pass();
-    const auto slowRow = [&] {
-        for (const auto& row : source->read({})) {
-            if (row.pid == slow)
-                return row.id();
-        }
-        return std::string();
-    }();
-    ASSERT_FALSE(slowRow.empty()) << "the slow download's process holds a socket";
-    std::atomic<int> slowStatus = -2; // -2 while it runs
-    std::thread waiter([&] { slowStatus = DownloadServer::wait(slow); });
     while (slowStatus == -2) {
         std::this_thread::sleep_for(interval);
         pass();
@@ -240,7 +260,7 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
         std::this_thread::sleep_for(20ms);
     }
     const std::uint64_t unattributed = accounting.credited(ProcessTraffic::unattributed().id());
-    const std::uint64_t slowBytes = accounting.credited(slowRow);
+    const std::uint64_t slowBytes = accounting.creditedToPid(slow);
     std::printf("served %llu bytes; credited: slow process %llu, unattributed %llu, total %llu; kernel %llu\n",
         static_cast<unsigned long long>(served), static_cast<unsigned long long>(slowBytes),
         static_cast<unsigned long long>(unattributed), static_cast<unsigned long long>(accounting.total()),
@@ -249,6 +269,62 @@ TEST_F(AcrossALink, EveryByteServedIsCreditedOnce)
     EXPECT_EQ(accounting.total(), finalCounters) << "every byte once";
     EXPECT_EQ(slowBytes, bytes + kFin) << "to its process, the last bytes included";
     EXPECT_EQ(unattributed, kFast * (bytes + kFin)) << "connections that lived and died between two passes";
+}
+
+// A live process that one pass saw downloading from the server, over a connection it has closed
+// since, and processes that downloaded from the same server and ended between two passes: nothing
+// tells whose those unseen connections were, so none of their bytes may go to the live one.
+TEST_F(AcrossALink, ConnectionsNoPassSawAreNotCreditedToALiveProcessOfTheSameServer)
+{
+    constexpr std::uint64_t kOwn = 100'000;
+    constexpr std::uint64_t kBytes = 1'000'000;
+    constexpr std::uint64_t kFin = 1;
+    constexpr int kEnded = 10;
+    const auto listener = namespaces->listen();
+    DownloadServer server(listener.get());
+    const auto address = NetworkNamespaces::serverAddress(NetworkNamespaces::portOf(listener.get()));
+    ClientSide client(*namespaces);
+    ASSERT_TRUE(client.kernel.listening());
+    auto& accounting = client.accounting;
+
+    // This process downloads over a connection of its own, read to the server's end, and one
+    // pass sees it holding the socket.
+    FileDescriptor own(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const DownloadServer::Request request { kOwn, 0 };
+    ASSERT_EQ(::connect(own.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::send(own.get(), &request, sizeof(request), MSG_NOSIGNAL), ssize_t(sizeof(request)));
+    std::array<char, 64 * 1024> buffer {};
+    std::uint64_t got = 0;
+    for (ssize_t n = 0; (n = ::recv(own.get(), buffer.data(), buffer.size(), 0)) > 0 || (n < 0 && errno == EINTR);)
+        got += n > 0 ? std::uint64_t(n) : 0;
+    ASSERT_EQ(got, kOwn);
+    const std::int64_t self = ::getpid();
+    accounting.pass();
+    ASSERT_EQ(accounting.creditedToPid(self), kOwn + kFin) << "the pass saw this process holding its socket";
+    own.reset();
+
+    std::vector<pid_t> ended;
+    for (int i = 0; i < kEnded; ++i)
+        ended.push_back(DownloadServer::download(address, { kBytes, 0 }));
+    for (const pid_t pid : ended)
+        EXPECT_EQ(DownloadServer::wait(pid), 0);
+
+    const std::uint64_t counted = kOwn + kFin + kEnded * (kBytes + kFin);
+    std::uint64_t finalCounters = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& socket : client.kernel.drain().sockets)
+            finalCounters += socket.bytesReceived;
+        accounting.pass();
+        if (finalCounters >= counted && accounting.total() >= counted)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(finalCounters, counted);
+    EXPECT_EQ(accounting.total(), finalCounters) << "every byte once";
+    EXPECT_EQ(accounting.creditedToPid(self), kOwn + kFin) << "its own bytes and no others";
+    EXPECT_EQ(accounting.credited(ProcessTraffic::unattributed().id()), kEnded * (kBytes + kFin))
+        << "the ended processes' bytes are nobody's";
 }
 
 TEST_F(AcrossALink, AnEmptySocketTableIsAValidSample)
@@ -278,20 +354,16 @@ TEST_F(AcrossALink, AnOrphanedSocketIsCountedOnceForItsProcess)
     ::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUFFORCE, &small, sizeof(small));
     SlowSink sink(listener.get());
     const auto address = NetworkNamespaces::serverAddress(NetworkNamespaces::portOf(listener.get()));
-
-    NetworkNamespaces::Inside client(namespaces->client());
-    SockDiagDestroyListener kernel;
-    ASSERT_TRUE(kernel.listening());
-    auto source = std::make_shared<SocketTrafficSource>();
-    Accounting accounting(source);
-    accounting.pass();
+    ClientSide client(*namespaces);
+    ASSERT_TRUE(client.kernel.listening());
+    auto& accounting = client.accounting;
 
     std::array<int, 2> go {};
     ASSERT_EQ(::pipe2(go.data(), O_CLOEXEC), 0);
     const FileDescriptor goRead(go[0]);
     FileDescriptor goWrite(go[1]);
     const pid_t uploader = uploadAndLeave(address, kBytes, go);
-    const std::string row = rowOnceMoving(accounting, *source, uploader);
+    const std::string row = rowOnceMoving(accounting, *client.source, uploader);
     ASSERT_FALSE(row.empty()) << "the uploader's socket was seen held";
     goWrite.reset(); // the uploader closes and exits
     EXPECT_EQ(DownloadServer::wait(uploader), 0);
@@ -302,7 +374,7 @@ TEST_F(AcrossALink, AnOrphanedSocketIsCountedOnceForItsProcess)
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline && !destroyed) {
         std::this_thread::sleep_for(100ms);
-        for (const auto& socket : kernel.drain().sockets) {
+        for (const auto& socket : client.kernel.drain().sockets) {
             finalCounters += socket.bytesAcked;
             destroyed = true;
         }

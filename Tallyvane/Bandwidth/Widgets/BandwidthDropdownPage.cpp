@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -347,8 +348,7 @@ QWidget* BandwidthDropdownPage::makeList()
     if (!loading) {
         const auto source = live ? bandwidth.apps()
                                  : bandwidth.appActivity(m_services.clock.now() - Seconds(BandwidthMenu::kDayWindow));
-        m_rows = BandwidthMenu::rows(
-            source, live, [&bandwidth](std::string_view name) { return bandwidth.placeOf(name); });
+        m_rows = BandwidthMenu::rows(source, live);
     }
     const auto shown = BandwidthMenu::shownCount(m_rows.size(), m_moreApps);
     const bool perApp = bandwidth.model().state().settings.perAppBandwidth;
@@ -446,8 +446,12 @@ QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestS
         if (!state.figures.empty())
             layout->addWidget(
                 textLabel(state.figures, TextStyle::callout, Tone::primary, "speedTestFigures", row, QFont::DemiBold));
+        // Whole, on a second line where the row is too narrow (cut short, "Mbps · 3 hours ago" read
+        // as a duration); a count keeps its unit on its line.
         auto* detail = textLabel(state.detail, TextStyle::caption, Tone::secondary, "speedTestState", row);
-        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        detail->setText(detail->text().replace(
+            QRegularExpression(QStringLiteral("(\\d) ")), QStringLiteral("\\1") + QChar(0x00a0)));
+        detail->setWordWrap(true);
         layout->addWidget(detail, 1);
     }
     layout->addStretch(0);

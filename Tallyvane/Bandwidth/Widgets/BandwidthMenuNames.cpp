@@ -17,7 +17,7 @@ FriendlyName systemName()
 
 } // namespace
 
-FriendlyName friendlyName(std::string_view name, const PlaceOf& placeOf)
+FriendlyName friendlyName(std::string_view name, const ProcessPlace& place)
 {
     const auto original = QString::fromUtf8(name.data(), qsizetype(name.size()));
     const auto lowered = original.toLower();
@@ -29,7 +29,6 @@ FriendlyName friendlyName(std::string_view name, const PlaceOf& placeOf)
         return { "Claude", "Claude" };
     if (view.starts_with("codex") || view == "chatgpt" || view.starts_with("chatgpt "))
         return { "ChatGPT", "ChatGPT" };
-    const auto place = placeOf ? placeOf(name) : ProcessPlace {};
     if (view == Utf8Text::asciiLowercase(AppGrouper::systemServices) || place.daemon)
         return systemName();
     std::string shown(name.substr(0, name.find(" Helper")));

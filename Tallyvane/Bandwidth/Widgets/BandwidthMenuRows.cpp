@@ -8,7 +8,7 @@
 
 namespace tallyvane::BandwidthMenu {
 
-std::vector<Row> rows(const std::vector<AppBandwidth>& source, bool live, const PlaceOf& placeOf)
+std::vector<Row> rows(const std::vector<AppBandwidth>& source, bool live)
 {
     std::vector<Row> result;
     std::unordered_map<std::string, std::size_t> byName;
@@ -17,7 +17,7 @@ std::vector<Row> rows(const std::vector<AppBandwidth>& source, bool live, const 
         const double up = live ? record.uploadBps : double(record.upload24h);
         if (!(down + up > 0))
             continue;
-        auto friendly = friendlyName(record.displayName, placeOf);
+        auto friendly = friendlyName(record.displayName, record.place);
         const auto [it, added] = byName.try_emplace(friendly.name, result.size());
         if (!added) {
             result[it->second].down += down;

@@ -34,9 +34,10 @@ inline bool isLiveApps(std::string_view appRange)
     return appRange == "live";
 }
 
-// One row per friendly name with the sums of its records (those without traffic skipped), the
-// busiest first. `live` takes the records' rates, else their 24-hour bytes.
-std::vector<Row> rows(const std::vector<AppBandwidth>& source, bool live, const PlaceOf& placeOf);
+// One row per friendly name (each record named by its own place) with the sums of its records
+// (those without traffic skipped), the busiest first. `live` takes the records' rates, else their
+// 24-hour bytes.
+std::vector<Row> rows(const std::vector<AppBandwidth>& source, bool live);
 
 std::size_t shownCount(std::size_t rowCount, bool moreApps);
 // The first row's total, or 1 when there is none or it is below 1.

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,15 +78,19 @@ TEST_F(BandwidthModelTest, BucketsFollowMinutesRetentionAndHiddenSystemServices)
         EXPECT_NE(app.displayName, "System Services");
 }
 
-// A daemon is told by the unit its process ran in, as the system meter tells it; its name ends in
-// "d" or not.
+// A daemon is told by the unit its own process ran in, as the system meter tells it; its name ends
+// in "d" or not, and another process of its name is not one for it.
 TEST_F(BandwidthModelTest, DaemonsAreToldByTheUnitOfTheirProcess)
 {
+    m_defaults->set("groupApps", { false });
     const auto moved = [](const char* name, std::int64_t pid, const char* cgroup) {
         auto traffic = row(name, pid, 0, 0);
+        traffic.download = 100;
         traffic.receivedInInterval = 100;
-        traffic.origin.path = std::string("/usr/bin/") + name;
-        traffic.origin.cgroup = cgroup;
+        if (cgroup) {
+            traffic.origin.path = std::string("/usr/bin/") + name;
+            traffic.origin.cgroup = cgroup;
+        }
         return traffic;
     };
     const auto session = "/user.slice/user-1000.slice/session-2.scope";
@@ -93,13 +98,32 @@ TEST_F(BandwidthModelTest, DaemonsAreToldByTheUnitOfTheirProcess)
         moved("nginx", 3, "/system.slice/docker-4f1c2a9e0b7d.scope"),
         moved("colord", 4, "/system.slice/colord.service"),
         moved("curl", 5, "/user.slice/user-1000.slice/user@1000.service/app.slice/app-Downloader-77.scope"),
-        row("sed", 6, 0, 0) });
-    for (const auto& [name, daemon] : { std::pair("head", false), std::pair("discord", false), std::pair("nginx", true),
-             std::pair("System Services", true), std::pair("curl", false), std::pair("sed", false) })
-        EXPECT_EQ(store().placeOf(name).daemon, daemon) << name;
-    EXPECT_EQ(store().placeOf("curl").application, "Downloader");
-    EXPECT_EQ(store().placeOf("head").application, std::nullopt);
-    EXPECT_EQ(store().placeOf("sed"), ProcessPlace {}) << "no origin, nothing known";
+        moved("sed", 6, nullptr), moved("python3.11", 7, session), moved("python3.11", 8, "/system.slice/a.service") });
+    const auto placeOf = [this](const char* id) {
+        for (const auto& app : store().apps()) {
+            if (app.id == id)
+                return app.place;
+        }
+        ADD_FAILURE() << id << " is not listed";
+        return ProcessPlace {};
+    };
+    for (const auto& [id, daemon] : { std::pair("1:head", false), std::pair("2:discord", false),
+             std::pair("3:nginx", true), std::pair("4:colord", true), std::pair("5:curl", false),
+             std::pair("7:python3.11", false), std::pair("8:python3.11", true) })
+        EXPECT_EQ(placeOf(id).daemon, daemon) << id;
+    EXPECT_EQ(placeOf("5:curl").application, "Downloader");
+    EXPECT_EQ(placeOf("1:head").application, std::nullopt);
+    EXPECT_EQ(placeOf("6:sed"), ProcessPlace {}) << "no origin, nothing known";
+
+    // Grouped, the daemon goes with the system's services and the user's process keeps its name.
+    m_defaults->set("groupApps", { true });
+    store().updateApps({ moved("python3.11", 7, session), moved("python3.11", 8, "/system.slice/a.service") });
+    std::set<std::string> grouped;
+    for (const auto& app : store().apps())
+        grouped.insert(app.displayName);
+    EXPECT_EQ(grouped, (std::set<std::string> { "python3.11", "System Services" }));
+    for (const auto& app : store().appActivity(dateFromUnixSeconds(0)))
+        EXPECT_EQ(app.place.daemon, app.displayName == "System Services") << app.displayName;
 }
 
 TEST_F(BandwidthModelTest, ConstructionSavesAllFourCachesAndTheArchiveIsSeededFromTheHistory)

@@ -63,7 +63,6 @@ struct FakeStores {
     std::vector<BandwidthEvent> events;
     std::vector<SpeedTestResult> speedTests;
     std::optional<bool> internetAvailable;
-    bool trafficFlows = false;
     bool historyLoading = false;
     std::vector<AppBandwidth> apps; // what appActivity answers unless appsSince names the moment
     std::map<std::string, BriefingAppName> names;
@@ -102,15 +101,14 @@ struct FakeStores {
         result.network.events = &events;
         result.network.speedTests = &speedTests;
         result.network.internetAvailable = internetAvailable;
-        result.network.trafficFlows = trafficFlows;
         result.network.historyLoading = historyLoading;
         result.network.appActivity = [this](Date since) {
             const auto found = appsSince.find(since);
             return found == appsSince.end() ? apps : found->second;
         };
-        result.network.friendlyName = [this](std::string_view name) {
-            const auto found = names.find(std::string(name));
-            return found == names.end() ? BriefingAppName { std::string(name), std::string(name) } : found->second;
+        result.network.friendlyName = [this](const AppBandwidth& row) {
+            const auto found = names.find(row.displayName);
+            return found == names.end() ? BriefingAppName { row.displayName, row.displayName } : found->second;
         };
         result.system = { &latest, &gauges, &recentCPU, &processes, &checks, monitoring, pressure,
             [this](const std::string& group) {

@@ -55,27 +55,16 @@ TEST(BandwidthMenuNames, FriendlyNamesFollowTheRulesInOrder)
 
 TEST(BandwidthMenuNames, ADaemonIsWhatRunsAsOneWhateverItsName)
 {
-    const PlaceOf places = [](std::string_view name) {
-        if (name == "nginx" || name == "zed")
-            return ProcessPlace { true, std::nullopt };
-        if (name == "gnome-terminal-server")
-            return ProcessPlace { false, "org.gnome.Terminal" };
-        return ProcessPlace {};
-    };
-    for (const char* name : { "nginx", "zed" })
-        EXPECT_EQ(friendlyName(name, places), (FriendlyName { "System", std::string(fileManagerOwner) })) << name;
+    const ProcessPlace daemon { true, std::nullopt };
+    for (const char* name : { "nginx", "zed", "sed" })
+        EXPECT_EQ(friendlyName(name, daemon), (FriendlyName { "System", std::string(fileManagerOwner) })) << name;
     for (const char* name : { "sed", "find", "fd", "ld", "discord" })
-        EXPECT_EQ(friendlyName(name, places), (FriendlyName { name, name })) << name;
+        EXPECT_EQ(friendlyName(name, ProcessPlace {}), (FriendlyName { name, name })) << name;
     // Shown by its own name, with its application's icon.
-    EXPECT_EQ(friendlyName("gnome-terminal-server", places),
+    EXPECT_EQ(friendlyName("gnome-terminal-server", ProcessPlace { false, "org.gnome.Terminal" }),
         (FriendlyName { "gnome-terminal-server", "org.gnome.Terminal" }));
     // Web pages and the assistants come first, wherever they run.
-    EXPECT_EQ(friendlyName("WebKitNetworkProcess",
-                  [](std::string_view) {
-                      return ProcessPlace { true, "x" };
-                  })
-                  .name,
-        "Web pages");
+    EXPECT_EQ(friendlyName("WebKitNetworkProcess", ProcessPlace { true, "x" }).name, "Web pages");
 }
 
 TEST(BandwidthMenuNames, SignalWordsBelongToTheBetterSideOfEachBound)
@@ -140,19 +129,19 @@ TEST(BandwidthMenuStatus, ConnectionLabelsAndWhenChipsAppear)
     EXPECT_EQ(offline.chips[0], (Chip { "Offline", ChipTone::bad, {} }));
 }
 
-// Bytes that flow are a connection, whatever the last check or the connection list said.
-TEST(BandwidthMenuStatus, NeverOfflineWhileBytesFlow)
+// Bytes that flow are a link, whatever the connection list said; a failed internet check is
+// "Offline" all the same.
+TEST(BandwidthMenuStatus, OfflineAfterAFailedCheckWhileBytesFlow)
 {
     const auto quiet = statusRow({}, false, std::nullopt, {});
     EXPECT_EQ(quiet.label, "No connection");
     EXPECT_EQ(quiet.chips.at(0).text, "Offline");
 
-    const auto flowing = statusRow({}, false, std::nullopt, {}, true);
+    const auto flowing = statusRow({}, false, std::nullopt, { check(20) }, true);
     EXPECT_EQ(flowing.symbol, "network");
     EXPECT_EQ(flowing.label, "Connected");
     ASSERT_EQ(flowing.chips.size(), 1u);
-    EXPECT_EQ(flowing.chips[0].text, "Check failed");
-    EXPECT_EQ(flowing.chips[0].tone, ChipTone::warn);
+    EXPECT_EQ(flowing.chips[0], (Chip { "Offline", ChipTone::bad, {} }));
 }
 
 TEST(BandwidthMenuStatus, ResponseTimeIsTheUpperMiddleOfTheLastFiveSuccesses)
@@ -286,11 +275,11 @@ AppBandwidth app(std::string name, double down, double up, std::int64_t day = 0)
 
 TEST(BandwidthMenuRows, RecordsMergeUnderTheirFriendlyNamesBusiestFirst)
 {
-    const std::vector<AppBandwidth> source { app("kernel_task", 10, 0), app("firefox", 500, 100), app("configd", 5, 5),
+    std::vector<AppBandwidth> source { app("kernel_task", 10, 0), app("firefox", 500, 100), app("configd", 5, 5),
         app("idle", 0, 0), app("negative", -3, 1), app("trustd", 20, 0), app("Web pages (WebKit)", 1000, 0) };
-    const auto rows = BandwidthMenu::rows(source, true, [](std::string_view name) {
-        return ProcessPlace { name != "firefox", std::nullopt };
-    });
+    for (auto& record : source)
+        record.place.daemon = record.displayName != "firefox";
+    const auto rows = BandwidthMenu::rows(source, true);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "Web pages");
     EXPECT_EQ(rows[1].name, "firefox");
@@ -303,9 +292,9 @@ TEST(BandwidthMenuRows, RecordsMergeUnderTheirFriendlyNamesBusiestFirst)
     EXPECT_EQ(rows[2].app->displayName, "kernel_task"); // the first record in source order
 
     // The day's bytes in the 24-hour range.
-    const auto day = BandwidthMenu::rows(source, false, {});
+    const auto day = BandwidthMenu::rows(source, false);
     ASSERT_EQ(day.size(), 0u);
-    const auto dayRows = BandwidthMenu::rows({ app("curl", 0, 0, 2'000) }, false, {});
+    const auto dayRows = BandwidthMenu::rows({ app("curl", 0, 0, 2'000) }, false);
     ASSERT_EQ(dayRows.size(), 1u);
     EXPECT_EQ(dayRows[0].down, 2'000);
 }
