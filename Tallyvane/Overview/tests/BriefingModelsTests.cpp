@@ -210,8 +210,9 @@ TEST(BriefingModels, LocalUsageToday)
     auto brief = stores.build();
 
     ASSERT_EQ(brief.tokensToday.size(), 2u);
-    EXPECT_EQ(brief.tokensToday[0], (OverviewBriefing::ToolTokens { "Codex", 50, 7 }));
-    EXPECT_EQ(brief.tokensToday[1], (OverviewBriefing::ToolTokens { "Claude", 400, 1 }));
+    // Before today: Codex 50 two days ago, Claude 7 + 6 × 1 + 1000.
+    EXPECT_EQ(brief.tokensToday[0], (OverviewBriefing::ToolTokens { "Codex", 50, 7, 50 }));
+    EXPECT_EQ(brief.tokensToday[1], (OverviewBriefing::ToolTokens { "Claude", 400, 1, 1'013 }));
     EXPECT_EQ(brief.sessionsToday, 3);
     // Codex: shared 50 of 100 (0.5); Claude: old 1012 of 1412 in the last 7 days (0.72).
     ASSERT_TRUE(brief.topProject);
