@@ -1089,7 +1089,9 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount
         row.badge->setObjectName(QStringLiteral("sourcesBadge"));
         TextStyles::apply(*row.badge, TextStyle::caption, Tone::secondary);
         row.badge->setContentsMargins(7, 1, 7, 1);
-        grid->addWidget(row.badge, r, 8, Qt::AlignRight);
+        // The capsule keeps the badge's own height, not the row's.
+        row.badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        grid->addWidget(row.badge, r, 8, Qt::AlignRight | Qt::AlignVCenter);
         m_dayRows.push_back(row);
         ++r;
     }
