@@ -1,11 +1,21 @@
 #include "Tallyvane/Kit/DisclosureButton.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace tallyvane {
 
 namespace {
+
+// Space between the title and the chevron.
+constexpr int kChevronGap = 4;
 
 // Qt's button interface has no value; ours gives the disclosure state.
 class DisclosureAccessible : public QAccessibleWidget {
@@ -55,6 +65,8 @@ DisclosureButton::DisclosureButton(const QString& title, QWidget* parent)
     setCheckable(true);
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Never wider than its title, narrower when a layout must: the title then shortens.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QToolButton::toggled, this, [this](bool expanded) {
         showState();
@@ -73,10 +85,86 @@ void DisclosureButton::setTitles(const QString& collapsed, const QString& expand
     showState();
 }
 
+int DisclosureButton::chevronSize() const
+{
+    return m_chevron ? std::max(8, fontMetrics().height() * 3 / 5) : 0;
+}
+
+QSize DisclosureButton::sizeHint() const
+{
+    const QSize hint = QToolButton::sizeHint();
+    return m_chevron ? QSize(hint.width() + kChevronGap + chevronSize(), hint.height()) : hint;
+}
+
+QSize DisclosureButton::minimumSizeHint() const
+{
+    // A long title shortens with an ellipsis rather than widen what holds the button.
+    const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 3;
+    const int spare = QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
+    return { std::min(sizeHint().width(), std::max(0, spare) + ellipsis + chevron), sizeHint().height() };
+}
+
+void DisclosureButton::paintEvent(QPaintEvent*)
+{
+    // Open or closed, the button stays borderless: only a press may draw it sunken, as with any
+    // flat button. The checked state is the disclosure's, not a latched look.
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_On;
+    if (!isDown())
+        option.state &= ~QStyle::State_Sunken;
+    const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
+    const int spare = QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    const int room = std::max(0, width() - chevron - std::max(0, spare));
+    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, room);
+    QStylePainter painter(this);
+    if (m_chevron) {
+        // The title keeps its hinted width; the chevron follows it.
+        const int titleWidth = std::min(width() - chevron, QToolButton::sizeHint().width());
+        option.rect.setWidth(std::max(0, titleWidth));
+    }
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    if (m_chevron)
+        drawChevron(painter, QRect(option.rect.right() + 1 + kChevronGap, 0, chevronSize(), height()));
+}
+
+void DisclosureButton::drawChevron(QPainter& painter, const QRect& column) const
+{
+    const int side = chevronSize();
+    const QRect box(column.left(), column.top() + (column.height() - side) / 2, side, side);
+    const QIcon themed
+        = QIcon::fromTheme(isExpanded() ? QStringLiteral("pan-up-symbolic") : QStringLiteral("pan-down-symbolic"),
+            QIcon::fromTheme(isExpanded() ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+    if (!themed.isNull()) {
+        themed.paint(&painter, box);
+        return;
+    }
+    // Our own chevron of the same shape where the icon theme has none.
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::ButtonText), std::max(1.2, side / 7.0));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const QRectF inner = QRectF(box).adjusted(side * 0.15, side * 0.3, -side * 0.15, -side * 0.3);
+    QPainterPath path;
+    if (isExpanded()) {
+        path.moveTo(inner.left(), inner.bottom());
+        path.lineTo(inner.center().x(), inner.top());
+        path.lineTo(inner.right(), inner.bottom());
+    } else {
+        path.moveTo(inner.left(), inner.top());
+        path.lineTo(inner.center().x(), inner.bottom());
+        path.lineTo(inner.right(), inner.top());
+    }
+    painter.drawPath(path);
+}
+
 void DisclosureButton::showState()
 {
-    const QString title = isExpanded() ? m_expanded : m_collapsed;
-    setText(m_chevron ? title + (isExpanded() ? QStringLiteral(" \u02c4") : QStringLiteral(" \u02c5")) : title);
+    setText(isExpanded() ? m_expanded : m_collapsed);
+    updateGeometry();
+    update();
 }
 
 } // namespace tallyvane

@@ -2,6 +2,8 @@
 
 #include <QToolButton>
 
+class QPainter;
+
 namespace tallyvane {
 
 // A flat text button that shows or hides a part of a view. Assistive technology reads its state as
@@ -11,17 +13,26 @@ class DisclosureButton : public QToolButton {
 public:
     explicit DisclosureButton(const QString& title, QWidget* parent = nullptr);
 
-    // Titles for the two states; a chevron after the title when `chevron` is set.
+    // Titles for the two states; a chevron after the title when `chevron` is set. A title wider
+    // than the button ends in an ellipsis.
     void setTitles(const QString& collapsed, const QString& expanded, bool chevron = false);
     bool isExpanded() const { return isChecked(); }
     void setExpanded(bool expanded) { setChecked(expanded); }
     QString accessibleValue() const { return isExpanded() ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"); }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void expandedChanged(bool expanded);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void showState();
+    int chevronSize() const;
+    void drawChevron(QPainter& painter, const QRect& column) const;
 
     QString m_collapsed;
     QString m_expanded;

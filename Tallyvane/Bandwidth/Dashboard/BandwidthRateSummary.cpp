@@ -7,6 +7,7 @@
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/PointFont.h"
 
@@ -16,6 +17,7 @@ BandwidthRateSummary::BandwidthRateSummary(Tile tile, QWidget* parent)
     : QWidget(parent)
     , m_tile(std::move(tile))
 {
+    AccessibleElement::combine(*this);
     auto* column = PageWidgets::column(this, 6);
 
     auto* titleRow = new QHBoxLayout;

@@ -6,9 +6,8 @@ std::vector<Row> rows(const Inputs& inputs)
 {
     std::vector<Row> result;
     for (const auto& connection : inputs.connections) {
-        const auto name = NetworkIdentity::shownName(connection);
-        result.push_back(
-            { name.empty() ? connection.type : name + " \u00b7 " + connection.type, {}, Row::Kind::heading });
+        // The name as the store gives it, even where it repeats the type or reads "Unavailable".
+        result.push_back({ connection.name + " \u00b7 " + connection.type, {}, Row::Kind::heading });
         result.push_back({ "Local address", connection.localIP });
         result.push_back({ "Signal", connection.signal });
     }

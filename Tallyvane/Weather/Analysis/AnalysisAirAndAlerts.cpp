@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tallyvane/Charts/MeterWindowLabels.h"
+#include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 
@@ -15,6 +15,14 @@ namespace {
 std::string concentration(std::optional<double> value)
 {
     return AnalysisPoints::measureText(value, 1, " \u03bcg/m\u00b3");
+}
+
+// The abbreviated date with its year, then the short time, as the models page writes a reading's
+// time: "Mar 1, 2026, 09:05".
+std::string readingTime(Date date, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    const auto local = calendar.local(date);
+    return ClockText::monthDay(local) + ", " + std::to_string(local.year) + ", " + ClockText::hourMinute(local, cycle);
 }
 
 } // namespace
@@ -35,8 +43,8 @@ std::optional<Texts> texts(
     made.linkText = "Air quality data by " + std::string(index.providerName());
     made.linkURL = index.providerURL();
     made.times = "\u00b7 Model data "
-        + (reading->validAt ? MeterWindowLabels::readingTime(*reading->validAt, calendar, cycle) : PageText::kDash)
-        + " \u00b7 Retrieved " + MeterWindowLabels::readingTime(reading->fetchedAt, calendar, cycle);
+        + (reading->validAt ? readingTime(*reading->validAt, calendar, cycle) : PageText::kDash) + " \u00b7 Retrieved "
+        + readingTime(reading->fetchedAt, calendar, cycle);
     return made;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -403,6 +404,7 @@ void MacPopoverConditions::updateMetrics()
         auto* row = m_metricCells->parentWidget();
         for (const auto& metric : metrics) {
             auto* cell = new QWidget(row);
+            AccessibleElement::combine(*cell);
             auto* column = new QVBoxLayout(cell);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(4);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -72,6 +73,7 @@ public:
         , m_bar(new DayRangeBar(this))
         , m_high(fixedLabel(12, Tone::primary, 28, Qt::AlignRight, this))
     {
+        AccessibleElement::combine(*this);
         setFlat(true);
         setMinimumHeight(30);
         setCursor(Qt::PointingHandCursor);
@@ -93,7 +95,7 @@ public:
     {
         m_date = day.date;
         setAccessibleName(QString::fromStdString(texts.accessibleLabel));
-        setAccessibleDescription(open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        AccessibleElement::setValue(*this, open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
         m_name->setText(QString::fromStdString(texts.name));
         const auto icon = std::pair(day.condition, devicePixelRatioF());
         if (m_iconDrawn != icon) {
@@ -280,7 +282,7 @@ void MacPopoverDaily::refresh()
     }
     const auto title = DailyListContent::showMoreTitle(m_days.size(), m_showsAll);
     m_showMore->setText(QString::fromStdString(title.value_or("")));
-    m_showMore->setAccessibleDescription(m_showsAll ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    AccessibleElement::setValue(*m_showMore, m_showsAll ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     m_showMore->setVisible(title.has_value());
     if (const int gap = title ? 4 : 0; m_gap->sizeHint().height() != gap) {
         m_gap->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 #include "WeatherCore/WeatherCondition.h"
@@ -29,6 +30,7 @@ void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const Weathe
     cells->setSpacing(0);
     for (const auto& cell : m_cells) {
         auto* box = new QWidget(row);
+        AccessibleElement::combine(*box);
         box->setFixedWidth(kCellWidth);
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);

@@ -88,13 +88,13 @@ std::string compassText(double degrees)
     return fmt::format("{}\u00b0 ({})", *shown, sectors[std::size_t(std::clamp<std::int64_t>(*sector, 0, 7))]);
 }
 
-std::string visibilityText(double miles, bool lowerBound, WindSpeedUnit lengths)
+std::string visibilityText(double miles, bool lowerBound)
 {
-    const bool imperial = lengths == WindSpeedUnit::milesPerHour;
-    const auto shown = roundedHalfAwayFromZero(imperial ? miles : miles * 1.609344);
+    // Visibility is always written in kilometres, whatever the wind unit.
+    const auto shown = roundedHalfAwayFromZero(miles * 1.609344);
     if (!shown)
         return kDash;
-    return fmt::format("{} {}{}", *shown, imperial ? "mi" : "km", lowerBound ? " or more" : "");
+    return fmt::format("{} km{}", *shown, lowerBound ? " or more" : "");
 }
 
 std::string cloudText(const std::string& clouds, WindSpeedUnit lengths)
@@ -146,9 +146,8 @@ std::vector<std::array<std::string, 4>> table(
         { "Wind", context.windText(o.windKph), context.windText(p.windKph),
             o.windKph && p.windKph ? windDifference(*o.windKph, *p.windKph, context) : "" },
         { "Wind from", observedFrom, forecastFrom ? fmt::format("{}\u00b0", *forecastFrom) : kDash, "" },
-        { "Visibility",
-            o.visibilityMiles ? visibilityText(*o.visibilityMiles, o.visibilityIsLowerBound, context.windUnit) : kDash,
-            kDash, "" },
+        { "Visibility", o.visibilityMiles ? visibilityText(*o.visibilityMiles, o.visibilityIsLowerBound) : kDash, kDash,
+            "" },
         { "Cloud", o.clouds ? cloudText(*o.clouds, context.windUnit) : kDash,
             cover ? fmt::format("{}% cover", *cover) : kDash, "" },
     };

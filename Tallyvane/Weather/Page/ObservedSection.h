@@ -29,11 +29,10 @@ std::string temperatureDifference(double observedC, double forecastC, const Weat
 std::string windDifference(double observedKph, double forecastKph, const WeatherContext& context);
 // "270° (W)"
 std::string compassText(double degrees);
-// Lengths follow the speed unit: kilometres and metres beside km/h, miles and feet beside mph.
-// "10 km", "16 km or more", "6 mi"
-std::string visibilityText(double miles, bool lowerBound, WindSpeedUnit lengths);
-// "Broken at 460 m" (to ten metres) or "Broken at 1,500 ft" for the lowest layer; unknown texts as
-// received.
+// Always kilometres: "10 km", "16 km or more".
+std::string visibilityText(double miles, bool lowerBound);
+// The lowest layer, its base following the speed unit: "Broken at 460 m" (to ten metres) beside
+// km/h, "Broken at 1,500 ft" beside mph; unknown texts as received.
 std::string cloudText(const std::string& clouds, WindSpeedUnit lengths);
 
 // Label, observed, forecast, difference: the six rows of the table.

@@ -26,9 +26,12 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/OutlinedBadge.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/Page/ForecastCsv.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
@@ -1064,9 +1067,7 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount
     }
     int r = 1;
     for (std::size_t i = 0; i < dayCount; ++i) {
-        auto* divider = new QFrame(content);
-        divider->setFrameShape(QFrame::HLine);
-        grid->addWidget(divider, r++, 0, 1, 9);
+        grid->addWidget(DashboardParts::divider(content), r++, 0, 1, 9);
         const auto cell = [&](int c) {
             auto* l = label("", content);
             l->setContentsMargins(0, 6, 0, 6);
@@ -1084,9 +1085,13 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount
         row.rain = cell(5);
         row.gusts = cell(6);
         row.uv = cell(7);
-        row.badge = label("", content, TextStyle::caption);
+        row.badge = new OutlinedBadge(content);
+        row.badge->setObjectName(QStringLiteral("sourcesBadge"));
+        TextStyles::apply(*row.badge, TextStyle::caption, Tone::secondary);
         row.badge->setContentsMargins(7, 1, 7, 1);
-        grid->addWidget(row.badge, r, 8, Qt::AlignRight);
+        // The capsule keeps the badge's own height, not the row's.
+        row.badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        grid->addWidget(row.badge, r, 8, Qt::AlignRight | Qt::AlignVCenter);
         m_dayRows.push_back(row);
         ++r;
     }
@@ -1128,9 +1133,10 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
         showText(shown.badge, std::to_string(row.sources));
         if (shown.fewSources != row.fewSources) {
             shown.fewSources = row.fewSources;
-            TextStyles::apply(*shown.badge, TextStyle::caption, row.fewSources ? Tone::primary : Tone::secondary);
-            if (row.fewSources)
-                TextStyles::applyColor(*shown.badge, systemColor(SystemColor::orange));
+            const QColor colour
+                = row.fewSources ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
+            TextStyles::applyColor(*shown.badge, colour);
+            shown.badge->setOutline(row.fewSources ? colour : secondaryAt(0.4f));
         }
     }
 }

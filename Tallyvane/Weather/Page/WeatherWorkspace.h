@@ -38,6 +38,7 @@ class DefaultsStore;
 class ForecastLanesView;
 class InsightCard;
 class InsightSection;
+class OutlinedBadge;
 class WeatherPageAlertPanel;
 class WeatherPageRefresh;
 class WeatherStore;
@@ -192,7 +193,7 @@ private:
         QLabel* rain;
         QLabel* gusts;
         QLabel* uv;
-        QLabel* badge;
+        OutlinedBadge* badge;
         std::optional<bool> fewSources;
     };
     std::vector<DayRow> m_dayRows;

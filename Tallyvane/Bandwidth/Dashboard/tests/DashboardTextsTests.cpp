@@ -90,7 +90,10 @@ TEST(DashboardStatus, StatusLinePrefersInternetDownThenStaleThenWaiting)
 
 TEST(NetworkDetails, ConnectionsComeFirstThenIdentityAndSources)
 {
-    const std::vector connections { wifi(), wired() };
+    auto withheld = wifi();
+    withheld.id = "wlan1";
+    withheld.name = "Unavailable";
+    const std::vector connections { wifi(), wired(), withheld };
     const std::string address = "Checking";
     const std::string location = "Unavailable";
     const std::string collector = "Measuring app traffic\u2026";
@@ -100,9 +103,13 @@ TEST(NetworkDetails, ConnectionsComeFirstThenIdentityAndSources)
         { "Café Ünïcode 5G \u00b7 Wi-Fi", {}, Row::Kind::heading },
         { "Local address", "192.168.1.20" },
         { "Signal", "70% (-65 dBm)" },
-        { "Ethernet", {}, Row::Kind::heading },
+        // A name that repeats the type, or is withheld, is shown as it is: no placeholder of its own.
+        { "Ethernet \u00b7 Ethernet", {}, Row::Kind::heading },
         { "Local address", "10.0.0.5" },
         { "Signal", "N/A" },
+        { "Unavailable \u00b7 Wi-Fi", {}, Row::Kind::heading },
+        { "Local address", "192.168.1.20" },
+        { "Signal", "70% (-65 dBm)" },
         { "Public address", "Checking" },
         { "Reported location", "Unavailable" },
         { "Source", "Interface counters" },

@@ -175,6 +175,34 @@ TEST(MacPopoverConditions, DetailsBoxOpensFromTheButtonAndOnlyWithAForecast)
     EXPECT_FALSE(detailsShown());
 }
 
+// A long alert title shortens instead of widening the panel: at the dashboard's 380 points the
+// header's "Details" button and the metric cells stay inside.
+TEST(MacPopoverConditions, ALongAlertTitleStaysInsideTheWidth)
+{
+    WeatherAlert alert;
+    alert.id = "flood";
+    alert.title = "Flood warning in effect until Saturday evening for the river basins of the northern district";
+    alert.summary = "Rivers may overflow.";
+    alert.expiresAt = kNow + Seconds(7200);
+    auto shown = forecast(Seconds(60));
+    shown.alerts = { alert };
+    MacPopoverConditions panel(false);
+    panel.setValues(shown, settings(), std::nullopt, {}, kNow);
+    panel.show();
+    panel.detailsButton()->click();
+    QApplication::processEvents();
+    EXPECT_LE(panel.minimumSizeHint().width(), 380);
+    panel.resize(380, panel.heightForWidth(380) > 0 ? panel.heightForWidth(380) : panel.sizeHint().height());
+    QApplication::processEvents();
+    for (auto* widget : panel.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const QRect inPanel(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
+        EXPECT_LE(inPanel.right(), 379) << widget->metaObject()->className() << " "
+                                        << widget->objectName().toStdString();
+    }
+}
+
 // Each drawing (every tick, every new forecast) sets new values into the widgets it has: the same
 // widgets stay, an opened alert stays open, the focus and a selected text stay.
 TEST(MacPopoverConditions, ManyDrawingsKeepTheWidgetsTheOpenAlertTheFocusAndTheSelection)

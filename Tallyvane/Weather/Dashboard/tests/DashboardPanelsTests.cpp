@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -36,6 +37,17 @@ std::vector<DailyForecast> daysFrom(int count)
     return days;
 }
 
+// What assistive technology reads: the state as the value, never as the description.
+QString accessibleValue(QWidget* widget)
+{
+    auto* accessible = QAccessible::queryAccessibleInterface(widget);
+    EXPECT_TRUE(accessible);
+    if (!accessible)
+        return {};
+    EXPECT_EQ(accessible->text(QAccessible::Description), QString());
+    return accessible->text(QAccessible::Value);
+}
+
 TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
 {
     MacPopoverDaily panel;
@@ -46,11 +58,11 @@ TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
     panel.setValues(daysFrom(4), kPanelSettings, dayStart(1));
     ASSERT_TRUE(panel.showMoreButton());
     EXPECT_EQ(panel.showMoreButton()->text(), QStringLiteral("Show 4 days \u203a"));
-    EXPECT_EQ(panel.showMoreButton()->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_EQ(accessibleValue(panel.showMoreButton()), QStringLiteral("Collapsed"));
     QTest::mouseClick(panel.showMoreButton(), Qt::LeftButton);
     EXPECT_EQ(panel.rowButtons().size(), 4u);
     EXPECT_EQ(panel.showMoreButton()->text(), QStringLiteral("Show fewer days"));
-    EXPECT_EQ(panel.showMoreButton()->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_EQ(accessibleValue(panel.showMoreButton()), QStringLiteral("Expanded"));
 
     panel.setValues(daysFrom(12), kPanelSettings, dayStart(1));
     EXPECT_EQ(panel.rowButtons().size(), 10u); // still showing all: at most ten
@@ -61,13 +73,19 @@ TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
     QTest::mouseClick(panel.rowButtons()[0], Qt::LeftButton);
     QTest::mouseClick(panel.rowButtons()[2], Qt::LeftButton);
     EXPECT_EQ(panel.expanded(), (std::set { dayStart(1), dayStart(3) }));
-    EXPECT_EQ(panel.rowButtons()[2]->accessibleDescription(), QStringLiteral("Expanded"));
-    EXPECT_EQ(panel.rowButtons()[1]->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_EQ(accessibleValue(panel.rowButtons()[2]), QStringLiteral("Expanded"));
+    EXPECT_EQ(accessibleValue(panel.rowButtons()[1]), QStringLiteral("Collapsed"));
     QTest::mouseClick(panel.rowButtons()[0], Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(panel.expanded(), (std::set { dayStart(3) }));
     EXPECT_TRUE(panel.rowButtons()[0]->accessibleName().startsWith(
         QLocale().toString(QDate(2026, 3, 1), QLocale::ShortFormat)));
+    // A row is one element: its name stands for the labels inside, which are not offered again.
+    auto* row = QAccessible::queryAccessibleInterface(panel.rowButtons()[0]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->childCount(), 0);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), panel.rowButtons()[0]->accessibleName());
 }
 
 // Ten days whose figures move with `step`: highs, lows, rain chances and conditions.
@@ -135,7 +153,7 @@ TEST(MacPopoverDaily, UpdatesOfTheSameShapeKeepTheRowsOpenDaysAndFocus)
     EXPECT_EQ(panel.showMoreButton(), showMore);
     EXPECT_EQ(panel.expanded(), (std::set { dayStart(5) }));
     EXPECT_EQ(panel.focusWidget(), fifth);
-    EXPECT_EQ(fifth->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_EQ(accessibleValue(fifth), QStringLiteral("Expanded"));
 
     // It reads and looks as a list made fresh over the last figures does.
     MacPopoverDaily fresh;

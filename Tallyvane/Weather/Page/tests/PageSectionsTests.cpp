@@ -160,9 +160,8 @@ TEST(ObservedSection, TextsOfTheComparison)
         EXPECT_EQ(ObservedSection::compassText(degrees), text);
     constexpr auto metricLengths = WindSpeedUnit::kilometersPerHour;
     constexpr auto imperialLengths = WindSpeedUnit::milesPerHour;
-    EXPECT_EQ(ObservedSection::visibilityText(6.2, false, metricLengths), "10 km");
-    EXPECT_EQ(ObservedSection::visibilityText(10, true, metricLengths), "16 km or more");
-    EXPECT_EQ(ObservedSection::visibilityText(6.2, false, imperialLengths), "6 mi");
+    EXPECT_EQ(ObservedSection::visibilityText(6.2, false), "10 km");
+    EXPECT_EQ(ObservedSection::visibilityText(10, true), "16 km or more");
     // Metric units write no feet: the cloud base goes to metres as well.
     EXPECT_EQ(ObservedSection::cloudText("BKN 1600 ft AGL \u00b7 OVC 3000 ft AGL", metricLengths), "Broken at 490 m");
     EXPECT_EQ(ObservedSection::cloudText("BKN 5000 ft AGL", metricLengths), "Broken at 1,520 m");
@@ -186,6 +185,7 @@ TEST(ObservedSection, TextsOfTheComparison)
     observation.variableWind = true;
     observation.windDirection = 200;
     observation.clouds = "FEW 4000 ft AGL";
+    observation.visibilityMiles = 6.2;
     const std::vector<CombinedPoint> points { hour(0, 11), hour(1, 12) };
     EXPECT_EQ(ObservedSection::matchingPoint(points, observation.observedAt)->time, kHour);
     EXPECT_EQ(ObservedSection::matchingPoint(points, kHour + Seconds(1800))->time, kHour);
@@ -199,6 +199,8 @@ TEST(ObservedSection, TextsOfTheComparison)
     EXPECT_EQ(rows[0], (std::array<std::string, 4> { "Temperature", "50°", "52°", "\u22122°" }));
     EXPECT_EQ(rows[1], (std::array<std::string, 4> { "Dew point", "\u2014", "41°", "" }));
     EXPECT_EQ(rows[3], (std::array<std::string, 4> { "Wind from", "Variable", "248°", "" }));
+    // Visibility stays in kilometres even beside miles per hour.
+    EXPECT_EQ(rows[4], (std::array<std::string, 4> { "Visibility", "10 km", "\u2014", "" }));
     EXPECT_EQ(rows[4][2], "\u2014");
     EXPECT_EQ(rows[5], (std::array<std::string, 4> { "Cloud", "Few clouds at 4,000 ft", "75% cover", "" }));
     EXPECT_EQ(ObservedSection::badge(observation, utcContext())[1], "Zurich Airport, 8 km \u00b7 14:25");

@@ -20,6 +20,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
@@ -419,6 +420,88 @@ TEST_F(WeatherWorkspaceTest, LeavingThePageDropsItsViewStateAndHiddenItDoesNoWor
     EXPECT_EQ(workspace->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(workspace->widget()->findChildren<QTableWidget*>().empty()
         || !workspace->widget()->findChild<QTableWidget*>()->isVisible()); // the disclosure is closed again
+}
+
+// The 10-day outlook's dividers are as faint as the page's other separators, and each day's
+// sources badge is outlined by a capsule: orange for one source, as the number is.
+TEST_F(WeatherWorkspaceTest, TenDayOutlookDrawsFaintDividersAndOutlinedBadges)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    const QPalette original = QGuiApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    light.setColor(QPalette::WindowText, Qt::black);
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    const auto over = [](const QColor& top, const QColor& under) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+            float(top.greenF() * a + under.greenF() * (1 - a)), float(top.blueF() * a + under.blueF() * (1 - a)));
+    };
+    // Within a few steps: the badge's arcs are antialiased.
+    const auto near = [](QColor a, QColor b, int tolerance = 12) {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+            && std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+    for (const auto& palette : { light, dark }) {
+        QGuiApplication::setPalette(palette);
+        auto workspace = page();
+        const QColor window = palette.color(QPalette::Window);
+        const auto drawn = [&](QWidget& widget) {
+            QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(window);
+            widget.render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        InsightSection* outlook = nullptr;
+        for (auto* section : workspace->widget()->findChildren<InsightSection*>())
+            for (auto* label : section->findChildren<QLabel*>())
+                if (label->text() == QStringLiteral("10-day outlook"))
+                    outlook = section;
+        ASSERT_TRUE(outlook);
+                                 .arg(window.lightness() < 128 ? "dark" : "light"));
+
+                                 std::vector<QFrame*> dividers;
+                                 for (auto* frame : outlook->findChildren<QFrame*>())
+                                     if (frame->frameShape() == QFrame::HLine && frame->isVisible())
+                                         dividers.push_back(frame);
+                                 ASSERT_GE(dividers.size(), 7u);
+                                 const QColor faint = over(secondaryAt(0.25f), window);
+                                 for (auto* divider : dividers) {
+                                     const QImage image = drawn(*divider);
+                                     QColor line = window;
+                                     for (int y = 0; y < image.height(); ++y)
+                                         if (image.pixelColor(image.width() / 2, y) != window)
+                                             line = image.pixelColor(image.width() / 2, y);
+                                     EXPECT_TRUE(near(line, faint))
+                                         << line.name().toStdString() << " instead of " << faint.name().toStdString();
+                                 }
+
+                                 const auto badges = outlook->findChildren<QLabel*>(QStringLiteral("sourcesBadge"));
+                                 ASSERT_GE(badges.size(), 7u);
+                                 const QColor orange = systemColor(SystemColor::orange);
+                                 for (auto* badge : badges) {
+                                     ASSERT_EQ(badge->text(), QStringLiteral("1"));
+                                     const QImage image = drawn(*badge);
+                                     // The outline: its straight top and bottom strokes fully covered, its leading and
+                                     // trailing arcs (where the padding leaves no text) antialiased.
+                                     const int middle = image.height() / 2;
+                                     const QColor expected = over(orange, window);
+                                     for (const auto& [x, y] : { std::pair(image.width() / 2, 0),
+                                              std::pair(image.width() / 2, image.height() - 1), std::pair(0, middle),
+                                              std::pair(image.width() - 1, middle) }) {
+                                         const bool straight = y != middle;
+                                         EXPECT_TRUE(near(image.pixelColor(x, y), expected, straight ? 12 : 60))
+                                             << x << "," << y << ": " << image.pixelColor(x, y).name().toStdString();
+                                     }
+                                     EXPECT_EQ(image.pixelColor(3, middle), window);
+                                 }
+    }
+    QGuiApplication::setPalette(original);
 }
 
 TEST(WeatherWorkspaceColours, AirQualityBandsFollowALightDarkSwitch)
