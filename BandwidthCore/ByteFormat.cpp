@@ -1,6 +1,7 @@
 #include "BandwidthCore/ByteFormat.h"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -63,6 +64,20 @@ SpeedParts speedParts(UnitPreference preference, UnitScale scale, bool wholeNumb
 std::string total(std::int64_t bytes, bool wholeNumbers)
 {
     return withUnit(double(bytes), byteAmounts, UnitScale::automatic, wholeNumbers);
+}
+
+std::string currentRate(UnitPreference preference, double bytesPerSecond)
+{
+    if (!std::isfinite(bytesPerSecond) || bytesPerSecond < 0)
+        return "\u2014";
+    const double rate = bytesPerSecond + 0.0; // -0 reads as 0
+    if (preference == UnitPreference::bits) {
+        const double bits = rate * 8;
+        return bits >= 1e6 ? fmt::format("{:.1f} Mb/s", bits / 1e6) : fmt::format("{:.0f} Kb/s", bits / 1e3);
+    }
+    constexpr double kLargest = 0x1p63; // the first double past the largest 64-bit integer
+    const auto bytes = rate >= kLargest ? std::numeric_limits<std::int64_t>::max() : std::int64_t(rate);
+    return total(bytes, false) + "/s";
 }
 
 } // namespace tallyvane::ByteFormat

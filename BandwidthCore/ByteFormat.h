@@ -52,6 +52,11 @@ SpeedParts speedParts(UnitPreference preference, UnitScale scale, bool wholeNumb
 // "1.50 GB", always with the automatic unit.
 std::string total(std::int64_t bytes, bool wholeNumbers);
 
+// The current rate as the bandwidth item's tooltip writes it. In bits: "%.1f Mb/s" from 1,000,000
+// bit/s on, else "%.0f Kb/s" ("992 Kb/s", "1.0 Mb/s"). In bytes: the decimal byte count of the
+// whole bytes and "/s" ("2.00 MB/s"). "—" for a negative, infinite or NaN rate.
+std::string currentRate(UnitPreference preference, double bytesPerSecond);
+
 } // namespace ByteFormat
 
 } // namespace tallyvane

@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "MeterCore/Utf8Text.h"
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/Text.h"
+#include "MeterCore/Utf8Text.h"
 
 namespace tallyvane::NetworkIdentity {
 
@@ -38,6 +38,12 @@ std::optional<std::string> textMember(const nlohmann::json& document, const char
     return it->get<std::string>();
 }
 
+// A text another machine sent, as it is shown: trimmed, on one line with its controls visible.
+std::string shownText(std::string_view text)
+{
+    return Utf8Text::visibleControls(Text::trimmed(text));
+}
+
 PublicNetworkInfo unavailable()
 {
     return { kUnavailable, kUnavailable };
@@ -57,7 +63,7 @@ WiFiInfo wifiInfo(const std::optional<WiFiLink>& link)
     WiFiInfo info;
     if (!link->interfaceName.empty())
         info.interfaceName = link->interfaceName;
-    info.networkName = std::string(Text::trimmed(link->ssid.value_or("")));
+    info.networkName = shownText(link->ssid.value_or("")); // any bytes the access point sends
     if (info.networkName.empty())
         info.networkName = kUnavailable;
     info.signal = link->rssi == 0 ? std::string(kUnavailable)
@@ -172,14 +178,12 @@ PublicNetworkInfo publicNetworkInfo(const HttpResponse& response)
     const auto ip = textMember(*document, "ip", readable);
     std::vector<std::string> place;
     for (const char* key : { "city", "region", "country_name" }) {
-        if (auto part = std::string(Text::trimmed(textMember(*document, key, readable).value_or("")));
-            !part.empty())
+        if (auto part = shownText(textMember(*document, key, readable).value_or("")); !part.empty())
             place.push_back(std::move(part));
     }
     if (!readable)
         return unavailable();
-    PublicNetworkInfo info { std::string(Text::trimmed(ip.value_or(""))),
-        fmt::format("{}", fmt::join(place, ", ")) };
+    PublicNetworkInfo info { shownText(ip.value_or("")), fmt::format("{}", fmt::join(place, ", ")) };
     if (info.ipAddress.empty())
         info.ipAddress = kUnavailable;
     if (info.location.empty())

@@ -41,7 +41,7 @@ struct Connection {
 
 struct WiFiInfo {
     std::optional<std::string> interfaceName;
-    std::string networkName; // trimmed; "Unavailable" when none
+    std::string networkName; // trimmed, controls visible; "Unavailable" when none
     std::string signal; // "70% (-65 dBm)"; "Unavailable" when the strength is 0
     bool operator==(const WiFiInfo&) const = default;
 };

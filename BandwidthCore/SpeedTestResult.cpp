@@ -26,11 +26,11 @@ void from_json(const nlohmann::json& j, SpeedTestResult& result)
         fail(j, "speed test id is no UUID");
     result.id = *id;
     result.timestamp = required<Date>(j, "timestamp");
-    result.downloadMbps = required<double>(j, "downloadMbps");
-    result.uploadMbps = required<double>(j, "uploadMbps");
-    result.latencyMs = required<double>(j, "latencyMs");
-    result.jitterMs = required<double>(j, "jitterMs");
-    result.packetLoss = optional<double>(j, "packetLoss");
+    result.downloadMbps = requiredTotal<double>(j, "downloadMbps", Total::bytes);
+    result.uploadMbps = requiredTotal<double>(j, "uploadMbps", Total::bytes);
+    result.latencyMs = requiredTotal<double>(j, "latencyMs", Total::duration);
+    result.jitterMs = requiredTotal<double>(j, "jitterMs", Total::duration);
+    result.packetLoss = optionalTotal<double>(j, "packetLoss", Total::percent);
     result.serverName = required<std::string>(j, "serverName");
     result.isp = required<std::string>(j, "isp");
     result.resultURL = optional<std::string>(j, "resultURL");

@@ -12,6 +12,7 @@
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/ProcessRunner.h"
+#include "MeterCore/StoredBounds.h"
 #include "MeterCore/Text.h"
 #include "MeterCore/UUID.h"
 #include "MeterCore/Utf8Text.h"
@@ -80,6 +81,12 @@ SpeedTestResult result(std::string_view report, const std::optional<std::string>
     } catch (const json::exception&) {
         throw SpeedTestError::invalidJSON();
     }
+    // A figure the history could not store (1e30 bits a second) is no report of a test.
+    using StoredBounds::Total;
+    if (!StoredBounds::isStorableTotal(made.downloadMbps, Total::bytes)
+        || !StoredBounds::isStorableTotal(made.uploadMbps, Total::bytes)
+        || !StoredBounds::isStorableTotal(made.latencyMs, Total::duration))
+        throw SpeedTestError::invalidJSON();
     made.id = newUUID();
     made.timestamp = now;
     made.serverName = interfaceName ? std::string(kToolName) + " on " + *interfaceName : kToolName;

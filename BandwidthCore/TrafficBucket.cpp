@@ -30,10 +30,12 @@ void from_json(const nlohmann::json& j, TrafficBucket& bucket)
 {
     using json_fields::required;
     bucket.start = required<Date>(j, "start");
-    bucket.seconds = required<std::int64_t>(j, "seconds");
-    bucket.download = json_fields::requiredTotal<double>(j, "download", json_fields::Total::bytes);
-    bucket.upload = json_fields::requiredTotal<double>(j, "upload", json_fields::Total::bytes);
-    bucket.observedSeconds = required<double>(j, "observedSeconds");
+    using json_fields::requiredTotal;
+    using json_fields::Total;
+    bucket.seconds = requiredTotal<std::int64_t>(j, "seconds", Total::duration);
+    bucket.download = requiredTotal<double>(j, "download", Total::bytes);
+    bucket.upload = requiredTotal<double>(j, "upload", Total::bytes);
+    bucket.observedSeconds = requiredTotal<double>(j, "observedSeconds", Total::duration);
 }
 
 } // namespace tallyvane

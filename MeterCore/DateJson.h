@@ -3,14 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/Date.h"
-
-namespace tallyvane {
-
-// The dates a stored record may hold: the years the program can show, 1970 to 9999.
-inline constexpr double kEarliestStoredUnixSeconds = 0;
-inline constexpr double kLatestStoredUnixSeconds = 253'402'300'800; // 10000-01-01
-
-} // namespace tallyvane
+#include "MeterCore/StoredBounds.h"
 
 // Kept apart from Date.h, so that code which only computes with dates does not parse the JSON
 // library. A Date is stored as a JSON number of reference seconds; a date written as text, or one
@@ -22,7 +15,7 @@ template <> struct nlohmann::adl_serializer<tallyvane::Date> {
         if (!j.is_number())
             throw nlohmann::json::type_error::create(302, "date must be a number", &j);
         const double seconds = j.get<double>() + tallyvane::kReferenceEpochUnixSeconds;
-        if (!(seconds >= tallyvane::kEarliestStoredUnixSeconds && seconds < tallyvane::kLatestStoredUnixSeconds))
+        if (!tallyvane::StoredBounds::isStorableDate(seconds))
             throw nlohmann::json::out_of_range::create(406, "date outside the years that can be shown", &j);
         date = tallyvane::dateFromUnixSeconds(seconds);
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/StoredBounds.h"
+
 namespace tallyvane {
 
 namespace {
@@ -54,10 +56,12 @@ void GaugeArchive::record(const GaugeValues& values, Date time)
     // Written as a negation so that a NaN time is ignored too.
     if (lastRecorded && !(time > *lastRecorded))
         return;
-    if (!std::isfinite(unixSeconds(time)))
+    if (!StoredBounds::isStorableDate(unixSeconds(time)))
         return;
-    // Every 6 s on the main thread: the values are walked where they are, not copied.
-    const auto finite = [](const auto& entry) { return std::isfinite(entry.second); };
+    // Every 6 s on the main thread: the values are walked where they are, not copied. A NaN, an
+    // infinity or a value beyond any gauge (a sensor's garbage) is not recorded: the file could
+    // not be written, or would be set aside at the next start.
+    const auto finite = [](const auto& entry) { return StoredBounds::isStorableGauge(entry.second); };
     if (std::ranges::none_of(values, finite))
         return;
     lastRecorded = time;
@@ -75,6 +79,21 @@ void GaugeArchive::record(const GaugeValues& values, Date time)
         bucket.sums[entry.first] += entry.second;
         bucket.counts[entry.first] += 1;
     }
+}
+
+bool GaugeArchive::holdsOnlyRecordableSums() const
+{
+    return std::ranges::all_of(buckets, [](const GaugeBucket& bucket) {
+        for (const auto& [metric, count] : bucket.counts)
+            if (count < 0)
+                return false;
+        for (const auto& [metric, sum] : bucket.sums) {
+            const auto count = bucket.counts.find(metric);
+            if (!StoredBounds::isStorableGaugeSum(sum, count == bucket.counts.end() ? 0.0 : double((*count).second)))
+                return false;
+        }
+        return true;
+    });
 }
 
 void GaugeArchive::compact(int days, Date now)

@@ -58,6 +58,9 @@ struct GaugeArchive {
     // wrong type or one beyond the bounds in GaugeArchiveForm.h throws nlohmann::json::exception.
     // "lastRecorded" may be absent or null; unknown members are ignored.
     static GaugeArchive decode(std::string_view text);
+    // Whether every sum is of as many readings as its count says, each one record() takes: a file
+    // saying 1e30 bytes of swap was not written by this program.
+    bool holdsOnlyRecordableSums() const;
 
     bool operator==(const GaugeArchive&) const = default;
 };

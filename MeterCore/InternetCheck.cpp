@@ -13,7 +13,7 @@ void from_json(const nlohmann::json& j, InternetCheck& check)
 {
     using json_fields::required;
     check.time = required<Date>(j, "time");
-    check.milliseconds = required<double>(j, "milliseconds");
+    check.milliseconds = json_fields::requiredTotal<double>(j, "milliseconds", json_fields::Total::duration);
     check.success = required<bool>(j, "success");
 }
 

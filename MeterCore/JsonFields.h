@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterCore/DateJson.h"
+#include "MeterCore/StoredBounds.h"
 
 namespace tallyvane::json_fields {
 
@@ -79,32 +80,16 @@ template <class T> std::optional<T> optional(const json& object, std::string_vie
     return strictGet<T>(*it);
 }
 
-// What a stored total may be: never negative, and never more than a day can hold. A record saying
-// 1e30 bytes or -1.7e308 tokens was not written by this program; it does not decode, and the file
-// is set aside like any other that cannot be read.
-enum class Total {
-    bytes, // also bytes a second: a 400 Gbit/s link for a day is 4.3e15, below 2^53
-    tokens, // a thousand times the heaviest day seen
-    percent, // of a core (a thousand cores), an allowance or a share
-};
-
-constexpr double maximumOf(Total total)
-{
-    switch (total) {
-    case Total::bytes:
-        return 9'007'199'254'740'992.0;
-    case Total::tokens:
-        return 1e12;
-    case Total::percent:
-        return 100'000;
-    }
-    return 0;
-}
+// A stored total beyond its bound (StoredBounds) was not written by this program: a record saying
+// 1e30 bytes or -1.7e308 tokens does not decode, and the file is set aside like any other that
+// cannot be read.
+using StoredBounds::maximumOf;
+using StoredBounds::Total;
 
 template <class T> T checkedTotal(const json& value, Total total)
 {
     const T decoded = strictGet<T>(value);
-    if (!(double(decoded) >= 0 && double(decoded) <= maximumOf(total)))
+    if (!StoredBounds::isStorableTotal(double(decoded), total))
         fail(value, "a total out of range");
     return decoded;
 }
@@ -120,6 +105,16 @@ template <class T> std::optional<T> optionalTotal(const json& object, std::strin
     if (!value)
         return std::nullopt;
     return checkedTotal<T>(*value, total);
+}
+
+// A required sum of `count` values, each a total of its kind (StoredBounds::isStorableSum).
+template <class T> T requiredSum(const json& object, std::string_view key, Total total, std::int64_t count)
+{
+    const auto value = required<json>(object, key);
+    const T decoded = strictGet<T>(value);
+    if (!StoredBounds::isStorableSum(double(decoded), total, double(count)))
+        fail(value, "a sum out of range");
+    return decoded;
 }
 
 // A required member that is a JSON object, each of its values decoded strictly as T.

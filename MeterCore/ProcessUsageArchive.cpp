@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/StoredBounds.h"
 
 namespace tallyvane {
 
@@ -16,7 +17,12 @@ using Entry = ProcessUsageArchive::Entry;
 
 namespace {
 
-// A NaN or infinity from a caller would otherwise make the whole file unwritable.
+// A NaN or infinity from a caller would otherwise make the whole file unwritable, and a value
+// beyond what the file may hold would have it set aside at the next start.
+double storableOrZero(double value, Total total)
+{
+    return StoredBounds::isStorableTotal(value, total) ? value : 0;
+}
 double finiteOrZero(double value)
 {
     return std::isfinite(value) ? value : 0;
@@ -71,7 +77,7 @@ void Entry::addTotals(const Entry& from, bool withMemory)
 void ProcessUsageArchive::record(const ProcessUsageSnapshot& snapshot, std::size_t limit)
 {
     const double time = unixSeconds(snapshot.time);
-    if (!std::isfinite(time))
+    if (!StoredBounds::isStorableDate(time))
         return;
     const Date start = dateFromUnixSeconds(std::floor(time / bucketSeconds) * bucketSeconds);
     // Only the last bucket is compared: after the clock was set back a new bucket is opened.
@@ -84,9 +90,10 @@ void ProcessUsageArchive::record(const ProcessUsageSnapshot& snapshot, std::size
         if (!chosen.contains(i))
             continue;
         const auto& app = snapshot.apps[i];
-        addSample(bucket.apps[app.name], finiteOrZero(app.cpu), double(app.memory()));
+        addSample(bucket.apps[app.name], storableOrZero(app.cpu, Total::percent),
+            storableOrZero(double(app.memory()), Total::bytes));
     }
-    addSample(bucket.unattributedCPU, finiteOrZero(snapshot.unattributedCPU), 0);
+    addSample(bucket.unattributedCPU, storableOrZero(snapshot.unattributedCPU, Total::percent), 0);
 
     const Date oldest = snapshot.time - Seconds(retentionSeconds);
     std::erase_if(buckets, [&](const Bucket& b) { return b.start < oldest; });
@@ -122,11 +129,11 @@ void to_json(nlohmann::json& j, const Entry& entry)
 
 void from_json(const nlohmann::json& j, Entry& entry)
 {
-    entry.cpuSum = required<double>(j, "cpuSum");
-    entry.memorySum = required<double>(j, "memorySum");
-    entry.samples = required<std::int64_t>(j, "samples");
-    entry.peakCPU = json_fields::requiredTotal<double>(j, "peakCPU", json_fields::Total::percent);
-    entry.periodSamples = required<std::int64_t>(j, "periodSamples");
+    entry.samples = requiredTotal<std::int64_t>(j, "samples", Total::count);
+    entry.periodSamples = requiredTotal<std::int64_t>(j, "periodSamples", Total::count);
+    entry.cpuSum = requiredSum<double>(j, "cpuSum", Total::percent, std::max(entry.samples, entry.periodSamples));
+    entry.memorySum = requiredSum<double>(j, "memorySum", Total::bytes, entry.samples);
+    entry.peakCPU = requiredTotal<double>(j, "peakCPU", Total::percent);
 }
 
 void to_json(nlohmann::json& j, const ProcessUsageArchive::Bucket& bucket)

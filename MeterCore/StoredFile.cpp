@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -27,9 +29,14 @@ struct Notices {
     std::set<std::pair<std::string, std::string>> said;
     // Said before there was a sink (the settings load before the journal exists).
     std::vector<Notice> waiting;
+    // Files found unusable that could not be set aside: what is there stays, so nothing is saved
+    // over them until a later load finds them gone or good.
+    std::set<std::string> heldBack;
 };
 
 constexpr std::size_t kMaxWaitingNotices = 64;
+// Set-aside copies kept per stored file (each may be as large as the file's limit).
+constexpr std::size_t kKeptAsideCopies = 3;
 
 Notices& notices()
 {
@@ -55,12 +62,73 @@ void tell(const Path& file, std::string event, std::string reason)
     sink(Notice { std::move(event), file.filename().string(), std::move(reason) });
 }
 
+void holdBack(const Path& file, bool held)
+{
+    auto& shared = notices();
+    std::lock_guard lock(shared.mutex);
+    if (held)
+        shared.heldBack.insert(file.string());
+    else
+        shared.heldBack.erase(file.string());
+}
+
+bool isHeldBack(const Path& file)
+{
+    auto& shared = notices();
+    std::lock_guard lock(shared.mutex);
+    return shared.heldBack.contains(file.string());
+}
+
+// The time in a set-aside copy's name ("<name>.unreadable-<seconds>" with "-<n>" for a second copy
+// of the same second), to order the copies by; no value for any other name.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> asideTime(std::string_view candidate, std::string_view prefix)
+{
+    if (!candidate.starts_with(prefix))
+        return std::nullopt;
+    const auto tail = candidate.substr(prefix.size());
+    const auto dash = tail.find('-');
+    std::pair<std::uint64_t, std::uint64_t> time { 0, 1 };
+    const auto parse = [](std::string_view digits, std::uint64_t& into) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), into);
+        return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+    };
+    if (!parse(tail.substr(0, dash), time.first)
+        || (dash != std::string_view::npos && !parse(tail.substr(dash + 1), time.second)))
+        return std::nullopt;
+    return time;
+}
+
+// Keeps the newest kKeptAsideCopies copies of the file set aside; each older one removed is said.
+void removeOldAsideCopies(const Path& file)
+{
+    const std::string prefix = file.filename().string() + ".unreadable-";
+    std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, Path>> copies;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        std::error_code ignored;
+        if (const auto time = asideTime(entry.path().filename().native(), prefix);
+            time && entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
+            copies.emplace_back(*time, entry.path());
+    }
+    if (copies.size() <= kKeptAsideCopies)
+        return;
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto it = copies.begin() + kKeptAsideCopies; it != copies.end(); ++it)
+        if (std::error_code failed; std::filesystem::remove(it->second, failed))
+            tell(file, "storedFileAsideRemoved", it->second.filename().string());
+}
+
 void setAside(const Path& file, Date now, std::string reason)
 {
-    if (AppFiles::setAside(file, now))
+    if (AppFiles::setAside(file, now)) {
+        holdBack(file, false);
         tell(file, "storedFileSetAside", std::move(reason));
-    else
+        removeOldAsideCopies(file);
+    } else {
+        // Never overwrite what could not be moved out of the way.
+        holdBack(file, true);
         tell(file, "storedFileLeftAlone", std::move(reason));
+    }
 }
 
 // What stands in the file's place when it is not a regular file: no value for a regular file.
@@ -104,6 +172,10 @@ bool readAll(int fd, std::string& bytes, std::size_t maxBytes)
 
 bool refusedPlace(const Path& file)
 {
+    if (isHeldBack(file)) {
+        tell(file, "storedFileNotSaved", "notSetAside");
+        return true;
+    }
     struct stat info { };
     if (::lstat(file.c_str(), &info) != 0)
         return false; // missing: written fresh
@@ -124,6 +196,21 @@ bool isTemporaryOf(std::string_view candidate, std::string_view name)
         return false;
     const auto digits = candidate.substr(name.size() + 1, kTagDigits);
     return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The encoding, or the exception the encoder threw once it is said (text that is not UTF-8, a
+// non-finite number: the former file stays).
+std::string encodeOrSay(const Path& file, const std::function<std::string()>& encode)
+{
+    try {
+        return encode();
+    } catch (const nlohmann::json::exception&) {
+        tell(file, "storedFileNotSaved", "unencodable");
+        throw;
+    } catch (const JsonEncodingError&) {
+        tell(file, "storedFileNotSaved", "unencodable");
+        throw;
+    }
 }
 
 } // namespace
@@ -157,9 +244,13 @@ void setNoticeSink(NoticeSink sink)
 
 std::optional<std::string> loadBytes(const Path& file, std::size_t maxBytes, Date now)
 {
+    // Copies an earlier version left beyond the newest three go at the first load.
+    removeOldAsideCopies(file);
     struct stat info { };
     if (::lstat(file.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        holdBack(file, !missing);
+        if (!missing)
             tell(file, "storedFileLeftAlone", "unreadable");
         return std::nullopt;
     }
@@ -188,6 +279,7 @@ std::optional<std::string> loadBytes(const Path& file, std::size_t maxBytes, Dat
         setAside(file, now, bytes.size() > maxBytes ? "overLimit" : "unreadable");
         return std::nullopt;
     }
+    holdBack(file, false);
     return bytes;
 }
 
@@ -242,7 +334,7 @@ bool save(const Path& file, std::size_t maxBytes, const std::function<std::strin
     if (refusedPlace(file))
         return false;
     for (;;) {
-        const auto bytes = encode();
+        const auto bytes = encodeOrSay(file, encode);
         if (bytes.size() <= maxBytes) {
             AppFiles::writeBytes(bytes, file);
             return true;

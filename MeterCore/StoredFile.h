@@ -19,8 +19,10 @@
 // over the store's size limit before it is read, parsed under the depth guard and decoded. A file
 // that is there but cannot be used (unreadable, over the limit, not JSON, too deep, a non-finite
 // number, of the wrong shape) is renamed to "<name>.unreadable-<time>" with one notice, and the
-// store starts empty. A folder, FIFO, symbolic link or device in the file's place is left alone with
-// one notice, and saving to it is refused (it would be replaced or fail on every save).
+// store starts empty; the newest three such copies of a file are kept, each older one removed with
+// a notice. A file that cannot be renamed so, and a folder, FIFO, symbolic link or device in the
+// file's place, is left alone with one notice, and saving over it is refused (it would be lost,
+// replaced or fail on every save).
 //
 // Saving: the store's encoding never exceeds its own read limit. The store may drop its oldest
 // records until it fits; when it cannot, the former file stays and one notice says so.
@@ -30,10 +32,12 @@ using Path = std::filesystem::path;
 
 // One line for the journal about a stored file.
 struct Notice {
-    std::string event; // "storedFileSetAside", "storedFileLeftAlone" or "storedFileNotSaved"
+    // "storedFileSetAside", "storedFileLeftAlone", "storedFileNotSaved" or "storedFileAsideRemoved"
+    std::string event;
     std::string file; // the file's name, without its folder
-    std::string reason; // "unreadable", "overLimit", "undecodable", "folder", "fifo", "symlink", "otherKind",
-                        // "tooLarge", "notLoaded"
+    // "unreadable", "overLimit", "undecodable", "folder", "fifo", "symlink", "otherKind", "tooLarge",
+    // "notLoaded", "notSetAside", "unencodable"; for a removed copy, the copy's name
+    std::string reason;
 };
 using NoticeSink = std::function<void(const Notice&)>;
 
@@ -82,8 +86,10 @@ std::string encodeJson(const nlohmann::json& document);
 // Encodes with `encode` and writes it atomically (AppFiles::writeBytes) when it fits maxBytes.
 // Larger, `dropOldest` is asked to drop the oldest records of the copy being saved and the copy is
 // encoded again, while it says it dropped some; when nothing fits the former file stays and one
-// notice ("tooLarge") says so. A folder, FIFO, symbolic link or device in the file's place is
-// never written (one notice). Whether the file was written; a failing write throws as writeBytes.
+// notice ("tooLarge") says so. A folder, FIFO, symbolic link or device in the file's place, or a
+// file that the last load could not set aside, is never written (one notice). An encoder that
+// throws (text that is not UTF-8) is said once ("unencodable") and its exception passed on.
+// Whether the file was written; a failing write throws as writeBytes.
 bool save(const Path& file, std::size_t maxBytes, const std::function<std::string()>& encode,
     const std::function<bool()>& dropOldest = {});
 

@@ -9,6 +9,7 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/StoredBounds.h"
 #include "ModelsCore/JsonValues.h"
 #include "ModelsCore/ModelsServiceConfiguration.h"
 #include "ModelsCore/UserFolders.h"
@@ -42,6 +43,9 @@ std::optional<QuotaWindow> window(const json& limit, const char* key, const char
     if (!reset)
         if (const auto after = JsonValues::finiteNumber(*value, "reset_after_seconds"))
             reset = unixSeconds(now) + *after;
+    // A reset the readings could not store (one in milliseconds, say) makes the answer no reading.
+    if (reset && !StoredBounds::isStorableDate(*reset))
+        throw Failure::malformed();
     return QuotaWindow { kind, *used, *minutes, reset };
 }
 

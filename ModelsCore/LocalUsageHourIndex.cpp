@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "MeterCore/Utf8Text.h"
+
 namespace tallyvane {
 
 namespace {
@@ -58,12 +60,21 @@ LocalUsageHourIndex::LocalUsageHourIndex(const LocalUsageLedger& ledger)
         m_hours.back().plainTokens += double(bucket->tokens);
     }
 
+    // The logs' folders, models and branches are shown: each on one line with its controls visible.
+    for (auto* names : { &m_projects, &m_models })
+        for (auto& name : *names)
+            name = Utf8Text::visibleControls(name);
     // Only the sessions some bucket names are ever asked for.
     m_sessionRecords.reserve(m_sessionNames.size());
     for (const auto& name : m_sessionNames) {
         const auto record = ledger.sessions.find(name);
-        m_sessionRecords.push_back(
+        auto& kept = m_sessionRecords.emplace_back(
             record == ledger.sessions.end() ? std::nullopt : std::optional<LocalSession>(record->second));
+        if (kept) {
+            kept->project = Utf8Text::visibleControls(kept->project);
+            if (kept->branch)
+                kept->branch = Utf8Text::visibleControls(*kept->branch);
+        }
     }
 }
 

@@ -17,7 +17,10 @@ namespace tallyvane {
 // project, model and session texts replaced by numbers, plus the tokens of each hour, its
 // sessions and its allowance samples. Built once per published ledger and never changed, it
 // answers the ledger's range queries with the same results by binary search and a linear walk
-// over contiguous memory, where the ledger's hash table costs a cache miss per bucket.
+// over contiguous memory, where the ledger's hash table costs a cache miss per bucket. The texts
+// are other programs' (a folder name may hold a line feed or an escape): the project and model
+// names and a session's project and branch come out on one line with their controls visible
+// (`Utf8Text::visibleControls`), as every view shows them.
 class LocalUsageHourIndex {
 public:
     using NameId = std::uint32_t;

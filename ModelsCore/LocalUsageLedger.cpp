@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/StoredBounds.h"
+
 namespace tallyvane {
 
 namespace {
@@ -78,6 +80,11 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
     return sum;
 }
 
+std::int64_t storedCountSum(std::int64_t a, std::int64_t b)
+{
+    return std::min(saturatingAdd(a, b), StoredBounds::kMaxTokens);
+}
+
 std::string LocalUsageLedger::bucketKey(
     std::int64_t hour, std::string_view project, std::string_view model, std::string_view session)
 {
@@ -108,11 +115,11 @@ void LocalUsageLedger::absorbCounts(LocalUsageLedger&& later)
             continue;
         auto& bucket = placed.position->second;
         const auto& more = placed.node.mapped();
-        bucket.tokens = saturatingAdd(bucket.tokens, more.tokens);
-        bucket.cached = saturatingAdd(bucket.cached, more.cached);
-        bucket.fresh = saturatingAdd(bucket.fresh, more.fresh);
-        bucket.output = saturatingAdd(bucket.output, more.output);
-        bucket.turns = saturatingAdd(bucket.turns, more.turns);
+        bucket.tokens = storedCountSum(bucket.tokens, more.tokens);
+        bucket.cached = storedCountSum(bucket.cached, more.cached);
+        bucket.fresh = storedCountSum(bucket.fresh, more.fresh);
+        bucket.output = storedCountSum(bucket.output, more.output);
+        bucket.turns = storedCountSum(bucket.turns, more.turns);
     }
     while (!later.sessions.empty()) {
         auto node = later.sessions.extract(later.sessions.begin());
@@ -123,11 +130,11 @@ void LocalUsageLedger::absorbCounts(LocalUsageLedger&& later)
         auto& more = placed.node.mapped();
         session.start = std::min(session.start, more.start);
         session.end = std::max(session.end, more.end);
-        session.turns = saturatingAdd(session.turns, more.turns);
-        session.tokens = saturatingAdd(session.tokens, more.tokens);
+        session.turns = storedCountSum(session.turns, more.turns);
+        session.tokens = storedCountSum(session.tokens, more.tokens);
         for (const auto& [model, tokens] : more.models) {
             auto& sum = session.models[model];
-            sum = saturatingAdd(sum, tokens);
+            sum = storedCountSum(sum, tokens);
         }
         if (!session.branch)
             session.branch = std::move(more.branch);
@@ -138,7 +145,7 @@ void LocalUsageLedger::absorbCounts(LocalUsageLedger&& later)
 
 void LocalUsageLedger::prune(Date now)
 {
-    const Date cutoff = now - Seconds(kRetentionSeconds);
+    const Date cutoff = retentionCutoff(now);
     const double cutoffHours = std::trunc(unixSeconds(cutoff) / 3600.0);
     const auto cutoffHour = static_cast<std::int64_t>(std::clamp(cutoffHours, -9.0e18, 9.0e18));
     std::erase_if(buckets, [&](const auto& entry) { return entry.second.hour < cutoffHour; });

@@ -33,6 +33,9 @@ std::int64_t hourNumber(Date date);
 
 // Adds without wrapping: a sum that would overflow stays at the largest value.
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
+// A count the ledger keeps (tokens, turns) grown by another: it stays at the most a stored ledger
+// may hold, so its file always loads back.
+std::int64_t storedCountSum(std::int64_t a, std::int64_t b);
 
 // Tokens of one UTC hour, project, model and session.
 struct LocalUsageBucket {
@@ -124,6 +127,8 @@ struct LocalUsageLedger {
     // its own ledger, as if those lines had been counted here after everything else; sessions keep
     // the project and branch they were first seen with. Message keys and cursors are not touched.
     void absorbCounts(LocalUsageLedger&& later);
+    // The oldest instant the ledger keeps at `now`: a line before it is not counted at all.
+    static Date retentionCutoff(Date now) { return now - Seconds(kRetentionSeconds); }
     // Drops what is older than the retention; cursors are kept.
     void prune(Date now);
 

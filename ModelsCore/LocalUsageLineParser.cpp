@@ -1,12 +1,15 @@
 #include "ModelsCore/LocalUsageLineParser.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include <simdjson.h>
 
 #include "MeterCore/Dates.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/StoredBounds.h"
 #include "ModelsCore/LocalUsageLogReader.h"
 
 namespace tallyvane {
@@ -18,8 +21,6 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 using simdjson::dom::object;
-
-constexpr double kTokenCountLimit = 1e15;
 
 std::optional<element> member(const std::optional<element>& parent, std::string_view key)
 {
@@ -62,30 +63,32 @@ std::optional<double> number(const std::optional<element>& value)
     }
 }
 
-// A count in [0, 10^15), truncated toward zero; anything else is absent.
-std::optional<std::int64_t> tokenCount(const std::optional<element>& value)
+// A token count as the log gives it: absent (no number there), or a count the ledger may store.
+struct Count {
+    std::int64_t value = 0;
+    bool refused = false; // a number beyond the stored bound: the line is no reading
+};
+
+Count tokenCount(const std::optional<element>& value)
 {
-    if (!value)
-        return std::nullopt;
-    if (value->type() == element_type::INT64) {
-        const auto v = value->get_int64().value_unsafe();
-        return v >= 0 && v < std::int64_t(kTokenCountLimit) ? std::optional(v) : std::nullopt;
-    }
     const auto v = number(value);
-    if (!v || !(*v >= 0) || !(*v < kTokenCountLimit))
-        return std::nullopt;
-    return std::int64_t(std::trunc(*v));
+    if (!v)
+        return {};
+    if (!StoredBounds::isStorableTotal(*v, StoredBounds::Total::tokens))
+        return { 0, true };
+    if (value->type() == element_type::INT64)
+        return { value->get_int64().value_unsafe(), false };
+    return { std::int64_t(std::trunc(*v)), false };
 }
 
-std::int64_t countOrZero(const std::optional<element>& value)
-{
-    return tokenCount(value).value_or(0);
-}
-
+// The line's time, when it names one the ledger can store.
 std::optional<Date> timestamp(const std::optional<element>& value)
 {
     const auto raw = text(value);
-    return raw ? Dates::parse(*raw) : std::nullopt;
+    const auto time = raw ? Dates::parse(*raw) : std::nullopt;
+    if (!time || !StoredBounds::isStorableDate(unixSeconds(*time)))
+        return std::nullopt;
+    return time;
 }
 
 // The line's tokens as a bucket of one turn.
@@ -107,11 +110,11 @@ LocalSession& fold(LocalUsageLedger& ledger, LocalUsageBucket&& line, Date time)
         bucket.model = line.model;
         bucket.session = line.session;
     }
-    bucket.tokens = saturatingAdd(bucket.tokens, line.tokens);
-    bucket.cached = saturatingAdd(bucket.cached, line.cached);
-    bucket.fresh = saturatingAdd(bucket.fresh, line.fresh);
-    bucket.output = saturatingAdd(bucket.output, line.output);
-    bucket.turns = saturatingAdd(bucket.turns, 1);
+    bucket.tokens = storedCountSum(bucket.tokens, line.tokens);
+    bucket.cached = storedCountSum(bucket.cached, line.cached);
+    bucket.fresh = storedCountSum(bucket.fresh, line.fresh);
+    bucket.output = storedCountSum(bucket.output, line.output);
+    bucket.turns = storedCountSum(bucket.turns, 1);
 
     auto [it, inserted] = ledger.sessions.try_emplace(line.session);
     auto& session = it->second;
@@ -123,10 +126,10 @@ LocalSession& fold(LocalUsageLedger& ledger, LocalUsageBucket&& line, Date time)
     }
     session.start = std::min(session.start, time);
     session.end = std::max(session.end, time);
-    session.turns = saturatingAdd(session.turns, 1);
-    session.tokens = saturatingAdd(session.tokens, line.tokens);
+    session.turns = storedCountSum(session.turns, 1);
+    session.tokens = storedCountSum(session.tokens, line.tokens);
     auto& modelTokens = session.models[line.model];
-    modelTokens = saturatingAdd(modelTokens, line.tokens);
+    modelTokens = storedCountSum(modelTokens, line.tokens);
     return session;
 }
 
@@ -137,7 +140,7 @@ std::optional<LocalRateSample> rateSample(Date time, const std::optional<element
     const auto used = number(member(primary, "used_percent"));
     const auto reset = number(member(primary, "resets_at"));
     const auto minutes = number(member(primary, "window_minutes"));
-    if (!used || !(*used >= 0 && *used <= 100) || !reset || !minutes)
+    if (!used || !(*used >= 0 && *used <= 100) || !reset || !StoredBounds::isStorableDate(*reset) || !minutes)
         return std::nullopt;
     // A window length beyond 64 bits is no reading.
     const auto windowMinutes = checkedInteger(std::trunc(*minutes));
@@ -243,20 +246,25 @@ std::optional<LocalUsageEntry> LocalUsageLineParser::readCodex(
     const auto totals = member(info, "total_token_usage");
     if (!isObject(info) || !isObject(totals))
         return entry;
-    const auto total = tokenCount(member(totals, "total_tokens"));
-    if (!total)
+    const auto totalMember = member(totals, "total_tokens");
+    const auto last = member(info, "last_token_usage");
+    const auto split = isObject(last) ? last : std::nullopt;
+    const Count counts[] = { tokenCount(totalMember), tokenCount(member(split, "input_tokens")),
+        tokenCount(member(split, "cached_input_tokens")), tokenCount(member(split, "output_tokens")) };
+    if (std::any_of(std::begin(counts), std::end(counts), [](const Count& count) { return count.refused; }))
+        return std::nullopt;
+    if (!number(totalMember))
         return entry;
+    const std::int64_t total = counts[0].value;
     // The log carries running totals of the session; a total below the last one means it restarted.
-    const std::int64_t increment = *total >= cursor.previousTotal ? *total - cursor.previousTotal : *total;
-    cursor.previousTotal = *total;
+    const std::int64_t increment = total >= cursor.previousTotal ? total - cursor.previousTotal : total;
+    cursor.previousTotal = total;
     if (increment < 1)
         return entry;
 
-    const auto last = member(info, "last_token_usage");
-    const auto split = isObject(last) ? last : std::nullopt;
-    const std::int64_t input = countOrZero(member(split, "input_tokens"));
-    const std::int64_t cachedInput = std::min(countOrZero(member(split, "cached_input_tokens")), input);
-    const std::int64_t output = countOrZero(member(split, "output_tokens"));
+    const std::int64_t input = counts[1].value;
+    const std::int64_t cachedInput = std::min(counts[2].value, input);
+    const std::int64_t output = counts[3].value;
     const double scale = double(increment) / double(std::max<std::int64_t>(input + output, 1));
     const auto cachedShare = std::int64_t(std::round(scale * double(cachedInput)));
     const auto outputShare = std::int64_t(std::round(scale * double(output)));
@@ -288,11 +296,18 @@ std::optional<LocalUsageEntry> LocalUsageLineParser::readClaude(std::string_view
     if (key != "|")
         entry.message.emplace(std::move(key), hourNumber(*time));
 
-    const std::int64_t input = countOrZero(member(usage, "input_tokens"));
-    const std::int64_t creation = countOrZero(member(usage, "cache_creation_input_tokens"));
-    const std::int64_t read = countOrZero(member(usage, "cache_read_input_tokens"));
-    const std::int64_t output = countOrZero(member(usage, "output_tokens"));
+    const Count counts[]
+        = { tokenCount(member(usage, "input_tokens")), tokenCount(member(usage, "cache_creation_input_tokens")),
+              tokenCount(member(usage, "cache_read_input_tokens")), tokenCount(member(usage, "output_tokens")) };
+    const std::int64_t input = counts[0].value;
+    const std::int64_t creation = counts[1].value;
+    const std::int64_t read = counts[2].value;
+    const std::int64_t output = counts[3].value;
     const std::int64_t total = input + creation + read + output;
+    // A count the ledger could not store, alone or added up, makes the line no reading.
+    if (std::any_of(std::begin(counts), std::end(counts), [](const Count& count) { return count.refused; })
+        || total > StoredBounds::kMaxTokens)
+        return std::nullopt;
     if (total < 1)
         return entry;
 

@@ -30,8 +30,11 @@ bool isLogName(std::string_view name)
 
 // Opens a path of any length. One the kernel does not take whole (PATH_MAX, a tree thousands of
 // folders deep) is opened a stretch of folders at a time, each relative to the folder before.
-int openAnyLength(const std::string& path, int flags)
+int openAnyLength(const std::string& whole, int flags)
 {
+    // A folder's path ends in "/": cut on it, the last open would be of an empty name.
+    const auto last = whole.find_last_not_of('/');
+    const std::string path = last == std::string::npos ? whole : whole.substr(0, last + 1);
     if (path.size() < PATH_MAX)
         return ::open(path.c_str(), flags);
     FileDescriptor base;

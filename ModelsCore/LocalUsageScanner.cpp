@@ -27,16 +27,23 @@ struct PendingFile {
     LocalFileCursor cursor;
 };
 
-// Reads one file on from its cursor and hands each usage entry on; the cursor follows.
+// Reads one file on from its cursor and hands each usage entry on; the cursor follows. A line
+// older than the retention is not handed on: a resumed session repeating a line whose hour and
+// message key were already dropped must not count it again into the session.
 class FileReading {
 public:
-    explicit FileReading(LocalUsageTool tool)
+    FileReading(LocalUsageTool tool, Date cutoff)
         : m_tool(tool)
+        , m_cutoff(cutoff)
     {
     }
 
-    template <class Sink> void read(PendingFile& file, Sink&& sink)
+    template <class Sink> void read(PendingFile& file, Sink&& handOn)
     {
+        const auto sink = [&](LocalUsageEntry&& entry) {
+            if (!(entry.time < m_cutoff))
+                handOn(std::move(entry));
+        };
         const auto onOffset = [&](std::uint64_t offset) { file.cursor.offset = offset; };
         if (m_tool == LocalUsageTool::codex) {
             const std::string session = codexSessionId(*file.path);
@@ -60,6 +67,7 @@ public:
 
 private:
     LocalUsageTool m_tool;
+    Date m_cutoff;
     LocalUsageLogReader m_reader;
     LocalUsageLineParser m_parser;
 };
@@ -75,10 +83,10 @@ template <class Read> void readingPast(const std::string& path, std::vector<std:
     }
 }
 
-void readInOrder(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger,
+void readInOrder(LocalUsageTool tool, Date cutoff, std::vector<PendingFile>& files, LocalUsageLedger& ledger,
     std::vector<std::string>& unreadable, std::stop_token stop)
 {
-    FileReading reading(tool);
+    FileReading reading(tool, cutoff);
     for (auto& file : files) {
         if (stop.stop_requested())
             throw Cancelled();
@@ -108,8 +116,8 @@ bool takeMessages(LocalUsageLedger& file, LocalUsageLedger& ledger)
 // Threads take the files largest first, so no thread is left alone with a large file at the end,
 // and count each file into a ledger of its own; these are added in path order. A Claude Code file
 // that repeats a message counted in an earlier file is counted again line by line instead.
-void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalUsageLedger& ledger, unsigned threads,
-    std::vector<std::string>& unreadable, std::stop_token stop)
+void readSideBySide(LocalUsageTool tool, Date cutoff, std::vector<PendingFile>& files, LocalUsageLedger& ledger,
+    unsigned threads, std::vector<std::string>& unreadable, std::stop_token stop)
 {
     std::vector<std::size_t> bySize(files.size());
     std::iota(bySize.begin(), bySize.end(), 0);
@@ -128,7 +136,7 @@ void readSideBySide(LocalUsageTool tool, std::vector<PendingFile>& files, LocalU
     std::vector<Read> reads(files.size(), Read(tool));
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
-        FileReading reading(tool);
+        FileReading reading(tool, cutoff);
         for (std::size_t taken; (taken = next.fetch_add(1)) < bySize.size();) {
             Read& read = reads[bySize[taken]];
             if (stop.stop_requested()) {
@@ -197,10 +205,11 @@ std::vector<std::string> scan(LocalUsageTool tool, const std::filesystem::path& 
         if (cursor.offset < size)
             pending.push_back({ &path, size, std::move(cursor) });
     }
+    const Date cutoff = LocalUsageLedger::retentionCutoff(now);
     if (threads > 1 && pending.size() > 1)
-        readSideBySide(tool, pending, ledger, threads, unreadable, stop);
+        readSideBySide(tool, cutoff, pending, ledger, threads, unreadable, stop);
     else
-        readInOrder(tool, pending, ledger, unreadable, stop);
+        readInOrder(tool, cutoff, pending, ledger, unreadable, stop);
 
     ledger.prune(now);
     ledger.scannedAt = now;

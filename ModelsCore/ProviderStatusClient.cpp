@@ -91,8 +91,8 @@ std::optional<StatusPageSummary> ProviderStatusClient::decode(std::string_view b
     auto document = StatusPageDocument::read(body);
     if (!document || !document->indicator || !document->description || !document->components)
         return std::nullopt;
-    return StatusPageSummary {
-        std::move(*document->indicator), std::move(*document->description), std::move(*document->components) };
+    return StatusPageSummary { std::move(*document->indicator), std::move(*document->description),
+        std::move(*document->components) };
 }
 
 ProviderOperationalStatus ProviderStatusClient::evaluate(
@@ -131,7 +131,8 @@ ProviderOperationalStatus ProviderStatusClient::evaluate(
                 names += ", ";
             names += component->name;
         }
-        message = names.empty() ? summary.description : names;
+        // The status page's own words, shown as a one-line note.
+        message = Utf8Text::visibleControls(names.empty() ? summary.description : names);
     }
     return { provider, severity, std::move(message), std::move(source), checkedAt };
 }

@@ -218,10 +218,12 @@ void from_json(const nlohmann::json& j, UsageHistoryEntry& entry)
     entry.provider = required<ProviderKind>(j, "provider");
     entry.capturedAt = required<Date>(j, "capturedAt");
     entry.primaryUsedPercent = json_fields::optionalTotal<double>(j, "primaryUsedPercent", json_fields::Total::percent);
-    entry.primaryRemainingPercent = optional<double>(j, "primaryRemainingPercent");
+    entry.primaryRemainingPercent
+        = json_fields::optionalTotal<double>(j, "primaryRemainingPercent", json_fields::Total::percent);
     entry.secondaryUsedPercent
         = json_fields::optionalTotal<double>(j, "secondaryUsedPercent", json_fields::Total::percent);
-    entry.secondaryRemainingPercent = optional<double>(j, "secondaryRemainingPercent");
+    entry.secondaryRemainingPercent
+        = json_fields::optionalTotal<double>(j, "secondaryRemainingPercent", json_fields::Total::percent);
     entry.sourceLabel = required<std::string>(j, "sourceLabel");
 }
 

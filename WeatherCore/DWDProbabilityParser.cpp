@@ -89,9 +89,10 @@ DWDProbabilityForecast parseKMZ(std::string_view kmz, const std::string& station
 
 DWDProbabilityForecast parse(std::string_view kml, const std::string& station)
 {
-    // The reader refuses a document type declaration (the DWD's files have none) and any text
-    // but UTF-8: the DWD declares ISO-8859-1 and writes ASCII.
-    if (kml.size() > kMaxKMLBytes)
+    // The DWD's files have no document type declaration: one is refused with the oversized file,
+    // before the reader sees it (which refuses one in any other encoding, and any text but UTF-8:
+    // the DWD declares ISO-8859-1 and writes ASCII).
+    if (kml.size() > kMaxKMLBytes || kml.find("<!DOCTYPE") != std::string_view::npos)
         throw MeterError::invalid("DWD XML size");
     DWDXML document;
     const XmlEvents::Handler handler {

@@ -51,17 +51,27 @@ void throwIfStopped(const std::stop_token& stop)
 } // namespace
 
 GlobalForecastClient::GlobalForecastClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock,
-    Transport transport, double spacingSeconds, WeatherServiceConfiguration configuration, Wait wait, Calendar calendar)
+    Transport transport, double spacingSeconds, WeatherServiceConfiguration configuration, Wait wait, Calendar calendar,
+    ShortTime shortTime)
     : m_cacheFile(std::move(cacheFile))
     , m_clock(clock)
     , m_transport(std::move(transport))
     , m_spacing(spacingSeconds >= 0 ? spacingSeconds : 0)
     , m_configuration(std::move(configuration))
     , m_wait(std::move(wait))
-    , m_calendar(calendar)
+    , m_shortTime(std::move(shortTime))
 {
-    if (!m_transport)
-        m_transport = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>());
+    if (!m_transport) {
+        BoundedHTTP::Options limits;
+        limits.requestTimeout = kRequestTimeout;
+        limits.resourceTimeout = kRequestTimeout;
+        m_transport = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(std::move(limits)));
+    }
+    if (!m_shortTime)
+        m_shortTime = [calendar](Date date) {
+            const LocalDateTime local = calendar.local(date);
+            return fmt::format("{:02d}:{:02d}", local.hour, local.minute);
+        };
     if (!m_wait)
         m_wait = waitCountingSleep;
     if (m_cacheFile) {
@@ -157,9 +167,9 @@ GlobalForecastClient::Answer GlobalForecastClient::fetchData(
     const Date now = m_clock.now();
     const auto coolingUntil = m_cache.retryAfter.find(host);
     if (coolingUntil != m_cache.retryAfter.end() && coolingUntil->second > now) {
-        const LocalDateTime end = m_calendar.local(coolingUntil->second);
-        throw MeterError::unavailable(
-            fmt::format("Public weather service is cooling down until {:02d}:{:02d}", end.hour, end.minute));
+        const Date until = coolingUntil->second;
+        lock.unlock();
+        throw MeterError::unavailable("Public weather service is cooling down until " + m_shortTime(until));
     }
     const auto next = m_nextRequest.find(host);
     const Date start = next != m_nextRequest.end() && next->second >= now ? next->second : now;

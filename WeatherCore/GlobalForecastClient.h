@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,19 +48,26 @@ public:
     // Waits for the duration or until stopped; the default counts time the machine sleeps.
     using Wait = std::function<void(Seconds duration, std::stop_token stop)>;
 
+    // Formats an instant as the user's short time of day, without a date ("3:05 PM").
+    using ShortTime = std::function<std::string(Date)>;
+
     struct Answer {
         std::string body;
         Date receivedAt; // the stored time for a cached answer, now for a network one
     };
 
+    // The limits of one request of the default transport: the call's own, not the shared ones.
+    static constexpr std::chrono::seconds kRequestTimeout { 60 };
+
     static constexpr std::size_t kMaxCacheFileBytes = 11'999'999;
 
     // cacheFile: "global-weather.json", or none to keep everything in memory; read here when it is
     // small enough and decodes whole, else the cache starts empty. A negative or NaN spacing counts
-    // as 0. The calendar formats the end of a cool-down as a time of day.
+    // as 0. `shortTime` writes the end of a cool-down (the program passes the locale's style); none:
+    // 24-hour "15:05" in the calendar.
     GlobalForecastClient(std::optional<std::filesystem::path> cacheFile, const Clock& clock, Transport transport = {},
         double spacingSeconds = 1, WeatherServiceConfiguration configuration = {}, Wait wait = {},
-        Calendar calendar = Calendar::current());
+        Calendar calendar = Calendar::current(), ShortTime shortTime = {});
 
     GlobalWeatherAudit audit() const;
     // The clock the client was built with: the weather fetch reads the GFS "now" from it.
@@ -104,7 +112,7 @@ private:
     Seconds m_spacing;
     WeatherServiceConfiguration m_configuration;
     Wait m_wait;
-    Calendar m_calendar;
+    ShortTime m_shortTime;
 
     mutable std::mutex m_mutex;
     GlobalCache m_cache;

@@ -1,6 +1,7 @@
 #include <charconv>
 
 #include "MeterCore/MeterError.h"
+#include "MeterCore/Utf8Text.h"
 #include "WeatherCore/URLParts.h"
 #include "WeatherCore/WeatherBlend.h"
 #include "WeatherCore/WeatherParser.h"
@@ -112,7 +113,7 @@ std::optional<PublicWeatherAlert> nwsAlert(const json& feature, Date now, const 
 
     PublicWeatherAlert alert;
     alert.id = PublicWeatherAlert::newID();
-    alert.title = std::move(*title);
+    alert.title = Utf8Text::visibleControls(*title); // shown as a one-line heading
     alert.summary = joinedSummary(properties);
     alert.severity = lowerCase(text(member(properties, "severity")).value_or("minor"));
     alert.effective = *effective;

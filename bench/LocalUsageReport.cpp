@@ -1,6 +1,10 @@
 // The whole-command side of bench/compare_ccusage.sh: one cold scan of a corpus made by
 // bench/make_local_usage_corpus.py (new ledgers, as at first launch) and its report, tokens per
-// UTC day and in total for each tool, as JSON on standard output.
+// day of the local time zone (TZ, as the other tool's days) and in total for each tool, as JSON on
+// standard output. The scan's "now" is fixed at the corpus's first instant, whatever the day it
+// runs: the retention keeps the 120 days before it and everything after, so no day of a corpus of
+// any size falls out of the report. Days are summed from hourly buckets, so they match another
+// tool's only in a zone whose offset is a whole number of hours.
 //   LocalUsageReport <corpus folder> [threads, default 1]
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +28,9 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path corpus = argv[1];
     const unsigned threads = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 1;
-    const Date now = dateFromUnixSeconds(double(std::time(nullptr)));
+    constexpr double kCorpusStart = 1'790'000'000; // make_local_usage_corpus.py's first session
+    const Date now = dateFromUnixSeconds(kCorpusStart);
+    ::tzset(); // localtime_r need not read TZ itself
     nlohmann::json report;
     try {
         for (const auto tool : kLocalUsageTools) {
@@ -35,10 +41,10 @@ int main(int argc, char** argv)
             std::int64_t total = 0;
             for (const auto& [key, bucket] : ledger.buckets) {
                 const std::time_t start = std::time_t(bucket.hour * 3600);
-                std::tm utc {};
-                ::gmtime_r(&start, &utc);
+                std::tm local {};
+                ::localtime_r(&start, &local);
                 char day[16];
-                std::strftime(day, sizeof day, "%Y-%m-%d", &utc);
+                std::strftime(day, sizeof day, "%Y-%m-%d", &local);
                 days[day] += bucket.tokens;
                 total += bucket.tokens;
             }

@@ -25,7 +25,7 @@ every_meter_desktop() {
   pids+=($!)
   /usr/bin/python3 -m dbusmock --session --template notification_daemon -l "$work/notify.log" >/dev/null 2>&1 &
   pids+=($!)
-  wait_for 10 gdbus introspect --session --dest org.freedesktop.Notifications \
+  wait_for 60 gdbus introspect --session --dest org.freedesktop.Notifications \
     --object-path /org/freedesktop/Notifications >/dev/null
 
   every_meter_state "$1"

@@ -18,6 +18,8 @@ import uuid
 
 MARK = re.compile(r'"\\u0001(\w+)\\u0001"')
 ELIDED = re.compile(r"<elided: (\d+) chars>")
+# The first session's time; bench/LocalUsageReport.cpp scans as of this instant.
+START = 1_790_000_000.0
 FILLER = ("The quick brown fox jumps over the lazy dog while the build runs its tests. " * 200)
 
 
@@ -132,14 +134,13 @@ def iso(seconds):
 def write_claude(out, fixtures, target, rng):
     templates = claude_templates(fixtures)
     written, files, index = 0, 0, 0
-    start = 1_790_000_000.0
     earlier = []
     while written < target:
         project = "-home-dev-proj-%d" % (index % 40)
         session = str(uuid.UUID(int=rng.getrandbits(128)))
         folder = os.path.join(out, "claude", "projects", project)
         os.makedirs(folder, exist_ok=True)
-        now = start + index * 1800
+        now = START + index * 1800
         chunks = []
         if earlier and rng.random() < 0.1:
             chunks.extend(rng.choice(earlier))  # a resumed session repeats earlier messages
@@ -176,10 +177,9 @@ def write_claude(out, fixtures, target, rng):
 def write_codex(out, fixtures, target, rng):
     meta, turn = codex_templates(fixtures)
     written, files, index = 0, 0, 0
-    start = 1_790_000_000.0
     while written < target:
         session = str(uuid.UUID(int=rng.getrandbits(128)))
-        now = start + index * 1800
+        now = START + index * 1800
         day = os.path.join(out, "codex", "sessions", "2026", "%02d" % (1 + index % 12), "%02d" % (1 + index % 28))
         os.makedirs(day, exist_ok=True)
         values = {"CWD": '"/home/dev/svc-%d"' % (index % 30), "TS": iso(now)}

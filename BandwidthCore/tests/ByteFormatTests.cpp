@@ -68,3 +68,33 @@ TEST(ByteFormat, NonFiniteValuesDoNotFail)
     EXPECT_EQ(ByteFormat::rate(UnitPreference::bytes, UnitScale::automatic, false, std::nan("")), "0 B/s");
     EXPECT_FALSE(ByteFormat::rate(UnitPreference::bits, UnitScale::automatic, false, HUGE_VAL).empty());
 }
+
+TEST(ByteFormat, CurrentRates)
+{
+    using enum UnitPreference;
+    const struct {
+        UnitPreference preference;
+        double rate;
+        const char* text;
+    } cases[] = {
+        { bits, 0, "0 Kb/s" },
+        { bits, -0.0, "0 Kb/s" },
+        { bits, 100, "1 Kb/s" },
+        { bits, 124'000, "992 Kb/s" },
+        { bits, 124'999, "1000 Kb/s" },
+        { bits, 125'000, "1.0 Mb/s" },
+        { bits, 12'345'678, "98.8 Mb/s" },
+        { bytes, 0, "0 B/s" },
+        { bytes, 999.9, "999 B/s" }, // whole bytes
+        { bytes, 1'500'000'000, "1.50 GB/s" },
+        { bytes, 1e30, "9223372 TB/s" }, // at most the largest 64-bit count
+        { bits, std::nan(""), "\u2014" },
+        { bytes, std::nan(""), "\u2014" },
+        { bits, HUGE_VAL, "\u2014" },
+        { bytes, -HUGE_VAL, "\u2014" },
+        { bits, -1, "\u2014" },
+        { bytes, -1, "\u2014" },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(ByteFormat::currentRate(test.preference, test.rate), test.text) << test.rate;
+}

@@ -37,6 +37,9 @@ TEST(NetworkIdentity, WiFiReading)
     EXPECT_EQ(wifiInfo(WiFiLink { "wlan0", std::nullopt, 0 }), (WiFiInfo { "wlan0", "Unavailable", "Unavailable" }))
         << "not associated";
     EXPECT_EQ(wifiInfo(WiFiLink { "wlan0", "  ", -65 }).networkName, "Unavailable");
+    // An access point may name itself with any bytes: the name is shown on one line, controls visible.
+    EXPECT_EQ(wifiInfo(WiFiLink { "wlan0", "Caf\xC3\xA9\nsecond\x1B[31m\xE2\x80\xAEtxt.exe\xFF", -65 }).networkName,
+        "Caf\xC3\xA9\xE2\x90\x8Asecond\xE2\x90\x9B[31m<U+202E>txt.exe\xEF\xBF\xBD");
 }
 
 TEST(NetworkIdentity, Connections)
@@ -105,6 +108,9 @@ TEST(NetworkIdentity, PublicIdentityDocuments)
         { "not JSON", 200, "<html>", { "Unavailable", "Unavailable" } },
         { "nested too deeply", 200, R"({"ip": "192.0.2.1", "x": [[[[[1]]]]]})", { "Unavailable", "Unavailable" } },
         { "a redirect", 302, R"({"ip": "192.0.2.1"})", { "Unavailable", "Unavailable" } },
+        { "controls in the texts", 200,
+            R"({"ip": "192.0.2.1\u001b[2J", "city": "Two\nlines", "country_name": "\u202eelihC"})",
+            { "192.0.2.1\u241B[2J", "Two\u240Alines, <U+202E>elihC" } },
     };
     for (const auto& test : cases)
         EXPECT_EQ(publicNetworkInfo(HttpResponse { test.status, {}, test.body }), test.info) << test.what;

@@ -144,6 +144,82 @@ TEST_F(StoredFileTest, InASharedFolderOnlyTheTemporariesOfTheOwnFileGo)
         EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
+// A file set aside at every start would fill the disk 64 MB at a time: the newest three copies
+// stay (newest by the time in their names, not their spelling), each older one goes with a notice.
+TEST_F(StoredFileTest, KeepsTheNewestThreeSetAsideCopiesAndSaysEachRemoval)
+{
+    const auto file = folder / "store.json";
+    StoredFileCases::writeText(folder / "store.json.unreadable-notes", "the user's");
+    const double times[] = { 999'999'998, 999'999'999, 1'000'000'000, 1'000'000'000, 1'000'000'001 };
+    std::vector<std::size_t> counts;
+    for (const double seconds : times) {
+        StoredFileCases::writeText(file, "not json");
+        EXPECT_FALSE(StoredFile::loadJson(file, kLimit, dateFromUnixSeconds(seconds)));
+        counts.push_back(StoredFileCases::setAsideCopies(file).size() - 1);
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t> { 1, 2, 3, 3, 3 }));
+    for (const char* kept : { "store.json.unreadable-1000000001", "store.json.unreadable-1000000000-2",
+             "store.json.unreadable-1000000000", "store.json.unreadable-notes" })
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    std::vector<std::string> removed;
+    for (const auto& notice : notices)
+        if (notice.event == "storedFileAsideRemoved") {
+            EXPECT_EQ(notice.file, "store.json");
+            removed.push_back(notice.reason);
+        }
+    EXPECT_EQ(
+        removed, (std::vector<std::string> { "store.json.unreadable-999999998", "store.json.unreadable-999999999" }));
+
+    // Copies left by an earlier version go at the next load, also of a good file.
+    for (const char* old : { "store.json.unreadable-5", "store.json.unreadable-6" })
+        StoredFileCases::writeText(folder / old, "old");
+    StoredFileCases::writeText(file, "[1]");
+    EXPECT_TRUE(StoredFile::loadJson(file, kLimit, kNow));
+    EXPECT_EQ(StoredFileCases::setAsideCopies(file).size(), 4U);
+    EXPECT_FALSE(fs::exists(folder / "store.json.unreadable-5"));
+}
+
+// When every name the bad file could be set aside as is taken, it stays where it is and no save
+// writes over it; once it can be set aside, saving goes on.
+TEST_F(StoredFileTest, AFileThatCannotBeSetAsideIsNeverOverwritten)
+{
+    const auto file = folder / "store.json";
+    // Folders by those names: no removal of old copies frees one.
+    const std::string aside = file.string() + ".unreadable-1765000000";
+    fs::create_directory(aside);
+    for (int n = 2; n <= 100; ++n)
+        fs::create_directory(aside + "-" + std::to_string(n));
+    StoredFileCases::writeText(file, "[1,2,");
+    EXPECT_FALSE(StoredFile::load<std::vector<int>>(file, kLimit, kNow));
+    EXPECT_FALSE(StoredFile::saveJson(std::vector<int> { 7 }, file, kLimit));
+    EXPECT_FALSE(StoredFile::saveJsonIgnoringFailure(std::vector<int> { 8 }, file, kLimit));
+    EXPECT_EQ(StoredFileCases::readText(file), "[1,2,");
+    ASSERT_EQ(notices.size(), 2U);
+    EXPECT_EQ(notices[0].event, "storedFileLeftAlone");
+    EXPECT_EQ(notices[0].reason, "undecodable");
+    EXPECT_EQ(notices[1].event, "storedFileNotSaved");
+    EXPECT_EQ(notices[1].reason, "notSetAside");
+
+    // A later start a second on has a free name.
+    EXPECT_FALSE(StoredFile::load<std::vector<int>>(file, kLimit, kNow + Seconds(1)));
+    EXPECT_EQ(StoredFileCases::readText(aside.substr(0, aside.size() - 1) + "1"), "[1,2,");
+    EXPECT_TRUE(StoredFile::saveJson(std::vector<int> { 7 }, file, kLimit));
+    EXPECT_EQ(StoredFileCases::readText(file), "[7]");
+}
+
+// Text that is not UTF-8 cannot be written as JSON: the save fails with a notice, not in silence.
+TEST_F(StoredFileTest, AnEncodingThatThrowsIsSaidOnce)
+{
+    StoredFileCases::writeText(folder / "names.json", "[\"former\"]");
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_FALSE(StoredFile::saveJsonIgnoringFailure(
+            std::vector<std::string> { "\xff\xfex" }, folder / "names.json", kLimit));
+    EXPECT_EQ(StoredFileCases::readText(folder / "names.json"), "[\"former\"]");
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_EQ(notices[0].event, "storedFileNotSaved");
+    EXPECT_EQ(notices[0].reason, "unencodable");
+}
+
 TEST_F(StoredFileTest, NoticesSaidBeforeThereIsASinkAreHandedToIt)
 {
     StoredFile::setNoticeSink({});

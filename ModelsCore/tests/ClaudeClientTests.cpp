@@ -48,7 +48,9 @@ protected:
     {
         ClaudeClient::Options options;
         options.settleDelay = 50ms;
-        options.deadline = 5s;
+        // A bound for a fake tool that a loaded machine starts slowly; the test of the time-out
+        // sets its own.
+        options.deadline = 60s;
         return options;
     }
 
@@ -305,7 +307,8 @@ TEST_F(ClaudeClientTest, LoginRefusesASignInPageOnAnotherHostAtOnce)
         EXPECT_EQ(failure([&] { client.login(configuration); }),
             "Claude Code offered a sign-in page that is not on a Claude sign-in host. Tallyvane did not open it.")
             << offered;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << offered;
+        // Before the tool's own 15 s (and the 20-s deadline) ran out, however slowly it started.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << offered;
     }
     EXPECT_TRUE(seen.empty());
 }

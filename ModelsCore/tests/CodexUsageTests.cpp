@@ -200,6 +200,13 @@ TEST(CodexUsageParse, WindowsAreCheckedOneByOne)
         { R"({"rate_limit":{"primary_window":{"used_percent":true,"limit_window_seconds":60}}})", malformed },
         { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":0}}})", malformed },
         { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":1e300}}})", malformed },
+        // A reset the readings could not store (milliseconds, past the year 9999) refuses the answer.
+        { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":60,"reset_at":1797000005000}}})",
+            malformed },
+        { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":60,"reset_after_seconds":1e12}}})",
+            malformed },
+        { R"({"rate_limit":{"primary_window":{"used_percent":1,"limit_window_seconds":60,"reset_at":253402300799}}})",
+            R"([{"id":"codex","windows":[{"kind":"primary","minutes":1,"reset":253402300799.0,"usedPercent":1.0}]}])" },
         { "[]", malformed },
         { "nope", malformed },
         // The reader's own error text would quote the token it stopped in.

@@ -1,9 +1,12 @@
 #include "ModelsCore/LocalUsageHourIndex.h"
 
+#include <map>
 #include <random>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "ModelsCore/LocalUsageLineParser.h"
 
 namespace tallyvane {
 namespace {
@@ -106,6 +109,37 @@ TEST(LocalUsageHourIndex, KeepsTheTextsAndSessionRecordsOfItsEntries)
     }
     EXPECT_EQ(index.totalTokens(atHour(0)), 15);
     EXPECT_EQ(index.sessionsActive(atHour(0)).size(), 1u);
+}
+
+// The logs are other programs' files: a folder, a model or a branch may be named with a line feed,
+// an escape sequence or a mark that reverses the text after it. Every text the index hands out to
+// be shown is on one line with those visible, the way process names are shown.
+TEST(LocalUsageHourIndex, HandsOutTheLogsTextsOnOneLineWithTheirControlsVisible)
+{
+    const std::string project = projectName("/home/u/first\nsecond\x1B[31m\xE2\x80\xAEtxt.exe");
+    const std::string shownProject = "first\xE2\x90\x8Asecond\xE2\x90\x9B[31m<U+202E>txt.exe";
+    const std::string model = "gpt\r\x7F\xC2\x9B";
+    const std::string shownModel = "gpt\xE2\x90\x8D\xE2\x90\xA1<U+009B>";
+    LocalUsageLedger ledger(LocalUsageTool::codex);
+    const auto hour = hourNumber(atHour(5));
+    ledger.buckets[LocalUsageLedger::bucketKey(hour, project, model, "s\n1")]
+        = { hour, project, model, "s\n1", 10, 4, 5, 1, 1 };
+    ledger.sessions["s\n1"] = { "s\n1", project, "fix\x1B]8;;x\x07", atHour(5), atHour(6), 1, 10, { { model, 10 } } };
+
+    const LocalUsageHourIndex index(ledger);
+    const auto [entry, end] = index.entries(atHour(0));
+    ASSERT_EQ(end - entry, 1);
+    EXPECT_EQ(index.projectName(entry->project), shownProject);
+    EXPECT_EQ(index.modelName(entry->model), shownModel);
+    EXPECT_TRUE(index.hasSessionRecord(entry->session)) << "the session is still found by its own name";
+    using Grouped = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(index.groupedBuckets(atHour(0), &LocalUsageBucket::project), (Grouped { { shownProject, 10 } }));
+    EXPECT_EQ(index.groupedBuckets(atHour(0), &LocalUsageBucket::model), (Grouped { { shownModel, 10 } }));
+    const auto sessions = index.sessionsActive(atHour(0));
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].project, shownProject);
+    EXPECT_EQ(sessions[0].branch, "fix\xE2\x90\x9B]8;;x\xE2\x90\x87");
+    EXPECT_EQ(sessions[0].models, (std::map<std::string, std::int64_t> { { shownModel, 10 } }));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "ModelsCore/LocalUsageScanner.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MeterCore/Dates.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/LocalUsageLineParser.h"
 #include "ModelsCore/LocalUsageLogReader.h"
@@ -328,20 +332,28 @@ bool runOnSmallStack(std::size_t stackBytes, const std::function<void()>& work)
     return started && ::pthread_join(thread, nullptr) == 0;
 }
 
-// A chain of `levels` folders "d" below `root`, made and removed relative to each other: its path is
-// longer than the kernel takes whole.
+// A chain of folders below `root` ("d" `levels` times, or the names given), made and removed
+// relative to each other, holding one log "a.jsonl": its path may be longer than the kernel takes
+// whole.
 class DeepChain {
 public:
     DeepChain(const std::filesystem::path& root, int levels, const std::string& log)
+        : DeepChain(root, std::vector<std::string>(std::size_t(levels), "d"), log)
+    {
+    }
+    DeepChain(const std::filesystem::path& root, std::vector<std::string> names, const std::string& log)
         : m_root(root)
+        , m_names(std::move(names))
     {
         int at = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (int level = 0; level < levels && at >= 0; ++level) {
-            ::mkdirat(at, "d", 0700);
-            const int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const auto& name : m_names) {
+            if (at < 0)
+                break;
+            ::mkdirat(at, name.c_str(), 0700);
+            const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             ::close(at);
             at = next;
-            m_path += "d/";
+            m_path += name + "/";
         }
         const int file = ::openat(at, "a.jsonl", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         m_made = file >= 0 && ::write(file, log.data(), log.size()) == ssize_t(log.size());
@@ -352,13 +364,16 @@ public:
     {
         // Folder by folder from the deepest, each relative to its parent.
         std::vector<int> chain { ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
-        while (chain.back() >= 0)
-            chain.push_back(::openat(chain.back(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        chain.pop_back();
+        for (const auto& name : m_names) {
+            const int next = ::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0)
+                break;
+            chain.push_back(next);
+        }
         ::unlinkat(chain.back(), "a.jsonl", 0);
         for (; chain.size() > 1; chain.pop_back()) {
             ::close(chain.back());
-            ::unlinkat(chain[chain.size() - 2], "d", AT_REMOVEDIR);
+            ::unlinkat(chain[chain.size() - 2], m_names[chain.size() - 2].c_str(), AT_REMOVEDIR);
         }
         ::close(chain.back());
     }
@@ -367,6 +382,7 @@ public:
 
 private:
     std::filesystem::path m_root;
+    std::vector<std::string> m_names;
     std::string m_path;
     bool m_made = false;
 };
@@ -391,22 +407,55 @@ TEST(LocalUsageScanner, FindsAndReadsLogsDeeperThanAPathCanNameWithoutRecursion)
     EXPECT_EQ(turns(ledger), 1);
 }
 
+// A folder whose path, with the "/" the walk puts after it, is as long as the kernel takes whole
+// (4,096 bytes), one byte shorter or one longer: its log is found every time.
+TEST(LocalUsageScanner, FindsTheLogOfAFolderWhosePathEndsAtTheKernelsLimit)
+{
+    for (const std::size_t length : { std::size_t(PATH_MAX) - 1, std::size_t(PATH_MAX), std::size_t(PATH_MAX) + 1 }) {
+        SCOPED_TRACE(length);
+        LogFolder folder;
+        const std::size_t base = folder.path().string().size() + 1;
+        std::vector<std::string> names;
+        for (std::size_t used = base; used < length;) {
+            const std::size_t left = length - used; // bytes for the names and their "/"
+            const std::size_t size = left - 1 <= 200 ? left - 1 : std::min<std::size_t>(200, left - 3);
+            names.emplace_back(size, 'x');
+            used += size + 1;
+        }
+        const DeepChain chain(
+            folder.path(), names, line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(1, 0, 0, 0))));
+        ASSERT_TRUE(chain.made());
+        ASSERT_EQ((folder.path() / chain.path()).string().size(), length);
+        std::vector<std::string> unreadable;
+        const auto files = listLogFiles(folder.path(), &unreadable);
+        EXPECT_TRUE(unreadable.empty());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files.begin()->first, (folder.path() / chain.path()).string() + "a.jsonl");
+    }
+}
+
 // Runs `work` as a user who may not read what only its owner may: in a child process as "nobody"
-// when this one is root (for whom mode 000 means nothing), else here. What `work` returned.
-std::string withoutPrivileges(const std::function<std::string()>& work)
+// when this one is root (for whom mode 000 means nothing), else here. What `work` returned; no
+// value where root cannot become nobody (a user namespace that maps no such user), with the step
+// that failed and why in `whyNot`.
+std::optional<std::string> withoutPrivileges(const std::function<std::string()>& work, std::string& whyNot)
 {
     if (::geteuid() != 0)
         return work();
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return "no pipe";
+    constexpr int kCannotDrop = 3;
     const pid_t child = ::fork();
     if (child == 0) {
-        std::string result = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
-            ? work()
-            : "no privileges dropped";
+        const char* failed = ::setgroups(0, nullptr) != 0 ? "setgroups"
+            : ::setgid(65534) != 0                        ? "setgid(65534)"
+            : ::setuid(65534) != 0                        ? "setuid(65534)"
+                                                          : nullptr;
+        const int error = errno;
+        const std::string result = failed ? std::string(failed) + ": " + std::strerror(error) : work();
         const bool written = ::write(pipe[1], result.data(), result.size()) == ssize_t(result.size());
-        ::_exit(written ? 0 : 1);
+        ::_exit(failed ? kCannotDrop : written ? 0 : 1);
     }
     ::close(pipe[1]);
     std::string result;
@@ -416,6 +465,10 @@ std::string withoutPrivileges(const std::function<std::string()>& work)
     ::close(pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) {
+        whyNot = result;
+        return std::nullopt;
+    }
     return result;
 }
 
@@ -443,16 +496,21 @@ TEST(LocalUsageScanner, SkipsAndNamesALogOrFolderThatCannotBeReadAndCountsTheRes
             GTEST_SKIP() << above << " is closed to other users";
     for (const unsigned threads : { 1u, 4u }) {
         SCOPED_TRACE(threads);
-        const auto result = withoutPrivileges([&] {
-            LocalUsageLedger ledger(LocalUsageTool::claude);
-            const auto unreadable
-                = LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow, threads);
-            std::string text = "turns " + std::to_string(turns(ledger));
-            for (const auto& path : unreadable)
-                text += "\n" + path;
-            return text;
-        });
-        EXPECT_EQ(result, "turns 2\n" + locked + "\n" + (folder.path() / "shut").string() + "/");
+        std::string whyNot;
+        const auto result = withoutPrivileges(
+            [&] {
+                LocalUsageLedger ledger(LocalUsageTool::claude);
+                const auto unreadable
+                    = LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow, threads);
+                std::string text = "turns " + std::to_string(turns(ledger));
+                for (const auto& path : unreadable)
+                    text += "\n" + path;
+                return text;
+            },
+            whyNot);
+        if (!result)
+            GTEST_SKIP() << "root here cannot become another user, for whom the modes would count (" << whyNot << ")";
+        EXPECT_EQ(*result, "turns 2\n" + locked + "\n" + (folder.path() / "shut").string() + "/");
     }
     std::filesystem::permissions(folder.path() / "shut", std::filesystem::perms::owner_all);
 }
@@ -477,6 +535,83 @@ TEST(LocalUsageScanner, ForgetsCountedMessagesWithTheDataTheyCounted)
     EXPECT_FALSE(ledger.seenMessages.contains("old|r"));
     EXPECT_TRUE(ledger.seenMessages.contains("new|r"));
     EXPECT_EQ(ledger.files.size(), 2u) << "cursors stay, so the old file is not read again";
+}
+
+// What the ledger keeps is what its file loads back: a count beyond the stored bound (10^12
+// tokens) or an allowance reset beyond the year 9999 is refused in the line that brings it, and a
+// sum of good lines stays at the bound.
+TEST(LocalUsageScanner, KeepsOnlyWhatTheStoredLedgerLoadsBack)
+{
+    const auto withReset = [](json object, double resetsAt) {
+        object["payload"]["rate_limits"]
+            = { { "primary", { { "used_percent", 10 }, { "resets_at", resetsAt }, { "window_minutes", 300 } } } };
+        return line(object);
+    };
+    const struct {
+        const char* name;
+        LocalUsageTool tool;
+        std::string log;
+        std::int64_t tokens;
+        std::int64_t turns;
+        std::size_t rates;
+    } cases[] = {
+        { "a Codex total of 5,000,000,023,334 tokens is skipped", LocalUsageTool::codex,
+            line(codexTokenCount("2026-12-12T10:10:00Z", 100))
+                + line(codexTokenCount("2026-12-12T10:11:00Z", 5'000'000'023'334))
+                + line(codexTokenCount("2026-12-12T10:12:00Z", 300)),
+            300, 2, 0 },
+        { "a Codex total of 10^12 is the most counted", LocalUsageTool::codex,
+            line(codexTokenCount("2026-12-12T10:10:00Z", 1'000'000'000'000)), 1'000'000'000'000, 1, 0 },
+        { "a Codex split beyond the bound skips the line", LocalUsageTool::codex,
+            line(codexTokenCount("2026-12-12T10:10:00Z", 100, { { "input_tokens", 2e12 } })), 0, 0, 0 },
+        { "two lines of an hour add up to the bound and no further", LocalUsageTool::codex,
+            line(codexTokenCount("2026-12-12T10:10:00Z", 600'000'000'000))
+                + line(codexTokenCount("2026-12-12T10:11:00Z", 500'000'000'000)),
+            1'000'000'000'000, 2, 0 },
+        { "a Claude line whose parts add up beyond the bound is skipped", LocalUsageTool::claude,
+            line(claudeLine("2026-12-12T10:00:00Z", "", "", claudeUsage(600'000'000'000, 0, 0, 600'000'000'000)))
+                + line(claudeLine("2026-12-12T10:01:00Z", "", "", claudeUsage(5, 0, 0, 5))),
+            10, 1, 0 },
+        { "a reset in milliseconds is no allowance sample", LocalUsageTool::codex,
+            withReset(codexTokenCount("2026-12-12T10:10:00Z", 40), 1'797'100'000'000.0)
+                + withReset(codexTokenCount("2026-12-12T10:11:00Z", 50), 253'402'300'799.0),
+            50, 2, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFolder folder;
+        folder.write("s.jsonl", line(codexTurnContext("gpt-5.5")) + c.log);
+        const auto ledger = scanned(c.tool, folder);
+        EXPECT_EQ(ledger.totalTokens(dateFromUnixSeconds(0)), c.tokens);
+        EXPECT_EQ(turns(ledger), c.turns);
+        EXPECT_EQ(ledger.rates.size(), c.rates);
+        try {
+            EXPECT_EQ(ledgerFromJson(json::parse(json(ledger).dump())), ledger);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the stored ledger does not load: " << error.what();
+        }
+    }
+}
+
+// A resumed session repeating a line older than the retention (its hour and message key long
+// dropped) does not count it again: the session keeps its start, turns and tokens.
+TEST(LocalUsageScanner, DoesNotFoldALineOlderThanTheRetentionIntoASession)
+{
+    LogFolder folder;
+    const auto old = claudeLine("2026-05-26T10:00:00Z", "m0", "r0", claudeUsage(1'000, 0, 0, 0), "resumed");
+    const auto recent = claudeLine("2026-12-12T10:00:00Z", "m1", "r1", claudeUsage(5, 0, 0, 5), "resumed");
+    folder.write("p/resumed.jsonl", line(old) + line(recent));
+    for (const unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        folder.write("p/other.jsonl", line(claudeLine("2026-12-12T11:00:00Z", "m2", "r2", claudeUsage(1, 0, 0, 0))));
+        LocalUsageLedger ledger(LocalUsageTool::claude);
+        LocalUsageScanner::scan(LocalUsageTool::claude, folder.path(), ledger, kNow, threads);
+        const auto& session = ledger.sessions.at("resumed");
+        EXPECT_EQ(session.start, *Dates::parse("2026-12-12T10:00:00Z"));
+        EXPECT_EQ(session.turns, 1);
+        EXPECT_EQ(session.tokens, 10);
+        EXPECT_FALSE(ledger.seenMessages.contains("m0|r0"));
+    }
 }
 
 // Files read side by side are counted in path order: the copy of a message in the first file

@@ -65,6 +65,15 @@ TEST(ProviderStatusClient, EvaluatesTheMatchedComponents)
         { "words matched in any case", ProviderKind::codex,
             summaryDocument("major", "d", json::array({ component("CHATGPT Conversations", "MAJOR_OUTAGE") })),
             Severity::majorOutage, "CHATGPT Conversations" },
+        { "the page's words on one line, their controls shown", ProviderKind::claude,
+            summaryDocument("minor", "Outage\n\x1B[2J\xE2\x80\xAEok",
+                json::array({ component("Claude\tAPI", "degraded_performance") })),
+            Severity::degraded,
+            "Claude\xE2\x90\x89"
+            "API" },
+        { "the description likewise", ProviderKind::codex,
+            summaryDocument("minor", "Outage\n\x1B[2J\xE2\x80\xAEok", json::array()), Severity::degraded,
+            "Outage\xE2\x90\x8A\xE2\x90\x9B[2J<U+202E>ok" },
     };
     for (const auto& test : cases) {
         const auto summary = ProviderStatusClient::decode(test.document.dump());

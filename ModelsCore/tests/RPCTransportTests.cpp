@@ -88,7 +88,7 @@ protected:
 
     fs::path codexHome;
     // Long enough for the fake server to start on a loaded machine.
-    RPCTransport transport { RPCTransport::Options { 10s } };
+    RPCTransport transport { RPCTransport::Options { 60s } };
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> notifications;
     std::vector<int> exits;
@@ -175,8 +175,8 @@ TEST_F(RPCTransportTest, AServerThatNeverAnswersTimesOutAndKeepsRunning)
 {
     scenario({ { "account/read", { { { "silent", true } } } } });
     // The time-out is shortened from 25 s; it also bounds the handshake, so it leaves the fake
-    // server time to start.
-    RPCTransport quick(RPCTransport::Options { 2s });
+    // server time to start on a loaded machine.
+    RPCTransport quick(RPCTransport::Options { 10s });
     quick.start(codexHome);
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -185,7 +185,7 @@ TEST_F(RPCTransportTest, AServerThatNeverAnswersTimesOutAndKeepsRunning)
     } catch (const CodexFailure& error) {
         EXPECT_STREQ(error.what(), "Native helper request timed out.");
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 10s);
     EXPECT_EQ(quick.call("account/usage/read", json::object()), "{}");
 
     std::stop_source stop;

@@ -93,9 +93,11 @@ std::optional<std::vector<NetworkInterface>> NetworkInterfaceReader::read() cons
         const std::string name = entry->ifa_name;
         // Only names that are one plain path component are looked up under sysfs.
         const bool safeName = ProcNetDev::isInterfaceName(name);
-        interfaces.push_back({ name, (entry->ifa_flags & IFF_UP) != 0, (entry->ifa_flags & IFF_LOOPBACK) != 0,
-            safeName && physical(name), safeName ? kind(name) : NetworkInterface::Kind::other,
-            numericHost(entry->ifa_addr), routed.contains(name) });
+        // The kernel takes any bytes for a name; it is stored and shown as valid text.
+        interfaces.push_back({ Utf8Text::replacingInvalid(name), (entry->ifa_flags & IFF_UP) != 0,
+            (entry->ifa_flags & IFF_LOOPBACK) != 0, safeName && physical(name),
+            safeName ? kind(name) : NetworkInterface::Kind::other, numericHost(entry->ifa_addr),
+            routed.contains(name) });
     }
     return interfaces;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
@@ -36,6 +37,9 @@ constexpr std::size_t kMaxLockFileBytes = 4096;
 constexpr auto kPeerDeadline = std::chrono::seconds(2);
 constexpr std::size_t kMaxPeers = 8;
 constexpr int kBacklog = 16;
+// Connections taken at one wake of the listener: a client that connects and closes in a tight loop
+// must not keep the main thread in here, nor pile up peers the event loop never gets to release.
+constexpr int kAcceptsPerWake = 16;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(250);
 
 // The folder exists (made 0700 when missing), is a real folder of this user and nobody else may
@@ -80,6 +84,32 @@ bool isSocketName(std::string_view name)
         return false;
     const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<sockaddr_un> socketAddress(const std::filesystem::path& socket)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (socket.string().size() >= sizeof address.sun_path)
+        return std::nullopt;
+    socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    return address;
+}
+
+// Removes a socket of this user that nothing listens on. One that answers belongs to a running
+// program, whatever named it: a lock file of another data folder may record a path a live instance
+// took after a crash freed its pid.
+void removeStaleSocket(const std::filesystem::path& socket)
+{
+    struct stat info { };
+    if (::lstat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
+        return;
+    const auto address = socketAddress(socket);
+    const FileDescriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (address && probe.get() >= 0
+        && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0
+        && errno == ECONNREFUSED)
+        ::unlink(socket.c_str());
 }
 
 // The socket path the lock's holder recorded; none while it has not recorded one (yet).
@@ -227,9 +257,7 @@ void SingleInstance::removeFormerSocket() const
         = folder.parent_path() == freshFolderParent() && folder.filename().string().starts_with(freshFolderPrefix());
     if (!isSocketName(former->filename().string()) || (folder != m_socketFolder && !freshFolder))
         return;
-    struct stat info { };
-    if (::lstat(former->c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid())
-        ::unlink(former->c_str());
+    removeStaleSocket(*former);
     if (freshFolder)
         ::rmdir(folder.c_str()); // only when empty
 }
@@ -249,17 +277,13 @@ bool SingleInstance::listen()
         m_listener.reset();
         return false;
     };
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (socket.string().size() >= sizeof address.sun_path)
+    const auto address = socketAddress(socket);
+    if (!address)
         return refuse("the path is too long");
-    socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    struct stat former { };
-    if (::lstat(socket.c_str(), &former) == 0 && S_ISSOCK(former.st_mode))
-        ::unlink(socket.c_str()); // left by an earlier process with this pid
+    removeStaleSocket(socket); // left by an earlier process with this pid
     m_listener.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (m_listener.get() < 0
-        || ::bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0
         || ::chmod(socket.c_str(), 0600) != 0 || ::listen(m_listener.get(), kBacklog) != 0)
         return refuse(errorText(errno));
     m_socketFile = socket;
@@ -275,11 +299,36 @@ bool SingleInstance::listen()
     return true;
 }
 
+// A connection of a later start held until it has said its line, has gone or its time is up. What
+// it sent stays with the kernel until the line is whole: nothing is buffered here.
+class SingleInstance::Peer : public QSocketNotifier {
+public:
+    Peer(FileDescriptor connection, QObject* parent)
+        : QSocketNotifier(connection.get(), QSocketNotifier::Read, parent)
+        , m_connection(std::move(connection))
+    {
+    }
+    int descriptor() const { return m_connection.get(); }
+    bool released() const { return m_connection.get() < 0; }
+    // Closes the connection at once; the object goes at the next turn of the event loop.
+    void release()
+    {
+        if (released())
+            return;
+        setEnabled(false);
+        m_connection.reset();
+        deleteLater();
+    }
+
+private:
+    FileDescriptor m_connection;
+};
+
 void SingleInstance::accept()
 {
-    for (;;) {
-        const int fd = ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
+    for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+        FileDescriptor peer(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (peer.get() < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -291,49 +340,49 @@ void SingleInstance::accept()
             }
             return;
         }
-        auto* peer = new QLocalSocket(this);
-        if (!peer->setSocketDescriptor(fd)) {
-            ::close(fd);
-            delete peer;
-            continue;
-        }
-        serve(peer);
+        // A later start says its line as soon as it is connected, so it is mostly answered here, and
+        // a connection that is closed again already costs nothing.
+        if (!hear(peer.get()))
+            hold(std::move(peer));
     }
 }
 
-void SingleInstance::serve(QLocalSocket* peer)
+void SingleInstance::hold(FileDescriptor connection)
 {
     // A peer holds a connection only briefly, and only a few at once: the oldest make room, so a
     // flood of idle connections costs a few descriptors and a real request still gets in.
-    std::erase_if(m_peers, [](const QPointer<QLocalSocket>& held) { return held.isNull(); });
+    std::erase_if(m_peers, [](const QPointer<Peer>& held) { return held.isNull() || held->released(); });
+    auto* peer = new Peer(std::move(connection), this);
     m_peers.emplace_back(peer);
     while (m_peers.size() > kMaxPeers) {
-        if (QLocalSocket* oldest = m_peers.front())
-            drop(oldest);
+        if (Peer* oldest = m_peers.front())
+            oldest->release();
         m_peers.pop_front();
     }
-    QTimer::singleShot(kPeerDeadline, peer, [peer] { drop(peer); });
-    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-        // One short request per connection; anything longer or different is dropped.
-        if (!peer->canReadLine()) {
-            if (peer->bytesAvailable() >= kMaxRequest)
-                drop(peer);
-            return;
-        }
-        const auto token = showRequestToken(peer->readLine(kMaxRequest + 1));
-        if (token)
-            peer->write(kAcknowledgement.data(), kAcknowledgement.size());
-        peer->disconnectFromServer();
-        if (token)
-            emit showRequested(QString::fromLatin1(*token));
+    QTimer::singleShot(kPeerDeadline, peer, [peer] { peer->release(); });
+    connect(peer, &QSocketNotifier::activated, this, [this, peer] {
+        if (hear(peer->descriptor()))
+            peer->release();
     });
 }
 
-void SingleInstance::drop(QLocalSocket* peer)
+bool SingleInstance::hear(int peer)
 {
-    peer->abort();
-    peer->deleteLater();
+    // One short request per connection; anything longer or different is refused. Peeked, not read:
+    // a line that is not whole yet stays with the kernel.
+    char line[kMaxRequest];
+    const ssize_t size = ::recv(peer, line, sizeof line, MSG_PEEK | MSG_DONTWAIT);
+    if (size < 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    const auto* end = static_cast<const char*>(std::memchr(line, '\n', std::size_t(size)));
+    if (!end)
+        return size == 0 || size == ssize_t(sizeof line); // gone, or longer than any request
+    const auto token = showRequestToken(QByteArray(line, end + 1 - line));
+    if (!token)
+        return true;
+    ::send(peer, kAcknowledgement.data(), std::size_t(kAcknowledgement.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    emit showRequested(QString::fromLatin1(*token));
+    return true;
 }
 
 bool SingleInstance::isActivationToken(std::string_view text)
@@ -348,6 +397,7 @@ bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout, std::stri
     if (isActivationToken(activationToken))
         request += ' ' + QByteArray(activationToken.data(), qsizetype(activationToken.size()));
     request += '\n';
+    const QByteArray plain = kShowRequest.toByteArray() + '\n';
     const QDeadlineTimer deadline(timeout);
     // The first instance holds the lock a moment before it records its socket and listens, and
     // a connection it had to drop to make room is tried again.
@@ -363,6 +413,10 @@ bool SingleInstance::askFirstToShow(std::chrono::milliseconds timeout, std::stri
                     ;
                 if (socket.read(kAcknowledgement.size()) == kAcknowledgement)
                     return true;
+                // An instance of an earlier version knows only the plain request and closes on one
+                // with a token: it is asked without.
+                if (socket.state() == QLocalSocket::UnconnectedState)
+                    request = plain;
             }
         }
         QThread::msleep(20);

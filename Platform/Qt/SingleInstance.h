@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
 
@@ -78,9 +77,13 @@ private:
     // Opens the lock file into m_lock: empty when it is usable, else why not (m_lockUnusable tells
     // whether the file itself is at fault).
     std::string openLock();
+    class Peer;
+
     void accept();
-    void serve(QLocalSocket* peer);
-    static void drop(QLocalSocket* peer);
+    // Keeps a connection that has not said its whole line yet.
+    void hold(FileDescriptor connection);
+    // Answers what the peer said; true once it is done with (answered, refused or gone).
+    bool hear(int peer);
     std::optional<std::filesystem::path> makeSocketFolder();
     void removeFormerSocket() const;
 
@@ -91,8 +94,8 @@ private:
     bool m_lockUnusable = false;
     FileDescriptor m_listener;
     std::unique_ptr<QSocketNotifier> m_acceptable;
-    // The peers connected now, oldest first (entries of peers already gone are null).
-    std::deque<QPointer<QLocalSocket>> m_peers;
+    // The peers held now, oldest first (entries of peers already gone are null).
+    std::deque<QPointer<Peer>> m_peers;
     std::optional<std::filesystem::path> m_socketFile;
     std::optional<std::filesystem::path> m_freshFolder;
 };

@@ -24,6 +24,7 @@
 #include "Tallyvane/App/SignInBrowser.h"
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthPopoverView.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
+#include "Tallyvane/Kit/WindowFront.h"
 #include "Tallyvane/Model/RunMode.h"
 #include "Tallyvane/Model/SelfCheck.h"
 #include "Tallyvane/Model/StoredFileJournal.h"
@@ -110,7 +111,7 @@ void AppDelegate::launch()
         // forgets it; elsewhere it is not read, so it is not left for children to inherit.
         if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
             qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
-        showMainWindow();
+        bringWindowsForward();
     });
     connect(&m_termination, &TerminationSignals::terminationRequested, qApp, &QApplication::quit);
 
@@ -302,9 +303,23 @@ void AppDelegate::showMainWindow()
         m_window->showMainWindow();
 }
 
+void AppDelegate::bringWindowsForward()
+{
+    // The open setup assistant is the one in front (the main window waits for it, hidden); else
+    // the main window, shown again when it was closed. Every other open window comes too.
+    QWidget* front = m_setup ? static_cast<QWidget*>(m_setup.data()) : m_window.get();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != front && WindowFront::isOpenWindow(*window))
+            WindowFront::bring(*window, false);
+    if (m_setup)
+        m_setup->present();
+    else
+        showMainWindow();
+}
+
 void AppDelegate::renderDropdownImages()
 {
-    if (!m_capturePreviews || !m_presentation || m_previewExport)
+    if (!m_capturePreviews || !m_presentation)
         return;
     std::filesystem::path folder;
     try {
@@ -315,7 +330,6 @@ void AppDelegate::renderDropdownImages()
     m_presentation->exportMenuBarImages(folder);
 
     auto* pictures = new PreviewExport(folder, this);
-    m_previewExport = pictures;
     const StatusDropdownHooks hooks { .close = [] {}, .contentResized = [] {}, .openWindow = [] {} };
     for (StatusItem* item : m_presentation->tray().items())
         pictures->add(item->id() + "-dropdown", item->makeDropdown(hooks), MenuDropdown::width);

@@ -52,9 +52,13 @@ public:
     // Stops the model (the traffic history is written) and keeps the window's frame.
     void terminate();
     void showMainWindow();
+    // What a later start of the program asks: every window it has open comes forward, restored
+    // when minimised, with the setup assistant while it is open, else the main window, in front.
+    void bringWindowsForward();
     // The developer's preview pictures (only with "--capture-menu-bar-previews"): every item's
     // dropdown and face and the meter pages, written into "previews" of the data folder. Returns
-    // before anything is written; a request while an export runs is ignored.
+    // before anything is written; a request while an export runs starts another, which writes the
+    // same files again.
     void renderDropdownImages();
     // Opens the setup assistant, or brings the open one to the front; the main window waits.
     void showSetupAssistant();
@@ -113,7 +117,6 @@ private:
     // The launch's steps still to run, one per turn of the event loop.
     std::deque<std::function<void()>> m_launchSteps;
     bool m_capturePreviews = false;
-    QPointer<QObject> m_previewExport;
     // "--self-check": the check of the launched program, ended with it.
     LoopTask m_selfCheck;
 };

@@ -11,6 +11,7 @@
 #include "Platform/Linux/ResidentCode.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/RootView.h"
+#include "Tallyvane/Kit/WindowFront.h"
 #include "Tallyvane/Model/MainWindowSize.h"
 
 namespace tallyvane {
@@ -44,12 +45,7 @@ void MainWindow::showMainWindow()
         setCentralWidget(makeRootView(m_model, m_defaults, m_events, m_panes));
         resize(size);
     }
-    // A minimised window is only mapped again when its state drops the flag; show() alone leaves
-    // it iconic. Maximised or full-screen stays as the user left it.
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
+    WindowFront::bring(*this, true);
 }
 
 void MainWindow::saveFrame()

@@ -34,9 +34,10 @@ decltype(StatusItemTray::Services::dropdownPlaced) geometryRecorder(bool request
     if (!requested)
         return {};
     return [](const StatusDropdown& dropdown, const std::optional<QRect>& item, const std::string& id,
-               const std::string& phase) {
+               const std::string& phase, const std::string& event) {
         try {
-            DropdownGeometryRecord::write(dropdown, item, id, phase, AppFiles::folder("cache/popover-geometry"));
+            DropdownGeometryRecord::write(dropdown, { .button = item, .id = id, .phase = phase, .event = event },
+                AppFiles::folder("cache/popover-geometry"));
         } catch (const std::exception&) {
             // No folder, no record: a developer aid.
         }
@@ -144,7 +145,6 @@ BriefingSources MeterPresentation::briefingSources()
     sources.network.speedTests = &m_bandwidth.speedTests();
     sources.network.internetAvailable = m_bandwidth.internetAvailable();
     sources.network.historyLoading = !m_bandwidth.loaded();
-    sources.network.trafficFlows = m_bandwidth.trafficFlows();
     sources.network.appActivity = [this](Date since) { return m_bandwidth.appActivity(since); };
     sources.network.friendlyName = [](const AppBandwidth& row) {
         auto friendly = BandwidthMenu::friendlyName(row.displayName, row.place);

@@ -65,6 +65,20 @@ QPalette darkPalette()
     return palette;
 }
 
+std::shared_ptr<const QPalette> holdDarkPalette()
+{
+    static std::weak_ptr<const QPalette> held;
+    if (auto holder = held.lock())
+        return holder;
+    std::shared_ptr<const QPalette> holder(new QPalette(QApplication::palette()), [](const QPalette* former) {
+        QApplication::setPalette(*former);
+        delete former;
+    });
+    QApplication::setPalette(darkPalette());
+    held = holder;
+    return holder;
+}
+
 bool writePng(const QImage& image, const std::filesystem::path& file)
 {
     QByteArray bytes;
@@ -84,16 +98,16 @@ bool writePng(const QImage& image, const std::filesystem::path& file)
 PreviewExport::PreviewExport(std::filesystem::path folder, QObject* parent)
     : QObject(parent)
     , m_folder(std::move(folder))
-    , m_formerPalette(QApplication::palette())
-{
     // Before any view is made: views take some colours when they are built.
-    QApplication::setPalette(PreviewImages::darkPalette());
+    , m_dark(PreviewImages::holdDarkPalette())
+{
 }
 
 PreviewExport::~PreviewExport()
 {
+    // The views go while the dark palette they were drawn in still holds.
     m_entries.clear();
-    QApplication::setPalette(m_formerPalette);
+    m_dark.reset();
 }
 
 void PreviewExport::add(std::string name, QWidget* view, int width, int inset)

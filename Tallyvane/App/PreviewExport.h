@@ -30,6 +30,9 @@ std::optional<std::chrono::milliseconds> exportDelay(std::span<const std::string
 int pictureHeight(int fittingHeight);
 // The application palette of the dark appearance.
 QPalette darkPalette();
+// Sets the dark palette for as long as any holder lives; the last one to go sets the palette of
+// before the first back, so exports that overlap never leave it light or dark for the other.
+std::shared_ptr<const QPalette> holdDarkPalette();
 // Writes the image as PNG through the atomic writer; false when it could not be encoded or written.
 bool writePng(const QImage& image, const std::filesystem::path& file);
 
@@ -38,8 +41,8 @@ bool writePng(const QImage& image, const std::filesystem::path& file);
 // One export: switches the application to the dark appearance, lays each view out in an unseen
 // window at its width and, 1.5 s later (time for the views to settle), draws and writes one picture
 // per turn of the event loop, so the program keeps answering while a long export runs; after the
-// last it sets the former palette back and deletes itself. A picture that cannot be made is
-// skipped. Main thread only.
+// last it lets the dark appearance go and deletes itself. A picture that cannot be made is
+// skipped. Exports may overlap: a later one writes the same files again. Main thread only.
 class PreviewExport : public QObject {
     Q_OBJECT
 public:
@@ -69,7 +72,7 @@ private:
     };
 
     std::filesystem::path m_folder;
-    QPalette m_formerPalette;
+    std::shared_ptr<const QPalette> m_dark;
     std::vector<Entry> m_entries;
     std::size_t m_next = 0;
     QTimer m_step;

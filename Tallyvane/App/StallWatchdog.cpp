@@ -5,6 +5,7 @@
 #include <QMetaEnum>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ThreadName.h"
@@ -176,14 +178,25 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
     const std::int64_t cpu = std::int64_t(spent.tv_sec) * 1'000'000'000 + spent.tv_nsec;
     const std::int64_t now = nanoseconds(Clock::now());
+    // The window system exposes a window once it is mapped: the first is what a user sees first.
+    const auto* window = event->type() == QEvent::Expose && !m_shown ? qobject_cast<QWindow*>(watched) : nullptr;
     {
         const std::lock_guard lock(m_mutex);
-        m_current = std::move(text);
+        if (window && window->isExposed()) {
+            m_shown = true;
+            m_firstShown = Shown { .epochSeconds
+                = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(),
+                .cpuMilliseconds = double(cpu) / 1e6 };
+        }
         // The stretch that ends here, measured to its end: the watchdog's looks can miss the end
-        // by far more than 2 ms when the machine keeps it waiting for a core.
-        m_ended = { .serial = m_serial.load(),
-            .milliseconds = double(now - m_beat.load()) / 1e6,
-            .cpuMilliseconds = double(cpu - m_beatCPU.load()) / 1e6 };
+        // by far more than 2 ms, or the whole stretch, when the machine keeps it waiting for a core.
+        const std::uint64_t serial = m_serial.load();
+        m_ended[serial % m_ended.size()] = { .serial = serial,
+            .stretch = { .at = double(m_beat.load() - nanoseconds(m_started)) / 1e9,
+                .milliseconds = double(now - m_beat.load()) / 1e6,
+                .cpuMilliseconds = double(cpu - m_beatCPU.load()) / 1e6,
+                .outermost = std::exchange(m_stretchOutermost, m_outermost),
+                .during = std::exchange(m_current, std::move(text)) } };
     }
     m_beatCPU.store(cpu, std::memory_order_release);
     m_beat.store(now, std::memory_order_release);
@@ -193,7 +206,7 @@ bool StallWatchdog::eventFilter(QObject* watched, QEvent* event)
 
 void StallWatchdog::watch(std::stop_token stop)
 {
-    std::uint64_t watched = m_serial.load();
+    std::uint64_t watched = 0; // from the first stretch, however late this thread starts
     Stall current;
     auto lastWrite = Clock::now();
     while (!stop.stop_requested()) {
@@ -201,7 +214,7 @@ void StallWatchdog::watch(std::stop_token stop)
         const auto now = Clock::now();
         const std::uint64_t serial = m_serial.load();
         if (serial != watched) {
-            finish(current, watched);
+            finish(current, watched, serial);
             watched = serial;
             current = {};
             continue;
@@ -222,24 +235,35 @@ void StallWatchdog::watch(std::stop_token stop)
             write();
         }
     }
-    if (m_serial.load() != watched)
-        finish(current, watched);
+    if (const std::uint64_t serial = m_serial.load(); serial != watched)
+        finish(current, watched, serial);
 }
 
-void StallWatchdog::finish(Stall stall, std::uint64_t serial)
+void StallWatchdog::finish(Stall stall, std::uint64_t first, std::uint64_t last)
 {
-    // Only a stretch the looks saw as long is noted; its end as the main thread measured it when
-    // no later event has replaced that measure yet.
-    if (stall.milliseconds <= 16)
-        return;
+    std::vector<Stall> stretches;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_ended.serial == serial) {
-            stall.milliseconds = std::max(stall.milliseconds, m_ended.milliseconds);
-            stall.cpuMilliseconds = std::max(stall.cpuMilliseconds, m_ended.cpuMilliseconds);
+        // Only the last of the serials since can still be kept, besides the first.
+        const std::uint64_t kept = last - std::min<std::uint64_t>(last - first, m_ended.size());
+        for (std::uint64_t serial = first; serial < last;
+             serial = serial == first ? std::max(first + 1, kept) : serial + 1) {
+            const Ended& ended = m_ended[serial % m_ended.size()];
+            if (ended.serial != serial) {
+                if (serial == first)
+                    stretches.push_back(stall); // as the looks saw it: its measure is no longer kept
+                continue;
+            }
+            // The looks name the stretch they followed; their own measure of it ends at their last look.
+            Stall stretch = serial == first && stall.milliseconds > 0 ? stall : ended.stretch;
+            stretch.milliseconds = std::max(stretch.milliseconds, ended.stretch.milliseconds);
+            stretch.cpuMilliseconds = std::max(stretch.cpuMilliseconds, ended.stretch.cpuMilliseconds);
+            stretches.push_back(std::move(stretch));
         }
     }
-    note(stall);
+    for (const auto& stretch : stretches)
+        if (stretch.milliseconds > 16)
+            note(stretch);
 }
 
 void StallWatchdog::note(const Stall& stall)
@@ -286,6 +310,10 @@ void StallWatchdog::write()
         for (const auto& whole : m_wholes)
             text
                 += fmt::format("{:.1f} ms\t{:.1f} ms CPU\t{}\n", whole.milliseconds, whole.cpuMilliseconds, whole.name);
+        if (m_firstShown)
+            text += fmt::format("the first window shown at {:.6f} s since the epoch, after {:.1f} ms of the main "
+                                "thread's CPU\n",
+                m_firstShown->epochSeconds, m_firstShown->cpuMilliseconds);
     }
     try {
         AppFiles::writeBytes(text, m_file);

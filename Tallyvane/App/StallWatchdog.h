@@ -8,12 +8,14 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +31,9 @@ namespace tallyvane {
 // as well as the wall time: on a loaded machine a long stretch can be mostly waiting for a core.
 // The five longest by wall time, the five longest by CPU time and counts are written to the
 // file every 10 s and at the end, with the whole of each named piece of work outside the event
-// loop (the launch). Without the variable nothing is installed and nothing runs.
+// loop (the launch) and when the first window was shown (its first expose, turns after the loop
+// began): by the wall clock, to be set against the moment the program was started, and by the
+// main thread's CPU since it began. Without the variable nothing is installed and nothing runs.
 class StallWatchdog : public QObject {
     using Clock = std::chrono::steady_clock;
 
@@ -77,8 +81,9 @@ protected:
 
 private:
     void watch(std::stop_token stop);
-    // Notes a stretch the looks followed, which ended when event `serial` + 1 began.
-    void finish(Stall stall, std::uint64_t serial);
+    // Notes the stretches of serials `first` up to `last` (not included), which have ended: the
+    // first as the looks followed it, each measured to its end where that measure is still kept.
+    void finish(Stall stall, std::uint64_t first, std::uint64_t last);
     void note(const Stall& stall);
     void write();
     double mainCPUMilliseconds() const;
@@ -102,12 +107,21 @@ private:
     std::string m_current; // what the current event is (under the mutex)
     struct Ended {
         std::uint64_t serial = ~std::uint64_t(0); // the serial while it lasted
-        double milliseconds = 0;
-        double cpuMilliseconds = 0;
-    } m_ended; // the stretch the latest event ended (under the mutex)
+        Stall stretch;
+    };
+    std::string m_stretchOutermost; // under the mutex: the outermost event as the current stretch began
+    // The stretches the latest events ended, at their serial modulo the size (under the mutex): a
+    // loaded machine may keep the watchdog's thread from looking until several more events began.
+    std::array<Ended, 256> m_ended;
     std::vector<Stall> m_longest; // under the mutex, five at most, longest first
     std::vector<Stall> m_busiest; // under the mutex, five at most, most CPU first
     std::vector<Whole> m_wholes; // under the mutex, the named pieces of work outside the loop
+    struct Shown {
+        double epochSeconds = 0; // the wall clock
+        double cpuMilliseconds = 0; // the main thread's CPU since it began
+    };
+    std::optional<Shown> m_firstShown; // under the mutex
+    bool m_shown = false; // main thread only
     std::uint64_t m_stalls = 0;
     std::uint64_t m_over50 = 0;
     std::uint64_t m_cpuOver50 = 0;

@@ -2,9 +2,7 @@
 
 #include <QObject>
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -15,15 +13,14 @@ namespace tallyvane {
 
 // The machine's thermal state for the briefing, read from sysfs on a pool thread: a zone's file
 // can block (a sleeping sensor behind an embedded controller), so the main thread only reads the
-// last result. The first read starts at construction, which waits for it a short while, so the
-// first briefing knows the state. `state()` starts a new read when the last is older than the
-// interval; a result that differs from the one kept is announced with `changed`. Main thread only.
+// last result. The first read starts at construction, which never waits for it: its answer is
+// announced with `changed` like any other, and the briefing takes it then. `state()` starts a new
+// read when the last is older than the interval; a result that differs from the one kept is
+// announced with `changed`. Main thread only.
 class ThermalWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr double kInterval = 30;
-    // How long construction waits for the first answer; a slower sensor answers through `changed`.
-    static constexpr std::chrono::milliseconds kFirstWait { 200 };
 
     using Read = std::function<ThermalState()>;
     // `read` runs on a pool thread, one call at a time; by default the kernel's thermal zones.
@@ -36,8 +33,7 @@ signals:
     void changed();
 
 private:
-    // Starts a read; `first` also takes its answer on the pool thread.
-    void read(std::shared_ptr<std::promise<ThermalState>> first = {});
+    void read();
 
     const Clock& m_clock;
     std::shared_ptr<const Read> m_read;

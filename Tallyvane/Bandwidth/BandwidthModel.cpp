@@ -565,9 +565,7 @@ std::string BandwidthModel::statusText() const
 {
     if (!m_model.state().settings.bandwidth.collect)
         return "Collection paused";
-    if (m_internetAvailable != false)
-        return "Internet online";
-    return trafficFlows() ? "Internet check failing" : "Internet down";
+    return m_internetAvailable == false ? "Internet down" : "Internet online";
 }
 
 const std::string& BandwidthModel::processMessage() const

@@ -111,11 +111,10 @@ public:
     std::optional<Date> latestSampleDate() const;
     // `internetAvailable` when known, else whether any connection is active.
     bool internetLooksUp() const;
-    // Bytes move in the shown rates: the machine is connected, whatever a check or the connection
-    // list says.
+    // Bytes move in the shown rates: the machine has a link, whatever the connection list says.
     bool trafficFlows() const { return currentDownloadRate() + currentUploadRate() > 0; }
-    // "Collection paused", "Internet down", or "Internet online"; a failed check while bytes flow is
-    // "Internet check failing", never down.
+    // "Collection paused", "Internet down" after a failed internet check (local traffic may still
+    // flow), or "Internet online".
     std::string statusText() const;
     const std::string& processMessage() const;
     std::vector<BandwidthRatePoint> ratePoints() const;
@@ -135,7 +134,7 @@ public:
     // The stored record with the shown defaults for never-stored layout, font size and arrows,
     // the central settings' units and the live launch-at-login state.
     BandwidthUISettings settings() const;
-    // A rate as the dropdown and the panel's tooltip write it: "2.00 MB/s", "16.0 Mbps".
+    // A rate as the dropdown writes it: "2.00 MB/s", "16.0 Mbps".
     std::string rateText(double bytesPerSecond) const;
     // Stores the record and mirrors its units into the central settings.
     void setSettings(const BandwidthUISettings& settings);

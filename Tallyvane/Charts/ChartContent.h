@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <Qt>
 
 #include <cmath>
 #include <functional>
@@ -47,11 +48,22 @@ struct ChartSeries {
     std::vector<double> dashPattern {};
     // Whether an area's upper edge is stroked; a band of a range is shading alone.
     bool outlined = true;
+    // The opacity an area's or rectangle's fill lays over the colour's own; none: 0.18 for an area
+    // and 0.25 for a rectangle.
+    std::optional<double> fillOpacity {};
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    // Bevelled joins look like round ones at a chart's line widths and stroke without curves.
+    Qt::PenJoinStyle join = Qt::BevelJoin;
+    // Radius of a rectangle's corners in points.
+    double cornerRadius = 0;
+    // Whether the hover read-out lists this series (a line's symbols repeat its values).
+    bool inReadout = true;
 };
 
-// A text set at a data position: centred above or below it, or starting at it.
+// A text set at a data position: centred above, below or on it, starting at it, or above it
+// starting at it. A note above the top of the value range sits over the plot, which makes room.
 struct ChartNote {
-    enum class Placement { above, below, trailing };
+    enum class Placement { above, below, trailing, centred, aboveTrailing };
 
     double x = 0;
     double y = 0;
@@ -60,6 +72,7 @@ struct ChartNote {
     Placement placement = Placement::above;
     bool bold = false;
     double rotation = 0; // degrees clockwise about the text's centre
+    QColor fixedColor {}; // wins over `colorKey` when valid
 };
 
 // What the hover read-out shows for the point nearest the pointer.
@@ -82,15 +95,20 @@ struct ChartContent {
     // Labelled vertical-axis marks in place of the automatic ones.
     std::optional<std::vector<std::pair<double, std::string>>> yTicks;
     // Whether those marks draw grid lines across the plot.
-    bool yTickLines = false;
+    bool yTickLines = true;
     // Horizontal-axis marks in place of the automatic ones, on one line; an empty label marks a
     // grid line only.
     std::optional<std::vector<std::pair<double, std::string>>> xTicks;
     // Whether those marks draw grid lines across the plot.
     bool xTickLines = true;
+    // Whether those marks' labels start at their grid line instead of being centred on it.
+    bool xTickLabelsTrailing = false;
     std::vector<ChartNote> notes;
     // The read-out for the data x under the pointer, in place of the per-series one.
     std::function<std::optional<ChartReadout>(double x)> readout;
+    // Whether the read-out's box is drawn by the pointer's rule; off where the page shows the
+    // read-out in words of its own.
+    bool readoutBox = true;
 };
 
 } // namespace tallyvane

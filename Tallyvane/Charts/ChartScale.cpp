@@ -33,8 +33,8 @@ std::vector<double> timeTicks(double low, double high, const Calendar& calendar,
     std::vector<double> ticks;
     if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
         return ticks;
-    static constexpr std::array<double, 12> steps { 60, 300, 900, 1800, 3600, 3 * 3600, 6 * 3600, 12 * 3600, 86400,
-        2 * 86400, 7 * 86400, 30 * 86400 };
+    static constexpr std::array<double, 15> steps { 60, 120, 300, 600, 900, 1800, 3600, 2 * 3600, 3 * 3600, 6 * 3600,
+        12 * 3600, 86400, 2 * 86400, 7 * 86400, 30 * 86400 };
     double step = steps.back();
     for (double candidate : steps)
         if ((high - low) / candidate <= count) {

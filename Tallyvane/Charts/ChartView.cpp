@@ -35,6 +35,21 @@ QColor seriesColor(const ChartSeries& series)
     return named ? named->resolve() : MeterChartStyle::blue().resolve();
 }
 
+// An area's or rectangle's fill: the series colour at its fill opacity over the colour's own, or at
+// the mark's `standard` opacity.
+QColor fillColor(const ChartSeries& series, QColor color, double standard)
+{
+    color.setAlphaF(float(series.fillOpacity ? color.alphaF() * *series.fillOpacity : standard));
+    return color;
+}
+
+QFont noteFont(const ChartNote& note)
+{
+    QFont font = TextStyles::font(TextStyle::caption2);
+    font.setBold(note.bold);
+    return font;
+}
+
 QColor gridColor()
 {
     QColor color = TextStyles::color(Tone::primary);
@@ -55,29 +70,59 @@ int pixel(double value)
     return int(std::lround(std::clamp(value, -1e6, 1e6)));
 }
 
-// An upright rule from `top` to `bottom` at `x`, as whole-pixel pieces: an antialiased line the
-// height of a chart is one tall fill that Qt blends on its thread pool. A rule thinner than a pixel
-// is drawn one pixel wide and as much fainter; a dashed one keeps the pen's 4-on, 2-off pattern.
-void paintUprightRule(QPainter& painter, double x, double top, double bottom, const QPen& pen)
+// The on and off lengths of a dashed pen in whole points, from its pattern in pen widths; none for
+// a solid pen.
+std::vector<int> dashLengths(const QPen& pen)
+{
+    std::vector<int> lengths;
+    if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen)
+        return lengths;
+    const double unit = std::max(pen.widthF(), 1.0);
+    for (const qreal length : pen.dashPattern())
+        lengths.push_back(std::max(1, pixel(length * unit)));
+    if (lengths.size() % 2)
+        lengths.push_back(lengths.back());
+    return lengths;
+}
+
+// A straight rule across the plot as whole-pixel pieces: an antialiased line the height of a chart
+// is one tall fill that Qt blends on its thread pool, and whole pixels keep a dash its length. The
+// rule runs at `at` (x when upright, y when level) from `from` to `to`. A rule thinner than a pixel
+// is drawn one pixel wide and as much fainter; a dashed one keeps the pen's pattern.
+void paintRule(QPainter& painter, Qt::Orientation orientation, double at, double from, double to, const QPen& pen)
 {
     const double width = std::max(pen.widthF(), 0.0);
-    const int columns = std::max(1, pixel(width));
+    const int thickness = std::max(1, pixel(width));
     QColor color = pen.color();
     if (width < 1)
         color.setAlphaF(float(color.alphaF() * std::max(width, 0.25)));
-    const int left = pixel(x - columns / 2.0);
-    const int first = pixel(top);
-    const int last = pixel(bottom);
+    const int across = pixel(at - thickness / 2.0);
+    const int first = pixel(from);
+    const int last = pixel(to);
+    const auto piece = [&](int start, int length) {
+        return orientation == Qt::Vertical ? QRect(across, start, thickness, length)
+                                           : QRect(start, across, length, thickness);
+    };
     QVector<QRect> pieces;
-    if (pen.style() == Qt::SolidLine) {
-        ChartColumnFill::appendBands(pieces, QRect(left, first, columns, last - first));
+    const auto dashes = dashLengths(pen);
+    if (dashes.empty()) {
+        if (orientation == Qt::Vertical)
+            ChartColumnFill::appendBands(pieces, piece(first, last - first));
+        else
+            pieces << piece(first, last - first);
     } else {
-        const int dash = 4 * columns;
-        const int gap = 2 * columns;
-        for (int y = first; y < last; y += dash + gap)
-            pieces << QRect(left, y, columns, std::min(dash, last - y));
+        std::size_t index = 0;
+        for (int position = first; position < last; index = (index + 2) % dashes.size()) {
+            pieces << piece(position, std::min(dashes[index], last - position));
+            position += dashes[index] + dashes[index + 1];
+        }
     }
     fillPixelRectangles(painter, pieces, color);
+}
+
+void paintUprightRule(QPainter& painter, double x, double top, double bottom, const QPen& pen)
+{
+    paintRule(painter, Qt::Vertical, x, top, bottom, pen);
 }
 
 // Fills `path` through clips 16 rows tall: its rows, with up to three spans of antialiased edge and
@@ -229,8 +274,14 @@ QRectF ChartView::plotRect() const
         left += QFontMetricsF(TextStyles::font(TextStyle::caption)).height() + 4;
     const qreal lines = m_content.xAxis == ChartAxis::time && !m_content.xTicks ? 2 : 1;
     const qreal bottom = axisMetrics.height() * lines + 1 * (lines - 1) + 8;
-    return QRectF(left, kTopMargin, std::max<qreal>(width() - left - kRightMargin, 1),
-        std::max<qreal>(height() - kTopMargin - bottom, 1));
+    // A note above the top of the value range sits over the plot.
+    qreal top = kTopMargin;
+    for (const auto& note : m_content.notes)
+        if ((note.placement == ChartNote::Placement::above || note.placement == ChartNote::Placement::aboveTrailing)
+            && note.y >= m_yRange.second)
+            top = std::max(top, QFontMetricsF(noteFont(note)).height() + 4);
+    return QRectF(
+        left, top, std::max<qreal>(width() - left - kRightMargin, 1), std::max<qreal>(height() - top - bottom, 1));
 }
 
 double ChartView::mapX(double x, const QRectF& plot) const
@@ -295,7 +346,7 @@ std::optional<ChartReadout> ChartView::readoutAt(double position) const
         return m_content.readout(x);
     std::optional<ChartReadout> readout;
     for (const auto& series : m_content.series) {
-        if (series.mark == ChartMark::rule)
+        if (series.mark == ChartMark::rule || !series.inReadout)
             continue;
         const auto index = ChartSampling::nearestIndex(series.points, x);
         if (!index)
@@ -318,7 +369,9 @@ std::optional<ChartReadout> ChartView::currentReadout() const
 void ChartView::paintEvent(QPaintEvent*)
 {
     const QRectF plot = plotRect();
-    const qreal ratio = devicePixelRatioF();
+    QPainter painter(this);
+    // The device painted on: the screen, or an image of any pixel ratio the chart is rendered into.
+    const qreal ratio = painter.device()->devicePixelRatioF();
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (m_layersStale || m_layers.size() != pixels || m_layers.devicePixelRatio() != ratio) {
         // The image is kept for its size: a new one would fault in its pages at every paint.
@@ -330,7 +383,6 @@ void ChartView::paintEvent(QPaintEvent*)
         paintLayers(layers, plot);
         m_layersStale = false;
     }
-    QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_layers);
     if (const auto readout = currentReadout()) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -382,12 +434,10 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
         if (!m_content.xTicks || m_content.xTickLines)
             paintUprightRule(painter, x, plot.top(), plot.bottom() + 3, QPen(grid, 1));
         painter.setPen(label);
-        // Marks are drawn at their ideal size, never cut: the text may reach past its neighbours.
-        const QRectF first(x - 60, plot.bottom() + 4, 120, metrics.height());
-        painter.drawText(first, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(labels[i].first));
+        const double top = plot.bottom() + 4;
+        paintTimeLabel(painter, metrics, x, top, labels[i].first);
         if (!labels[i].second.empty())
-            painter.drawText(first.translated(0, metrics.height() + 1), Qt::AlignHCenter | Qt::AlignTop,
-                QString::fromStdString(labels[i].second));
+            paintTimeLabel(painter, metrics, x, top + metrics.height() + 1, labels[i].second);
     }
     if (!m_content.yAxisLabel.empty()) {
         painter.save();
@@ -401,11 +451,26 @@ void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
     }
 }
 
+void ChartView::paintTimeLabel(
+    QPainter& painter, const QFontMetricsF& metrics, double x, double top, const std::string& text) const
+{
+    // Marks are drawn at their ideal size where they fit, reaching past their neighbours if need
+    // be; one near the chart's edge moves inside it, or, when it starts at its grid line, is
+    // shortened with an ellipsis, never cut.
+    QString shown = QString::fromStdString(text);
+    const bool trailing = m_content.xTicks && m_content.xTickLabelsTrailing;
+    const double room = trailing ? width() - x - 2 : width();
+    if (metrics.horizontalAdvance(shown) > room)
+        shown = metrics.elidedText(shown, Qt::ElideRight, room);
+    const double textWidth = metrics.horizontalAdvance(shown) + 1;
+    const double left = trailing ? x + 2 : std::clamp(x - textWidth / 2, 0.0, std::max(0.0, width() - textWidth));
+    painter.drawText(QRectF(left, top, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignTop, shown);
+}
+
 void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSeries& series) const
 {
     const QColor color = seriesColor(series);
-    // Bevelled joins look like round ones at a chart's line widths and stroke without curves.
-    QPen pen(color, series.lineWidth, series.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
+    QPen pen(color, series.lineWidth, series.dashed ? Qt::DashLine : Qt::SolidLine, series.cap, series.join);
     if (!series.dashPattern.empty() && series.lineWidth > 0) {
         // Qt measures dashes in pen widths.
         QList<qreal> dashes;
@@ -418,11 +483,10 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
     case ChartMark::area: {
         if (!series.outlined)
             pen.setColor(Qt::transparent);
-        const int columns = int(std::ceil(plot.width() * devicePixelRatioF()));
+        const int columns = int(std::ceil(plot.width() * painter.device()->devicePixelRatioF()));
         const auto points = ChartSampling::decimated(series.points, m_xRange.first, m_xRange.second, columns);
         const bool dense = points.size() > std::size_t(columns);
-        QColor fill = color;
-        fill.setAlphaF(0.18f);
+        const QColor fill = fillColor(series, color, 0.18);
         QPolygonF run;
         QPolygonF base;
         const auto flush = [&] {
@@ -470,16 +534,18 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
         break;
     }
     case ChartMark::rectangle: {
-        QColor fill = color;
-        fill.setAlphaF(0.25f);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush(fillColor(series, color, 0.25));
         for (const auto& point : series.points) {
             if (!std::isfinite(point.y) || !std::isfinite(point.x1))
                 continue;
-            painter.drawRect(QRectF(
+            const QRectF rect = QRectF(
                 QPointF(mapX(point.x, plot), mapY(point.y, plot)), QPointF(mapX(point.x1, plot), mapY(point.y0, plot)))
-                                 .normalized());
+                                    .normalized();
+            if (series.cornerRadius > 0)
+                painter.drawRoundedRect(rect, series.cornerRadius, series.cornerRadius);
+            else
+                painter.drawRect(rect);
         }
         break;
     }
@@ -487,7 +553,7 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
         painter.setPen(pen);
         for (const auto& point : series.points) {
             if (std::isnan(point.x) && std::isfinite(point.y))
-                painter.drawLine(QPointF(plot.left(), mapY(point.y, plot)), QPointF(plot.right(), mapY(point.y, plot)));
+                paintRule(painter, Qt::Horizontal, mapY(point.y, plot), plot.left(), plot.right(), pen);
             else if (std::isnan(point.y) && std::isfinite(point.x))
                 paintUprightRule(painter, mapX(point.x, plot), plot.top(), plot.bottom(), pen);
         }
@@ -521,35 +587,40 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
 
 void ChartView::paintNotes(QPainter& painter, const QRectF& plot) const
 {
-    QFont regular = TextStyles::font(TextStyle::caption2);
-    QFont bold = regular;
-    bold.setBold(true);
-    const QFontMetricsF regularMetrics(regular);
-    const QFontMetricsF boldMetrics(bold);
     for (const auto& note : m_content.notes) {
-        painter.setFont(note.bold ? bold : regular);
+        const QFont font = noteFont(note);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
         const NamedColor* named = note.colorKey.empty() ? nullptr : MeterChartStyle::byKey(note.colorKey);
-        painter.setPen(named ? named->resolve() : systemColor(SystemColor::secondaryLabel));
-        const QFontMetricsF& metrics = note.bold ? boldMetrics : regularMetrics;
+        painter.setPen(note.fixedColor.isValid() ? note.fixedColor
+                : named                          ? named->resolve()
+                                                 : systemColor(SystemColor::secondaryLabel));
         const QString text = QString::fromStdString(note.text);
         const double width = metrics.horizontalAdvance(text) + 2;
         const double x = mapX(note.x, plot);
         const double y = mapY(note.y, plot);
+        const double height = metrics.height();
         QRectF box;
         switch (note.placement) {
         case ChartNote::Placement::above:
-            box = QRectF(x - width / 2, y - metrics.height() - 2, width, metrics.height());
+            box = QRectF(x - width / 2, y - height - 2, width, height);
+            break;
+        case ChartNote::Placement::aboveTrailing:
+            box = QRectF(x, y - height - 2, width, height);
             break;
         case ChartNote::Placement::below:
-            box = QRectF(x - width / 2, y + 2, width, metrics.height());
+            box = QRectF(x - width / 2, y + 2, width, height);
             break;
         case ChartNote::Placement::trailing:
-            box = QRectF(x + 3, y - metrics.height() / 2, width, metrics.height());
+            box = QRectF(x + 3, y - height / 2, width, height);
+            break;
+        case ChartNote::Placement::centred:
+            box = QRectF(x - width / 2, y - height / 2, width, height);
             break;
         }
-        // A note near an edge moves inside the plot rather than being cut.
-        box.moveLeft(std::clamp(box.left(), plot.left(), std::max(plot.left(), plot.right() - box.width())));
-        box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - box.height())));
+        // A note near an edge moves inside the chart rather than being cut.
+        box.moveLeft(std::clamp(box.left(), plot.left(), std::max(plot.left(), this->width() - box.width())));
+        box.moveTop(std::clamp(box.top(), 0.0, std::max(0.0, plot.bottom() - box.height())));
         if (note.rotation == 0) {
             painter.drawText(box, Qt::AlignCenter, text);
             continue;
@@ -566,6 +637,8 @@ void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartR
 {
     const double x = mapX(readout.x, plot);
     paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(systemColor(SystemColor::secondaryLabel), 1));
+    if (!m_content.readoutBox)
+        return;
     const QFont font = TextStyles::font(TextStyle::caption);
     const QFontMetricsF metrics(font);
     QStringList lines { QString::fromStdString(readout.title) };

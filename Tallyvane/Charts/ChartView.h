@@ -63,6 +63,8 @@ private:
     std::string valueText(double value) const;
     std::string xText(double x) const;
     void paintAxes(QPainter& painter, const QRectF& plot) const;
+    void paintTimeLabel(
+        QPainter& painter, const QFontMetricsF& metrics, double x, double top, const std::string& text) const;
     void paintSeries(QPainter& painter, const QRectF& plot, const ChartSeries& series) const;
     void paintNotes(QPainter& painter, const QRectF& plot) const;
     std::vector<std::pair<double, std::string>> yTickLabels() const;

@@ -47,12 +47,33 @@ bool needsApostrophe(std::string_view field)
     return !isPlainNumber(field);
 }
 
+// Line breaks and tabs stay: inside the quotes a reader takes them as the field's own. Any other
+// control character (an escape in a process name), a mark that reorders text or an invalid byte is
+// shown as the page shows it.
+bool keptAsIs(char c)
+{
+    return c == '\n' || c == '\r' || c == '\t';
+}
+
+std::string visibleOutsideBreaks(std::string_view raw)
+{
+    std::string cleaned;
+    for (std::size_t start = 0;;) {
+        const std::size_t kept = raw.find_first_of("\n\r\t", start);
+        cleaned += Utf8Text::visibleControls(raw.substr(start, kept - start));
+        if (kept == std::string_view::npos)
+            return cleaned;
+        cleaned += raw[kept];
+        start = kept + 1;
+    }
+}
+
 void appendField(std::string& out, std::string_view raw)
 {
-    // Names from other processes and files: a line feed or an escape in one is shown, as on the
-    // page, so a field stays one line of text. Printable ASCII, most of every export, as it is.
-    const bool plain = std::all_of(raw.begin(), raw.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-    const std::string cleaned = plain ? std::string() : Utf8Text::visibleControls(raw);
+    // Printable ASCII, most of every export, as it is.
+    const bool plain
+        = std::all_of(raw.begin(), raw.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || keptAsIs(c); });
+    const std::string cleaned = plain ? std::string() : visibleOutsideBreaks(raw);
     const std::string_view field = plain ? raw : std::string_view(cleaned);
     out += '"';
     if (needsApostrophe(field))

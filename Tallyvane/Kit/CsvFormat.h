@@ -10,9 +10,10 @@ namespace tallyvane::CsvFormat {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Every field in double quotes with inner quotes doubled, fields joined by ",", every line (the
-// last included) ended by one line feed; no byte-order mark, no carriage return. A field's control
-// characters and invalid bytes are shown as Utf8Text::visibleControls shows them, so a name from
-// another process or a file is one line.
+// last included) ended by one line feed; no byte-order mark, no carriage return of its own. A
+// field's commas, line breaks and tabs stay as they are inside its quotes; its other control
+// characters, the marks that reorder text and invalid bytes are shown as Utf8Text::visibleControls
+// shows them, so a name from another process cannot hide what follows it.
 std::string text(const Rows& rows);
 // One line of that text appended to `out`: large exports build their text without a table of rows.
 void appendRow(std::string& out, std::initializer_list<std::string_view> fields);

@@ -1,6 +1,5 @@
 #include "Tallyvane/Kit/MenuFooter.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
@@ -8,6 +7,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
 
 namespace tallyvane {
@@ -24,10 +24,8 @@ MenuFooter::MenuFooter(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(divider);
+    // The dropdowns' own faint rule, not the text colour: the footer is one more section.
+    layout->addWidget(DashboardParts::divider(this));
 
     auto* row = new QHBoxLayout;
     m_refresh->setAutoRaise(true);

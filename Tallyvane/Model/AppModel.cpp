@@ -6,6 +6,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "BandwidthCore/ByteFormat.h"
 #include "BandwidthCore/TrafficHistoryText.h"
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Dates.h"
@@ -29,6 +30,7 @@
 #include "Tallyvane/Model/SamplingThread.h"
 #include "Tallyvane/Model/TrafficLoops.h"
 #include "Tallyvane/Model/WeatherCache.h"
+#include "WeatherCore/KeyedWeather.h"
 
 namespace tallyvane {
 
@@ -223,7 +225,20 @@ void AppModel::takeInCaches() const
     if (caches->accountAnalysis)
         state.accountAnalysis = std::move(*caches->accountAnalysis);
     if (auto& forecast = caches->forecast) {
-        state.forecasts = std::move(forecast->forecasts);
+        // Only deployed sources are shown. Until the keyring answers, a keyed source's forecast
+        // waits with the stored list: its key decides whether that source is deployed.
+        const auto deployed = deployedWeatherSources();
+        const auto& keyed = KeyedWeather::sources();
+        auto& stored = forecast->forecasts;
+        std::erase_if(stored, [&](const SourceForecast& f) {
+            return !deployed.contains(f.source)
+                && (m_deployedSources || std::ranges::find(keyed, f.source) == keyed.end());
+        });
+        auto shown = stored;
+        std::erase_if(shown, [&](const SourceForecast& f) { return !deployed.contains(f.source); });
+        if (shown.size() < stored.size())
+            m_forecastsAwaitingKeys = std::move(stored);
+        state.forecasts = std::move(shown);
         state.airportObservation = std::move(forecast->airportObservation);
         state.standaloneAirQuality = std::move(forecast->airQuality);
     }
@@ -318,11 +333,9 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
         || previous->weatherIntervalSeconds != now.weatherIntervalSeconds) {
         restartWeatherTask();
         if (!now.weather.collect)
-            publish(
-                AppModelField::weatherMessage, m_state.weatherMessage, std::string("Weather collection is paused."));
+            setWeatherOutcome("Weather collection is paused.", false);
         else if (!now.place)
-            publish(AppModelField::weatherMessage, m_state.weatherMessage,
-                std::string("Choose a place to see the forecast."));
+            setWeatherOutcome("Choose a place to see the forecast.", false);
     }
 
     if (bandwidthChanged) {
@@ -596,6 +609,12 @@ void AppModel::clearTrafficHistory()
     if (m_bandwidthStore)
         m_bandwidthStore->clearUsageHistory();
     saveTrafficHistory();
+}
+
+std::string AppModel::rateText(double bytesPerSecond) const
+{
+    return ByteFormat::currentRate(
+        m_state.settings.bitsPerSecond ? UnitPreference::bits : UnitPreference::bytes, bytesPerSecond);
 }
 
 std::string AppModel::trafficCSV(const TrafficHistory& history)

@@ -165,6 +165,9 @@ public:
     void exportTrafficCSV(const std::filesystem::path& file);
     // The history as comma-separated text: a header and one row per sample, no final line feed.
     static std::string trafficCSV(const TrafficHistory& history);
+    // A current rate (bytes per second) in the units of `settings.bitsPerSecond`, as the bandwidth
+    // item's tooltip writes it (ByteFormat::currentRate).
+    std::string rateText(double bytesPerSecond) const;
     // Rows and status line of the per-app loop; the status line alone after a failed pass.
     void publishProcesses(std::vector<ProcessTraffic> rows, std::string message);
     void publishProcessMessage(std::string message);
@@ -414,6 +417,8 @@ private:
     static std::set<WeatherSource> readDeployed(const std::shared_ptr<SecretStore>& keys);
     void readDeployedSources();
     void deployedSourcesRead(std::set<WeatherSource> sources);
+    // The weather status line, and whether the fetch it tells of brought no forecast.
+    void setWeatherOutcome(std::string message, bool failed);
     void connectLocation();
     void endLocationWait(std::string message);
     static QCoro::Task<> runPlaceSearch(LoopGuard<AppModel> guard, std::string query);
@@ -467,6 +472,9 @@ private:
     // Declared after the state it copies from, so it is finished before that goes.
     std::unique_ptr<CoalescingWriter> m_forecastWriter;
     std::optional<std::set<WeatherSource>> m_deployedSources;
+    // The cached forecasts as stored, while some come from keyed sources and the keyring has not
+    // yet said which of those are deployed; any newer list of forecasts drops them.
+    mutable std::optional<std::vector<SourceForecast>> m_forecastsAwaitingKeys;
     Generation m_keyringReads;
     // A key was saved or removed since the last keyring read began.
     bool m_weatherKeysChanged = false;

@@ -6,6 +6,7 @@
 #include "MeterCore/Text.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LocationMessages.h"
 #include "Tallyvane/Model/LocationPermissionManager.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/SavedLocations.h"
@@ -80,6 +81,8 @@ void AppModel::connectLocation()
 
 void AppModel::setForecasts(std::vector<SourceForecast> forecasts)
 {
+    takeInCaches();
+    m_forecastsAwaitingKeys.reset();
     publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(forecasts)));
 }
 
@@ -146,7 +149,7 @@ void AppModel::choosePlace(const std::string& name, double latitude, double long
         refreshWeather();
         return;
     }
-    publish(AppModelField::forecasts, m_state.forecasts, {});
+    setForecasts({});
     publish(AppModelField::airportObservation, m_state.airportObservation, {});
     publish(AppModelField::airportMessage, m_state.airportMessage, std::string("Not refreshed"));
     publish(AppModelField::standaloneAirQuality, m_state.standaloneAirQuality, {});
@@ -192,7 +195,7 @@ void AppModel::useCurrentLocation()
     publish(AppModelField::resolvingCurrentLocation, m_state.resolvingCurrentLocation, true);
     m_locationTimeout = m_services.loopClock.after(Seconds(LocationProvider::kRequestLimitSeconds), [this] {
         if (m_state.resolvingCurrentLocation)
-            endLocationWait("Location is taking too long. Try again or search for a city.");
+            endLocationWait(std::string(LocationMessages::timedOut));
     });
     switch (m_location->authorization()) {
     case LocationAuthorization::notDetermined:

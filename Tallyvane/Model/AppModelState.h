@@ -56,6 +56,7 @@ enum class AppModelField {
     claudeAccountsFound,
     claudeAccountsNeedingSignIn,
     claudeAccountLoginURLs,
+    weatherRefreshFailed,
 };
 
 // The fields the traffic loops publish every few seconds: only the bandwidth meter shows them, so
@@ -84,6 +85,9 @@ struct AppModelState {
     std::map<std::string, std::string> weatherIssues;
     bool weatherBusy = false;
     std::string weatherMessage = "Choose a place to see the forecast.";
+    // The last weather fetch brought no forecast; `weatherMessage` says why. What is shown then is
+    // a saved forecast, never one that just arrived.
+    bool weatherRefreshFailed = false;
     std::optional<TrafficSample> traffic;
     TrafficHistory history;
     std::vector<ProcessTraffic> processes;

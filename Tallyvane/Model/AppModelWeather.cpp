@@ -159,12 +159,15 @@ void AppModel::deployedSourcesRead(std::set<WeatherSource> sources)
     if (!m_started)
         return;
     if (!m_previousWeatherSources) {
-        // The first answer: the running task fetches with it; only what it rules out goes.
+        // The first answer: the baseline of the source reconcile, and the cached forecasts of the
+        // keyed sources it deploys. A source merely switched off keeps its forecast until the
+        // next result, as after any start.
         m_previousWeatherSources = enabledWeatherSources();
-        auto kept = m_state.forecasts.list();
-        std::erase_if(kept, [this](const SourceForecast& f) { return !m_previousWeatherSources->contains(f.source); });
-        if (kept.size() != m_state.forecasts.size())
-            publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(kept)));
+        takeInCaches();
+        if (auto stored = std::exchange(m_forecastsAwaitingKeys, std::nullopt)) {
+            std::erase_if(*stored, [this](const SourceForecast& f) { return !m_deployedSources->contains(f.source); });
+            setForecasts(std::move(*stored));
+        }
         return;
     }
     // A saved or removed key is fetched with at once, also where the sources stay the same (a
@@ -188,7 +191,7 @@ void AppModel::applyPreferences()
     m_previousWeatherSources = enabled;
     auto kept = m_state.forecasts.list();
     std::erase_if(kept, [&](const SourceForecast& forecast) { return !enabled.contains(forecast.source); });
-    publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(kept)));
+    setForecasts(std::move(kept));
     refreshWeather();
 }
 
@@ -236,13 +239,19 @@ void AppModel::applyWeatherResult(const WeatherResult& result, const Place& plac
         if (!delivered && enabled.contains(earlier.source) && earlier.isCurrent(now))
             merged.push_back(earlier);
     }
-    publish(AppModelField::forecasts, m_state.forecasts, ForecastList(std::move(merged)));
+    setForecasts(std::move(merged));
 
     const auto count = result.forecasts.size();
-    publish(AppModelField::weatherMessage, m_state.weatherMessage,
-        count == 0 ? std::string("Could not update. Any saved forecast is shown with its age.")
-                   : fmt::format("Updated from {} weather source{}.", count, count == 1 ? "" : "s"));
+    setWeatherOutcome(count == 0 ? std::string("Could not update. Any saved forecast is shown with its age.")
+                                 : fmt::format("Updated from {} weather source{}.", count, count == 1 ? "" : "s"),
+        count == 0);
     saveForecast(place);
+}
+
+void AppModel::setWeatherOutcome(std::string message, bool failed)
+{
+    publish(AppModelField::weatherMessage, m_state.weatherMessage, std::move(message));
+    publish(AppModelField::weatherRefreshFailed, m_state.weatherRefreshFailed, failed);
 }
 
 void AppModel::saveForecast(const Place& place)

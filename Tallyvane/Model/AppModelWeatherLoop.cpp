@@ -72,8 +72,7 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
         if (result.ok()) {
             model->applyWeatherResult(result.value(), *place);
         } else {
-            model->publish(
-                AppModelField::weatherMessage, model->m_state.weatherMessage, WeatherIssueSentence::of(result.error()));
+            model->setWeatherOutcome(WeatherIssueSentence::of(result.error()), true);
         }
         model->publish(AppModelField::weatherBusy, model->m_state.weatherBusy, false);
 

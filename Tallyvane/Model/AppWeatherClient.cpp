@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "Tallyvane/Model/LocaleTime.h"
+#include "WeatherCore/GlobalForecastClient.h"
 #include "WeatherCore/KeyedWeather.h"
 #include "WeatherCore/WeatherDeployment.h"
 #include "WeatherCore/WeatherKeys.h"
@@ -25,9 +27,13 @@ std::shared_ptr<WeatherClient> makeAppWeatherClient(
                 file("keyed-" + std::string(rawValue(source)) + ".json"), clock, budget.monthlyLimit, std::move(gate),
                 budget.minimumIntervalSeconds, KeyedWeather::loader(source, std::move(readKey), session, clock)));
     }
+    // The public models' client, whose cool-down names its end in the locale's short time.
+    auto global = std::make_shared<GlobalForecastClient>(file("global-weather.json"), Clock::system(),
+        GlobalForecastClient::Transport {}, 1.0, WeatherServiceConfiguration {}, GlobalForecastClient::Wait {},
+        Calendar::current(), [](Date date) { return LocaleTime::shortTime(date); });
     return std::make_shared<WeatherClient>(file("http-weather.json"), clock, WeatherClient::Transport {}, nullptr,
         std::move(keyed), WeatherServiceConfiguration {}, WeatherDeployment::weatherAPIConnector(),
-        WeatherDeployment::airQualityConnector());
+        WeatherDeployment::airQualityConnector(), std::move(global));
 }
 
 } // namespace tallyvane

@@ -42,22 +42,22 @@ ModelReading fromClaudeTool(const ClaudeReading& reply, const AppModel& model, c
     return { ModelWindows::fromClaude(reply.windows), observed, now, reply.serverConfirmed };
 }
 
-// Whether the folder is signed in, and the usage reply when it is.
-struct ToolReading {
-    bool signedIn = false;
-    std::optional<ClaudeReading> reply;
-};
-
-struct ClaudeToolCall {
+// The tool's two commands run apart: what the status check says holds even when the usage read
+// that follows it fails.
+struct ClaudeStatusCall {
     std::shared_ptr<ClaudeClient> client;
     std::filesystem::path folder;
-    ToolReading operator()(std::stop_token stop) const
+    bool operator()(std::stop_token stop) const { return client->status(folder, stop); }
+};
+
+struct ClaudeUsageCall {
+    std::shared_ptr<ClaudeClient> client;
+    std::filesystem::path folder;
+    ClaudeReading operator()(std::stop_token stop) const
     {
-        if (!client->status(folder, stop))
-            return {};
         if (stop.stop_requested())
             throw Cancelled();
-        return { true, client->usage(folder, stop) };
+        return client->usage(folder, stop);
     }
 };
 
@@ -71,17 +71,22 @@ QCoro::Task<Outcome> readClaudeAccount(LoopGuard<AppModel> guard, std::string ki
             found = candidate;
     if (!found)
         co_return fail(MeterError::unavailable("This Claude account is no longer on this computer."));
-    ClaudeToolCall call { model->claudeAccountClient(kind), found->folder };
-    auto result = co_await model->workers().run(guard.stop(), call);
+    ClaudeStatusCall status { model->claudeAccountClient(kind), found->folder };
+    auto signedIn = co_await model->workers().run(guard.stop(), status);
     if (!(model = guard.live()))
         co_return Outcome::cancelled();
-    if (!result.ok())
-        co_return fail(result.error());
-    const auto& reading = result.value();
-    model->setClaudeAccountNeedsSignIn(kind, !reading.signedIn);
-    if (!reading.signedIn)
+    if (!signedIn.ok())
+        co_return fail(signedIn.error());
+    model->setClaudeAccountNeedsSignIn(kind, !signedIn.value());
+    if (!signedIn.value())
         co_return fail(MeterError::unavailable("This account isn't signed in to Claude Code."));
-    co_return Outcome::success(fromClaudeTool(*reading.reply, *model, kind, model->clock().now()));
+    ClaudeUsageCall usage { status.client, status.folder };
+    auto reply = co_await model->workers().run(guard.stop(), usage);
+    if (!(model = guard.live()))
+        co_return Outcome::cancelled();
+    if (!reply.ok())
+        co_return fail(reply.error());
+    co_return Outcome::success(fromClaudeTool(reply.value(), *model, kind, model->clock().now()));
 }
 
 // Replaces the Claude product breakdown with the one the reply carried, or says why it could not.
@@ -110,18 +115,24 @@ QCoro::Task<Outcome> readOwnClaudeSession(LoopGuard<AppModel> guard)
     } catch (const std::exception&) {
         co_return fail(MeterError::unavailable("Tallyvane's Claude Code folder could not be made."));
     }
-    ClaudeToolCall call { model->claude(), folder };
-    auto result = co_await model->workers().run(guard.stop(), call);
+    ClaudeStatusCall status { model->claude(), folder };
+    auto signedIn = co_await model->workers().run(guard.stop(), status);
     if (!(model = guard.live()))
         co_return Outcome::cancelled();
-    if (!result.ok())
-        co_return fail(result.error());
-    if (!result.value().signedIn) {
+    if (!signedIn.ok())
+        co_return fail(signedIn.error());
+    if (!signedIn.value()) {
         model->setClaudeOwnSession(false);
         co_return fail(MeterError::unavailable(
             "Tallyvane's Claude Code sign-in has ended. Sign in again in Settings \u2192 Accounts."));
     }
-    const auto& reply = *result.value().reply;
+    ClaudeUsageCall usage { status.client, folder };
+    auto result = co_await model->workers().run(guard.stop(), usage);
+    if (!(model = guard.live()))
+        co_return Outcome::cancelled();
+    if (!result.ok())
+        co_return fail(result.error());
+    const auto& reply = result.value();
     const Date now = model->clock().now();
     takeClaudeProducts(*model, *model->claude(), reply.serverConfirmed, now);
     co_return Outcome::success(fromClaudeTool(reply, *model, "claude", now));

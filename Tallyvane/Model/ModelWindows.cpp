@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "MeterCore/Dates.h"
+#include "MeterCore/StoredBounds.h"
 
 namespace tallyvane::ModelWindows {
 
@@ -48,9 +49,13 @@ std::string durationWords(std::int64_t minutes)
 std::vector<UsageWindow> fromClaude(const std::vector<ClaudeWindow>& windows)
 {
     std::vector<UsageWindow> result;
-    for (const auto& window : windows)
-        result.push_back({ title(window.period), window.usedPercent,
-            window.resetText ? Dates::parse(*window.resetText) : std::nullopt, window.resetText });
+    for (const auto& window : windows) {
+        auto reset = window.resetText ? Dates::parse(*window.resetText) : std::nullopt;
+        // A text naming a year the readings cannot store is kept as text only.
+        if (reset && !StoredBounds::isStorableDate(unixSeconds(*reset)))
+            reset.reset();
+        result.push_back({ title(window.period), window.usedPercent, reset, window.resetText });
+    }
     return result;
 }
 

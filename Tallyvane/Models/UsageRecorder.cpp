@@ -94,11 +94,12 @@ UsageRecorder::Outcome UsageRecorder::record(const ModelReadings& readings, cons
         UsageHistoryEntry entry { newID ? newID() : newUUID(), *provider, *reading->observed };
         if (pair.fiveHour) {
             entry.primaryUsedPercent = pair.fiveHour->used;
-            entry.primaryRemainingPercent = 100 - pair.fiveHour->used;
+            // Never below none: a reading over its allowance leaves nothing, not a negative share.
+            entry.primaryRemainingPercent = std::max(0.0, 100 - pair.fiveHour->used);
         }
         if (pair.sevenDay) {
             entry.secondaryUsedPercent = pair.sevenDay->used;
-            entry.secondaryRemainingPercent = 100 - pair.sevenDay->used;
+            entry.secondaryRemainingPercent = std::max(0.0, 100 - pair.sevenDay->used);
         }
         entry.sourceLabel = kSourceLabel;
         m_history.push_back(std::move(entry));

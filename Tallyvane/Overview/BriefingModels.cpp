@@ -34,6 +34,7 @@ double leadKey(const ModelInsights& insight)
 struct ToolUsage {
     std::int64_t today = 0;
     std::int64_t usualSum = 0; // of the seven earlier days up to this time of day
+    std::int64_t earlier = 0; // of the days before today
     int sessions = 0;
     std::vector<std::pair<std::string_view, std::int64_t>> projects; // of the last seven days
 };
@@ -61,7 +62,9 @@ public:
         std::vector<std::optional<std::int64_t>> projects;
         const auto [first, last] = index.entries(dateFromUnixSeconds(double(m_firstHour) * 3600));
         for (const auto* entry = first; entry != last; ++entry) {
-            if (entry->hour >= m_todayHour) {
+            if (entry->hour < m_todayHour) {
+                usage.earlier = saturatingAdd(usage.earlier, entry->tokens);
+            } else {
                 usage.today = saturatingAdd(usage.today, entry->tokens);
                 if (index.hasSessionRecord(entry->session)) {
                     sessions.resize(std::max<std::size_t>(sessions.size(), entry->session + 1));
@@ -203,7 +206,7 @@ void OverviewBriefing::fillModels(const BriefingSources& sources)
             continue;
         const auto label = toolLabel(tool);
         const auto usage = walk.walk(*index, label);
-        tokensToday.push_back({ label, usage.today, usage.usualSum / 7 });
+        tokensToday.push_back({ label, usage.today, usage.usualSum / 7, usage.earlier });
         sessionsToday += usage.sessions;
         if (usage.projects.empty())
             continue;

@@ -90,9 +90,7 @@ void OverviewBriefing::fillNetworkVerdict(const BriefingSources& sources)
 
     const double todayBytes = bytesToday;
     const double yesterday = bytesYesterdayByNow;
-    if (network.internetAvailable == false && network.trafficFlows)
-        networkVerdict = { "Internet check failing", Tone::warn };
-    else if (network.internetAvailable == false)
+    if (network.internetAvailable == false)
         networkVerdict = { "Internet down", Tone::bad };
     else if (drops >= 4)
         networkVerdict = { fmt::format("{} internet drops today", drops), Tone::warn };

@@ -56,8 +56,6 @@ struct BriefingNetworkSource {
     std::optional<bool> internetAvailable;
     // The store's stored history is still being read: its totals and rows are this run's alone.
     bool historyLoading = false;
-    // Bytes move in the shown rates: connected, whatever the last check said.
-    bool trafficFlows = false;
     // The per-application rows since a moment; none: no rows.
     std::function<std::vector<AppBandwidth>(Date since)> appActivity;
     // The application list's name for a row (by its name and the place its process ran in); none:

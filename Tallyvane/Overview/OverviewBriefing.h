@@ -100,6 +100,7 @@ struct OverviewBriefing {
         std::string tool;
         std::int64_t today = 0;
         std::int64_t usual = 0;
+        std::int64_t earlier = 0; // of the 14 days before today: whether the logs hold history
         bool operator==(const ToolTokens&) const = default;
     };
     struct TopProject {

@@ -42,7 +42,7 @@ nlohmann::json toJson(const Measure& measure)
     const bool shown = !measure.popover.isEmpty();
     return {
         { "phase", measure.phase },
-        { "buttonFlipped", true },
+        { "buttonFlipped", measure.button.has_value() },
         { "button", rectangle(measure.button.value_or(QRect())) },
         { "anchor", rectangle(measure.anchor.rect) },
         // A tray item has no window of its own: the anchor is its frame.
@@ -55,31 +55,31 @@ nlohmann::json toJson(const Measure& measure)
         { "fullyOnScreen", shown && screen && screen->frame.adjusted(-1, -1, 1, 1).contains(measure.popover) },
         { "insideAvailableArea", shown && screen && screen->available.contains(measure.popover) },
         { "panelEdge", std::string(DropdownPlacement::name(measure.anchor.edge)) },
-        { "event", "none" },
+        { "event", measure.event },
     };
 }
 
-Measure measure(const StatusDropdown& dropdown, const std::optional<QRect>& button, std::string phase)
+Measure measure(const StatusDropdown& dropdown, const Opening& opening)
 {
-    Measure measure { .phase = std::move(phase),
-        .button = button,
+    Measure measure { .phase = opening.phase,
+        .button = opening.button,
         .anchor = dropdown.anchor(),
         .popover = dropdown.isVisible() ? dropdown.frameGeometry() : QRect(),
         .content = QSize(MenuDropdown::width, dropdown.contentHeight()),
-        .screens = {} };
+        .screens = {},
+        .event = opening.event };
     for (const auto* screen : QGuiApplication::screens())
         measure.screens.push_back({ screen->geometry(), screen->availableGeometry() });
     return measure;
 }
 
-void write(const StatusDropdown& dropdown, const std::optional<QRect>& button, const std::string& id,
-    const std::string& phase, const std::filesystem::path& folder)
+void write(const StatusDropdown& dropdown, const Opening& opening, const std::filesystem::path& folder)
 {
     if (!dropdown.isVisible())
         return;
     try {
-        const auto text = toJson(measure(dropdown, button, phase)).dump(2);
-        AppFiles::writeBytes(text, folder / (id + "-" + phase + ".json"));
+        const auto text = toJson(measure(dropdown, opening)).dump(2);
+        AppFiles::writeBytes(text, folder / (opening.id + "-" + opening.phase + ".json"));
     } catch (const std::exception&) {
         // A developer record: nothing to tell the user.
     }

@@ -22,6 +22,24 @@ namespace tallyvane {
 
 namespace {
 
+// The activation reason by its name in the toolkit, for the dropdown's geometry record.
+std::string reasonName(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return "Trigger";
+    case QSystemTrayIcon::Context:
+        return "Context";
+    case QSystemTrayIcon::DoubleClick:
+        return "DoubleClick";
+    case QSystemTrayIcon::MiddleClick:
+        return "MiddleClick";
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return "Unknown";
+}
+
 // A click on the item that closed its open dropdown (the popup sees the press first) must not
 // open it again.
 constexpr qint64 kReopenGuardMilliseconds = 300;
@@ -238,7 +256,7 @@ void StatusItemTray::show(Entry& entry)
     connect(entry.icon.get(), &QSystemTrayIcon::activated, this,
         [this, id, rightClickToggles](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || (reason == QSystemTrayIcon::Context && rightClickToggles)) {
-                togglePopup(id);
+                togglePopup(id, reasonName(reason));
             } else if (reason == QSystemTrayIcon::Context) {
                 if (auto* open = popup(id))
                     open->close();
@@ -291,7 +309,7 @@ void StatusItemTray::forgetFace(Entry& entry)
     entry.toolTip.clear();
 }
 
-void StatusItemTray::togglePopup(const std::string& id)
+void StatusItemTray::togglePopup(const std::string& id, const std::string& event)
 {
     auto* entry = find(id);
     if (!entry || !entry->icon)
@@ -305,10 +323,10 @@ void StatusItemTray::togglePopup(const std::string& id)
         return;
     }
     closePopups();
-    openPopup(*entry);
+    openPopup(*entry, event);
 }
 
-void StatusItemTray::openPopup(Entry& entry)
+void StatusItemTray::openPopup(Entry& entry, const std::string& event)
 {
     const auto id = entry.item->id();
     if (!entry.popup) {
@@ -370,10 +388,10 @@ void StatusItemTray::openPopup(Entry& entry)
     entry.icon->setToolTip(QString());
     entry.popup->show();
     if (m_services.dropdownPlaced) {
-        m_services.dropdownPlaced(*entry.popup, item, id, "shown");
-        QTimer::singleShot(kSettledMilliseconds, entry.popup, [this, weak = entry.popup, item, id] {
+        m_services.dropdownPlaced(*entry.popup, item, id, "shown", event);
+        QTimer::singleShot(kSettledMilliseconds, entry.popup, [this, weak = entry.popup, item, id, event] {
             if (weak && weak->isVisible())
-                m_services.dropdownPlaced(*weak, item, id, "settled");
+                m_services.dropdownPlaced(*weak, item, id, "settled", event);
         });
     }
     entry.popup->activateWindow();

@@ -44,9 +44,10 @@ public:
         // Ends the program ("Quit Tallyvane").
         std::function<void()> quit;
         // Told of an opened dropdown once shown ("shown") and half a second later ("settled"),
-        // with the tray's rectangle of its item where the panel tells one; none: not told.
-        std::function<void(
-            const StatusDropdown&, const std::optional<QRect>& item, const std::string& id, const std::string& phase)>
+        // with the tray's rectangle of its item where the panel tells one and the input that
+        // opened it (togglePopup's `event`); none: not told.
+        std::function<void(const StatusDropdown&, const std::optional<QRect>& item, const std::string& id,
+            const std::string& phase, const std::string& event)>
             dropdownPlaced;
         const Clock& clock = Clock::system();
         // The bus the desktop's colour scheme and the StatusNotifier watcher are heard on; none:
@@ -65,8 +66,9 @@ public:
     // Adds and removes tray icons by visibility and redraws those whose face changed; the 2-s
     // timer and every presentation change call it.
     void update();
-    // Opens the item's dropdown, or closes it when it is open.
-    void togglePopup(const std::string& id);
+    // Opens the item's dropdown, or closes it when it is open. `event` names the input that asked:
+    // the tray icon's activation reason ("Trigger", "Context"), or "none" for a call of the program.
+    void togglePopup(const std::string& id, const std::string& event = "none");
     void closePopups();
     // Closes every dropdown and takes every icon out of the panel.
     void tearDown();
@@ -128,7 +130,7 @@ private:
     static void forgetFace(Entry& entry);
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);
-    void openPopup(Entry& entry);
+    void openPopup(Entry& entry, const std::string& event);
     static bool dropdownOpen(const Entry& entry);
     Entry* find(const std::string& id);
     const Entry* find(const std::string& id) const;

@@ -1,7 +1,6 @@
 #include "Tallyvane/System/InternetCheckHistory.h"
 
-#include <cmath>
-
+#include "MeterCore/StoredBounds.h"
 #include "MeterCore/StoredFile.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
 
@@ -23,7 +22,7 @@ InternetCheckHistory::~InternetCheckHistory() = default;
 
 bool InternetCheckHistory::record(bool success, double milliseconds)
 {
-    if (!std::isfinite(milliseconds) || milliseconds < 0)
+    if (!StoredBounds::isStorableTotal(milliseconds, StoredBounds::Total::duration))
         return false;
     const Date now = m_clock.now();
     m_checks.push_back(InternetCheck { now, milliseconds, success });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <utility>
 
 #include <QPointer>
@@ -115,6 +116,8 @@ void SystemMonitor::loadArchive()
             return std::nullopt;
         try {
             auto archive = GaugeArchive::decode(*bytes);
+            if (!archive.holdsOnlyRecordableSums())
+                throw std::out_of_range("gauge sum out of range");
             archive.compact(kRetentionDays, now);
             return archive;
         } catch (const std::exception&) {

@@ -1,7 +1,6 @@
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <fmt/format.h>
 
@@ -10,6 +9,7 @@
 #include <cmath>
 
 #include "MeterCore/WholeNumbers.h"
+#include "Tallyvane/Model/LocaleTime.h"
 
 namespace tallyvane::WeatherFormatting {
 
@@ -20,20 +20,6 @@ constexpr std::string_view kMissing = "\u2014";
 double inUnit(double celsius, TemperatureUnit unit)
 {
     return unit == TemperatureUnit::fahrenheit ? celsius * 9 / 5 + 32 : celsius;
-}
-
-QDateTime inZone(Date date, const QTimeZone& zone)
-{
-    const auto milliseconds = std::floor(unixSeconds(date) * 1000);
-    return QDateTime::fromMSecsSinceEpoch(std::isfinite(milliseconds) ? qint64(milliseconds) : 0, zone);
-}
-
-// The locale's short time format without the seconds some locales ("C" among them) put there.
-QString hourMinuteFormat(const QLocale& locale)
-{
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    return format;
 }
 
 std::string percentOf(double fraction)
@@ -73,14 +59,14 @@ std::string percent(std::optional<double> fraction)
 
 std::string hourLabel(Date date, const QLocale& locale, const QTimeZone& zone)
 {
-    auto local = inZone(date, zone);
+    auto local = LocaleTime::inZone(date, zone);
     local.setTime(QTime(local.time().hour(), 0));
     return locale.toString(local, QStringLiteral("h:00 AP")).toStdString();
 }
 
 std::string time(Date date, const QLocale& locale, const QTimeZone& zone)
 {
-    return locale.toString(inZone(date, zone).time(), hourMinuteFormat(locale)).toStdString();
+    return LocaleTime::shortTime(date, locale, zone);
 }
 
 std::string relativeAgo(Seconds age)

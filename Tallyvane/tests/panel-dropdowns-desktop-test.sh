@@ -138,6 +138,9 @@ dropdowns_at() { # <edge>
     [[ $(record_field "$id" panelEdge) == "$edge" ]] || fail "$edge panel: the $id record says $(record_field "$id" panelEdge)"
     [[ $(record_field "$id" insideAvailableArea) == true && $(record_field "$id" fullyOnScreen) == true ]] ||
       fail "$edge panel: the $id record says it is not inside the screen"
+    # Opened by the click on the embedded icon, whose rectangle the panel tells.
+    [[ $(record_field "$id" event) == Trigger && $(record_field "$id" buttonFlipped) == true ]] ||
+      fail "$edge panel: the $id record says event $(record_field "$id" event), buttonFlipped $(record_field "$id" buttonFlipped)"
     # Under or over a panel the weather dropdown asks for more than the room left: it is capped and
     # scrolls (beside a side panel the whole height is there for it).
     if [[ $id == weather && ($edge == top || $edge == bottom) ]]; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program's first launch on a real X server (Xvfb + openbox) with a fresh home and a private
-# session bus: the setup window opens alone, Return walks its steps, closing it midway completes
-# the setup and opens the main window on the overview, and a second run opens no assistant; a later
-# start while its window is minimised ends with status 0 and shows that window again (WM state
-# Normal, the active window). The
+# session bus: the setup window opens alone, a later start while it is minimised shows it again
+# (and not the main window), Return walks its steps, closing it midway completes the setup and
+# opens the main window on the overview, and a second run opens no assistant; a later start while
+# its window is minimised ends with status 0 and shows that window again (WM state Normal, the
+# active window). The
 # program runs in a network namespace of its own with nothing but a loopback that is down.
 # Screenshots stay in the artefact folder.
 #
@@ -48,6 +49,21 @@ main_window >/dev/null && fail "the main window opened beside the assistant"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [[ $geometry == 640x600 ]] || fail "the setup window is $geometry, not 640x600"
 wait_settled 60 drawn setup-launch-welcome || fail "the setup window's welcome page looks empty"
+
+# A later start while the assistant is minimised brings the assistant back, active; the main
+# window still waits for it.
+state_of() { xprop -id "$1" WM_STATE | sed -n 's/^[[:space:]]*window state: //p'; }
+setup_in_state() { [[ $(state_of "$window") == "$1" ]]; }
+setup_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]; }
+xdotool windowminimize --sync "$window"
+wait_for 30 setup_in_state Iconic || fail "minimising the assistant left its WM state $(state_of "$window")"
+status=0
+timeout 60 unshare -n -- "$program" >"$work/later-setup.log" 2>&1 || status=$?
+((status == 0)) || fail "the later start during the setup ended with status $status"
+wait_for 30 setup_in_state Normal || fail "the later start left the assistant $(state_of "$window")"
+wait_for 30 setup_active || fail "the assistant is not the active window after the later start"
+main_window >/dev/null && fail "the later start showed the main window beside the assistant"
+wait_settled 60 drawn setup-launch-later-start || fail "the assistant looks empty after the later start"
 
 # Return presses the primary button: welcome to AI tools, then on to the weather step.
 xdotool windowactivate --sync "$window" key --clearmodifiers Return

@@ -140,7 +140,8 @@ TEST(DWDProbabilityParser, KMLDocuments)
     };
     const std::string schema = invalidSentence("DWD probability schema");
     const std::vector<Case> refused {
-        { "document type", "<!DOCTYPE kml>" + kml(kTwoSteps, "1 2"), schema },
+        { "document type", "<!DOCTYPE kml>" + kml(kTwoSteps, "1 2"), invalidSentence("DWD XML size") },
+        { "document type after the root", kml(kTwoSteps, "1 2") + "<!DOCTYPE kml>", invalidSentence("DWD XML size") },
         { "document type in UTF-16", utf16("<!DOCTYPE kml>" + kml(kTwoSteps, "1 2")), schema },
         { "UTF-16 without a document type", utf16(kml(kTwoSteps, "1 2")), schema },
         { "Latin-1 letter declared", latin1(kml(kTwoSteps, "1 2")), schema },

@@ -29,7 +29,8 @@ class GlobalForecastClientTest : public TemporaryHome {
 protected:
     std::filesystem::path cacheFile() const { return AppFiles::folder("cache") / "global-weather.json"; }
 
-    GlobalForecastClient makeClient(double spacing = 1, bool withFile = false)
+    GlobalForecastClient makeClient(
+        double spacing = 1, bool withFile = false, GlobalForecastClient::ShortTime shortTime = {})
     {
         // The waits move the manual clock instead of sleeping, and are recorded.
         return GlobalForecastClient(
@@ -42,7 +43,7 @@ protected:
                     clock.advance(duration);
                 (void)stop;
             },
-            Calendar::utc());
+            Calendar::utc(), std::move(shortTime));
     }
 
     std::string coolingDown(Date until) const
@@ -257,6 +258,25 @@ TEST_F(GlobalForecastClientTest, ACoolDownNeverShortensALaterOne)
 }
 
 // A file's cool-down ends at most a day after the client reads it, as a fresh refusal's would.
+// The end of a cool-down is written by the program's formatter (the locale's short time), with
+// nothing after it.
+TEST_F(GlobalForecastClientTest, TheCoolDownsEndIsWrittenInTheGivenTimeStyle)
+{
+    std::vector<Date> formatted;
+    auto client = makeClient(1, false, [&](Date date) {
+        formatted.push_back(date);
+        const auto local = Calendar::utc().local(date);
+        return fmt::format("{}:{:02d} {}", (local.hour + 11) % 12 + 1, local.minute, local.hour < 12 ? "AM" : "PM");
+    });
+    transport.reply(503);
+    const Date failedAt = clock.now();
+    EXPECT_THROW(client.fetchData(kOther, clock.now() + Seconds(60), kAccept), MeterError);
+    // 12:20 + 3600 s.
+    expectSentence([&] { client.fetchData(kOther, clock.now() + Seconds(60), kAccept); },
+        "Public weather service is cooling down until 1:20 PM");
+    EXPECT_EQ(formatted, (std::vector<Date> { failedAt + Seconds(3600) }));
+}
+
 TEST_F(GlobalForecastClientTest, CoolDownsReadBackLastAtMostADay)
 {
     const Date tenYears = clock.now() + Seconds(10 * 365.25 * 86'400);

@@ -146,6 +146,10 @@ TEST(NWSParser, AlertRules)
     EXPECT_FALSE(read[2].url);
     EXPECT_FALSE(read[3].url);
     EXPECT_EQ(read[3].summary, "");
+    // The heading is the service's text, shown on one line with its controls visible.
+    const auto hostile = alerts({ feature({ { "headline", "Flood\nWatch\x1B[5m\xE2\x80\xAE" } }) });
+    ASSERT_EQ(hostile.size(), 1U);
+    EXPECT_EQ(hostile[0].title, "Flood\xE2\x90\x8AWatch\xE2\x90\x9B[5m<U+202E>");
 
     std::set<std::string> ids;
     for (int i = 0; i < 2; ++i) {

@@ -87,6 +87,28 @@ inline std::string withEveryNumber(const std::string& good, double value)
     return document.dump();
 }
 
+// Where each number of the document stands (JSON pointers, in document order).
+inline std::vector<std::string> numberPlaces(const std::string& good)
+{
+    const auto document = nlohmann::json::parse(good, nullptr, false);
+    std::vector<std::string> places;
+    if (document.is_discarded())
+        return places;
+    const auto flat = document.flatten();
+    for (auto it = flat.begin(); it != flat.end(); ++it)
+        if (it->is_number())
+            places.push_back(it.key());
+    return places;
+}
+
+// The document with the one number at `place` (from numberPlaces) replaced by `value`.
+inline std::string withNumberAt(const std::string& good, const std::string& place, double value)
+{
+    auto document = nlohmann::json::parse(good);
+    document[nlohmann::json::json_pointer(place)] = value;
+    return document.dump();
+}
+
 // Every kind, each file made at most `limit` bytes unless it is meant to be over it. `good` is a
 // document the store would load; the kinds that are good JSON in a bad place or mode use it.
 inline std::vector<Case> all(std::size_t limit, const std::string& good = "[]")

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "BandwidthCore/NetworkIdentity.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
@@ -69,4 +70,25 @@ TEST(NetworkInterfaceReader, ReadsTheAddressesOfANamespace)
     ASSERT_EQ(connections.size(), 1u);
     EXPECT_EQ(connections[0].id, "tvc");
     EXPECT_EQ(connections[0].localIP, NetworkNamespaces::kClientAddress);
+}
+
+// A name of bytes that are not UTF-8 (a veth named $'\377\376x' carrying the default route) is
+// read as valid text, so the connection it makes can be stored and shown.
+TEST(NetworkInterfaceReader, NamesAnInterfaceWhoseNameIsNotUtf8InValidText)
+{
+    std::string whyNot;
+    const auto namespaces = NetworkNamespaces::create(whyNot);
+    if (!namespaces)
+        GTEST_SKIP() << whyNot;
+    namespaces->renameClientLink("\xff\xfex");
+    namespaces->routeClientOut();
+    NetworkNamespaces::Inside client(namespaces->client());
+    const auto interfaces = NetworkInterfaceReader().read();
+    ASSERT_TRUE(interfaces);
+    ASSERT_EQ(interfaces->size(), 2u);
+    EXPECT_EQ(interfaces->at(1).name, "\uFFFD\uFFFDx");
+    EXPECT_TRUE(interfaces->at(1).defaultRoute);
+    const auto connections = NetworkIdentity::connections(*interfaces, NetworkIdentity::wifiInfo(std::nullopt));
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_NO_THROW((void)nlohmann::json(connections[0].id).dump());
 }

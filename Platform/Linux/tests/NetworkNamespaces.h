@@ -74,7 +74,16 @@ public:
     // Makes the link the client namespace's way out: its default route goes to the server end.
     void routeClientOut() const
     {
-        run({ "-n", m_client, "route", "add", "default", "via", kServerAddress, "dev", "tvc" });
+        run({ "-n", m_client, "route", "add", "default", "via", kServerAddress, "dev", m_clientLink });
+    }
+    // Gives the client end of the link another name (the kernel takes any bytes but "/", ":" and
+    // white space), keeping its address.
+    void renameClientLink(const std::string& name)
+    {
+        run({ "-n", m_client, "link", "set", m_clientLink, "down" });
+        run({ "-n", m_client, "link", "set", m_clientLink, "name", name });
+        run({ "-n", m_client, "link", "set", name, "up" });
+        m_clientLink = name;
     }
     const std::string& server() const { return m_server; }
 
@@ -165,5 +174,6 @@ private:
     std::filesystem::path m_tool;
     std::string m_client;
     std::string m_server;
+    std::string m_clientLink = "tvc";
     std::vector<std::string> m_made;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -12,13 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLocalSocket>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -62,10 +66,10 @@ protected:
     void TearDown() override { fs::remove_all(m_root); }
     fs::path data() const { return m_root / "data"; }
     fs::path runtime(const char* name = "runtime") const { return m_root / name / "Tallyvane"; }
-    std::unique_ptr<SingleInstance> instance(const fs::path& socketFolder)
+    std::unique_ptr<SingleInstance> instance(const fs::path& socketFolder, const fs::path& dataFolder = {})
     {
-        return std::make_unique<SingleInstance>(
-            data(), socketFolder, [this](const std::string& message) { m_notices.push_back(message); });
+        return std::make_unique<SingleInstance>(dataFolder.empty() ? data() : dataFolder, socketFolder,
+            [this](const std::string& message) { m_notices.push_back(message); });
     }
     // The later instance blocks, as the second process does; the first answers from its event loop.
     static bool asks(const SingleInstance& later, const SingleInstance& first, int& shown, std::string_view token = {},
@@ -193,16 +197,19 @@ TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndOnlyTheSocketALostHolderLe
     fs::create_directories(runtime("other"));
     const struct {
         fs::path socket;
+        bool listening;
         bool removed;
     } cases[] = {
-        { runtime() / "instance-1.socket", true },
-        { runtime().parent_path() / "bus", false },
-        { runtime() / "bus", false },
-        { runtime() / "instance-1.socket.bak", false },
-        { runtime("other") / "instance-1.socket", false },
+        { runtime() / "instance-1.socket", false, true },
+        // Named as ours and where ours live, but something answers on it: a running program's.
+        { runtime() / "instance-1.socket", true, false },
+        { runtime().parent_path() / "bus", false, false },
+        { runtime() / "bus", false, false },
+        { runtime() / "instance-1.socket.bak", false, false },
+        { runtime("other") / "instance-1.socket", false, false },
     };
-    for (const auto& [socket, removed] : cases) {
-        SCOPED_TRACE(socket.string());
+    for (const auto& [socket, listening, removed] : cases) {
+        SCOPED_TRACE(socket.string() + (listening ? " listening" : ""));
         {
             auto crashed = instance(runtime());
             ASSERT_EQ(crashed->claim(), SingleInstance::Claim::first);
@@ -214,6 +221,9 @@ TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndOnlyTheSocketALostHolderLe
         ASSERT_LT(socket.string().size(), sizeof address.sun_path);
         socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
         ASSERT_EQ(::bind(bound.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        if (listening) {
+            ASSERT_EQ(::listen(bound.get(), 4), 0);
+        }
         std::ofstream(data() / "instance.lock", std::ios::trunc) << socket.string() << "\n";
 
         auto next = instance(runtime());
@@ -225,6 +235,75 @@ TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndOnlyTheSocketALostHolderLe
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(record), {}), next->socketFile()->string() + "\n");
         fs::remove(socket);
     }
+}
+
+// Two data folders share one runtime folder. The instance of the first crashed; the second started
+// later with the pid it freed, so the socket it listens on has the name the first's stale lock
+// records. A start of the first must leave that live socket alone: the second stays reachable.
+TEST_F(SingleInstanceTest, AStaleLockOfAnotherDataFolderNeverRemovesALiveSocket)
+{
+    fs::create_directories(runtime().parent_path());
+    const auto otherData = m_root / "other-data";
+    fs::create_directories(otherData);
+    auto running = instance(runtime(), otherData);
+    ASSERT_EQ(running->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(running->listen());
+    const auto live = *running->socketFile();
+    std::ofstream(data() / "instance.lock", std::ios::trunc) << live.string() << "\n";
+
+    {
+        auto restarted = instance(runtime());
+        ASSERT_EQ(restarted->claim(), SingleInstance::Claim::first);
+        restarted->listen();
+    }
+    EXPECT_TRUE(fs::is_socket(live));
+    auto later = instance(runtime(), otherData);
+    ASSERT_EQ(later->claim(), SingleInstance::Claim::later);
+    int shown = 0;
+    EXPECT_TRUE(asks(*later, *running, shown));
+    EXPECT_EQ(shown, 1);
+}
+
+// An instance of the earlier version knows only the plain request and closes at once on one with a
+// token; a start that carries a token asks it again without.
+TEST_F(SingleInstanceTest, AStartWithATokenIsAnsweredByAnInstanceOfTheEarlierVersion)
+{
+    fs::create_directories(runtime());
+    const auto socket = runtime() / "instance-1.socket";
+    const FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    std::ofstream(data() / "instance.lock", std::ios::trunc) << socket.string() << "\n";
+
+    // The earlier server: the first five bytes decide, "show\n" is answered, anything else closed.
+    std::atomic<bool> asked = false;
+    std::vector<std::string> heard;
+    std::thread earlier([&] {
+        while (!asked) {
+            pollfd waiting { listener.get(), POLLIN, 0 };
+            if (::poll(&waiting, 1, 20) != 1)
+                continue;
+            const FileDescriptor peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            const timeval patience { 5, 0 };
+            ::setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+            char request[5] {};
+            const auto size = ::recv(peer.get(), request, sizeof request, MSG_WAITALL);
+            heard.emplace_back(request, std::size_t(std::max<ssize_t>(size, 0)));
+            if (heard.back() == "show\n") {
+                EXPECT_EQ(::send(peer.get(), "ok\n", 3, MSG_NOSIGNAL), 3);
+            }
+        }
+    });
+    auto later = instance(runtime());
+    EXPECT_TRUE(later->askFirstToShow(5s, "t0ken"));
+    asked = true;
+    earlier.join();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "show ") << "the token is offered first";
+    EXPECT_EQ(heard.back(), "show\n");
 }
 
 TEST_F(SingleInstanceTest, WithoutAFirstInstanceTheRequestGivesUp)
@@ -396,6 +475,82 @@ TEST_F(SingleInstanceTest, HundredsOfSlowConnectionsNeverShutTheDoorOnALaterStar
     holder.kill();
     holder.waitForFinished();
     ::setrlimit(RLIMIT_NOFILE, &former);
+}
+
+// Counts the children an object holds now, and the most it held at once.
+class ChildCount : public QObject {
+public:
+    explicit ChildCount(QObject& watched)
+        : m_now(int(watched.children().size()))
+        , m_peak(m_now)
+    {
+        watched.installEventFilter(this);
+    }
+    int now() const { return m_now; }
+    int peak() const { return m_peak; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            m_peak = std::max(m_peak, ++m_now);
+        else if (event->type() == QEvent::ChildRemoved)
+            --m_now;
+        return false;
+    }
+
+private:
+    int m_now;
+    int m_peak;
+};
+
+// Clients of the same user connect and close as fast as they can. The server holds no connection
+// that is gone already and goes back to its event loop after a few, so the peers it holds at once
+// stay a handful, and a later start is answered while the storm lasts.
+TEST_F(SingleInstanceTest, AStormOfShortConnectionsHoldsFewPeersAndALaterStartGetsThrough)
+{
+    fs::create_directories(runtime().parent_path());
+    auto first = instance(runtime());
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(first->listen());
+    const ChildCount held(*first);
+    const auto path = *first->socketFile();
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> made = 0;
+    const auto storm = [&] {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        for (int count = 0; count < 500'000 && !stop && std::chrono::steady_clock::now() < end; ++count) {
+            const FileDescriptor client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                ++made;
+        }
+    };
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 2; ++i)
+        clients.emplace_back(storm);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (made < 10'000 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const int before = made;
+    auto second = instance(runtime());
+    const auto claim = second->claim();
+    int shown = 0;
+    const bool answered = asks(*second, *first, shown);
+    const int during = made - before;
+    stop = true;
+    for (auto& client : clients)
+        client.join();
+
+    EXPECT_GE(before, 10'000) << "the storm was under way";
+    EXPECT_EQ(claim, SingleInstance::Claim::later);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(shown, 1);
+    EXPECT_GT(during, 0) << "the storm went on while the later start asked";
+    EXPECT_LE(held.peak(), 40) << "peers held at once, of " << made << " connections";
 }
 
 } // namespace

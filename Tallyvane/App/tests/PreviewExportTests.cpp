@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,39 @@ TEST(PreviewExport, WritesEachViewAtTwiceItsSizeUnderTheDarkAppearanceAndRestore
 
     const QImage huge(QString::fromStdString((folder / "huge-page.png").string()));
     EXPECT_EQ(huge.size(), QSize(200, 3'000)) << "4,000 points or more is drawn 1,500 high";
+    std::filesystem::remove_all(folder);
+}
+
+// A second export asked while the first still runs writes the same files again, in the dark
+// appearance to the end, whichever ends first; the palette of before comes back after the last.
+TEST(PreviewExport, ASecondExportWhileOneRunsOverwritesTheSameFilesInTheDark)
+{
+    const auto folder = makeTemporaryFolder("preview-twice-");
+    const QColor formerWindow = QApplication::palette().color(QPalette::Window);
+    const QColor dark = PreviewImages::darkPalette().color(QPalette::Window);
+    ASSERT_NE(formerWindow, dark);
+    const auto picture = [&] { return QImage(QString::fromStdString((folder / "weather-dropdown.png").string())); };
+    const auto dropdown = [](int height) {
+        auto* view = new QLabel(QStringLiteral("A dropdown"));
+        view->setMinimumHeight(height);
+        return view;
+    };
+
+    auto first = std::make_unique<PreviewExport>(folder);
+    first->add("weather-dropdown", dropdown(200), 320);
+    auto second = std::make_unique<PreviewExport>(folder);
+    second->add("weather-dropdown", dropdown(300), 320);
+    first->writeAll();
+    EXPECT_EQ(picture().height(), 400);
+    first.reset();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), dark) << "the second export still runs";
+
+    second->writeAll();
+    const QImage again = picture();
+    EXPECT_EQ(again.height(), 600) << "the second export's picture replaced the first's";
+    EXPECT_EQ(again.pixelColor(2, 2), dark);
+    second.reset();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), formerWindow);
     std::filesystem::remove_all(folder);
 }
 

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -35,6 +37,15 @@ std::string report(const std::filesystem::path& file)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The report's text after `heading`, to be read field by field; none without it.
+std::optional<std::istringstream> fieldsAfter(const std::string& written, std::string_view heading)
+{
+    const auto at = written.find(heading);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::istringstream(written.substr(at + heading.size()));
 }
 
 TEST(StallWatchdog, NamesATimersOwnerAndIntervalAndOtherEventsByTheirReceiver)
@@ -194,7 +205,9 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
 }
 
 // A stretch that begins as the watchdog is made, before any event, counts the CPU from then: the
-// thread's work before the watchdog existed is not part of it.
+// thread's work before the watchdog existed is not part of it. It is the one stretch with no event
+// begun before it; a loaded machine adds stretches of its own (a late heartbeat with more CPU than
+// a sleep has), so it is found by that in either list, not by its place.
 TEST(StallWatchdog, AStretchBeforeTheFirstEventCountsOnlyItsOwnCPU)
 {
     const double busyUntil = threadCPUMilliseconds() + 150;
@@ -207,15 +220,70 @@ TEST(StallWatchdog, AStretchBeforeTheFirstEventCountsOnlyItsOwnCPU)
         letTheWatchdogNote();
     }
     const auto written = report(file);
-    const auto title = written.find("longest by the main thread's CPU time:\n");
-    ASSERT_NE(title, std::string::npos) << written;
-    std::istringstream fields(written.substr(written.find('\n', title) + 1));
+    constexpr std::string_view noEventBegun = "\tlast begun: \n";
+    const auto end = written.find(noEventBegun);
+    ASSERT_NE(end, std::string::npos) << written;
+    const auto start = written.rfind('\n', end) + 1;
+    std::istringstream fields(written.substr(start, end - start));
     double wall = 0;
     double cpu = 0;
     std::string unit;
     fields >> wall >> unit >> cpu;
     EXPECT_GE(wall, 115.0) << written;
     EXPECT_LT(cpu, 40.0) << written;
+    std::filesystem::remove_all(folder);
+}
+
+double epochSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The first window shown is noted by the wall clock and the main thread's CPU since it began (the
+// launch as a user sees it ends there); a later window changes neither.
+TEST(StallWatchdog, NotesWhenTheFirstWindowIsShown)
+{
+    const auto folder = makeTemporaryFolder("stall-watchdog-");
+    const auto file = folder / "stalls.log";
+    const auto showAndWait = [](QWidget& window) {
+        window.resize(200, 100);
+        window.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 30'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return window.windowHandle() && window.windowHandle()->isExposed();
+    };
+    double before = 0;
+    double after = 0;
+    double cpuBefore = 0;
+    double cpuAfter = 0;
+    {
+        StallWatchdog watchdog(file);
+        QWidget first;
+        QWidget second;
+        before = epochSeconds();
+        cpuBefore = threadCPUMilliseconds();
+        ASSERT_TRUE(showAndWait(first));
+        after = epochSeconds();
+        cpuAfter = threadCPUMilliseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(showAndWait(second));
+    }
+    const auto written = report(file);
+    auto line = fieldsAfter(written, "the first window shown at ");
+    ASSERT_TRUE(line) << written;
+    double shown = 0;
+    double cpu = 0;
+    std::string words;
+    *line >> shown;
+    while (*line >> words && words != "after") { }
+    *line >> cpu;
+    EXPECT_GE(shown, before) << written;
+    EXPECT_LE(shown, after) << written;
+    // Written to a tenth of a millisecond.
+    EXPECT_GE(cpu, cpuBefore - 0.05) << written;
+    EXPECT_LE(cpu, cpuAfter + 0.05) << written;
     std::filesystem::remove_all(folder);
 }
 
@@ -243,17 +311,15 @@ TEST(StallWatchdog, NamedWorkOutsideTheLoopIsReportedWholeAcrossTheEventsItDeliv
         letTheWatchdogNote();
     }
     const auto written = report(file);
-    constexpr std::string_view heading = "work outside the event loop, whole:\n";
-    const auto at = written.find(heading);
-    ASSERT_NE(at, std::string::npos) << written;
-    std::istringstream line(written.substr(at + heading.size()));
+    auto line = fieldsAfter(written, "work outside the event loop, whole:\n");
+    ASSERT_TRUE(line) << written;
     double wall = 0;
     double cpu = 0;
     std::string unit;
     std::string cpuUnit;
     std::string name;
-    line >> wall >> unit >> cpu >> unit >> cpuUnit;
-    std::getline(line >> std::ws, name);
+    *line >> wall >> unit >> cpu >> unit >> cpuUnit;
+    std::getline(*line >> std::ws, name);
     EXPECT_EQ(name, "the launch") << written;
     // Six pieces of 40 ms of CPU, none of which alone is a stretch of 240 ms.
     EXPECT_GE(cpu, 235.0) << written;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "MeterCore/GaugeArchive.h"
 #include "MeterCore/InternetCheck.h"
 #include "MeterCore/ProcessUsageArchive.h"
+#include "MeterCore/StoredBounds.h"
 #include "MeterCore/StoredFile.h"
 #include "MeterCore/tests/support/StoredFileCases.h"
 #include "ModelsCore/QuotaObservation.h"
@@ -134,7 +136,7 @@ protected:
             { "speed-ui-history.json", BandwidthModel::kMaxCacheFileBytes,
                 [dump](Date now) {
                     return dump(std::vector<SpeedTestResult> { { "0B7A5C1E-9B43-4C54-8F4A-3E6D1A2B3C4D",
-                        now - Seconds(60), 90, 20, 12, 1, std::nullopt, "tool (eth0)", "ISP", std::nullopt } });
+                        now - Seconds(60), 90, 20, 12, 1, 0.5, "tool (eth0)", "ISP", std::nullopt } });
                 },
                 [](StoredFilesTest& test) { return test.m_stores.bandwidth->speedTests().size(); } },
             { "aggregate-ui-history.json", BandwidthModel::kMaxCacheFileBytes,
@@ -152,7 +154,8 @@ protected:
             { "system-gauges.json", SystemMonitor::kMaxArchiveBytes,
                 [](Date now) {
                     GaugeArchive archive;
-                    archive.record({ { "cpu.total", 12.5 } }, now - Seconds(60));
+                    archive.record(
+                        { { "cpu.total", 12.5 }, { "memory.swap", 2e9 }, { "wifi.rssi", -60 } }, now - Seconds(60));
                     return archive.encode();
                 },
                 [](StoredFilesTest& test) { return test.m_stores.system->archive().buckets.size(); } },
@@ -183,6 +186,9 @@ protected:
                     entry.provider = ProviderKind::claude;
                     entry.capturedAt = now - Seconds(60);
                     entry.primaryUsedPercent = 30;
+                    entry.primaryRemainingPercent = 70;
+                    entry.secondaryUsedPercent = 10;
+                    entry.secondaryRemainingPercent = 90;
                     entry.sourceLabel = "oauth";
                     return dump(std::vector<UsageHistoryEntry> { entry });
                 },
@@ -192,6 +198,60 @@ protected:
             { "http-weather.json", WeatherClient::kMaxCacheFileBytes, [](Date) { return std::string("{}"); },
                 [](StoredFilesTest&) { return std::optional<std::size_t>(); } },
         };
+    }
+
+    // Each file as its writer may leave it at the extremes: every total at the largest its kind may
+    // be, resets at the last second of the year 9999, and dates within the stores' retention.
+    static std::map<std::string, std::string> extremes(Date now)
+    {
+        using StoredBounds::maximumOf;
+        using StoredBounds::Total;
+        const auto dump = [](const auto& value) { return nlohmann::json(value).dump(); };
+        const double bytes = maximumOf(Total::bytes);
+        const double percent = maximumOf(Total::percent);
+        const double duration = maximumOf(Total::duration);
+        const Date latest = dateFromUnixSeconds(StoredBounds::kLatestUnixSeconds - 1);
+        std::map<std::string, std::string> documents;
+        TrafficHistory history(now - Seconds(600));
+        history.append({ now - Seconds(60), bytes, bytes, bytes, bytes });
+        documents["traffic.json"] = dump(history);
+        documents["models.json"]
+            = dump(ModelReadings { { "codex", { { { "5 hours", percent, latest, {} } }, now, now, true } } });
+        documents["app-ui-history.json"]
+            = dump(std::vector<ActivityBucket> { { dateFromUnixSeconds(std::floor(unixSeconds(now) / 60) * 60 - 60),
+                "7:curl", "curl", 7, std::int64_t(bytes), std::int64_t(bytes) } });
+        documents["speed-ui-history.json"]
+            = dump(std::vector<SpeedTestResult> { { "0B7A5C1E-9B43-4C54-8F4A-3E6D1A2B3C4D", now - Seconds(60), bytes,
+                bytes, duration, duration, percent, "tool (eth0)", "ISP", std::nullopt } });
+        TrafficArchive archive;
+        archive.record({ now - Seconds(120), bytes, bytes, bytes, bytes });
+        documents["aggregate-ui-history.json"] = dump(archive);
+        documents["network-events.json"]
+            = dump(std::vector<BandwidthEvent> { { now - Seconds(60), "Wake", "seeded" } });
+        GaugeArchive gauges;
+        gauges.record(
+            { { "memory.swap", StoredBounds::kMaxGaugeMagnitude }, { "wifi.rssi", -StoredBounds::kMaxGaugeMagnitude } },
+            now - Seconds(120));
+        gauges.record(
+            { { "memory.swap", StoredBounds::kMaxGaugeMagnitude }, { "wifi.rssi", -StoredBounds::kMaxGaugeMagnitude } },
+            now - Seconds(119));
+        documents["system-gauges.json"] = gauges.encode();
+        ProcessUsageArchive processes;
+        processes.buckets.push_back({ dateFromUnixSeconds(std::floor(unixSeconds(now) / 600) * 600 - 600),
+            { { "curl", { 2 * percent, 2 * bytes, 2, percent, 0 } } }, { percent, 0, 1, percent, 0 } });
+        documents["process-usage.json"] = dump(processes);
+        documents["internet-checks.json"] = dump(std::vector<InternetCheck> { { now - Seconds(60), duration, true } });
+        documents["model-observations.json"] = dump(std::vector<QuotaObservation> {
+            { "claude", "Weekly", 100, now - Seconds(90), now - Seconds(60), latest, {}, true } });
+        UsageHistoryEntry entry;
+        entry.id = "1C6F3E2A-5D4B-4A39-9E8F-7A6B5C4D3E2F";
+        entry.provider = ProviderKind::claude;
+        entry.capturedAt = now - Seconds(60);
+        entry.primaryUsedPercent = entry.primaryRemainingPercent = entry.secondaryUsedPercent
+            = entry.secondaryRemainingPercent = percent;
+        entry.sourceLabel = "oauth";
+        documents["model-ui-history.json"] = dump(std::vector<UsageHistoryEntry> { entry });
+        return documents;
     }
 
     void seedEveryFile()
@@ -233,6 +293,31 @@ TEST_F(StoredFilesTest, EveryStoreReloadsWhatItSavedIntoANewStore)
             EXPECT_GE(*count, 1U) << file.name << " after a save and a new start";
         }
     EXPECT_TRUE(m_notices.empty()) << ::testing::PrintToString(noticeFiles());
+}
+
+// What a writer may leave at the extremes loads, is written back and loads again, in every store;
+// the files without numbers of their own (the weather caches) are seeded as usual.
+TEST_F(StoredFilesTest, EveryStoreReloadsItsRecordsAtTheBounds)
+{
+    seedEveryFile();
+    const auto documents = extremes(m_clock.now());
+    for (const auto& [name, document] : documents)
+        StoredFileCases::writeText(cache() / name, document);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        openStores();
+        for (const auto& file : files())
+            if (const auto count = file.records(*this)) {
+                EXPECT_GE(*count, 1U) << file.name;
+            }
+        closeStores();
+        for (const auto& file : files()) {
+            EXPECT_EQ(StoredFileCases::outcome(cache() / file.name), Outcome::inPlace) << file.name;
+            EXPECT_TRUE(StoredFileCases::setAsideCopies(cache() / file.name).empty()) << file.name;
+        }
+    }
+    EXPECT_TRUE(m_notices.empty()) << ::testing::PrintToString(noticeFiles());
+    EXPECT_EQ(documents.size() + 2, files().size()) << "every file with numbers has its extremes";
 }
 
 // One stored file at a time, so the cases of the thirteen files run side by side.
@@ -333,8 +418,70 @@ TEST_P(StoredFilesBadFileTest, AFileOfAbsurdNumbersIsSetAside)
     }
 }
 
+// One number at a time: any one field of 1e30 or -1.7e308 is a record this program never wrote,
+// and its file is set aside rather than loaded, shown and written back.
+TEST_P(StoredFilesBadFileTest, AnAbsurdNumberInAnyOneFieldIsSetAside)
+{
+    const auto target = files().at(GetParam());
+    const auto good = target.good(m_clock.now());
+    const auto places = StoredFileCases::numberPlaces(good);
+    if (places.empty())
+        GTEST_SKIP() << "the seeded document holds no number";
+    std::vector<std::string> taken;
+    for (const auto& place : places)
+        for (const double absurd : { 1e30, -1.7e308 }) {
+            std::error_code ignored;
+            fs::remove_all(cache(), ignored);
+            seedEveryFile();
+            const auto bytes = StoredFileCases::withNumberAt(good, place, absurd);
+            StoredFileCases::writeText(cache() / target.name, bytes);
+            openStores();
+            closeStores();
+            const auto copies = StoredFileCases::setAsideCopies(cache() / target.name);
+            if (copies.size() != 1 || StoredFileCases::readText(copies[0]) != bytes)
+                taken.push_back(place + " = " + std::to_string(absurd));
+        }
+    EXPECT_TRUE(taken.empty()) << target.name << " took " << ::testing::PrintToString(taken);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFile, StoredFilesBadFileTest,
     ::testing::Range<std::size_t>(0, StoredFilesBadFileTest::fileCount()), StoredFilesBadFileTest::fileName);
+
+// Files holding one absurd number each, as an earlier version could have left them: the first start
+// sets each aside once, and the files the stores then write load at every later start.
+TEST_F(StoredFilesTest, ThreeStartsOverAbsurdNumbersSetEachFileAsideOnce)
+{
+    const std::pair<const char*, const char*> seeded[]
+        = { { "system-gauges.json", "/sums/memory.swap" }, { "aggregate-ui-history.json", "/observedSeconds" },
+              { "process-usage.json", "/memorySum" }, { "speed-ui-history.json", "/downloadMbps" },
+              { "internet-checks.json", "/milliseconds" }, { "model-ui-history.json", "/primaryRemainingPercent" } };
+    seedEveryFile();
+    for (const auto& file : files())
+        for (const auto& [name, field] : seeded) {
+            if (std::string(file.name) != name)
+                continue;
+            const auto good = file.good(m_clock.now());
+            const auto places = StoredFileCases::numberPlaces(good);
+            const auto place = std::find_if(
+                places.begin(), places.end(), [field](const std::string& p) { return p.ends_with(field); });
+            ASSERT_NE(place, places.end()) << name << field;
+            StoredFileCases::writeText(cache() / name, StoredFileCases::withNumberAt(good, *place, 1e30));
+        }
+    const auto asideCount = [this] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(cache()))
+            count += entry.path().filename().string().find(".unreadable-") != std::string::npos;
+        return count;
+    };
+    std::vector<std::size_t> counts;
+    for (int start = 0; start < 3; ++start) {
+        openStores();
+        closeStores();
+        counts.push_back(asideCount());
+    }
+    std::printf("set-aside files after each of three starts: %zu, %zu, %zu\n", counts[0], counts[1], counts[2]);
+    EXPECT_EQ(counts, (std::vector<std::size_t>(3, std::size(seeded))));
+}
 
 TEST_F(StoredFilesTest, TheSettingsFileIsSetAsideWhenItCannotBeRead)
 {

@@ -45,12 +45,7 @@ TEST(ThermalWatchTest, TheMainThreadNeverWaitsForTheSensorAndHearsOfEachNewState
 {
     SlowSensor sensor;
     ManualClock clock;
-    QElapsedTimer constructing;
-    constructing.start();
     ThermalWatch watch(clock, sensor.read());
-    // The sensor blocks: construction gives up on it after its short wait.
-    EXPECT_LT(constructing.elapsed(), 1'000);
-    EXPECT_GE(constructing.elapsed(), ThermalWatch::kFirstWait.count() - 1);
     int changed = 0;
     QObject::connect(&watch, &ThermalWatch::changed, [&] { ++changed; });
 
@@ -88,9 +83,10 @@ TEST(ThermalWatchTest, TheMainThreadNeverWaitsForTheSensorAndHearsOfEachNewState
     EXPECT_EQ(sensor.reads, 3);
 }
 
-// A sensor that answers at once is known from construction on, before any event is handled: the
-// first briefing reads its state, and its posted reply announces nothing.
-TEST(ThermalWatchTest, TheFirstReadIsKnownAtConstruction)
+// Construction never waits for the sensor, not even for one that answers at once: its answer is
+// kept when the main thread handles it and announced like any new state, so the briefing that
+// was drawn without it is drawn again.
+TEST(ThermalWatchTest, TheFirstAnswerArrivesAsAChange)
 {
     std::atomic<int> reads = 0;
     ManualClock clock;
@@ -98,18 +94,20 @@ TEST(ThermalWatchTest, TheFirstReadIsKnownAtConstruction)
         ++reads;
         return ThermalState::serious;
     });
-    EXPECT_EQ(watch.state(), ThermalState::serious);
-    EXPECT_EQ(reads, 1);
+    // Until the main thread handles the answer, the first briefing reads the state as unknown.
+    EXPECT_EQ(watch.state(), ThermalState::unknown);
     int changed = 0;
     QObject::connect(&watch, &ThermalWatch::changed, [&] { ++changed; });
+    ASSERT_TRUE(waitFor([&] { return changed == 1; }));
+    EXPECT_EQ(watch.state(), ThermalState::serious);
     EXPECT_EQ(reads, 1) << "no second read within the interval";
-    // A second read starts only once the first reply was handled.
+    // A second read starts only once the first reply was handled; the same answer is no change.
     clock.advance(Seconds(ThermalWatch::kInterval));
     ASSERT_TRUE(waitFor([&] {
         watch.state();
         return reads == 2;
     }));
-    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(changed, 1);
     EXPECT_EQ(watch.state(), ThermalState::serious);
 }
 

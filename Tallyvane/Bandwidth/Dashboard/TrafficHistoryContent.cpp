@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "BandwidthCore/ByteFormat.h"
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -132,6 +133,10 @@ ChartContent TrafficHistoryContent::chart() const
     content.xTicks = std::vector<std::pair<double, std::string>> { { start, timeText(m_start, false) },
         { unixSeconds(middle), timeText(middle, false) }, { end, timeText(m_end, false) } };
     content.valueText = [](double value) { return fmt::format("{:.3g}", value); };
+    // About three round values, each with a grid line.
+    auto& valueMarks = content.yTicks.emplace();
+    for (const double mark : ChartScale::valueTicks(0, m_yTop, 3))
+        valueMarks.emplace_back(mark, content.valueText(mark));
     // Hover inspects through the section's own read-out line, not a floating box.
     content.readout = [](double) { return std::optional<ChartReadout>(); };
 

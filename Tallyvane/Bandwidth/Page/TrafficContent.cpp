@@ -181,12 +181,29 @@ std::int64_t volumeInterval(Date start, Date end)
     return kSteps[std::size(kSteps) - 1];
 }
 
-std::vector<TrafficBucket> volumeIntervals(const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval)
+std::vector<TrafficBucket> volumeIntervals(
+    const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval, const Calendar& calendar)
 {
-    std::map<double, TrafficBucket> merged;
+    // The interval holding a moment: its local day's midnight, or the last mark of the local clock
+    // a whole number of intervals after that midnight.
+    const auto intervalOf = [&](Date moment) -> std::pair<Date, std::int64_t> {
+        const Date midnight = calendar.startOfDay(moment);
+        if (interval >= 86'400)
+            return { midnight, std::llround((calendar.startOfNextDay(moment) - midnight).count()) };
+        const auto wall = calendar.local(moment);
+        const auto sinceMidnight = std::int64_t(wall.hour) * 3'600 + wall.minute * 60 + std::int64_t(wall.second);
+        const auto mark = sinceMidnight / interval * interval;
+        return { calendar.instant({ .year = wall.year,
+                     .month = wall.month,
+                     .day = wall.day,
+                     .hour = int(mark / 3'600),
+                     .minute = int(mark % 3'600 / 60) }),
+            interval };
+    };
+    std::map<Date, TrafficBucket> merged;
     for (const auto& bucket : rangeBuckets) {
-        const double at = std::floor(unixSeconds(bucket.start) / double(interval)) * double(interval);
-        auto& sum = merged.try_emplace(at, TrafficBucket { dateFromUnixSeconds(at), interval, 0, 0, 0 }).first->second;
+        const auto [at, seconds] = intervalOf(bucket.start);
+        auto& sum = merged.try_emplace(at, TrafficBucket { at, seconds, 0, 0, 0 }).first->second;
         sum.download += countedBytes(bucket.download);
         sum.upload += countedBytes(bucket.upload);
         sum.observedSeconds += bucket.observedSeconds;
@@ -210,9 +227,9 @@ std::string volumeCaption(std::int64_t interval)
 }
 
 ChartContent volumeChart(
-    const std::vector<TrafficBucket>& rangeBuckets, Date start, Date end, std::optional<Date> inspection)
+    const std::vector<TrafficBucket>& intervals, Date start, Date end, std::optional<Date> inspection)
 {
-    ChartContent content = directionBars(volumeIntervals(rangeBuckets, volumeInterval(start, end)));
+    ChartContent content = directionBars(intervals);
     content.xDomain = xDomain(start, end);
     addInspection(content, inspection);
     return content;
@@ -231,18 +248,18 @@ std::optional<std::string> sampleReadout(const std::deque<TrafficSample>& histor
         hasReading ? rateText(settings, best->download) : kDash, hasReading ? rateText(settings, best->upload) : kDash);
 }
 
-std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& rangeBuckets, Date inspection,
+std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& buckets, Date inspection,
     const BandwidthUISettings& settings, const PageClock& clock)
 {
-    const TrafficBucket* best = nullptr;
-    for (const auto& bucket : rangeBuckets)
-        if (!best || std::abs((bucket.start - inspection).count()) < std::abs((best->start - inspection).count()))
-            best = &bucket;
-    if (!best || !(std::abs((best->start - inspection).count()) < double(best->seconds)))
+    // The bars of a bucket span its interval: the one under the pointer is the one that holds it.
+    const auto held = std::find_if(buckets.begin(), buckets.end(), [&](const TrafficBucket& bucket) {
+        return bucket.start <= inspection && (inspection - bucket.start).count() < double(bucket.seconds);
+    });
+    if (held == buckets.end())
         return std::nullopt;
     return fmt::format("{} \u00b7 \u2193 {} \u00b7 \u2191 {} \u00b7 {:.0f} measured seconds",
-        clock.dateShortTime(best->start), totalText(settings, best->download), totalText(settings, best->upload),
-        best->observedSeconds);
+        clock.dateShortTime(held->start), totalText(settings, held->download), totalText(settings, held->upload),
+        held->observedSeconds);
 }
 
 } // namespace tallyvane::TrafficContent

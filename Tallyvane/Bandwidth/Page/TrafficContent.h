@@ -9,6 +9,7 @@
 #include "BandwidthCore/BandwidthUISettings.h"
 #include "BandwidthCore/TrafficBucket.h"
 #include "BandwidthCore/TrafficSample.h"
+#include "MeterCore/Calendar.h"
 #include "Tallyvane/Bandwidth/Page/PageClock.h"
 #include "Tallyvane/Charts/ChartContent.h"
 
@@ -63,19 +64,23 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets);
 inline constexpr std::size_t kMaxVolumeIntervals = 150;
 std::int64_t volumeInterval(Date start, Date end);
 // The buckets summed into intervals of that length, in time order; a bucket counts in the one its
-// start falls in.
-std::vector<TrafficBucket> volumeIntervals(const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval);
+// start falls in. Intervals start on the user's clock (a day at local midnight, two hours at 00:00,
+// 02:00 …), whatever the zone's offset from UTC; a day interval spans its calendar day.
+std::vector<TrafficBucket> volumeIntervals(
+    const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval, const Calendar& calendar);
 // What the volume chart draws, in words.
 std::string volumeCaption(std::int64_t interval);
+// The bars of the intervals (volumeIntervals) over the range.
 ChartContent volumeChart(
-    const std::vector<TrafficBucket>& rangeBuckets, Date start, Date end, std::optional<Date> inspection);
+    const std::vector<TrafficBucket>& intervals, Date start, Date end, std::optional<Date> inspection);
 
 // The nearest sample of the whole history when nearer than the gap limit; its rates read "—"
 // while the central model has no latest sample.
 std::optional<std::string> sampleReadout(const std::deque<TrafficSample>& history, Date inspection, double gapLimit,
     bool hasReading, const BandwidthUISettings& settings, const PageClock& clock);
-// The range bucket whose start is nearest (the earlier on a tie) when nearer than its length.
-std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& rangeBuckets, Date inspection,
+// The bucket whose interval holds the inspected time: given the volume chart's intervals, the one
+// whose bars are under the pointer. None in a gap.
+std::optional<std::string> bucketReadout(const std::vector<TrafficBucket>& buckets, Date inspection,
     const BandwidthUISettings& settings, const PageClock& clock);
 
 } // namespace tallyvane::TrafficContent

@@ -178,7 +178,9 @@ void TrafficPageView::refresh()
             readout = TrafficContent::sampleReadout(
                 history, *inspection, gap, services.model.state().traffic.has_value(), settings, services.clock);
     } else {
-        const auto buckets = services.store.archive().bucketsInRange(start, end);
+        // The inspector, the bars and the read-out share the intervals the bars draw.
+        const auto buckets = TrafficContent::volumeIntervals(services.store.archive().bucketsInRange(start, end),
+            TrafficContent::volumeInterval(start, end), services.clock.calendar);
         m_chart->setContent(TrafficContent::volumeChart(buckets, start, end, inspection));
         m_chart->setFixedHeight(200);
         m_chart->setAccessibleName(

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -445,8 +446,12 @@ QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestS
         if (!state.figures.empty())
             layout->addWidget(
                 textLabel(state.figures, TextStyle::callout, Tone::primary, "speedTestFigures", row, QFont::DemiBold));
+        // Whole, on a second line where the row is too narrow (cut short, "Mbps · 3 hours ago" read
+        // as a duration); a count keeps its unit on its line.
         auto* detail = textLabel(state.detail, TextStyle::caption, Tone::secondary, "speedTestState", row);
-        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        detail->setText(detail->text().replace(
+            QRegularExpression(QStringLiteral("(\\d) ")), QStringLiteral("\\1") + QChar(0x00a0)));
+        detail->setWordWrap(true);
         layout->addWidget(detail, 1);
     }
     layout->addStretch(0);

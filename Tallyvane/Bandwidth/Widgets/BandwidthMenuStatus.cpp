@@ -57,10 +57,7 @@ StatusRow statusRow(const std::vector<NetworkIdentity::Connection>& connections,
     row.symbol = connection ? connection->symbolName : flowing ? "network" : "network.slash";
     row.label = connection ? connectionLabel(*connection) : flowing ? "Connected" : "No connection";
     const bool offline = internetAvailable == false;
-    if (offline && flowing)
-        row.chips.push_back(
-            { "Check failed", ChipTone::warn, "Traffic flows, but the last internet check did not get through" });
-    else if (offline)
+    if (offline)
         row.chips.push_back({ "Offline", ChipTone::bad, {} });
     if (connection && isWiFi(*connection) && rssi && std::isfinite(*rssi)) {
         const auto dBm = truncatedTowardZero(*rssi).value_or(0);

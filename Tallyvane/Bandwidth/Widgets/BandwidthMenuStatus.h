@@ -34,8 +34,8 @@ inline constexpr std::size_t kResponseChecks = 5;
 inline constexpr std::size_t kSparklineSamples = 40;
 
 // `rssi` is the system monitor's "wifi.rssi" reading, if any; `flowing` whether the shown rates
-// are above zero. Bytes that flow say the machine is connected, whatever a check or the
-// connection list says: a failed check then shows as such, never as "Offline".
+// are above zero. Bytes that flow say the machine has a link, whatever the connection list says;
+// whether the internet answers is the last check's alone ("Offline" after a failed one).
 StatusRow statusRow(const std::vector<NetworkIdentity::Connection>& connections,
     const std::optional<bool>& internetAvailable, std::optional<double> rssi, const std::vector<InternetCheck>& checks,
     bool flowing = false);

@@ -63,8 +63,9 @@ bool BandwidthStatusItem::collecting() const
 std::string BandwidthStatusItem::toolTip() const
 {
     const auto& bandwidth = m_services.bandwidth;
-    return fmt::format("{}\n\u2193 {}\n\u2191 {}", kName, bandwidth.rateText(bandwidth.currentDownloadRate()),
-        bandwidth.rateText(bandwidth.currentUploadRate()));
+    const auto& model = bandwidth.model();
+    return fmt::format("{}\n\u2193 {}\n\u2191 {}", kName, model.rateText(bandwidth.currentDownloadRate()),
+        model.rateText(bandwidth.currentUploadRate()));
 }
 
 std::string BandwidthStatusItem::renderKey(const StatusItemContext&) const

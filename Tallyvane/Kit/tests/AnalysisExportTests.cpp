@@ -26,9 +26,12 @@ TEST(CsvFormat, QuotesEveryFieldAndEndsEveryLine)
 {
     const std::vector<std::pair<CsvFormat::Rows, std::string>> cases {
         { { { "a\"b" } }, "\"a\"\"b\"\n" },
-        // A name from another process or a file stays one line: its controls are shown.
-        { { { "a,b", "line\nbreak", "esc\x1b[2J", "bad\xff" } },
-            "\"a,b\",\"line\u240Abreak\",\"esc\u241B[2J\",\"bad\uFFFD\"\n" },
+        // Commas, line breaks and tabs stay inside the quotes; other controls, the marks that
+        // reorder text and invalid bytes are shown.
+        { { { "a,b", "line\nbreak", "cr\r\nlf", "tab\there", "esc\x1b[2J", "bad\xff", "rlo\u202Eexe.txt",
+              "\u00D8stfold\n\x07" "bell" } },
+            "\"a,b\",\"line\nbreak\",\"cr\r\nlf\",\"tab\there\",\"esc\u241B[2J\",\"bad\uFFFD\",\"rlo<U+202E>exe.txt\","
+            "\"\u00D8stfold\n\u2407bell\"\n" },
         { { { "" } }, "\"\"\n" },
         { { {} }, "\n" },
         { {}, "\n" },
@@ -37,7 +40,7 @@ TEST(CsvFormat, QuotesEveryFieldAndEndsEveryLine)
         { { { "-.5", "-1.", "-1e", "-.", "-inf", "+1e+5" } },
             "\"-.5\",\"-1.\",\"'-1e\",\"'-.\",\"'-inf\",\"+1e+5\"\n" },
         { { { "=SUM(A1)", "@cmd", "-2+3", "+x", "\tTab", "\rCR" } },
-            "\"'=SUM(A1)\",\"'@cmd\",\"'-2+3\",\"'+x\",\"\u2409Tab\",\"\u240DCR\"\n" },
+            "\"'=SUM(A1)\",\"'@cmd\",\"'-2+3\",\"'+x\",\"'\tTab\",\"'\rCR\"\n" },
     };
     for (const auto& [rows, expected] : cases)
         EXPECT_EQ(CsvFormat::text(rows), expected);
@@ -93,7 +96,6 @@ TEST_F(AnalysisExportFiles, PythonsCsvReaderGetsTheRowsBack)
     const auto read = readBackWithPython(file);
     EXPECT_FALSE(read["bom"].get<bool>());
     CsvFormat::Rows expected = rows;
-    expected[2][1] = "Line\u240Abreak";
     expected[3][1] = "'=HYPERLINK(\"x\")";
     EXPECT_EQ(read["rows"].get<CsvFormat::Rows>(), expected);
     EXPECT_EQ(readFile(file).find('\r'), std::string::npos);

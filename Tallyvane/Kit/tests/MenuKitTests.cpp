@@ -73,6 +73,51 @@ TEST(MenuFooter, WithoutRefreshTheButtonIsDisabledButShowsTheStatus)
     EXPECT_EQ(refreshed, 1);
 }
 
+// The footer's rule is the dropdowns' faint separator (the text colour at 14 % over the window),
+// one pixel high across the footer, in light and in dark.
+TEST(MenuFooter, ItsDividerIsTheDropdownsFaintRule)
+{
+    const QPalette former = QApplication::palette();
+    struct Look {
+        const char* name;
+        QColor window;
+        QColor text;
+        QColor rule;
+    };
+    for (const Look& look : { Look { "light", QColor(255, 255, 255), QColor(0, 0, 0), QColor(220, 220, 220) },
+             Look { "dark", QColor(30, 30, 32), QColor(235, 235, 240), QColor(58, 58, 61) } }) {
+        SCOPED_TRACE(look.name);
+        QPalette palette;
+        palette.setColor(QPalette::Window, look.window);
+        palette.setColor(QPalette::WindowText, look.text);
+        palette.setColor(QPalette::Text, look.text);
+        palette.setColor(QPalette::ButtonText, look.text);
+        QApplication::setPalette(palette);
+        ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
+        MenuFooter footer({ clock.now(), [] {}, "Bandwidth", [] {} }, clock, kUTC, ClockText::HourCycle::twentyFourHour);
+        footer.resize(MenuDropdown::width, footer.sizeHint().height());
+        QImage image(footer.size(), QImage::Format_ARGB32);
+        image.fill(look.window);
+        footer.render(&image);
+
+        // The rows inked across nine tenths of the width or more: only a rule is that wide.
+        std::vector<int> ruleRows;
+        for (int y = 0; y < image.height(); ++y) {
+            int inked = 0;
+            for (int x = 0; x < image.width(); ++x)
+                inked += image.pixelColor(x, y) != look.window;
+            if (inked * 10 >= image.width() * 9)
+                ruleRows.push_back(y);
+        }
+        ASSERT_EQ(ruleRows.size(), 1U) << "a rule one pixel high";
+        const QColor drawn = image.pixelColor(image.width() / 2, ruleRows.front());
+        EXPECT_NEAR(drawn.red(), look.rule.red(), 1);
+        EXPECT_NEAR(drawn.green(), look.rule.green(), 1);
+        EXPECT_NEAR(drawn.blue(), look.rule.blue(), 1);
+    }
+    QApplication::setPalette(former);
+}
+
 TEST(MenuMeterBar, FillAndMarkerAreClamped)
 {
     const std::vector<std::pair<double, double>> fills { { -0.2, 0 }, { 0.25, 50 }, { 1.7, 200 }, { NAN, 200 } };

@@ -11,6 +11,7 @@
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "Tallyvane/Model/GeoClueLocation.h"
+#include "Tallyvane/Model/LocationMessages.h"
 #include "Tallyvane/Model/SavedLocations.h"
 #include "Tallyvane/Model/tests/FakeGeoClue.h"
 #include "Tallyvane/Model/tests/ModelFixture.h"
@@ -252,8 +253,11 @@ TEST_F(AppModelPlacesTest, AUserRequestEndsWithAFixARefusalAFailureOrTheTimeOut)
     EXPECT_TRUE(m.state().resolvingCurrentLocation);
     m_clock.advance(Seconds(1));
     EXPECT_FALSE(m.state().resolvingCurrentLocation);
-    // Said where the Update button is and where it is not (the setup's own button).
-    EXPECT_EQ(m.state().locationMessage, "Location is taking too long. Try again or search for a city.");
+    // Said beside the Locations tab's Update button; the setup's step, which has none, shortens it.
+    EXPECT_EQ(m.state().locationMessage, "Location is taking too long. Try Update again or search for a city.");
+    EXPECT_EQ(LocationMessages::withoutUpdateButton(m.state().locationMessage),
+        "Location is taking too long. Try again or search for a city.");
+    EXPECT_EQ(LocationMessages::withoutUpdateButton("Finding your location\u2026"), "Finding your location\u2026");
 
     m.useCurrentLocation();
     scripted.located({ 59.91, 10.75 });

@@ -51,14 +51,22 @@ private:
     static const char* wifi(bool included) { return included ? " wifi" : " no wifi"; }
 };
 
-// A keyring that holds nothing and notes what was asked; the model's workers may ask at once.
-class EmptyKeyring : public SecretStore {
+// A keyring that holds only what a test put in and notes what was asked; the model's workers may
+// ask at once.
+class RecordingKeyring : public SecretStore {
 public:
     std::optional<std::string> read(std::string_view service, std::string_view account) override
     {
         std::lock_guard lock(m_mutex);
-        m_asked.push_back(std::string(service) + "/" + std::string(account));
-        return std::nullopt;
+        const auto key = std::string(service) + "/" + std::string(account);
+        m_asked.push_back(key);
+        const auto held = m_held.find(key);
+        return held == m_held.end() ? std::nullopt : std::optional<std::string>(held->second);
+    }
+    void hold(std::string_view service, std::string_view account, std::string secret)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held[std::string(service) + "/" + std::string(account)] = std::move(secret);
     }
     void replace(std::string_view, std::string_view, std::string_view) override { }
     void remove(std::string_view, std::string_view) override { }
@@ -76,6 +84,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_asked;
+    std::map<std::string, std::string> m_held;
 };
 
 class CountingTrafficSource : public ProcessTrafficSource {
@@ -156,7 +165,7 @@ protected:
 
     ManualClock m_clock { dateFromUnixSeconds(1'765'000'000) };
     ManualLoopClock m_loops;
-    std::shared_ptr<EmptyKeyring> m_keys = std::make_shared<EmptyKeyring>();
+    std::shared_ptr<RecordingKeyring> m_keys = std::make_shared<RecordingKeyring>();
     std::shared_ptr<CountingTrafficSource> m_processTraffic = std::make_shared<CountingTrafficSource>();
     std::unique_ptr<DefaultsStore> m_defaults;
     AppEvents m_events;
@@ -242,6 +251,42 @@ TEST_F(AppModelTest, TheForecastCacheIsTakenOnlyForExactlyTheSettingsPlace)
         EXPECT_EQ(model.state().forecasts.size(), c.taken ? 2u : 0u) << c.name;
         EXPECT_EQ(model.state().standaloneAirQuality.has_value(), c.taken) << c.name;
     }
+}
+
+// The cached forecasts are those of deployed sources, in their stored order: a keyed source's
+// once the keyring holds its key, one no build deploys never; a source merely switched off stays
+// until the next result.
+TEST_F(AppModelTest, TheForecastCacheKeepsTheDeployedSourcesInTheirOrder)
+{
+    AppSettings settings;
+    settings.place = kOslo;
+    settings.weather.collect = false; // no result replaces the cached list
+    storeSettings(settings);
+    m_defaults->set("weather.source.openMeteo", { false });
+    m_keys->hold("Tallyvane weather key", "visualCrossing", "vc-key");
+    WeatherCache cache = forecastCache(kOslo); // MET Norway, Open-Meteo
+    for (const auto source : { WeatherSource::pirateWeather, WeatherSource::apple, WeatherSource::visualCrossing }) {
+        SourceForecast forecast;
+        forecast.source = source;
+        forecast.fetchedAt = m_clock.now();
+        cache.forecasts.insert(cache.forecasts.begin() + 1, forecast);
+    }
+    writeCache("forecast.json", json(cache).dump());
+    const auto sources = [](const AppModel& model) {
+        std::vector<WeatherSource> shown;
+        for (const auto& forecast : model.state().forecasts)
+            shown.push_back(forecast.source);
+        return shown;
+    };
+
+    auto& model = build();
+    EXPECT_EQ(sources(model), (std::vector { WeatherSource::metNorway, WeatherSource::openMeteo }))
+        << "before the keyring answers no keyed source is shown";
+    model.start();
+    ASSERT_TRUE(pumpUntil([&] { return model.deployedSourcesKnown(); }));
+    drainEvents();
+    EXPECT_EQ(sources(model),
+        (std::vector { WeatherSource::metNorway, WeatherSource::visualCrossing, WeatherSource::openMeteo }));
 }
 
 TEST_F(AppModelTest, EachCacheFileFailsOnItsOwn)

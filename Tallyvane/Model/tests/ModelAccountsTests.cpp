@@ -247,3 +247,39 @@ TEST_F(ModelAccountsTest, StatusLineAndLiveCheckDecideClaudeDetection)
         "Couldn't change Claude Code's settings: Claude Code's settings file is not a JSON object.");
     EXPECT_EQ(fake_tools::readText(root() / "claude-config/settings.json"), "[]");
 }
+
+// A further account keeps its Sign In button only while the tool says it is signed out: the first
+// check that finds it signed in takes the button away, even when the usage read after it fails.
+TEST_F(ModelAccountsTest, AFurtherAccountNeedsSignInOnlyWhileTheStatusCheckSaysSo)
+{
+    const auto folder = home / "work-claude";
+    fs::create_directories(home / ".config/claude-multiprofile");
+    fs::create_directories(folder);
+    fake_tools::writeText(home / ".config/claude-multiprofile/profiles.json",
+        R"({"profiles":[{"name":"work","code":{"configDir":"~/work-claude"}}]})");
+    const auto scenario = [&](bool loggedIn) {
+        const json notQuotaOnly = { { "response",
+            { { "response",
+                { { "rate_limits_available", true }, { "rate_limits", { { "five_hour", { { "utilization", 4 } } } } },
+                    { "session", { { "total_cost_usd", 0.02 }, { "model_usage", json::object() } } } } } } } };
+        fake_tools::writeText(folder / "scenario.json",
+            json { { "status", { { "stdout", { loggedIn ? R"({"loggedIn": true})" : R"({"loggedIn": false})" } } } },
+                { "usage", { { "answers", { notQuotaOnly } } } } }
+                .dump());
+    };
+    scenario(false);
+    auto& appModel = build();
+    appModel.start();
+    ASSERT_EQ(appModel.state().claudeAccountsFound.size(), 1u);
+    const std::string kind = "claude." + appModel.state().claudeAccountsFound[0].id;
+    appModel.connectClaudeAccount(appModel.state().claudeAccountsFound[0]);
+    ASSERT_TRUE(pumpUntil([&] { return appModel.state().claudeAccountsNeedingSignIn.contains(kind); }));
+    ASSERT_TRUE(awaitRefreshes(kind, 2));
+    EXPECT_EQ(appModel.state().modelMessages.at(kind), "This account isn't signed in to Claude Code.");
+
+    scenario(true);
+    appModel.refreshModel(kind);
+    ASSERT_TRUE(awaitRefreshes(kind, 4));
+    EXPECT_EQ(appModel.state().modelMessages.at(kind), "Claude did not return a quota-only reading.");
+    EXPECT_FALSE(appModel.state().claudeAccountsNeedingSignIn.contains(kind));
+}

@@ -1,6 +1,7 @@
 #include "Tallyvane/Models/Page/CycleChartViews.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -40,7 +41,10 @@ CycleChartView::CycleChartView(ModelCycleChart chart, QWidget* parent)
     : QWidget(parent)
     , m_chart(std::move(chart))
     , m_plot(new ChartView(this))
-    , m_readout(new QLabel(this))
+    , m_readout(new QWidget(this))
+    , m_readoutTime(new QLabel(m_readout))
+    , m_readoutThisCycle(new QLabel(m_readout))
+    , m_readoutPrevious(new QLabel(m_readout))
     , m_legend(nullptr)
 {
     auto* layout = chartColumn(this);
@@ -50,7 +54,15 @@ CycleChartView::CycleChartView(ModelCycleChart chart, QWidget* parent)
     m_plot->setMouseTracking(true);
     m_plot->installEventFilter(this);
     layout->addWidget(m_plot);
-    TextStyles::apply(*m_readout, TextStyle::caption, Tone::secondary);
+    auto* readoutRow = new QHBoxLayout(m_readout);
+    readoutRow->setContentsMargins(0, 0, 0, 0);
+    readoutRow->setSpacing(14);
+    for (QLabel* part : { m_readoutTime, m_readoutThisCycle, m_readoutPrevious }) {
+        part->setFont(TextStyles::font(TextStyle::caption));
+        TextStyles::applyColor(*part, TextStyles::color(part == m_readoutThisCycle ? Tone::primary : Tone::secondary));
+        readoutRow->addWidget(part, 0, Qt::AlignVCenter);
+    }
+    readoutRow->addStretch(1);
     layout->addWidget(m_readout);
     m_legend = legendRow(m_chart.legend(), this);
     layout->addWidget(m_legend);
@@ -95,10 +107,10 @@ void CycleChartView::update()
     const auto readout = m_chart.readout();
     m_readout->setVisible(readout.has_value());
     if (readout) {
-        std::string text = readout->time + "    " + readout->thisCycle;
-        if (readout->previous)
-            text += "    " + *readout->previous;
-        m_readout->setText(QString::fromStdString(text));
+        m_readoutTime->setText(QString::fromStdString(readout->time));
+        m_readoutThisCycle->setText(QString::fromStdString(readout->thisCycle));
+        m_readoutPrevious->setVisible(readout->previous.has_value());
+        m_readoutPrevious->setText(QString::fromStdString(readout->previous.value_or(std::string())));
     }
 }
 
@@ -107,8 +119,9 @@ PastCyclesChartView::PastCyclesChartView(ModelPastCyclesChart chart, Calendar ca
     , m_chart(std::move(chart))
     , m_calendar(std::move(calendar))
     , m_plot(new ChartView(this))
-    , m_legend(legendRow(
-          { { m_chart.color, "Peak in cycle" }, { systemColor(SystemColor::orange), "▲ Restarted early" } }, this))
+    , m_legend(legendRow({ { m_chart.color, "Peak in cycle" },
+                             { systemColor(SystemColor::orange), "Restarted early", LegendSwatch::Mark::triangle } },
+          this))
     , m_selection(new QLabel(this))
 {
     auto* layout = chartColumn(this);

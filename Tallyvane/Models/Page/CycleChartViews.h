@@ -34,7 +34,11 @@ private:
 
     ModelCycleChart m_chart;
     ChartView* m_plot;
-    QLabel* m_readout;
+    // The read-out row: the time, this cycle's reading and the previous cycles' range.
+    QWidget* m_readout;
+    QLabel* m_readoutTime;
+    QLabel* m_readoutThisCycle;
+    QLabel* m_readoutPrevious;
     QWidget* m_legend;
 };
 

@@ -12,13 +12,18 @@ namespace tallyvane {
 
 namespace {
 
-class SwatchBar : public QWidget {
+// A bar 14 by 3 points with rounded ends, or a filled triangle the size of a 7-point glyph.
+class SwatchMark : public QWidget {
 public:
-    SwatchBar(QColor color, QWidget* parent)
+    SwatchMark(QColor color, LegendSwatch::Mark mark, QWidget* parent)
         : QWidget(parent)
         , m_color(color)
+        , m_mark(mark)
     {
-        setFixedSize(14, 3);
+        if (mark == LegendSwatch::Mark::bar)
+            setFixedSize(14, 3);
+        else
+            setFixedSize(7, 7);
     }
 
 protected:
@@ -27,12 +32,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 1.5, 1.5);
+        if (m_mark == LegendSwatch::Mark::bar)
+            path.addRoundedRect(QRectF(rect()), 1.5, 1.5);
+        else
+            path.addPolygon(QPolygonF({ QPointF(3.5, 0.5), QPointF(7, 6.5), QPointF(0, 6.5) }));
         painter.fillPath(path, m_color);
     }
 
 private:
     QColor m_color;
+    LegendSwatch::Mark m_mark;
 };
 
 } // namespace
@@ -65,8 +74,8 @@ QWidget* legendRow(const std::vector<LegendSwatch>& swatches, QWidget* parent)
         auto* item = new QWidget(row);
         auto* itemLayout = new QHBoxLayout(item);
         itemLayout->setContentsMargins(0, 0, 0, 0);
-        itemLayout->setSpacing(5);
-        itemLayout->addWidget(new SwatchBar(swatch.color, item), 0, Qt::AlignVCenter);
+        itemLayout->setSpacing(swatch.mark == LegendSwatch::Mark::bar ? 5 : 4);
+        itemLayout->addWidget(new SwatchMark(swatch.color, swatch.mark, item), 0, Qt::AlignVCenter);
         auto* label = new QLabel(QString::fromStdString(swatch.label), item);
         TextStyles::apply(*label, TextStyle::caption, Tone::secondary);
         itemLayout->addWidget(label);

@@ -8,10 +8,14 @@
 
 namespace tallyvane {
 
-// One entry of a chart's legend: a short bar of the colour and its label, shown verbatim.
+// One entry of a chart's legend: a short bar (or a small triangle) of the colour and its label,
+// shown verbatim.
 struct LegendSwatch {
+    enum class Mark { bar, triangle };
+
     QColor color;
     std::string label;
+    Mark mark = Mark::bar;
 
     bool operator==(const LegendSwatch&) const = default;
 };

@@ -69,7 +69,7 @@ std::optional<double> firstReadingHour(const std::optional<AllowanceCycleSummary
     return first;
 }
 
-ChartSeries ruleSeries(std::string name, ChartPoint at, QColor color, bool dashed)
+ChartSeries ruleSeries(std::string name, ChartPoint at, QColor color, std::vector<double> dashPattern)
 {
     ChartSeries series;
     series.name = std::move(name);
@@ -77,7 +77,7 @@ ChartSeries ruleSeries(std::string name, ChartPoint at, QColor color, bool dashe
     series.fixedColor = color;
     series.points = { at };
     series.lineWidth = 1;
-    series.dashed = dashed;
+    series.dashPattern = std::move(dashPattern);
     return series;
 }
 
@@ -94,7 +94,7 @@ void ModelCycleChart::appendCyclePoints(const AllowanceCycleSummary& cycle, bool
 {
     const std::string reset = secondsText(cycle.reset);
     forEachPlaced(cycle, maximumGap, [&](double hours, double used, int segment) {
-        out.push_back({ reset + "-" + std::to_string(segment), hours, used, current });
+        out.push_back({ QUuid::createUuid(), reset + "-" + std::to_string(segment), hours, used, current });
     });
 }
 
@@ -147,6 +147,7 @@ ChartContent ModelCycleChart::content() const
     for (int mark = 0; mark <= 100; mark += 25)
         content.yTicks->emplace_back(mark, fmt::format("{}%", mark));
     content.xTicks = std::vector<std::pair<double, std::string>> {};
+    content.xTickLabelsTrailing = true;
     for (int hour = 0; hour <= int(kHours); hour += 24) {
         std::string label;
         if (insights.current && hour < int(kHours)) {
@@ -161,12 +162,13 @@ ChartContent ModelCycleChart::content() const
         ChartSeries band;
         band.name = "No readings yet";
         band.mark = ChartMark::rectangle;
-        band.fixedColor = secondaryColor(0.08);
+        band.fixedColor = systemColor(SystemColor::secondaryLabel);
+        band.fillOpacity = 0.08;
         band.points = { { 0, 100, 0, first } };
         content.series.push_back(std::move(band));
-        content.notes.push_back({ first / 2, 50, "No readings yet", {}, ChartNote::Placement::trailing, false });
+        content.notes.push_back({ first / 2, 50, "No readings yet", {}, ChartNote::Placement::centred, false });
     }
-    auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), true);
+    auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), { 2, 3 });
     content.series.push_back(std::move(cap));
     content.series.push_back(
         AllowanceLines::line("Previous cycles", cycleStepLine(drawnPast(), maximumGap), secondaryColor(0.45), 1.2));
@@ -180,25 +182,30 @@ ChartContent ModelCycleChart::content() const
             ChartSeries wedge;
             wedge.name = "Projection";
             wedge.mark = ChartMark::area;
-            wedge.fixedColor = withOpacity(color, 0.16);
-            wedge.lineWidth = 0;
+            wedge.fixedColor = color;
+            wedge.fillOpacity = 0.16;
+            wedge.outlined = false;
             wedge.points = { { *x0, used, used }, { kHours, std::min(*highest, 100.0), std::min(*lowest, 100.0) } };
             content.series.push_back(std::move(wedge));
             auto line = AllowanceLines::line("projection",
                 { { *x0, used }, { kHours, std::min((*lowest + *highest) * 0.5, 100.0) } }, withOpacity(color, 0.8),
-                1.2);
-            line.dashed = true;
+                1.2, { 4, 4 });
             content.series.push_back(std::move(line));
         }
     }
     const auto current = insights.current ? std::span(&*insights.current, 1) : std::span<const AllowanceCycleSummary>();
-    content.series.push_back(AllowanceLines::line("This cycle", cycleStepLine(current, maximumGap), color, 3));
+    auto thisCycle = AllowanceLines::line("This cycle", cycleStepLine(current, maximumGap), color, 3);
+    thisCycle.cap = Qt::RoundCap;
+    thisCycle.join = Qt::RoundJoin;
+    content.series.push_back(std::move(thisCycle));
     if (x0) {
-        content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), true));
-        content.notes.push_back({ *x0, 100, nowLabel(), {}, ChartNote::Placement::trailing, true });
+        content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), { 3, 3 }));
+        ChartNote now { *x0, 100, nowLabel(), {}, ChartNote::Placement::aboveTrailing, true };
+        now.fixedColor = color;
+        content.notes.push_back(std::move(now));
     }
     if (hover)
-        content.series.push_back(ruleSeries("Selected", { *hover, kChartGap }, secondaryColor(0.5), false));
+        content.series.push_back(ruleSeries("Selected", { *hover, kChartGap }, secondaryColor(0.5), {}));
     // The read-out is the row under the chart, not the chart's own box.
     content.readout = [](double) { return std::optional<ChartReadout>(); };
     return content;

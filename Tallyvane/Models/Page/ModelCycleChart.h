@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QUuid>
 
 #include <optional>
 #include <span>
@@ -24,6 +25,7 @@ struct ModelCycleChart {
     static constexpr std::size_t kPastCycles = 8;
 
     struct Point {
+        QUuid id = QUuid::createUuid(); // fresh for every point made
         std::string series; // the cycle's reset, "-" and the segment number within the cycle
         double hours = 0;
         double used = 0;

@@ -88,8 +88,10 @@ ChartContent ModelPastCyclesChart::content(const Calendar& calendar) const
         const double opacity = isCurrent(cycle) ? 0.45 : (selected && selected->reset == cycle.reset ? 1.0 : 0.8);
         ChartSeries bar;
         bar.name = "Peak";
-        bar.mark = ChartMark::bar;
-        bar.fixedColor = withOpacity(color, opacity);
+        bar.mark = ChartMark::rectangle;
+        bar.fixedColor = color;
+        bar.fillOpacity = opacity;
+        bar.cornerRadius = 2;
         bar.points = { { start, cycle.peakUsed(), 0, end } };
         content.series.push_back(std::move(bar));
         content.notes.push_back({ (start + end) / 2, cycle.peakUsed(), ModelTexts::percentText(cycle.peakUsed()), {},

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -58,7 +59,7 @@ ModelComparisonColumnView::ModelComparisonColumnView(ModelComparisonColumn colum
     m_open->setFlat(true);
     m_open->setCursor(Qt::PointingHandCursor);
     m_open->setFont(TextStyles::font(TextStyle::headline));
-    m_open->setIcon(QIcon::fromTheme(QStringLiteral("office-chart-line")));
+    m_open->setIcon(Symbols::icon("chart.xyaxis.line"));
     QPalette link = m_open->palette();
     link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
     m_open->setPalette(link);

@@ -77,10 +77,13 @@ ChartContent ModelWindowHistoryPlot::content() const
         if (ofWindow.empty())
             continue;
         const auto placed = AllowanceLines::byTime(ofWindow);
-        content.series.push_back(
-            AllowanceLines::line(names[index], AllowanceLines::stepped(placed), color, 1.8, dashFor(index)));
+        auto line = AllowanceLines::line(names[index], AllowanceLines::stepped(placed), color, 1.8, dashFor(index));
+        line.join = Qt::MiterJoin;
+        content.series.push_back(std::move(line));
+        // The symbols mark the same readings the line steps through: the read-out lists the line.
         ChartSeries symbols;
-        symbols.name = names[index];
+        symbols.name = names[index] + " readings";
+        symbols.inReadout = false;
         symbols.mark = ChartMark::point;
         symbols.fixedColor = color;
         symbols.symbol = symbolFor(index);

@@ -37,6 +37,8 @@ QPen linePen(const QColor& color, double width, QList<qreal> dashes = {})
 void paintGrid(QPainter& painter, const ModelsMenuChart::Content& content, const QColor& primary, const QFont& font)
 {
     const double width = content.size.width();
+    // Each label's box is its font's full line, so descenders ("p" of "cap") are never cut.
+    const double lineHeight = QFontMetricsF(font).height();
     painter.setFont(font);
     for (const auto& line : content.grid) {
         const bool cap = line.value == 100;
@@ -44,8 +46,8 @@ void paintGrid(QPainter& painter, const ModelsMenuChart::Content& content, const
         painter.setPen(cap ? linePen(withAlpha(primary, 0.3), 1, { 4, 3 }) : linePen(withAlpha(primary, 0.08), 1));
         painter.drawLine(QPointF(0, line.y), QPointF(width, line.y));
         painter.setPen(TextStyles::color(Tone::tertiary));
-        const double top = cap ? line.y + 2 : line.y - 12;
-        painter.drawText(QRectF(2, top, width, 12), Qt::AlignLeft | Qt::AlignTop,
+        const double top = cap ? line.y + 2 : line.y - lineHeight;
+        painter.drawText(QRectF(2, top, width, lineHeight), Qt::AlignLeft | Qt::AlignTop,
             cap ? QStringLiteral("100% cap") : QStringLiteral("50%"));
     }
 }

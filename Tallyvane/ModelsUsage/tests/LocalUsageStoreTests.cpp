@@ -177,6 +177,37 @@ TEST_F(LocalUsageStoreTest, AGrantedFolderIsScannedCachedAndRemembered)
     EXPECT_FALSE(restarted.hasFolder(kCodex));
 }
 
+// A Codex log with a 5,000,000,023,334-token total and an allowance reset in milliseconds: what
+// the scan keeps, the next start loads. Three starts, each rescanning the logs, set nothing aside.
+TEST_F(LocalUsageStoreTest, ALogOfAbsurdCountsNeverGetsTheCacheSetAsideAtTheNextStarts)
+{
+    auto absurd = codexTokenCount("2023-11-14T20:30:00.000Z", 5'000'000'023'334);
+    absurd["payload"]["rate_limits"] = { { "primary",
+        { { "used_percent", 10 }, { "resets_at", 1'700'018'000'000.0 }, { "window_minutes", 300 } } } };
+    append(codexFolder / "2023" / "11" / "rollout-a.jsonl",
+        line(absurd) + line(codexTokenCount("2023-11-14T21:00:00.000Z", 400)));
+    const auto cache = LocalUsageStore::cacheFile(kCodex);
+    const auto asideCopies = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(cache.parent_path()))
+            count += entry.path().filename().string().starts_with(cache.filename().string() + ".unreadable-");
+        return count;
+    };
+    std::vector<std::size_t> counts;
+    for (int start = 0; start < 3; ++start) {
+        auto& store = makeStore();
+        if (start == 0)
+            store.grantFolder(kCodex, codexFolder);
+        ASSERT_TRUE(loaded());
+        store.scan(kCodex);
+        ASSERT_TRUE(scansDone());
+        store.flushWrites();
+        EXPECT_EQ(tokens(kCodex), 400);
+        counts.push_back(asideCopies());
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t> { 0, 0, 0 }));
+}
+
 TEST_F(LocalUsageStoreTest, RefusesTheHomeFolderWhatLiesAboveItAndLoginFolders)
 {
     auto& store = makeStore();

@@ -51,14 +51,18 @@ Readout tokensReadout(const OverviewBriefing& brief)
 {
     std::int64_t today = 0;
     std::int64_t usual = 0;
+    std::int64_t earlier = 0;
     for (const auto& tool : brief.tokensToday) {
         today += tool.today;
         usual += tool.usual;
+        earlier += tool.earlier;
     }
     Readout tokens { "Tokens today", ModelTexts::compactTokenCount(today) };
     double ratio = 0;
+    // History is what the logs hold before today, the days the models page charts; earlier days
+    // quiet until this hour are history all the same.
     if (usual < 1)
-        tokens.note = "no history yet";
+        tokens.note = earlier > 0 ? "usually none by now" : "no history yet";
     else {
         ratio = static_cast<double>(today) / static_cast<double>(usual);
         tokens.note

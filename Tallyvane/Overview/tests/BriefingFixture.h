@@ -63,7 +63,6 @@ struct FakeStores {
     std::vector<BandwidthEvent> events;
     std::vector<SpeedTestResult> speedTests;
     std::optional<bool> internetAvailable;
-    bool trafficFlows = false;
     bool historyLoading = false;
     std::vector<AppBandwidth> apps; // what appActivity answers unless appsSince names the moment
     std::map<std::string, BriefingAppName> names;
@@ -102,7 +101,6 @@ struct FakeStores {
         result.network.events = &events;
         result.network.speedTests = &speedTests;
         result.network.internetAvailable = internetAvailable;
-        result.network.trafficFlows = trafficFlows;
         result.network.historyLoading = historyLoading;
         result.network.appActivity = [this](Date since) {
             const auto found = appsSince.find(since);

@@ -210,8 +210,9 @@ TEST(BriefingModels, LocalUsageToday)
     auto brief = stores.build();
 
     ASSERT_EQ(brief.tokensToday.size(), 2u);
-    EXPECT_EQ(brief.tokensToday[0], (OverviewBriefing::ToolTokens { "Codex", 50, 7 }));
-    EXPECT_EQ(brief.tokensToday[1], (OverviewBriefing::ToolTokens { "Claude", 400, 1 }));
+    // Before today: Codex 50 two days ago, Claude 7 + 6 × 1 + 1000.
+    EXPECT_EQ(brief.tokensToday[0], (OverviewBriefing::ToolTokens { "Codex", 50, 7, 50 }));
+    EXPECT_EQ(brief.tokensToday[1], (OverviewBriefing::ToolTokens { "Claude", 400, 1, 1'013 }));
     EXPECT_EQ(brief.sessionsToday, 3);
     // Codex: shared 50 of 100 (0.5); Claude: old 1012 of 1412 in the last 7 days (0.72).
     ASSERT_TRUE(brief.topProject);
@@ -261,6 +262,23 @@ TEST(BriefingModels, EqualSharesKeepCodexAndEmptyProjectsStillCount)
     top = stores.build().topProject;
     ASSERT_TRUE(top);
     EXPECT_EQ(top->share, 0);
+}
+
+// A folder name from a log with a line feed, an escape sequence and a reversing mark reaches the
+// models card's project list and the top project on one line, its controls shown.
+TEST(BriefingModels, ProjectNamesFromTheLogsShowTheirControls)
+{
+    FakeStores stores;
+    const auto morning = local(2026, 6, 10, 9);
+    LocalUsageLedger codex(LocalUsageTool::codex);
+    tokens(codex, morning, "first\nsecond\x1B[31m\xE2\x80\xAEtxt.exe", 10);
+    stores.ledgers.emplace(LocalUsageTool::codex, codex);
+    const auto brief = stores.build();
+    const std::string shown = "first\xE2\x90\x8Asecond\xE2\x90\x9B[31m<U+202E>txt.exe";
+    ASSERT_EQ(brief.projectsToday.size(), 1u);
+    EXPECT_EQ(brief.projectsToday[0].name, shown);
+    ASSERT_TRUE(brief.topProject);
+    EXPECT_EQ(brief.topProject->name, shown);
 }
 
 } // namespace

@@ -44,7 +44,6 @@ TEST(BriefingNetwork, VerdictAgainstYesterday)
         double yesterday;
         std::optional<bool> internet;
         OverviewBriefing::Verdict verdict;
-        bool flowing = false;
         bool loading = false;
     } cases[] = {
         { 0, 0, std::nullopt, { "Waiting for traffic", Tone::plain } },
@@ -53,15 +52,12 @@ TEST(BriefingNetwork, VerdictAgainstYesterday)
         { 201, 100, std::nullopt, { "Busier than yesterday", Tone::warn } },
         { 100, 100, std::nullopt, { "Normal \u00b7 quieter than yesterday", Tone::good } },
         { 100, 100, false, { "Internet down", Tone::bad } },
-        // Bytes that flow are a connection: the failing check is named, the internet is not down.
-        { 100, 100, false, { "Internet check failing", Tone::warn }, true },
         // While the stored history loads, this run's bytes are not the day's: no comparison.
-        { 201, 100, std::nullopt, { "Waiting for traffic", Tone::plain }, false, true },
+        { 201, 100, std::nullopt, { "Waiting for traffic", Tone::plain }, true },
     };
     for (const auto& c : cases) {
         FakeStores stores;
         stores.internetAvailable = c.internet;
-        stores.trafficFlows = c.flowing;
         stores.historyLoading = c.loading;
         if (c.today > 0)
             stores.bytes(local(2026, 6, 10, 8), c.today);

@@ -9,6 +9,7 @@
 
 #include "MeterCore/AppSettings.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Kit/WindowFront.h"
 
 namespace tallyvane {
 
@@ -44,9 +45,7 @@ SetupAssistant::SetupAssistant(
 
 void SetupAssistant::present()
 {
-    show();
-    raise();
-    activateWindow();
+    WindowFront::bring(*this, true);
 }
 
 void SetupAssistant::closeEvent(QCloseEvent* event)

@@ -16,6 +16,7 @@
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/LocationMessages.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/SetupParts.h"
 #include "Tallyvane/Weather/LocationSearchService.h"
@@ -99,6 +100,9 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
         switch (field) {
         case AppModelField::settings:
         case AppModelField::forecasts:
+        case AppModelField::weatherBusy:
+        case AppModelField::weatherMessage:
+        case AppModelField::weatherRefreshFailed:
         case AppModelField::resolvingCurrentLocation:
         case AppModelField::locationMessage:
             sync();
@@ -119,6 +123,9 @@ std::optional<QString> WeatherStep::forecastLine() const
     const auto& state = m_model.state();
     if (!state.settings.place)
         return std::nullopt;
+    // "Received" is said only of forecasts that arrived: after a fetch that brought none, its sentence.
+    if (state.weatherRefreshFailed && !state.weatherBusy)
+        return QString::fromStdString(state.weatherMessage);
     if (state.forecasts.empty())
         return QStringLiteral("Fetching the forecast\u2026");
     std::set<WeatherSource> sources;
@@ -142,7 +149,8 @@ void WeatherStep::sync()
     }
     m_current->setEnabled(!state.resolvingCurrentLocation);
     m_locating->setVisible(state.resolvingCurrentLocation);
-    m_locationMessage->setText(QString::fromStdString(state.locationMessage));
+    // The step's own button is "Use My Current Location", not Update.
+    m_locationMessage->setText(QString::fromStdString(LocationMessages::withoutUpdateButton(state.locationMessage)));
     m_locationMessage->setVisible(!state.locationMessage.empty());
     m_units->button(state.settings.fahrenheit ? 1 : 0)->setChecked(true);
 }

@@ -390,6 +390,13 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
     SourceForecast forecast;
     model->setForecasts({ forecast, forecast });
     EXPECT_EQ(step.forecastLine(), QStringLiteral("Forecast received from 1 sources."));
+    // A refresh in which every source failed keeps the saved forecast but says that nothing came.
+    forecast.fetchedAt = model->clock().now();
+    model->applyWeatherResult({ .forecasts = { forecast } }, *settings.place);
+    EXPECT_EQ(step.forecastLine(), QStringLiteral("Forecast received from 1 sources."));
+    model->applyWeatherResult({ .issues = { { "metNorway", "The server did not answer." } } }, *settings.place);
+    ASSERT_EQ(model->state().forecasts.size(), 1u);
+    EXPECT_EQ(step.forecastLine(), QStringLiteral("Could not update. Any saved forecast is shown with its age."));
 
     step.temperaturePicker()->button(1)->click();
     EXPECT_TRUE(model->state().settings.fahrenheit);

@@ -590,21 +590,25 @@ TEST(StatusItemTrayGeometry, AnOpenedDropdownIsReportedShownThenSettled)
 {
     FakeStatusItem weather { "weather" };
     std::vector<std::pair<std::string, std::string>> reports;
+    std::vector<std::string> events;
     StatusItemTray tray({ .openSettings = {},
         .openWindow = {},
         .quit = {},
         .dropdownPlaced = [&](const StatusDropdown& dropdown, const std::optional<QRect>&, const std::string& id,
-                              const std::string& phase) {
+                              const std::string& phase, const std::string& event) {
             EXPECT_TRUE(dropdown.isVisible());
             reports.emplace_back(id, phase);
+            events.push_back(event);
         } });
     tray.add(weather);
     tray.update();
-    tray.togglePopup("weather");
+    // A click on the icon: both records name it.
+    emit tray.trayIcon("weather")->activated(QSystemTrayIcon::Trigger);
     using Reports = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(reports, (Reports { { "weather", "shown" } }));
     QTest::qWait(700);
     EXPECT_EQ(reports, (Reports { { "weather", "shown" }, { "weather", "settled" } }));
+    EXPECT_EQ(events, (std::vector<std::string> { "Trigger", "Trigger" }));
     // Closed before it settled: no settled report.
     tray.togglePopup("weather");
     QTest::qWait(350);
@@ -612,6 +616,7 @@ TEST(StatusItemTrayGeometry, AnOpenedDropdownIsReportedShownThenSettled)
     tray.closePopups();
     QTest::qWait(700);
     EXPECT_EQ(reports.size(), 3U);
+    EXPECT_EQ(events.back(), "none") << "opened by the program, not by an input";
     tray.tearDown();
 }
 
@@ -634,6 +639,7 @@ TEST(DropdownGeometryRecordJson, SaysWhereTheDropdownIsAgainstTheAnchorAndTheScr
     EXPECT_EQ(json["fullyOnScreen"], true);
     EXPECT_EQ(json["insideAvailableArea"], true);
     EXPECT_EQ(json["event"], "none");
+    EXPECT_EQ(json["buttonFlipped"], true) << "the item's rectangle, y growing downwards";
     // Keys are written sorted.
     EXPECT_EQ(json.dump(2).rfind("{\n  \"anchor\"", 0), 0U);
 
@@ -648,6 +654,13 @@ TEST(DropdownGeometryRecordJson, SaysWhereTheDropdownIsAgainstTheAnchorAndTheScr
     json = DropdownGeometryRecord::toJson(measure);
     EXPECT_EQ(json["belowAnchor"], true);
     EXPECT_EQ(json["fullyOnScreen"], false);
+    // A panel that tells no rectangle of the item; opened by a click.
+    measure.button.reset();
+    measure.event = "Trigger";
+    json = DropdownGeometryRecord::toJson(measure);
+    EXPECT_EQ(json["buttonFlipped"], false);
+    EXPECT_EQ(json["button"]["width"], 0);
+    EXPECT_EQ(json["event"], "Trigger");
     // Not shown: all zero.
     measure.popover = QRect();
     json = DropdownGeometryRecord::toJson(measure);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 
@@ -152,6 +153,24 @@ ChartContent content(const CPUSteps& steps, const ColorOf& color)
     chart.yAxisLabel = "Cores";
     chart.valueText = coresText;
     return chart;
+}
+
+void markTime(ChartContent& chart, bool live, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (const auto& band : chart.series)
+        for (const auto& point : band.points) {
+            low = std::min(low, point.x);
+            high = std::max(high, std::isfinite(point.x1) ? point.x1 : point.x);
+        }
+    auto& marks = chart.xTicks.emplace();
+    for (const double tick : ChartScale::timeTicks(low, high, calendar, 5)) {
+        const auto local = calendar.local(dateFromUnixSeconds(tick));
+        marks.emplace_back(tick,
+            live ? ClockText::hourMinute(local, cycle)
+                 : ClockText::weekday(local) + " " + ClockText::hour(local, cycle));
+    }
 }
 
 } // namespace tallyvane::CPUStackContent

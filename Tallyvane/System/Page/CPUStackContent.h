@@ -40,4 +40,8 @@ using ColorOf = std::function<QColor(const std::string& name)>;
 ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color);
 ChartContent content(const CPUSteps& steps, const ColorOf& color);
 
+// Sets about five time marks over the chart's steps, each with a grid line: the hour and minute
+// when live, else the weekday and the hour.
+void markTime(ChartContent& chart, bool live, const Calendar& calendar, ClockText::HourCycle cycle);
+
 } // namespace tallyvane::CPUStackContent

@@ -425,6 +425,7 @@ SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
                       : m_cpuSteps.steps(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
     if (!steps.times.empty()) {
         made.chart = CPUStackContent::content(steps, [this](const std::string& name) { return appColor(name); });
+        CPUStackContent::markTime(made.chart, live, m_calendar, m_hourCycle);
         for (auto& band : made.chart.series)
             band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);
         made.structure.push_back(std::to_string(made.chart.series.size()) + " bands");

@@ -100,6 +100,7 @@ ChartContent temperatureChart(const std::vector<CombinedPoint>& visible, std::pa
     std::optional<std::int64_t> rangeRun, temperatureRun, feelsRun;
     auto range = series("Range", ChartMark::area, "blue");
     range.outlined = false;
+    range.fillOpacity = 0.1;
     const auto line = series("Temperature", ChartMark::line, "blue");
     auto dashed = series("Feels like", ChartMark::line, "orange");
     dashed.dashPattern = { 4, 3 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
 #include "WeatherCore/WeatherSource.h"
@@ -202,7 +203,8 @@ ChartContent content(const ChartInput& input)
         chart.series.push_back(std::move(marks));
     }
     if (input.includeCombined) {
-        auto crosses = AnalysisLanes::series("Combined forecast", ChartMark::point, "", QColor(0x1D, 0x1D, 0x1F));
+        auto crosses
+            = AnalysisLanes::series("Combined forecast", ChartMark::point, "", TextStyles::color(Tone::primary));
         crosses.symbol = ChartSymbol::cross;
         crosses.symbolRadius = 3;
         for (const auto& point : input.visible)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane::TrendChartContent {
@@ -72,8 +71,11 @@ std::pair<double, double> yDomain(Metric metric, const std::vector<Point>& point
 
 std::vector<std::pair<double, std::string>> axisMarks(std::pair<double, double> domain, const std::string& unit)
 {
+    // The bounds and the midpoint, unrounded: a 12-24 domain reads 12, 18 and 24.
     std::vector<std::pair<double, std::string>> marks;
-    for (double mark : ChartScale::valueTicks(domain.first, domain.second, 4))
+    if (!std::isfinite(domain.first) || !std::isfinite(domain.second))
+        return marks;
+    for (const double mark : { domain.first, (domain.first + domain.second) / 2, domain.second })
         marks.emplace_back(mark, WeatherFormatting::wholeNumber(mark) + unit);
     return marks;
 }
@@ -164,6 +166,7 @@ ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, Tempe
             ChartSeries line;
             line.name = "Segment " + std::to_string(point.segment);
             line.lineWidth = 1.8;
+            line.join = Qt::MiterJoin;
             content.series.push_back(std::move(line));
         }
         content.series.back().points.push_back({ .x = unixSeconds(point.date), .y = point.value });

@@ -43,8 +43,8 @@ std::optional<double> value(const WeatherSample& sample, Metric metric, Temperat
 std::string unitSymbol(Metric metric, TemperatureUnit unit); // "%", "°C", "°F"
 // Rain 0...100; temperature widened by a fifth of its span (at least one degree), whole degrees out.
 std::pair<double, double> yDomain(Metric metric, const std::vector<Point>& points);
-// About four round marks (steps of 1, 2 or 5 times a power of ten) inside the domain, labelled
-// with the unit; none for an empty or unbounded domain.
+// Marks at the domain's lower bound, its midpoint and its upper bound, labelled with the whole
+// value and the unit; none for an unbounded domain.
 std::vector<std::pair<double, std::string>> axisMarks(std::pair<double, double> domain, const std::string& unit);
 
 // The stored index rounded half away from zero and clamped to the list; none for no samples.

@@ -267,6 +267,10 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
     content.xTicks = axisMarks(window, context.calendar, context.hourCycle);
     content.xTickLines = true;
     content.yAxisLabel = std::string(title(variable));
+    // The pointer picks the selection; the summary under the chart reads it out, so no box of the
+    // runs' series names is drawn.
+    content.readout = [](double x) { return std::optional(ChartReadout { x, {}, {} }); };
+    content.readoutBox = false;
     for (const auto& forecast : plottedForecasts) {
         const std::string name(displayName(forecast.source));
         const QColor color = sourceColor(forecast.source);

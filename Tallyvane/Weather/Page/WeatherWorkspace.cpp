@@ -235,7 +235,7 @@ WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
     , m_refresh(new WeatherPageRefresh(
           m_services.model, m_services.store,
           { AppModelField::settings, AppModelField::airportObservation, AppModelField::standaloneAirQuality,
-              AppModelField::weatherBusy, AppModelField::weatherMessage },
+              AppModelField::weatherBusy, AppModelField::weatherMessage, AppModelField::weatherRefreshFailed },
           [this] { reloadPoints(); }, [this] { redraw(); }, this))
 {
     setWidgetResizable(true);
@@ -422,15 +422,21 @@ void WeatherWorkspace::redraw()
     const auto& state = m_services.model.state();
     const WeatherContext ctx = context();
     m_paused->setVisible(!state.settings.weather.collect);
+    const auto notice = [&](const QString& text, bool warning) {
+        fill(Section::notice, (SectionKey() << text.toStdString() << double(warning)).take(), [&](QVBoxLayout* column) {
+            column->addWidget(new AnalysisState(text, warning, [this] { openWeatherSettings(); }));
+        });
+    };
     if (m_points.empty()) {
         const bool busy = state.weatherBusy;
-        const QString text = busy ? QStringLiteral("Gathering forecast\u2026") : q(state.weatherMessage);
-        fill(Section::notice, (SectionKey() << text.toStdString() << double(busy)).take(), [&](QVBoxLayout* column) {
-            column->addWidget(new AnalysisState(text, !busy, [this] { openWeatherSettings(); }));
-        });
+        notice(busy ? QStringLiteral("Gathering forecast\u2026") : q(state.weatherMessage), !busy);
         clearFrom(Section::header);
     } else {
-        clear(Section::notice);
+        // A refresh that brought nothing says so above the saved forecast, which keeps its age.
+        if (state.weatherRefreshFailed && !state.weatherBusy)
+            notice(q(state.weatherMessage), true);
+        else
+            clear(Section::notice);
         const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
         fill(Section::header, "header", [&](QVBoxLayout* column) { addHeader(column); });
         updateHeader(ctx, observation);

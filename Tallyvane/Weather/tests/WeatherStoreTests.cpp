@@ -111,6 +111,30 @@ TEST_F(WeatherStoreTest, ErrorMessageAndSourceDetails)
     model->flushForecastWrites();
 }
 
+// Within one forecast moment the blend is kept, but the location it names is made at each read:
+// its `updatedAt` is the time of that read.
+TEST_F(WeatherStoreTest, TheConsensusLocationIsStampedAtEveryRead)
+{
+    auto& store = build();
+    clock.set(dateFromUnixSeconds(1'700'002'800)); // 22:20 UTC: the hour runs on for 40 minutes
+    const Date hour = dateFromUnixSeconds(1'700'002'800 - 1'200);
+    std::vector<ForecastPoint> points;
+    for (int i = 0; i < 24; ++i)
+        points.push_back(fixtures::point(hour + Seconds(3600.0 * i), 5 + i, "Clear"));
+    model->applyWeatherResult(
+        { .forecasts = { fixtures::forecast(WeatherSource::metNorway, clock.now(), points) }, .issues = {} }, kOslo);
+
+    const auto first = store.forecast();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->location.updatedAt, clock.now());
+    clock.advance(Seconds(90));
+    const auto again = store.forecast();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->hourly, first->hourly) << "the same moment's blend";
+    EXPECT_EQ(again->location.updatedAt, clock.now());
+    model->flushForecastWrites();
+}
+
 TEST_F(WeatherStoreTest, ConstructionAddsTheConfiguredPlaceUnlessOneIsNear)
 {
     for (const auto& [offset, added] : { std::pair { 0.00005, false }, std::pair { 0.0002, true } }) {

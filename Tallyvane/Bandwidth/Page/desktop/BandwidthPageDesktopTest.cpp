@@ -26,6 +26,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <ranges>
 #include <set>
 #include <thread>
 
@@ -57,10 +60,11 @@ namespace {
 
 constexpr int kPort = 8080; // inside the server namespace, which has nothing else
 
-// The link's received bytes as the kernel's table gives them, in this thread's namespace.
-std::uint64_t kernelReceived()
+// The link's received bytes as the kernel's table gives them, in this thread's namespace (or the
+// main thread's, which the program's reader here reads from any thread: /proc/self/net/dev).
+std::uint64_t kernelReceived(const char* path = "/proc/thread-self/net/dev")
 {
-    std::ifstream table("/proc/thread-self/net/dev");
+    std::ifstream table(path);
     const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
     for (const auto& entry : ProcNetDev::parse(text))
         if (entry.name == "tvc")
@@ -77,6 +81,46 @@ QStringList labelTexts(const QWidget& root, const char* name)
         texts << label->text();
     return texts;
 }
+
+// The program's interface counters with each of its reads of the link's received bytes noted, between
+// two reads of the kernel's table: a reading is the difference of two such reads, which may differ
+// from the kernel's count at any later instant by whatever arrived since.
+class NotedCounters final : public InterfaceCounterSource {
+public:
+    struct Read {
+        std::chrono::steady_clock::time_point at;
+        std::uint64_t before; // the kernel's counter just before the read
+        std::uint64_t received; // what the read gave
+        std::uint64_t after; // the kernel's counter just after
+    };
+    explicit NotedCounters(std::shared_ptr<const InterfaceCounterSource> source)
+        : m_source(std::move(source))
+    {
+    }
+    std::optional<std::vector<InterfaceCounters>> read() const override
+    {
+        const auto before = kernelReceived("/proc/self/net/dev");
+        auto list = m_source->read();
+        const auto after = kernelReceived("/proc/self/net/dev");
+        const auto link = list ? std::ranges::find(*list, std::string("tvc"), &InterfaceCounters::name)
+                               : std::vector<InterfaceCounters>::iterator {};
+        if (list && link != list->end()) {
+            const std::lock_guard lock(m_mutex);
+            m_reads.push_back({ std::chrono::steady_clock::now(), before, link->received, after });
+        }
+        return list;
+    }
+    std::vector<Read> reads() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+
+private:
+    std::shared_ptr<const InterfaceCounterSource> m_source;
+    mutable std::mutex m_mutex;
+    mutable std::vector<Read> m_reads;
+};
 
 // Answers GET /<bytes> with that many bytes, 64 KiB every 20 ms: a client's socket then lives for
 // many readings, however fast the client reads (curl's own rate limit lets it read in bursts).
@@ -374,18 +418,19 @@ TEST_F(BandwidthPageOnADesktop, AFullDayOfVolumeReadsAsBarsFromZero)
 }
 
 // On the real clocks, with a 1-s sampling interval and the shared 2-s tick, during a download: while
-// a view holds the live rates each reading reaches the main thread about a second after the one
-// before; without one, two readings arrive at each turn of the tick. Every reading's bytes are the
-// kernel's.
+// a view holds the live rates each reading reaches the main thread as soon as it is read, a second
+// after the one before; without one, two readings arrive at each turn of the tick. Each reading is
+// the change of the link's counter between the sampler's reads, which are the kernel's counter.
 TEST_F(BandwidthPageOnADesktop, OnTheRealClocksEachShownReadingArrivesAtItsOwnSecond)
 {
     m_defaults->set("samplingIntervalSeconds", { 1.0 });
+    const auto counters = std::make_shared<NotedCounters>(m_interfaceCounters);
     RuntimeJournal journal(cache(), Clock::system(), SystemLog {});
     AppEvents events;
     AppModel live(AppModelServices { .defaults = *m_defaults,
         .journal = journal,
         .events = events,
-        .interfaceCounters = m_interfaceCounters,
+        .interfaceCounters = counters,
         .processTraffic = m_processTraffic,
         .autostart = AutostartEntry(root() / "autostart.desktop", "/usr/bin/tallyvane") });
     auto settings = live.state().settings;
@@ -393,16 +438,13 @@ TEST_F(BandwidthPageOnADesktop, OnTheRealClocksEachShownReadingArrivesAtItsOwnSe
     live.setSettings(settings);
 
     struct Arrival {
-        double second; // on the steady clock, from the start
+        std::chrono::steady_clock::time_point at;
         double bytes; // the reading's received bytes
-        std::uint64_t kernel; // the link's received counter when it arrived
     };
     std::vector<Arrival> arrivals;
-    const auto origin = std::chrono::steady_clock::now();
     const auto connection = QObject::connect(&live, &AppModel::changed, [&](AppModelField field) {
         if (field == AppModelField::traffic && live.state().traffic)
-            arrivals.push_back({ std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count(),
-                live.state().traffic->downloadedBytes, kernelReceived() });
+            arrivals.push_back({ std::chrono::steady_clock::now(), live.state().traffic->downloadedBytes });
     });
     MainThread::SharedTick tick(Seconds(2));
     QTimer turns;
@@ -429,24 +471,65 @@ TEST_F(BandwidthPageOnADesktop, OnTheRealClocksEachShownReadingArrivesAtItsOwnSe
     for (auto* client : m_clients)
         client->kill(); // the rest of the download proves nothing
 
-    const auto print = [](const char* title, const std::vector<Arrival>& list) {
-        std::printf("%s\n  arrival (s)  reading (bytes)  /proc/net/dev tvc since the previous (bytes)\n", title);
-        for (std::size_t i = 0; i < list.size(); ++i)
-            std::printf("  %10.3f  %15.0f  %s\n", list[i].second, list[i].bytes,
-                i == 0 ? "" : std::to_string(list[i].kernel - list[i - 1].kernel).c_str());
+    // The readings are the differences of consecutive reads, in order: a run of arrivals is a run
+    // of reads, found by its bytes (no two seconds of the download move the same count).
+    const auto reads = counters->reads();
+    const auto change = [&reads](std::size_t read) { return double(reads[read].received - reads[read - 1].received); };
+    const auto firstRead = [&](const std::vector<Arrival>& list) -> std::optional<std::size_t> {
+        for (std::size_t first = 1; !list.empty() && first + list.size() <= reads.size(); ++first)
+            if (std::ranges::all_of(std::views::iota(std::size_t(0), list.size()),
+                    [&](std::size_t i) { return list[i].bytes == change(first + i); }))
+                return first;
+        return std::nullopt;
     };
-    print("a view shows the rates:", shown);
-    print("no view shows them:", unwatched);
+    const auto seconds = [&reads](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration<double>(at - reads.front().at).count();
+    };
+    const auto print = [&](const char* title, const std::vector<Arrival>& list, std::optional<std::size_t> first) {
+        std::printf("%s\n  arrival (s)  its read (s)  reading (bytes)  the sampler's reads' change  the kernel's "
+                    "change between them (bytes)\n",
+            title);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!first) {
+                std::printf("  %10.3f  %12s  %15.0f\n", seconds(list[i].at), "?", list[i].bytes);
+                continue;
+            }
+            const auto& read = reads[*first + i];
+            const auto& before = reads[*first + i - 1];
+            std::printf("  %10.3f  %12.3f  %15.0f  %15.0f  %llu to %llu\n", seconds(list[i].at), seconds(read.at),
+                list[i].bytes, change(*first + i), static_cast<unsigned long long>(read.before - before.after),
+                static_cast<unsigned long long>(read.after - before.before));
+        }
+    };
+    ASSERT_FALSE(reads.empty()) << "the sampler never read the link";
+    const auto shownFrom = firstRead(shown);
+    const auto unwatchedFrom = firstRead(unwatched);
+    print("a view shows the rates:", shown, shownFrom);
+    print("no view shows them:", unwatched, unwatchedFrom);
 
-    ASSERT_GE(shown.size(), 7u);
-    for (std::size_t i = 1; i < shown.size(); ++i) {
-        EXPECT_NEAR(shown[i].second - shown[i - 1].second, 1, 0.3) << "arrival " << i;
-        EXPECT_NEAR(shown[i].bytes, double(shown[i].kernel - shown[i - 1].kernel), shown[i].bytes * 0.02 + 4'000)
-            << "arrival " << i << ": the reading against the kernel's counter";
+    // Each read is the kernel's counter at its instant.
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        EXPECT_GE(reads[i].received, reads[i].before) << "read " << i;
+        EXPECT_LE(reads[i].received, reads[i].after) << "read " << i;
     }
+    ASSERT_GE(shown.size(), 7u);
+    ASSERT_TRUE(shownFrom) << "the shown readings are not the changes between the sampler's reads";
+    // The reads keep to the sampling thread's grid of whole seconds: the i-th comes i seconds after
+    // the first, later by whatever a loaded machine or the thread's other jobs kept it waiting, but
+    // never by a whole second more than any other.
+    std::vector<double> lateness;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& read = reads[*shownFrom + i];
+        lateness.push_back(seconds(read.at) - seconds(reads[*shownFrom].at) - double(i));
+        // Posted at once, it waits only for the main thread's next turn; held for the tick it would
+        // wait a second on average.
+        EXPECT_LT(std::chrono::duration<double>(shown[i].at - read.at).count(), 0.5) << "arrival " << i;
+    }
+    EXPECT_LT(std::ranges::max(lateness) - std::ranges::min(lateness), 1.0) << "the reads left the 1-s grid";
+    EXPECT_TRUE(unwatchedFrom) << "a reading held for the tick was lost or changed";
     std::size_t pairs = 0;
     for (std::size_t i = 1; i < unwatched.size(); ++i)
-        pairs += unwatched[i].second - unwatched[i - 1].second < 0.1 ? 1 : 0;
+        pairs += unwatched[i].at - unwatched[i - 1].at < 100ms ? 1 : 0;
     EXPECT_GE(pairs, 3u) << "without a view, the readings wait for the tick two at a time";
 }
 
@@ -517,8 +600,9 @@ TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
     EXPECT_NEAR(double(store().last24HourTotals().downloaded), double(kernelDay), double(kernelDay) * 0.01);
     EXPECT_EQ(labelTexts(dropdown, "connectionLabel"), QStringList { "tvc" });
     const auto chips = labelTexts(dropdown, "statusChip");
-    EXPECT_FALSE(chips.contains("Offline")) << chips.join(", ").toStdString();
-    EXPECT_TRUE(chips.contains("Check failed")) << chips.join(", ").toStdString();
+    // The namespace's way out leads nowhere: the failed internet check reads "Offline", whatever
+    // the download across the link.
+    EXPECT_TRUE(chips.contains("Offline")) << chips.join(", ").toStdString();
     shoot(dropdown, "bandwidth-dropdown-veth-downloading");
 }
 

@@ -28,6 +28,14 @@ TrafficSample sample(double offset, double download, double upload = 0)
     return { kStart + Seconds(offset), download, upload, 0, 0 };
 }
 
+// The volume chart of the range's buckets in UTC, in the intervals the range takes.
+ChartContent volumes(const std::vector<TrafficBucket>& buckets, Date start, Date end)
+{
+    return TrafficContent::volumeChart(
+        TrafficContent::volumeIntervals(buckets, TrafficContent::volumeInterval(start, end), Calendar::utc()), start,
+        end, std::nullopt);
+}
+
 TEST(TrafficPageContent, RatesTilesFollowCollectionAndEmptyRangesReadZeroWithTheirCaption)
 {
     BandwidthUISettings settings;
@@ -97,7 +105,7 @@ TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
     EXPECT_EQ(chart.yAxisLabel, "MB/s");
 
     const std::vector<TrafficBucket> buckets { { kStart, 60, 2e6, 1e6, 60 } };
-    const auto volume = TrafficContent::volumeChart(buckets, kStart, kStart + Seconds(7'200), std::nullopt);
+    const auto volume = volumes(buckets, kStart, kStart + Seconds(7'200));
     EXPECT_EQ(volume.yAxisLabel, "MB per interval");
     ASSERT_EQ(volume.series.size(), 2u);
     EXPECT_EQ(volume.series[0].points[0].y, 2);
@@ -111,20 +119,19 @@ TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
 TEST(TrafficPageContent, VolumesStandOnZeroInIntervalsThatReadAsBars)
 {
     const Date end = kStart + Seconds(86'400);
-    const auto domain = [&](const std::vector<TrafficBucket>& buckets) {
-        return TrafficContent::volumeChart(buckets, kStart, end, std::nullopt).yDomain;
-    };
+    const auto domain
+        = [&](const std::vector<TrafficBucket>& buckets) { return volumes(buckets, kStart, end).yDomain; };
     EXPECT_EQ(domain({}), std::pair(0.0, 1.0));
     EXPECT_EQ(domain({ { kStart, 60, 0, 0, 60 } }), std::pair(0.0, 1.0));
     const std::vector<TrafficBucket> negative { { kStart, 60, -5e6, 2e6, 60 } };
     EXPECT_EQ(domain(negative), std::pair(0.0, 2.0));
-    EXPECT_EQ(TrafficContent::volumeChart(negative, kStart, end, std::nullopt).series[0].points[0].y, 0);
+    EXPECT_EQ(volumes(negative, kStart, end).series[0].points[0].y, 0);
 
     // A day of minute buckets, 1 MB down and 0.5 MB up each.
     std::vector<TrafficBucket> day;
     for (int minute = 0; minute < 1'440; ++minute)
         day.push_back({ kStart + Seconds(60.0 * minute), 60, 1e6, 5e5, 60 });
-    const auto chart = TrafficContent::volumeChart(day, kStart, end, std::nullopt);
+    const auto chart = volumes(day, kStart, end);
     ASSERT_EQ(chart.series.size(), 2u);
     EXPECT_LE(chart.series[0].points.size(), TrafficContent::kMaxVolumeIntervals);
     double down = 0;
@@ -144,6 +151,39 @@ TEST(TrafficPageContent, VolumesStandOnZeroInIntervalsThatReadAsBars)
         "Bars: download (blue) and upload (teal) side by side, per hour. Gaps are not zero usage.");
 }
 
+// Intervals start on the user's clock whatever the zone's offset: two hours from 00:00 in Berlin
+// (UTC+1), a day at local midnight, half hours at :00 and :30 in Kolkata (UTC+5:30).
+TEST(TrafficPageContent, VolumeIntervalsStartOnTheLocalClock)
+{
+    const auto berlin = *Calendar::named("Europe/Berlin");
+    const Date ten = berlin.instant(2026, 2, 25, 10);
+    const std::vector<TrafficBucket> hours { { ten - Seconds(3'600), 3'600, 1e6, 0, 3'600 },
+        { ten, 3'600, 2e6, 0, 3'600 }, { ten + Seconds(3'600), 3'600, 4e6, 0, 1'800 } };
+    const auto twoHours = TrafficContent::volumeIntervals(hours, 7'200, berlin);
+    ASSERT_EQ(twoHours.size(), 2u);
+    EXPECT_EQ(twoHours[0], (TrafficBucket { ten - Seconds(7'200), 7'200, 1e6, 0, 3'600 }));
+    EXPECT_EQ(twoHours[1], (TrafficBucket { ten, 7'200, 6e6, 0, 5'400 }));
+    const auto days = TrafficContent::volumeIntervals(hours, 86'400, berlin);
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0], (TrafficBucket { berlin.instant(2026, 2, 25), 86'400, 7e6, 0, 9'000 }));
+    // The day of the spring change has 23 hours, and its bars span them.
+    EXPECT_EQ(TrafficContent::volumeIntervals({ { berlin.instant(2026, 3, 29, 12), 3'600, 1, 0, 60 } }, 86'400, berlin)
+                  .at(0)
+                  .seconds,
+        82'800);
+
+    const auto kolkata = *Calendar::named("Asia/Kolkata");
+    const Date halfPast = kolkata.instant(2026, 2, 25, 10, 30);
+    const std::vector<TrafficBucket> minutes { { halfPast - Seconds(60), 60, 1, 0, 60 }, { halfPast, 60, 2, 0, 60 },
+        { halfPast + Seconds(29 * 60), 60, 4, 0, 60 } };
+    const auto halves = TrafficContent::volumeIntervals(minutes, 1'800, kolkata);
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_EQ(halves[0].start, kolkata.instant(2026, 2, 25, 10));
+    EXPECT_EQ(halves[0].download, 1);
+    EXPECT_EQ(halves[1].start, halfPast);
+    EXPECT_EQ(halves[1].download, 6);
+}
+
 TEST(TrafficPageContent, ReadoutsNeedAReadingCloseEnough)
 {
     const std::deque<TrafficSample> history { sample(0, 2'000, 1'000), sample(30, 4'000, 3'000) };
@@ -161,7 +201,11 @@ TEST(TrafficPageContent, ReadoutsNeedAReadingCloseEnough)
         { hour, 3'600, 1'500, 500, 1'800 }, { hour + Seconds(3'600), 3'600, 1, 1, 3'600 } };
     EXPECT_EQ(TrafficContent::bucketReadout(buckets, hour + Seconds(1'200), settings, utcClock()),
         "Feb 25, 2026 at 06:00 \u00b7 \u2193 1.50 KB \u00b7 \u2191 500 B \u00b7 1800 measured seconds");
+    // 40 minutes in, the pointer is still over that bucket's bars, though the next one starts nearer.
+    EXPECT_EQ(TrafficContent::bucketReadout(buckets, hour + Seconds(2'400), settings, utcClock()),
+        TrafficContent::bucketReadout(buckets, hour + Seconds(1'200), settings, utcClock()));
     EXPECT_FALSE(TrafficContent::bucketReadout(buckets, hour + Seconds(3 * 3'600 + 1), settings, utcClock()));
+    EXPECT_FALSE(TrafficContent::bucketReadout(buckets, hour - Seconds(3'601), settings, utcClock()));
 }
 
 InternetCheck check(double offset, double milliseconds, bool success = true)

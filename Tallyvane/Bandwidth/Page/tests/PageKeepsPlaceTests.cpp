@@ -96,7 +96,7 @@ TEST_F(BandwidthPageKeepsPlace, TheTrafficPageKeepsScrollNotesSelectionDragAndTy
     ASSERT_NE(inspector, nullptr);
     QPointer<QSlider> slider = inspector->slider();
     slider->setSliderDown(true); // a drag in progress
-    slider->setValue(12);
+    slider->setValue(5); // the day's 5-minute bars: 8 of them
     QCoreApplication::processEvents();
     ASSERT_TRUE(view().inspection());
     const Date inspected = *view().inspection();
@@ -119,7 +119,7 @@ TEST_F(BandwidthPageKeepsPlace, TheTrafficPageKeepsScrollNotesSelectionDragAndTy
     }
     ASSERT_TRUE(slider);
     EXPECT_TRUE(slider->isSliderDown());
-    EXPECT_EQ(slider->value(), 12);
+    EXPECT_EQ(slider->value(), 5);
     EXPECT_EQ(view().inspection(), inspected);
     EXPECT_EQ(view().selected(), selected);
     ASSERT_EQ(table->selectedItems().size(), 5);

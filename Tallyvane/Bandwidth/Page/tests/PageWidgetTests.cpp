@@ -135,6 +135,30 @@ TEST_F(BandwidthPage, ASelectedRowKeepsItsPanelUnderASearchUntilTheRangeChanges)
     EXPECT_EQ(view().activityRows().size(), 3u); // the week holds wget too
 }
 
+// The week's bars are two-hour intervals on the user's clock (Berlin, an hour ahead of UTC before
+// the spring change): the bar from 10:00 holds the hours of 10:00 and 11:00, and pointing at it
+// reads that interval's bytes, not one hour's; at 09:30 the pointer is over the bar from 08:00.
+TEST_F(BandwidthPage, TheVolumeReadoutGivesTheIntervalTheBarDraws)
+{
+    const Date ten = local(2026, 3, 25, 10);
+    seed({},
+        TrafficArchive({ { ten - Seconds(3'600), 3'600, 1e6, 1e5, 3'600 }, { ten, 3'600, 2e6, 2e5, 3'600 },
+                           { ten + Seconds(3'600), 3'600, 4e6, 4e5, 1'800 } },
+            ten + Seconds(7'200)));
+    view().setPage("traffic");
+    view().setRange("week");
+    view().setInspection(ten + Seconds(1'200));
+    QCoreApplication::processEvents();
+    auto* readout = findNamed<QLabel>("trafficReadout");
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(readout->text().toStdString(),
+        "Mar 25, 2026 at 10:00 \u00b7 \u2193 6.00 MB \u00b7 \u2191 600 KB \u00b7 5400 measured seconds");
+    view().setInspection(ten - Seconds(1'800));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readout->text().toStdString(),
+        "Mar 25, 2026 at 08:00 \u00b7 \u2193 1.00 MB \u00b7 \u2191 100 KB \u00b7 3600 measured seconds");
+}
+
 TEST_F(BandwidthPage, PausedMonitoringShowsItsNoticeAndTheWarningAboveTheTable)
 {
     setCollect(false);

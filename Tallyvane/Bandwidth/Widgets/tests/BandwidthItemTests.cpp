@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -24,6 +27,9 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthShareBar.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 
@@ -117,11 +123,13 @@ TEST_F(BandwidthItemTest, FaceShowsTheRatesOrThePauseSignWithAThreeLineTooltip)
     const auto paused = item().render(context);
     EXPECT_NE(item().renderKey(context), liveKey);
     EXPECT_EQ(paused.toolTip.toStdString(), "Trafficor\n↓ 0 B/s\n↑ 0 B/s");
-    // In bits the tooltip writes the dropdown's units ("Mbps"), not a second spelling.
+    // In bits the tooltip counts megabits from 1,000,000 bit/s on, kilobits below.
     settings.bandwidth.collect = true;
     settings.bitsPerSecond = true;
     model().setSettings(settings);
-    EXPECT_EQ(item().render(context).toolTip.toStdString(), "Trafficor\n↓ 16.0 Mbps\n↑ 4.00 Mbps");
+    EXPECT_EQ(item().render(context).toolTip.toStdString(), "Trafficor\n↓ 16.0 Mb/s\n↑ 4.0 Mb/s");
+    interfaceSecond(124'000, 125);
+    EXPECT_EQ(item().render(context).toolTip.toStdString(), "Trafficor\n↓ 992 Kb/s\n↑ 1 Kb/s");
     EXPECT_EQ(paused.image.deviceIndependentSize(), QSizeF(22, 22));
     // "Ⅱ": ink in the middle column, none at the edges.
     const auto image = paused.image;
@@ -359,8 +367,8 @@ TEST_F(BandwidthItemTest, TheOpenDropdownFitsTheListItShows)
     }
 }
 
-// A failed check while bytes flow: the machine is connected, the check is what failed.
-TEST_F(BandwidthItemTest, AFailedCheckWhileBytesFlowIsNotOffline)
+// A failed internet check is "Offline", whatever local traffic flows.
+TEST_F(BandwidthItemTest, AFailedCheckIsOfflineWhileBytesFlow)
 {
     interfaceSecond(0, 0);
     interfaceSecond(0, 0);
@@ -371,8 +379,9 @@ TEST_F(BandwidthItemTest, AFailedCheckWhileBytesFlowIsNotOffline)
 
     interfaceSecond(2'400'000, 20'000);
     nextTurn();
-    EXPECT_EQ(texts(*page, "statusChip"), QStringList { "Check failed" });
-    EXPECT_EQ(store().statusText(), "Internet check failing");
+    EXPECT_GT(store().currentDownloadRate(), 0);
+    EXPECT_EQ(texts(*page, "statusChip"), QStringList { "Offline" });
+    EXPECT_EQ(store().statusText(), "Internet down");
 }
 
 // On screen, the dropdown has every reading brought to it as it is taken.
@@ -472,6 +481,117 @@ TEST_F(BandwidthItemTest, ChartCaptionNamesThePeakOrTheInspectedPoint)
     QApplication::sendEvent(page->chart(), &leave);
     EXPECT_EQ(page->chart()->inspected(), std::nullopt);
     EXPECT_EQ(page->chart()->caption(), caption);
+}
+
+// The dropdown drawn into an image at its real width, light and then dark.
+class DrawnDropdownTest : public BandwidthItemTest {
+protected:
+    void TearDown() override
+    {
+        QApplication::setPalette(m_original);
+        BandwidthItemTest::TearDown();
+    }
+    static QPalette darkPalette()
+    {
+        QPalette dark(QColor(50, 50, 50), QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        return dark;
+    }
+    // Each appearance in turn, with the dropdown made under it.
+    template <class Check> void inBothAppearances(Check check)
+    {
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE(dark ? "dark" : "light");
+            QApplication::setPalette(dark ? darkPalette() : m_original);
+            auto page = dropdown();
+            const int height
+                = page->hasHeightForWidth() ? page->heightForWidth(MenuDropdown::width) : page->sizeHint().height();
+            page->resize(MenuDropdown::width, height);
+            page->show();
+            QApplication::processEvents();
+            QImage image(page->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(page->palette().color(QPalette::Window));
+            page->render(&image);
+            check(*page, image);
+        }
+    }
+    // Device pixels of `area` (in the page's points) within `tolerance` of `colour`, or beyond it.
+    static int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, bool beyond = false)
+    {
+        int count = 0;
+        const QRect pixels(area.topLeft() * 2, area.size() * 2);
+        for (int y = std::max(0, pixels.top()); y <= std::min(image.height() - 1, pixels.bottom()); ++y)
+            for (int x = std::max(0, pixels.left()); x <= std::min(image.width() - 1, pixels.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int distance = std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue());
+                count += beyond ? distance > 90 : distance < 60;
+            }
+        return count;
+    }
+    // Pixels of text or marks: far from the background.
+    static int inkPixels(const QImage& image, const QRect& area, const QColor& background)
+    {
+        return pixelsNear(image, area, background, true);
+    }
+    QPalette m_original = QApplication::palette();
+};
+
+// The last speed test reads whole at the dropdown's width: "Mbps · 3 hours ago", on a second line
+// where the row is too narrow, never cut at the label's edge (read as "Mbps · 3 hours", a duration).
+TEST_F(DrawnDropdownTest, TheSpeedTestRowShowsTheWholeTime)
+{
+    SpeedTestResult result;
+    result.id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    result.timestamp = m_clock.now() - Seconds(3 * 3'600 + 120);
+    result.downloadMbps = 120.4;
+    result.uploadMbps = 35.6;
+    std::filesystem::create_directories(cache());
+    std::ofstream(cache() / BandwidthModel::kSpeedTestsFile) << nlohmann::json(std::vector { result }).dump();
+    inBothAppearances([](QWidget& page, const QImage& image) {
+        EXPECT_EQ(texts(page, "speedTestFigures"), QStringList { "120\u2193 36\u2191" });
+        auto* detail = page.findChild<QLabel*>(QStringLiteral("speedTestState"));
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->text(), QStringLiteral("Mbps \u00b7 3\u00a0hours ago")); // "3 hours" kept on one line
+        const QRect lines = detail->fontMetrics().boundingRect(
+            QRect(0, 0, detail->width(), 10'000), Qt::TextWordWrap, detail->text());
+        EXPECT_LE(lines.width(), detail->width());
+        EXPECT_LE(lines.height(), detail->height());
+        // Drawn: the text's ink stays clear of the label's right edge, where a cut line ends.
+        const QRect area(detail->mapTo(&page, QPoint(0, 0)), detail->size());
+        const QColor background = page.palette().color(QPalette::Window);
+        EXPECT_GT(inkPixels(image, area, background), 40);
+        EXPECT_EQ(inkPixels(image, QRect(area.right() - 1, area.top(), 2, area.height()), background), 0);
+        auto* run = page.findChild<QPushButton*>(QStringLiteral("runSpeedTest"));
+        ASSERT_TRUE(run);
+        EXPECT_LE(run->mapTo(&page, QPoint(run->width(), 0)).x(), page.width()) << "Run stays whole";
+    });
+}
+
+// The 24-hour chart while one 15-minute bucket holds data: that bucket is drawn as its level across
+// the chart, download above the baseline in blue and upload below it in teal.
+TEST_F(DrawnDropdownTest, TheDayChartDrawsItsOnlyBucket)
+{
+    m_defaults->set(BandwidthDropdownPage::kRangeKey, { std::string("24h") });
+    interfaceSecond(0, 0);
+    for (int second = 0; second < 5; ++second)
+        interfaceSecond(2'000'000, 400'000);
+    inBothAppearances([](BandwidthDropdownPage& page, const QImage& image) {
+        auto* chart = page.chart();
+        ASSERT_TRUE(chart);
+        const auto shape = BandwidthMenu::geometry(chart->points(), chart->width());
+        ASSERT_EQ(shape.x.size(), 1u);
+        const QPoint origin = chart->mapTo(&page, QPoint(0, 0));
+        const int base = int(shape.base);
+        const QRect above(origin, QSize(chart->width(), base - 1));
+        const QRect below(
+            origin + QPoint(0, base + 2), QSize(chart->width(), int(BandwidthMenu::kChartHeight) - base - 2));
+        // Each level's line runs across the chart: at 2 device pixels per point, hundreds of pixels.
+        EXPECT_GT(pixelsNear(image, above, MeterChartStyle::blue().resolve()), chart->width());
+        EXPECT_GT(pixelsNear(image, below, MeterChartStyle::teal().resolve()), chart->width());
+    });
 }
 
 } // namespace

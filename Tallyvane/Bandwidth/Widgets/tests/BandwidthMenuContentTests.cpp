@@ -129,19 +129,19 @@ TEST(BandwidthMenuStatus, ConnectionLabelsAndWhenChipsAppear)
     EXPECT_EQ(offline.chips[0], (Chip { "Offline", ChipTone::bad, {} }));
 }
 
-// Bytes that flow are a connection, whatever the last check or the connection list said.
-TEST(BandwidthMenuStatus, NeverOfflineWhileBytesFlow)
+// Bytes that flow are a link, whatever the connection list said; a failed internet check is
+// "Offline" all the same.
+TEST(BandwidthMenuStatus, OfflineAfterAFailedCheckWhileBytesFlow)
 {
     const auto quiet = statusRow({}, false, std::nullopt, {});
     EXPECT_EQ(quiet.label, "No connection");
     EXPECT_EQ(quiet.chips.at(0).text, "Offline");
 
-    const auto flowing = statusRow({}, false, std::nullopt, {}, true);
+    const auto flowing = statusRow({}, false, std::nullopt, { check(20) }, true);
     EXPECT_EQ(flowing.symbol, "network");
     EXPECT_EQ(flowing.label, "Connected");
     ASSERT_EQ(flowing.chips.size(), 1u);
-    EXPECT_EQ(flowing.chips[0].text, "Check failed");
-    EXPECT_EQ(flowing.chips[0].tone, ChipTone::warn);
+    EXPECT_EQ(flowing.chips[0], (Chip { "Offline", ChipTone::bad, {} }));
 }
 
 TEST(BandwidthMenuStatus, ResponseTimeIsTheUpperMiddleOfTheLastFiveSuccesses)

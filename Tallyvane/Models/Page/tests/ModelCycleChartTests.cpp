@@ -42,6 +42,10 @@ TEST(ModelCycleChart, SegmentsSplitOnlyAfterGapsLongerThanTheLimitAndHoursOutsid
     EXPECT_EQ(points[3].series, reset + "-2") << "161 h after the previous reading";
     EXPECT_EQ(points[3].hours, 168);
     EXPECT_TRUE(std::ranges::all_of(points, &ModelCycleChart::Point::current));
+    // Every point made has an identity of its own, new each time the list is built.
+    EXPECT_TRUE(std::ranges::none_of(points, [](const auto& point) { return point.id.isNull(); }));
+    EXPECT_NE(points[0].id, points[1].id);
+    EXPECT_NE(chart.points()[0].id, points[0].id);
 
     // Step line: level to the next hour, then up; a new segment breaks the line.
     const auto content = chart.content();
@@ -131,7 +135,7 @@ TEST(ModelCycleChart, ProjectionIsCappedAtOneHundred)
         EXPECT_EQ(wedge->points[1].y0, c.wedgeLow);
         EXPECT_EQ(wedge->points[1].y, c.wedgeHigh);
         EXPECT_EQ(line->points[1].y, c.lineEnd);
-        EXPECT_TRUE(line->dashed);
+        EXPECT_EQ(line->dashPattern, (std::vector<double> { 4, 4 }));
     }
     // One estimate missing: no wedge, no line.
     auto partial = insights({ { 1, 10 } }, 0);

@@ -54,7 +54,7 @@ TEST(ModelPastCyclesChart, CurrentCycleStopsAtNowAndIsSelectedUpToItsStoredEnd)
     std::vector<double> alphas;
     for (const auto& series : content.series)
         if (series.name == "Peak")
-            alphas.push_back(series.fixedColor.alphaF() / chart.color.alphaF());
+            alphas.push_back(series.fixedColor.alphaF() * series.fillOpacity.value_or(1) / chart.color.alphaF());
     ASSERT_EQ(alphas.size(), 3u);
     for (const auto& [alpha, expected] :
         std::vector<std::pair<double, double>> { { alphas[0], 1.0 }, { alphas[1], 0.8 }, { alphas[2], 0.45 } })

@@ -96,6 +96,20 @@ TEST_F(WhereItWentTest, SessionsOfTheTableAndOfAnOpenProject)
     EXPECT_TRUE(std::ranges::all_of(api, [](const auto& session) { return session.project == "api"; }));
 }
 
+// A project folder named with a line feed, an escape sequence and a reversing mark is one line
+// with those visible in the table, the largest session's note, and as the project that is opened.
+TEST_F(WhereItWentTest, ProjectNamesFromTheLogsShowTheirControls)
+{
+    add(2, "first\nsecond\x1B[31m\xE2\x80\xAEtxt.exe", "m", "s", 3'400'000);
+    const std::string shown = "first\xE2\x90\x8Asecond\xE2\x90\x9B[31m<U+202E>txt.exe";
+    const auto where = content();
+    const auto rows = where.shareRows(true);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, shown);
+    EXPECT_EQ(where.sessions(8, rows[0].name).size(), 1u);
+    EXPECT_EQ(where.weekNote({}), "Largest session: " + shown + " · 3.4M");
+}
+
 TEST_F(WhereItWentTest, MixOfThirtyDaysAndAnEmptyMix)
 {
     EXPECT_EQ(

@@ -114,7 +114,7 @@ TEST_F(CardFixture, ModelsReadoutsFollowTheirOrderAndConditions)
     brief.lead = brief.insights.front();
     brief.burnPerHour = 2.4;
     brief.budgetPerHour = 1.8;
-    brief.tokensToday = { { "claude", 60'000, 30'000 }, { "codex", 15'000, 20'000 } };
+    brief.tokensToday = { { "claude", 60'000, 30'000, 500'000 }, { "codex", 15'000, 20'000, 300'000 } };
     brief.providers = { { "Anthropic", "https://a", ProviderStatus::Level::minor, "Elevated errors", {} },
         { "OpenAI", "https://o", ProviderStatus::Level::ok, "All good", {} },
         { "Third", "https://t", ProviderStatus::Level::major, "Down", {} } };
@@ -158,12 +158,15 @@ TEST_F(CardFixture, ModelsPaceAndTokenNotes)
     const struct {
         std::int64_t today;
         std::int64_t usual;
+        std::int64_t earlier;
         const char* note;
         bool warn;
-    } tokenCases[] { { 4'000, 50'000, "well below your usual by now", false },
-        { 75'000, 50'000, "1.5\u00d7 your usual by now", true }, { 10, 0, "no history yet", false } };
+    } tokenCases[] { { 4'000, 50'000, 400'000, "well below your usual by now", false },
+        { 75'000, 50'000, 400'000, "1.5\u00d7 your usual by now", true }, { 10, 0, 0, "no history yet", false },
+        // Days of logs, none of them busy by this hour (the small hours): history all the same.
+        { 10, 0, 900'000, "usually none by now", false } };
     for (const auto& one : tokenCases) {
-        brief.tokensToday = { { "claude", one.today, one.usual } };
+        brief.tokensToday = { { "claude", one.today, one.usual, one.earlier } };
         const auto card = MeterCards::models(brief, context);
         const auto* pace = find(card, "Pace");
         ASSERT_TRUE(pace);

@@ -63,12 +63,13 @@ TEST(TrendChartContent, ScaleAndItsThreeMarks)
     EXPECT_EQ(temperature({ 14.3, 21.8 }), std::pair(12.0, 24.0));
     EXPECT_EQ(temperature({ 7.5 }), std::pair(6.0, 9.0));
     EXPECT_EQ(Trend::yDomain(Trend::Metric::rain, {}), std::pair(0.0, 100.0));
-    EXPECT_EQ(Trend::axisMarks({ 12, 25 }, "\u00b0C"),
+    // The bounds and the unrounded midpoint, labelled rounded half away from zero.
+    EXPECT_EQ(Trend::axisMarks({ 12, 24 }, "\u00b0C"),
         (std::vector<std::pair<double, std::string>> {
-            { 15, "15\u00b0C" }, { 20, "20\u00b0C" }, { 25, "25\u00b0C" } }));
-    EXPECT_EQ(Trend::axisMarks({ -14, 26 }, "\u00b0C"),
-        (std::vector<std::pair<double, std::string>> {
-            { -10, "-10\u00b0C" }, { 0, "0\u00b0C" }, { 10, "10\u00b0C" }, { 20, "20\u00b0C" } }));
+            { 12, "12\u00b0C" }, { 18, "18\u00b0C" }, { 24, "24\u00b0C" } }));
+    EXPECT_EQ(Trend::axisMarks({ 0, 14 }, "\u00b0C"),
+        (std::vector<std::pair<double, std::string>> { { 0, "0\u00b0C" }, { 7, "7\u00b0C" }, { 14, "14\u00b0C" } }));
+    EXPECT_EQ(Trend::axisMarks({ -3, 2 }, "\u00b0C")[1], (std::pair<double, std::string>(-0.5, "-1\u00b0C")));
     EXPECT_EQ(Trend::axisMarks({ 0, 100 }, "%").size(), 3u);
     EXPECT_EQ(Trend::axisMarks({ 0, 100 }, "%")[1].second, "50%");
     EXPECT_TRUE(Trend::axisMarks({ NAN, 3 }, "%").empty());
@@ -102,7 +103,6 @@ TEST(TrendChartContent, ReadoutEmptyTextAndChartMarks)
     EXPECT_EQ(
         Trend::readout(sampleAt(hourOf(15), -2.5), Trend::Metric::temperature, TemperatureUnit::celsius, english, utc),
         "3:00 PM \u00b7 -3\u00b0C forecast");
-    EXPECT_EQ(Trend::axisMarks({ -0.25, 2 }, "\u00b0C")[0].second, "0\u00b0C");
     EXPECT_EQ(Trend::emptyText(Trend::Metric::rain), "No hourly rain probability forecast available");
     EXPECT_EQ(Trend::accessibleName(Trend::Metric::rain, TemperatureUnit::celsius),
         "Hourly rain forecast in %. Gaps indicate missing readings.");

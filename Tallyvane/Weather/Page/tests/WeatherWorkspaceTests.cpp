@@ -33,6 +33,13 @@ using namespace pagefixtures;
 
 class WeatherWorkspaceTest : public WeatherStoreHarness {
 protected:
+    // The model with its own first fetch, refused offline, already over: the result the test
+    // applies next is then the last one.
+    void buildSettled(const Place& place)
+    {
+        build(place);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+    }
     std::unique_ptr<WeatherWorkspace> page(int width = 1100)
     {
         auto workspace = std::make_unique<WeatherWorkspace>(WeatherWorkspace::Services { .model = *model,
@@ -141,11 +148,49 @@ TEST_F(WeatherWorkspaceTest, EmptyStatesAndThePausedBanner)
     EXPECT_EQ(model->state().settingsSection, "weather");
 }
 
+// A refresh that brings nothing while a saved forecast is shown says so, in the warning look,
+// above that forecast, which keeps its age; the next forecast that arrives takes the notice away.
+TEST_F(WeatherWorkspaceTest, AFailedRefreshSaysSoAboveTheSavedForecast)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    buildSettled(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    auto workspace = page();
+    const auto notices = [&] {
+        QApplication::processEvents();
+        std::vector<AnalysisState*> shown;
+        for (auto* state : workspace->widget()->findChildren<AnalysisState*>())
+            if (state->isVisible())
+                shown.push_back(state);
+        return shown;
+    };
+    const auto captionShown = [&](const QString& text) {
+        const auto labels = workspace->widget()->findChildren<QLabel*>();
+        return std::any_of(
+            labels.begin(), labels.end(), [&](QLabel* l) { return l->isVisible() && l->text().contains(text); });
+    };
+    EXPECT_TRUE(notices().empty());
+
+    model->refreshWeather();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
+    ASSERT_FALSE(workspace->points().empty());
+    const auto failed = notices();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_FALSE(model->state().weatherMessage.starts_with("Updated"));
+    EXPECT_EQ(failed[0]->textLabel()->text(), QString::fromStdString(model->state().weatherMessage));
+    EXPECT_NE(failed[0]->textLabel()->palette().color(QPalette::WindowText), TextStyles::color(Tone::secondary));
+    EXPECT_TRUE(captionShown(QStringLiteral("1 sources"))) << "the saved forecast stays, with its age";
+
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    EXPECT_TRUE(notices().empty());
+}
+
 TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     auto observation = reaganNational(clock.now() - Seconds(600));
     model->applyWeatherResult(
         { .forecasts = { nws }, .airportObservation = observation, .airportAttempted = true }, kWashington);
@@ -215,7 +260,7 @@ TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     int announced = 0;
@@ -255,7 +300,7 @@ TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     workspace->activateWindow();
@@ -348,7 +393,7 @@ TEST_F(WeatherWorkspaceTest, LeavingThePageDropsItsViewStateAndHiddenItDoesNoWor
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     auto buttons = workspace->widget()->findChildren<QToolButton*>();
@@ -406,7 +451,7 @@ TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page(700);
     const auto first = workspace->points().front().time;
@@ -424,7 +469,7 @@ TEST_F(WeatherWorkspaceTest, NewFetchTimesUpdateTheHeaderAndTheSourceListInPlace
     auto nws = washingtonNWS();
     const Date first = nws.fetchedAt;
     clock.set(first + Seconds(2400));
-    build(kWashington);
+    buildSettled(kWashington);
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     auto workspace = page();
     const int widgets = widgetCount(*workspace);
@@ -592,7 +637,7 @@ TEST_F(WeatherWorkspaceTest, ChangedValuesUpdateTheValueSectionsInPlaceAndKeepTh
 {
     const auto nws = washingtonNWS();
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     auto observation = reaganNational(clock.now() - Seconds(600));
     observation.windKph = 11;
     const auto publish = [&](int pass) {
@@ -668,7 +713,7 @@ TEST_F(WeatherWorkspaceTest, AnotherShapeAddsOrDropsOnlyTheCardsAndRowsThatChang
     ASSERT_TRUE(nws.alerts);
     ASSERT_EQ(nws.alerts->size(), 2u);
     clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
+    buildSettled(kWashington);
     auto observation = reaganNational(clock.now() - Seconds(600));
     auto oneAlert = nws;
     oneAlert.alerts->resize(1);

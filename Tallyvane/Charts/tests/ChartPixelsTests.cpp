@@ -1,0 +1,182 @@
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace ChartPixels;
+
+// Value axes 0...10 without marks, so nothing but the series crosses the plot.
+ChartContent bareChart(std::vector<ChartSeries> series)
+{
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.xDomain = std::pair(0.0, 10.0);
+    content.yDomain = std::pair(0.0, 10.0);
+    content.yTicks = std::vector<std::pair<double, std::string>> {};
+    content.xTicks = std::vector<std::pair<double, std::string>> {};
+    content.series = std::move(series);
+    return content;
+}
+
+ChartSeries rule(ChartPoint at, std::vector<double> dashes)
+{
+    ChartSeries series;
+    series.mark = ChartMark::rule;
+    series.fixedColor = QColor(0, 0, 0);
+    series.lineWidth = 1;
+    series.points = { at };
+    series.dashPattern = std::move(dashes);
+    return series;
+}
+
+// The on and off lengths measured along a rule, expected as the pattern in points times the ratio.
+void expectDashes(
+    const std::vector<int>& measured, const std::vector<double>& pattern, double ratio, const std::string& what)
+{
+    ASSERT_GE(measured.size(), 4u) << what;
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        EXPECT_EQ(measured[i], int(pattern[i % 2] * ratio)) << what << ", run " << i;
+}
+
+TEST(ChartPixels, RulesKeepTheirDashPatternAtEveryRatio)
+{
+    for (const auto& pattern : { std::vector<double> { 2, 3 }, { 3, 3 }, { 4, 4 } }) {
+        for (const Look& look : kLooks) {
+            QRectF plot;
+            const QImage upright
+                = renderChart(bareChart({ rule({ 5, kChartGap }, pattern) }), QSize(300, 200), look, {}, &plot);
+            const int column = int(std::lround(plot.left() + plot.width() / 2 - 0.5) * look.ratio);
+            const auto down = runsAlongColumn(upright, column, int(plot.top() * look.ratio),
+                int(plot.bottom() * look.ratio), background(look.appearance));
+            expectDashes(innerDashLengths(down), pattern, look.ratio, "upright " + look.name());
+
+            const QImage level
+                = renderChart(bareChart({ rule({ kChartGap, 5 }, pattern) }), QSize(300, 200), look, {}, &plot);
+            const int row = int(std::lround(plot.top() + plot.height() / 2 - 0.5) * look.ratio);
+            const auto across = runsAlongRow(
+                level, row, int(plot.left() * look.ratio), int(plot.right() * look.ratio), background(look.appearance));
+            expectDashes(innerDashLengths(across), pattern, look.ratio, "level " + look.name());
+        }
+    }
+}
+
+TEST(ChartPixels, OwnValueMarksDrawGridLines)
+{
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.xDomain = std::pair(0.0, 10.0);
+    content.yDomain = std::pair(0.0, 100.0);
+    content.yTicks = std::vector<std::pair<double, std::string>> { { 0, "0%" }, { 50, "50%" }, { 100, "100%" } };
+    for (const Look& look : kLooks) {
+        QRectF plot;
+        const QImage image = renderChart(content, QSize(300, 200), look, {}, &plot);
+        for (const double mark : { 0.0, 50.0, 100.0 }) {
+            const double y = plot.bottom() - mark / 100 * plot.height();
+            EXPECT_GT(rowCoverage(image, int(y * look.ratio), int((plot.left() + 2) * look.ratio),
+                          int((plot.right() - 2) * look.ratio), background(look.appearance)),
+                0.95)
+                << look.name() << " at " << mark;
+        }
+        // Halfway between two marks there is none.
+        const double between = plot.bottom() - 0.25 * plot.height();
+        EXPECT_LT(rowCoverage(image, int(between * look.ratio), int((plot.left() + 2) * look.ratio),
+                      int((plot.right() - 2) * look.ratio), background(look.appearance), 0),
+            0.05)
+            << look.name();
+    }
+}
+
+// A band is filled at the opacity its series asks for, over the colour's own.
+TEST(ChartPixels, BandsKeepTheirOpacity)
+{
+    const QColor blue(0, 0, 255);
+    for (const auto& [mark, opacity] : { std::pair(ChartMark::rectangle, 0.08), std::pair(ChartMark::area, 0.1),
+             std::pair(ChartMark::rectangle, 0.45) }) {
+        ChartSeries band;
+        band.mark = mark;
+        band.fixedColor = blue;
+        band.fillOpacity = opacity;
+        band.outlined = false;
+        band.points = { { 0, 9, 1, 10 }, { 10, 9, 1, kChartGap } };
+        for (const Look& look : kLooks) {
+            QRectF plot;
+            const QImage image = renderChart(bareChart({ band }), QSize(300, 200), look, {}, &plot);
+            const QRect middle((plot.center() * look.ratio).toPoint() - QPoint(8, 8), QSize(16, 16));
+            const double seen = opacityOver(meanColor(image, middle), background(look.appearance), blue);
+            EXPECT_NEAR(seen, opacity, 0.012) << look.name() << " asked " << opacity;
+        }
+    }
+}
+
+// The read-out lists a series once under its name; a line's symbols say they are left out.
+TEST(ChartPixels, ReadoutListsEachSeriesOnce)
+{
+    ChartSeries line;
+    line.name = "5 hours";
+    line.points = { { 0, 5 }, { 10, 5 } };
+    ChartSeries symbols = line;
+    symbols.name = "5 hours readings";
+    symbols.mark = ChartMark::point;
+    symbols.inReadout = false;
+    ChartView chart;
+    chart.resize(300, 200);
+    chart.setContent(bareChart({ line, symbols }));
+    const auto readout = chart.readoutAt(chart.plotRect().center().x());
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(readout->lines, std::vector<std::string> { "5 hours: 5" });
+}
+
+// A time-axis chart whose last mark sits at its right end, `width` points wide.
+ChartContent markedToTheEnd(bool trailing)
+{
+    ChartContent content;
+    content.xAxis = ChartAxis::time;
+    content.xDomain = std::pair(0.0, 86400.0);
+    content.yDomain = std::pair(0.0, 1.0);
+    content.xTicks
+        = std::vector<std::pair<double, std::string>> { { 0, "Thu" }, { 43200, "12:00 PM" }, { 86400, "12:00 AM" } };
+    content.xTickLabelsTrailing = trailing;
+    return content;
+}
+
+// Axis labels stay whole inside the chart: a centred one at the edge moves in, one that starts at
+// its grid line is shortened with an ellipsis. Neither reaches the chart's last pixel column.
+TEST(ChartPixels, EdgeLabelsAreNeverCut)
+{
+    const QFontMetricsF metrics(TextStyles::font(TextStyle::caption2));
+    for (const bool trailing : { false, true }) {
+        for (const Look& look : kLooks) {
+            QRectF plot;
+            const QImage image = renderChart(markedToTheEnd(trailing), QSize(220, 120), look, {}, &plot);
+            keep(image, std::string(trailing ? "edge-labels-trailing " : "edge-labels-centred ") + look.name());
+            const QRect labels(int(plot.center().x() * look.ratio), int((plot.bottom() + 3) * look.ratio),
+                image.width(), int((metrics.height() + 2) * look.ratio));
+            const QRect ink = inkBounds(image, labels, background(look.appearance), 60);
+            ASSERT_FALSE(ink.isEmpty()) << look.name();
+            EXPECT_LT(ink.right(), image.width() - 1) << look.name() << (trailing ? " trailing" : " centred");
+            if (trailing) {
+                // "12:00 PM" starts just right of its grid line.
+                const double mark = plot.center().x() * look.ratio;
+                EXPECT_GE(ink.left(), mark) << look.name();
+                EXPECT_LE(ink.left(), mark + 5 * look.ratio) << look.name();
+            } else {
+                // The last label, moved inside, keeps its whole width.
+                const QRect last(
+                    int((plot.center().x() + 40) * look.ratio), labels.top(), image.width(), labels.height());
+                const QRect lastInk = inkBounds(image, last, background(look.appearance), 60);
+                EXPECT_GE(lastInk.width(), (metrics.horizontalAdvance("12:00 AM") - 3) * look.ratio) << look.name();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QRect>
+#include <QSize>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+
+class QWidget;
+
+namespace tallyvane {
+
+class ChartView;
+
+// Renders charts into images as a screen of a given pixel ratio and appearance would show them, and
+// measures what was drawn: dash lengths along a rule, lines across the plot, the colour of a region,
+// the ink of a label. Coordinates given to the measurements are in the image's device pixels.
+namespace ChartPixels {
+
+struct Look {
+    Appearance appearance = Appearance::light;
+    double ratio = 1;
+
+    std::string name() const;
+};
+
+// Light and dark at 1x and 2x.
+inline constexpr std::array<Look, 4> kLooks { { { Appearance::light, 1 }, { Appearance::dark, 1 },
+    { Appearance::light, 2 }, { Appearance::dark, 2 } } };
+
+// The application palette of an appearance, kept while the scope lives.
+class AppearanceScope {
+public:
+    explicit AppearanceScope(Appearance appearance);
+    ~AppearanceScope();
+    AppearanceScope(const AppearanceScope&) = delete;
+    AppearanceScope& operator=(const AppearanceScope&) = delete;
+
+private:
+    QPalette m_former;
+};
+
+QPalette palette(Appearance appearance);
+
+// `widget` rendered at the look's pixel ratio over its window colour; the caller holds the
+// appearance's palette.
+QImage render(QWidget& widget, double ratio);
+
+// A chart of `content`, `size` points large, set up by `setup` and rendered in `look` (its palette
+// is applied for the rendering). `chart`, when given, receives the view for its geometry.
+QImage renderChart(const ChartContent& content, QSize size, Look look,
+    const std::function<void(ChartView&)>& setup = {}, QRectF* plot = nullptr);
+
+// Writes `image` as `name`.png (spaces as dashes) into the folder TALLYVANE_PIXEL_SHOTS names, so
+// the crops a test measured can be looked at; nothing when it is not set.
+void keep(const QImage& image, const std::string& name);
+
+// Whether a pixel differs from `background` by more than `tolerance` in any channel.
+bool inked(const QImage& image, QPoint pixel, QColor background, int tolerance = 24);
+
+// Runs of inked and bare pixels along a column (x fixed, y from `from` to `to` exclusive) or a row.
+struct Run {
+    bool inked = false;
+    int length = 0;
+};
+// A pixel counts as inked past `tolerance` (grid lines, at about 25, stay bare above it).
+std::vector<Run> runsAlongColumn(const QImage& image, int x, int from, int to, QColor background, int tolerance = 24);
+std::vector<Run> runsAlongRow(const QImage& image, int y, int from, int to, QColor background, int tolerance = 24);
+// The row within `reach` of `y` with the most inked pixels from `from` to `to`.
+int inkiestRow(const QImage& image, int y, int from, int to, QColor background, int tolerance = 24, int reach = 1);
+// The inked pixel of `region` that differs most from `background`; invalid when none is inked.
+QColor strongestInk(const QImage& image, QRect region, QColor background);
+// The inked and bare lengths of a dashed rule, leaving out the first and last runs (cut by the
+// ends); an empty list for a solid or absent rule.
+std::vector<int> innerDashLengths(const std::vector<Run>& runs);
+
+// The share of pixels from `from` to `to` on row `y` (or any row within `reach` of it) inked.
+double rowCoverage(const QImage& image, int y, int from, int to, QColor background, int reach = 1);
+
+// The mean colour of a region.
+QColor meanColor(const QImage& image, QRect region);
+// The opacity at which `paint` over `background` gives `seen`, from the channel that differs most.
+double opacityOver(QColor seen, QColor background, QColor paint);
+
+// The bounding box of the inked pixels in `region`; empty when nothing is drawn there.
+QRect inkBounds(const QImage& image, QRect region, QColor background, int tolerance = 24);
+
+// Groups of inked lines across `region` (columns when `along` is horizontal, rows when vertical),
+// apart by more than `gap` bare lines: the labels of an axis, say.
+int inkGroups(const QImage& image, QRect region, Qt::Orientation along, int gap, QColor background);
+
+// The window colour of an appearance, the background a chart is rendered over.
+QColor background(Appearance appearance);
+
+} // namespace ChartPixels
+} // namespace tallyvane

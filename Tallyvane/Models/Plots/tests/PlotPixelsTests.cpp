@@ -1,0 +1,90 @@
+// The comparison column's and the usage history's charts as drawn, light and dark, at 1x and 2x.
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
+#include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
+#include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
+#include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace plottest;
+using namespace ChartPixels;
+
+ModelComparisonColumn codexColumn()
+{
+    const auto series = ModelAllowanceSeries::build(
+        { reading("Codex", "7 days", 1, 30), reading("Codex", "7 days", 10, 40), reading("Codex", "7 days", 20, 60) },
+        3600 * 12);
+    return { ModelKind::codex(), sharedAll(series), {}, { at(0), at(24) }, "Fresh", {} };
+}
+
+// The name button carries a chart symbol on every desktop, with or without an icon theme.
+TEST(ComparisonColumnPixels, NameButtonShowsAChartSymbol)
+{
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        ModelComparisonColumnView view(codexColumn());
+        const QIcon icon = view.openButton()->icon();
+        ASSERT_FALSE(icon.isNull()) << look.name();
+        const QImage drawn = icon.pixmap(QSize(16, 16), look.ratio).toImage();
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inked += drawn.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(inked, 12 * look.ratio * look.ratio) << look.name();
+    }
+}
+
+// The column's small charts have no selection: the pointer over one draws nothing, and the last
+// time mark of a narrow column stays whole.
+TEST(ComparisonColumnPixels, NoReadoutAndWholeLabelsInANarrowColumn)
+{
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        const auto column = codexColumn();
+        ChartView chart;
+        chart.setCalendar(Calendar::utc());
+        chart.resize(236, int(ModelComparisonColumn::kChartHeight));
+        chart.setContent(column.chart(*column.series.front()));
+        const QImage still = render(chart, look.ratio);
+        keep(still, "comparison-column " + look.name());
+        const QPointF middle = chart.plotRect().center();
+        QMouseEvent move(QEvent::MouseMove, middle, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&chart, &move);
+        EXPECT_EQ(render(chart, look.ratio), still) << look.name() << ": a read-out appeared";
+
+        const QColor paper = background(look.appearance);
+        const QRect lastColumn(still.width() - 1, int(chart.plotRect().bottom() * look.ratio), 1,
+            still.height() - int(chart.plotRect().bottom() * look.ratio));
+        EXPECT_TRUE(inkBounds(still, lastColumn, paper, 40).isEmpty()) << look.name() << ": a label is cut";
+    }
+}
+
+// Each limit is read out once, by its line; its symbols repeat the line's readings.
+TEST(UsageHistoryPixels, ReadoutNamesEachLimitOnceAndLinesMitre)
+{
+    const ModelWindowHistoryPlot plot { ModelKind::claude(),
+        { reading("Claude", "5 hours", 1, 10), reading("Claude", "5 hours", 4, 20), reading("Claude", "7 days", 1, 5),
+            reading("Claude", "7 days", 4, 8) },
+        { at(0), at(6) }, 3 * kHour, 230, std::nullopt, usFormat() };
+    const auto content = plot.content();
+    ChartView chart;
+    chart.resize(500, 230);
+    chart.setContent(content);
+    const auto readout = chart.readoutAt(chart.plotRect().center().x());
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(readout->lines, (std::vector<std::string> { "5 hours: 10%", "7 days: 5%" }));
+    for (const auto& series : content.series)
+        EXPECT_TRUE(series.mark != ChartMark::line || series.join == Qt::MiterJoin) << series.name;
+}
+
+} // namespace
+} // namespace tallyvane

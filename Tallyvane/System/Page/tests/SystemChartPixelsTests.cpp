@@ -1,0 +1,102 @@
+// The per-app CPU chart's time axis and the history charts' grid, as drawn in every look.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/System/Page/CPUStackContent.h"
+#include "Tallyvane/System/Page/SystemHistoryContent.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace ChartPixels;
+
+// The marks drawn under the plot.
+int drawnLabels(const QImage& image, const QRectF& plot, double ratio, QColor paper)
+{
+    // Right of the value labels, whose lowest is centred on the plot's bottom.
+    const QRect band(int(plot.left() * ratio), int((plot.bottom() + 6) * ratio), image.width(), int(12 * ratio));
+    return inkGroups(image, band, Qt::Horizontal, int(6 * ratio), paper);
+}
+
+// The steps of one app over `span` seconds from `start`, one every `step`.
+std::vector<CPUPoint> steps(double start, double span, double step)
+{
+    std::vector<CPUPoint> series;
+    for (double t = start; t <= start + span; t += step)
+        series.push_back({ dateFromUnixSeconds(t), "Other", 1 });
+    return series;
+}
+
+TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
+{
+    const double start = 1'765'800'000 + 7 * 60; // a Monday, seven minutes past 12:00 UTC
+    struct Case {
+        double span;
+        double step;
+        bool live;
+        const char* pattern;
+    };
+    for (const auto& c :
+        { Case { 3600, 10, true, "\\d\\d:\\d\\d" }, Case { 7 * 86400, 600, false, "[A-Z][a-z]{2} \\d\\d" } }) {
+        auto content
+            = CPUStackContent::content(steps(start, c.span, c.step), [](const std::string&) { return QColor(); });
+        CPUStackContent::markTime(content, c.live, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        for (const Look& look : kLooks) {
+            QRectF plot;
+            std::vector<std::pair<std::string, std::string>> labels;
+            const QImage image = renderChart(
+                content, QSize(560, 200), look, [&](ChartView& chart) { labels = chart.xTickLabels(); }, &plot);
+            keep(image, std::string(c.live ? "cpu-live " : "cpu-week ") + look.name());
+            EXPECT_GE(labels.size(), 4u) << look.name() << " live " << c.live;
+            EXPECT_LE(labels.size(), 6u) << look.name() << " live " << c.live;
+            for (const auto& [first, second] : labels) {
+                EXPECT_TRUE(std::regex_match(first, std::regex(c.pattern))) << first;
+                EXPECT_TRUE(second.empty()) << second;
+            }
+            EXPECT_EQ(drawnLabels(image, plot, look.ratio, background(look.appearance)), int(labels.size()))
+                << look.name() << " live " << c.live;
+        }
+    }
+}
+
+TEST(SystemChartPixels, HistoryChartsDrawAGridLineAtEachValueMark)
+{
+    const Date now = dateFromUnixSeconds(2'000'000'000);
+    std::vector<GaugeBucket> buckets;
+    for (int i = 0; i < 60; ++i) {
+        GaugeBucket bucket;
+        bucket.start = now - Seconds(3600 - i * 60);
+        bucket.seconds = 60;
+        bucket.sums["cpu.total"] = 2 * (20 + i % 7);
+        bucket.counts["cpu.total"] = 2;
+        bucket.sums["memory.swap"] = 2 * 1'073'741'824.0;
+        bucket.counts["memory.swap"] = 2;
+        buckets.push_back(bucket);
+    }
+    const auto blocks = SystemHistoryContent::blocks(SystemHistoryContent::recentBuckets(buckets, now), now);
+    ASSERT_FALSE(blocks.empty());
+    for (const auto& block : blocks) {
+        ASSERT_TRUE(block.content.yTicks) << block.title;
+        for (const Look& look : kLooks) {
+            QRectF plot;
+            std::pair<double, double> range;
+            const QImage image = renderChart(
+                block.content, QSize(560, block.height), look, [&](ChartView& chart) { range = chart.yRange(); },
+                &plot);
+            keep(image, "history-" + block.title + " " + look.name());
+            for (const auto& [value, text] : *block.content.yTicks) {
+                const double y = plot.bottom() - (value - range.first) / (range.second - range.first) * plot.height();
+                EXPECT_GT(rowCoverage(image, int(y * look.ratio), int((plot.left() + 2) * look.ratio),
+                              int((plot.right() - 2) * look.ratio), background(look.appearance)),
+                    0.95)
+                    << block.title << " " << look.name() << " at " << text;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tallyvane

@@ -1,0 +1,98 @@
+// The analysis page's temperature band and blended crosses as drawn, light and dark, at 1x and 2x.
+#include <gtest/gtest.h>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
+#include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
+#include "Tallyvane/Weather/Analysis/AnalysisSourceComparison.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace ChartPixels;
+
+// Six level hours at 12 °C with sources from 4 to 20 °C: a wide band around a flat line.
+std::vector<CombinedPoint> levelHours()
+{
+    std::vector<CombinedPoint> points;
+    for (int hour = 0; hour < 6; ++hour) {
+        CombinedPoint point;
+        point.time = Calendar::utc().instant(2026, 3, 1, 10 + hour, 0);
+        point.temperature = 12;
+        point.low = 4;
+        point.high = 20;
+        point.contributors = 3;
+        points.push_back(point);
+    }
+    return points;
+}
+
+TEST(AnalysisChartPixels, SourceRangeBandAtATenthOfItsColour)
+{
+    const auto points = levelHours();
+    const std::pair domain { points.front().time, points.back().time };
+    const auto content = AnalysisLanes::temperatureChart(points, domain, std::nullopt, TemperatureUnit::celsius);
+    for (const Look& look : kLooks) {
+        QRectF plot;
+        std::pair<double, double> yRange;
+        const QImage image = renderChart(
+            content, QSize(400, 200), look, [&](ChartView& chart) { yRange = chart.yRange(); }, &plot);
+        keep(image, "analysis-band " + look.name());
+        const auto y = [&](double celsius) {
+            return plot.bottom() - (celsius - yRange.first) / (yRange.second - yRange.first) * plot.height();
+        };
+        // Between the line at 12 and the band's top at 20, clear of grid lines: sample one row.
+        const QColor blue = MeterChartStyle::blue().resolve(look.appearance);
+        const QColor paper = background(look.appearance);
+        double least = 1;
+        for (double celsius = 14; celsius <= 18; celsius += 0.5) {
+            const QRect row(int((plot.left() + plot.width() * 0.3) * look.ratio), int(y(celsius) * look.ratio),
+                int(plot.width() * 0.1 * look.ratio), 1);
+            least = std::min(least, opacityOver(meanColor(image, row), paper, blue));
+        }
+        EXPECT_NEAR(least, 0.1, 0.012) << look.name();
+    }
+}
+
+TEST(AnalysisChartPixels, BlendedCrossesInThePrimaryTextColour)
+{
+    using namespace AnalysisSourceComparison;
+    const auto points = levelHours();
+    const std::vector<SourceForecast> none;
+    const WeatherSettings settings(TemperatureUnit::celsius, WindSpeedUnit::kilometersPerHour, {}, true, false, 12, 16,
+        30, {}, WeatherSettings::currentProviderCatalogVersion, true, true, true, false);
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        const auto content = AnalysisSourceComparison::content({ none, points,
+            { points.front().time, points.back().time }, Metric::temperature, settings, true, std::nullopt });
+        QRectF plot;
+        std::pair<double, double> xRange;
+        std::pair<double, double> yRange;
+        const QImage image = renderChart(
+            content, QSize(400, 200), look,
+            [&](ChartView& chart) {
+                xRange = chart.xRange();
+                yRange = chart.yRange();
+            },
+            &plot);
+        keep(image, "analysis-crosses " + look.name());
+        const QColor paper = background(look.appearance);
+        // The cross of 12:00: its strongest pixel is the primary text colour.
+        const double x = plot.left()
+            + (unixSeconds(points[2].time) - xRange.first) / (xRange.second - xRange.first) * plot.width();
+        const double y = plot.bottom() - (12 - yRange.first) / (yRange.second - yRange.first) * plot.height();
+        const QPoint centre = (QPointF(x, y) * look.ratio).toPoint();
+        const QColor ink
+            = strongestInk(image, QRect(centre - QPoint(5, 5) * look.ratio, QSize(10, 10) * look.ratio), paper);
+        const QColor primary = TextStyles::color(Tone::primary);
+        EXPECT_NEAR(ink.red(), primary.red(), 30) << look.name();
+        EXPECT_NEAR(ink.green(), primary.green(), 30) << look.name();
+        EXPECT_NEAR(ink.blue(), primary.blue(), 30) << look.name();
+    }
+}
+
+} // namespace
+} // namespace tallyvane
