@@ -85,6 +85,8 @@ constexpr auto kSymbols = std::to_array<Symbol>({
     { "gauge.with.dots.needle.33percent", nullptr,
         R"(<path d="M3 17a9 9 0 1 1 18 0" S/><path d="M12 17l-4-6" S/><circle cx="12" cy="17" r="2"/>)" },
     { "chart.xyaxis.line", "office-chart-line", R"(<path d="M3 3v18h18" S/><path d="M6 16l4-5 4 3 6-7" S/>)" },
+    { "chart.bar.doc.horizontal", nullptr,
+        R"(<rect x="4" y="2" width="16" height="20" rx="2" S/><path d="M8 7h8M8 12h5M8 17h7" S/>)" },
     { "chart.line.uptrend.xyaxis", nullptr, R"(<path d="M3 3v18h18" S/><path d="M7 15l4-4 3 3 6-6" S/>)" },
     { "checkmark.circle.fill", nullptr,
         R"(<circle cx="12" cy="12" r="10"/><path d="M7 12.5l3.5 3.5L17 9" fill="none" stroke="white" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)" },

@@ -270,7 +270,7 @@ void AppModel::connectProvider(const std::string& kind)
     }
     if (!isProviderEnabled(kind)) {
         setModelMessage(kind,
-            "Enable " + ModelKind { kind }.displayName() + " in Settings \u2192 Models \u2192 Sources to connect.");
+            "Enable " + ModelKind { kind }.displayName() + " in Settings \u2192 Models \u2192 Providers to connect.");
         return;
     }
     cancelModelTask(kind);

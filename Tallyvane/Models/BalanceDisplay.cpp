@@ -54,7 +54,7 @@ BalanceDisplay BalanceDisplay::unavailable(std::string title, std::string tint,
 }
 
 BalanceDisplay BalanceDisplay::fromRateLimit(std::string title, const std::optional<RateLimitWindow>& window,
-    std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format)
+    std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format, const Clock& clock)
 {
     auto display = bareBalance(std::move(title), std::move(tint), "Waiting for status");
     if (!window)
@@ -62,8 +62,8 @@ BalanceDisplay BalanceDisplay::fromRateLimit(std::string title, const std::optio
     display.usedPercent = window->usedPercent;
     display.remainingPercent = window->remainingPercent();
     display.progress = window->progress().value;
-    // Measured at the same instant as the texts, so one card shows one moment.
-    display.elapsedProgress = window->elapsedFraction(now);
+    // The pace follows the clock even when the texts are worded for another instant.
+    display.elapsedProgress = window->elapsedFraction(clock.now());
     auto wording = ModelTexts::resetWordingPair(window->resetsAt, now, mode, format);
     display.detailText = std::move(wording.detail);
     display.detailHelpText = std::move(wording.help);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "MeterCore/Clock.h"
 #include "MeterCore/Date.h"
 #include "ModelsCore/MenuBarChoices.h"
 #include "ModelsCore/UsageRecords.h"
@@ -34,9 +35,11 @@ struct BalanceDisplay {
     BalanceDisplay waiting() const;
     static BalanceDisplay unavailable(std::string title, std::string tint,
         std::optional<std::string> availabilityMessage, std::optional<std::string> detailHelpText);
-    // From a provider's rate-limit window; "Waiting for status" without one.
+    // From a provider's rate-limit window; "Waiting for status" without one. The texts are worded at
+    // `now`, the elapsed share is read from `clock` at the moment of building.
     static BalanceDisplay fromRateLimit(std::string title, const std::optional<RateLimitWindow>& window,
-        std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format);
+        std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format,
+        const Clock& clock = Clock::system());
     // From a Gemini usage item, whose reset sentence is read back into a date where it can be.
     static BalanceDisplay fromGeminiItem(std::string title, const std::optional<GeminiUsageItem>& item,
         std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format);

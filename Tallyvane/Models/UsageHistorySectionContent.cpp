@@ -52,8 +52,8 @@ UsageHistorySectionContent UsageHistorySectionContent::make(const std::vector<Us
     content.title = showsAvailable ? "Allowance available" : "Allowance used";
     content.showsChart = content.graph.hasPoints();
     if (!content.showsChart)
-        content.emptyText
-            = providers.empty() ? "Choose providers in Settings \u2192 History" : "Waiting for the first reading";
+        content.emptyText = providers.empty() ? "Choose providers in Settings \u2192 Models \u2192 Dropdown history"
+                                              : "Waiting for the first reading";
     for (const auto& line : content.graph.series)
         content.legend.push_back(
             { line.provider, std::string(rawValue(line.provider)) + (line.usesWeeklyWindow ? "" : " \u00b7 5h") });

@@ -88,6 +88,19 @@ QPainterPath logoPath(Provider provider)
     return path;
 }
 
+// The colour of a part's value. An allowance is coloured by its use: an entry without a figure has
+// no use to show and takes the unknown status's colour, red only while its provider itself warns (an
+// incident); the "!" a missing reading brings would otherwise leave the face red for good.
+QColor valueColour(const MenuBarEntryText::MenuBarPart& part, const Options& options)
+{
+    static const std::string missingFigure = "\u2014";
+    if (part.value == missingFigure) {
+        const bool providerWarns = part.provider && !part.badge && options.warnings[std::size_t(*part.provider)];
+        return providerWarns ? systemColor(SystemColor::red) : usageStatusMenuBarColor(UsageStatus::unknown);
+    }
+    return part.warning ? systemColor(SystemColor::red) : options.foreground;
+}
+
 } // namespace
 
 QSizeF logoSize(MenuBarFontSize size)
@@ -157,7 +170,6 @@ QImage image(std::string_view text, const Options& options, qreal pixelRatio)
     const auto metrics = MenuBarCanvas::metrics(font);
     const QFont badge = badgeFont(pt);
     const auto badgeMetrics = MenuBarCanvas::metrics(badge);
-    const QColor red = systemColor(SystemColor::red);
 
     QImage result = MenuBarCanvas::make(QSizeF(std::max(g.width, 1.0), g.height), pixelRatio);
     QPainter painter(&result);
@@ -205,7 +217,7 @@ QImage image(std::string_view text, const Options& options, qreal pixelRatio)
             drawText(x, part.label, font, options.foreground);
             x += ceilWidth(metrics, part.label) + 3;
         }
-        drawText(x, part.value, font, part.warning ? red : options.foreground);
+        drawText(x, part.value, font, valueColour(part, options));
     }
     return result;
 }
@@ -225,9 +237,10 @@ QImage squareImage(std::string_view text, const Options& options, QSizeF slot, q
             painter.drawImage(QRectF((slot.width() - side) / 2, (slot.height() - side) / 2, side, side), symbol);
         return result;
     }
-    std::stable_partition(parts.begin(), parts.end(), [](const auto& part) { return part.warning; });
-    parts.resize(std::min<std::size_t>(parts.size(), 2));
     const QColor red = systemColor(SystemColor::red);
+    std::stable_partition(
+        parts.begin(), parts.end(), [&](const auto& part) { return valueColour(part, options) == red; });
+    parts.resize(std::min<std::size_t>(parts.size(), 2));
     const double lineHeight = slot.height() / double(parts.size());
     const double largest = MenuBarCanvas::stackedFontSize(slot.height());
     double top = 0;
@@ -236,7 +249,7 @@ QImage squareImage(std::string_view text, const Options& options, QSizeF slot, q
         const auto [line, font] = MenuBarCanvas::fittedLine(
             { QString::fromStdString(part.label) + " " + value, value }, largest, slot.width() - 2);
         MenuBarCanvas::drawCentred(
-            painter, QRectF(0, top, slot.width(), lineHeight), line, font, part.warning ? red : options.foreground);
+            painter, QRectF(0, top, slot.width(), lineHeight), line, font, valueColour(part, options));
         top += lineHeight;
     }
     return result;

@@ -56,7 +56,7 @@ TEST_F(ModelAccountsTest, ConnectingSaysWhatIsMissing)
         appModel.state().modelMessages.at("claude"), "Set up the Claude Code status line or turn on Live check below.");
     appModel.connectProvider("gemini");
     EXPECT_EQ(appModel.state().modelMessages.at("gemini"),
-        "Enable Gemini in Settings \u2192 Models \u2192 Sources to connect.");
+        "Enable Gemini in Settings \u2192 Models \u2192 Providers to connect.");
     EXPECT_FALSE(appModel.modelTasks().contains("codex"));
     EXPECT_TRUE(appModel.state().connected.empty());
 

@@ -28,8 +28,12 @@ QPushButton* rowButton(QWidget* label, bool highlighted, const QString& accessib
     inner->addWidget(label);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->setMinimumHeight(label->sizeHint().height() + 16);
+    const QColor accent = button->palette().color(QPalette::Highlight);
     button->setStyleSheet(highlighted
-            ? QStringLiteral("QPushButton { background: rgba(10, 132, 255, 33); border: none; border-radius: 4px; }")
+            ? QStringLiteral("QPushButton { background: rgba(%1, %2, %3, 33); border: none; border-radius: 4px; }")
+                  .arg(accent.red())
+                  .arg(accent.green())
+                  .arg(accent.blue())
             : QStringLiteral("QPushButton { background: transparent; border: none; }"));
     return button;
 }
@@ -128,7 +132,8 @@ void ActivityExplorerView::rebuild()
         place(column, shareList(), shareDetail());
         break;
     case ActivityExplorerContent::Case::empty:
-        column->addWidget(AnalysisPieces::emptyState("No detailed activity returned", m_content.emptyDescription));
+        column->addWidget(AnalysisPieces::emptyState(
+            "chart.bar.doc.horizontal", "No detailed activity returned", m_content.emptyDescription));
         break;
     }
     if (m_content.footnote)
@@ -203,8 +208,12 @@ QWidget* ActivityExplorerView::shareList()
 {
     auto* list = new QWidget;
     auto* column = AnalysisPieces::column(list, 12);
-    column->addWidget(
-        AnalysisPieces::spread(AnalysisPieces::note("Product"), AnalysisPieces::note("Reported weekly share")));
+    // Column captions keep to one line; the row below has the width for them.
+    auto* productCaption = AnalysisPieces::note("Product");
+    auto* shareCaption = AnalysisPieces::note("Reported weekly share");
+    productCaption->setWordWrap(false);
+    shareCaption->setWordWrap(false);
+    column->addWidget(AnalysisPieces::spread(productCaption, shareCaption));
     for (const auto& share : m_content.shares) {
         auto* label = new QWidget;
         auto* lines = AnalysisPieces::column(label, 5);

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 
 namespace tallyvane::AnalysisPieces {
@@ -108,11 +110,16 @@ QWidget* besides(QWidget* main, QWidget* side, int sideWidth, int spacing)
     return row;
 }
 
-QWidget* emptyState(std::string_view title, std::string_view description)
+QWidget* emptyState(std::string_view symbol, std::string_view title, std::string_view description)
 {
     auto* holder = new QWidget;
     auto* lines = column(holder, 6);
     lines->setContentsMargins(0, 24, 0, 24);
+    auto* mark = new QLabel;
+    mark->setObjectName(QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
+    mark->setPixmap(Symbols::icon(symbol).pixmap(QSize(32, 32)));
+    mark->setAlignment(Qt::AlignHCenter);
+    lines->addWidget(mark);
     auto* heading = text(title, TextStyle::title3, Tone::secondary, QFont::DemiBold);
     heading->setAlignment(Qt::AlignHCenter);
     auto* words = note(description, false, TextStyle::callout);

@@ -38,8 +38,8 @@ QWidget* labelled(std::string_view title, std::string_view value);
 QVBoxLayout* column(QWidget* widget, int spacing);
 // `main` taking the free width, a vertical rule, `side` at `sideWidth`, tops aligned.
 QWidget* besides(QWidget* main, QWidget* side, int sideWidth, int spacing);
-// A centred title over its description, where a view has nothing to show.
-QWidget* emptyState(std::string_view title, std::string_view description);
+// Where a view has nothing to show: the symbol, a centred secondary title and the description under it.
+QWidget* emptyState(std::string_view symbol, std::string_view title, std::string_view description);
 // A borderless button in the link colour.
 QPushButton* linkButton(const QString& title, const std::function<void()>& action);
 // The "What to investigate" heading over its advice.

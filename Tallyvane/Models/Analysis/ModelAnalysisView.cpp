@@ -570,7 +570,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
         lines->addWidget(AnalysisPieces::divider());
         lines->addWidget(drivers(true));
     } else {
-        lines->addWidget(AnalysisPieces::emptyState("No retained allowance history",
+        lines->addWidget(AnalysisPieces::emptyState("chart.xyaxis.line", "No retained allowance history",
             "New confirmed readings will appear here. Connection and freshness details remain below."));
     }
 

@@ -121,9 +121,14 @@ QWidget* providerFoot(const ModelInsights& insights, const ModelPageContext& con
     const ModelUsageHistory history { insights.kind, rows, week, maximumGap(context), false, current, context.format };
     const ModelResetPatterns patterns { ProviderRows::of(sources.recorded, insights.kind, Date {}, context.now),
         { insights.kind }, context.now, context.format };
+    // Gemini's page is its cards, "Coming up" and the reading details; the two charted sections
+    // belong to the providers with usage timing.
+    const bool charted = insights.kind != ModelKind::gemini();
     if (kept) {
-        kept->findChild<ModelUsageHistoryView*>()->setHistory(history);
-        kept->findChild<ModelResetPatternsView*>()->setPatterns(patterns);
+        if (charted) {
+            kept->findChild<ModelUsageHistoryView*>()->setHistory(history);
+            kept->findChild<ModelResetPatternsView*>()->setPatterns(patterns);
+        }
         kept->findChild<ModelReadingDetailsView*>()->refresh();
         return kept;
     }
@@ -131,12 +136,14 @@ QWidget* providerFoot(const ModelInsights& insights, const ModelPageContext& con
     auto* layout = new QVBoxLayout(foot);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    layout->addWidget(new InsightSection(QStringLiteral("Limit history"), QStringLiteral("Last 7 days"),
-        QStringLiteral("Each limit the provider reports, as recorded at every refresh. A new line starts after a gap, "
-                       "a reset or a drop; a gap is missing data, not zero use."),
-        new ModelUsageHistoryView(history)));
-    layout->addWidget(new InsightSection(
-        QStringLiteral("Reset patterns"), std::nullopt, std::nullopt, new ModelResetPatternsView(patterns)));
+    if (charted) {
+        layout->addWidget(new InsightSection(QStringLiteral("Limit history"), QStringLiteral("Last 7 days"),
+            QStringLiteral("Each limit the provider reports, as recorded at every refresh. A new line starts after a "
+                           "gap, a reset or a drop; a gap is missing data, not zero use."),
+            new ModelUsageHistoryView(history)));
+        layout->addWidget(new InsightSection(
+            QStringLiteral("Reset patterns"), std::nullopt, std::nullopt, new ModelResetPatternsView(patterns)));
+    }
     layout->addWidget(readingDetails(insights, context, sources, state));
     return foot;
 }

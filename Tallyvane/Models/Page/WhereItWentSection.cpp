@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -213,7 +215,9 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
         const char* captions[] { "Session", "Project", "Turns", "Tokens", "Per turn" };
         for (int column = 0; column < 5; ++column)
             header(grid, column, captions[column], column >= 2);
-        grid->setColumnStretch(1, 1);
+        // The free width lies between the session and its project, which keeps a column of its own.
+        grid->setColumnStretch(0, 1);
+        grid->setColumnMinimumWidth(1, 150);
         if (figures.sessionCells.empty())
             empty(5);
         int row = 1;
@@ -296,6 +300,41 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     return box;
 }
 
+// The token mix: adjacent segments from the leading edge, the whole clipped to a capsule.
+class MixBar final : public QWidget {
+public:
+    MixBar(std::vector<QColor> colors, std::vector<double> parts, QWidget* parent)
+        : QWidget(parent)
+        , m_colors(std::move(colors))
+        , m_parts(std::move(parts))
+    {
+        setObjectName(QStringLiteral("tokenMixBar"));
+        setFixedHeight(10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.setClipPath(capsule);
+        double x = 0;
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            const double share = width() * m_parts[i];
+            // The last segment (output) stays visible however small its share.
+            const double drawn = i + 1 == m_parts.size() ? std::max(share, 2.0) : share;
+            painter.fillRect(QRectF(x, 0, drawn, height()), m_colors[i]);
+            x += drawn;
+        }
+    }
+
+private:
+    std::vector<QColor> m_colors;
+    std::vector<double> m_parts;
+};
+
 QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
 {
     auto* panel = new QWidget;
@@ -308,23 +347,7 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
     const std::vector<QColor> colors { withOpacity(color, 0.45), withOpacity(color, 0.75), color };
     const std::vector<double> parts { mix.cached, mix.fresh, mix.output };
-    auto* bar = new QWidget(panel);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(0);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        auto* segment = new QFrame(bar);
-        segment->setFixedHeight(10);
-        segment->setAutoFillBackground(true);
-        QPalette palette = segment->palette();
-        palette.setColor(QPalette::Window, colors[i]);
-        segment->setPalette(palette);
-        const int width = int(250 * parts[i]);
-        segment->setFixedWidth(i == 2 ? std::max(width, 2) : width);
-        barLayout->addWidget(segment);
-    }
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    layout->addWidget(new MixBar(colors, parts, panel));
     std::vector<LegendSwatch> legend;
     for (std::size_t i = 0; i < mix.legend.size(); ++i)
         legend.push_back({ colors[i], mix.legend[i] });

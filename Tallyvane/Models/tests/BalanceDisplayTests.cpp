@@ -159,14 +159,17 @@ TEST(BalanceDisplayTest, FromRateLimitWindow)
     EXPECT_EQ(none.detailText, "Waiting for status");
     EXPECT_FALSE(none.usedPercent || none.elapsedProgress || none.detailHelpText || none.compactDetail);
 
-    // 120% used of a five-hour window that resets in an hour: four fifths elapsed.
+    // 120% used of a five-hour window that resets in an hour of `now`; the clock has already moved half
+    // an hour on, so the texts speak of `now` while nine tenths have elapsed.
     const RateLimitWindow window { 120, 300, kBalanceNow + Seconds(3'600) };
+    const ManualClock clock(kBalanceNow + Seconds(1'800));
     for (const auto mode : { absolute, relative }) {
-        const auto balance = BalanceDisplay::fromRateLimit("5-hour", window, "red", kBalanceNow, mode, kBalanceUS);
+        const auto balance
+            = BalanceDisplay::fromRateLimit("5-hour", window, "red", kBalanceNow, mode, kBalanceUS, clock);
         EXPECT_EQ(balance.usedPercent, 120);
         EXPECT_EQ(balance.remainingPercent, 0);
         EXPECT_EQ(balance.progress, 1);
-        EXPECT_DOUBLE_EQ(*balance.elapsedProgress, 0.8);
+        EXPECT_DOUBLE_EQ(*balance.elapsedProgress, 0.9);
         EXPECT_FALSE(balance.availabilityMessage);
         if (mode == absolute) {
             EXPECT_EQ(balance.detailText, "Resets today at 4:41 PM");

@@ -188,7 +188,7 @@ TEST(UsageHistorySectionContentTest, TextInPlaceOfAnEmptyChart)
     const auto none = UsageHistorySectionContent::make(
         { entry(ProviderKind::codex, before(60), 1, 2) }, HistoryRange::day, {}, kHistoryNow, false);
     EXPECT_FALSE(none.showsChart);
-    EXPECT_EQ(none.emptyText, "Choose providers in Settings \u2192 History");
+    EXPECT_EQ(none.emptyText, "Choose providers in Settings \u2192 Models \u2192 Dropdown history");
 }
 
 TEST(UsageHistorySectionContentTest, KeyboardInspectionTakesOverFromThePointer)

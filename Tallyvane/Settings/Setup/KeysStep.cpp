@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/SetupParts.h"
@@ -23,7 +24,7 @@ KeysStep::KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent)
         QStringLiteral("Click Get a free key, sign up, and copy the key. When you come back, Tallyvane offers to use "
                        "it and tests it."));
     m_placeNote->setParent(page.content);
-    m_placeNote->setStyleSheet(QStringLiteral("color: #c77700;"));
+    m_placeNote->setStyleSheet(QStringLiteral("color: %1;").arg(systemColor(SystemColor::orange).name()));
     page.layout->addWidget(m_placeNote);
     if (weather) {
         m_keys = new WeatherKeysSettings(m_model, *weather, page.content);

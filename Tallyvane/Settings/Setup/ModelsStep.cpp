@@ -13,6 +13,7 @@
 
 #include "ModelsCore/ClaudeStatusLine.h"
 #include "ModelsCore/CodexUsage.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
@@ -154,10 +155,10 @@ QWidget* ModelsStep::claudeCard()
                                   card),
             1);
         if (ownSession) {
-            const QColor green(0x2e, 0x8b, 0x3a);
+            const QColor green = systemColor(SystemColor::green);
             sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", green, 13, card));
             QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
-            signedIn->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
+            signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(green.name()));
             sessionRow->addWidget(signedIn);
         } else if (state.modelBusy.contains("claude")) {
             sessionRow->addWidget(makeSpinner(card));

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Settings/SettingsForm.h"
@@ -89,14 +90,14 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
     switch (state.kind) {
     case State::Kind::waiting:
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
-        m_badge->setStyleSheet(QStringLiteral("color: #c77700;"));
+        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(systemColor(SystemColor::orange).name()));
         m_badge->setMaximumWidth(300);
-        top->addWidget(makeSymbolMark("clock", QColor(0xc7, 0x77, 0x00), 12, this), 0, Qt::AlignTop);
+        top->addWidget(makeSymbolMark("clock", systemColor(SystemColor::orange), 12, this), 0, Qt::AlignTop);
         break;
     case State::Kind::done:
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
-        m_badge->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
-        top->addWidget(makeSymbolMark("checkmark.circle.fill", QColor(0x2e, 0x8b, 0x3a), 12, this));
+        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(systemColor(SystemColor::green).name()));
+        top->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 12, this));
         break;
     case State::Kind::todo:
         m_badge = SettingsForm::footnote(QStringLiteral("Not connected"), this);

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "MeterCore/MeterError.h"
+#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LocationMessages.h"
@@ -44,7 +45,8 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     layout->addLayout(m_placeHolder);
 
     auto* currentRow = new QHBoxLayout;
-    m_current = new QPushButton(QStringLiteral("Use My Current Location"), content);
+    m_current = new QPushButton(Symbols::icon("location.fill"), QStringLiteral("Use My Current Location"), content);
+    m_current->setObjectName(QStringLiteral("location.fill"));
     currentRow->addWidget(m_current);
     m_locating = makeSpinner(content);
     currentRow->addWidget(m_locating);
@@ -213,13 +215,24 @@ void WeatherStep::showResults()
     m_searchMessageLabel->setVisible(m_searchMessage.has_value());
     clearLayout(m_resultRows);
     for (const WeatherLocation& location : m_results) {
-        // Plain text: names come from the geocoding service.
-        QString title = QString::fromStdString(location.name);
-        if (!location.subtitle.empty())
-            title += QStringLiteral("\n") + QString::fromStdString(location.subtitle);
-        auto* row = new QPushButton(title, this);
+        // A flat row: the name over its subtitle in caption type, the add mark at the trailing end.
+        auto* row = new QPushButton(this);
         row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 4px;"));
+        row->setAccessibleName(QString::fromStdString(location.name));
+        row->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 4, 4, 4);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        // Plain text: names come from the geocoding service.
+        texts->addWidget(SettingsForm::text(QString::fromStdString(location.name), row));
+        if (!location.subtitle.empty())
+            texts->addWidget(SettingsForm::footnote(QString::fromStdString(location.subtitle), row));
+        line->addLayout(texts, 1);
+        line->addWidget(makeSymbolMark("plus.circle.fill", palette().color(QPalette::Highlight), 16, row));
+        for (auto* child : row->findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->setMinimumHeight(line->sizeHint().height());
         connect(row, &QPushButton::clicked, this, [this, location] { choose(location); });
         m_resultRows->addWidget(row);
     }

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
@@ -297,6 +299,63 @@ TEST_F(Setup, TheWelcomeListAndTheCardsDrawTheSymbolsTheyName)
     }
 }
 
+// The badges take the appearance's green and orange, as the overview does: on a dark window the
+// done badge is the dark appearance's green, not a fixed dark green that hardly shows there.
+TEST_F(Setup, TheBadgesTakeTheAppearancesGreenAndOrange)
+{
+    using State = SetupCard::State;
+    const QPalette former = QApplication::palette();
+    QPalette dark = former;
+    dark.setColor(QPalette::Window, QColor(40, 40, 43));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    // The badge's ink: the pixel farthest from the window, where antialiasing leaves the text's colour.
+    const auto ink = [](QLabel* badge) {
+        badge->resize(badge->sizeHint());
+        const QImage image = badge->grab().toImage();
+        const QColor window = badge->palette().color(QPalette::Window);
+        QColor best = window;
+        int farthest = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int distance = std::abs(c.red() - window.red()) + std::abs(c.green() - window.green())
+                    + std::abs(c.blue() - window.blue());
+                if (distance > farthest) {
+                    farthest = distance;
+                    best = c;
+                }
+            }
+        return best;
+    };
+    // Small text never covers a whole pixel: its ink lies between the window and the text's colour.
+    const auto inkOf = [](const QColor& seen, const QColor& window, const QColor& colour) {
+        const int r = colour.red() - window.red(), g = colour.green() - window.green(),
+                  b = colour.blue() - window.blue();
+        const int widest = std::abs(r) >= std::abs(g) && std::abs(r) >= std::abs(b) ? 0
+            : std::abs(g) >= std::abs(b)                                            ? 1
+                                                                                    : 2;
+        const double share = widest == 0 ? double(seen.red() - window.red()) / r
+            : widest == 1                ? double(seen.green() - window.green()) / g
+                                         : double(seen.blue() - window.blue()) / b;
+        return share > 0.3 && std::abs(window.red() + share * r - seen.red()) < 12
+            && std::abs(window.green() + share * g - seen.green()) < 12
+            && std::abs(window.blue() + share * b - seen.blue()) < 12;
+    };
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? dark : former);
+        const auto appearance = isDark ? Appearance::dark : Appearance::light;
+        const SetupCard done(QStringLiteral("Claude"), QStringLiteral("sparkle"), State::done("Connected"));
+        const SetupCard waiting(QStringLiteral("Claude"), QStringLiteral("sparkle"), State::waiting("Fetching"));
+        const QColor green = ink(done.badge());
+        const QColor orange = ink(waiting.badge());
+        const QColor window = done.badge()->palette().color(QPalette::Window);
+        EXPECT_TRUE(inkOf(green, window, systemColor(SystemColor::green, appearance))) << green.name().toStdString();
+        EXPECT_TRUE(inkOf(orange, window, systemColor(SystemColor::orange, appearance))) << orange.name().toStdString();
+    }
+    QApplication::setPalette(former);
+}
+
 TEST_F(Setup, TheKeysStepAsksForAPlaceFirst)
 {
     KeysStep step(*model, nullptr);
@@ -345,6 +404,21 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
 }
 
 // The assistant's search shares the locations tab's service and its sentence when offline.
+// "Use My Current Location" carries the location mark.
+TEST_F(Setup, TheCurrentLocationButtonShowsItsMark)
+{
+    WeatherStep step(*model, nullptr);
+    const auto* button = step.findChild<QPushButton*>(QStringLiteral("location.fill"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Use My Current Location"));
+    const QImage mark = button->icon().pixmap(16, 16).toImage();
+    int inked = 0;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            inked += mark.pixelColor(x, y).alpha() > 128;
+    EXPECT_GT(inked, 10);
+}
+
 TEST_F(Setup, TheWeatherStepSaysInItsOwnWordsThatThePlaceSearchIsOffline)
 {
     WeatherStep step(*model, nullptr);

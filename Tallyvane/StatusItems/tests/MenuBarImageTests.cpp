@@ -137,6 +137,33 @@ TEST(MenuBarImage, TheSquareFaceStacksTwoEntriesWarningsFirst)
     EXPECT_TRUE(hasColourIn(symbol, QRectF(0, 0, 22, 0), usageStatusMenuBarColor(UsageStatus::busy)));
 }
 
+// No tool installed and none connected: every entry is stale and has no figure ("Cl! —  C! —"). Such
+// an entry has no use to colour: not red (the unknown colour), in the wide and the square face, on a
+// light and a dark panel; an incident of its provider still makes it red.
+TEST(MenuBarImage, AnEntryWithoutAFigureIsRedOnlyWhenItsProviderWarns)
+{
+    const QColor red = systemColor(SystemColor::red);
+    const std::string text = "Cl! \u2014  C! \u2014";
+    for (const QColor& foreground : { QColor(Qt::black), QColor(Qt::white) }) {
+        SCOPED_TRACE(foreground.name().toStdString());
+        Options options;
+        options.foreground = foreground;
+        options.labelStyle = MenuBarLabelStyle::letters;
+        const auto wide = MenuBarImageRenderer::image(text, options, 2);
+        const auto square = MenuBarImageRenderer::squareImage(text, options, { 24, 24 }, 2);
+        EXPECT_FALSE(hasColourIn(wide, QRectF(0, 0, wide.width(), 0), red));
+        EXPECT_FALSE(hasColourIn(square, QRectF(0, 0, 24, 0), red));
+
+        options.warnings[std::size_t(MenuBarEntryText::Provider::claude)] = true;
+        const auto g = MenuBarImageRenderer::geometry(text, options);
+        const auto incident = MenuBarImageRenderer::image(text, options, 2);
+        EXPECT_TRUE(hasColourIn(incident, QRectF(0, 0, g.partStarts[1], 0), red)) << "Claude's incident";
+        EXPECT_FALSE(hasColourIn(incident, QRectF(g.partStarts[1], 0, g.width - g.partStarts[1], 0), red));
+    }
+    // A stale entry that has a figure keeps its red.
+    EXPECT_TRUE(hasColourIn(MenuBarImageRenderer::image("C! 45%", Options {}, 2), QRectF(0, 0, 200, 0), red));
+}
+
 TEST(MenuBarImage, BadgeWithIconsAndLettersWithout)
 {
     Options icons;

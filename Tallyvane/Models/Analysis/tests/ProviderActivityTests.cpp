@@ -394,6 +394,65 @@ TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)
     EXPECT_TRUE(build(ModelKind::codex()).footnote);
 }
 
+// Drawn, on a light and a dark window: the chosen share row is tinted with the desktop's accent
+// (here a magenta no fixed colour matches), the share caption keeps to one line, and the empty
+// state shows its symbol above the title.
+TEST_F(ActivityExplorerTest, TheChosenRowTakesTheAccentTheCaptionOneLineTheEmptyStateItsSymbol)
+{
+    m_analysis.claudeProducts = ClaudeProductActivity { kMarch7 - Seconds(60), kMarch7 - Seconds(60),
+        kMarch7 - Seconds(86'400), { { "code", "Claude Code", 60 }, { "chat", "Chat", 40 } }, true };
+    const ManualClock clock(kMarch7);
+    const QPalette former = QApplication::palette();
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QPalette palette = former;
+        if (isDark) {
+            palette.setColor(QPalette::Window, QColor(30, 30, 32));
+            palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
+        }
+        const QColor accent(200, 0, 200);
+        palette.setColor(QPalette::Highlight, accent);
+        QApplication::setPalette(palette);
+        {
+            ActivityExplorerView view({ ModelKind::claude(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+            view.resize(900, 700);
+            view.show();
+            QCoreApplication::processEvents();
+            QAbstractButton* chosen = nullptr;
+            for (auto* button : view.findChildren<QAbstractButton*>())
+                if (button->accessibleName().startsWith(QStringLiteral("Claude Code")))
+                    chosen = button;
+            ASSERT_NE(chosen, nullptr);
+            const QColor tint = chosen->grab().toImage().pixelColor(3, chosen->height() / 2);
+            // The button alone is drawn over nothing: its fill is the accent itself, at a low opacity.
+            EXPECT_NEAR(tint.red(), accent.red(), 8) << tint.name().toStdString();
+            EXPECT_NEAR(tint.green(), accent.green(), 8) << tint.name().toStdString();
+            EXPECT_NEAR(tint.blue(), accent.blue(), 8) << tint.name().toStdString();
+
+            const QLabel* caption = nullptr;
+            for (auto* label : view.findChildren<QLabel*>())
+                if (label->text() == QStringLiteral("Reported weekly share"))
+                    caption = label;
+            ASSERT_NE(caption, nullptr);
+            EXPECT_LT(caption->height(), 2 * caption->fontMetrics().height()) << "one line";
+            EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
+        }
+        ActivityExplorerView empty({ ModelKind::gemini(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+        empty.resize(900, 700);
+        empty.show();
+        QCoreApplication::processEvents();
+        const auto* mark = empty.findChild<QLabel*>(QStringLiteral("chart.bar.doc.horizontal"));
+        ASSERT_NE(mark, nullptr);
+        const QImage symbol = mark->pixmap().toImage();
+        int inked = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                inked += symbol.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(inked, 20) << "the symbol is drawn";
+    }
+    QApplication::setPalette(former);
+}
+
 TEST(TokenBarsTest, BarsRuleAndDayMarks)
 {
     const std::vector<ReportedTokenDay> rows { { "2026-03-05", 800 }, { "2026-03-06", 12'000 }, { "bad", 1'500'000 } };

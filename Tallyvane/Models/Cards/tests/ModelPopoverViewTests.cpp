@@ -107,7 +107,7 @@ TEST_F(ModelPopoverViewTest, HistoryCardsAndDividersInOrder)
     EXPECT_EQ(view().contentNames(), (Names { "allowanceDisplay", "emptyState" }));
     preferences.setFlag(ModelsFlag::showHistory, true);
     EXPECT_EQ(view().contentNames(), (Names { "usageHistorySection", "allowanceDisplay", "emptyState" }));
-    EXPECT_EQ(view().historySection()->content().emptyText, "Choose providers in Settings \u2192 History");
+    EXPECT_EQ(view().historySection()->content().emptyText, "Choose providers in Settings \u2192 Models \u2192 Dropdown history");
 }
 
 TEST_F(ModelPopoverViewTest, AvailableChoiceIsStoredAndShownAtOnce)

@@ -310,6 +310,16 @@ TEST_F(ModelsWorkspaceTest, CapacityCardsAndLimitSectionsReadEachProvidersOwnRow
         return text.starts_with("Claude · Team · ");
     })) << "a reset pattern section of the account";
 
+    // Gemini's page shows neither: after its cards and "Coming up" come only the reading details.
+    showPage("gemini");
+    ASSERT_EQ(page.shownKind(), ModelKind::gemini());
+    EXPECT_FALSE(shows("Limit history"));
+    EXPECT_FALSE(shows("Reset patterns"));
+    EXPECT_TRUE(shows("Coming up"));
+    page.redraw();
+    EXPECT_FALSE(shows("Limit history"));
+    showPage("claude.team");
+
     // The reading details stay open, on their segment, across the workspace's redraws.
     auto details = page.shownPage()->findChildren<ModelReadingDetailsView*>();
     ASSERT_EQ(details.size(), 1u);

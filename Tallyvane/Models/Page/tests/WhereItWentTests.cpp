@@ -277,6 +277,51 @@ TEST_F(WhereItWentSectionTest, TheTablesAreColumnsThatLineUp)
         EXPECT_EQ(std::ranges::count(texts, caption), 1) << caption;
 }
 
+// The sessions table leaves its free width before "Project", so the project column starts past the
+// middle; the token-mix bar is a capsule, its corners left clear, on a light and a dark window.
+TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIsACapsule)
+{
+    add(1, "api", "gpt-6", "a", 1'000, { 600, 300, 100 });
+    add(2, "web", "gpt-6-mini", "b", 3'000, { 2'000, 700, 300 });
+    const QPalette former = QApplication::palette();
+    QPalette dark = former;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? dark : former);
+        auto* widget = build(grantedReading("sessions"));
+        widget->resize(1000, 600);
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        widget->show();
+        QApplication::processEvents();
+        auto* table = widget->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+        ASSERT_NE(table, nullptr);
+        const QLabel* project = nullptr;
+        for (auto* label : table->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Project"))
+                project = label;
+        ASSERT_NE(project, nullptr);
+        EXPECT_GT(project->geometry().left(), table->width() / 2) << "the free width lies before Project";
+
+        auto* bar = widget->findChild<QWidget*>(QStringLiteral("tokenMixBar"));
+        ASSERT_NE(bar, nullptr);
+        const QImage image = bar->grab().toImage();
+        const QColor window = bar->palette().color(QPalette::Window);
+        const auto isBackground = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.red() - window.red()) + std::abs(c.green() - window.green())
+                + std::abs(c.blue() - window.blue())
+                < 30;
+        };
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        for (const auto& [x, y] : { std::pair(0, 0), { 0, bottom }, { right, 0 }, { right, bottom } })
+            EXPECT_TRUE(isBackground(x, y)) << "corner " << x << "," << y;
+        EXPECT_FALSE(isBackground(image.width() / 2, image.height() / 2)) << "the bar itself";
+    }
+    QApplication::setPalette(former);
+}
+
 // While a scan runs the reading line says so beside a busy bar.
 TEST_F(WhereItWentSectionTest, TheReadingLineShowsAScanUnderWay)
 {
