@@ -10,6 +10,14 @@
 
 namespace tallyvane {
 
+void clipToCapsule(QPainter& painter, const QRectF& rect)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(rect, rect.height() / 2.0, rect.height() / 2.0);
+    painter.setClipPath(capsule);
+}
+
 MenuMeterBar::MenuMeterBar(double fraction, QColor color, std::optional<double> marker, int height, QWidget* parent)
     : QWidget(parent)
     , m_fraction(fraction)

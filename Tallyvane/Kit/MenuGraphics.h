@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace tallyvane {
+
+// Antialiases the painter and clips it to a capsule filling the rectangle: segmented bars drawn
+// after it end in round caps whatever their segments.
+void clipToCapsule(QPainter& painter, const QRectF& rect);
 
 // A horizontal fraction bar on a track, with an optional 2-point marker standing 3 points above
 // and below it.

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "MeterCore/Utf8Text.h"
@@ -70,10 +69,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.setClipPath(capsule);
+        clipToCapsule(painter, QRectF(rect()));
         const double total = std::max(m_parts.physical, 1.0);
         const double w = width();
         double x = 0;

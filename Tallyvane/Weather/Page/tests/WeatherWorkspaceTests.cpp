@@ -463,43 +463,41 @@ TEST_F(WeatherWorkspaceTest, TenDayOutlookDrawsFaintDividersAndOutlinedBadges)
                 if (label->text() == QStringLiteral("10-day outlook"))
                     outlook = section;
         ASSERT_TRUE(outlook);
-                                 .arg(window.lightness() < 128 ? "dark" : "light"));
 
-                                 std::vector<QFrame*> dividers;
-                                 for (auto* frame : outlook->findChildren<QFrame*>())
-                                     if (frame->frameShape() == QFrame::HLine && frame->isVisible())
-                                         dividers.push_back(frame);
-                                 ASSERT_GE(dividers.size(), 7u);
-                                 const QColor faint = over(secondaryAt(0.25f), window);
-                                 for (auto* divider : dividers) {
-                                     const QImage image = drawn(*divider);
-                                     QColor line = window;
-                                     for (int y = 0; y < image.height(); ++y)
-                                         if (image.pixelColor(image.width() / 2, y) != window)
-                                             line = image.pixelColor(image.width() / 2, y);
-                                     EXPECT_TRUE(near(line, faint))
-                                         << line.name().toStdString() << " instead of " << faint.name().toStdString();
-                                 }
+        std::vector<QFrame*> dividers;
+        for (auto* frame : outlook->findChildren<QFrame*>())
+            if (frame->frameShape() == QFrame::HLine && frame->isVisible())
+                dividers.push_back(frame);
+        ASSERT_GE(dividers.size(), 7u);
+        const QColor faint = over(secondaryAt(0.25f), window);
+        for (auto* divider : dividers) {
+            const QImage image = drawn(*divider);
+            QColor line = window;
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(image.width() / 2, y) != window)
+                    line = image.pixelColor(image.width() / 2, y);
+            EXPECT_TRUE(near(line, faint)) << line.name().toStdString() << " instead of " << faint.name().toStdString();
+        }
 
-                                 const auto badges = outlook->findChildren<QLabel*>(QStringLiteral("sourcesBadge"));
-                                 ASSERT_GE(badges.size(), 7u);
-                                 const QColor orange = systemColor(SystemColor::orange);
-                                 for (auto* badge : badges) {
-                                     ASSERT_EQ(badge->text(), QStringLiteral("1"));
-                                     const QImage image = drawn(*badge);
-                                     // The outline: its straight top and bottom strokes fully covered, its leading and
-                                     // trailing arcs (where the padding leaves no text) antialiased.
-                                     const int middle = image.height() / 2;
-                                     const QColor expected = over(orange, window);
-                                     for (const auto& [x, y] : { std::pair(image.width() / 2, 0),
-                                              std::pair(image.width() / 2, image.height() - 1), std::pair(0, middle),
-                                              std::pair(image.width() - 1, middle) }) {
-                                         const bool straight = y != middle;
-                                         EXPECT_TRUE(near(image.pixelColor(x, y), expected, straight ? 12 : 60))
-                                             << x << "," << y << ": " << image.pixelColor(x, y).name().toStdString();
-                                     }
-                                     EXPECT_EQ(image.pixelColor(3, middle), window);
-                                 }
+        const auto badges = outlook->findChildren<QLabel*>(QStringLiteral("sourcesBadge"));
+        ASSERT_GE(badges.size(), 7u);
+        const QColor orange = systemColor(SystemColor::orange);
+        for (auto* badge : badges) {
+            ASSERT_EQ(badge->text(), QStringLiteral("1"));
+            const QImage image = drawn(*badge);
+            // The outline: its straight top and bottom strokes fully covered, its leading and
+            // trailing arcs (where the padding leaves no text) antialiased.
+            const int middle = image.height() / 2;
+            const QColor expected = over(orange, window);
+            for (const auto& [x, y] :
+                { std::pair(image.width() / 2, 0), std::pair(image.width() / 2, image.height() - 1),
+                    std::pair(0, middle), std::pair(image.width() - 1, middle) }) {
+                const bool straight = y != middle;
+                EXPECT_TRUE(near(image.pixelColor(x, y), expected, straight ? 12 : 60))
+                    << x << "," << y << ": " << image.pixelColor(x, y).name().toStdString();
+            }
+            EXPECT_EQ(image.pixelColor(3, middle), window);
+        }
     }
     QGuiApplication::setPalette(original);
 }
