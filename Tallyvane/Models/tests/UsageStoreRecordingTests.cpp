@@ -60,7 +60,7 @@ TEST_F(UsageStoreTest, OutOfRangeRowIsDroppedAndItsFetchCountsAsNewAgain)
     EXPECT_TRUE(usage.detailed().empty());
     ASSERT_EQ(usage.history().size(), 1u);
     EXPECT_EQ(usage.history().front().primaryUsedPercent, 130);
-    EXPECT_EQ(usage.history().front().primaryRemainingPercent, -30);
+    EXPECT_EQ(usage.history().front().primaryRemainingPercent, 0) << "no share below none is stored";
     EXPECT_FALSE(usage.history().front().secondaryUsedPercent);
     EXPECT_EQ(readFile(UsageStore::kRowsFile), Json::array());
 

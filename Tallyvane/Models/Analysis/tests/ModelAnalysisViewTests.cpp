@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -652,14 +653,14 @@ TEST_F(ModelAnalysisViewTest, TheDetailsDisclosureReadsInCalloutTypeAndShowsWhet
     auto* closed = find<QAbstractButton>("detailsDisclosure");
     ASSERT_NE(closed, nullptr);
     EXPECT_EQ(closed->font().pointSizeF(), TextStyles::font(TextStyle::callout).pointSizeF());
-    const std::string closedText = closed->text().toStdString();
     EXPECT_TRUE(closed->text().startsWith(QStringLiteral("Reading details and service status")));
+    const QImage closedImage = closed->grab().toImage();
     closed->click();
     auto* open = find<QAbstractButton>("detailsDisclosure");
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->text().startsWith(QStringLiteral("Reading details and service status")));
-    EXPECT_NE(open->text().toStdString(), closedText)
-        << "a title alone does not show that it opens, nor whether it is open";
+    EXPECT_NE(open->grab().toImage(), closedImage)
+        << "a title alone does not show that it opens, nor whether it is open: the chevron turns";
 }
 
 } // namespace

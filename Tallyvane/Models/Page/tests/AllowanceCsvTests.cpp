@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "MeterCore/ProcessRunner.h"
-#include "MeterCore/Utf8Text.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Models/Page/AllowanceCsv.h"
@@ -81,7 +80,7 @@ TEST(AllowanceCsv, SavedThroughTheKitAndReadBackWithPython)
     const auto read = nlohmann::json::parse(output)["rows"].get<CsvFormat::Rows>();
     std::filesystem::remove_all(folder);
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[1][0], Utf8Text::visibleControls(name)) << "one line, its line feed shown";
+    EXPECT_EQ(read[1][0], name) << "its line feed kept inside the quotes";
     EXPECT_EQ(read[1][1], "'=HYPERLINK(\"http://x\")") << "the formula start is neutralised";
     EXPECT_EQ(read[1][6], "true");
 }
