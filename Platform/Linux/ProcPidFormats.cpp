@@ -107,6 +107,18 @@ Status status(std::string_view text)
     return result;
 }
 
+std::optional<std::uint64_t> schedUtilisation(std::string_view text)
+{
+    // "se.avg.util_avg                              :                  448": names are padded.
+    while (!text.empty()) {
+        const auto line = nextLine(text);
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && Text::trimmed(line.substr(0, colon)) == "se.avg.util_avg")
+            return Text::integer<std::uint64_t>(Text::trimmed(line.substr(colon + 1)));
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> statmResidentPages(std::string_view text)
 {
     text = Text::trimmed(text);

@@ -35,6 +35,10 @@ struct Status {
 };
 Status status(std::string_view text);
 
+// The scheduler's decaying average of the CPU a task used ("se.avg.util_avg" of /proc/<pid>/sched,
+// 0 to 1024 per core); none when the line is missing or does not read.
+std::optional<std::uint64_t> schedUtilisation(std::string_view text);
+
 // The resident size of /proc/<pid>/statm, in pages.
 std::optional<std::uint64_t> statmResidentPages(std::string_view text);
 

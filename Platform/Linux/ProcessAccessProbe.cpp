@@ -34,6 +34,106 @@ struct Walked {
     double total = 0;
 };
 
+bool statmReadable(int proc, std::int32_t pid, std::string& buffer)
+{
+    const auto statm = ProcFile::readAt(proc, (std::to_string(pid) + "/statm").c_str(), buffer, 256);
+    return statm && ProcPidFormats::statmResidentPages(*statm);
+}
+
+// What the readable usage records add up to; `sameUser` by the owner the caller names.
+struct UsageSums {
+    std::int64_t readable = 0;
+    std::int64_t sameUser = 0;
+    double footprintGB = 0;
+    double cpuSeconds = 0;
+
+    void add(const ProcessEntry& entry, bool ownedByProbe)
+    {
+        ++readable;
+        sameUser += ownedByProbe ? 1 : 0;
+        footprintGB += double(entry.footprint.value_or(0)) / kGigabyte;
+        cpuSeconds += double(entry.cpuNanos.value_or(0)) / 1e9;
+    }
+};
+
+// The listed processes, route by route; the ones whose stat and status read make the table.
+std::vector<ProcessEntry> readListed(
+    json& report, int proc, ProcTableSource& source, const std::vector<std::int32_t>& pids, uid_t uid)
+{
+    std::vector<ProcessEntry> table;
+    std::int64_t paths = 0, withMemory = 0;
+    UsageSums usage;
+    std::string buffer;
+    for (const auto pid : pids) {
+        paths += source.executablePath(pid) ? 1 : 0;
+        withMemory += statmReadable(proc, pid, buffer) ? 1 : 0;
+        if (auto entry = source.entry(pid, true)) {
+            usage.add(*entry, entry->uid == uid);
+            table.push_back(std::move(*entry));
+        }
+    }
+    report["pidpath"] = paths;
+    report["pid_rusage"] = usage.readable;
+    report["pid_rusage_footprint_gb"] = usage.footprintGB;
+    report["pid_rusage_cpu_seconds"] = usage.cpuSeconds;
+    report["pidinfo_taskinfo"] = withMemory;
+    report["pidinfo_bsdinfo"] = usage.readable;
+    report["bsdinfo_same_user"] = usage.sameUser;
+    return table;
+}
+
+// The scheduler's utilisation average stands for the other desktops' estimated CPU; a kernel built
+// without scheduler statistics has no sched files, and then the count reads -1.
+std::int64_t withSchedulerUse(int proc, const std::vector<ProcessEntry>& table)
+{
+    std::int64_t readable = 0, used = 0;
+    std::string buffer;
+    for (const auto& record : table) {
+        const auto sched = ProcFile::readAt(proc, (std::to_string(record.pid) + "/sched").c_str(), buffer, 16 * 1024);
+        const auto utilisation = sched ? ProcPidFormats::schedUtilisation(*sched) : std::nullopt;
+        readable += utilisation ? 1 : 0;
+        used += utilisation.value_or(0) != 0 ? 1 : 0;
+    }
+    return readable == 0 && !table.empty() ? -1 : used;
+}
+
+void tableFilters(json& report, int proc, const std::vector<ProcessEntry>& table, uid_t uid)
+{
+    const auto count = [&table](auto predicate) { return std::count_if(table.begin(), table.end(), predicate); };
+    report["sysctl_nonzero_pctcpu"] = count([](const auto& e) { return e.cpuNanos.value_or(0) != 0; });
+    report["sysctl_nonzero_estcpu"] = withSchedulerUse(proc, table);
+    report["sysctl_with_start_time"] = count([](const auto& e) { return unixSeconds(e.start) >= 1; });
+    report["sysctl_with_ppid"] = count([](const auto& e) { return e.ppid >= 1; });
+    report["sysctl_same_user"] = count([uid](const auto& e) { return e.uid == uid; });
+}
+
+// Every table process read a second time, by the table's pid: what ended or changed hands since
+// the first pass shows here.
+void retryByTable(json& report, int proc, ProcTableSource& source, const std::vector<ProcessEntry>& table, uid_t uid)
+{
+    std::int64_t failed = 0, taskInfo = 0, paths = 0;
+    UsageSums usage;
+    std::string buffer;
+    for (const auto& record : table) {
+        if (record.pid < 1)
+            continue;
+        if (const auto again = source.entry(record.pid, true))
+            usage.add(*again, record.uid == uid);
+        else
+            ++failed;
+        taskInfo += statmReadable(proc, record.pid, buffer) ? 1 : 0;
+        paths += source.executablePath(record.pid) ? 1 : 0;
+    }
+    report["retry_pid_rusage_ok"] = usage.readable;
+    report["retry_pid_rusage_failed"] = failed;
+    report["retry_pid_rusage_same_user_ok"] = usage.sameUser;
+    report["retry_pid_rusage_other_user_ok"] = usage.readable - usage.sameUser;
+    report["retry_footprint_gb"] = usage.footprintGB;
+    report["retry_cpu_seconds"] = usage.cpuSeconds;
+    report["retry_taskinfo_ok"] = taskInfo;
+    report["retry_pidpath_ok"] = paths;
+}
+
 // The resident, swapped and dirtied bytes of one process from smaps_rollup, and its regions.
 Walked walkRegions(int proc, const ProcessEntry& process)
 {
@@ -146,45 +246,20 @@ json run(const Options& options)
     const auto uid = ::getuid();
     const auto pids = source.pids();
     report["listallpids"] = pids.size();
-
-    std::vector<ProcessEntry> table;
-    std::int64_t paths = 0, withUser = 0, sameUser = 0, withMemory = 0;
-    double footprint = 0, cpuSeconds = 0;
-    std::string buffer;
-    for (const auto pid : pids) {
-        if (source.executablePath(pid))
-            ++paths;
-        const auto statm = ProcFile::readAt(proc.get(), (std::to_string(pid) + "/statm").c_str(), buffer, 256);
-        withMemory += statm && ProcPidFormats::statmResidentPages(*statm) ? 1 : 0;
-        auto entry = source.entry(pid, true);
-        if (!entry)
-            continue;
-        ++withUser;
-        sameUser += entry->uid == uid ? 1 : 0;
-        footprint += double(entry->footprint.value_or(0));
-        cpuSeconds += double(entry->cpuNanos.value_or(0)) / 1e9;
-        table.push_back(std::move(*entry));
+    const auto table = readListed(report, proc.get(), source, pids, uid);
+    // Without the proc folder there is no table to read: the sections over it stay out.
+    if (proc.get() < 0) {
+        report["sysctl_kern_proc_all"] = -1;
+    } else {
+        report["sysctl_kern_proc_all"] = table.size();
+        tableFilters(report, proc.get(), table, uid);
+        retryByTable(report, proc.get(), source, table, uid);
+        std::int64_t arguments = 0;
+        for (std::size_t i = 0; i < std::min(table.size(), kArgumentProbes); ++i)
+            arguments += source.arguments(table[i].pid) ? 1 : 0;
+        report["procargs2_ok_of_400"] = arguments;
+        regionWalk(report, proc.get(), table);
     }
-    report["pidpath"] = paths;
-    report["pid_rusage"] = withUser;
-    report["pid_rusage_footprint_gb"] = footprint / kGigabyte;
-    report["pid_rusage_cpu_seconds"] = cpuSeconds;
-    report["pidinfo_taskinfo"] = withMemory;
-    report["pidinfo_bsdinfo"] = withUser;
-    report["bsdinfo_same_user"] = sameUser;
-
-    report["sysctl_kern_proc_all"] = table.size();
-    report["sysctl_with_start_time"]
-        = std::count_if(table.begin(), table.end(), [](const auto& e) { return unixSeconds(e.start) >= 1; });
-    report["sysctl_with_ppid"] = std::count_if(table.begin(), table.end(), [](const auto& e) { return e.ppid >= 1; });
-    report["sysctl_same_user"] = sameUser;
-
-    std::int64_t arguments = 0;
-    for (std::size_t i = 0; i < std::min(pids.size(), kArgumentProbes); ++i)
-        arguments += source.arguments(pids[i]) ? 1 : 0;
-    report["procargs2_ok_of_400"] = arguments;
-
-    regionWalk(report, proc.get(), table);
     runTool(report, "ps", options.ps, { "-eo", "pid=,pcpu=,rss=" }, true);
     helperSection(report, options);
     runTool(report, "top", options.top, { "-b", "-n", "1" }, false);

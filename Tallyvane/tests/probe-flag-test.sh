@@ -19,3 +19,7 @@ assert text.startswith("{\n  \""), "pretty, indented by two"
 assert report["listallpids"] > 0 and "region_walk" in report, "the report's sections"
 print("probe report:", len(report), "sections")
 PY
+# A report that cannot be written is no success.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" --probe-process-access > /dev/full || status=$?
+[ "$status" -eq 1 ] || { echo "probe into a full device ended with status $status, not 1" >&2; exit 1; }

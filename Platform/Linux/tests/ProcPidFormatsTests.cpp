@@ -81,6 +81,16 @@ TEST(ProcPidFormats, Status)
     EXPECT_FALSE(PPF::status("Uid:\t1000\n").effectiveUid);
 }
 
+TEST(ProcPidFormats, SchedUtilisation)
+{
+    const std::string sched = "cat (9249, #threads: 1)\n---------\nse.avg.util_sum                              :"
+                              "             21288655\nse.avg.util_avg                              :"
+                              "                  448\nse.avg.util_est                              :   0\n";
+    EXPECT_EQ(PPF::schedUtilisation(sched), 448u);
+    for (const char* broken : { "", "se.avg.util_est : 5\n", "se.avg.util_avg : -3\n", "se.avg.util_avg 448\n" })
+        EXPECT_FALSE(PPF::schedUtilisation(broken)) << broken;
+}
+
 TEST(ProcPidFormats, StatmArgumentsCgroupAndSandbox)
 {
     EXPECT_EQ(PPF::statmResidentPages(testData("pid-statm.txt")), 545u);

@@ -1,15 +1,60 @@
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Linux/ProcessAccessProbe.h"
+#include "Platform/Linux/tests/FakeProcTree.h"
 #include "Platform/Linux/tests/TestFiles.h"
 
 using namespace tallyvane;
 using nlohmann::json;
+
+namespace {
+
+// The report's keys in the order the probe computes them. Each tool, the helper section and the
+// table add only some of theirs: an error or marker text stands in for the figures.
+const std::vector<std::string> kReportKeys { "listallpids", "pidpath", "pid_rusage", "pid_rusage_footprint_gb",
+    "pid_rusage_cpu_seconds", "pidinfo_taskinfo", "pidinfo_bsdinfo", "bsdinfo_same_user", "sysctl_kern_proc_all",
+    "sysctl_nonzero_pctcpu", "sysctl_nonzero_estcpu", "sysctl_with_start_time", "sysctl_with_ppid",
+    "sysctl_same_user", "retry_pid_rusage_ok", "retry_pid_rusage_failed", "retry_pid_rusage_same_user_ok",
+    "retry_pid_rusage_other_user_ok", "retry_footprint_gb", "retry_cpu_seconds", "retry_taskinfo_ok",
+    "retry_pidpath_ok", "procargs2_ok_of_400", "region_walk", "region_walk_processes", "region_walk_total_regions",
+    "region_walk_total_gb", "region_walk_seconds", "ps_lines", "ps_nonzero_rss", "ps_status", "ps_error",
+    "helper_container", "helper_read", "helper_rows", "helper_time", "top_lines", "top_status", "top_error" };
+
+std::set<std::string> keysOf(const json& report)
+{
+    std::set<std::string> keys;
+    for (const auto& [key, value] : report.items())
+        keys.insert(key);
+    return keys;
+}
+
+std::set<std::string> reportKeysWithout(const std::set<std::string>& left)
+{
+    std::set<std::string> keys(kReportKeys.begin(), kReportKeys.end());
+    for (const auto& key : left)
+        keys.erase(key);
+    return keys;
+}
+
+// Tools that are not there: the probe reports their errors without running anything.
+ProcessAccessProbe::Options withoutTools(const std::filesystem::path& folder)
+{
+    ProcessAccessProbe::Options options;
+    options.ps = folder / "no-ps";
+    options.top = folder / "no-top";
+    return options;
+}
+
+} // namespace
 
 TEST(ProcessAccessProbe, ReportsWhatThisProgramCanRead)
 {
@@ -33,6 +78,18 @@ TEST(ProcessAccessProbe, ReportsWhatThisProgramCanRead)
     EXPECT_FALSE(report.contains("helper_read"));
     EXPECT_FALSE(report.contains("helper_container"));
     EXPECT_TRUE(report.at("top_lines").is_number_integer());
+    // Every key of the report, less the four that stand for a failure.
+    EXPECT_EQ(keysOf(report), reportKeysWithout({ "ps_error", "top_error", "helper_container", "helper_read" }));
+    for (const auto* count : { "sysctl_kern_proc_all", "sysctl_nonzero_pctcpu", "sysctl_nonzero_estcpu",
+             "retry_pid_rusage_ok", "retry_taskinfo_ok", "retry_pidpath_ok" })
+        EXPECT_GT(report.at(count).get<std::int64_t>(), 0) << count;
+    // The second pass reads the table's processes again: each reads or fails, by one user or another.
+    EXPECT_EQ(report.at("retry_pid_rusage_ok").get<std::int64_t>() + report.at("retry_pid_rusage_failed").get<std::int64_t>(),
+        report.at("sysctl_kern_proc_all"));
+    EXPECT_EQ(report.at("retry_pid_rusage_same_user_ok").get<std::int64_t>()
+            + report.at("retry_pid_rusage_other_user_ok").get<std::int64_t>(),
+        report.at("retry_pid_rusage_ok"));
+    EXPECT_GT(report.at("retry_footprint_gb").get<double>(), 0);
 
     const auto& walk = report.at("region_walk");
     ASSERT_TRUE(walk.is_array());
@@ -63,9 +120,7 @@ TEST(ProcessAccessProbe, ReportsWhatThisProgramCanRead)
 TEST(ProcessAccessProbe, HelperAndToolFailuresBecomeValues)
 {
     const auto folder = makeTemporaryFolder("tallyvane-probe-");
-    ProcessAccessProbe::Options options;
-    options.ps = folder / "no-ps";
-    options.top = folder / "no-top";
+    auto options = withoutTools(folder);
     EXPECT_EQ(ProcessAccessProbe::run(options).at("helper_container"), "unavailable");
 
     options.helperSnapshot = folder / "missing.json";
@@ -98,10 +153,8 @@ TEST(ProcessAccessProbe, AFloodOfBracketsInTheHelperFileIsRefusedWithBoundedMemo
     constexpr long kProbeWalkKiB = 100 * 1024;
     writeFile(folder / "processes.json", flood);
     ::chmod((folder / "processes.json").c_str(), 0600);
-    ProcessAccessProbe::Options options;
+    auto options = withoutTools(folder);
     options.helperSnapshot = folder / "processes.json";
-    options.ps = folder / "no-ps";
-    options.top = folder / "no-top";
     expectRefusedWithBoundedMemory(
         [&] { return ProcessAccessProbe::run(options).value("helper_read", "") == "failed"; }, flood.size(),
         kProbeWalkKiB);
@@ -126,5 +179,77 @@ TEST(ProcessAccessProbe, ReportsTheToolsExitStatus)
     EXPECT_FALSE(report.contains("ps_error"));
     EXPECT_EQ(report.at("top_status"), 1);
     EXPECT_EQ(report.at("top_lines"), 1);
+    std::filesystem::remove_all(folder);
+}
+
+// A fixture table: one busy process of this user, one idle one of another user, and one listed
+// folder whose stat does not read, so it is listed but not in the table.
+TEST(ProcessAccessProbe, CountsTheTableAndReadsItAgain)
+{
+    FakeProcTree tree;
+    const auto uid = ::getuid();
+    const auto setProcess = [&tree](std::int32_t pid, std::uint32_t owner, int cpuTicks, int utilisation) {
+        tree.setFile(pid, "stat",
+            fmt::format("{0} (fixture) S 1 {0} {0} 0 -1 4194304 97 0 0 0 {1} {1} 0 0 20 0 1 0 500 3133440 50 "
+                        "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 4 0 0 0 0 0 1 1 1 1 1 1 1 0\n",
+                pid, cpuTicks));
+        tree.setFile(pid, "status", fmt::format("Name:\tfixture\nUid:\t{0}\t{0}\t{0}\t{0}\nRssAnon:\t1024 kB\n", owner));
+        tree.setFile(pid, "sched", fmt::format("se.avg.util_sum  :  21288655\nse.avg.util_avg  :  {}\n", utilisation));
+    };
+    setProcess(100, uid, 7, 448);
+    setProcess(200, uid + 1, 0, 0);
+    tree.setFile(100, "statm", "900 500 250 10 0 600 0\n");
+    std::filesystem::create_symlink("/usr/bin/fixture", tree.path() / "100" / "exe");
+    tree.setFile(300, "stat", "garbage\n");
+
+    const auto folder = makeTemporaryFolder("tallyvane-probe-");
+    auto options = withoutTools(folder);
+    options.proc = tree.path();
+    auto report = ProcessAccessProbe::run(options);
+    EXPECT_EQ(report.at("listallpids"), 3);
+    EXPECT_EQ(report.at("sysctl_kern_proc_all"), 2);
+    EXPECT_EQ(report.at("sysctl_nonzero_pctcpu"), 1);
+    EXPECT_EQ(report.at("sysctl_nonzero_estcpu"), 1);
+    EXPECT_EQ(report.at("sysctl_same_user"), 1);
+    EXPECT_EQ(report.at("retry_pid_rusage_ok"), 2);
+    EXPECT_EQ(report.at("retry_pid_rusage_failed"), 0);
+    EXPECT_EQ(report.at("retry_pid_rusage_same_user_ok"), 1);
+    EXPECT_EQ(report.at("retry_pid_rusage_other_user_ok"), 1);
+    // Anonymous memory: statm's resident less shared pages where it reads, else status's RssAnon.
+    const double anonymous = 250.0 * double(::sysconf(_SC_PAGESIZE)) + 1024 * 1024;
+    EXPECT_DOUBLE_EQ(report.at("retry_footprint_gb").get<double>(), anonymous / 1'073'741'824);
+    EXPECT_EQ(report.at("retry_taskinfo_ok"), 1);
+    EXPECT_EQ(report.at("retry_pidpath_ok"), 1);
+    EXPECT_EQ(keysOf(report), reportKeysWithout({ "ps_lines", "ps_nonzero_rss", "ps_status", "top_lines",
+                                  "top_status", "helper_read", "helper_rows", "helper_time" }));
+
+    // A kernel built without scheduler statistics has no sched files: the estimate is not there.
+    std::filesystem::remove(tree.path() / "100" / "sched");
+    std::filesystem::remove(tree.path() / "200" / "sched");
+    report = ProcessAccessProbe::run(options);
+    EXPECT_EQ(report.at("sysctl_nonzero_estcpu"), -1);
+    EXPECT_EQ(report.at("sysctl_nonzero_pctcpu"), 1);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ProcessAccessProbe, AnUnreadableProcessTableReadsMinusOneAndLeavesItsSectionsOut)
+{
+    const auto folder = makeTemporaryFolder("tallyvane-probe-");
+    auto options = withoutTools(folder);
+    options.proc = folder / "no-proc";
+    const auto report = ProcessAccessProbe::run(options);
+    EXPECT_EQ(report.at("listallpids"), 0);
+    EXPECT_EQ(report.at("pid_rusage"), 0);
+    EXPECT_EQ(report.at("sysctl_kern_proc_all"), -1);
+    const auto keys = keysOf(report);
+    for (const auto& key : keys)
+        EXPECT_FALSE(key.starts_with("sysctl_") && key != "sysctl_kern_proc_all") << key;
+    EXPECT_EQ(keys, reportKeysWithout({ "sysctl_nonzero_pctcpu", "sysctl_nonzero_estcpu", "sysctl_with_start_time",
+                        "sysctl_with_ppid", "sysctl_same_user", "retry_pid_rusage_ok", "retry_pid_rusage_failed",
+                        "retry_pid_rusage_same_user_ok", "retry_pid_rusage_other_user_ok", "retry_footprint_gb",
+                        "retry_cpu_seconds", "retry_taskinfo_ok", "retry_pidpath_ok", "procargs2_ok_of_400",
+                        "region_walk", "region_walk_processes", "region_walk_total_regions", "region_walk_total_gb",
+                        "region_walk_seconds", "ps_lines", "ps_nonzero_rss", "ps_status", "top_lines", "top_status",
+                        "helper_read", "helper_rows", "helper_time" }));
     std::filesystem::remove_all(folder);
 }

@@ -14,6 +14,7 @@
 
 #include "MeterCore/MeterError.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LocationMessages.h"
@@ -215,7 +216,8 @@ void WeatherStep::showResults()
     m_searchMessageLabel->setVisible(m_searchMessage.has_value());
     clearLayout(m_resultRows);
     for (const WeatherLocation& location : m_results) {
-        // A flat row: the name over its subtitle in caption type, the add mark at the trailing end.
+        // A flat row: the name over its subtitle, both marks of secondary rank (caption type and
+        // the secondary tone) beside and below it.
         auto* row = new QPushButton(this);
         row->setFlat(true);
         row->setAccessibleName(QString::fromStdString(location.name));
@@ -226,10 +228,13 @@ void WeatherStep::showResults()
         texts->setSpacing(1);
         // Plain text: names come from the geocoding service.
         texts->addWidget(SettingsForm::text(QString::fromStdString(location.name), row));
-        if (!location.subtitle.empty())
-            texts->addWidget(SettingsForm::footnote(QString::fromStdString(location.subtitle), row));
+        if (!location.subtitle.empty()) {
+            auto* subtitle = SettingsForm::text(QString::fromStdString(location.subtitle), row);
+            TextStyles::apply(*subtitle, TextStyle::caption, Tone::secondary);
+            texts->addWidget(subtitle);
+        }
         line->addLayout(texts, 1);
-        line->addWidget(makeSymbolMark("plus.circle.fill", palette().color(QPalette::Highlight), 16, row));
+        line->addWidget(makeSymbolMark("plus.circle.fill", TextStyles::color(Tone::secondary), 16, row));
         for (auto* child : row->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->setMinimumHeight(line->sizeHint().height());

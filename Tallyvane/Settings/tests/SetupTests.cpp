@@ -15,7 +15,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "MeterCore/BoundedHTTP.h"
+#include "MeterCore/tests/support/LoopbackHttpsServer.h"
+#include "MeterCore/tests/support/StoredFileCases.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
@@ -27,6 +31,7 @@
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
 #include "Tallyvane/Weather/LocationSearchService.h"
+#include "WeatherCore/PlaceGeocoder.h"
 
 namespace tallyvane {
 namespace {
@@ -88,6 +93,48 @@ TEST(ModelsStepStates, BadgesFollowConnectionReadingAndSignIn)
     state.modelReadings["codex"] = ModelReading {};
     EXPECT_EQ(ModelsStepStates::codex(state, false), State::todo());
     EXPECT_EQ(ModelsStepStates::codex(state, true), State::done("Connected"));
+}
+
+// The pixel farthest from the window: where antialiasing leaves the text's own colour.
+QColor farthestInk(const QImage& image, const QColor& window)
+{
+    QColor best = window;
+    int farthest = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = std::abs(c.red() - window.red()) + std::abs(c.green() - window.green())
+                + std::abs(c.blue() - window.blue());
+            if (distance > farthest) {
+                farthest = distance;
+                best = c;
+            }
+        }
+    return best;
+}
+
+// Small text never covers a whole pixel: its ink lies between the window and the text's colour.
+// How far along that line `seen` lies (1: the colour itself); none when it lies off the line.
+std::optional<double> shareOfInk(const QColor& seen, const QColor& window, const QColor& colour)
+{
+    const int r = colour.red() - window.red(), g = colour.green() - window.green(), b = colour.blue() - window.blue();
+    const int widest = std::abs(r) >= std::abs(g) && std::abs(r) >= std::abs(b) ? 0 : std::abs(g) >= std::abs(b) ? 1 : 2;
+    const double share = widest == 0 ? double(seen.red() - window.red()) / r
+        : widest == 1                ? double(seen.green() - window.green()) / g
+                                     : double(seen.blue() - window.blue()) / b;
+    if (std::abs(window.red() + share * r - seen.red()) >= 12 || std::abs(window.green() + share * g - seen.green()) >= 12
+        || std::abs(window.blue() + share * b - seen.blue()) >= 12)
+        return std::nullopt;
+    return share;
+}
+
+// A palette whose window is dark and whose text, on the window and on buttons, is light.
+QPalette darkened(QPalette palette)
+{
+    palette.setColor(QPalette::Window, QColor(40, 40, 43));
+    for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+        palette.setColor(role, QColor(235, 235, 240));
+    return palette;
 }
 
 class Setup : public SettingsHarness {
@@ -305,41 +352,13 @@ TEST_F(Setup, TheBadgesTakeTheAppearancesGreenAndOrange)
 {
     using State = SetupCard::State;
     const QPalette former = QApplication::palette();
-    QPalette dark = former;
-    dark.setColor(QPalette::Window, QColor(40, 40, 43));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    // The badge's ink: the pixel farthest from the window, where antialiasing leaves the text's colour.
+    const QPalette dark = darkened(former);
     const auto ink = [](QLabel* badge) {
         badge->resize(badge->sizeHint());
-        const QImage image = badge->grab().toImage();
-        const QColor window = badge->palette().color(QPalette::Window);
-        QColor best = window;
-        int farthest = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                const int distance = std::abs(c.red() - window.red()) + std::abs(c.green() - window.green())
-                    + std::abs(c.blue() - window.blue());
-                if (distance > farthest) {
-                    farthest = distance;
-                    best = c;
-                }
-            }
-        return best;
+        return farthestInk(badge->grab().toImage(), badge->palette().color(QPalette::Window));
     };
-    // Small text never covers a whole pixel: its ink lies between the window and the text's colour.
     const auto inkOf = [](const QColor& seen, const QColor& window, const QColor& colour) {
-        const int r = colour.red() - window.red(), g = colour.green() - window.green(),
-                  b = colour.blue() - window.blue();
-        const int widest = std::abs(r) >= std::abs(g) && std::abs(r) >= std::abs(b) ? 0
-            : std::abs(g) >= std::abs(b)                                            ? 1
-                                                                                    : 2;
-        const double share = widest == 0 ? double(seen.red() - window.red()) / r
-            : widest == 1                ? double(seen.green() - window.green()) / g
-                                         : double(seen.blue() - window.blue()) / b;
-        return share > 0.3 && std::abs(window.red() + share * r - seen.red()) < 12
-            && std::abs(window.green() + share * g - seen.green()) < 12
-            && std::abs(window.blue() + share * b - seen.blue()) < 12;
+        return shareOfInk(seen, window, colour).value_or(0) > 0.3;
     };
     for (const bool isDark : { false, true }) {
         SCOPED_TRACE(isDark ? "dark" : "light");
@@ -427,6 +446,88 @@ TEST_F(Setup, TheWeatherStepSaysInItsOwnWordsThatThePlaceSearchIsOffline)
     ASSERT_TRUE(pumpUntil([&] { return !step.searching(); }));
     EXPECT_EQ(step.searchMessage(), std::optional<std::string>(LocationSearchService::kOfflineSentence));
     EXPECT_TRUE(step.results().empty());
+}
+
+// A real search through a loopback place search answering with the service's own reply for
+// "Lyon": each result row draws its add mark and sets its subtitle in caption type and the
+// secondary tone under the name, in a light and a dark palette.
+TEST_F(Setup, TheSearchResultsRowsDrawTheirMarkAndASecondarySubtitle)
+{
+    const WeatherServiceConfiguration hosts;
+    LoopbackHttpsServer server { { hosts.placeSearchHost } };
+    const std::string lyon = StoredFileCases::readText(std::filesystem::path(TALLYVANE_TEST_DATA) / "geocoding_search_lyon.json");
+    server.get(".*", [&lyon](const httplib::Request&, httplib::Response& response) {
+        response.set_content(lyon, "application/json");
+    });
+    AppModel searching(AppModelServices { .defaults = *defaults,
+        .journal = *journal,
+        .events = events,
+        .clock = clock,
+        .loopClock = clock,
+        .geocoder = std::make_shared<PlaceGeocoder>(
+            std::make_shared<BoundedHTTP>(server.clientOptions({ hosts.placeSearchHost })), PlaceGeocoder::Options {}) });
+    const QPalette former = QApplication::palette();
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? darkened(former) : former);
+        WeatherStep step(searching, nullptr);
+        step.resize(560, 640);
+        step.queryField()->setText(QStringLiteral("Lyon"));
+        step.searchNow();
+        ASSERT_TRUE(pumpUntil([&] { return !step.searching(); }));
+        ASSERT_EQ(step.results().size(), 2u) << step.searchMessage().value_or("");
+        QPushButton* row = nullptr;
+        for (auto* button : step.findChildren<QPushButton*>())
+            if (button->accessibleName() == QStringLiteral("Lyon"))
+                row = button;
+        ASSERT_NE(row, nullptr);
+        const auto texts = row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        const QLabel* mark = row->findChild<QLabel*>(QStringLiteral("plus.circle.fill"));
+        ASSERT_NE(mark, nullptr);
+        ASSERT_EQ(texts.size(), 3); // the name, the subtitle, the mark
+        QLabel* name = texts[0];
+        QLabel* subtitle = texts[1];
+        EXPECT_EQ(name->text(), QStringLiteral("Lyon"));
+        EXPECT_TRUE(subtitle->text().contains(QStringLiteral("France"))) << subtitle->text().toStdString();
+        EXPECT_LT(subtitle->font().pointSizeF(), name->font().pointSizeF());
+
+        // The subtitle's ink reaches the secondary colour over the window and stops there; the name
+        // goes on to the text's full colour.
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        const QColor text = QApplication::palette().color(QPalette::WindowText);
+        const QColor secondary = TextStyles::color(Tone::secondary);
+        const QColor secondaryOverWindow = QColor::fromRgbF(
+            window.redF() + secondary.alphaF() * (text.redF() - window.redF()),
+            window.greenF() + secondary.alphaF() * (text.greenF() - window.greenF()),
+            window.blueF() + secondary.alphaF() * (text.blueF() - window.blueF()));
+        for (auto* label : { name, subtitle })
+            label->resize(label->sizeHint());
+        const auto subtitleShare
+            = shareOfInk(farthestInk(subtitle->grab().toImage(), window), window, secondaryOverWindow);
+        const auto nameShare = shareOfInk(farthestInk(name->grab().toImage(), window), window, secondaryOverWindow);
+        ASSERT_TRUE(subtitleShare && nameShare);
+        EXPECT_GT(*subtitleShare, 0.6);
+        EXPECT_LT(*subtitleShare, 1.12);
+        EXPECT_GT(*nameShare, 1.3);
+
+        // The mark is drawn, in the secondary tone: the text's colour at the secondary's opacity.
+        const QImage drawn = mark->pixmap().toImage();
+        int inked = 0, opaquest = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                inked += c.alpha() > 64;
+                if (c.alpha() > opaquest) {
+                    opaquest = c.alpha();
+                    EXPECT_LT(std::abs(c.red() - text.red()) + std::abs(c.green() - text.green())
+                            + std::abs(c.blue() - text.blue()),
+                        12);
+                }
+            }
+        EXPECT_GT(inked, 40);
+        EXPECT_NEAR(opaquest, secondary.alpha(), 8);
+    }
+    QApplication::setPalette(former);
 }
 
 // Whether the file ends with a line feed: the stand-in has written its whole line.

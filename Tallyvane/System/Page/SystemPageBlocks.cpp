@@ -1,9 +1,11 @@
 #include "Tallyvane/System/Page/SystemPageBlocks.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QStringList>
 #include <QTabBar>
 
 #include <algorithm>
@@ -27,6 +29,25 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
     result->setFixedWidth(width);
     result->setAlignment(alignment | Qt::AlignVCenter);
     return result;
+}
+
+void setWrappedText(QLabel& cell, const QString& text)
+{
+    const QMargins margins = cell.contentsMargins();
+    // Two points spare, so a fitted word still fits once its fractional advance is rounded.
+    const int width = cell.maximumWidth() - margins.left() - margins.right() - 2;
+    const QFontMetrics metrics = cell.fontMetrics();
+    auto words = text.split(QLatin1Char(' '));
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (metrics.horizontalAdvance(words[i]) <= width)
+            continue;
+        const int after = metrics.horizontalAdvance(QStringList(words.mid(i + 1)).join(QLatin1Char(' ')).prepend(' '));
+        words[i] = metrics.elidedText(words[i], Qt::ElideRight, after <= width / 2 ? width - after : width);
+    }
+    const auto shown = words.join(QLatin1Char(' '));
+    if (cell.text() != shown)
+        cell.setText(shown);
+    cell.setToolTip(shown == text ? QString() : TextStyles::plainToolTip(text));
 }
 
 QWidget* swatch(const QColor& color, QWidget* parent)

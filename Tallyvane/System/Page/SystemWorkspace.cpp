@@ -417,13 +417,14 @@ QWidget* SystemWorkspace::cards(const Frame& frame, int width)
         // where the row is too narrow for all three on one line, so the row never widens the
         // page; each card's share of the row follows its one-line width, so the answers read on
         // one line whenever they can. The lines span the card: left-aligned, the block would take
-        // the wrapped detail's own narrower width and cut its second line. In a column each card
-        // has the page's width and takes its one-line width.
+        // the wrapped detail's own narrower width and cut its second line. In a column every card
+        // spans the page's width, so the cards share their edges instead of each centring its own
+        // width.
         card->headlineLabel()->setWordWrap(false);
         card->detailLabel()->setWordWrap(wide);
         card->layout()->setAlignment(Qt::AlignTop);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        row->addWidget(card, wide ? oneLineWidth(*card) : 1, wide ? Qt::AlignTop : Qt::AlignHCenter);
+        row->addWidget(card, wide ? oneLineWidth(*card) : 1, wide ? Qt::AlignTop : Qt::Alignment());
     }
     return box;
 }

@@ -199,8 +199,11 @@ std::vector<std::pair<std::string, double>> stackBlocks(const std::vector<Memory
 
 void setShownText(QLabel& label, const std::string& text)
 {
+    const auto fresh = QString::fromStdString(text);
+    if (label.wordWrap())
+        SystemPageBlocks::setWrappedText(label, fresh);
     // An equal text set again still asks the layouts above for a new size.
-    if (const auto fresh = QString::fromStdString(text); label.text() != fresh)
+    else if (label.text() != fresh)
         label.setText(fresh);
 }
 
@@ -568,8 +571,10 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         line->addWidget(widgets.figures[0]);
         line->addWidget(widgets.figures[1]);
         line->addSpacing(14);
-        // The longest explanations take two lines of the column rather than lose their end.
+        // The longest explanations take two lines of the column rather than lose their end; a
+        // process name too long for it is cut.
         widgets.figures[2]->setWordWrap(true);
+        SystemPageBlocks::setWrappedText(*widgets.figures[2], widgets.figures[2]->text());
         line->addWidget(widgets.figures[2]);
         if (m_cpuShown)
             m_cpuShown->rows.push_back(widgets);

@@ -19,6 +19,7 @@
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -741,6 +742,100 @@ TEST_F(SystemWorkspaceTest, LiveReadingsSetTheirFiguresInTheSameWidgetsAndEqualO
     settle();
     EXPECT_EQ(made.count(), 0);
     EXPECT_EQ(paints.outside(), 0) << paints.names().toStdString();
+}
+
+
+// Where a card's panel is drawn along the row `y` of `image`: the first and last pixel of the
+// panel's fill, which is sampled just inside its left edge.
+std::pair<int, int> drawnSpan(const QImage& image, const QRect& card, int y)
+{
+    const QColor fill = image.pixelColor(card.left() + 4, y);
+    const auto isFill = [&](int x) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue())
+            <= 6;
+    };
+    int left = card.left() + 4;
+    while (left > 0 && isFill(left - 1))
+        --left;
+    int right = card.left() + 4;
+    while (right + 1 < image.width() && (isFill(right + 1) || right + 1 < card.right() - 4))
+        ++right;
+    while (!isFill(right))
+        --right;
+    return { left, right };
+}
+
+// The insight cards form a grid at the narrowest main window and at a wide one, light and dark: in
+// a column they share their drawn left and right edges, in a row their tops; none reaches past the
+// page. A column of centred cards of their own widths read as a staggered pyramid.
+TEST_F(SystemWorkspaceTest, TheCardsKeepAGridInTheNarrowestAndAWideWindow)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    auto reading = liveReading(pageClock.now() + Seconds(10), 6.5e9, 742, 2e8);
+    reading.unattributedCPU = 15;
+    // The page beside the sidebar of an 820-point and of a 1,400-point main window.
+    for (const int width : { 620, 1180 }) {
+        showWithReading(shown, monitor->processes(), { width, 900 }, reading);
+        const auto cards = shown.widget()->findChildren<InsightCard*>();
+        ASSERT_GE(cards.size(), 2) << width;
+        const bool row = width >= 760;
+        for (const auto appearance : { Appearance::light, Appearance::dark }) {
+            const ChartPixels::AppearanceScope scope(appearance);
+            settle();
+            const QImage image = ChartPixels::render(*shown.widget(), 1);
+            std::vector<std::pair<int, int>> spans;
+            std::vector<int> tops;
+            for (const auto* card : cards) {
+                const QRect area(card->mapTo(shown.widget(), QPoint()), card->size());
+                spans.push_back(drawnSpan(image, area, area.center().y()));
+                tops.push_back(area.top());
+                EXPECT_LE(spans.back().second, shown.viewport()->width()) << width;
+            }
+            for (std::size_t i = 1; i < spans.size(); ++i) {
+                if (row) {
+                    EXPECT_EQ(tops[i], tops[0]) << width;
+                    EXPECT_GT(spans[i].first, spans[i - 1].second) << width << ": side by side";
+                } else {
+                    EXPECT_EQ(spans[i], spans[0]) << width << " card " << i << ", appearance " << int(appearance);
+                    EXPECT_GT(tops[i], tops[i - 1]) << width;
+                }
+            }
+            if (!row) { // the column spans the page
+                EXPECT_GT(spans[0].second - spans[0].first, width * 3 / 4) << width;
+            }
+        }
+    }
+}
+
+// A process name too long for the Biggest process column is cut with "…" and keeps its share on
+// its line, on the first reading and after the next one; its whole name is the cell's tooltip.
+TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    const std::string name = "org.example.AnUncommonlyLongProcessNameWithoutAnySpaces";
+    auto reading = liveReading(pageClock.now() + Seconds(10), 1e9, 5, 2e8);
+    reading.apps.front().items[0].label = name;
+    showWithReading(shown, monitor->processes(), { 620, 1000 }, reading);
+    for (const char* share : { "40%", "41%" }) {
+        const QLabel* cell = nullptr;
+        for (const auto* label : shown.widget()->findChildren<QLabel*>())
+            if (label->toolTip().contains(QString::fromStdString(name)))
+                cell = label;
+        ASSERT_NE(cell, nullptr) << share;
+        const QString text = cell->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("org.example.")) && text.contains(QChar(0x2026))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" ") + QLatin1String(share))) << text.toStdString();
+        EXPECT_LE(cell->fontMetrics().horizontalAdvance(text), cell->contentsRect().width()) << text.toStdString();
+        EXPECT_EQ(cell->toolTip(), QString::fromStdString(name) + QStringLiteral(" ") + QLatin1String(share));
+        reading.time = reading.time + Seconds(10);
+        reading.estimatedAt = reading.time;
+        reading.apps.front().items[0].cpu = 41;
+        monitor->processes().takeReading(reading, reading.time);
+        settle();
+    }
 }
 
 } // namespace
