@@ -316,6 +316,11 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
         const QRect inside = dropdown->contentsRect();
         EXPECT_TRUE(inside.contains(QRect(strip->mapTo(dropdown, QPoint(0, 0)), strip->size())))
             << "the strip ends at x " << strip->mapTo(dropdown, QPoint(strip->width() - 1, 0)).x();
+        // It reaches 4 px into the page's margins on both sides.
+        auto* content = dropdown->content();
+        const QRect blocks = content->contentsRect().marginsRemoved(content->layout()->contentsMargins());
+        EXPECT_EQ(strip->geometry().left(), blocks.left() - 4);
+        EXPECT_EQ(strip->geometry().right(), blocks.right() + 4);
         strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
         QApplication::processEvents();
         const auto cells = strip->findChildren<QWidget*>(QStringLiteral("hourCell"));
