@@ -23,6 +23,16 @@ std::string monthDay(const LocalDateTime& local)
     return fmt::format("{} {}", months[std::size_t(month - 1)], local.day);
 }
 
+std::string abbreviatedDate(const LocalDateTime& local)
+{
+    return fmt::format("{}, {}", monthDay(local), local.year);
+}
+
+std::string dateAndTime(const LocalDateTime& local, HourCycle cycle)
+{
+    return abbreviatedDate(local) + " at " + hourMinute(local, cycle);
+}
+
 std::string weekday(const LocalDateTime& local)
 {
     static constexpr std::array<const char*, 7> days { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };

@@ -34,7 +34,7 @@ void ReadableStyle::drawPrimitive(
     PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
-    if (element != PE_IndicatorCheckBox || !option)
+    if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !option)
         return;
     QColor ring = option->palette.color(QPalette::WindowText);
     ring.setAlphaF(option->state & State_Enabled ? 0.5f : 0.25f);
@@ -42,7 +42,11 @@ void ReadableStyle::drawPrimitive(
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(ring, 1));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    const QRectF edge = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (element == PE_IndicatorRadioButton)
+        painter->drawEllipse(edge);
+    else
+        painter->drawRoundedRect(edge, 2, 2);
     painter->restore();
 }
 

@@ -7,8 +7,8 @@ namespace tallyvane {
 // The application's style: the toolkit's own, with the two states a dark palette leaves nearly
 // unreadable made plain in any palette. A checked push or tool button (a segment of a picker) is
 // filled with the palette's highlight and labelled in its highlighted text, not a shade of grey one
-// step off its neighbours; a check box's square is ringed in the text colour at half strength, so
-// an unchecked one shows on a dark window as on a light one.
+// step off its neighbours; a check box's square and a radio button's circle are ringed in the text
+// colour at half strength, so an unchecked one shows on a dark window as on a light one.
 class ReadableStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -99,6 +99,14 @@ void StatusDropdown::fit()
         setGeometry(frame);
 }
 
+void StatusDropdown::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    // Content fills itself when it is shown, which Qt does before this event and before the window
+    // is mapped: measured now, the popup appears at its full size and in its final place.
+    fit();
+}
+
 void StatusDropdown::hideEvent(QHideEvent* event)
 {
     QFrame::hideEvent(event);

@@ -10,7 +10,7 @@ namespace {
 
 std::string dateText(const LocalDateTime& local, const std::string& time)
 {
-    return fmt::format("{}, {} at {}", ClockText::monthDay(local), local.year, time);
+    return ClockText::abbreviatedDate(local) + " at " + time;
 }
 
 } // namespace

@@ -5,14 +5,18 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleFactory>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
 
 #include "Tallyvane/Kit/ReadableStyle.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 
 namespace tallyvane {
 namespace {
@@ -96,6 +100,87 @@ TEST(ReadableStyle, ACheckedSegmentStandsApartFromTheOthers)
     // Grey 55 against 65 is a mean difference of about 10; the accent fill is several times that.
     EXPECT_GE(apart(push), 40);
     EXPECT_GE(apart(tool), 40);
+}
+
+// The WCAG contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Appearance {
+    const char* name;
+    QPalette palette;
+};
+
+std::vector<Appearance> appearances(QStyle& style)
+{
+    return { { "light", style.standardPalette() }, { "dark", darkPalette() } };
+}
+
+QImage drawn(QWidget& widget, QStyle& style, const QPalette& palette)
+{
+    widget.setStyle(&style);
+    for (auto* child : widget.findChildren<QWidget*>())
+        child->setStyle(&style);
+    widget.setPalette(palette);
+    widget.resize(widget.sizeHint());
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(palette.color(QPalette::Window));
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+// The colour most pixels of the area have: a button's fill, whatever its label covers.
+QColor commonestColour(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    return QColor(std::ranges::max_element(counts, {}, &std::pair<const QRgb, int>::second)->first);
+}
+
+// The strongest contrast of any drawn pixel against the window's colour.
+double strongestRatio(const QImage& image, const QColor& window)
+{
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), window));
+    return strongest;
+}
+
+// In both appearances an unchecked radio button's ring stands out from the window as a control's
+// edge must (3:1), and a picker's chosen segment is filled unlike the others.
+TEST(ReadableStyle, ControlStatesReadInLightAndDark)
+{
+    ReadableStyle readable;
+    for (const auto& [name, palette] : appearances(readable)) {
+        SCOPED_TRACE(name);
+        QRadioButton radio; // no text: the circle alone
+        const QImage ring = drawn(radio, readable, palette);
+        EXPECT_GE(strongestRatio(ring, palette.color(QPalette::Window)), 3.0);
+
+        SegmentedPicker picker(QStringLiteral("Period"), { { "now", "Now" }, { "today", "Today" }, { "week", "7 days" } });
+        picker.setCurrent("today");
+        const QImage segments = drawn(picker, readable, palette);
+        const auto fill = [&](const std::string& value) {
+            const QRect area = picker.button(value)->geometry().adjusted(3, 3, -3, -3);
+            return commonestColour(segments, area);
+        };
+        const QColor chosen = fill("today");
+        for (const char* other : { "now", "week" })
+            EXPECT_GE(contrastRatio(chosen, fill(other)), 2.5)
+                << other << " " << fill(other).name().toStdString() << " against " << chosen.name().toStdString();
+    }
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 std::string calendarDate(const LocalDateTime& local)
 {
-    return ClockText::monthDay(local) + fmt::format(", {} at ", local.year);
+    return ClockText::abbreviatedDate(local) + " at ";
 }
 
 } // namespace

@@ -6,12 +6,9 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStringList>
-#include <QTabBar>
-
-#include <algorithm>
-#include <array>
 
 #include "Tallyvane/Kit/Hairline.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 
 namespace tallyvane::SystemPageBlocks {
 
@@ -117,21 +114,14 @@ QWidget* divider(QWidget* parent)
 
 QWidget* periodPicker(SystemPeriod chosen, std::function<void(SystemPeriod)> pick, QWidget* parent)
 {
-    static constexpr std::array kPeriods { SystemPeriod::now, SystemPeriod::today, SystemPeriod::week };
-    auto* bar = new QTabBar(parent);
-    bar->setAccessibleName(QStringLiteral("Period"));
-    bar->setDrawBase(false);
-    bar->setExpanding(true);
-    TextStyles::apply(*bar, TextStyle::caption);
-    for (const auto period : kPeriods)
-        bar->addTab(QString::fromUtf8(SystemPeriods::title(period).data()));
-    bar->setCurrentIndex(int(std::find(kPeriods.begin(), kPeriods.end(), chosen) - kPeriods.begin()));
-    bar->setFixedWidth(220);
-    QObject::connect(bar, &QTabBar::tabBarClicked, bar, [pick = std::move(pick)](int index) {
-        if (index >= 0 && index < int(kPeriods.size()))
-            pick(kPeriods[std::size_t(index)]);
-    });
-    return bar;
+    SegmentedPicker::Choices choices;
+    for (const auto period : { SystemPeriod::now, SystemPeriod::today, SystemPeriod::week })
+        choices.emplace_back(SystemPeriods::rawValue(period), SystemPeriods::title(period));
+    auto* picker = new SegmentedPicker(QStringLiteral("Period"), choices, parent);
+    picker->setCurrent(std::string(SystemPeriods::rawValue(chosen)));
+    QObject::connect(picker, &SegmentedPicker::picked, picker,
+        [pick = std::move(pick)](const std::string& raw) { pick(SystemPeriods::fromRawValue(raw)); });
+    return picker;
 }
 
 } // namespace tallyvane::SystemPageBlocks

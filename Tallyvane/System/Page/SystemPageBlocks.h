@@ -35,7 +35,7 @@ QWidget* legendEntry(QWidget* swatch, QWidget* name, int spacing, QWidget* paren
 QWidget* tag(const std::string& text, const QColor& color, const QColor& outline, QWidget* parent);
 // A horizontal divider.
 QWidget* divider(QWidget* parent);
-// The "Now / Today / 7 days" picker, 220 points wide; `pick` gets the chosen period.
+// The segmented "Now / Today / 7 days" picker; `pick` gets the chosen period.
 QWidget* periodPicker(SystemPeriod chosen, std::function<void(SystemPeriod)> pick, QWidget* parent);
 
 } // namespace tallyvane::SystemPageBlocks

@@ -17,12 +17,9 @@ std::string concentration(std::optional<double> value)
     return AnalysisPoints::measureText(value, 1, " \u03bcg/m\u00b3");
 }
 
-// The abbreviated date with its year, then the short time, as the models page writes a reading's
-// time: "Mar 1, 2026, 09:05".
 std::string readingTime(Date date, const Calendar& calendar, ClockText::HourCycle cycle)
 {
-    const auto local = calendar.local(date);
-    return ClockText::monthDay(local) + ", " + std::to_string(local.year) + ", " + ClockText::hourMinute(local, cycle);
+    return ClockText::dateAndTime(calendar.local(date), cycle);
 }
 
 } // namespace

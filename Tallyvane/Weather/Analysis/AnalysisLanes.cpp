@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/ChartScale.h"
-#include "Tallyvane/Charts/MeterWindowLabels.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane::AnalysisLanes {
@@ -167,7 +166,7 @@ std::string readout(
     const CombinedPoint& point, const WeatherSettings& settings, const Calendar& calendar, ClockText::HourCycle cycle)
 {
     const auto humidity = point.humidity ? std::optional(*point.humidity * 100) : std::nullopt;
-    return MeterWindowLabels::readingTime(point.time, calendar, cycle) + " \u00b7 "
+    return ClockText::dateAndTime(calendar.local(point.time), cycle) + " \u00b7 "
         + WeatherFormatting::temperature(point.temperature, settings.temperatureUnit) + " \u00b7 Rain "
         + AnalysisPoints::measureText(point.rainMm, 1, " mm") + " \u00b7 Wind "
         + (point.windKph ? WeatherFormatting::windSpeed(*point.windKph, settings.windSpeedUnit)

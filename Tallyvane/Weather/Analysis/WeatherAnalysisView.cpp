@@ -16,7 +16,6 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/MeterWindowLabels.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -25,6 +24,7 @@
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
 #include "Tallyvane/Weather/Analysis/AnalysisAirAndAlerts.h"
 #include "Tallyvane/Weather/Analysis/AnalysisDailyList.h"
 #include "Tallyvane/Weather/Analysis/AnalysisForecastCsv.h"
@@ -35,7 +35,6 @@
 #include "Tallyvane/Weather/Page/WeatherPageRefresh.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
-#include "Tallyvane/Weather/Widgets/WebLink.h"
 #include "WeatherCore/WeatherBlend.h"
 #include "WeatherCore/WeatherCondition.h"
 #include "WeatherCore/WeatherSource.h"
@@ -557,7 +556,7 @@ void WeatherAnalysisView::updateConditions(const CombinedPoint& point)
     parts.wind->setFigures(QStringLiteral("Wind"), fromText(figures.wind));
     parts.cells.place(gridColumns(60, 120 + 12), Qt::AlignLeft);
     const auto update = consensus
-        ? std::optional(MeterWindowLabels::readingTime(consensus->generatedAt, calendar(), hourCycle()))
+        ? std::optional(ClockText::dateAndTime(calendar().local(consensus->generatedAt), hourCycle()))
         : std::nullopt;
     setShownText(*parts.agreement, AnalysisPoints::agreementLine(point, update));
 }
@@ -686,9 +685,13 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
     TextStyles::applyColor(*line, MeterChartStyle::blue().resolve());
     auto* feels = textLabel("- - Feels like", temperatureBox, TextStyle::caption);
     TextStyles::applyColor(*feels, MeterChartStyle::orange().resolve());
-    legend->addWidget(line);
-    legend->addWidget(feels);
-    legend->addWidget(textLabel("Shading: source range", temperatureBox, TextStyle::caption, Tone::secondary));
+    auto* shading = textLabel("Shading: source range", temperatureBox, TextStyle::caption, Tone::secondary);
+    shading->setObjectName(QStringLiteral("shadingLegend"));
+    // The keys are a few words each: a wrapped label would break one beside the free width.
+    for (auto* key : { line, feels, shading }) {
+        key->setWordWrap(false);
+        legend->addWidget(key);
+    }
     legend->addStretch(1);
     temperature->addLayout(legend);
     auto* readout = textLabel({}, temperatureBox, TextStyle::caption);
@@ -803,7 +806,7 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
         if (!m_inspect)
             return;
         const auto metric = AnalysisSourceComparison::metric(m_metric);
-        std::string text = MeterWindowLabels::readingTime(*m_inspect, calendar(), hourCycle());
+        std::string text = ClockText::dateAndTime(calendar().local(*m_inspect), hourCycle());
         for (const auto& row : AnalysisSourceComparison::readout(m_current, *m_inspect, metric, m_units))
             text += "\n" + row.source + "    " + row.value;
         setShownText(*readout, text);
@@ -853,7 +856,7 @@ void WeatherAnalysisView::updateAirQuality()
                 }
             delete item;
         }
-        m_air = { tileCount, {}, {}, nullptr, nullptr, nullptr, {} };
+        m_air = { tileCount, {}, {}, nullptr, nullptr };
         if (!texts) {
             auto* sentence = textLabel(AnalysisAirQuality::kUnavailable, box, TextStyle::caption, Tone::secondary);
             m_airColumn->addWidget(sentence);
@@ -872,19 +875,8 @@ void WeatherAnalysisView::updateAirQuality()
         m_airColumn->addLayout(tiles);
         m_air.pollutants = textLabel({}, box, TextStyle::caption);
         m_airColumn->addWidget(m_air.pollutants);
-        auto* attribution = new QHBoxLayout;
-        attribution->setSpacing(4);
-        m_air.link = new QPushButton(box);
-        m_air.link->setFlat(true);
-        m_air.link->setCursor(Qt::PointingHandCursor);
-        TextStyles::apply(*m_air.link, TextStyle::caption);
-        TextStyles::applyColor(*m_air.link, systemColor(SystemColor::blue));
-        connect(m_air.link, &QPushButton::clicked, this, [this] { WebLink::open(m_air.url); });
-        attribution->addWidget(m_air.link);
-        m_air.times = textLabel({}, box, TextStyle::caption, Tone::secondary);
-        attribution->addWidget(m_air.times);
-        attribution->addStretch(1);
-        m_airColumn->addLayout(attribution);
+        m_air.attribution = new AirQualityAttribution(box);
+        m_airColumn->addWidget(m_air.attribution);
         for (auto* shown : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             shown->show();
     }
@@ -894,10 +886,7 @@ void WeatherAnalysisView::updateAirQuality()
         m_air.tiles[i]->setFigures(fromText(texts->tiles[i].first), fromText(texts->tiles[i].second));
     m_air.cells.place(gridColumns(60, 150 + 12), Qt::AlignLeft);
     setShownText(*m_air.pollutants, texts->pollutants);
-    if (const QString link = TextStyles::plainButtonText(fromText(texts->linkText)); m_air.link->text() != link)
-        m_air.link->setText(link);
-    m_air.url = texts->linkURL;
-    setShownText(*m_air.times, texts->times);
+    m_air.attribution->set(texts->linkText, texts->linkURL, texts->times);
 }
 
 void WeatherAnalysisView::updateDailyList()

@@ -23,7 +23,6 @@ class QCheckBox;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace tallyvane {
@@ -34,6 +33,7 @@ class AnalysisState;
 class AppModel;
 class ChartView;
 class DefaultsStore;
+class AirQualityAttribution;
 class SegmentedPicker;
 class WeatherPageRefresh;
 class WeatherStore;
@@ -191,9 +191,7 @@ private:
         std::vector<AnalysisMetric*> tiles;
         GridCells cells;
         QLabel* pollutants = nullptr;
-        QPushButton* link = nullptr;
-        QLabel* times = nullptr;
-        std::string url;
+        AirQualityAttribution* attribution = nullptr;
     } m_air;
     QVBoxLayout* m_dayColumn = nullptr;
     std::vector<DayRow*> m_days;

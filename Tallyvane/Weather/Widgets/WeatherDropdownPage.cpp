@@ -99,6 +99,20 @@ void drop(QLayout* layout, QWidget* widget)
     widget->deleteLater();
 }
 
+// How far the strip of the next hours reaches into the page's margins on each side.
+constexpr int kStripBleed = 4;
+
+// A block wider than its cell by the bleed on each side: the strip scrolls under the margins,
+// where the page draws nothing else.
+class BleedingItem : public QWidgetItem {
+public:
+    using QWidgetItem::QWidgetItem;
+    void setGeometry(const QRect& rect) override
+    {
+        QWidgetItem::setGeometry(rect.adjusted(-kStripBleed, 0, kStripBleed, 0));
+    }
+};
+
 } // namespace
 
 // A condition icon drawn again only when the condition, daylight or pixel ratio changed.
@@ -807,7 +821,13 @@ void WeatherDropdownPage::makeBlocks(bool forecast)
     parts = {};
     parts.footer = footer;
     const auto place = [this](QWidget* block) {
-        blocks()->insertWidget(blocks()->indexOf(m_parts->footer), block);
+        const int at = blocks()->indexOf(m_parts->footer);
+        if (block == m_parts->hours) {
+            block->setParent(this);
+            blocks()->insertItem(at, new Blocks::BleedingItem(block));
+        } else {
+            blocks()->insertWidget(at, block);
+        }
         block->show();
         return block;
     };

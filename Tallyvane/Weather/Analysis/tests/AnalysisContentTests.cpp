@@ -214,12 +214,12 @@ TEST(AnalysisLanes, ReadoutShowsEveryFieldOrADash)
     const auto calendar = Calendar::utc();
     const auto cycle = ClockText::HourCycle::twentyFourHour;
     EXPECT_EQ(AnalysisLanes::readout(point, kMetric, calendar, cycle),
-        "Mar 1, 12:00 \u00b7 12\u00b0 \u00b7 Rain \u2014 \u00b7 Wind \u2014 \u00b7 Humidity \u2014");
+        "Mar 1, 2026 at 12:00 \u00b7 12\u00b0 \u00b7 Rain \u2014 \u00b7 Wind \u2014 \u00b7 Humidity \u2014");
     point.rainMm = 0.44;
     point.windKph = 14;
     point.humidity = 0.654;
     EXPECT_EQ(AnalysisLanes::readout(point, kMetric, calendar, cycle),
-        "Mar 1, 12:00 \u00b7 12\u00b0 \u00b7 Rain 0.4 mm \u00b7 Wind 14 km/h \u00b7 Humidity 65%");
+        "Mar 1, 2026 at 12:00 \u00b7 12\u00b0 \u00b7 Rain 0.4 mm \u00b7 Wind 14 km/h \u00b7 Humidity 65%");
 }
 
 TEST(AnalysisHourlyTable, HeightGrowsWithRowsWithinItsLimits)

@@ -198,7 +198,7 @@ TEST(AnalysisAirQuality, IndexCategoriesAttributionAndMissingValues)
     auto undated = readingWith(40, "open-meteo");
     undated.validAt.reset();
     EXPECT_EQ(AnalysisAirQuality::texts(undated, calendar, cycle)->times,
-        "\u00b7 Model data \u2014 \u00b7 Retrieved Mar 1, 2026, 09:05");
+        "\u00b7 Model data \u2014 \u00b7 Retrieved Mar 1, 2026 at 09:05");
 }
 
 TEST(AnalysisAlerts, UnexpiredAlertsSunTimesAndTheOfficialNote)

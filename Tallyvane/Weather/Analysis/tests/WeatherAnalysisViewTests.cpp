@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
+#include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
 #include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
@@ -344,6 +347,86 @@ TEST_F(WeatherAnalysisViewTest, ExportWritesTheChosenRange)
     const auto content = text.str();
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 25);
     EXPECT_EQ(content.rfind("\"time_utc\",\"temperature_c\",\"feels_like_c\"", 0), 0u);
+}
+
+// How many pixels of each row of `area` differ clearly from the background: the ink of its text.
+std::vector<int> inkPerRow(const QImage& image, const QRect& area, const QColor& background)
+{
+    std::vector<int> rows(std::size_t(area.height()), 0);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                    + std::abs(pixel.blue() - background.blue())
+                > 90)
+                ++rows[std::size_t(y - area.top())];
+        }
+    return rows;
+}
+
+// Where a line of text sits: the last row that is still densely inked (below it only descenders).
+int drawnBaseline(const std::vector<int>& rows)
+{
+    const int densest = *std::ranges::max_element(rows);
+    int last = -1;
+    for (int y = 0; y < int(rows.size()); ++y)
+        if (densest > 0 && rows[std::size_t(y)] * 3 >= densest)
+            last = y;
+    return last;
+}
+
+// The attribution of an air-quality reading is one line where the page has room: the link at the
+// line's start and on the baseline of the times beside it. Only where the row is too narrow do the
+// times wrap, still starting on the link's baseline.
+TEST(AirQualityAttribution, OneLineWhereItFitsWithTheLinkOnTheTimesBaseline)
+{
+    AirQualityAttribution line;
+    line.set("Air quality data by Open-Meteo", "https://open-meteo.com/",
+        "\u00b7 Model data Dec 15, 2025 at 21:00 \u00b7 Retrieved Dec 15, 2025 at 21:36");
+    line.show();
+    const int lineHeight = line.times()->fontMetrics().lineSpacing();
+    for (const int width : { 1000, 300 }) {
+        SCOPED_TRACE(width);
+        line.resize(width, line.heightForWidth(width));
+        QApplication::processEvents();
+        const bool wide = width == 1000;
+        EXPECT_EQ(line.link()->x(), 0);
+        EXPECT_LE(line.times()->geometry().right(), width - 1);
+        if (wide)
+            EXPECT_LT(line.height(), 2 * lineHeight) << "one line, not " << line.height() << " px";
+        else
+            EXPECT_GE(line.times()->height(), 2 * lineHeight);
+
+        QImage image(line.size(), QImage::Format_ARGB32);
+        const QColor background = line.palette().color(QPalette::Window);
+        image.fill(background);
+        line.render(&image);
+        const int linkBaseline = drawnBaseline(inkPerRow(image, line.link()->geometry(), background));
+        const QRect firstLine(line.times()->x(), line.times()->y(), line.times()->width(), lineHeight);
+        const int timesBaseline = drawnBaseline(inkPerRow(image, firstLine, background));
+        ASSERT_GT(linkBaseline, 0);
+        EXPECT_NEAR(linkBaseline, timesBaseline, 1);
+    }
+}
+
+// The temperature chart's legend keys are one line each beside the page's free width.
+TEST_F(WeatherAnalysisViewTest, LegendAndLatestUpdateReadInOneLine)
+{
+    withWashington();
+    auto view = page();
+    auto* shading = view->widget()->findChild<QLabel*>(QStringLiteral("shadingLegend"));
+    ASSERT_NE(shading, nullptr);
+    EXPECT_EQ(shading->text(), "Shading: source range");
+    EXPECT_LT(shading->height(), 2 * shading->fontMetrics().lineSpacing());
+    EXPECT_GE(shading->width(), shading->fontMetrics().horizontalAdvance(shading->text()));
+    // The blend's time is written with its year, as an abbreviated date with the short time.
+    const auto all = texts(*view->widget());
+    const auto agreement = std::ranges::find_if(all, [](const QString& text) { return text.contains("Latest source update"); });
+    ASSERT_NE(agreement, all.end());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Latest source update [A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{2}:\\d{2}$"))
+                    .match(*agreement)
+                    .hasMatch())
+        << agreement->toStdString();
 }
 
 } // namespace weather_analysis_view_tests

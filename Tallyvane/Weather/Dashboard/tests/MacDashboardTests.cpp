@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,8 +11,10 @@
 #include <cmath>
 
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardView.h"
+#include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
@@ -136,6 +140,17 @@ protected:
         return forecast;
     }
 
+    // A place, with the trend and the hourly cards switched on.
+    WeatherStore& withEveryPanel()
+    {
+        auto& store = build(Place { "Lucerne", 47.05, 8.31 });
+        store.updateSettings([](WeatherSettings& settings) {
+            settings.showTwelveHourTrendGraph = true;
+            settings.showHourlyForecastCards = true;
+        });
+        return store;
+    }
+
     std::unique_ptr<MacDashboardView> view(WeatherStore& store)
     {
         return std::make_unique<MacDashboardView>([this] { ++settingsOpened; }, store, [this] { ++closed; },
@@ -166,12 +181,8 @@ TEST_F(MacDashboardViewTest, WithoutForecastOnlyTheConditionsAndNotRefreshed)
 
 TEST_F(MacDashboardViewTest, ForecastsFromTheStoreFillThePanelsAndTheFooter)
 {
-    auto& store = build(Place { "Lucerne", 47.05, 8.31 });
+    auto& store = withEveryPanel();
     const auto dashboard = view(store);
-    store.updateSettings([](WeatherSettings& settings) {
-        settings.showTwelveHourTrendGraph = true;
-        settings.showHourlyForecastCards = true;
-    });
     model->setForecasts({ sourceForecast(30) });
     EXPECT_EQ(dashboard->shownPanels(),
         (std::vector<QWidget*> { dashboard->trend(), dashboard->hourly(), dashboard->daily() }));
@@ -223,6 +234,60 @@ TEST_F(MacDashboardViewTest, RefreshShowsProgressStaysEnabledAndTheGripReportsDr
     QTest::mouseMove(grip, QPoint(20, 10));
     QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(drags, (std::vector<QSizeF> { QSizeF(4, 0), QSizeF(6, 0) }));
+}
+
+// Where a widget lies across the dashboard. The column scrolls only up and down, so what it holds
+// must fit its width; a strip inside it that scrolls sideways (the hours) is seen through its
+// window, which stands for its contents.
+QRect shownAcross(QWidget& widget, QWidget& dashboard)
+{
+    std::vector<QWidget*> areas;
+    for (auto* above = widget.parentWidget(); above && above != &dashboard; above = above->parentWidget())
+        if (qobject_cast<QAbstractScrollArea*>(above))
+            areas.push_back(above);
+    QWidget* seen = areas.size() > 1 ? areas[areas.size() - 2] : &widget;
+    return { seen->mapTo(&dashboard, QPoint(0, 0)), seen->size() };
+}
+
+// At the dashboard's default width every panel fits: a long alert title, the details, the metric
+// cells, the day list with its legend and bars all end inside the right edge, and the header's
+// "Details" button can be reached.
+TEST_F(MacDashboardViewTest, AtItsDefaultWidthEveryPartStaysInside)
+{
+    auto& store = withEveryPanel();
+    const auto dashboard = view(store);
+    auto forecast = sourceForecast(240);
+    forecast.alerts = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(),
+        "Flood warning in effect until Saturday evening for the river basins of the northern district",
+        "Rivers may overflow.", "severe", clock.now(), clock.now() + Seconds(7200), std::nullopt } };
+    model->setForecasts({ forecast });
+    const int width = int(C::kDefaultSize.width());
+    dashboard->resize(width, int(C::kDefaultSize.height()));
+    dashboard->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dashboard.get()));
+    auto* details = dashboard->conditions()->detailsButton();
+    ASSERT_TRUE(details->isVisible());
+    details->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->conditions()->showsDetails(); }, 10'000));
+    QApplication::processEvents();
+
+    const QRect button = shownAcross(*details, *dashboard);
+    EXPECT_GE(button.left(), 0);
+    EXPECT_LE(button.right(), width - 1) << "the Details button ends at " << button.right();
+    // The alert's title is shortened to the room it has (the button elides what it cannot show).
+    const auto toggles = dashboard->conditions()->findChildren<DisclosureButton*>();
+    const auto alert = std::ranges::find_if(toggles, [&](auto* toggle) { return toggle != details; });
+    ASSERT_NE(alert, toggles.end());
+    EXPECT_LT((*alert)->width(), (*alert)->sizeHint().width());
+    for (auto* widget : dashboard->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(dashboard.get()) || widget->width() == 0)
+            continue;
+        const QRect shown = shownAcross(*widget, *dashboard);
+        const auto* label = qobject_cast<QLabel*>(widget);
+        EXPECT_LE(shown.right(), width - 1) << widget->metaObject()->className() << " "
+                                            << widget->objectName().toStdString() << " "
+                                            << (label ? label->text().toStdString() : std::string());
+    }
 }
 
 } // namespace mac_dashboard_tests

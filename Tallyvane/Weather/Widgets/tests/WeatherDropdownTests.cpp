@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -273,6 +277,59 @@ TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
     EXPECT_EQ(dropdown->snapshot()->points.size(), 240U);
     EXPECT_FALSE(dropdown->findChildren<QWidget*>("hourCell").isEmpty());
     tray.tearDown();
+}
+
+// The page fills itself when it is shown; the popup measures it then, before it maps, so it opens
+// at its full height and stays where it opened (on a bottom panel its top would otherwise move up
+// as the content arrives). The strip of the next hours lies inside it and scrolls to its last hour.
+TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
+{
+    build(kOslo);
+    publish(clock.now());
+    WeatherStatusItem item(*model, *m_store);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const QPoint cursor : { QPoint(screen.center().x(), screen.top()), QPoint(screen.center().x(), screen.bottom()) }) {
+        SCOPED_TRACE(cursor.y());
+        std::map<std::string, QRect> placed;
+        StatusItemTray tray({ .openSettings = {},
+            .openWindow = {},
+            .quit = {},
+            .dropdownPlaced =
+                [&placed](const StatusDropdown& dropdown, const std::optional<QRect>&, const std::string&,
+                    const std::string& phase, const std::string&) { placed[phase] = dropdown.geometry(); },
+            .clock = clock });
+        tray.add(item);
+        tray.update();
+        QCursor::setPos(cursor);
+        tray.togglePopup("weather");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return placed.contains("settled"); }, 10'000));
+        const auto text = [](const QRect& r) {
+            return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at y " + std::to_string(r.y());
+        };
+        EXPECT_EQ(placed["shown"], placed["settled"])
+            << "shown " << text(placed["shown"]) << ", settled " << text(placed["settled"]);
+        auto* dropdown = tray.popup("weather");
+        EXPECT_GE(dropdown->height(), std::min(dropdown->contentHeight(), screen.height() - 40));
+
+        auto* strip = dropdown->findChild<QScrollArea*>(QStringLiteral("nextHours"));
+        ASSERT_NE(strip, nullptr);
+        const QRect inside = dropdown->contentsRect();
+        EXPECT_TRUE(inside.contains(QRect(strip->mapTo(dropdown, QPoint(0, 0)), strip->size())))
+            << "the strip ends at x " << strip->mapTo(dropdown, QPoint(strip->width() - 1, 0)).x();
+        // It reaches 4 px into the page's margins on both sides.
+        auto* content = dropdown->content();
+        const QRect blocks = content->contentsRect().marginsRemoved(content->layout()->contentsMargins());
+        EXPECT_EQ(strip->geometry().left(), blocks.left() - 4);
+        EXPECT_EQ(strip->geometry().right(), blocks.right() + 4);
+        strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const auto cells = strip->findChildren<QWidget*>(QStringLiteral("hourCell"));
+        ASSERT_EQ(cells.size(), 24);
+        auto* last = cells.back();
+        EXPECT_TRUE(strip->viewport()->rect().contains(
+            QRect(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size())));
+        tray.tearDown();
+    }
 }
 
 // Every widget under `root`, for telling which ones an update made or dropped.
