@@ -9,6 +9,7 @@
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
+#include "MeterCore/CountText.h"
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/StoredFile.h"
@@ -28,8 +29,8 @@ struct AbandonedLoad { };
 std::string gapSentence(std::string_view name, double interval)
 {
     const double hours = std::floor(interval / 3600);
-    const std::string every = hours >= 1 ? fmt::format("{} hours", static_cast<long long>(hours))
-                                         : fmt::format("{} minutes", static_cast<long long>(std::floor(interval / 60)));
+    const std::string every = hours >= 1 ? CountText::of(static_cast<std::int64_t>(hours), "hour")
+                                         : CountText::of(static_cast<std::int64_t>(std::floor(interval / 60)), "minute");
     return fmt::format(
         "{} refreshes every {} to stay within its free allowance. Other forecasts remain available.", name, every);
 }

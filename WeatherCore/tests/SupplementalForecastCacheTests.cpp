@@ -123,7 +123,7 @@ TEST_F(SupplementalCacheTest, MinimumGapAppliesAcrossPlaces)
     cache->forecast(kBerlinPlace);
     clock.advance(Seconds(600));
     expectSentence([&] { cache->forecast(kNairobi); },
-        "Pirate Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
+        "Pirate Weather refreshes every 1 hour to stay within its free allowance. Other forecasts remain available.");
 
     auto halfHourly = makeCache(100'000, 1800, false, WeatherSource::weatherAPI);
     loader = [this](std::stop_token) { return goodForecast(WeatherSource::weatherAPI); };
