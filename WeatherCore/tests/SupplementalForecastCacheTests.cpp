@@ -186,7 +186,7 @@ TEST_F(SupplementalCacheTest, LoaderFailureStartsAHalfHourPause)
     expectSentence([&] { cache->forecast(kBerlinPlace); }, kRetrySentence);
     clock.advance(Seconds(1));
     expectSentence([&] { cache->forecast(kBerlinPlace); },
-        "Apple Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
+        "Apple Weather refreshes every 1 hour to stay within its free allowance. Other forecasts remain available.");
     clock.advance(Seconds(1800));
     loader = [this](std::stop_token) { return goodForecast(); };
     EXPECT_NO_THROW(cache->forecast(kBerlinPlace));
