@@ -296,19 +296,27 @@ TEST_F(SupplementalCacheTest, PlaceKeysAndInvalidPlaces)
     EXPECT_EQ(SupplementalForecastCache::monthKey(utc(2026, 12, 31, 23, 59)), "2026-12");
 }
 
-TEST_F(SupplementalCacheTest, CancelledCallerSetsNoPauseAndStoresNothing)
+TEST_F(SupplementalCacheTest, CancelledCallerSetsNoPauseAndWritesNothing)
 {
     auto cache = makeCache();
     std::stop_source stop;
     loader = [&](std::stop_token) {
+        // The call was recorded on file before the load; what follows must not write again.
+        std::filesystem::remove(stateFile());
         stop.request_stop(); // the caller goes away while the load runs
         return goodForecast();
     };
     EXPECT_THROW(cache->forecast(kBerlinPlace, stop.get_token()), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(stateFile()));
     const auto state = cache->state();
     EXPECT_TRUE(state.entries.empty());
     EXPECT_FALSE(state.retryAfter);
     EXPECT_EQ(state.calls, 1);
+    // The call counts against the gap whatever its outcome.
+    EXPECT_EQ(state.lastCall, clock.now());
+    clock.advance(Seconds(60));
+    expectSentence([&] { cache->forecast(kNairobi); },
+        "Apple Weather refreshes every 3 hours to stay within its free allowance. Other forecasts remain available.");
 
     // The loader sees the cancellation and ends with its own error, which is passed on.
     auto second = makeCache(300, 0, false);
