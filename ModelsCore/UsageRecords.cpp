@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/DateJson.h"
 #include "MeterCore/EnumRawValues.h"
 #include "MeterCore/JsonFields.h"
@@ -180,10 +181,10 @@ std::string RateLimitWindow::windowLabel() const
     if (windowMinutes == 10'080)
         return "7 days";
     if (windowMinutes % 1'440 == 0)
-        return fmt::format("{} days", windowMinutes / 1'440);
+        return CountText::of(windowMinutes / 1'440, "day");
     if (windowMinutes % 60 == 0)
-        return fmt::format("{} hours", windowMinutes / 60);
-    return fmt::format("{} minutes", windowMinutes);
+        return CountText::of(windowMinutes / 60, "hour");
+    return CountText::of(windowMinutes, "minute");
 }
 
 void to_json(nlohmann::json& j, const RateLimitWindow& window)

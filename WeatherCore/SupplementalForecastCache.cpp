@@ -9,6 +9,7 @@
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
+#include "MeterCore/CountText.h"
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/StoredFile.h"
@@ -21,15 +22,11 @@ namespace {
 constexpr Seconds kRetryPause { 1800 };
 constexpr auto kJoinPoll = std::chrono::milliseconds(20);
 
-// What callers that joined a load see when the caller that ran it was cancelled: the load says
-// nothing about the source, so they ask again.
-struct AbandonedLoad { };
-
 std::string gapSentence(std::string_view name, double interval)
 {
     const double hours = std::floor(interval / 3600);
-    const std::string every = hours >= 1 ? fmt::format("{} hours", static_cast<long long>(hours))
-                                         : fmt::format("{} minutes", static_cast<long long>(std::floor(interval / 60)));
+    const std::string every = hours >= 1 ? CountText::of(static_cast<std::int64_t>(hours), "hour")
+                                         : CountText::of(static_cast<std::int64_t>(std::floor(interval / 60)), "minute");
     return fmt::format(
         "{} refreshes every {} to stay within its free allowance. Other forecasts remain available.", name, every);
 }
@@ -175,12 +172,17 @@ SourceForecast SupplementalForecastCache::forecast(const Place& place, std::stop
     if (!Place::isValidCoordinate(place.latitude, place.longitude))
         throw MeterError::invalid("location");
     const std::string key = placeKey(place);
+    std::optional<Call> abandoned;
     for (;;) {
         std::optional<Load> running;
         std::promise<SourceForecast> promise;
         Call call;
         {
             std::lock_guard lock(m_mutex);
+            // The call a cancelled caller left still counts against the month, but it brought this
+            // caller nothing: it does not make it wait out the gap. A call made since stands.
+            if (abandoned && m_state.lastCall == abandoned->at)
+                m_state.lastCall = abandoned->previous;
             const Date now = m_clock.now();
             if (auto fresh = freshEntry(key, now))
                 return std::move(*fresh);
@@ -202,10 +204,11 @@ SourceForecast SupplementalForecastCache::forecast(const Place& place, std::stop
             return runLoad(place, key, stop, std::move(promise), call);
         try {
             return join(*running, stop);
-        } catch (const AbandonedLoad&) {
+        } catch (const AbandonedLoad& load) {
             // The caller that ran it was cancelled, not this one: ask again.
             if (stop.stop_requested())
                 throw Cancelled();
+            abandoned = load.call;
         }
     }
 }
@@ -231,11 +234,7 @@ SourceForecast SupplementalForecastCache::runLoad(
     if (loaded) {
         promise.set_value(*loaded);
     } else if (cancelled) {
-        // The call still counts against the month, but it gave nothing: a joiner asking again
-        // must not be held off by the gap it would otherwise start.
-        if (m_state.lastCall == call.at)
-            m_state.lastCall = call.previous;
-        promise.set_exception(std::make_exception_ptr(AbandonedLoad {}));
+        promise.set_exception(std::make_exception_ptr(AbandonedLoad { call }));
     } else {
         promise.set_exception(failure);
     }
@@ -247,8 +246,8 @@ SourceForecast SupplementalForecastCache::runLoad(
         }
         failure = std::make_exception_ptr(MeterError::invalid("optional forecast"));
     }
+    // A cancelled call sets no pause and writes nothing: the call is already on file.
     if (cancelled) {
-        save();
         if (!failure)
             failure = std::make_exception_ptr(Cancelled());
     } else {

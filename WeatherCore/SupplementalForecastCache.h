@@ -82,6 +82,11 @@ private:
         Date at {};
         std::optional<Date> previous {};
     };
+    // What callers that joined a load see when the caller that ran it was cancelled: the load says
+    // nothing about the source, so they ask again.
+    struct AbandonedLoad {
+        Call call;
+    };
 
     std::optional<SourceForecast> freshEntry(const std::string& key, Date now) const;
     void admitCall(Date now);

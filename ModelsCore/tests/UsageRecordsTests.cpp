@@ -109,8 +109,8 @@ TEST(RateLimitWindow, FiguresAndLabels)
     EXPECT_DOUBLE_EQ(window(-20, 300, 0).remainingPercent(), 120);
     EXPECT_DOUBLE_EQ(window(120, 300, 0).progress().value, 1);
     EXPECT_DOUBLE_EQ(window(120, 300, 0).progress().total, 1);
-    const std::pair<std::int64_t, const char*> labels[] { { 300, "5 hours" }, { 10'080, "7 days" }, { 1'440, "1 days" },
-        { 120, "2 hours" }, { 90, "90 minutes" } };
+    const std::pair<std::int64_t, const char*> labels[] { { 300, "5 hours" }, { 10'080, "7 days" }, { 1'440, "1 day" },
+        { 120, "2 hours" }, { 60, "1 hour" }, { 90, "90 minutes" }, { 1, "1 minute" } };
     for (const auto& [minutes, label] : labels)
         EXPECT_EQ(window(0, minutes, 0).windowLabel(), label);
 

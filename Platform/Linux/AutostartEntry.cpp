@@ -115,6 +115,25 @@ std::optional<std::filesystem::path> foundOnPath(
     return std::nullopt;
 }
 
+// Whether the entry at `file` starts the program; none when there is no entry to read.
+std::optional<bool> entryEnabled(const std::filesystem::path& file)
+{
+    const auto text = AppFiles::readBytes(file, AutostartEntry::kMaxReadBytes);
+    if (!text)
+        return std::nullopt;
+    // Keys before the first group header belong to no group; Hidden counts in the main group only.
+    bool mainGroup = false;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto line = nextPart(rest, '\n');
+        if (line.starts_with('['))
+            mainGroup = line.starts_with("[Desktop Entry]");
+        else if (mainGroup && hiddenLine(line))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::filesystem::path AutostartEntry::standardFile(std::string_view applicationId)
@@ -157,35 +176,42 @@ std::filesystem::path AutostartEntry::ownExecutable()
     return resolveExecutable(procExe, argument0, path ? path : "", error ? std::filesystem::path("/") : working);
 }
 
-AutostartEntry::AutostartEntry(std::filesystem::path file, std::filesystem::path executable)
+std::vector<std::filesystem::path> AutostartEntry::systemFiles(std::string_view applicationId)
+{
+    const char* variable = std::getenv("XDG_CONFIG_DIRS");
+    const std::string_view folders = variable && *variable ? variable : "/etc/xdg";
+    std::vector<std::filesystem::path> files;
+    for (std::string_view rest = folders; !rest.empty();) {
+        const std::filesystem::path folder(nextPart(rest, ':'));
+        // Base directories must be absolute; a relative one is ignored.
+        if (folder.is_absolute())
+            files.push_back(folder / "autostart" / (std::string(applicationId) + ".desktop"));
+    }
+    return files;
+}
+
+AutostartEntry::AutostartEntry(
+    std::filesystem::path file, std::filesystem::path executable, std::vector<std::filesystem::path> systemFiles)
     : m_file(std::move(file))
     , m_executable(std::move(executable))
+    , m_systemFiles(std::move(systemFiles))
 {
 }
 
 AutostartEntry::AutostartEntry()
-    : AutostartEntry(standardFile(), ownExecutable())
+    : AutostartEntry(standardFile(), ownExecutable(), systemFiles())
 {
 }
 
 bool AutostartEntry::enabled() const
 {
-    const auto text = AppFiles::readBytes(m_file, kMaxReadBytes);
-    if (!text)
-        return false;
-    // Keys before the first group header belong to no group; Hidden counts in the main group only.
-    bool mainGroup = false;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        const auto line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.starts_with('['))
-            mainGroup = line.starts_with("[Desktop Entry]");
-        else if (mainGroup && hiddenLine(line))
-            return false;
+    if (const auto own = entryEnabled(m_file))
+        return *own;
+    for (const auto& file : m_systemFiles) {
+        if (const auto system = entryEnabled(file))
+            return *system;
     }
-    return true;
+    return false;
 }
 
 std::string AutostartEntry::quotedArgument(std::string_view argument)
@@ -242,7 +268,8 @@ void AutostartEntry::enable() const
 
 bool AutostartEntry::mend() const
 {
-    if (!enabled())
+    // Only the user's own entry is mended: a system entry is the package's.
+    if (!entryEnabled(m_file).value_or(false))
         return false;
     const auto text = AppFiles::readBytes(m_file, kMaxReadBytes).value_or(std::string());
     const auto exec = execValue(text);

@@ -30,11 +30,12 @@ MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& even
     setMinimumSize(kMainWindowMinimum);
     const QScreen* screen = QGuiApplication::primaryScreen();
     resize(initialMainWindowSize(screen ? std::optional(screen->availableSize()) : std::nullopt));
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
-    // A frame saved by an earlier run replaces the computed one.
+    // A frame saved by an earlier run replaces the computed size; the window opens centred all the
+    // same, wherever it was left.
     if (const auto frame = m_defaults.data(kFrameKey))
         restoreGeometry(QByteArray::fromStdString(*frame));
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
     setCentralWidget(makeRootView(m_model, m_defaults, m_events, m_panes));
 }
 

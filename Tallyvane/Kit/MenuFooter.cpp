@@ -55,10 +55,9 @@ MenuFooter::MenuFooter(
     layout->addLayout(row);
 }
 
-void MenuFooter::setUpdated(std::optional<Date> updated, std::string_view withoutReading)
+void MenuFooter::setUpdated(std::optional<Date> updated)
 {
-    m_refresh->setText(QString::fromStdString(
-        MenuKitRules::footerStatus(updated, m_clock.now(), m_calendar, m_cycle, withoutReading)));
+    m_refresh->setText(QString::fromStdString(MenuKitRules::footerStatus(updated, m_clock.now(), m_calendar, m_cycle)));
 }
 
 } // namespace tallyvane

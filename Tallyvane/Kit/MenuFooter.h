@@ -8,7 +8,6 @@
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Charts/ClockText.h"
-#include "Tallyvane/Kit/MenuKitRules.h"
 
 class QLabel;
 class QPushButton;
@@ -33,9 +32,8 @@ public:
         const Calendar& calendar = Calendar::current(), ClockText::HourCycle cycle = ClockText::localeHourCycle(),
         QWidget* parent = nullptr);
 
-    // The reading's age as of now, for a dropdown that keeps its footer across updates; without a
-    // reading, `withoutReading`.
-    void setUpdated(std::optional<Date> updated, std::string_view withoutReading = MenuKitRules::kWaitingForReading);
+    // The reading's age as of now, for a dropdown that keeps its footer across updates.
+    void setUpdated(std::optional<Date> updated);
     QToolButton* refreshButton() const { return m_refresh; }
     QPushButton* openButton() const { return m_open; }
 

@@ -40,11 +40,10 @@ ChipColors chipColors(ChipTone tone, const QColor& primary)
     return { primary, Qt::transparent };
 }
 
-std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle,
-    std::string_view withoutReading)
+std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle)
 {
     if (!updated)
-        return std::string(withoutReading);
+        return "Waiting for a reading";
     if ((now - *updated).count() < 60)
         return "Updated just now";
     return "Updated " + ClockText::hourMinute(calendar.local(*updated), cycle);

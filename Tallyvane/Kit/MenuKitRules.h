@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "MeterCore/Calendar.h"
@@ -26,12 +25,9 @@ struct ChipColors {
 // `primary` is the text colour of the palette; the good tone uses the chart palette's green.
 ChipColors chipColors(ChipTone tone, const QColor& primary);
 
-// The footer's status text: without a reading `withoutReading` (a dropdown that knows none can
-// come names what is missing), "Updated just now" below a minute (a date in the future included),
-// else "Updated " and the short time.
-inline constexpr std::string_view kWaitingForReading = "Waiting for a reading";
-std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle,
-    std::string_view withoutReading = kWaitingForReading);
+// The footer's status text: "Waiting for a reading" without a reading, "Updated just now" below a
+// minute (a date in the future included), else "Updated " and the short time.
+std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle);
 
 // A fraction kept in 0...1; not a number counts as full.
 double clampFraction(double fraction);

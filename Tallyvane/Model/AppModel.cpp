@@ -632,11 +632,14 @@ std::string AppModel::trafficCSV(const TrafficHistory& history)
     return text;
 }
 
-void AppModel::exportTrafficCSV(const std::filesystem::path& file)
+void AppModel::exportTrafficCSV(const CsvLocationChooser& chooseLocation)
 {
+    const auto file = chooseLocation(kTrafficExportName);
+    if (!file)
+        return;
     takeInCaches();
     try {
-        AppFiles::writeBytes(trafficCSV(m_state.history), file, {}, AppFiles::FileMode::document);
+        AppFiles::writeBytes(trafficCSV(m_state.history), *file, {}, AppFiles::FileMode::document);
     } catch (const std::exception& error) {
         publish(AppModelField::generalMessage, m_state.generalMessage, "Export failed: " + std::string(error.what()));
     }
@@ -669,7 +672,11 @@ void AppModel::setLoginAtLaunch(bool enabled)
     } catch (const std::exception& error) {
         message = "Could not change launch at login: " + std::string(error.what());
     }
-    publish(AppModelField::loginAtLaunch, m_state.loginAtLaunch, m_autostart.enabled());
+    const bool now = m_autostart.enabled();
+    // A change that did not take (a system entry still starts the program) is the desktop's to settle.
+    if (message.empty() && now != enabled)
+        message = "Approve Tallyvane in the desktop's startup applications.";
+    publish(AppModelField::loginAtLaunch, m_state.loginAtLaunch, now);
     publish(AppModelField::generalMessage, m_state.generalMessage, std::move(message));
 }
 

@@ -161,8 +161,13 @@ public:
     // Resets the sampler, empties the published sample, the history and the store's usage
     // history, and saves the history.
     void clearTrafficHistory();
-    // Writes the history as comma-separated text; a failure goes to `generalMessage`.
-    void exportTrafficCSV(const std::filesystem::path& file);
+    // The modal save panel for comma-separated text: the proposed file name in, the chosen location
+    // out, none when the user cancels.
+    using CsvLocationChooser = std::function<std::optional<std::filesystem::path>(const std::string& proposedName)>;
+    static constexpr const char* kTrafficExportName = "Tallyvane-Traffic.csv";
+    // Asks where to save the history, proposing kTrafficExportName, and writes it there as
+    // comma-separated text; a cancel writes nothing, a failure goes to `generalMessage`.
+    void exportTrafficCSV(const CsvLocationChooser& chooseLocation);
     // The history as comma-separated text: a header and one row per sample, no final line feed.
     static std::string trafficCSV(const TrafficHistory& history);
     // A current rate (bytes per second) in the units of `settings.bitsPerSecond`, as the bandwidth
@@ -172,8 +177,8 @@ public:
     void publishProcesses(std::vector<ProcessTraffic> rows, std::string message);
     void publishProcessMessage(std::string message);
 
-    // Writes or removes the autostart entry; publishes `loginAtLaunch` as the entry now reads and
-    // the failure, if any, in `generalMessage`.
+    // Writes or removes the autostart entry; publishes `loginAtLaunch` as the entry now reads, and in
+    // `generalMessage` the failure, the advice when the change did not take, or nothing.
     void setLoginAtLaunch(bool enabled);
 
     // Posts meterPresentationChanged, so the status items redraw.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/Dates.h"
 #include "MeterCore/StoredBounds.h"
 
@@ -42,8 +43,8 @@ std::string durationWords(std::int64_t minutes)
     if (minutes % kWeek == 0)
         return fmt::format("{} week", minutes / kWeek);
     if (minutes % 60 == 0)
-        return fmt::format("{} hours", minutes / 60);
-    return fmt::format("{} minutes", minutes);
+        return CountText::of(minutes / 60, "hour");
+    return CountText::of(minutes, "minute");
 }
 
 std::vector<UsageWindow> fromClaude(const std::vector<ClaudeWindow>& windows)

@@ -16,7 +16,8 @@ namespace tallyvane::ModelWindows {
 // "5 hours" for "fiveHour"/"five_hour", "7 days" for "weekly"/"seven_day", otherwise the name
 // with "_" as spaces and each word capitalised ("seven_day_sonnet" → "Seven Day Sonnet").
 std::string title(std::string_view period);
-// "N week" for whole weeks, "N hours" for whole hours, else "N minutes" (the word never changes).
+// "N week" for whole weeks, "N hours" for whole hours, else "N minutes"; one hour or minute reads
+// in the singular ("1 hour").
 std::string durationWords(std::int64_t minutes);
 
 // Claude windows keep their reset text; the reset date is parsed from it.

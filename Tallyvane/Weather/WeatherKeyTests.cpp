@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/MainThread.h"
 #include "WeatherCore/KeyedWeather.h"
@@ -60,7 +61,8 @@ void WeatherKeyTests::testAndSave(WeatherSource source, const std::string& key, 
             const auto forecast = KeyedWeather::testKey(source, key, place, *session, now, stop, services);
             WeatherKeys::save(*keys, key, source);
             return KeyTestOutcome { true,
-                fmt::format("Working. {} hours of forecast received.", forecast.points.size()) };
+                fmt::format("Working. {} of forecast received.",
+                    CountText::of(static_cast<std::int64_t>(forecast.points.size()), "hour")) };
         } catch (...) {
             return KeyTestOutcome { false, WeatherIssueSentence::of(std::current_exception()) };
         }

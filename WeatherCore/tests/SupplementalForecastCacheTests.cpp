@@ -123,7 +123,7 @@ TEST_F(SupplementalCacheTest, MinimumGapAppliesAcrossPlaces)
     cache->forecast(kBerlinPlace);
     clock.advance(Seconds(600));
     expectSentence([&] { cache->forecast(kNairobi); },
-        "Pirate Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
+        "Pirate Weather refreshes every 1 hour to stay within its free allowance. Other forecasts remain available.");
 
     auto halfHourly = makeCache(100'000, 1800, false, WeatherSource::weatherAPI);
     loader = [this](std::stop_token) { return goodForecast(WeatherSource::weatherAPI); };
@@ -186,7 +186,7 @@ TEST_F(SupplementalCacheTest, LoaderFailureStartsAHalfHourPause)
     expectSentence([&] { cache->forecast(kBerlinPlace); }, kRetrySentence);
     clock.advance(Seconds(1));
     expectSentence([&] { cache->forecast(kBerlinPlace); },
-        "Apple Weather refreshes every 1 hours to stay within its free allowance. Other forecasts remain available.");
+        "Apple Weather refreshes every 1 hour to stay within its free allowance. Other forecasts remain available.");
     clock.advance(Seconds(1800));
     loader = [this](std::stop_token) { return goodForecast(); };
     EXPECT_NO_THROW(cache->forecast(kBerlinPlace));
@@ -296,19 +296,27 @@ TEST_F(SupplementalCacheTest, PlaceKeysAndInvalidPlaces)
     EXPECT_EQ(SupplementalForecastCache::monthKey(utc(2026, 12, 31, 23, 59)), "2026-12");
 }
 
-TEST_F(SupplementalCacheTest, CancelledCallerSetsNoPauseAndStoresNothing)
+TEST_F(SupplementalCacheTest, CancelledCallerSetsNoPauseAndWritesNothing)
 {
     auto cache = makeCache();
     std::stop_source stop;
     loader = [&](std::stop_token) {
+        // The call was recorded on file before the load; what follows must not write again.
+        std::filesystem::remove(stateFile());
         stop.request_stop(); // the caller goes away while the load runs
         return goodForecast();
     };
     EXPECT_THROW(cache->forecast(kBerlinPlace, stop.get_token()), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(stateFile()));
     const auto state = cache->state();
     EXPECT_TRUE(state.entries.empty());
     EXPECT_FALSE(state.retryAfter);
     EXPECT_EQ(state.calls, 1);
+    // The call counts against the gap whatever its outcome.
+    EXPECT_EQ(state.lastCall, clock.now());
+    clock.advance(Seconds(60));
+    expectSentence([&] { cache->forecast(kNairobi); },
+        "Apple Weather refreshes every 3 hours to stay within its free allowance. Other forecasts remain available.");
 
     // The loader sees the cancellation and ends with its own error, which is passed on.
     auto second = makeCache(300, 0, false);

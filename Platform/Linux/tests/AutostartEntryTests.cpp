@@ -83,6 +83,33 @@ TEST_F(AutostartEntryTest, EnabledMeansTheFileIsThereAndNotHidden)
     EXPECT_FALSE(entry.enabled()) << "a folder in its place is no entry";
 }
 
+// A package's entry in a system folder starts the program until the user's own entry says
+// otherwise; removing the user's entry leaves it standing, and mending never copies it.
+TEST_F(AutostartEntryTest, ASystemEntryStandsWhereTheUserHasNone)
+{
+    const fs::path first = m_root / "xdg-a" / "autostart" / "tallyvane.desktop";
+    const fs::path second = m_root / "xdg-b" / "autostart" / "tallyvane.desktop";
+    const AutostartEntry entry(file(), "/usr/bin/tallyvane", { first, second });
+    fs::create_directories(second.parent_path());
+    std::ofstream(second) << "[Desktop Entry]\nType=Application\nExec=/usr/bin/tallyvane\n";
+    EXPECT_TRUE(entry.enabled());
+    EXPECT_FALSE(entry.mend());
+    EXPECT_FALSE(fs::exists(file()));
+
+    fs::create_directories(first.parent_path());
+    std::ofstream(first) << "[Desktop Entry]\nHidden=true\n";
+    EXPECT_FALSE(entry.enabled()) << "the first system folder takes precedence";
+
+    write("[Desktop Entry]\nType=Application\nExec=/usr/bin/tallyvane\n");
+    EXPECT_TRUE(entry.enabled()) << "the user's entry stands over every system one";
+    write("[Desktop Entry]\nHidden=true\n");
+    EXPECT_FALSE(entry.enabled());
+    entry.disable();
+    EXPECT_FALSE(entry.enabled());
+    fs::remove(first);
+    EXPECT_TRUE(entry.enabled()) << "without the user's entry the system one starts the program";
+}
+
 TEST_F(AutostartEntryTest, AWrittenEntryValidatesAndStartsAnExecutableWhosePathNeedsQuoting)
 {
     // A script in a folder whose name needs every kind of quoting; it leaves a mark when started.
@@ -221,6 +248,19 @@ TEST_F(AutostartEntryTest, TheStandardFileFollowsTheConfigFolder)
         ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(AutostartEntryTest, TheSystemFilesFollowTheConfigFolders)
+{
+    const char* saved = std::getenv("XDG_CONFIG_DIRS");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_CONFIG_DIRS", "/opt/xdg:relative::/etc/xdg", 1);
+    EXPECT_EQ(AutostartEntry::systemFiles(),
+        (std::vector<fs::path> { "/opt/xdg/autostart/tallyvane.desktop", "/etc/xdg/autostart/tallyvane.desktop" }));
+    ::unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(AutostartEntry::systemFiles(), std::vector<fs::path> { "/etc/xdg/autostart/tallyvane.desktop" });
+    if (saved)
+        ::setenv("XDG_CONFIG_DIRS", keep.c_str(), 1);
 }
 
 } // namespace

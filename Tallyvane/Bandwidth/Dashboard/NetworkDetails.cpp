@@ -14,8 +14,9 @@ std::vector<Row> rows(const Inputs& inputs)
     result.push_back({ "Public address", inputs.publicAddress });
     result.push_back({ "Reported location", inputs.publicLocation });
     result.push_back({ "Source", "Interface counters" });
-    // The word stays plural for one second too.
-    result.push_back({ "Sampling", "Every " + std::to_string(inputs.samplingIntervalSeconds) + " seconds" });
+    result.push_back({ "Sampling",
+        inputs.samplingIntervalSeconds == 1 ? std::string("Every second")
+                                            : "Every " + std::to_string(inputs.samplingIntervalSeconds) + " seconds" });
     result.push_back({ "App collector", inputs.processMessage });
     result.push_back({ "Totals include traffic observed while Trafficor was running.", {}, Row::Kind::note });
     return result;

@@ -45,8 +45,6 @@ TEST(MenuFooterStatus, AgeOfTheReading)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MenuKitRules::footerStatus(c.updated, now, kUTC, c.cycle), c.expected);
-    EXPECT_EQ(MenuKitRules::footerStatus(std::nullopt, now, kUTC, ClockText::HourCycle::twelveHour, "No place chosen"),
-        "No place chosen");
 }
 
 TEST(MenuFooter, WithoutRefreshTheButtonIsDisabledButShowsTheStatus)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
                 .sleep = m_modelSleep,
                 .interfaceCounters = m_interfaceCounters,
                 .processTraffic = m_processTraffic,
-                .autostart = AutostartEntry(autostartFile(), m_executable),
+                .autostart = AutostartEntry(autostartFile(), m_executable, m_systemAutostartFiles),
                 .system = m_machine,
                 .location = m_location,
                 .geocoder = m_geocoder });
@@ -64,6 +65,7 @@ protected:
     std::shared_ptr<const InterfaceCounterSource> m_interfaceCounters;
     std::shared_ptr<ProcessTrafficSource> m_processTraffic;
     std::filesystem::path m_executable = "/usr/bin/tallyvane";
+    std::vector<std::filesystem::path> m_systemAutostartFiles;
     LocationProvider* m_location = nullptr;
     std::shared_ptr<PlaceGeocoder> m_geocoder;
     std::unique_ptr<DefaultsStore> m_defaults;

@@ -37,7 +37,7 @@ TEST(ModelWindows, TitlesAndDurationWords)
     for (const auto& [period, title] : titles)
         EXPECT_EQ(ModelWindows::title(period), title) << period;
     const std::vector<std::pair<std::int64_t, std::string>> words { { 300, "5 hours" }, { 10'080, "1 week" },
-        { 20'160, "2 week" }, { 60, "1 hours" }, { 90, "90 minutes" } };
+        { 20'160, "2 week" }, { 60, "1 hour" }, { 90, "90 minutes" }, { 1, "1 minute" } };
     for (const auto& [minutes, text] : words)
         EXPECT_EQ(ModelWindows::durationWords(minutes), text) << minutes;
 

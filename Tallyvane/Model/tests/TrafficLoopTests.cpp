@@ -467,8 +467,35 @@ TEST_F(TrafficLoopTest, TheTrafficCsvHasNoFinalLineFeedAndShortestNumbers)
         "2026-03-01T14:05:09Z,1234.5,0.0\n"
         "2026-03-01T14:05:12Z,0.1,3.0");
 
-    model().exportTrafficCSV(root() / "no-such-folder" / "traffic.csv");
+}
+
+// The export asks through the save panel with the proposed name; a cancel writes nothing and says
+// nothing, a chosen file gets the history, and a failed write is told in `generalMessage`.
+TEST_F(TrafficLoopTest, TheTrafficExportAsksWhereThenWrites)
+{
+    std::vector<std::string> proposed;
+    const auto answering = [&](std::optional<fs::path> answer) {
+        return [&proposed, answer](const std::string& name) {
+            proposed.push_back(name);
+            return answer;
+        };
+    };
+    model().exportTrafficCSV(answering(std::nullopt));
+    EXPECT_EQ(proposed, std::vector<std::string> { "Tallyvane-Traffic.csv" });
+    for (const auto& entry : fs::recursive_directory_iterator(root()))
+        EXPECT_NE(entry.path().filename(), "Tallyvane-Traffic.csv") << entry.path();
+    EXPECT_EQ(model().state().generalMessage, "");
+
+    const auto chosen = root() / "home" / "Tallyvane-Traffic.csv";
+    model().exportTrafficCSV(answering(chosen));
+    std::ifstream in(chosen);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, AppModel::trafficCSV(model().state().history));
+    EXPECT_EQ(model().state().generalMessage, "");
+
+    model().exportTrafficCSV(answering(root() / "no-such-folder" / "traffic.csv"));
     EXPECT_TRUE(model().state().generalMessage.starts_with("Export failed: ")) << model().state().generalMessage;
+    EXPECT_EQ(proposed.size(), 3u);
 }
 
 TEST_F(TrafficLoopTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
@@ -498,6 +525,25 @@ TEST_F(TrafficLoopTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
         << model().state().generalMessage;
     fs::remove(autostartFile().parent_path());
     // A later success clears the failure's sentence.
+    model().setLoginAtLaunch(true);
+    EXPECT_TRUE(model().state().loginAtLaunch);
+    EXPECT_EQ(model().state().generalMessage, "");
+}
+
+// A package's system-wide entry starts the program whatever the user's entry was: switching off
+// removes the user's entry but does not take, and the switch shows the real state with advice.
+TEST_F(TrafficLoopTest, LaunchAtLoginThatDoesNotTakeShowsTheAdvice)
+{
+    const auto systemEntry = root() / "xdg" / "autostart" / "tallyvane.desktop";
+    fs::create_directories(systemEntry.parent_path());
+    std::ofstream(systemEntry) << "[Desktop Entry]\nType=Application\nExec=/usr/bin/tallyvane\n";
+    m_systemAutostartFiles = { systemEntry };
+    EXPECT_TRUE(model().state().loginAtLaunch);
+
+    model().setLoginAtLaunch(false);
+    EXPECT_TRUE(model().state().loginAtLaunch);
+    EXPECT_EQ(model().state().generalMessage, "Approve Tallyvane in the desktop's startup applications.");
+
     model().setLoginAtLaunch(true);
     EXPECT_TRUE(model().state().loginAtLaunch);
     EXPECT_EQ(model().state().generalMessage, "");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
 namespace tallyvane {
@@ -31,7 +32,7 @@ std::string ModelPeakBars::accessibilityValue(const QuotaResetPeak& peak)
 std::string ModelPeakBars::footer(const QuotaResetPeak& peak) const
 {
     return "Observed " + format.abbreviatedDateTime(peak.first) + " – " + format.abbreviatedDateTime(peak.last) + " · "
-        + fmt::format("{}", peak.count) + " readings";
+        + CountText::of(peak.count, "reading");
 }
 
 } // namespace tallyvane

@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
@@ -140,11 +138,7 @@ void ModelsDropdownPage::reload()
     m_chart->setVisible(graph);
     m_legend->setVisible(graph);
     updateChartSection();
-    // No connected provider means no reading will come: the footer says so rather than wait.
-    const auto providers = shown();
-    const bool anyConnected = std::ranges::any_of(providers, [](const ModelInsights* i) { return i->connected; });
-    m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings),
-        anyConnected ? MenuKitRules::kWaitingForReading : "No provider connected");
+    m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings));
     setUpdatesEnabled(true);
     if (m_hooks.contentResized)
         m_hooks.contentResized();

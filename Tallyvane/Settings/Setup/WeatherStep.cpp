@@ -12,6 +12,7 @@
 
 #include <set>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/MeterError.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -132,8 +133,8 @@ std::optional<QString> WeatherStep::forecastLine() const
     std::set<WeatherSource> sources;
     for (const auto& forecast : state.forecasts)
         sources.insert(forecast.source);
-    // The word stays plural for a single source, as the sentence has always read.
-    return QStringLiteral("Forecast received from %1 sources.").arg(sources.size());
+    return QString::fromStdString(
+        "Forecast received from " + CountText::of(static_cast<std::int64_t>(sources.size()), "source") + ".");
 }
 
 void WeatherStep::sync()

@@ -408,11 +408,11 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
     EXPECT_EQ(step.forecastLine(), QStringLiteral("Fetching the forecast\u2026"));
     SourceForecast forecast;
     model->setForecasts({ forecast, forecast });
-    EXPECT_EQ(step.forecastLine(), QStringLiteral("Forecast received from 1 sources."));
+    EXPECT_EQ(step.forecastLine(), QStringLiteral("Forecast received from 1 source."));
     // A refresh in which every source failed keeps the saved forecast but says that nothing came.
     forecast.fetchedAt = model->clock().now();
     model->applyWeatherResult({ .forecasts = { forecast } }, *settings.place);
-    EXPECT_EQ(step.forecastLine(), QStringLiteral("Forecast received from 1 sources."));
+    EXPECT_EQ(step.forecastLine(), QStringLiteral("Forecast received from 1 source."));
     model->applyWeatherResult({ .issues = { { "metNorway", "The server did not answer." } } }, *settings.place);
     ASSERT_EQ(model->state().forecasts.size(), 1u);
     EXPECT_EQ(step.forecastLine(), QStringLiteral("Could not update. Any saved forecast is shown with its age."));

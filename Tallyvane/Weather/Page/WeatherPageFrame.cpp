@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/WholeNumbers.h"
 #include "WeatherCore/WeatherBlend.h"
 
@@ -73,7 +74,7 @@ std::string caption(const std::vector<SourceForecast>& forecasts, const WeatherC
     const auto current = currentForecasts(forecasts, context.now);
     const bool nws = std::any_of(
         current.begin(), current.end(), [](const SourceForecast& f) { return f.source == WeatherSource::nws; });
-    return text + fmt::format("{} sources", sources.size()) + (nws ? " \u00b7 NWS alerts" : " \u00b7 no alerts feed");
+    return text + CountText::of(static_cast<std::int64_t>(sources.size()), "source") + (nws ? " \u00b7 NWS alerts" : " \u00b7 no alerts feed");
 }
 
 std::string captionTooltip(const std::vector<SourceForecast>& forecasts, Date now)

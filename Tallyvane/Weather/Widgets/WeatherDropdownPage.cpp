@@ -798,10 +798,8 @@ void WeatherDropdownPage::fill()
     } else {
         fillEmptyState();
     }
-    // Without a place no forecast is coming: the footer says what is missing, not that it waits.
-    m_parts->footer->refreshButton()->setText(QString::fromStdString(
-        MenuKitRules::footerStatus(m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(),
-            hourCycle(), m_model.state().settings.place ? MenuKitRules::kWaitingForReading : "No place chosen")));
+    m_parts->footer->refreshButton()->setText(QString::fromStdString(MenuKitRules::footerStatus(
+        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle())));
     setUpdatesEnabled(true);
     adjustSize();
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/WholeNumbers.h"
 #include "WeatherCore/SolarCycle.h"
 
@@ -174,7 +175,7 @@ Tiles tiles(const WeatherMenuSnapshot& snap)
 std::string agreementText(const CombinedPoint& point, const WeatherContext& ctx)
 {
     const double spread = ctx.temperature(point.high) - ctx.temperature(point.low);
-    return fmt::format("{} sources \u00b7 \u00b1{}\u00b0", point.contributors,
+    return fmt::format("{} \u00b7 \u00b1{}\u00b0", CountText::of(point.contributors, "source"),
         std::isfinite(spread) ? fmt::format("{:.1f}", spread) : std::string(kMenuDash));
 }
 

@@ -113,7 +113,7 @@ TEST(NetworkDetails, ConnectionsComeFirstThenIdentityAndSources)
         { "Public address", "Checking" },
         { "Reported location", "Unavailable" },
         { "Source", "Interface counters" },
-        { "Sampling", "Every 1 seconds" },
+        { "Sampling", "Every second" },
         { "App collector", collector },
         { "Totals include traffic observed while Trafficor was running.", {}, Row::Kind::note },
     };

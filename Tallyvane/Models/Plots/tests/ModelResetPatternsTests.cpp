@@ -82,7 +82,7 @@ TEST(ModelResetPatterns, PeakBarTexts)
     EXPECT_EQ(ModelPeakBars::peakText(peak), "88%");
     EXPECT_EQ(ModelPeakBars::accessibilityValue(peak), "88 percent");
     EXPECT_EQ(bars.accessibilityLabel(peak), "Codex 7 days highest observed usage");
-    EXPECT_EQ(bars.footer(peak), "Observed Dec 7, 2026, 1:00 PM – Dec 7, 2026, 2:00 PM · 1 readings");
+    EXPECT_EQ(bars.footer(peak), "Observed Dec 7, 2026, 1:00 PM – Dec 7, 2026, 2:00 PM · 1 reading");
 }
 
 } // namespace

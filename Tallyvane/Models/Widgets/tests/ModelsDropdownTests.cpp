@@ -202,11 +202,11 @@ TEST_F(ModelsDropdownTest, TheInsightsReadTheLocalUsage)
     EXPECT_TRUE(codex->logConnected);
 }
 
-// With no provider connected no reading will ever come: the footer names what is missing at once.
-TEST_F(ModelsDropdownTest, WithoutAConnectedProviderTheFooterSaysSoInsteadOfWaiting)
+// Without a reading the footer waits for one, whether or not a provider is connected.
+TEST_F(ModelsDropdownTest, WithoutAReadingTheFooterWaitsForOne)
 {
     const auto footerText = [this] { return page().findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
-    EXPECT_EQ(footerText(), "No provider connected");
+    EXPECT_EQ(footerText(), "Waiting for a reading");
     model().setConnected("codex", true);
     page().reload();
     EXPECT_EQ(footerText(), "Waiting for a reading");

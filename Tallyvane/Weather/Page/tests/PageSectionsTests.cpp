@@ -296,7 +296,7 @@ TEST(WeatherPageFrame, WashingtonCaptionAlertsAndDetails)
     const auto nws = washingtonNWS();
     const Date now = nws.fetchedAt + Seconds(60);
     auto context = pagefixtures::context(kWashington, "America/New_York", now);
-    EXPECT_EQ(WeatherPageFrame::caption({ nws }, context), "Updated 16:00 \u00b7 1 sources \u00b7 NWS alerts");
+    EXPECT_EQ(WeatherPageFrame::caption({ nws }, context), "Updated 16:00 \u00b7 1 source \u00b7 NWS alerts");
     EXPECT_EQ(WeatherPageFrame::captionTooltip({ nws }, now).rfind("US National Weather Service. Agreement", 0), 0u);
     const auto alerts = WeatherPageFrame::activeAlerts({ nws }, now);
     ASSERT_EQ(alerts.size(), 2u);

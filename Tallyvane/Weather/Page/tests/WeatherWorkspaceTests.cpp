@@ -181,7 +181,7 @@ TEST_F(WeatherWorkspaceTest, AFailedRefreshSaysSoAboveTheSavedForecast)
     EXPECT_FALSE(model->state().weatherMessage.starts_with("Updated"));
     EXPECT_EQ(failed[0]->textLabel()->text(), QString::fromStdString(model->state().weatherMessage));
     EXPECT_NE(failed[0]->textLabel()->palette().color(QPalette::WindowText), TextStyles::color(Tone::secondary));
-    EXPECT_TRUE(captionShown(QStringLiteral("1 sources"))) << "the saved forecast stays, with its age";
+    EXPECT_TRUE(captionShown(QStringLiteral("1 source"))) << "the saved forecast stays, with its age";
 
     model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
     EXPECT_TRUE(notices().empty());
@@ -207,7 +207,7 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     const auto shows = [&](const QString& text) {
         return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text().contains(text); });
     };
-    EXPECT_TRUE(shows(QStringLiteral("1 sources \u00b7 NWS alerts")));
+    EXPECT_TRUE(shows(QStringLiteral("1 source \u00b7 NWS alerts")));
     EXPECT_TRUE(shows(QStringLiteral("Flood Watch")));
     EXPECT_TRUE(shows(QStringLiteral("observed")));
     EXPECT_TRUE(shows(QStringLiteral("Washington/Reagan National Airport, 5 km")));

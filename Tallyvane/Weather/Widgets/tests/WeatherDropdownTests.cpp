@@ -115,9 +115,9 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     open(std::nullopt);
     EXPECT_EQ(text("emptyTitle"), "No place chosen");
     EXPECT_EQ(text("emptyLine"), *m_store->errorMessage());
-    // Nothing is coming without a place: the footer does not wait for a reading.
+    // The empty state names what is missing; the footer only says that no reading came yet.
     const auto footerText = [this] { return page->findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
-    EXPECT_EQ(footerText(), "No place chosen");
+    EXPECT_EQ(footerText(), "Waiting for a reading");
     page.reset();
 
     auto settings = model->state().settings;

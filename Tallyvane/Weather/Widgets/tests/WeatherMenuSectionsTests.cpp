@@ -182,7 +182,7 @@ TEST(WeatherMenuSections, AgreementTextAndVerdicts)
     for (const auto& c : { Case { 2, 2.0, "2 sources \u00b7 \u00b12.0\u00b0", "close agreement" },
              Case { 2, 2.1, "2 sources \u00b7 \u00b12.1\u00b0", "mixed agreement" },
              Case { 3, 5.01, "3 sources \u00b7 \u00b15.0\u00b0", "sources differ" },
-             Case { 1, 0, "1 sources \u00b7 \u00b10.0\u00b0", "single source" } }) {
+             Case { 1, 0, "1 source \u00b7 \u00b10.0\u00b0", "single source" } }) {
         point.contributors = c.contributors;
         point.low = 18;
         point.high = 18 + c.spread;
