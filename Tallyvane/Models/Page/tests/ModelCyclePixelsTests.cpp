@@ -173,14 +173,15 @@ TEST(ModelCyclePixels, ThisCycleReadsInThePrimaryColour)
     }
 }
 
-// Two past cycles and the current one, the middle one restarted two days early.
+// Two past cycles and the current one, the middle one restarted two days early; no peak lies on a
+// grid line, which would cross the bars' corners.
 ModelInsights threeCycles()
 {
     auto value = insights({ { 10, 20 }, { 40, 35 } }, 0, 45);
     auto early = cycle(kCycleStart - kWeek, { { 10, 30 }, { 100, 80 } });
     early.end = dateFromUnixSeconds(kCycleStart);
     early.reset = dateFromUnixSeconds(kCycleStart + 2 * 86400);
-    value.past = { cycle(kCycleStart - 2 * kWeek, { { 10, 40 }, { 120, 100 } }), early };
+    value.past = { cycle(kCycleStart - 2 * kWeek, { { 10, 40 }, { 120, 95 } }), early };
     return value;
 }
 
@@ -207,10 +208,25 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
             const int right = xAt(kCycleStart + 40 * kHour);
             EXPECT_GT(rowCoverage(image, yAt(mark), left, right, paper), 0.9) << look.name() << " at " << mark;
         }
-        // The bars ask for corners of radius 2 (an arc under two device pixels, looked at in the
-        // crops rather than measured).
-        for (const auto& series : plotView.content().series)
-            EXPECT_TRUE(series.name != "Peak" || series.cornerRadius == 2) << look.name();
+        // Each bar's top corners are rounded with radius 2 points: each takes (1 - π/4) × (2 × ratio)²
+        // device pixels from the square corner.
+        const double radius = 2 * look.ratio;
+        int bars = 0;
+        for (const auto& series : plotView.content().series) {
+            if (series.name != "Peak")
+                continue;
+            ++bars;
+            const ChartPoint& peak = series.points.front();
+            const QRectF bar(QPointF(plot.left() + (peak.x - low) / (high - low) * plot.width(),
+                                 plot.bottom() - peak.y / 110 * plot.height()),
+                QPointF(plot.left() + (peak.x1 - low) / (high - low) * plot.width(), plot.bottom()));
+            for (const Qt::Corner corner : { Qt::TopLeftCorner, Qt::TopRightCorner })
+                EXPECT_NEAR(cornerCut(image, QRectF(bar.topLeft() * look.ratio, bar.size() * look.ratio), corner, paper,
+                                int(radius) + 2),
+                    (1 - M_PI / 4) * radius * radius, 0.3 * radius)
+                    << look.name() << " bar " << bars << (corner == Qt::TopLeftCorner ? " left" : " right");
+        }
+        EXPECT_EQ(bars, 3) << look.name();
 
         // The restart legend: an orange triangle beside the words alone.
         const QLabel* restarted = nullptr;
