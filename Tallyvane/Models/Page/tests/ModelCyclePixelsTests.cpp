@@ -209,24 +209,34 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
             EXPECT_GT(rowCoverage(image, yAt(mark), left, right, paper), 0.9) << look.name() << " at " << mark;
         }
         // Each bar's top corners are rounded with radius 2 points: each takes (1 - π/4) × (2 × ratio)²
-        // device pixels from the square corner.
+        // device pixels from the square corner. A corner against a taller neighbour (the current
+        // cycle starts where the last one ended) has that neighbour's fill beside it and is left out.
+        std::vector<QRectF> bars;
+        for (const auto& series : plotView.content().series)
+            if (series.name == "Peak") {
+                const ChartPoint& peak = series.points.front();
+                bars.emplace_back(QPointF(plot.left() + (peak.x - low) / (high - low) * plot.width(),
+                                      plot.bottom() - peak.y / 110 * plot.height()),
+                    QPointF(plot.left() + (peak.x1 - low) / (high - low) * plot.width(), plot.bottom()));
+            }
+        ASSERT_EQ(bars.size(), 3u) << look.name();
         const double radius = 2 * look.ratio;
-        int bars = 0;
-        for (const auto& series : plotView.content().series) {
-            if (series.name != "Peak")
-                continue;
-            ++bars;
-            const ChartPoint& peak = series.points.front();
-            const QRectF bar(QPointF(plot.left() + (peak.x - low) / (high - low) * plot.width(),
-                                 plot.bottom() - peak.y / 110 * plot.height()),
-                QPointF(plot.left() + (peak.x1 - low) / (high - low) * plot.width(), plot.bottom()));
-            for (const Qt::Corner corner : { Qt::TopLeftCorner, Qt::TopRightCorner })
+        int measured = 0;
+        for (const QRectF& bar : bars)
+            for (const Qt::Corner corner : { Qt::TopLeftCorner, Qt::TopRightCorner }) {
+                const double edge = corner == Qt::TopLeftCorner ? bar.left() : bar.right();
+                if (std::ranges::any_of(bars, [&](const QRectF& other) {
+                        return other != bar && other.top() < bar.top() + 3
+                            && std::abs((corner == Qt::TopLeftCorner ? other.right() : other.left()) - edge) < 1;
+                    }))
+                    continue;
+                ++measured;
                 EXPECT_NEAR(cornerCut(image, QRectF(bar.topLeft() * look.ratio, bar.size() * look.ratio), corner, paper,
                                 int(radius) + 2),
                     (1 - M_PI / 4) * radius * radius, 0.3 * radius)
-                    << look.name() << " bar " << bars << (corner == Qt::TopLeftCorner ? " left" : " right");
-        }
-        EXPECT_EQ(bars, 3) << look.name();
+                    << look.name() << " bar at " << bar.left() << (corner == Qt::TopLeftCorner ? " left" : " right");
+            }
+        EXPECT_GE(measured, 4) << look.name();
 
         // The restart legend: an orange triangle beside the words alone.
         const QLabel* restarted = nullptr;

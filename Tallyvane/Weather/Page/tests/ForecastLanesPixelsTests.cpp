@@ -151,7 +151,8 @@ TEST(ForecastLanesPixels, FeelsLikeDashesAndTheSourceBand)
         const int from = int(lanes.x(kTen + Seconds(3600.0 * 2.2)));
         const int to = int(lanes.x(kTen + Seconds(3600.0 * 3.8)));
         const int feels = inkiestRow(lanes.image, int(at(5)), from, to, lanes.paper, 40, int(look.ratio));
-        const auto dashes = innerDashLengths(runsAlongRow(lanes.image, feels, from, to, lanes.paper, 40));
+        // Inked past about half the line's contrast, so an antialiased end counts as far as it covers.
+        const auto dashes = innerDashLengths(runsAlongRow(lanes.image, feels, from, to, lanes.paper, 100));
         ASSERT_GE(dashes.size(), 4u) << look.name();
         for (std::size_t i = 0; i < dashes.size(); ++i)
             EXPECT_NEAR(dashes[i], (i % 2 ? 3 : 4) * look.ratio, 1) << look.name() << " feels-like run " << i;
@@ -161,10 +162,11 @@ TEST(ForecastLanesPixels, FeelsLikeDashesAndTheSourceBand)
         EXPECT_NEAR(opacityOver(meanColor(lanes.image, inside), lanes.paper, orange), 0.16, 0.01)
             << look.name() << " source band";
         // Across the band's upper edge the fill alone: the rows within two of the edge carry the fill
-        // over the part of them the band covers, and no stroke.
+        // over the part of them the band covers. A stroke of half a point would add 0.4 or more; the
+        // fill's edge may sit half a device pixel from its place.
         const int edge = int(at(12));
         EXPECT_NEAR(
-            levelLineWeight(lanes.image, edge, from, to, lanes.paper, orange, 2), 0.16 * (edge + 3 - at(12)), 0.08)
+            levelLineWeight(lanes.image, edge, from, to, lanes.paper, orange, 2), 0.16 * (edge + 3 - at(12)), 0.1)
             << look.name() << " band edge";
     }
 }
