@@ -151,8 +151,7 @@ TEST(ForecastLanesPixels, FeelsLikeDashesAndTheSourceBand)
         const int from = int(lanes.x(kTen + Seconds(3600.0 * 2.2)));
         const int to = int(lanes.x(kTen + Seconds(3600.0 * 3.8)));
         const int feels = inkiestRow(lanes.image, int(at(5)), from, to, lanes.paper, 40, int(look.ratio));
-        // Inked past about half the line's contrast, so an antialiased end counts as far as it covers.
-        const auto dashes = innerDashLengths(runsAlongRow(lanes.image, feels, from, to, lanes.paper, 100));
+        const auto dashes = innerDashLengths(runsAlongRow(lanes.image, feels, from, to, lanes.paper, 40));
         ASSERT_GE(dashes.size(), 4u) << look.name();
         for (std::size_t i = 0; i < dashes.size(); ++i)
             EXPECT_NEAR(dashes[i], (i % 2 ? 3 : 4) * look.ratio, 1) << look.name() << " feels-like run " << i;
