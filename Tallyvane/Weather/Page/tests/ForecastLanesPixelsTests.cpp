@@ -153,8 +153,12 @@ TEST(ForecastLanesPixels, FeelsLikeDashesAndTheSourceBand)
         const int feels = inkiestRow(lanes.image, int(at(5)), from, to, lanes.paper, 40, int(look.ratio));
         const auto dashes = innerDashLengths(runsAlongRow(lanes.image, feels, from, to, lanes.paper, 40));
         ASSERT_GE(dashes.size(), 4u) << look.name();
-        for (std::size_t i = 0; i < dashes.size(); ++i)
-            EXPECT_NEAR(dashes[i], (i % 2 ? 3 : 4) * look.ratio, 1) << look.name() << " feels-like run " << i;
+        // A row across a sloping line of some width sees each dash longer and each gap shorter by the
+        // same amount; a dash and its gap together keep the pattern's 7 points.
+        for (std::size_t i = 0; i + 1 < dashes.size(); i += 2) {
+            EXPECT_NEAR(dashes[i] + dashes[i + 1], 7 * look.ratio, 1) << look.name() << " feels-like period " << i;
+            EXPECT_GT(dashes[i], dashes[i + 1]) << look.name() << " feels-like dash " << i;
+        }
 
         const QColor orange = MeterChartStyle::orange().resolve(look.appearance);
         const QRect inside(from, int(at(11.6)), to - from, int(at(10.8) - at(11.6)));
