@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tallyvane/Charts/TextStyles.h"
+
 namespace tallyvane {
 
 inline constexpr double kChartGap = std::numeric_limits<double>::quiet_NaN();
@@ -33,8 +35,8 @@ enum class ChartAxis { time, value };
 struct ChartSeries {
     std::string name;
     ChartMark mark = ChartMark::line;
-    // A palette key ("blue", ...) resolved at every paint so the series follows light and dark;
-    // `fixedColor` wins when it is valid.
+    // A palette key ("blue", ...) or "secondary" (the secondary text tone), resolved at every
+    // paint so the series follows light and dark; `fixedColor` wins when it is valid.
     std::string colorKey = "blue";
     QColor fixedColor;
     // Points in ascending x (the hover look-up relies on it).
@@ -58,6 +60,8 @@ struct ChartSeries {
     double cornerRadius = 0;
     // Whether the hover read-out lists this series (a line's symbols repeat its values).
     bool inReadout = true;
+    // The opacity the series is drawn at, over its colour's own.
+    double opacity = 1;
 };
 
 // A text set at a data position: centred above, below or on it, starting at it, or above it
@@ -75,11 +79,25 @@ struct ChartNote {
     QColor fixedColor {}; // wins over `colorKey` when valid
 };
 
+// One mark as assistive technology hears of it: a child element of the chart with a label and a
+// value, over the data rectangle of `at` (x to x1, y0 to y; a point where x1 is NaN and y0 is y).
+struct ChartMarkElement {
+    std::string label;
+    std::string value;
+    ChartPoint at;
+};
+
 // What the hover read-out shows for the point nearest the pointer.
 struct ChartReadout {
     double x = 0;
     std::string title; // the time or value of x
     std::vector<std::string> lines; // "name: value" per series with a point there
+};
+
+// The colour of the grid lines: a tone of the text colour at an opacity over its own.
+struct ChartGridStyle {
+    Tone tone = Tone::primary;
+    double opacity = 0.12;
 };
 
 // What a chart shows: the content builder of every page fills one of these.
@@ -96,6 +114,7 @@ struct ChartContent {
     std::optional<std::vector<std::pair<double, std::string>>> yTicks;
     // Whether those marks draw grid lines across the plot.
     bool yTickLines = true;
+    ChartGridStyle grid;
     // Horizontal-axis marks in place of the automatic ones, on one line; an empty label marks a
     // grid line only.
     std::optional<std::vector<std::pair<double, std::string>>> xTicks;
@@ -109,6 +128,9 @@ struct ChartContent {
     // Whether the read-out's box is drawn by the pointer's rule; off where the page shows the
     // read-out in words of its own.
     bool readoutBox = true;
+    // The marks offered one by one to assistive technology, in reading order; none: the chart is
+    // one element named by its accessible name.
+    std::vector<ChartMarkElement> markElements;
 };
 
 } // namespace tallyvane

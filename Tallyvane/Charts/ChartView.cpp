@@ -1,5 +1,6 @@
 #include "Tallyvane/Charts/ChartView.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartAccessible.h"
 #include "Tallyvane/Charts/ChartColumnFill.h"
 #include "Tallyvane/Charts/ChartRunPainter.h"
 #include "Tallyvane/Charts/ChartSampling.h"
@@ -27,12 +29,19 @@ constexpr qreal kRightMargin = 12;
 constexpr int kTimeMarks = 4;
 constexpr int kValueMarks = 5;
 
+QColor keyedColor(const std::string& key)
+{
+    if (key == "secondary")
+        return TextStyles::color(Tone::secondary);
+    const NamedColor* named = MeterChartStyle::byKey(key);
+    return named ? named->resolve() : MeterChartStyle::blue().resolve();
+}
+
 QColor seriesColor(const ChartSeries& series)
 {
-    if (series.fixedColor.isValid())
-        return series.fixedColor;
-    const NamedColor* named = MeterChartStyle::byKey(series.colorKey);
-    return named ? named->resolve() : MeterChartStyle::blue().resolve();
+    QColor color = series.fixedColor.isValid() ? series.fixedColor : keyedColor(series.colorKey);
+    color.setAlphaF(float(color.alphaF() * series.opacity));
+    return color;
 }
 
 // An area's or rectangle's fill: the series colour at its fill opacity over the colour's own, or at
@@ -50,10 +59,10 @@ QFont noteFont(const ChartNote& note)
     return font;
 }
 
-QColor gridColor()
+QColor gridColor(const ChartGridStyle& style)
 {
-    QColor color = TextStyles::color(Tone::primary);
-    color.setAlphaF(0.12f);
+    QColor color = TextStyles::color(style.tone);
+    color.setAlphaF(float(color.alphaF() * style.opacity));
     return color;
 }
 
@@ -184,13 +193,37 @@ ChartView::ChartView(QWidget* parent)
 {
     setMouseTracking(true);
     setMinimumHeight(120);
+    ChartAccessible::install();
 }
 
 void ChartView::setContent(ChartContent content)
 {
+    const bool marksChanged = !m_content.markElements.empty() || !content.markElements.empty();
     m_content = std::move(content);
     computeRanges();
     invalidateLayers();
+    if (marksChanged && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QRectF ChartView::markElementRect(std::size_t index) const
+{
+    if (index >= m_content.markElements.size())
+        return {};
+    // Small marks are given room to be pointed at.
+    constexpr double kLeast = 8;
+    const ChartPoint& at = m_content.markElements[index].at;
+    const QRectF plot = plotRect();
+    const double right = std::isfinite(at.x1) ? at.x1 : at.x;
+    QRectF rect = QRectF(QPointF(mapX(at.x, plot), mapY(at.y, plot)), QPointF(mapX(right, plot), mapY(at.y0, plot)))
+                      .normalized();
+    const QPointF centre = rect.center();
+    rect.setWidth(std::max(rect.width(), kLeast));
+    rect.setHeight(std::max(rect.height(), kLeast));
+    rect.moveCenter(centre);
+    return rect;
 }
 
 void ChartView::setCalendar(const Calendar& calendar)
@@ -410,7 +443,7 @@ void ChartView::invalidateLayers()
 
 void ChartView::paintAxes(QPainter& painter, const QRectF& plot) const
 {
-    const QColor grid = gridColor();
+    const QColor grid = gridColor(m_content.grid);
     const QColor label = systemColor(SystemColor::secondaryLabel);
     const QFont axisFont = TextStyles::font(TextStyle::caption2);
     const QFontMetricsF metrics(axisFont);
@@ -660,7 +693,8 @@ void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartR
     // box this tall all go to the thread pool at once.
     QPainterPathStroker border;
     border.setWidth(1);
-    fillInBands(painter, border.createStroke(outline), gridColor());
+    // The box keeps the standard grid colour whatever the chart's grid lines ask for.
+    fillInBands(painter, border.createStroke(outline), gridColor(ChartGridStyle {}));
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::ToolTipText));
     for (int i = 0; i < lines.size(); ++i)

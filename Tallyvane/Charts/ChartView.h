@@ -37,6 +37,10 @@ public:
     std::vector<double> xTicks() const;
     std::vector<std::pair<std::string, std::string>> xTickLabels() const;
 
+    // Where mark element `index` lies in the widget, at least a few points across so it can be
+    // pointed at; empty past the last one.
+    QRectF markElementRect(std::size_t index) const;
+
     // The read-out for the pointer at widget x `position`; nothing outside the plot or without data.
     std::optional<ChartReadout> readoutAt(double position) const;
     std::optional<ChartReadout> currentReadout() const;

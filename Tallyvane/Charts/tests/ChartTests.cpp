@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 
 namespace tallyvane {
 namespace {
@@ -362,6 +364,54 @@ TEST(ChartView, KeptMarksFollowHoverContentAndSize)
     EXPECT_EQ(rendered(chart), rendered(fresh));
     chart.setHourCycle(ClockText::HourCycle::twelveHour);
     EXPECT_NE(rendered(chart), rendered(fresh));
+}
+
+// A chart offers its mark elements as its children, in order, each where its mark is drawn; they
+// follow a new content.
+TEST(ChartView, MarkElementsAreTheChartsChildren)
+{
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.xDomain = std::pair(0.0, 10.0);
+    content.yDomain = std::pair(0.0, 10.0);
+    content.markElements
+        = { { "Mon", "3 runs", { 1, 3, 0, 3 } }, { "", "8 percent", { 6, 8, 8 } }, { "Wed", "", { 9, 5, 0, 9.5 } } };
+    ChartView chart;
+    chart.resize(300, 200);
+    chart.setAccessibleName(QStringLiteral("Runs per day"));
+    chart.setContent(content);
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(
+        ChartElements::spoken(chart), (Spoken { { "Mon", "3 runs" }, { "8 percent", "8 percent" }, { "Wed", "" } }));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&chart);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Chart);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Runs per day"));
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* mark = element->child(i);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->parent(), element);
+        EXPECT_EQ(element->indexOfChild(mark), i);
+        EXPECT_EQ(element->child(i), mark) << "the same element each time";
+    }
+    // The bar's element covers the bar: from 1 to 3 across, from 0 up to 3.
+    const QRectF plot = chart.plotRect();
+    const QRectF bar = chart.markElementRect(0);
+    EXPECT_NEAR(bar.left(), plot.left() + plot.width() * 0.1, 0.5);
+    EXPECT_NEAR(bar.right(), plot.left() + plot.width() * 0.3, 0.5);
+    EXPECT_NEAR(bar.top(), plot.bottom() - plot.height() * 0.3, 0.5);
+    EXPECT_NEAR(bar.bottom(), plot.bottom(), 0.5);
+    // The point's element is a small square around it, found by pointing there.
+    const QRectF point = chart.markElementRect(1);
+    EXPECT_GE(point.width(), 8);
+    EXPECT_NEAR(point.center().x(), plot.left() + plot.width() * 0.6, 0.5);
+    const QPoint onPoint = chart.mapToGlobal(point.center().toPoint());
+    EXPECT_EQ(element->childAt(onPoint.x(), onPoint.y()), element->child(1));
+
+    content.markElements.resize(1);
+    chart.setContent(content);
+    EXPECT_EQ(ChartElements::spoken(chart), (Spoken { { "Mon", "3 runs" } }));
+    EXPECT_EQ(element->child(1), nullptr);
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace {
 constexpr std::size_t kDayMarks = 4;
 }
 
-ChartContent content(const std::vector<ReportedTokenDay>& rows, const std::optional<std::string>& selection)
+ChartContent content(
+    const std::vector<ReportedTokenDay>& rows, const std::optional<std::string>& selection, const QLocale& locale)
 {
     ChartContent chart;
     chart.xAxis = ChartAxis::value;
@@ -21,8 +22,15 @@ ChartContent content(const std::vector<ReportedTokenDay>& rows, const std::optio
     bars.name = "Reported tokens";
     bars.mark = ChartMark::bar;
     bars.colorKey = "codex";
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        bars.points.push_back({ static_cast<double>(i), static_cast<double>(rows[i].tokens), 0 });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double x = static_cast<double>(i);
+        const double tokens = static_cast<double>(rows[i].tokens);
+        bars.points.push_back({ x, tokens, 0 });
+        // The bar spans 0.8 of its day's slot, as the chart draws it.
+        chart.markElements.push_back({ rows[i].dateKey,
+            locale.toString(static_cast<qlonglong>(rows[i].tokens)).toStdString() + " reported tokens",
+            { x - 0.4, tokens, 0, x + 0.4 } });
+    }
     chart.series.push_back(std::move(bars));
     const double count = static_cast<double>(std::max<std::size_t>(rows.size(), 1));
     chart.xDomain = std::pair { -0.5, count - 0.5 };

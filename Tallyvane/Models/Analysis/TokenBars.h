@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLocale>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +16,10 @@ namespace tallyvane {
 // counts on the vertical axis.
 namespace TokenBars {
 
-ChartContent content(const std::vector<ReportedTokenDay>& rows, const std::optional<std::string>& selection);
+// Each bar is a mark element labelled with its day key, its value the grouped count in `locale`:
+// "1,234,567 reported tokens".
+ChartContent content(const std::vector<ReportedTokenDay>& rows, const std::optional<std::string>& selection,
+    const QLocale& locale = QLocale());
 // The day key of the bar nearest data x, none without rows.
 std::optional<std::string> dayAt(const std::vector<ReportedTokenDay>& rows, double x);
 

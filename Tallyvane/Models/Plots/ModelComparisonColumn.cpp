@@ -20,6 +20,11 @@ std::string ModelComparisonColumn::chartLabel(const ModelAllowanceSeries& of) co
     return kind.displayName() + " · " + ModelWindowStyle::windowLabel(of.window);
 }
 
+std::string ModelComparisonColumn::markValue(const QuotaObservation& row) const
+{
+    return fmt::format("{:.1f} percent · {}", row.used, format.abbreviatedDateTimeSeconds(row.time()));
+}
+
 ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
 {
     ChartContent content;
@@ -31,6 +36,10 @@ ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
     content.readout = [](double) { return std::optional<ChartReadout>(); };
     if (!of.points.empty())
         content.series.push_back(AllowanceLines::line("Observed", of.line, ModelWindowStyle::color(kind), 1.5));
+    for (const auto& point : of.points) {
+        const double x = unixSeconds(point.row.time());
+        content.markElements.push_back({ {}, markValue(point.row), { x, point.row.used, point.row.used } });
+    }
     return content;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
 
 namespace tallyvane {
@@ -26,11 +27,15 @@ struct ModelComparisonColumn {
     std::pair<Date, Date> domain;
     std::string quality;
     std::function<void()> open;
+    ModelTimeFormat format {};
 
     // "43% last reported" from the first current row of the series' window; none without one.
     std::optional<std::string> lastReported(const ModelAllowanceSeries& of) const;
     // "Codex · 7-day window".
     std::string chartLabel(const ModelAllowanceSeries& of) const;
+    // What a reading's mark tells assistive technology: "42.6 percent · Dec 7, 2026, 3:30:09 PM".
+    std::string markValue(const QuotaObservation& row) const;
+    // The history's line, with one mark element per history point.
     ChartContent chart(const ModelAllowanceSeries& of) const;
 };
 

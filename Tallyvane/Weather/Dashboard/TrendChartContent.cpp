@@ -157,6 +157,7 @@ ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, Tempe
     content.yDomain = domain;
     content.yTicks = axisMarks(domain, unitSymbol(metric, unit));
     content.yTickLines = true;
+    content.grid = { Tone::secondary, 0.16 };
     ChartSeries dots;
     dots.name = "Marked";
     dots.mark = ChartMark::point;
@@ -179,7 +180,8 @@ ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, Tempe
         ChartSeries rule;
         rule.name = "Inspected hour";
         rule.mark = ChartMark::rule;
-        rule.fixedColor = QColor(0x8E, 0x8E, 0x93, 102); // the secondary grey at 40 %
+        rule.colorKey = "secondary";
+        rule.opacity = 0.4;
         rule.dashPattern = { 2, 3 };
         rule.lineWidth = 1;
         rule.points.push_back({ .x = unixSeconds(trend[*inspected].date), .y = kChartGap });

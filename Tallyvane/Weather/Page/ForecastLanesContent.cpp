@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/ChartScale.h"
-#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "Tallyvane/Weather/SolarMemo.h"
 
@@ -30,15 +30,12 @@ ChartSeries series(std::string name, ChartMark mark, std::string colorKey)
     return s;
 }
 
-QColor withOpacity(QColor color, double opacity)
+// A series in the secondary text tone at `opacity`, resolved when the chart is painted.
+ChartSeries secondarySeries(std::string name, ChartMark mark, double opacity)
 {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-QColor secondary(double opacity)
-{
-    return withOpacity(QColor(128, 128, 128), opacity);
+    ChartSeries s = series(std::move(name), mark, "secondary");
+    s.opacity = opacity;
+    return s;
 }
 
 ChartPoint rectangle(double x0, double x1, double y0, double y1)
@@ -50,8 +47,11 @@ ChartPoint rectangle(double x0, double x1, double y0, double y1)
 
 QColor uvColor(double uv)
 {
-    if (uv < 0.5)
-        return secondary(0.15);
+    if (uv < 0.5) {
+        QColor faint = TextStyles::color(Tone::secondary);
+        faint.setAlphaF(faint.alphaF() * 0.15f);
+        return faint;
+    }
     if (uv < 3)
         return QColor::fromRgbF(0.49f, 0.77f, 0.49f);
     if (uv < 6)
@@ -214,15 +214,15 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     content.yTicks = yTicks(chart);
     content.xTicks = xTicks(chart);
     content.xTickLines = true;
+    // The value marks are labels alone: the lanes draw their own separators.
+    content.yTickLines = false;
 
     // Background: nights, lane separators, the end of gust data and the fewer-sources rule.
-    auto nights = series("Night", ChartMark::bar, "");
-    nights.fixedColor = secondary(0.08);
+    auto nights = secondarySeries("Night", ChartMark::bar, 0.08);
     for (const auto& [from, to] : chart.context.nightSpans(start, end, memo))
         nights.points.push_back(rectangle(seconds(from), seconds(to), 0, 100));
     content.series.push_back(std::move(nights));
-    auto separators = series("Lane", ChartMark::rule, "");
-    separators.fixedColor = secondary(0.25);
+    auto separators = secondarySeries("Lane", ChartMark::rule, 0.25);
     separators.lineWidth = 0.5;
     separators.points
         = { { kChartGap, Chart::rainLane.first, 0, kChartGap }, { kChartGap, Chart::windLane.first, 0, kChartGap } };
@@ -231,10 +231,9 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         content.notes.push_back(
             { seconds(*gusts), Chart::windLane.second, "gusts end", "", ChartNote::Placement::trailing });
     if (const auto fewer = fewerSources(chart)) {
-        auto rule = series("Fewer sources", ChartMark::rule, "");
-        rule.fixedColor = secondary(0.5);
+        auto rule = secondarySeries("Fewer sources", ChartMark::rule, 0.5);
         rule.lineWidth = 1;
-        rule.dashed = true;
+        rule.dashPattern = { 2, 3 };
         rule.points = { { seconds(*fewer), kChartGap, 0, kChartGap } };
         content.series.push_back(std::move(rule));
         content.notes.push_back({ seconds(*fewer), 98, "fewer sources", "", ChartNote::Placement::trailing });
@@ -242,9 +241,9 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
 
     // Temperature lane.
     for (const auto& run : chart.bandRuns()) {
-        auto band = series(run.id, ChartMark::area, "");
-        band.fixedColor = withOpacity(MeterChartStyle::orange(), 0.16 / 0.18);
-        band.lineWidth = 0.5;
+        auto band = series(run.id, ChartMark::area, "orange");
+        band.fillOpacity = 0.16;
+        band.outlined = false;
         for (const auto& [time, value] : run.points) {
             const auto point = std::find_if(
                 chart.points.begin(), chart.points.end(), [&](const CombinedPoint& p) { return p.time == time; });
@@ -256,7 +255,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     for (const auto& run : chart.feelsRuns()) {
         auto feels = series(run.id, ChartMark::line, "yellow");
         feels.lineWidth = 1.3;
-        feels.dashed = true;
+        feels.dashPattern = { 4, 3 };
         for (const auto& [time, value] : run.points)
             feels.points.push_back({ seconds(time), temp(value), 0, kChartGap });
         content.series.push_back(std::move(feels));
@@ -264,6 +263,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     for (const auto& run : chart.temperatureRuns()) {
         auto line = series(run.id, ChartMark::line, "orange");
         line.lineWidth = 2.6;
+        line.join = Qt::RoundJoin;
         for (const auto& [time, value] : run.points)
             line.points.push_back({ seconds(time), temp(value), 0, kChartGap });
         content.series.push_back(std::move(line));
@@ -288,8 +288,8 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
 
     // Rain lane.
     const double half = rainBarHalfWidth(chart.points.size());
-    auto amounts = series("Rain amount", ChartMark::bar, "");
-    amounts.fixedColor = withOpacity(MeterChartStyle::blue(), 0.45);
+    auto amounts = series("Rain amount", ChartMark::bar, "blue");
+    amounts.opacity = 0.45;
     for (const auto& p : chart.points)
         if (p.rainMm && *p.rainMm > 0)
             amounts.points.push_back(rectangle(seconds(p.time) - half, seconds(p.time) + half, Chart::rainLane.first,
@@ -312,8 +312,8 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
             line.points.push_back({ seconds(time), Chart::lanePosition(value, wind, Chart::windLane), 0, kChartGap });
         content.series.push_back(std::move(line));
     }
-    auto gusts = series("Gust", ChartMark::point, "");
-    gusts.fixedColor = withOpacity(MeterChartStyle::teal(), 0.75);
+    auto gusts = series("Gust", ChartMark::point, "teal");
+    gusts.opacity = 0.75;
     gusts.symbolRadius = 2.1;
     for (const auto& p : chart.points)
         if (p.gustKph)
@@ -349,8 +349,8 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         content.series.push_back(std::move(band));
 
     if (const auto point = chart.selectedPoint()) {
-        auto rule = series("Selected", ChartMark::rule, "");
-        rule.fixedColor = secondary(0.6);
+        auto rule = secondarySeries("Selected", ChartMark::rule, 0.6);
+        rule.lineWidth = 1;
         rule.points = { { seconds(point->time), kChartGap, 0, kChartGap } };
         content.series.push_back(std::move(rule));
     }

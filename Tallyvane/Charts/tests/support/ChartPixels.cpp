@@ -215,6 +215,41 @@ double opacityOver(QColor seen, QColor background, QColor paint)
     return widest->second == 0 ? 0 : double(widest->first) / widest->second;
 }
 
+double levelLineWeight(const QImage& image, int y, int from, int to, QColor background, QColor paint, int reach)
+{
+    if (to <= from)
+        return 0;
+    double weight = 0;
+    for (int x = from; x < to; ++x)
+        for (int row = y - reach; row <= y + reach; ++row)
+            weight += opacityOver(image.pixelColor(x, row), background, paint);
+    return weight / (to - from);
+}
+
+double cornerCut(const QImage& image, QRectF bar, Qt::Corner corner, QColor background, int size)
+{
+    const bool left = corner == Qt::TopLeftCorner || corner == Qt::BottomLeftCorner;
+    const bool top = corner == Qt::TopLeftCorner || corner == Qt::TopRightCorner;
+    const int firstColumn = left ? int(std::floor(bar.left())) : int(std::ceil(bar.right())) - size;
+    const int firstRow = top ? int(std::floor(bar.top())) : int(std::ceil(bar.bottom())) - size;
+    // The colour inside and the edge along the rows are taken just past the block, where the edge
+    // is straight and a bar of several segments still has the corner's colour.
+    const int pastColumn = left ? firstColumn + size + 1 : firstColumn - 2;
+    const QColor inside = image.pixelColor(pastColumn, top ? firstRow + size + 1 : firstRow - 2);
+    const auto coverage = [&](int x, int y) { return opacityOver(image.pixelColor(x, y), background, inside); };
+    // Edge coverage across the block's columns (taken at mid-height) and rows: a square corner
+    // covers their products.
+    double columns = 0, rows = 0, covered = 0;
+    for (int i = 0; i < size; ++i) {
+        columns += coverage(firstColumn + i, int(bar.center().y()));
+        rows += coverage(pastColumn, firstRow + i);
+    }
+    for (int y = firstRow; y < firstRow + size; ++y)
+        for (int x = firstColumn; x < firstColumn + size; ++x)
+            covered += coverage(x, y);
+    return columns * rows - covered;
+}
+
 QRect inkBounds(const QImage& image, QRect region, QColor background, int tolerance)
 {
     region = region.intersected(image.rect());

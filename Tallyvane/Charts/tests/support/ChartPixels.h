@@ -85,6 +85,17 @@ std::vector<int> innerDashLengths(const std::vector<Run>& runs);
 // The share of pixels from `from` to `to` on row `y` (or any row within `reach` of it) inked.
 double rowCoverage(const QImage& image, int y, int from, int to, QColor background, int reach = 1);
 
+// How much of `paint` a level line lays over `background` near row `y`: per column from `from` to
+// `to`, the opacities of the rows within `reach` added up, averaged over the columns. A line of
+// opacity a and t device pixels weighs a × t wherever it falls between rows.
+double levelLineWeight(const QImage& image, int y, int from, int to, QColor background, QColor paint, int reach = 2);
+
+// The area in device pixels that a rounded `corner` takes from the filled rectangle `bar` (device
+// pixels): what a square corner with the same edges would cover in the `size` by `size` block at
+// that corner, less what is covered there, coverage measured against the bar's colour inside. A
+// corner of radius r takes (1 - π/4) r², a square one nothing, wherever its edges fall.
+double cornerCut(const QImage& image, QRectF bar, Qt::Corner corner, QColor background, int size);
+
 // The mean colour of a region.
 QColor meanColor(const QImage& image, QRect region);
 // The opacity at which `paint` over `background` gives `seen`, from the channel that differs most.

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
@@ -467,6 +468,24 @@ TEST(TokenBarsTest, BarsRuleAndDayMarks)
     EXPECT_EQ(chart.series[1].points[0].x, 1);
     EXPECT_EQ(*TokenBars::dayAt(rows, 1.8), "bad");
     EXPECT_FALSE(TokenBars::dayAt({}, 0));
+}
+
+// Assistive technology finds each bar under the chart, oldest first: its day key, then its count
+// grouped in the locale's way.
+TEST(TokenBarsTest, EachBarIsAnElementWithItsGroupedCount)
+{
+    const std::vector<ReportedTokenDay> rows { { "2026-03-05", 800 }, { "2026-03-06", 1'234'567 }, { "bad", 0 } };
+    ChartView chart;
+    chart.resize(400, 185);
+    chart.setContent(TokenBars::content(rows, "2026-03-06", QLocale(QLocale::English, QLocale::UnitedStates)));
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ChartElements::spoken(chart),
+        (Spoken { { "2026-03-05", "800 reported tokens" }, { "2026-03-06", "1,234,567 reported tokens" },
+            { "bad", "0 reported tokens" } }));
+    chart.setContent(TokenBars::content(rows, std::nullopt, QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(ChartElements::spoken(chart)[1].second, "1.234.567 reported tokens");
+    chart.setContent(TokenBars::content({}, std::nullopt));
+    EXPECT_TRUE(ChartElements::spoken(chart).empty());
 }
 
 } // namespace

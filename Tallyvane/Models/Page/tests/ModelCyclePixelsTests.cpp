@@ -173,14 +173,15 @@ TEST(ModelCyclePixels, ThisCycleReadsInThePrimaryColour)
     }
 }
 
-// Two past cycles and the current one, the middle one restarted two days early.
+// Two past cycles and the current one, the middle one restarted two days early; no peak lies on a
+// grid line, which would cross the bars' corners.
 ModelInsights threeCycles()
 {
     auto value = insights({ { 10, 20 }, { 40, 35 } }, 0, 45);
     auto early = cycle(kCycleStart - kWeek, { { 10, 30 }, { 100, 80 } });
     early.end = dateFromUnixSeconds(kCycleStart);
     early.reset = dateFromUnixSeconds(kCycleStart + 2 * 86400);
-    value.past = { cycle(kCycleStart - 2 * kWeek, { { 10, 40 }, { 120, 100 } }), early };
+    value.past = { cycle(kCycleStart - 2 * kWeek, { { 10, 40 }, { 120, 95 } }), early };
     return value;
 }
 
@@ -207,10 +208,35 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
             const int right = xAt(kCycleStart + 40 * kHour);
             EXPECT_GT(rowCoverage(image, yAt(mark), left, right, paper), 0.9) << look.name() << " at " << mark;
         }
-        // The bars ask for corners of radius 2 (an arc under two device pixels, looked at in the
-        // crops rather than measured).
+        // Each bar's top corners are rounded with radius 2 points: each takes (1 - π/4) × (2 × ratio)²
+        // device pixels from the square corner. A corner against a taller neighbour (the current
+        // cycle starts where the last one ended) has that neighbour's fill beside it and is left out.
+        std::vector<QRectF> bars;
         for (const auto& series : plotView.content().series)
-            EXPECT_TRUE(series.name != "Peak" || series.cornerRadius == 2) << look.name();
+            if (series.name == "Peak") {
+                const ChartPoint& peak = series.points.front();
+                bars.emplace_back(QPointF(plot.left() + (peak.x - low) / (high - low) * plot.width(),
+                                      plot.bottom() - peak.y / 110 * plot.height()),
+                    QPointF(plot.left() + (peak.x1 - low) / (high - low) * plot.width(), plot.bottom()));
+            }
+        ASSERT_EQ(bars.size(), 3u) << look.name();
+        const double radius = 2 * look.ratio;
+        int measured = 0;
+        for (const QRectF& bar : bars)
+            for (const Qt::Corner corner : { Qt::TopLeftCorner, Qt::TopRightCorner }) {
+                const double edge = corner == Qt::TopLeftCorner ? bar.left() : bar.right();
+                if (std::ranges::any_of(bars, [&](const QRectF& other) {
+                        return other != bar && other.top() < bar.top() + 3
+                            && std::abs((corner == Qt::TopLeftCorner ? other.right() : other.left()) - edge) < 1;
+                    }))
+                    continue;
+                ++measured;
+                EXPECT_NEAR(cornerCut(image, QRectF(bar.topLeft() * look.ratio, bar.size() * look.ratio), corner, paper,
+                                int(radius) + 2),
+                    (1 - M_PI / 4) * radius * radius, 0.3 * radius)
+                    << look.name() << " bar at " << bar.left() << (corner == Qt::TopLeftCorner ? " left" : " right");
+            }
+        EXPECT_GE(measured, 4) << look.name();
 
         // The restart legend: an orange triangle beside the words alone.
         const QLabel* restarted = nullptr;

@@ -14,6 +14,7 @@
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Models/Page/WhereItWent.h"
 #include "Tallyvane/Models/Page/WhereItWentSection.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
@@ -306,18 +307,23 @@ TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIs
 
         auto* bar = widget->findChild<QWidget*>(QStringLiteral("tokenMixBar"));
         ASSERT_NE(bar, nullptr);
-        const QImage image = bar->grab().toImage();
         const QColor window = bar->palette().color(QPalette::Window);
-        const auto isBackground = [&](int x, int y) {
-            const QColor c = image.pixelColor(x, y);
-            return std::abs(c.red() - window.red()) + std::abs(c.green() - window.green())
-                + std::abs(c.blue() - window.blue())
-                < 30;
-        };
-        const int right = image.width() - 1, bottom = image.height() - 1;
-        for (const auto& [x, y] : { std::pair(0, 0), { 0, bottom }, { right, 0 }, { right, bottom } })
-            EXPECT_TRUE(isBackground(x, y)) << "corner " << x << "," << y;
-        EXPECT_FALSE(isBackground(image.width() / 2, image.height() / 2)) << "the bar itself";
+        for (const double ratio : { 1.0, 2.0 }) {
+            const QImage image = ChartPixels::render(*bar, ratio);
+            ChartPixels::keep(
+                image, std::string("token-mix ") + (isDark ? "dark " : "light ") + (ratio > 1 ? "2x" : "1x"));
+            const int right = image.width() - 1, bottom = image.height() - 1;
+            for (const auto& [x, y] : { std::pair(0, 0), { 0, bottom }, { right, 0 }, { right, bottom } })
+                EXPECT_FALSE(ChartPixels::inked(image, { x, y }, window, 10)) << ratio << "x corner " << x << "," << y;
+            EXPECT_TRUE(ChartPixels::inked(image, { image.width() / 2, image.height() / 2 }, window)) << "the bar";
+            // A capsule: each end is a half circle, each corner cut by (1 - π/4) × radius².
+            const double radius = bar->height() / 2.0 * ratio;
+            for (const Qt::Corner corner :
+                { Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner })
+                EXPECT_NEAR(ChartPixels::cornerCut(image, QRectF(image.rect()), corner, window, int(radius)),
+                    (1 - M_PI / 4) * radius * radius, 0.2 * radius)
+                    << ratio << "x corner " << int(corner);
+        }
     }
     QApplication::setPalette(former);
 }

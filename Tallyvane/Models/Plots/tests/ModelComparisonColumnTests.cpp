@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
 
@@ -47,6 +49,27 @@ TEST(ModelComparisonColumn, ChartDrawsEachSegmentApartOverTheDomain)
     const auto empty = ModelAllowanceSeries::build({ unconfirmed }, 3600);
     EXPECT_TRUE(column.chart(empty.front()).series.empty());
     EXPECT_TRUE(column.chart(empty.front()).xDomain);
+}
+
+// Each reading of the history is an element of the chart in time order, named by its value: the
+// percentage and the time it was observed. The stepped line's own corners are not elements.
+TEST(ModelComparisonColumn, EachReadingIsAnElementOfTheChart)
+{
+    const auto series = ModelAllowanceSeries::build(
+        { reading("Codex", "7 days", 1, 30), reading("Codex", "7 days", 2, 42.56), reading("Codex", "7 days", 20, 9) },
+        3600);
+    ModelComparisonColumn column { ModelKind::codex(), sharedAll(series), {}, { at(0), at(24) }, "", {} };
+    column.format = usFormat();
+    ChartView chart;
+    chart.resize(300, 125);
+    chart.setContent(column.chart(series.front()));
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<std::string> values { "30.0 percent · Dec 7, 2026, 1:00:00 AM",
+        "42.6 percent · Dec 7, 2026, 2:00:00 AM", "9.0 percent · Dec 7, 2026, 8:00:00 PM" };
+    Spoken expected;
+    for (const auto& value : values)
+        expected.emplace_back(value, value);
+    EXPECT_EQ(ChartElements::spoken(chart), expected);
 }
 
 } // namespace

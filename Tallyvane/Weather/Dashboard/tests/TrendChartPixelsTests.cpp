@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Weather/Dashboard/TrendChartContent.h"
 
@@ -54,6 +55,36 @@ TEST(TrendChartPixels, ValueMarksAtTheBoundsAndMidpointAndTheRuleDashesTwoOnThre
         ASSERT_GE(dashes.size(), 4u) << look.name();
         for (std::size_t i = 0; i < dashes.size(); ++i)
             EXPECT_EQ(dashes[i], (i % 2 ? 3 : 2) * look.ratio) << look.name() << " run " << i;
+    }
+}
+
+// The value marks' grid lines are the secondary text colour at 16 %: measured where no other mark
+// crosses them, the weight each lays over the window is that opacity times a point's pixels.
+TEST(TrendChartPixels, GridLinesAreTheSecondaryColourAtSixteenPercent)
+{
+    const auto trend = risingDay();
+    const auto content = TrendChartContent::chart(trend, TrendChartContent::Metric::temperature,
+        TemperatureUnit::celsius, std::nullopt, Calendar::utc(), ClockText::HourCycle::twelveHour);
+    for (const Look& look : kLooks) {
+        QRectF plot;
+        const QImage image = renderChart(content, QSize(300, 130), look, {}, &plot);
+        keep(image, "weather-trend-grid " + look.name());
+        const QColor paper = background(look.appearance);
+        QColor secondary;
+        {
+            const AppearanceScope scope(look.appearance);
+            secondary = TextStyles::color(Tone::secondary);
+        }
+        const double expected = secondary.alphaF() * 0.16;
+        secondary.setAlpha(255);
+        // The line starts at 14.3 °C on the left and reaches 18 °C only past the middle.
+        const int from = int((plot.left() + 12) * look.ratio);
+        const int to = int((plot.left() + 40) * look.ratio);
+        for (const double mark : { 18.0, 24.0 }) {
+            const int row = int((plot.bottom() - (mark - 12) / 12 * plot.height()) * look.ratio);
+            const double weight = levelLineWeight(image, row, from, to, paper, secondary, int(2 * look.ratio));
+            EXPECT_NEAR(weight / look.ratio, expected, 0.015) << look.name() << " grid line at " << mark;
+        }
     }
 }
 

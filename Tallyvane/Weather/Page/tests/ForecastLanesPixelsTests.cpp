@@ -1,0 +1,178 @@
+// The forecast lanes as drawn, light and dark, at 1x and 2x.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Weather/Page/ForecastLanesContent.h"
+#include "Tallyvane/Weather/Page/WeatherForecastChart.h"
+#include "Tallyvane/Weather/SolarMemo.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace ChartPixels;
+using Chart = WeatherForecastChart;
+
+const Date kTen = Calendar::utc().instant(2026, 1, 10, 10);
+
+// Thirteen hours from 10:00 UTC at 10 °C (sources from 8 to 12, feeling like 5), no rain, wind or
+// place (so no nights): the rain lane stays empty. Fewer sources from 14:00; 17:00 selected.
+Chart quietDay()
+{
+    std::vector<CombinedPoint> points;
+    for (int i = 0; i < 13; ++i) {
+        CombinedPoint p;
+        p.time = kTen + Seconds(3600.0 * i);
+        p.temperature = 10;
+        p.low = 8;
+        p.high = 12;
+        p.apparentTemperature = 5;
+        p.contributors = i >= 4 ? 2 : 3;
+        points.push_back(p);
+    }
+    WeatherContext context;
+    context.calendar = Calendar::utc();
+    context.hourCycle = ClockText::HourCycle::twentyFourHour;
+    context.now = kTen;
+    return Chart { std::move(points), context, std::nullopt, kTen + Seconds(7 * 3600.0) };
+}
+
+// The lanes chart rendered at its page height in one look, with the mapping from times and lane
+// positions to the image's device pixels.
+struct DrawnLanes {
+    explicit DrawnLanes(const Look& shown)
+        : look(shown)
+        , chart(quietDay())
+    {
+        SolarMemo memo;
+        const AppearanceScope scope(look.appearance);
+        image = renderChart(
+            ForecastLanesContent::content(chart, memo), QSize(640, 400), look,
+            [&](ChartView& view) { xRange = view.xRange(); }, &plot);
+        paper = background(look.appearance);
+        secondary = TextStyles::color(Tone::secondary);
+    }
+    double x(Date time) const
+    {
+        return (plot.left() + (unixSeconds(time) - xRange.first) / (xRange.second - xRange.first) * plot.width())
+            * look.ratio;
+    }
+    double y(double position) const { return (plot.bottom() - position / 100 * plot.height()) * look.ratio; }
+    // The device column of a one-point rule at `time`.
+    int ruleColumn(Date time) const { return int(std::lround(x(time) / look.ratio - 0.5) * look.ratio); }
+    // The secondary colour at `opacity` over the window.
+    QColor secondaryOver(double opacity) const
+    {
+        const double alpha = secondary.alphaF() * opacity;
+        const auto mix = [&](int paint, int window) { return int(std::lround(window + (paint - window) * alpha)); };
+        return QColor(mix(secondary.red(), paper.red()), mix(secondary.green(), paper.green()),
+            mix(secondary.blue(), paper.blue()));
+    }
+
+    Look look;
+    Chart chart;
+    QRectF plot;
+    std::pair<double, double> xRange;
+    QImage image;
+    QColor paper;
+    QColor secondary;
+};
+
+void expectColour(QColor seen, QColor expected, int tolerance, const std::string& what)
+{
+    EXPECT_NEAR(seen.red(), expected.red(), tolerance) << what;
+    EXPECT_NEAR(seen.green(), expected.green(), tolerance) << what;
+    EXPECT_NEAR(seen.blue(), expected.blue(), tolerance) << what;
+}
+
+// The time marks draw grid lines; the eight value marks are labels alone, so the empty rain lane's
+// top ("Rain 100%") and the wind lane's top are crossed by no line.
+TEST(ForecastLanesPixels, GridLinesAtTheTimeMarksOnly)
+{
+    for (const Look& look : kLooks) {
+        const DrawnLanes lanes(look);
+        keep(lanes.image, "forecast-lanes " + look.name());
+        const Date noon = kTen + Seconds(2 * 3600.0);
+        const Date evening = kTen + Seconds(8 * 3600.0);
+        const auto column
+            = runsAlongColumn(lanes.image, lanes.ruleColumn(noon), int(lanes.y(60)), int(lanes.y(41)), lanes.paper, 6);
+        ASSERT_EQ(column.size(), 1u) << look.name() << " grid line at 12:00";
+        EXPECT_TRUE(column.front().inked) << look.name();
+        // Between the 12:00 and 18:00 lines and clear of the rules at 14:00 and 17:00.
+        const int from = int(lanes.x(noon + Seconds(3600.0 * 2.4)));
+        const int to = int(lanes.x(evening - Seconds(3600.0 * 1.4)));
+        for (const double mark : { 61.0, 33.0 })
+            EXPECT_LT(rowCoverage(lanes.image, int(lanes.y(mark)), from, to, lanes.paper, int(look.ratio)), 0.05)
+                << look.name() << " value mark at " << mark;
+    }
+}
+
+// Fewer sources: dashed 2 on, 3 off, secondary at 0.5. The selection: 1 point wide, secondary at 0.6.
+TEST(ForecastLanesPixels, FewerSourcesAndSelectionRules)
+{
+    for (const Look& look : kLooks) {
+        const DrawnLanes lanes(look);
+        const Date fewer = kTen + Seconds(4 * 3600.0);
+        const int column = lanes.ruleColumn(fewer);
+        const auto dashes = innerDashLengths(
+            runsAlongColumn(lanes.image, column, int(lanes.y(60)), int(lanes.y(40)), lanes.paper, 6));
+        ASSERT_GE(dashes.size(), 4u) << look.name();
+        for (std::size_t i = 0; i < dashes.size(); ++i)
+            EXPECT_EQ(dashes[i], (i % 2 ? 3 : 2) * look.ratio) << look.name() << " run " << i;
+        const QRect fewerArea(column, int(lanes.y(60)), int(look.ratio), int(lanes.y(40) - lanes.y(60)));
+        expectColour(strongestInk(lanes.image, fewerArea, lanes.paper), lanes.secondaryOver(0.5), 4,
+            look.name() + " fewer sources");
+
+        const Date selected = kTen + Seconds(7 * 3600.0);
+        const int row = int(lanes.y(50));
+        const int around = int(lanes.x(selected));
+        const auto across = runsAlongRow(
+            lanes.image, row, around - int(6 * look.ratio), around + int(6 * look.ratio), lanes.paper, 6);
+        ASSERT_EQ(across.size(), 3u) << look.name() << " selection rule";
+        EXPECT_EQ(across[1].length, int(look.ratio)) << look.name() << " selection rule width";
+        const QRect selectionArea(around - int(6 * look.ratio), row, int(12 * look.ratio), 1);
+        expectColour(strongestInk(lanes.image, selectionArea, lanes.paper), lanes.secondaryOver(0.6), 4,
+            look.name() + " selection");
+    }
+}
+
+// The feels-like line is dashed 4 on, 3 off; the source band lies under the temperature line in
+// orange at 0.16 without an outline of its own.
+TEST(ForecastLanesPixels, FeelsLikeDashesAndTheSourceBand)
+{
+    for (const Look& look : kLooks) {
+        const DrawnLanes lanes(look);
+        const auto domain = lanes.chart.temperatureDomain();
+        const auto at = [&](double celsius) { return lanes.y(Chart::lanePosition(celsius, domain, Chart::tempLane)); };
+        const int from = int(lanes.x(kTen + Seconds(3600.0 * 2.2)));
+        const int to = int(lanes.x(kTen + Seconds(3600.0 * 3.8)));
+        const int feels = inkiestRow(lanes.image, int(at(5)), from, to, lanes.paper, 40, int(look.ratio));
+        const auto dashes = innerDashLengths(runsAlongRow(lanes.image, feels, from, to, lanes.paper, 40));
+        ASSERT_GE(dashes.size(), 4u) << look.name();
+        // A row across a sloping line of some width sees each dash longer and each gap shorter by the
+        // same amount; a dash and its gap together keep the pattern's 7 points.
+        for (std::size_t i = 0; i + 1 < dashes.size(); i += 2) {
+            EXPECT_NEAR(dashes[i] + dashes[i + 1], 7 * look.ratio, 1) << look.name() << " feels-like period " << i;
+            EXPECT_GT(dashes[i], dashes[i + 1]) << look.name() << " feels-like dash " << i;
+        }
+
+        const QColor orange = MeterChartStyle::orange().resolve(look.appearance);
+        const QRect inside(from, int(at(11.6)), to - from, int(at(10.8) - at(11.6)));
+        EXPECT_NEAR(opacityOver(meanColor(lanes.image, inside), lanes.paper, orange), 0.16, 0.01)
+            << look.name() << " source band";
+        // Across the band's upper edge the fill alone: the rows within two of the edge carry the fill
+        // over the part of them the band covers. A stroke of half a point would add 0.4 or more; the
+        // fill's edge may sit half a device pixel from its place.
+        const int edge = int(at(12));
+        EXPECT_NEAR(
+            levelLineWeight(lanes.image, edge, from, to, lanes.paper, orange, 2), 0.16 * (edge + 3 - at(12)), 0.1)
+            << look.name() << " band edge";
+    }
+}
+
+} // namespace
+} // namespace tallyvane
