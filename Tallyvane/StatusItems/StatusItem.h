@@ -55,6 +55,8 @@ public:
 
     // Stable raw name ("weather", "bandwidth", "models", "system"); also the settings section.
     virtual std::string id() const = 0;
+    // The meter's name, by which a panel that lists its items names this one.
+    virtual std::string title() const = 0;
     // Whether the item is in the panel now; read on every update.
     virtual bool visible() const = 0;
     // Without one, a right click toggles the dropdown as a left click does.
