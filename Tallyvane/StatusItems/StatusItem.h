@@ -22,8 +22,8 @@ struct StatusItemContext {
     // square of the usual panel height. A tray scales any image into a square, so a wider one
     // shrinks until its text is unreadable.
     QSizeF slot { 22, 22 };
-    // Ringed around all ink by the frame once the item has drawn; invalid: none.
-    QColor halo = QColor();
+    // Laid behind all ink by the frame once the item has drawn; invalid: none.
+    QColor plate = QColor();
 
     // What a drawing takes from the context, for a render key: ratio, colours and slot.
     std::string key() const;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QHashFunctions>
 #include <QMenu>
 #include <QPalette>
@@ -62,16 +61,8 @@ StatusItemTray::StatusItemTray(Services services, QObject* parent)
     connect(&m_registrationDeadline, &QTimer::timeout, this, &StatusItemTray::registrationHeard);
     if (m_bus.isConnected())
         StatusNotifierItem::onRegistration(m_bus, this, SLOT(registrationHeard()));
-    // Faces follow a change of the desktop's scheme, and of the palette that stands in for it.
+    // Faces follow a change of the desktop's scheme.
     connect(&m_scheme, &DesktopColourScheme::changed, this, &StatusItemTray::update);
-    m_paletteWatch.installEventFilter(this);
-}
-
-bool StatusItemTray::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == &m_paletteWatch && event->type() == QEvent::ApplicationPaletteChange)
-        QTimer::singleShot(0, this, &StatusItemTray::update);
-    return QObject::eventFilter(watched, event);
 }
 
 StatusItemTray::~StatusItemTray()
@@ -100,11 +91,11 @@ void StatusItemTray::remove(const std::string& id)
 StatusItemContext StatusItemTray::context() const
 {
     const auto* screen = QGuiApplication::primaryScreen();
-    const auto colours = panelFaceColours(m_scheme.scheme(), QApplication::palette());
+    const auto colours = panelFaceColours(m_scheme.scheme());
     return { .pixelRatio = screen ? screen->devicePixelRatio() : 2.0,
         .foreground = colours.foreground,
         .nowUnixSeconds = unixSeconds(m_services.clock.now()),
-        .halo = colours.halo };
+        .plate = colours.plate };
 }
 
 std::vector<StatusItem*> StatusItemTray::items() const
@@ -121,7 +112,7 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
     StatusItemContext context = this->context();
     context.pixelRatio = 2;
     context.foreground = Qt::white;
-    context.halo = QColor();
+    context.plate = QColor();
     for (const auto& entry : m_entries) {
         if (!entry->icon)
             continue; // not in the panel
@@ -230,7 +221,7 @@ StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const S
             [&](const QImage& image) { return image.size() == face.image.size(); });
         if (face.image.isNull() || known)
             continue;
-        drawing.images.push_back(context.halo.isValid() ? withHalo(face.image, context.halo) : std::move(face.image));
+        drawing.images.push_back(context.plate.isValid() ? onPlate(face.image, context.plate) : std::move(face.image));
     }
     return drawing;
 }

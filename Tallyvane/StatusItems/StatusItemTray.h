@@ -120,7 +120,6 @@ private:
         QString toolTip;
     };
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // After an item was shown: whether the next must wait for its registration.
     bool awaitRegistration();
     StatusItemContext context() const;
@@ -139,9 +138,6 @@ private:
     const Entry* find(const std::string& id) const;
 
     Services m_services;
-    // Never shown: the application tells every widget of a palette change, so this one hears it
-    // where a filter on the application would see every event of the program.
-    QWidget m_paletteWatch;
     QDBusConnection m_bus;
     DesktopColourScheme m_scheme;
     bool m_awaitingRegistration = false;

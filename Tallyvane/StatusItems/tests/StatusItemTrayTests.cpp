@@ -79,15 +79,14 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.drawCount(), 3);
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n43");
 
-    // Without a scheme from the desktop a dark palette states one: both faces are drawn again.
+    // The panel's ground is unknown, so the palette does not colour a face: nothing is drawn again.
     const QPalette original = QApplication::palette();
     QPalette changed = original;
     changed.setColor(QPalette::Window, original.color(QPalette::Window).lightnessF() < 0.5 ? Qt::white : Qt::black);
     QApplication::setPalette(changed);
     tray.update();
-    tray.update();
     QApplication::setPalette(original);
-    EXPECT_EQ(tray.drawCount(), 5);
+    EXPECT_EQ(tray.drawCount(), 3);
 }
 
 // A StatusNotifier panel never tells its height and picks among the pictures it is sent, scaling
@@ -105,7 +104,7 @@ TEST_F(StatusItemTrayTest, EachFaceIsSentDrawnForEverySizeAPanelAsksFor)
     for (const int side : { 16, 22, 24, 32, 48 }) {
         const QImage face = icon.pixmap(QSize(side, side)).toImage();
         ASSERT_EQ(face.size(), QSize(side, side));
-        // The fake's square ends 16 points in; past it comes the one-pixel halo, then nothing.
+        // The fake's square ends 16 points in; past it comes the plate's one-pixel edge, then nothing.
         const double edge = 16 * std::max(side / 22.0, 1.0);
         EXPECT_EQ(face.pixelColor(int(edge) - 1, side / 2), QColor(Qt::white)) << side;
         EXPECT_EQ(qAlpha(face.pixel(int(std::ceil(edge)) + 1, side / 2)), 0) << side;
@@ -146,21 +145,6 @@ bool pumpUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
-}
-
-// Where the desktop states no scheme the palette stands in for it: a change of the palette alone,
-// with no update asked for, redraws the faces.
-TEST_F(StatusItemTrayTest, APaletteChangeAloneRedrawsTheFaces)
-{
-    tray.update();
-    const int drawn = tray.drawCount();
-    const QPalette original = QApplication::palette();
-    QPalette changed = original;
-    changed.setColor(QPalette::Window, original.color(QPalette::Window).lightnessF() < 0.5 ? Qt::white : Qt::black);
-    QApplication::setPalette(changed);
-    EXPECT_TRUE(pumpUntil([&] { return tray.drawCount() == drawn + 2; })) << "the faces kept the old palette";
-    QApplication::setPalette(original);
-    EXPECT_TRUE(pumpUntil([&] { return tray.drawCount() == drawn + 4; })) << "the faces missed the way back";
 }
 
 // A tray on a bus of the test's own, with a stand-in desktop service (a python3-dbusmock template
@@ -220,23 +204,25 @@ protected:
     }
 };
 
-TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveAndReadOnAnyPanelWithoutOne)
+TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveOnAPlateThatReadsOnAnyPanel)
 {
     const QColor white(Qt::white);
     const QColor black(Qt::black);
     auto tray = makeTray({ &item });
-    // No preference stated (and a light palette): light ink in a dark halo.
+    // No preference stated: light ink on a dark plate, whatever the palette.
     ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == white; })) << "the face is not light";
     EXPECT_EQ(inkAndRim(*tray).second.rgb(), black.rgb());
-    EXPECT_GT(inkAndRim(*tray).second.alpha(), 150) << "no halo where the desktop states no scheme";
+    EXPECT_GT(inkAndRim(*tray).second.alpha(), 100) << "no plate where the desktop states no scheme";
 
-    setScheme(1); // dark: white ink, nothing around it
-    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).second.alpha() == 0; })) << "the halo stayed";
-    EXPECT_EQ(inkAndRim(*tray).first, white);
-
-    setScheme(2); // light: black ink
+    setScheme(2); // light: black ink on a light plate
     ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == black; })) << "the light scheme was not followed";
-    EXPECT_EQ(inkAndRim(*tray).second.alpha(), 0);
+    EXPECT_EQ(inkAndRim(*tray).second.rgb(), white.rgb());
+    EXPECT_GT(inkAndRim(*tray).second.alpha(), 100);
+
+    setScheme(1); // dark: as without a preference, since the panel's own ground is unknown
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == white; })) << "the dark scheme was not followed";
+    EXPECT_EQ(inkAndRim(*tray).second.rgb(), black.rgb());
+    setScheme(2);
 
     // A tray made now reads the scheme the portal states.
     tray.reset();
@@ -486,8 +472,8 @@ TEST(StatusItemContext, DrawsAlikeWhereTheKeysAreEqual)
         { "a translucent colour", { 2, QColor(0, 0, 0, 128), 10, { 22, 22 } }, false },
         { "a wider slot", { 2, Qt::black, 10, { 24, 22 } }, false },
         { "a taller slot", { 2, Qt::black, 10, { 22, 22.5 } }, false },
-        { "a halo", { 2, Qt::black, 10, { 22, 22 }, QColor(0, 0, 0, 200) }, false },
-        { "a transparent halo", { 2, Qt::black, 10, { 22, 22 }, QColor::fromRgba(0) }, false },
+        { "a plate", { 2, Qt::black, 10, { 22, 22 }, QColor(0, 0, 0, 200) }, false },
+        { "a transparent plate", { 2, Qt::black, 10, { 22, 22 }, QColor::fromRgba(0) }, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(base.drawsAlike(c.other), c.alike) << c.what;
