@@ -8,9 +8,9 @@ namespace tallyvane {
 
 namespace {
 
-// Enough for light ink on the plate to read over a light panel, little enough to leave a dark
-// panel's look alone.
-constexpr int kPlateAlpha = 140;
+// Enough for light ink, and its secondary tone, to read on the plate over a light panel where
+// anti-aliasing greys a thin stroke's edges; little enough to leave the panel showing through.
+constexpr int kPlateAlpha = 170;
 
 // The rectangle of all pixels with ink, in device pixels; empty without any.
 QRect inkBounds(const QImage& image)

@@ -4,19 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "Tallyvane/App/tests/FrameFixtures.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
-
-double luminance(QColor colour)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
 
 // The contrast ratio (1 to 21) of the face's figure against the ground it is seen on, once laid over
 // the panel: the figure is the face's opaque ink, the ground every other pixel within the ink's
@@ -36,16 +30,14 @@ double figureContrast(const QImage& face, QColor panel)
     std::vector<double> ground;
     for (int y = bounds.top(); y <= bounds.bottom(); ++y)
         for (int x = bounds.left(); x <= bounds.right(); ++x)
-            (qAlpha(ink.pixel(x, y)) >= 200 ? figure : ground).push_back(luminance(seen.pixelColor(x, y)));
+            (qAlpha(ink.pixel(x, y)) >= 200 ? figure : ground).push_back(relativeLuminance(seen.pixelColor(x, y)));
     if (figure.empty() || ground.empty())
         return 1;
     const auto median = [](std::vector<double>& values) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         return values[values.size() / 2];
     };
-    const double a = median(figure);
-    const double b = median(ground);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return contrastRatio(median(figure), median(ground));
 }
 
 // No panel tells its ground: every item's face reads on a light and on a dark panel at the sizes

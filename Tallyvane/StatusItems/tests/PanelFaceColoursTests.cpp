@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Tallyvane/StatusItems/PanelFaceColours.h"
+#include "Tallyvane/StatusItems/UsageStatusColor.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
@@ -22,6 +24,28 @@ TEST(PanelFaceColours, EverySchemeGetsAPlateOfTheOtherTone)
         EXPECT_EQ(colours.plate.rgb(), ink == Qt::white ? QColor(Qt::black).rgb() : QColor(Qt::white).rgb());
         EXPECT_GT(colours.plate.alpha(), 100);
         EXPECT_LT(colours.plate.alpha(), 255) << "a plate that hides the panel";
+    }
+}
+
+// The ink and its secondary tone (an entry without a reading) on the plate, against the plate as the
+// panel shows it through, whatever the panel's ground.
+TEST(PanelFaceColours, TheInkAndItsSecondaryToneReadOnThePlateOverAnyPanel)
+{
+    const auto over = [](const QColor& top, const QColor& ground) {
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(ground);
+        QPainter(&pixel).fillRect(pixel.rect(), top);
+        return pixel.pixelColor(0, 0);
+    };
+    for (const auto scheme : { PanelScheme::none, PanelScheme::dark, PanelScheme::light }) {
+        const auto colours = panelFaceColours(scheme);
+        for (const QColor panel : { QColor(0xF0, 0xF0, 0xF0), QColor(0x20, 0x20, 0x20), QColor(Qt::white),
+                 QColor(Qt::black) }) {
+            const QColor ground = over(colours.plate, panel);
+            for (const QColor& ink : { colours.foreground, usageStatusMenuBarColor(UsageStatus::unknown, colours.foreground) })
+                EXPECT_GE(contrastRatio(relativeLuminance(ink), relativeLuminance(ground)), 4.5)
+                    << int(scheme) << " " << ink.name().toStdString() << " on " << panel.name().toStdString();
+        }
     }
 }
 
