@@ -8,14 +8,13 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QStringList>
-#include <QSystemTrayIcon>
 #include <QThread>
 
 #include <memory>
@@ -25,11 +24,10 @@
 #include "bench/QtBenchmarkMain.h"
 
 // A panel for the benchmark's own status items, on a thread and a session-bus connection of its
-// own: it owns org.kde.StatusNotifierWatcher, so Qt's tray on xcb sends its icons over D-Bus, and it
-// reads an item's IconPixmap and ToolTip back as a panel does after NewIcon and NewToolTip. Qt
-// encodes a tray image (every size as big-endian ARGB) only when a panel reads it, so an update's
-// cost includes that read. It must be started before the first QSystemTrayIcon is made: Qt decides
-// once per process whether a D-Bus tray is there.
+// own: it owns org.kde.StatusNotifierWatcher, so the tray's items register with it over D-Bus, and it
+// reads an item's IconPixmap and ToolTip back as a panel does after NewIcon and NewToolTip, so an
+// update's cost includes that read. It must be started before the tray shows an item: the tray picks
+// the StatusNotifier route only where a watcher is there.
 class StatusNotifierPanel {
 public:
     // What one read brought back.
@@ -39,10 +37,10 @@ public:
         qint64 bytes = 0;
     };
 
-    // None unless the program runs on xcb with a session bus, where Qt's tray speaks D-Bus.
+    // None without a session bus.
     static std::unique_ptr<StatusNotifierPanel> start()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected())
+        if (!QDBusConnection::sessionBus().isConnected())
             return nullptr;
         std::unique_ptr<StatusNotifierPanel> panel(new StatusNotifierPanel);
         panel->m_thread.reset(QThread::create([raw = panel.get()] { raw->run(); }));
@@ -282,7 +280,7 @@ public:
 private:
     StatusNotifierPanel& m_panel;
     tallyvane::StatusItemTray& m_tray;
-    const QSystemTrayIcon* m_icon;
+    const tallyvane::PanelIcon* m_icon;
     QString m_service;
     bool m_failed = false;
     double m_images = 0;

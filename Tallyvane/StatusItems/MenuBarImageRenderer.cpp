@@ -89,14 +89,14 @@ QPainterPath logoPath(Provider provider)
 }
 
 // The colour of a part's value. An allowance is coloured by its use: an entry without a figure has
-// no use to show and takes the unknown status's colour, red only while its provider itself warns (an
+// no use to show and takes the unknown status's colour (a tone of the ink), red only while its provider itself warns (an
 // incident); the "!" a missing reading brings would otherwise leave the face red for good.
 QColor valueColour(const MenuBarEntryText::MenuBarPart& part, const Options& options)
 {
     static const std::string missingFigure = "\u2014";
     if (part.value == missingFigure) {
         const bool providerWarns = part.provider && !part.badge && options.warnings[std::size_t(*part.provider)];
-        return providerWarns ? systemColor(SystemColor::red) : usageStatusMenuBarColor(UsageStatus::unknown);
+        return providerWarns ? systemColor(SystemColor::red) : usageStatusMenuBarColor(UsageStatus::unknown, options.foreground);
     }
     return part.warning ? systemColor(SystemColor::red) : options.foreground;
 }
@@ -178,7 +178,7 @@ QImage image(std::string_view text, const Options& options, qreal pixelRatio)
     double x = 0;
     if (options.iconMode == MenuBarIconMode::statusIcon) {
         const QImage symbol = Symbols::tinted(
-            symbolName(options.status), QSizeF(pt, pt), pixelRatio, usageStatusMenuBarColor(options.status));
+            symbolName(options.status), QSizeF(pt, pt), pixelRatio, usageStatusMenuBarColor(options.status, options.foreground));
         if (!symbol.isNull())
             painter.drawImage(QRectF(0, (g.height - pt) / 2, pt, pt), symbol);
         x = pt + 5;
@@ -232,7 +232,7 @@ QImage squareImage(std::string_view text, const Options& options, QSizeF slot, q
     if (parts.empty()) {
         const double side = std::floor(std::min(slot.width(), slot.height()) * 0.9);
         const QImage symbol = Symbols::tinted(
-            symbolName(options.status), QSizeF(side, side), pixelRatio, usageStatusMenuBarColor(options.status));
+            symbolName(options.status), QSizeF(side, side), pixelRatio, usageStatusMenuBarColor(options.status, options.foreground));
         if (!symbol.isNull())
             painter.drawImage(QRectF((slot.width() - side) / 2, (slot.height() - side) / 2, side, side), symbol);
         return result;

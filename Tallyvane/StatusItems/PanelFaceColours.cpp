@@ -1,53 +1,70 @@
 #include "Tallyvane/StatusItems/PanelFaceColours.h"
 
 #include <QPainter>
-#include <QPalette>
 
 #include <algorithm>
 
 namespace tallyvane {
 
-PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme, const QPalette& palette)
+namespace {
+
+// Enough for light ink, and its secondary tone, to read on the plate over a light panel where
+// anti-aliasing greys a thin stroke's edges; little enough to leave the panel showing through.
+constexpr int kPlateAlpha = 170;
+
+// The rectangle of all pixels with ink, in device pixels; empty without any.
+QRect inkBounds(const QImage& image)
 {
-    using Scheme = DesktopColourScheme::Scheme;
-    if (scheme == Scheme::none && palette.color(QPalette::Window).lightnessF() < 0.5)
-        scheme = Scheme::dark;
-    switch (scheme) {
-    case Scheme::dark:
-        return { QColor(Qt::white), QColor() };
-    case Scheme::light:
-        return { QColor(Qt::black), QColor() };
-    case Scheme::none:
-        break;
+    int left = image.width();
+    int top = image.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
     }
-    return { QColor(Qt::white), QColor(Qt::black) };
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-QImage withHalo(const QImage& face, const QColor& halo)
+} // namespace
+
+PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme)
 {
-    const QImage ink = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = ink.width();
-    const int height = ink.height();
+    QColor plate = scheme == DesktopColourScheme::Scheme::light ? QColor(Qt::white) : QColor(Qt::black);
+    plate.setAlpha(kPlateAlpha);
+    const QColor ink = scheme == DesktopColourScheme::Scheme::light ? QColor(Qt::black) : QColor(Qt::white);
+    return { ink, plate };
+}
+
+QImage onPlate(const QImage& face, const QColor& plate)
+{
+    // Drawn pixel for pixel; the ratio is set on the result.
+    QImage ink = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ink.setDevicePixelRatio(1);
+    const QRect bounds = inkBounds(ink);
+    if (bounds.isEmpty())
+        return face;
     QImage result(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plate);
+    const QRectF area = QRectF(bounds.adjusted(-1, -1, 1, 1)).intersected(QRectF(result.rect()));
+    const qreal radius = std::min(area.width(), area.height()) / 5;
+    painter.drawRoundedRect(area, radius, radius);
+    painter.drawImage(QPointF(0, 0), ink);
+    painter.end();
     result.setDevicePixelRatio(face.devicePixelRatio());
     result.setDotsPerMeterX(face.dotsPerMeterX());
     result.setDotsPerMeterY(face.dotsPerMeterY());
-    // The ring: each pixel takes the strongest ink of its eight neighbours and itself.
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            int strongest = 0;
-            for (int row = std::max(0, y - 1); row <= std::min(height - 1, y + 1); ++row) {
-                const auto* in = reinterpret_cast<const QRgb*>(ink.constScanLine(row));
-                for (int column = std::max(0, x - 1); column <= std::min(width - 1, x + 1); ++column)
-                    strongest = std::max(strongest, qAlpha(in[column]));
-            }
-            const int alpha = strongest * halo.alpha() / 255;
-            out[x] = qRgba(halo.red() * alpha / 255, halo.green() * alpha / 255, halo.blue() * alpha / 255, alpha);
-        }
-    }
-    QPainter painter(&result);
-    painter.drawImage(QPointF(0, 0), ink);
     return result;
 }
 

@@ -5,22 +5,22 @@
 
 #include "Tallyvane/StatusItems/DesktopColourScheme.h"
 
-class QPalette;
-
 namespace tallyvane {
 
-// The colours of the panel faces. No panel here recolours a face, so the program chooses: the
-// desktop's stated scheme, else the platform theme's (a dark application palette states dark);
-// where neither states one, light ink ringed in a dark halo, which reads on a dark and on a light
-// panel alike.
+// The colours of the panel faces. No panel here recolours a face or tells its background: a
+// desktop's scheme may differ from its panel's (a dark bar over light windows is common) and the
+// application's palette says nothing of the panel. So every face sits on a translucent plate of
+// the opposite tone to its ink, which reads on a light and on a dark panel alike; an outline would
+// fill the gaps of the 22-px two-line figures. The stated scheme only picks the ink: dark on a
+// light scheme, else light.
 struct PanelFaceColours {
     QColor foreground;
-    QColor halo; // invalid: none
+    QColor plate; // invalid: none
 };
 
-PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme, const QPalette& palette);
+PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme);
 
-// The face with a ring of `halo` one device pixel wide around all of its ink, under it.
-QImage withHalo(const QImage& face, const QColor& halo);
+// The face over a rounded plate of `plate` behind all of its ink, one device pixel beyond it.
+QImage onPlate(const QImage& face, const QColor& plate);
 
 } // namespace tallyvane

@@ -22,8 +22,8 @@ struct StatusItemContext {
     // square of the usual panel height. A tray scales any image into a square, so a wider one
     // shrinks until its text is unreadable.
     QSizeF slot { 22, 22 };
-    // Ringed around all ink by the frame once the item has drawn; invalid: none.
-    QColor halo = QColor();
+    // Laid behind all ink by the frame once the item has drawn; invalid: none.
+    QColor plate = QColor();
 
     // What a drawing takes from the context, for a render key: ratio, colours and slot.
     std::string key() const;
@@ -55,6 +55,8 @@ public:
 
     // Stable raw name ("weather", "bandwidth", "models", "system"); also the settings section.
     virtual std::string id() const = 0;
+    // The meter's name, by which a panel that lists its items names this one.
+    virtual std::string title() const = 0;
     // Whether the item is in the panel now; read on every update.
     virtual bool visible() const = 0;
     // Without one, a right click toggles the dropdown as a left click does.

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnectionInterface>
-#include <QEvent>
 #include <QHashFunctions>
 #include <QMenu>
 #include <QPalette>
@@ -16,7 +14,9 @@
 #include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/StatusItems/PanelFaceColours.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
+#include "Tallyvane/StatusItems/StatusNotifierItem.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
+#include "Tallyvane/StatusItems/XEmbedPanelIcon.h"
 
 namespace tallyvane {
 
@@ -45,7 +45,6 @@ std::string reasonName(QSystemTrayIcon::ActivationReason reason)
 constexpr qint64 kReopenGuardMilliseconds = 300;
 // When an opened dropdown counts as settled: its content has arrived and it was fitted again.
 constexpr int kSettledMilliseconds = 500;
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 // How long a new item waits for the watcher to announce the one before it.
 constexpr int kRegistrationPatienceMilliseconds = 1000;
 
@@ -54,24 +53,16 @@ constexpr int kRegistrationPatienceMilliseconds = 1000;
 StatusItemTray::StatusItemTray(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_bus(m_services.bus ? *m_services.bus : QDBusConnection::sessionBus())
+    , m_bus(m_services.busAddress.isEmpty() ? QDBusConnection::sessionBus()
+                                             : QDBusConnection::connectToBus(m_services.busAddress, m_services.busAddress))
     , m_scheme(m_bus)
 {
     m_registrationDeadline.setSingleShot(true);
     connect(&m_registrationDeadline, &QTimer::timeout, this, &StatusItemTray::registrationHeard);
     if (m_bus.isConnected())
-        m_bus.connect(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
-            QStringLiteral("StatusNotifierItemRegistered"), this, SLOT(registrationHeard()));
-    // Faces follow a change of the desktop's scheme, and of the palette that stands in for it.
+        StatusNotifierItem::onRegistration(m_bus, this, SLOT(registrationHeard()));
+    // Faces follow a change of the desktop's scheme.
     connect(&m_scheme, &DesktopColourScheme::changed, this, &StatusItemTray::update);
-    m_paletteWatch.installEventFilter(this);
-}
-
-bool StatusItemTray::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == &m_paletteWatch && event->type() == QEvent::ApplicationPaletteChange)
-        QTimer::singleShot(0, this, &StatusItemTray::update);
-    return QObject::eventFilter(watched, event);
 }
 
 StatusItemTray::~StatusItemTray()
@@ -100,11 +91,11 @@ void StatusItemTray::remove(const std::string& id)
 StatusItemContext StatusItemTray::context() const
 {
     const auto* screen = QGuiApplication::primaryScreen();
-    const auto colours = panelFaceColours(m_scheme.scheme(), QApplication::palette());
+    const auto colours = panelFaceColours(m_scheme.scheme());
     return { .pixelRatio = screen ? screen->devicePixelRatio() : 2.0,
         .foreground = colours.foreground,
         .nowUnixSeconds = unixSeconds(m_services.clock.now()),
-        .halo = colours.halo };
+        .plate = colours.plate };
 }
 
 std::vector<StatusItem*> StatusItemTray::items() const
@@ -121,7 +112,7 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
     StatusItemContext context = this->context();
     context.pixelRatio = 2;
     context.foreground = Qt::white;
-    context.halo = QColor();
+    context.plate = QColor();
     for (const auto& entry : m_entries) {
         if (!entry->icon)
             continue; // not in the panel
@@ -158,11 +149,10 @@ void StatusItemTray::update()
 
 bool StatusItemTray::awaitRegistration()
 {
-    // Qt registers each item over a connection of its own, so a panel hears of items shown
-    // together in any order and places them so: each new item waits until the watcher has
-    // announced the one before it (or a second has passed, for a watcher that stays silent).
-    auto* daemon = m_bus.interface();
-    if (!daemon || !daemon->isServiceRegistered(kWatcherService))
+    // Each item registers over a connection of its own, so a panel hears of items shown together
+    // in any order and places them so: each new item waits until the watcher has announced the one
+    // before it (or a second has passed, for a watcher that stays silent).
+    if (!StatusNotifierItem::watcherPresent(m_bus))
         return false;
     m_awaitingRegistration = true;
     m_registrationDeadline.start(kRegistrationPatienceMilliseconds);
@@ -202,7 +192,7 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     if (const auto sent = facesKey(face.images); sent != entry.sent) {
         if (recording)
             WakeLog::note(QStringLiteral("status item %1 image sent").arg(id));
-        entry.icon->setIcon(trayFaceIcon(std::move(face.images)));
+        entry.icon->setFaces(std::move(face.images));
         entry.sent = sent;
     }
     if (face.toolTip != entry.toolTip) {
@@ -231,7 +221,7 @@ StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const S
             [&](const QImage& image) { return image.size() == face.image.size(); });
         if (face.image.isNull() || known)
             continue;
-        drawing.images.push_back(context.halo.isValid() ? withHalo(face.image, context.halo) : std::move(face.image));
+        drawing.images.push_back(context.plate.isValid() ? onPlate(face.image, context.plate) : std::move(face.image));
     }
     return drawing;
 }
@@ -249,14 +239,18 @@ std::size_t StatusItemTray::facesKey(const std::vector<QImage>& faces)
 void StatusItemTray::show(Entry& entry)
 {
     const auto id = entry.item->id();
-    entry.icon = std::make_unique<QSystemTrayIcon>();
+    if (StatusNotifierItem::watcherPresent(m_bus))
+        entry.icon = std::make_unique<StatusNotifierItem>(
+            m_services.busAddress, QString::fromStdString("tallyvane-" + id), QString::fromStdString(entry.item->title()));
+    else
+        entry.icon = std::make_unique<XEmbedPanelIcon>();
     if (entry.item->hasContextMenu())
         addContextMenu(entry);
     const bool rightClickToggles = !entry.item->hasContextMenu();
-    connect(entry.icon.get(), &QSystemTrayIcon::activated, this,
-        [this, id, rightClickToggles](QSystemTrayIcon::ActivationReason reason) {
+    connect(entry.icon.get(), &PanelIcon::activated, this,
+        [this, id, rightClickToggles](QSystemTrayIcon::ActivationReason reason, std::optional<QPoint> at) {
             if (reason == QSystemTrayIcon::Trigger || (reason == QSystemTrayIcon::Context && rightClickToggles)) {
-                togglePopup(id, reasonName(reason));
+                togglePopup(id, reasonName(reason), at);
             } else if (reason == QSystemTrayIcon::Context) {
                 if (auto* open = popup(id))
                     open->close();
@@ -294,8 +288,6 @@ void StatusItemTray::hide(Entry& entry)
         entry.popup->close();
         delete entry.popup.data();
     }
-    if (entry.icon)
-        entry.icon->hide();
     entry.icon.reset();
     entry.menu.reset();
     forgetFace(entry);
@@ -309,7 +301,7 @@ void StatusItemTray::forgetFace(Entry& entry)
     entry.toolTip.clear();
 }
 
-void StatusItemTray::togglePopup(const std::string& id, const std::string& event)
+void StatusItemTray::togglePopup(const std::string& id, const std::string& event, std::optional<QPoint> at)
 {
     auto* entry = find(id);
     if (!entry || !entry->icon)
@@ -323,10 +315,10 @@ void StatusItemTray::togglePopup(const std::string& id, const std::string& event
         return;
     }
     closePopups();
-    openPopup(*entry, event);
+    openPopup(*entry, event, at);
 }
 
-void StatusItemTray::openPopup(Entry& entry, const std::string& event)
+void StatusItemTray::openPopup(Entry& entry, const std::string& event, std::optional<QPoint> at)
 {
     const auto id = entry.item->id();
     if (!entry.popup) {
@@ -382,7 +374,7 @@ void StatusItemTray::openPopup(Entry& entry, const std::string& event)
     }
     const QRect geometry = entry.icon->geometry();
     const auto item = geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
-    entry.popup->place(item, QCursor::pos());
+    entry.popup->place(item, at.value_or(QCursor::pos()));
     // A panel shows the item's tooltip while the pointer rests on it, over the dropdown below, and
     // may leave it standing once the dropdown closes: the item has none while its dropdown is open.
     entry.icon->setToolTip(QString());
@@ -417,7 +409,7 @@ void StatusItemTray::tearDown()
         hide(*entry);
 }
 
-QSystemTrayIcon* StatusItemTray::trayIcon(const std::string& id) const
+PanelIcon* StatusItemTray::trayIcon(const std::string& id) const
 {
     const auto* entry = find(id);
     return entry ? entry->icon.get() : nullptr;

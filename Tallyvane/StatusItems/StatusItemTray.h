@@ -18,16 +18,17 @@
 
 #include "MeterCore/Clock.h"
 #include "Tallyvane/StatusItems/DesktopColourScheme.h"
+#include "Tallyvane/StatusItems/PanelIcon.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 class QMenu;
-class QSystemTrayIcon;
 
 namespace tallyvane {
 
 class StatusDropdown;
 
-// The panel face of the meters: one QSystemTrayIcon per visible item, going to the panel in the
+// The panel face of the meters: one panel icon per visible item (a StatusNotifier item of our own
+// where a watcher is on the bus, else the toolkit's XEmbed tray icon), going to the panel in the
 // order the items were added, drawn in the desktop's colour scheme at every size a panel picks from
 // and redrawn only when its render key changed, a dropdown on a left click (opening one closes any
 // other; the item has no tooltip meanwhile) and the context menu Refresh / Settings… / Quit
@@ -50,9 +51,9 @@ public:
             const std::string& phase, const std::string& event)>
             dropdownPlaced;
         const Clock& clock = Clock::system();
-        // The bus the desktop's colour scheme and the StatusNotifier watcher are heard on; none:
-        // the session bus.
-        const QDBusConnection* bus = nullptr;
+        // The address of the bus the desktop's colour scheme and the StatusNotifier watcher are
+        // heard on and the items join; empty: the session bus.
+        QString busAddress = {};
     };
 
     explicit StatusItemTray(Services services, QObject* parent = nullptr);
@@ -68,7 +69,9 @@ public:
     void update();
     // Opens the item's dropdown, or closes it when it is open. `event` names the input that asked:
     // the tray icon's activation reason ("Trigger", "Context"), or "none" for a call of the program.
-    void togglePopup(const std::string& id, const std::string& event = "none");
+    // The dropdown opens at the item's place where the panel tells it, else at `at`, the point of
+    // the click where the panel tells one, else at the pointer.
+    void togglePopup(const std::string& id, const std::string& event = "none", std::optional<QPoint> at = std::nullopt);
     void closePopups();
     // Closes every dropdown and takes every icon out of the panel.
     void tearDown();
@@ -79,7 +82,7 @@ public:
     // ground at twice the point size, with its id; an item drawn without width is left out.
     std::vector<std::pair<std::string, QImage>> previewFaces() const;
 
-    QSystemTrayIcon* trayIcon(const std::string& id) const;
+    PanelIcon* trayIcon(const std::string& id) const;
     // The item's dropdown while it is open or closing; none otherwise.
     StatusDropdown* popup(const std::string& id) const;
     // Faces drawn since construction: how a test sees that an unchanged key drew nothing.
@@ -98,7 +101,7 @@ private slots:
 private:
     struct Entry {
         StatusItem* item = nullptr;
-        std::unique_ptr<QSystemTrayIcon> icon;
+        std::unique_ptr<PanelIcon> icon;
         std::unique_ptr<QMenu> menu;
         // The item's render key and the context of the face last drawn; none: draw whatever it is.
         std::string key;
@@ -117,7 +120,6 @@ private:
         QString toolTip;
     };
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // After an item was shown: whether the next must wait for its registration.
     bool awaitRegistration();
     StatusItemContext context() const;
@@ -130,15 +132,12 @@ private:
     static void forgetFace(Entry& entry);
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);
-    void openPopup(Entry& entry, const std::string& event);
+    void openPopup(Entry& entry, const std::string& event, std::optional<QPoint> at);
     static bool dropdownOpen(const Entry& entry);
     Entry* find(const std::string& id);
     const Entry* find(const std::string& id) const;
 
     Services m_services;
-    // Never shown: the application tells every widget of a palette change, so this one hears it
-    // where a filter on the application would see every event of the program.
-    QWidget m_paletteWatch;
     QDBusConnection m_bus;
     DesktopColourScheme m_scheme;
     bool m_awaitingRegistration = false;

@@ -25,6 +25,7 @@ public:
     explicit BandwidthStatusItem(Services services);
 
     std::string id() const override { return "bandwidth"; }
+    std::string title() const override { return kName; }
     bool visible() const override;
     std::string renderKey(const StatusItemContext& context) const override;
     StatusItemFace render(const StatusItemContext& context) const override;

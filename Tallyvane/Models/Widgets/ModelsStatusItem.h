@@ -24,6 +24,7 @@ public:
     explicit ModelsStatusItem(Services services);
 
     std::string id() const override { return "models"; }
+    std::string title() const override { return kName; }
     bool visible() const override;
     std::string renderKey(const StatusItemContext& context) const override;
     StatusItemFace render(const StatusItemContext& context) const override;

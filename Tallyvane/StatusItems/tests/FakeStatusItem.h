@@ -22,6 +22,7 @@ public:
     }
 
     std::string id() const override { return m_id; }
+    std::string title() const override { return "Fake " + m_id; }
     bool visible() const override { return shown; }
     bool hasContextMenu() const override { return withMenu; }
     std::string renderKey(const StatusItemContext&) const override { return m_text; }

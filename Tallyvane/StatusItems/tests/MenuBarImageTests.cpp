@@ -83,7 +83,7 @@ TEST(MenuBarImage, EmptyTextWithStatusIconIsJustTheSymbol)
     EXPECT_EQ(MenuBarImageRenderer::geometry("", options).width, 12 + 5);
     const QImage image = MenuBarImageRenderer::image("", options, 2);
     EXPECT_EQ(image.width(), (12 + 5) * 2);
-    EXPECT_TRUE(hasColourIn(image, QRectF(0, 0, 12, 0), usageStatusMenuBarColor(UsageStatus::busy)));
+    EXPECT_TRUE(hasColourIn(image, QRectF(0, 0, 12, 0), usageStatusMenuBarColor(UsageStatus::busy, Qt::black)));
 }
 
 TEST(MenuBarImage, TwoLogosTenPointsApartAndTheWarningInRed)
@@ -134,7 +134,7 @@ TEST(MenuBarImage, TheSquareFaceStacksTwoEntriesWarningsFirst)
     const auto [first, end] = inkRows(symbol);
     const auto [wideFirst, wideEnd] = inkRows(MenuBarImageRenderer::image("", iconOnly, 1));
     EXPECT_GE(end - first, 1.4 * (wideEnd - wideFirst)) << "the symbol as large as the slot takes";
-    EXPECT_TRUE(hasColourIn(symbol, QRectF(0, 0, 22, 0), usageStatusMenuBarColor(UsageStatus::busy)));
+    EXPECT_TRUE(hasColourIn(symbol, QRectF(0, 0, 22, 0), usageStatusMenuBarColor(UsageStatus::busy, Qt::black)));
 }
 
 // No tool installed and none connected: every entry is stale and has no figure ("Cl! —  C! —"). Such
@@ -153,6 +153,9 @@ TEST(MenuBarImage, AnEntryWithoutAFigureIsRedOnlyWhenItsProviderWarns)
         const auto square = MenuBarImageRenderer::squareImage(text, options, { 24, 24 }, 2);
         EXPECT_FALSE(hasColourIn(wide, QRectF(0, 0, wide.width(), 0), red));
         EXPECT_FALSE(hasColourIn(square, QRectF(0, 0, 24, 0), red));
+        // Solid, in a tone of the panel's ink: a translucent or palette grey would sink into the plate.
+        EXPECT_TRUE(hasColourIn(square, QRectF(0, 0, 24, 0), usageStatusMenuBarColor(UsageStatus::unknown, foreground)));
+        EXPECT_FALSE(hasColourIn(square, QRectF(0, 0, 24, 0), foreground)) << "told apart from a figure";
 
         options.warnings[std::size_t(MenuBarEntryText::Provider::claude)] = true;
         const auto g = MenuBarImageRenderer::geometry(text, options);

@@ -1,53 +1,70 @@
-#include <QPalette>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "Tallyvane/StatusItems/PanelFaceColours.h"
+#include "Tallyvane/StatusItems/UsageStatusColor.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
 
 using PanelScheme = DesktopColourScheme::Scheme;
 
-// A stated scheme decides; without one a dark palette stands for the platform theme's; with
-// neither the faces take a halo.
-TEST(PanelFaceColours, TheStatedSchemeElseADarkPaletteElseAHalo)
+// The panel's own ground is never known: every scheme puts the ink on a plate of the other tone.
+TEST(PanelFaceColours, EverySchemeGetsAPlateOfTheOtherTone)
 {
-    QPalette light;
-    light.setColor(QPalette::Window, QColor(240, 240, 240));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(40, 40, 40));
-    struct Case {
-        PanelScheme scheme;
-        const QPalette& palette;
-        QColor foreground;
-        bool halo;
-    };
-    const std::vector<Case> cases { { PanelScheme::dark, light, Qt::white, false },
-        { PanelScheme::light, dark, Qt::black, false }, { PanelScheme::light, light, Qt::black, false },
-        { PanelScheme::none, dark, Qt::white, false }, { PanelScheme::none, light, Qt::white, true } };
-    for (const auto& c : cases) {
-        const auto colours = panelFaceColours(c.scheme, c.palette);
-        EXPECT_EQ(colours.foreground, c.foreground) << int(c.scheme);
-        EXPECT_EQ(colours.halo.isValid(), c.halo) << int(c.scheme);
+    for (const auto& [scheme, ink] : std::vector<std::pair<PanelScheme, QColor>> {
+             { PanelScheme::none, Qt::white }, { PanelScheme::dark, Qt::white }, { PanelScheme::light, Qt::black } }) {
+        const auto colours = panelFaceColours(scheme);
+        EXPECT_EQ(colours.foreground, ink) << int(scheme);
+        ASSERT_TRUE(colours.plate.isValid()) << int(scheme);
+        EXPECT_EQ(colours.plate.rgb(), ink == Qt::white ? QColor(Qt::black).rgb() : QColor(Qt::white).rgb());
+        EXPECT_GT(colours.plate.alpha(), 100);
+        EXPECT_LT(colours.plate.alpha(), 255) << "a plate that hides the panel";
     }
 }
 
-TEST(PanelFaceColours, TheHaloRingsTheInkOnePixelWideUnderIt)
+// The ink and its secondary tone (an entry without a reading) on the plate, against the plate as the
+// panel shows it through, whatever the panel's ground.
+TEST(PanelFaceColours, TheInkAndItsSecondaryToneReadOnThePlateOverAnyPanel)
 {
-    QImage face(6, 5, QImage::Format_ARGB32_Premultiplied);
-    face.setDevicePixelRatio(2);
+    const auto over = [](const QColor& top, const QColor& ground) {
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(ground);
+        QPainter(&pixel).fillRect(pixel.rect(), top);
+        return pixel.pixelColor(0, 0);
+    };
+    for (const auto scheme : { PanelScheme::none, PanelScheme::dark, PanelScheme::light }) {
+        const auto colours = panelFaceColours(scheme);
+        for (const QColor panel : { QColor(0xF0, 0xF0, 0xF0), QColor(0x20, 0x20, 0x20), QColor(Qt::white),
+                 QColor(Qt::black) }) {
+            const QColor ground = over(colours.plate, panel);
+            for (const QColor& ink : { colours.foreground, usageStatusMenuBarColor(UsageStatus::unknown, colours.foreground) })
+                EXPECT_GE(contrastRatio(relativeLuminance(ink), relativeLuminance(ground)), 4.5)
+                    << int(scheme) << " " << ink.name().toStdString() << " on " << panel.name().toStdString();
+        }
+    }
+}
+
+TEST(PanelFaceColours, ThePlateLiesUnderTheInkOnePixelBeyondIt)
+{
+    QImage face(12, 10, QImage::Format_ARGB32_Premultiplied);
     face.fill(Qt::transparent);
-    face.setPixelColor(2, 2, Qt::white);
-    const QImage ringed = withHalo(face, Qt::black);
-    EXPECT_EQ(ringed.devicePixelRatio(), 2);
-    EXPECT_EQ(ringed.pixelColor(2, 2), QColor(Qt::white)) << "the ink stays on top";
-    for (const auto& [x, y] : std::vector<std::pair<int, int>> { { 1, 1 }, { 3, 1 }, { 1, 3 }, { 3, 3 }, { 2, 1 } })
-        EXPECT_EQ(ringed.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
-    for (const auto& [x, y] : std::vector<std::pair<int, int>> { { 0, 2 }, { 4, 2 }, { 2, 4 }, { 5, 0 } })
-        EXPECT_EQ(ringed.pixelColor(x, y).alpha(), 0) << x << "," << y;
+    QPainter(&face).fillRect(QRect(4, 3, 4, 4), Qt::white);
+    face.setDevicePixelRatio(2);
+    const QImage plated = onPlate(face, QColor(0, 0, 0, 140));
+    EXPECT_EQ(plated.devicePixelRatio(), 2);
+    EXPECT_EQ(plated.pixelColor(5, 5), QColor(Qt::white)) << "the ink stays on top";
+    for (const auto& [x, y] : std::vector<std::pair<int, int>> { { 3, 4 }, { 8, 4 }, { 5, 2 }, { 5, 7 } })
+        EXPECT_GT(plated.pixelColor(x, y).alpha(), 100) << x << "," << y;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>> { { 1, 4 }, { 10, 4 }, { 5, 0 }, { 5, 9 } })
+        EXPECT_EQ(plated.pixelColor(x, y).alpha(), 0) << x << "," << y;
+    QImage empty(4, 4, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    EXPECT_EQ(onPlate(empty, Qt::black), empty) << "nothing to lay a plate under";
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include <QAction>
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -11,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,8 @@
 #include "Tallyvane/StatusItems/DropdownPlacement.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/StatusItems/StatusNotifierItem.h"
+#include "Tallyvane/StatusItems/DBusMenuExporter.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
 #include "Tallyvane/StatusItems/tests/FakeStatusItem.h"
 #include "Tallyvane/TestSupport/PrivateSessionBus.h"
@@ -72,15 +79,14 @@ TEST_F(StatusItemTrayTest, DrawsOnlyWhenTheRenderKeyChanged)
     EXPECT_EQ(tray.drawCount(), 3);
     EXPECT_EQ(tray.trayIcon("weather")->toolTip(), "weather\n43");
 
-    // Without a scheme from the desktop a dark palette states one: both faces are drawn again.
+    // The panel's ground is unknown, so the palette does not colour a face: nothing is drawn again.
     const QPalette original = QApplication::palette();
     QPalette changed = original;
     changed.setColor(QPalette::Window, original.color(QPalette::Window).lightnessF() < 0.5 ? Qt::white : Qt::black);
     QApplication::setPalette(changed);
     tray.update();
-    tray.update();
     QApplication::setPalette(original);
-    EXPECT_EQ(tray.drawCount(), 5);
+    EXPECT_EQ(tray.drawCount(), 3);
 }
 
 // A StatusNotifier panel never tells its height and picks among the pictures it is sent, scaling
@@ -98,7 +104,7 @@ TEST_F(StatusItemTrayTest, EachFaceIsSentDrawnForEverySizeAPanelAsksFor)
     for (const int side : { 16, 22, 24, 32, 48 }) {
         const QImage face = icon.pixmap(QSize(side, side)).toImage();
         ASSERT_EQ(face.size(), QSize(side, side));
-        // The fake's square ends 16 points in; past it comes the one-pixel halo, then nothing.
+        // The fake's square ends 16 points in; past it comes the plate's one-pixel edge, then nothing.
         const double edge = 16 * std::max(side / 22.0, 1.0);
         EXPECT_EQ(face.pixelColor(int(edge) - 1, side / 2), QColor(Qt::white)) << side;
         EXPECT_EQ(qAlpha(face.pixel(int(std::ceil(edge)) + 1, side / 2)), 0) << side;
@@ -141,21 +147,6 @@ bool pumpUntil(const std::function<bool()>& done)
     return true;
 }
 
-// Where the desktop states no scheme the palette stands in for it: a change of the palette alone,
-// with no update asked for, redraws the faces.
-TEST_F(StatusItemTrayTest, APaletteChangeAloneRedrawsTheFaces)
-{
-    tray.update();
-    const int drawn = tray.drawCount();
-    const QPalette original = QApplication::palette();
-    QPalette changed = original;
-    changed.setColor(QPalette::Window, original.color(QPalette::Window).lightnessF() < 0.5 ? Qt::white : Qt::black);
-    QApplication::setPalette(changed);
-    EXPECT_TRUE(pumpUntil([&] { return tray.drawCount() == drawn + 2; })) << "the faces kept the old palette";
-    QApplication::setPalette(original);
-    EXPECT_TRUE(pumpUntil([&] { return tray.drawCount() == drawn + 4; })) << "the faces missed the way back";
-}
-
 // A tray on a bus of the test's own, with a stand-in desktop service (a python3-dbusmock template
 // of this folder) on it.
 class PrivateBusTray : public ::testing::Test {
@@ -171,7 +162,7 @@ protected:
     std::unique_ptr<StatusItemTray> makeTray(std::initializer_list<FakeStatusItem*> items)
     {
         auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services {
-            .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .bus = &m_private.bus() });
+            .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .busAddress = m_private.address() });
         for (auto* each : items) {
             each->fillsSlot = true;
             tray->add(*each);
@@ -213,23 +204,25 @@ protected:
     }
 };
 
-TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveAndReadOnAnyPanelWithoutOne)
+TEST_F(DesktopSchemeTest, FacesFollowTheStatedSchemeLiveOnAPlateThatReadsOnAnyPanel)
 {
     const QColor white(Qt::white);
     const QColor black(Qt::black);
     auto tray = makeTray({ &item });
-    // No preference stated (and a light palette): light ink in a dark halo.
+    // No preference stated: light ink on a dark plate, whatever the palette.
     ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == white; })) << "the face is not light";
     EXPECT_EQ(inkAndRim(*tray).second.rgb(), black.rgb());
-    EXPECT_GT(inkAndRim(*tray).second.alpha(), 150) << "no halo where the desktop states no scheme";
+    EXPECT_GT(inkAndRim(*tray).second.alpha(), 100) << "no plate where the desktop states no scheme";
 
-    setScheme(1); // dark: white ink, nothing around it
-    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).second.alpha() == 0; })) << "the halo stayed";
-    EXPECT_EQ(inkAndRim(*tray).first, white);
-
-    setScheme(2); // light: black ink
+    setScheme(2); // light: black ink on a light plate
     ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == black; })) << "the light scheme was not followed";
-    EXPECT_EQ(inkAndRim(*tray).second.alpha(), 0);
+    EXPECT_EQ(inkAndRim(*tray).second.rgb(), white.rgb());
+    EXPECT_GT(inkAndRim(*tray).second.alpha(), 100);
+
+    setScheme(1); // dark: as without a preference, since the panel's own ground is unknown
+    ASSERT_TRUE(pumpUntil([&] { return inkAndRim(*tray).first == white; })) << "the dark scheme was not followed";
+    EXPECT_EQ(inkAndRim(*tray).second.rgb(), black.rgb());
+    setScheme(2);
 
     // A tray made now reads the scheme the portal states.
     tray.reset();
@@ -295,6 +288,162 @@ TEST_F(RegistrationTest, ItemsGoToThePanelOneAfterAnotherInTheirOrder)
     tray->tearDown();
 }
 
+// A panel's view of the items: its own connection to the test's bus, reading them as a host does.
+// Calls go out without blocking, since the items answer on this thread.
+class PanelHost {
+public:
+    explicit PanelHost(const QString& address)
+        : m_bus(QDBusConnection::connectToBus(address, kName))
+    {
+    }
+    ~PanelHost()
+    {
+        m_bus = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(kName);
+    }
+
+    QDBusMessage ask(const QString& service, const QString& path, const QString& interface, const QString& method,
+        const QVariantList& arguments = {})
+    {
+        auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = m_bus.asyncCall(message, 10'000);
+        pumpUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+    // The item's property, unwrapped from its variant; invalid where the call failed.
+    QVariant property(const QString& service, const char* name)
+    {
+        const auto reply = ask(service, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            { QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name) });
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+    QDBusConnection& bus() { return m_bus; }
+
+private:
+    static constexpr QLatin1StringView kName { "tallyvane-test-host" };
+    QDBusConnection m_bus;
+};
+
+// Each meter's item is a StatusNotifier item of its own, told apart by its id and title.
+class StatusNotifierTest : public RegistrationTest {
+protected:
+    // The items' bus names in the order they registered with the watcher.
+    QStringList registered()
+    {
+        const auto reply = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+            "org.freedesktop.DBus.Properties", "Get",
+            { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems") });
+        return reply.arguments().isEmpty() ? QStringList()
+                                           : reply.arguments().first().value<QDBusVariant>().variant().toStringList();
+    }
+    // Shows the items, announcing each registration as a watcher does.
+    std::unique_ptr<StatusItemTray> showAll(std::initializer_list<FakeStatusItem*> items)
+    {
+        auto tray = makeTray(items);
+        for (qsizetype n = 1; n <= qsizetype(items.size()); ++n) {
+            EXPECT_TRUE(pumpUntil([&] { return registered().size() == n; })) << "item " << n << " did not register";
+            announce();
+        }
+        return tray;
+    }
+    // The pixmap of the given width among an IconPixmap value (a(iiay)); null where there is none.
+    static QImage pixmapOfWidth(const QVariant& value, int width)
+    {
+        const auto pixmaps = qdbus_cast<StatusNotifierPixmaps>(value.value<QDBusArgument>());
+        for (const auto& pixmap : pixmaps) {
+            if (pixmap.width != width || pixmap.bytes.size() != qsizetype(pixmap.width) * pixmap.height * 4)
+                continue;
+            QImage image(pixmap.width, pixmap.height, QImage::Format_ARGB32);
+            const auto* in = reinterpret_cast<const quint32*>(pixmap.bytes.constData());
+            for (int y = 0; y < pixmap.height; ++y)
+                for (int x = 0; x < pixmap.width; ++x)
+                    image.setPixel(x, y, qFromBigEndian(*in++));
+            return image;
+        }
+        return {};
+    }
+
+    FakeStatusItem system { "system" };
+};
+
+TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
+{
+    auto tray = showAll({ &item, &bandwidth, &models, &system });
+    const QStringList names = registered();
+    ASSERT_EQ(names.size(), 4);
+    PanelHost host(m_private.address());
+    const std::vector<std::string> ids { "weather", "bandwidth", "models", "system" };
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto& name = names[qsizetype(i)];
+        EXPECT_EQ(host.property(name, "Id").toString().toStdString(), "tallyvane-" + ids[i]);
+        EXPECT_EQ(host.property(name, "Title").toString().toStdString(), "Fake " + ids[i]);
+        EXPECT_EQ(host.property(name, "Category").toString(), QStringLiteral("ApplicationStatus"));
+        EXPECT_EQ(host.property(name, "ItemIsMenu").toBool(), false);
+        const auto toolTip = qdbus_cast<StatusNotifierToolTip>(host.property(name, "ToolTip").value<QDBusArgument>());
+        EXPECT_EQ(toolTip.title.toStdString(), ids[i] + "\n42");
+    }
+
+    // A left click at the host's point opens that item's dropdown and no other.
+    host.ask(names[2], QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+        QStringLiteral("Activate"), { 300, 200 });
+    ASSERT_TRUE(pumpUntil([&] { return tray->popup("models") && tray->popup("models")->isVisible(); }))
+        << "Activate did not open the models dropdown";
+    for (const char* other : { "weather", "bandwidth", "system" })
+        EXPECT_EQ(tray->popup(other), nullptr) << other;
+    tray->closePopups();
+
+    // The context menu as a host draws it, and a click on its entry.
+    const QString menu = host.property(names[0], "Menu").value<QDBusObjectPath>().path();
+    const auto layout = host.ask(names[0], menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
+        { 0, -1, QStringList() });
+    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    const auto root = qdbus_cast<DBusMenuLayout>(layout.arguments().at(1).value<QDBusArgument>());
+    QStringList labels;
+    for (const auto& child : root.children)
+        labels << child.properties.value(QStringLiteral("label"), QStringLiteral("-")).toString();
+    EXPECT_EQ(labels.join(QLatin1Char('|')).toStdString(), "Refresh|Settings\u2026|-|Quit Tallyvane");
+    host.ask(names[0], menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+        { 1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))), 0u });
+    EXPECT_TRUE(pumpUntil([&] { return item.refreshes == 1; })) << "the menu's Refresh did not reach the item";
+
+    // A new face is announced with NewIcon and read back as its pixels, a new tooltip with NewToolTip.
+    QAction newIcon;
+    QAction newToolTip;
+    const auto bandwidthSignal = [&](const char* signal, QAction& receiver) {
+        return host.bus().connect(names[1], QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(signal), &receiver, SLOT(trigger()));
+    };
+    ASSERT_TRUE(bandwidthSignal("NewIcon", newIcon));
+    ASSERT_TRUE(bandwidthSignal("NewToolTip", newToolTip));
+    QSignalSpy icons(&newIcon, &QAction::triggered);
+    QSignalSpy toolTips(&newToolTip, &QAction::triggered);
+    EXPECT_TRUE(pixmapOfWidth(host.property(names[1], "IconPixmap"), 30).isNull());
+    bandwidth.fillsSlot = false; // a 30-point face
+    bandwidth.setText("43");
+    tray->update();
+    ASSERT_TRUE(pumpUntil([&] { return icons.size() == 1 && toolTips.size() == 1; }))
+        << icons.size() << " NewIcon, " << toolTips.size() << " NewToolTip";
+    const QImage face = pixmapOfWidth(host.property(names[1], "IconPixmap"), 30);
+    ASSERT_FALSE(face.isNull()) << "the new face was not sent";
+    EXPECT_EQ(face.pixelColor(8, 10).rgba(), tray->trayIcon("bandwidth")->icon().pixmap(QSize(30, 22)).toImage().pixelColor(8, 10).rgba());
+    EXPECT_EQ(face.pixelColor(8, 10).alpha(), 255);
+    EXPECT_EQ(face.pixelColor(25, 10).alpha(), 0) << "the face's empty right side";
+    const auto toolTip = qdbus_cast<StatusNotifierToolTip>(host.property(names[1], "ToolTip").value<QDBusArgument>());
+    EXPECT_EQ(toolTip.title.toStdString(), "bandwidth\n43");
+
+    // A hidden item leaves the bus, which is how a host hears it is gone.
+    system.shown = false;
+    tray->update();
+    EXPECT_TRUE(pumpUntil([&] { return !m_private.bus().interface()->isServiceRegistered(names[3]); }))
+        << "the hidden item's name stayed on the bus";
+    EXPECT_TRUE(m_private.bus().interface()->isServiceRegistered(names[0]));
+    tray->tearDown();
+}
+
 TEST(DesktopColourScheme, ReadsThePortalsValueInOneOrTwoVariants)
 {
     using Scheme = DesktopColourScheme::Scheme;
@@ -323,8 +472,8 @@ TEST(StatusItemContext, DrawsAlikeWhereTheKeysAreEqual)
         { "a translucent colour", { 2, QColor(0, 0, 0, 128), 10, { 22, 22 } }, false },
         { "a wider slot", { 2, Qt::black, 10, { 24, 22 } }, false },
         { "a taller slot", { 2, Qt::black, 10, { 22, 22.5 } }, false },
-        { "a halo", { 2, Qt::black, 10, { 22, 22 }, QColor(0, 0, 0, 200) }, false },
-        { "a transparent halo", { 2, Qt::black, 10, { 22, 22 }, QColor::fromRgba(0) }, false },
+        { "a plate", { 2, Qt::black, 10, { 22, 22 }, QColor(0, 0, 0, 200) }, false },
+        { "a transparent plate", { 2, Qt::black, 10, { 22, 22 }, QColor::fromRgba(0) }, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(base.drawsAlike(c.other), c.alike) << c.what;
@@ -570,19 +719,19 @@ TEST_F(StatusItemTrayTest, AnItemWithoutAMenuTogglesOnEitherClick)
     EXPECT_EQ(icon->contextMenu(), nullptr);
     ASSERT_NE(tray.trayIcon("weather")->contextMenu(), nullptr);
 
-    emit icon->activated(QSystemTrayIcon::Context);
+    emit icon->activated(QSystemTrayIcon::Context, std::nullopt);
     ASSERT_NE(tray.popup("models"), nullptr);
     EXPECT_TRUE(tray.popup("models")->isVisible());
-    emit icon->activated(QSystemTrayIcon::Context);
+    emit icon->activated(QSystemTrayIcon::Context, std::nullopt);
     EXPECT_FALSE(tray.popup("models")->isVisible());
     QApplication::processEvents();
     QTest::qWait(350); // past the guard that keeps the closing click from reopening
-    emit icon->activated(QSystemTrayIcon::Trigger);
+    emit icon->activated(QSystemTrayIcon::Trigger, std::nullopt);
     ASSERT_NE(tray.popup("models"), nullptr);
     EXPECT_TRUE(tray.popup("models")->isVisible());
 
     // The weather item keeps its menu: a right click there only closes its own dropdown.
-    emit tray.trayIcon("weather")->activated(QSystemTrayIcon::Context);
+    emit tray.trayIcon("weather")->activated(QSystemTrayIcon::Context, std::nullopt);
     EXPECT_EQ(tray.popup("weather"), nullptr);
 }
 
@@ -603,7 +752,7 @@ TEST(StatusItemTrayGeometry, AnOpenedDropdownIsReportedShownThenSettled)
     tray.add(weather);
     tray.update();
     // A click on the icon: both records name it.
-    emit tray.trayIcon("weather")->activated(QSystemTrayIcon::Trigger);
+    emit tray.trayIcon("weather")->activated(QSystemTrayIcon::Trigger, std::nullopt);
     using Reports = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(reports, (Reports { { "weather", "shown" } }));
     QTest::qWait(700);

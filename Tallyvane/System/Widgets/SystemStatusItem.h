@@ -36,6 +36,7 @@ public:
     explicit SystemStatusItem(Services services);
 
     std::string id() const override { return "system"; }
+    std::string title() const override { return kName; }
     bool visible() const override;
     bool hasContextMenu() const override { return false; }
     // The signature of the figures and the tooltip's swap, whose rounding differs.

@@ -29,6 +29,7 @@ public:
     WeatherStatusItem(AppModel& model, WeatherStore& store);
 
     std::string id() const override { return "weather"; }
+    std::string title() const override { return kName; }
     bool visible() const override;
     std::string renderKey(const StatusItemContext& context) const override;
     StatusItemFace render(const StatusItemContext& context) const override;
