@@ -46,6 +46,8 @@ struct ChartSeries {
     ChartSymbol symbol = ChartSymbol::circle;
     // On and off lengths in points; wins over `dashed` when not empty.
     std::vector<double> dashPattern {};
+    // The opacity the whole mark lays over its colour's own (a faint rule, say).
+    double opacity = 1;
     // Whether an area's upper edge is stroked; a band of a range is shading alone.
     bool outlined = true;
     // The opacity an area's or rectangle's fill lays over the colour's own; none: 0.18 for an area

@@ -29,10 +29,13 @@ constexpr int kValueMarks = 5;
 
 QColor seriesColor(const ChartSeries& series)
 {
-    if (series.fixedColor.isValid())
-        return series.fixedColor;
     const NamedColor* named = MeterChartStyle::byKey(series.colorKey);
-    return named ? named->resolve() : MeterChartStyle::blue().resolve();
+    QColor color = series.fixedColor.isValid() ? series.fixedColor
+        : named                                ? named->resolve()
+                                               : MeterChartStyle::blue().resolve();
+    if (series.opacity < 1)
+        color.setAlphaF(float(color.alphaF() * std::max(series.opacity, 0.0)));
+    return color;
 }
 
 // An area's or rectangle's fill: the series colour at its fill opacity over the colour's own, or at
