@@ -17,8 +17,6 @@
 namespace tallyvane::NetworkIdentity {
 
 inline constexpr const char* kUnavailable = "Unavailable";
-// The public address and place while no check reaches the internet and none was read before.
-inline constexpr const char* kNoInternet = "No internet connection";
 inline constexpr const char* kNotApplicable = "N/A";
 inline constexpr const char* kWiFi = "Wi-Fi";
 

@@ -26,9 +26,6 @@ QCoro::Task<> runConnectivityLoop(LoopGuard<BandwidthModel> guard)
         const auto outcome = checked.ok() ? checked.value() : ConnectivityCheck::Outcome {};
         store->recordInternetCheck(outcome);
         store->setInternetAvailable(outcome.success);
-        // Offline, no address can be read: say so instead of "Checking" until the internet is back.
-        if (!outcome.success && !lastIdentity && store->publicAddress() != NetworkIdentity::kNoInternet)
-            store->setPublicIdentity({ NetworkIdentity::kNoInternet, NetworkIdentity::kNoInternet });
         double pause = BandwidthModel::kPauseAfterFailure;
         if (outcome.success) {
             const Date now = store->model().loopClock().now();

@@ -40,7 +40,7 @@ QColor keyedColor(const std::string& key)
 QColor seriesColor(const ChartSeries& series)
 {
     QColor color = series.fixedColor.isValid() ? series.fixedColor : keyedColor(series.colorKey);
-    color.setAlphaF(float(color.alphaF() * series.opacity));
+    color.setAlphaF(float(color.alphaF() * std::clamp(series.opacity, 0.0, 1.0)));
     return color;
 }
 

@@ -31,14 +31,15 @@ QColor paletteColor(const std::string& key)
     return named ? named->resolve() : QColor();
 }
 
-// Theme icons for the header's symbols, with the kit's own drawings behind them.
-QIcon headerIcon(const std::string& symbol)
+// The kit's drawings of the header's symbols: one-colour shapes, so the kind's tint is what tells
+// a system service, an app and an unknown process apart at a glance.
+std::string_view headerSymbol(const std::string& symbol)
 {
     if (symbol == "gearshape.2")
-        return Symbols::icon("gearshape.fill");
+        return "gearshape.fill";
     if (symbol == "app.badge")
-        return QIcon::fromTheme(QStringLiteral("application-x-executable"), Symbols::icon("square.grid.2x2.fill"));
-    return Symbols::icon("questionmark.circle");
+        return "square.grid.2x2.fill";
+    return "questionmark.circle";
 }
 
 QColor withAlpha(QColor color, float alpha)
@@ -123,7 +124,8 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     top->setSpacing(10);
     auto* icon = new QLabel(this);
     icon->setFixedWidth(24);
-    icon->setPixmap(headerIcon(header.symbol).pixmap(20, 20));
+    icon->setPixmap(QPixmap::fromImage(Symbols::tinted(
+        headerSymbol(header.symbol), QSizeF(20, 20), devicePixelRatioF(), paletteColor(header.colorKey))));
     icon->setAccessibleName(QString::fromStdString(header.symbol));
     top->addWidget(icon);
     auto* names = new QVBoxLayout;

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 #include "BandwidthCore/ByteFormat.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
@@ -28,6 +31,30 @@ namespace {
 // The sort key each column stands for; the share column sorts nothing.
 constexpr const char* kColumnOrders[] = { "name", "download", "upload", "total" };
 constexpr const char* kNoAttributedTraffic = "No attributed traffic recorded in this range.";
+
+// Each column's least and ideal width: the table gives every column its ideal while it can, shares
+// what it has between them down to their least, and only then scrolls sideways.
+struct ColumnWidth {
+    int least;
+    int ideal;
+};
+constexpr ColumnWidth kColumnWidths[] = { { 120, 180 }, { 80, 95 }, { 80, 95 }, { 80, 95 }, { 60, 65 } };
+
+void fitColumns(QTableWidget& table)
+{
+    int least = 0;
+    int ideal = 0;
+    for (const auto& column : kColumnWidths) {
+        least += column.least;
+        ideal += column.ideal;
+    }
+    const double share = std::clamp(double(table.viewport()->width() - least) / (ideal - least), 0.0, 1.0);
+    // Rounded down, so they fit; the last column stretches over what is left, never below the width
+    // given here.
+    for (int c = 0; c < int(std::size(kColumnWidths)); ++c)
+        table.setColumnWidth(
+            c, kColumnWidths[c].least + int(share * (kColumnWidths[c].ideal - kColumnWidths[c].least)));
+}
 
 int columnOf(const std::string& order)
 {
@@ -79,10 +106,9 @@ AppTrafficSection::AppTrafficSection(BandwidthAnalysisView& view, QWidget* paren
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setFixedHeight(270);
     m_table->setFont(TextStyles::font(TextStyle::callout));
-    m_table->setColumnWidth(0, 180);
-    for (int c = 1; c < 4; ++c)
-        m_table->setColumnWidth(c, 95);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    fitColumns(*m_table);
+    m_table->viewport()->installEventFilter(this);
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section < 0 || section > 3)
@@ -198,6 +224,13 @@ void AppTrafficSection::rebuildPanel()
     const auto& store = m_view.services().store;
     m_panelChart->setContent(TrafficPage::appChart(AppActivityRows::bucketPoints(store.buckets(),
         store.bucketsInTimeOrder(), row, store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd())));
+}
+
+bool AppTrafficSection::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns(*m_table);
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tallyvane

@@ -32,6 +32,9 @@ public:
     QWidget* inspectionPanel() const { return m_panel; }
     QWidget* perAppWarning() const { return m_warning; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildPanel();
 

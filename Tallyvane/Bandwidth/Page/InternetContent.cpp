@@ -63,8 +63,9 @@ ChartContent chart(const std::vector<InternetCheck>& rangeChecks)
     ChartSeries points = TrafficContent::series("Response ms", ChartMark::point, "blue");
     points.symbolRadius = 3;
     ChartSeries failures = TrafficContent::series("Failed check", ChartMark::rule, "orange");
-    failures.dashed = true;
+    failures.opacity = 0.7;
     failures.lineWidth = 1;
+    failures.dashPattern = { 3, 3 };
     for (const auto& check : rangeChecks) {
         if (check.success)
             points.points.push_back({ unixSeconds(check.time), check.milliseconds });

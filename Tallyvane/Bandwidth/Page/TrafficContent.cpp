@@ -130,7 +130,8 @@ ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISe
                 if (existing.name == name)
                     return existing;
             ChartSeries added = series(name, ChartMark::line, color);
-            added.dashed = dashed;
+            if (dashed)
+                added.dashPattern = { 4, 3 };
             added.lineWidth = dashed ? 1 : 1.5;
             content.series.push_back(std::move(added));
             return content.series.back();
@@ -213,17 +214,6 @@ std::vector<TrafficBucket> volumeIntervals(
     for (auto& [at, sum] : merged)
         list.push_back(std::move(sum));
     return list;
-}
-
-std::string volumeCaption(std::int64_t interval)
-{
-    const auto per = [](std::int64_t count, const char* unit) {
-        return count == 1 ? fmt::format("per {}", unit) : fmt::format("per {} {}s", count, unit);
-    };
-    const std::string span = interval >= 86'400 ? per(interval / 86'400, "day")
-        : interval >= 3'600                     ? per(interval / 3'600, "hour")
-                                                : per(interval / 60, "minute");
-    return "Bars: download (blue) and upload (teal) side by side, " + span + ". Gaps are not zero usage.";
 }
 
 ChartContent volumeChart(

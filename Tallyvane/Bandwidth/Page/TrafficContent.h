@@ -68,8 +68,6 @@ std::int64_t volumeInterval(Date start, Date end);
 // 02:00 …), whatever the zone's offset from UTC; a day interval spans its calendar day.
 std::vector<TrafficBucket> volumeIntervals(
     const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval, const Calendar& calendar);
-// What the volume chart draws, in words.
-std::string volumeCaption(std::int64_t interval);
 // The bars of the intervals (volumeIntervals) over the range.
 ChartContent volumeChart(
     const std::vector<TrafficBucket>& intervals, Date start, Date end, std::optional<Date> inspection);

@@ -196,7 +196,7 @@ void TrafficPageView::refresh()
     m_readout->setVisible(readout.has_value());
     m_caption->setText(recent
             ? QStringLiteral("Solid: download \u00b7 dashed: upload. Gaps indicate no reading.")
-            : QString::fromStdString(TrafficContent::volumeCaption(TrafficContent::volumeInterval(start, end))));
+            : QStringLiteral("Left bar: download \u00b7 right bar: upload. Gaps are not zero usage."));
     m_section->titleLabel()->setText(TrafficPage::chartTitle(recent));
     m_apps->refresh();
 }

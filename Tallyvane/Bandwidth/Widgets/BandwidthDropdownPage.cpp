@@ -264,7 +264,7 @@ void BandwidthDropdownPage::updateTiles()
         // Until the stored archive is in, the sum would be of this run alone.
         parts.total->setText(QString::fromStdString(!bandwidth.loaded()
                 ? std::string(BandwidthModel::kLoadingHistory)
-                : ByteFormat::total(total, true) + (download ? " received in 24 h" : " sent in 24 h")));
+                : ByteFormat::total(total, true) + " in 24 h"));
     }
 }
 

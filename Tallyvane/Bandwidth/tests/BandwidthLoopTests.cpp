@@ -67,13 +67,18 @@ public:
                 break;
             }
         });
-        m_server.get("/json/", [](const httplib::Request&, httplib::Response& response) {
+        m_server.get("/json/", [this](const httplib::Request&, httplib::Response& response) {
+            if (m_identityFails) {
+                response.status = 503;
+                return;
+            }
             response.set_content(R"({"ip":"192.0.2.7","city":"Bergen","region":"Vestland","country_name":"Norway"})",
                 "application/json");
         });
     }
     ~CheckServer() { m_released = true; }
     void answer(Page page) { m_page = page; }
+    void failIdentity() { m_identityFails = true; }
     void release() { m_released = true; }
     std::shared_ptr<BoundedHTTP> client()
     {
@@ -95,6 +100,7 @@ private:
     LoopbackHttpsServer m_server;
     std::atomic<Page> m_page { Page::ok };
     std::atomic<bool> m_released { false };
+    std::atomic<bool> m_identityFails { false };
 };
 
 class ConnectivityTest : public BandwidthModelTest {
@@ -193,8 +199,9 @@ TEST_F(ConnectivityTest, RefreshWhileDownRestartsTheLoopAndItsFirstSuccessIsARec
     awaitChecks(1);
     EXPECT_EQ(store().internetAvailable(), false);
     EXPECT_EQ(store().statusText(), "Internet down");
-    // Never fetched after a failure, and no longer "Checking": what is missing is named.
-    EXPECT_EQ(store().publicAddress(), "No internet connection");
+    // Never fetched after a failure: still waiting for the first lookup.
+    EXPECT_EQ(store().publicAddress(), "Checking");
+    EXPECT_EQ(store().publicLocation(), "Checking");
 
     // Without a notification server nothing is shown, and nothing else changes.
     m_check.answer(Page::ok);
@@ -213,6 +220,19 @@ TEST_F(ConnectivityTest, RefreshWhileDownRestartsTheLoopAndItsFirstSuccessIsARec
     m_clock.advance(Seconds(600));
     drainEvents();
     EXPECT_EQ(m_checks.size(), 2u);
+}
+
+// A check that reaches the internet with an identity lookup that fails: both read "Unavailable".
+TEST_F(ConnectivityTest, AFailedIdentityLookupReadsUnavailable)
+{
+    m_check.failIdentity();
+    EXPECT_EQ(store().publicAddress(), "Checking");
+    store().resume();
+    awaitChecks(1);
+    EXPECT_EQ(store().internetAvailable(), true);
+    ASSERT_TRUE(pumpUntil([&] { return store().publicAddress() != "Checking"; }));
+    EXPECT_EQ(store().publicAddress(), "Unavailable");
+    EXPECT_EQ(store().publicLocation(), "Unavailable");
 }
 
 TEST_F(ConnectivityTest, WithCollectionOffNoLoopStartsAndTheRateIsZero)

@@ -34,14 +34,13 @@ Readout fiveHourReadout(
 
 Readout paceReadout(const OverviewBriefing& brief, const MeterCardContext& context)
 {
-    // Only a projected pace says whether the allowance lasts; without one there is no claim.
-    Readout pace { "Pace", "\u2014" };
+    // Only a run-out time before the reset is a warning; anything else lasts.
+    Readout pace { "Pace", "Lasts until the reset" };
     const auto& projection = brief.lead->projection;
     if (const auto out = projection ? projection->limitDate(brief.now) : std::nullopt) {
         pace.value = "Runs out " + context.time.whenText(*out, brief.now);
         pace.warn = true;
-    } else if (projection && projection->highestAtReset())
-        pace.value = "Lasts until the reset";
+    }
     if (brief.burnPerHour && brief.budgetPerHour)
         pace.note = fmt::format("using {:.1f}%/h of {:.1f}%/h", *brief.burnPerHour, *brief.budgetPerHour);
     return pace;

@@ -105,7 +105,7 @@ MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& 
     card.leadValue = loading ? std::string("\u2014") : bytesTotal(brief.bytesToday);
     card.leadText = loading
         ? std::string(BandwidthModel::kLoadingHistory)
-        : "received and sent today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
+        : "used today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
 
     card.connection = MeterCardContent::Connection { brief.path, brief.rssi };
     auto chart = todayChart(brief,

@@ -39,7 +39,7 @@ std::string quitTitle(const std::string& name)
 
 std::string quitMessage()
 {
-    return "Tallyvane asks it to close the way its own Quit command would. It is never forced.";
+    return "It will ask to save any unsaved work first.";
 }
 
 std::string quitButton(const std::string& name)

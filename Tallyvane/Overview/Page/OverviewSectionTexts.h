@@ -18,7 +18,7 @@ std::vector<const OverviewBriefing::Event*> comingUp(const OverviewBriefing& bri
 // The second run of an event's line: " · " and its detail, or its time when it has none.
 std::string comingUpDetail(const OverviewBriefing::Event& event);
 
-// The quit confirmation. It promises no save prompt: whether one comes is the application's affair.
+// The quit confirmation: the application is asked as its own Quit command asks it, so it can ask to save.
 std::string quitTitle(const std::string& name);
 std::string quitMessage();
 std::string quitButton(const std::string& name);

@@ -12,6 +12,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuFlow.h"
@@ -318,8 +319,17 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
             layout->addSpacing(4);
             m_memoryShown->placement = new MemoryPlacementBar(frame.latest, content);
             layout->addWidget(m_memoryShown->placement);
-            if (frame.snapshot && !frame.snapshot->hasFootprints)
-                layout->addWidget(label("\u29c9  Estimates", content, TextStyle::caption, Tone::secondary));
+            if (frame.snapshot && !frame.snapshot->hasFootprints) {
+                auto* legend = new QHBoxLayout;
+                legend->setSpacing(10);
+                auto* symbol = DashboardParts::symbolLabel(
+                    "puzzlepiece.extension", 11, TextStyles::color(Tone::secondary), content);
+                symbol->setObjectName(QStringLiteral("estimatesSymbol"));
+                legend->addWidget(symbol);
+                legend->addWidget(label("Estimates", content, TextStyle::caption, Tone::secondary));
+                legend->addStretch(1);
+                layout->addLayout(legend);
+            }
         }
         layout->addWidget(memoryTable(frame, rows, live));
     }

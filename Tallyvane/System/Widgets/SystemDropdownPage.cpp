@@ -165,6 +165,9 @@ QWidget* SystemDropdownPage::makeTiles()
 {
     auto& monitor = m_services.monitor;
     auto* row = new QWidget(this);
+    // Held at its content's height: the tiles stretch to each other, never into room the page has
+    // to spare.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);

@@ -84,8 +84,9 @@ TEST(TrafficPageContent, RunsBreakOnlyAfterMoreThanTheGapLimit)
     for (const auto& series : chart.series)
         names.push_back(series.name);
     EXPECT_EQ(names, (std::vector<std::string> { "down0", "up0", "down1", "up1" }));
-    EXPECT_TRUE(chart.series[1].dashed);
-    EXPECT_FALSE(chart.series[0].dashed);
+    // Only the upload runs are dashed (their pattern is measured in the drawn pixels).
+    EXPECT_FALSE(chart.series[1].dashPattern.empty());
+    EXPECT_TRUE(chart.series[0].dashPattern.empty());
 }
 
 TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
@@ -144,11 +145,7 @@ TEST(TrafficPageContent, VolumesStandOnZeroInIntervalsThatReadAsBars)
     EXPECT_DOUBLE_EQ(down, 1'440);
     EXPECT_DOUBLE_EQ(up, 720);
     EXPECT_EQ(TrafficContent::volumeInterval(kStart, end), 600);
-    EXPECT_EQ(TrafficContent::volumeCaption(600),
-        "Bars: download (blue) and upload (teal) side by side, per 10 minutes. Gaps are not zero usage.");
     EXPECT_EQ(TrafficContent::volumeInterval(kStart, kStart + Seconds(30 * 86'400)), 21'600);
-    EXPECT_EQ(TrafficContent::volumeCaption(3'600),
-        "Bars: download (blue) and upload (teal) side by side, per hour. Gaps are not zero usage.");
 }
 
 // Intervals start on the user's clock whatever the zone's offset: two hours from 00:00 in Berlin
@@ -257,7 +254,7 @@ TEST(InternetPageContent, RangeChartInspectionAndExport)
     EXPECT_EQ(chart.series[0].mark, ChartMark::point);
     ASSERT_EQ(chart.series[1].points.size(), 1u);
     EXPECT_EQ(chart.series[1].mark, ChartMark::rule);
-    EXPECT_TRUE(chart.series[1].dashed);
+    EXPECT_FALSE(chart.series[1].dashPattern.empty());
     EXPECT_FALSE(chart.yDomain); // follows the data
     EXPECT_TRUE(InternetContent::chart({ check(60, 250, false) }).yDomain);
     EXPECT_FALSE(InternetContent::inspectionLine(inRange, std::nullopt, utcClock()));

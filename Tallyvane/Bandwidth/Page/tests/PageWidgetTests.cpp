@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -88,6 +89,33 @@ TEST_F(BandwidthPage, TheTableListsTheRangesRowsSortsByHeaderAndSearches)
     apps->searchField()->setText("zzz");
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_FALSE(apps->emptyCaption()->isHidden());
+}
+
+// The smallest window beside the widest sidebar leaves the table less than its columns' ideal
+// widths: they give way down to their least before it scrolls sideways, so "Share" stays whole;
+// with room again each gets its ideal.
+TEST_F(BandwidthPage, TheColumnsGiveWayBeforeTheTableScrolls)
+{
+    auto* table = view().appSection()->table();
+    const auto* header = table->horizontalHeader();
+    view().resize(820 - 240, 900);
+    view().show();
+    QCoreApplication::processEvents();
+    const int room = table->viewport()->width();
+    ASSERT_LT(room, 180 + 3 * 95 + 65) << "the table has room for every ideal width";
+    const int least[] = { 120, 80, 80, 80, 60 };
+    for (int c = 0; c < 5; ++c)
+        EXPECT_GE(header->sectionSize(c), least[c]) << "column " << c;
+    EXPECT_LE(header->sectionViewportPosition(4) + header->sectionSize(4), room);
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+
+    view().resize(1200, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), 180);
+    for (int c = 1; c < 4; ++c)
+        EXPECT_EQ(header->sectionSize(c), 95) << "column " << c;
+    EXPECT_GE(header->sectionSize(4), 65);
+    view().hide();
 }
 
 // A large stored history takes seconds to read: until it is in, the page says so where it would

@@ -195,7 +195,7 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
         { { .id = "wlan0", .type = "Wi-Fi", .name = "Café <i>", .localIP = {}, .signal = {}, .symbolName = "wifi" } });
     nextTurn();
     EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "7.00" });
-    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "10 KB received in 24 h" });
+    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "10 KB in 24 h" });
     EXPECT_EQ(texts(*page, "connectionLabel"), QStringList { "Café <i>" });
 
     // Outside text stays plain text.
@@ -437,8 +437,8 @@ TEST_F(BandwidthItemTest, TheLastDayWaitsForTheStoredHistoryAndSaysWhatItSums)
 
     started.finishLoading();
     nextTurn();
-    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "6 MB received in 24 h" });
-    EXPECT_EQ(texts(*page, "uploadTotal"), QStringList { "3 MB sent in 24 h" });
+    EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "6 MB in 24 h" });
+    EXPECT_EQ(texts(*page, "uploadTotal"), QStringList { "3 MB in 24 h" });
     EXPECT_EQ(texts(*page, "appName"), QStringList { "curl" });
     EXPECT_EQ(started.last24HourTotals().downloaded, 6'000'000)
         << "the archive's sum, as the overview reads the same span";

@@ -132,7 +132,7 @@ TEST_F(CardFixture, ModelsReadoutsFollowTheirOrderAndConditions)
     EXPECT_EQ(card.readouts[1].note, std::nullopt);
 
     const auto* pace = find(card, "Pace");
-    EXPECT_EQ(pace->value, "\u2014") << "no projection: no claim";
+    EXPECT_EQ(pace->value, "Lasts until the reset") << "no projection: no run-out time";
     EXPECT_FALSE(pace->warn);
     EXPECT_EQ(pace->note, "using 2.4%/h of 1.8%/h");
 
@@ -179,9 +179,9 @@ TEST_F(CardFixture, ModelsPaceAndTokenNotes)
     }
 }
 
-// The pace readout claims only what a projection says: none, or one without a projected pace,
-// shows a dash; a pace that stays below 100 % by the reset lasts; one that reaches it runs out.
-TEST_F(CardFixture, PaceNeedsAProjectedPace)
+// Only a projected run-out time before the reset warns: no projection, one without a projected
+// pace and one that stays below 100 % by the reset all last.
+TEST_F(CardFixture, PaceRunsOutOnlyByAProjectedTime)
 {
     brief.lead = insightsFor("claude", usageWindow(50), std::nullopt);
     const auto projection = weekProjection(50);
@@ -190,7 +190,8 @@ TEST_F(CardFixture, PaceNeedsAProjectedPace)
         std::optional<double> atReset;
         const char* value;
         bool warn;
-    } cases[] { { std::nullopt, std::nullopt, "\u2014", false }, { projection, std::nullopt, "\u2014", false },
+    } cases[] { { std::nullopt, std::nullopt, "Lasts until the reset", false },
+        { projection, std::nullopt, "Lasts until the reset", false },
         { projection, 80, "Lasts until the reset", false }, { projection, 150, "Runs out Thu 11:45 AM", true } };
     for (const auto& one : cases) {
         brief.lead->projection = one.projection;
@@ -340,11 +341,12 @@ TEST_F(CardFixture, NetworkAppSharesAreOfTheLargerTotal)
 TEST_F(CardFixture, NetworkFiguresWaitForTheStoredHistory)
 {
     brief.bytesToday = 4'000;
+    brief.bytesYesterdayByNow = 2'000;
     brief.networkAppsToday = { { "Firefox", "firefox", 3'000 } };
     brief.networkAppsTodayBytes = 3'000;
     auto card = MeterCards::network(brief, context);
     EXPECT_EQ(card.leadValue, "4.00 KB");
-    EXPECT_TRUE(card.leadText.starts_with("received and sent today")) << card.leadText;
+    EXPECT_EQ(card.leadText, "used today \u00b7 2.00 KB by this time yesterday");
     ASSERT_TRUE(card.list);
 
     brief.networkHistoryLoading = true;

@@ -158,8 +158,8 @@ TEST_F(OverviewPage, AttentionActionsOpenPagesLinksAndAskBeforeQuitting)
     page->act(Action::quit("org.gnome.Nautilus", "Quit Files"));
     EXPECT_EQ(asked.back(), "Quit Files? / Quit Files");
     EXPECT_EQ(quit.back(), "org.gnome.Nautilus");
-    EXPECT_EQ(OverviewSectionTexts::quitMessage().find("save"), std::string::npos)
-        << "the confirmation must not promise a save prompt";
+    // The application is asked as its own Quit command would ask it, so it can ask to save.
+    EXPECT_EQ(OverviewSectionTexts::quitMessage(), "It will ask to save any unsaved work first.");
 }
 
 TEST_F(OverviewPage, NarrowPagesStackTheMetersInOneColumn)

@@ -19,6 +19,7 @@
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
@@ -542,6 +543,34 @@ void showWithReading(SystemWorkspace& shown, ProcessMonitor& processes, QSize si
     shown.show();
     processes.takeReading(reading, reading.time);
     settle();
+}
+
+// A reading without the helper's footprints is an estimate: the legend under the placement bar
+// draws its symbol (a puzzle piece, in the secondary colour) beside the word.
+TEST_F(SystemWorkspaceTest, EstimatedMemoryShowsTheEstimatesLegendWithItsSymbol)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    auto reading = liveReading(pageClock.now(), 1e9, 5, 2e8);
+    reading.hasFootprints = false;
+    showWithReading(shown, monitor->processes(), QSize(1100, 1000), reading);
+    EXPECT_TRUE(showsText(shown, "Estimates"));
+    auto* symbol = shown.widget()->findChild<QLabel*>("estimatesSymbol");
+    ASSERT_NE(symbol, nullptr);
+    const QImage image = ChartPixels::render(*symbol, 1);
+    const QColor paper = QApplication::palette().color(QPalette::Window);
+    const QRect drawn = ChartPixels::inkBounds(image, image.rect(), paper);
+    EXPECT_GE(drawn.width(), 8) << "the symbol is drawn across its box";
+    EXPECT_GE(drawn.height(), 8);
+    const QColor ink = ChartPixels::strongestInk(image, image.rect(), paper);
+    // In the secondary colour, which is translucent: the thin outline's strongest pixel is the
+    // colour's own hue at no more than its opacity (the primary colour would show nearly opaque).
+    const QColor secondary = TextStyles::color(Tone::secondary);
+    EXPECT_NEAR(ink.red(), ink.blue(), 8);
+    EXPECT_NEAR(ink.green(), ink.blue(), 8);
+    const double opacity = ChartPixels::opacityOver(ink, paper, QColor(secondary.rgb()));
+    EXPECT_GT(opacity, 0.3);
+    EXPECT_LT(opacity, secondary.alphaF() + 0.05);
 }
 
 // The biggest process of a live row is a name another process chose: its line feed and escape are

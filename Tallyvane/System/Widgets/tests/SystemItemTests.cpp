@@ -517,6 +517,30 @@ TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
     EXPECT_EQ(text(page, "cpuCaption"), " ");
 }
 
+// The tiles row is held at its content's height: a host that gives the page more height than it
+// asks for (a dropdown that has not shrunk yet, an exported image) leaves no empty space inside
+// the tiles, which end 10 points below their lowest line.
+TEST_F(SystemItemTest, TheTilesRowKeepsItsContentsHeight)
+{
+    SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+    monitor->start(false);
+    run(20.5);
+    for (const int extra : { 0, 120 }) {
+        page.resize(320, page.sizeHint().height() + extra);
+        page.show();
+        QApplication::processEvents();
+        const auto tiles = page.findChildren<MenuTile*>();
+        ASSERT_EQ(tiles.size(), 2);
+        int lowest = 0;
+        for (const auto* tile : tiles)
+            for (const auto* child : tile->findChildren<QWidget*>())
+                if (child->isVisible())
+                    lowest = std::max(lowest, child->mapTo(tile, QPoint(0, child->height())).y());
+        for (const auto* tile : tiles)
+            EXPECT_EQ(tile->height(), lowest + 10) << "with " << extra << " points to spare";
+    }
+}
+
 // The open dropdown is re-fitted on the next turn after its content changes size, as the tray
 // does: each pass that rebuilds the blocks must leave it as tall as the whole page, never cut down
 // to the blocks that were already shown.

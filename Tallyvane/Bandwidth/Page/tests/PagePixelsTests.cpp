@@ -1,0 +1,158 @@
+// The bandwidth pages' marks as drawn, light and dark, at 1x and 2x: the dashes that tell upload from
+// download and failures from responses, and the tint that tells an app's kind.
+#include <QLabel>
+#include <QLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "Tallyvane/Bandwidth/Page/AppDetailView.h"
+#include "Tallyvane/Bandwidth/Page/InternetContent.h"
+#include "Tallyvane/Bandwidth/Page/TrafficContent.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+
+namespace tallyvane {
+namespace {
+
+using namespace ChartPixels;
+
+const Date kStart = dateFromUnixSeconds(1'765'600'000);
+
+// A chart rendered in one look, with the mapping from data to the image's device pixels.
+struct Drawn {
+    Drawn(const ChartContent& content, const Look& shown)
+        : look(shown)
+        , image(renderChart(
+              content, QSize(560, 220), shown,
+              [&](ChartView& chart) {
+                  xRange = chart.xRange();
+                  yRange = chart.yRange();
+              },
+              &plot))
+        , paper(background(shown.appearance))
+    {
+    }
+    double logicalX(double x) const
+    {
+        return plot.left() + (x - xRange.first) / (xRange.second - xRange.first) * plot.width();
+    }
+    int y(double value) const
+    {
+        return int(std::lround(
+            (plot.bottom() - (value - yRange.first) / (yRange.second - yRange.first) * plot.height()) * look.ratio));
+    }
+    // The device column holding a one-point rule at logical `at`.
+    int rulePixel(double logical) const { return int(std::lround(logical - 0.5) * look.ratio); }
+
+    Look look;
+    QRectF plot;
+    std::pair<double, double> xRange;
+    std::pair<double, double> yRange;
+    QImage image;
+    QColor paper;
+};
+
+double mean(const std::vector<int>& lengths, std::size_t first)
+{
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = first; i < lengths.size(); i += 2, ++count)
+        sum += lengths[i];
+    return count ? sum / double(count) : 0;
+}
+
+// Ten minutes of steady readings: the upload line is dashed 4 on, 3 off, the download line solid.
+TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
+{
+    std::vector<TrafficContent::PlotPoint> points;
+    for (int s = 0; s <= 600; s += 10)
+        points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
+    ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(600), std::nullopt);
+    content.yDomain = std::pair(0.0, 4.0);
+    for (const Look& look : kLooks) {
+        const Drawn drawn(content, look);
+        keep(drawn.image, "traffic-rate " + look.name());
+        const int from = int((drawn.plot.left() + 20) * look.ratio);
+        const int to = int((drawn.plot.right() - 20) * look.ratio);
+        // Antialiased dash ends counted from half the line's full ink; the lengths averaged over the
+        // line, as a dash's ends fall between pixels. The period tells the pattern apart from Qt's
+        // own dashes (4 on, 2 off) to a fraction of a pixel; the ends blur each run a little.
+        const int row = inkiestRow(drawn.image, drawn.y(1), from, to, drawn.paper, 48, int(2 * look.ratio));
+        const QColor full = strongestInk(drawn.image, QRect(from, row, to - from, 1), drawn.paper);
+        const int half = std::max({ std::abs(full.red() - drawn.paper.red()),
+                             std::abs(full.green() - drawn.paper.green()), std::abs(full.blue() - drawn.paper.blue()) })
+            / 2;
+        const auto upload = innerDashLengths(runsAlongRow(drawn.image, row, from, to, drawn.paper, half));
+        ASSERT_GE(upload.size(), 20u) << look.name();
+        const std::size_t pairs = upload.size() / 2;
+        const double period = std::accumulate(upload.begin(), upload.begin() + long(2 * pairs), 0.0) / double(pairs);
+        EXPECT_NEAR(period, 7 * look.ratio, 0.3 * look.ratio) << look.name() << " period";
+        EXPECT_NEAR(mean(upload, 0), 4 * look.ratio, 0.6) << look.name() << " on";
+        EXPECT_NEAR(mean(upload, 1), 3 * look.ratio, 0.6) << look.name() << " off";
+        const int downloadRow = inkiestRow(drawn.image, drawn.y(3), from, to, drawn.paper, 48, int(2 * look.ratio));
+        EXPECT_TRUE(innerDashLengths(runsAlongRow(drawn.image, downloadRow, from, to, drawn.paper, half)).empty())
+            << look.name();
+    }
+}
+
+// A failed check between two responses: an orange rule across the plot, 3 on and 3 off, at 70 %.
+TEST(BandwidthPagePixels, FailedCheckIsAFaintDashedOrangeRule)
+{
+    const std::vector<InternetCheck> checks { { kStart, 40, true }, { kStart + Seconds(300), 900, false },
+        { kStart + Seconds(600), 60, true } };
+    const ChartContent content = InternetContent::chart(checks);
+    for (const Look& look : kLooks) {
+        const Drawn drawn(content, look);
+        keep(drawn.image, "internet-checks " + look.name());
+        const int column = drawn.rulePixel(drawn.logicalX(unixSeconds(kStart + Seconds(300))));
+        const int top = int(drawn.plot.top() * look.ratio);
+        const int bottom = int(drawn.plot.bottom() * look.ratio);
+        const auto dashes = innerDashLengths(runsAlongColumn(drawn.image, column, top, bottom, drawn.paper, 24));
+        ASSERT_GE(dashes.size(), 10u) << look.name();
+        for (std::size_t i = 0; i < dashes.size(); ++i)
+            EXPECT_EQ(dashes[i], 3 * look.ratio) << look.name() << " run " << i;
+        const QColor orange = MeterChartStyle::orange().resolve(look.appearance);
+        const QColor seen = strongestInk(drawn.image, QRect(column, top, 1, bottom - top), drawn.paper);
+        EXPECT_NEAR(opacityOver(seen, drawn.paper, orange), 0.7, 0.05) << look.name();
+    }
+}
+
+// The detail window's header symbol in the colour of the process's kind.
+TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedByKind)
+{
+    const std::pair<AppIdentity::Confidence, const NamedColor*> kinds[] {
+        { AppIdentity::Confidence::knownSystemService, &MeterChartStyle::blue() },
+        { AppIdentity::Confidence::resolvedApp, &MeterChartStyle::green() },
+        { AppIdentity::Confidence::unknown, &MeterChartStyle::orange() },
+    };
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        for (const auto& [confidence, color] : kinds) {
+            AppIdentity identity;
+            identity.confidence = confidence;
+            identity.app.displayName = "Maps";
+            AppDetailView view(identity, {}, {});
+            view.resize(460, 520);
+            view.layout()->activate();
+            const QImage image = render(view, look.ratio);
+            const auto labels = view.findChildren<QLabel*>();
+            const auto icon = std::find_if(labels.begin(), labels.end(),
+                [](const QLabel* label) { return !label->pixmap().isNull() && label->width() == 24; });
+            ASSERT_NE(icon, labels.end()) << look.name();
+            const QRect area((*icon)->mapTo(&view, QPoint(0, 0)) * look.ratio, (*icon)->size() * look.ratio);
+            const QColor seen = strongestInk(image, area, background(look.appearance));
+            ASSERT_TRUE(seen.isValid()) << look.name() << " no symbol drawn";
+            const QColor expected = color->resolve(look.appearance);
+            EXPECT_NEAR(seen.red(), expected.red(), 16) << look.name() << " " << color->name();
+            EXPECT_NEAR(seen.green(), expected.green(), 16) << look.name() << " " << color->name();
+            EXPECT_NEAR(seen.blue(), expected.blue(), 16) << look.name() << " " << color->name();
+        }
+    }
+}
+
+} // namespace
+} // namespace tallyvane
