@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "Tallyvane/Weather/SolarMemo.h"
@@ -67,21 +66,19 @@ std::vector<std::pair<double, std::string>> yTicks(const Chart& chart)
 {
     const auto [low, high] = chart.temperatureDomain();
     const auto& c = chart.context;
-    // Round marks (every 5° or 10°) in the unit shown; the scale is linear in either unit.
-    const Chart::Range shown { c.temperature(low), c.temperature(high) };
-    std::vector<std::pair<double, std::string>> ticks;
-    for (const double mark : ChartScale::valueTicks(shown.first, shown.second, 4))
-        ticks.emplace_back(Chart::lanePosition(mark, shown, Chart::tempLane), PageText::whole(mark, "\u00b0"));
-    ticks.insert(ticks.end(),
-        {
-            { Chart::rainLane.second, "Rain 100%" },
-            { Chart::rainLane.first + 1, "0%" },
-            { Chart::windLane.second,
-                fmt::format("Wind {} {}", PageText::whole(c.windSpeed(chart.windScaleTop())), c.windUnitLabel()) },
-            { Chart::windLane.first + 1, "0" },
-            { 2, "UV" },
-        });
-    return ticks;
+    // The lane's two ends and its middle: the domain itself, not round values, so the labels say
+    // where the lane begins and ends.
+    return {
+        { Chart::tempLane.first, c.temperatureText(low) },
+        { (Chart::tempLane.first + Chart::tempLane.second) / 2, c.temperatureText((low + high) / 2) },
+        { Chart::tempLane.second, c.temperatureText(high) },
+        { Chart::rainLane.second, "Rain 100%" },
+        { Chart::rainLane.first + 1, "0%" },
+        { Chart::windLane.second,
+            fmt::format("Wind {} {}", PageText::whole(c.windSpeed(chart.windScaleTop())), c.windUnitLabel()) },
+        { Chart::windLane.first + 1, "0" },
+        { 2, "UV" },
+    };
 }
 
 std::vector<std::pair<std::string, std::string>> readoutPairs(const Chart& chart, const CombinedPoint& p)
@@ -97,7 +94,7 @@ std::vector<std::pair<std::string, std::string>> readoutPairs(const Chart& chart
         { "Temp",
             c.temperatureText(p.temperature) + " (" + c.temperatureText(p.low) + "\u2013" + c.temperatureText(p.high)
                 + ")" },
-        { "Feels", c.temperatureText(p.feelsLike()) },
+        { "Feels", p.apparentTemperature ? c.temperatureText(*p.apparentTemperature) : "\u2014" },
         { "Rain", rain },
         { "Wind", wind },
         { "UV", p.clearSkyUV ? PageText::whole(*p.clearSkyUV) : "\u2014" },

@@ -57,30 +57,21 @@ TEST(ForecastLanes, EmptyChartHasDefaultDomainsAndNothingToPlot)
     observation.temperatureC = 14.1;
     EXPECT_EQ(chartOf({}, observation).temperatureDomain(), std::pair(13.0, 16.0));
 
-    // The temperature ticks of an empty chart (-1 to 31 °C), round in both units and placed on
-    // the lane where their value lies.
-    const auto temperatureTicks = [](const WeatherForecastChart& shown) {
-        std::vector<std::pair<double, std::string>> marks;
-        for (const auto& tick : ForecastLanesContent::yTicks(shown))
-            if (tick.second.ends_with("°"))
-                marks.push_back(tick);
-        return marks;
-    };
-    auto ticks = temperatureTicks(chart);
-    ASSERT_EQ(ticks.size(), 4u);
-    EXPECT_EQ(ticks[0].second, "0°");
-    EXPECT_EQ(ticks[3].second, "30°");
-    EXPECT_NEAR(ticks[0].first, Chart::tempLane.first + 32 * 1.0 / 32, 1e-9);
-    EXPECT_NEAR(ticks[3].first, Chart::tempLane.first + 32 * 31.0 / 32, 1e-9);
+    // The ticks of an empty chart (-1 to 31 °C): the temperature lane's ends and middle, in both
+    // units, then the other lanes' labels, eight in all.
+    auto ticks = ForecastLanesContent::yTicks(chart);
+    ASSERT_EQ(ticks.size(), 8u);
+    EXPECT_EQ(ticks[0], (std::pair<double, std::string>(68, "-1°")));
+    EXPECT_EQ(ticks[1], (std::pair<double, std::string>(84, "15°")));
+    EXPECT_EQ(ticks[2], (std::pair<double, std::string>(100, "31°")));
+    EXPECT_EQ(ticks[3], (std::pair<double, std::string>(61, "Rain 100%")));
+    EXPECT_EQ(ticks[7], (std::pair<double, std::string>(2, "UV")));
     auto fahrenheit = chart;
     fahrenheit.context.temperatureUnit = TemperatureUnit::fahrenheit;
-    ticks = temperatureTicks(fahrenheit);
-    ASSERT_EQ(ticks.size(), 3u);
-    EXPECT_EQ(ticks[0].second, "40°");
-    EXPECT_EQ(ticks[1].second, "60°");
-    EXPECT_EQ(ticks[2].second, "80°");
-    EXPECT_NEAR(
-        ticks[1].first, Chart::lanePosition((60 - 32) * 5.0 / 9, chart.temperatureDomain(), Chart::tempLane), 1e-9);
+    ticks = ForecastLanesContent::yTicks(fahrenheit);
+    EXPECT_EQ(ticks[0].second, "30°");
+    EXPECT_EQ(ticks[1].second, "59°");
+    EXPECT_EQ(ticks[2].second, "88°");
 }
 
 TEST(ForecastLanes, DomainsAndScales)
@@ -265,8 +256,7 @@ TEST(ForecastLanes, ReadoutPairs)
     auto pairs = ForecastLanesContent::readoutPairs(chartOf({ bare }), bare);
     ASSERT_EQ(pairs.size(), 7u);
     EXPECT_EQ(pairs[0].second, "12° (11°\u201313°)");
-    EXPECT_EQ(pairs[1].second, "12°") << "without an apparent temperature it feels like the air";
-    for (int i : { 2, 3, 4, 5 })
+    for (int i : { 1, 2, 3, 4, 5 })
         EXPECT_EQ(pairs[std::size_t(i)].second, "\u2014") << pairs[std::size_t(i)].first;
     EXPECT_EQ(pairs[6], (std::pair<std::string, std::string>("Sources", "3")));
 
@@ -327,7 +317,7 @@ TEST(ForecastLanes, ContentOfBerlinStaysInItsLanes)
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->x, unixSeconds(chart.points[5].time));
     EXPECT_EQ(readout->lines.size(), 7u);
-    EXPECT_EQ(content.yTicks->size(), ForecastLanesContent::yTicks(chart).size());
+    EXPECT_EQ(content.yTicks->size(), 8u);
 }
 
 } // namespace forecast_lanes_tests
