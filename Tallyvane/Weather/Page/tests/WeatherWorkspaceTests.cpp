@@ -613,9 +613,8 @@ std::vector<QWidget*> titled(QWidget& root, const char* title)
 std::vector<QWidget*> alertPanels(QWidget& root)
 {
     std::vector<QWidget*> panels;
-    for (auto* label : root.findChildren<QLabel*>())
-        if (label->text() == QStringLiteral("\u26a0"))
-            panels.push_back(label->parentWidget());
+    for (auto* panel : root.findChildren<QWidget*>(QStringLiteral("alertPanel")))
+        panels.push_back(panel);
     return panels;
 }
 

@@ -76,7 +76,7 @@ protected:
             forecasts.push_back(fixtures::forecast(source, fetchedAt, std::move(points)));
         }
         forecasts[0].alerts = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(), firstAlertTitle,
-            "Strong gusts along the coast.", "moderate", clock.now(), clock.now() + Seconds(7200),
+            "Strong gusts along the coast.", "moderate", clock.now(), clock.now() + firstAlertLasts,
             "https://api.met.no/weatherapi/metalerts/2.0/current.rss" } };
         if (alerts > 1)
             forecasts[0].alerts->push_back({ PublicWeatherAlert::newID(), "Orange rain warning", "Heavy rain inland.",
@@ -101,6 +101,7 @@ protected:
     }
 
     std::string firstAlertTitle = "Yellow wind warning";
+    Seconds firstAlertLasts { 7200 };
     std::unique_ptr<WeatherDropdownPage> page;
     int resizes = 0;
     int opens = 0;
@@ -169,6 +170,19 @@ TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
         << title->width() << " hfw " << title->heightForWidth(title->width()) << " row "
         << title->parentWidget()->parentWidget()->height();
     QApplication::setFont(former);
+}
+
+// The alert's end is its time alone, also when it falls on a later day.
+TEST_F(WeatherDropdownTest, AnAlertsEndIsItsTimeWhateverTheDay)
+{
+    build(kOslo);
+    for (const auto& [lasts, expected] : { std::pair(Seconds(7200), "Until 14:00"),
+             { Seconds(86400 + 7200), "Until 14:00" }, { Seconds(3 * 86400 + 5400), "Until 13:30" } }) {
+        firstAlertLasts = lasts;
+        publish(clock.now() - Seconds(120));
+        open();
+        EXPECT_EQ(text("alertUntil"), expected) << lasts.count();
+    }
 }
 
 TEST_F(WeatherDropdownTest, EverySectionIsFilledFromTheSnapshot)
