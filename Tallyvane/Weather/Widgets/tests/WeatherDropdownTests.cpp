@@ -144,6 +144,27 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     EXPECT_NE(shown("footer")[0]->findChild<QToolButton*>(), nullptr);
 }
 
+// Out-of-date forecasts held, no store message: with a place more are on their way, without one
+// the line says where to choose one instead of promising forecasts that will not come.
+TEST_F(WeatherDropdownTest, StaleForecastsWithoutAPlaceSayWhereToChooseOne)
+{
+    build(kOslo);
+    // The model's own first fetch, refused offline, is over first.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 30'000));
+    publish(clock.now() - Seconds(86400 * 3));
+    open();
+    EXPECT_EQ(text("emptyTitle"), "No forecast yet");
+    EXPECT_EQ(text("emptyLine"), "Forecasts arrive automatically.");
+    auto settings = model->state().settings;
+    settings.place = std::nullopt;
+    model->setSettings(settings);
+    ASSERT_FALSE(model->state().forecasts.empty());
+    ASSERT_FALSE(m_store->errorMessage());
+    page->refreshSnapshot();
+    EXPECT_EQ(text("emptyTitle"), "No place chosen");
+    EXPECT_EQ(text("emptyLine"), "Choose one in Settings \u2192 Weather \u2192 Locations.");
+}
+
 // A long alert title wraps to as many lines as it takes, in a larger desktop font too: never cut
 // at its top and bottom.
 TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
