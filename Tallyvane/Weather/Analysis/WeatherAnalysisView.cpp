@@ -15,11 +15,13 @@
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -333,12 +335,12 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         // The date leads its column after an arrow that shows the day opens and whether it is open.
         auto* dateCell = new QWidget(line);
-        dateCell->setFixedWidth(130);
         auto* dateLine = new QHBoxLayout(dateCell);
         dateLine->setContentsMargins(0, 0, 0, 0);
         m_toggle = new DisclosureButton(QString(), dateCell);
         m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_toggle->setArrowType(Qt::RightArrow);
+        dateCell->setFixedWidth(dateCellWidth());
         // The view's open days decide; a state set here to match them asks for nothing.
         connect(m_toggle, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
             m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
@@ -358,10 +360,7 @@ public:
         m_points = textLabel({}, line, TextStyle::callout, Tone::secondary);
         row->addWidget(m_points);
         m_column->addWidget(line);
-        auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        m_column->addWidget(divider);
+        m_column->addWidget(DashboardParts::divider(this));
     }
 
     void set(const ForecastDaySummary& day)
@@ -397,6 +396,32 @@ public:
     }
 
 private:
+    // The label's 110 points, or the widest date label of the year when the font needs more, and
+    // the arrow before it: no day's label is cut short, and every row's columns line up.
+    int dateCellWidth()
+    {
+        const QFontMetrics metrics = m_toggle->fontMetrics();
+        const auto widest = [&](auto&& texts) {
+            QString found;
+            for (const QString& text : texts)
+                if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(found))
+                    found = text;
+            return found;
+        };
+        QStringList days;
+        for (int weekday = 1; weekday <= 7; ++weekday)
+            days << QString::fromStdString(ClockText::weekday(LocalDateTime { .weekday = weekday }) + ", ");
+        QStringList monthDays;
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day)
+                monthDays << QString::fromStdString(ClockText::monthDay(LocalDateTime { .month = month, .day = day }));
+        const QString sample = widest(days) + widest(monthDays);
+        m_toggle->setText(sample);
+        const int width = m_toggle->sizeHint().width() + std::max(0, 110 - metrics.horizontalAdvance(sample));
+        m_toggle->setText({});
+        return width;
+    }
+
     WeatherAnalysisView& m_view;
     QVBoxLayout* m_column;
     DisclosureButton* m_toggle;

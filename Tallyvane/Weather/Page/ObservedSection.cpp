@@ -97,7 +97,7 @@ std::string visibilityText(double miles, bool lowerBound)
     return fmt::format("{} km{}", *shown, lowerBound ? " or more" : "");
 }
 
-std::string cloudText(const std::string& clouds, WindSpeedUnit lengths)
+std::string cloudText(const std::string& clouds)
 {
     static const std::array<std::pair<std::string_view, std::string_view>, 7> words { {
         { "FEW", "Few clouds" },
@@ -116,12 +116,8 @@ std::string cloudText(const std::string& clouds, WindSpeedUnit lengths)
         return clouds;
     std::string text(word->second);
     if (pieces.size() > 1)
-        if (const auto base = Text::integer<std::int64_t>(pieces[1])) {
-            if (lengths == WindSpeedUnit::milesPerHour)
-                text += " at " + grouped(*base) + " ft";
-            else if (const auto tens = roundedHalfAwayFromZero(double(*base) * 0.3048 / 10))
-                text += " at " + grouped(*tens * 10) + " m";
-        }
+        if (const auto base = Text::integer<std::int64_t>(pieces[1]))
+            text += " at " + grouped(*base) + " ft";
     return text;
 }
 
@@ -148,8 +144,7 @@ std::vector<std::array<std::string, 4>> table(
         { "Wind from", observedFrom, forecastFrom ? fmt::format("{}\u00b0", *forecastFrom) : kDash, "" },
         { "Visibility", o.visibilityMiles ? visibilityText(*o.visibilityMiles, o.visibilityIsLowerBound) : kDash, kDash,
             "" },
-        { "Cloud", o.clouds ? cloudText(*o.clouds, context.windUnit) : kDash,
-            cover ? fmt::format("{}% cover", *cover) : kDash, "" },
+        { "Cloud", o.clouds ? cloudText(*o.clouds) : kDash, cover ? fmt::format("{}% cover", *cover) : kDash, "" },
     };
 }
 

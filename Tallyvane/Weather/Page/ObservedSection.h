@@ -31,9 +31,9 @@ std::string windDifference(double observedKph, double forecastKph, const Weather
 std::string compassText(double degrees);
 // Always kilometres: "10 km", "16 km or more".
 std::string visibilityText(double miles, bool lowerBound);
-// The lowest layer, its base following the speed unit: "Broken at 460 m" (to ten metres) beside
-// km/h, "Broken at 1,500 ft" beside mph; unknown texts as received.
-std::string cloudText(const std::string& clouds, WindSpeedUnit lengths);
+// The lowest layer with its base in feet, as aviation reports it whatever the user's units:
+// "Broken at 1,500 ft"; unknown texts as received.
+std::string cloudText(const std::string& clouds);
 
 // Label, observed, forecast, difference: the six rows of the table.
 std::vector<std::array<std::string, 4>> table(

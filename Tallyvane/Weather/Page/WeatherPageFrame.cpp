@@ -89,8 +89,10 @@ std::string captionTooltip(const std::vector<SourceForecast>& forecasts, Date no
 
 std::string currentDetails(const CombinedPoint& point, const WeatherContext& context)
 {
-    std::string text
-        = "Feels " + context.temperatureText(point.feelsLike()) + " \u00b7 Wind " + context.windText(point.windKph);
+    // A missing feels-like value is shown missing, not as the air temperature.
+    std::string text = "Feels "
+        + (point.apparentTemperature ? context.temperatureText(*point.apparentTemperature) : std::string("\u2014"))
+        + " \u00b7 Wind " + context.windText(point.windKph);
     if (point.humidity)
         if (const auto percent = roundedHalfAwayFromZero(*point.humidity * 100))
             text += fmt::format(" \u00b7 Humidity {}%", *percent);

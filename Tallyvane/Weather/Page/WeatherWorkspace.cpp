@@ -193,8 +193,10 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setSpacing(10);
         row->setContentsMargins(12, 12, 12, 12);
-        auto* mark = label("\u26a0", this, TextStyle::headline);
-        TextStyles::applyColor(*mark, systemColor(SystemColor::orange));
+        setObjectName(QStringLiteral("alertPanel"));
+        auto* mark
+            = DashboardParts::symbolLabel("exclamationmark.triangle.fill", 13, systemColor(SystemColor::orange), this);
+        mark->setObjectName(QStringLiteral("alertMark"));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(3);
@@ -207,6 +209,7 @@ public:
         m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 3);
         lines->addWidget(m_summary);
         m_until = label("", this, TextStyle::caption, Tone::secondary);
+        m_until->setObjectName(QStringLiteral("alertUntil"));
         lines->addWidget(m_until);
         row->addLayout(lines, 1);
     }
@@ -221,7 +224,7 @@ public:
         m_effective = alert.effective;
         showText(m_title, alert.title);
         showText(m_summary, alert.summary);
-        showText(m_until, ctx.untilText(alert.expires));
+        showText(m_until, "Until " + ctx.dayTimeLabel(alert.expires));
     }
 
 private:
@@ -753,10 +756,8 @@ void WeatherWorkspace::updateGoodTimes(const WeatherContext& ctx)
             // Shown now, not at the layout's next turn, like the rows that were there.
             shown.rows->addWidget(row.row);
             row.row->show();
-            auto* divider = new QFrame(content);
-            divider->setFrameShape(QFrame::HLine);
-            row.divider = divider;
-            shown.rows->addWidget(divider);
+            row.divider = DashboardParts::divider(content);
+            shown.rows->addWidget(row.divider);
             return row;
         },
         [](GoodTimeRow& row) {
@@ -1044,9 +1045,7 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
         m_compareRows.push_back({ forecast.source, caption, fields });
         entry->addLayout(lines, 1);
         list->addLayout(entry);
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        list->addWidget(divider);
+        list->addWidget(DashboardParts::divider(m_compareList));
     }
 }
 

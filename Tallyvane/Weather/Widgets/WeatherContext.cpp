@@ -54,11 +54,6 @@ std::string WeatherContext::weekday(Date date) const
     return ClockText::weekday(calendar.local(date));
 }
 
-std::string WeatherContext::untilText(Date end) const
-{
-    return "Until " + (calendar.isSameDay(end, now) ? shortTime(end) : weekday(end) + " " + shortTime(end));
-}
-
 std::string WeatherContext::dayTimeLabel(Date date) const
 {
     if (calendar.isSameDay(date, now))

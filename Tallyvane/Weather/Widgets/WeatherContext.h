@@ -44,9 +44,6 @@ struct WeatherContext {
     std::string shortTime(Date date) const;
     // "Tue"
     std::string weekday(Date date) const;
-    // When something ends, as every view writes it: "Until 09:56" on the present's day, else
-    // "Until Wed 09:56" (the overview's rule too).
-    std::string untilText(Date end) const;
 };
 
 } // namespace tallyvane

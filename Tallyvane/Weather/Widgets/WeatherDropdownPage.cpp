@@ -221,7 +221,8 @@ public:
         else
             unsetCursor();
         m_title->setText(qtext(alert.title));
-        m_until->setText(qtext(ctx.untilText(alert.expires)));
+        // The time alone, whichever day the alert ends.
+        m_until->setText(qtext("Until " + ctx.shortTime(alert.expires)));
         m_chevron->setVisible(m_link.has_value());
     }
 

@@ -15,9 +15,12 @@
 #include <sstream>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
@@ -170,6 +173,70 @@ TEST_F(WeatherAnalysisViewTest, DailyListExpandsDaysIntoTheirHourlyTables)
     const auto tables = view->widget()->findChildren<QTableWidget*>();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0]->rowCount(), 24); // the whole second calendar day in New York
+}
+
+// Every day's label is shown whole, in a larger desktop font too: the date column is as wide as
+// the widest label of the year, so no weekday and month cut it short ("Wed, Dec …").
+TEST_F(WeatherAnalysisViewTest, DailyListShowsEveryDateLabelWhole)
+{
+    const QFont former = QApplication::font();
+    QFont larger = former;
+    larger.setPointSizeF(former.pointSizeF() * 1.25);
+    QApplication::setFont(larger);
+    withWashington();
+    auto view = page();
+    const auto toggles = view->widget()->findChildren<DisclosureButton*>();
+    ASSERT_GE(toggles.size(), 7u);
+    for (auto* toggle : toggles)
+        EXPECT_GE(toggle->width(), toggle->sizeHint().width()) << toggle->text().toStdString();
+    // Any other date of the year fits the same column.
+    auto* toggle = toggles.front();
+    const QString shown = toggle->text();
+    const int column = toggle->parentWidget()->width();
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        for (int month = 1; month <= 12; ++month)
+            for (int day : { 11, 28, 30 }) {
+                const LocalDateTime local { .month = month, .day = day, .weekday = weekday };
+                toggle->setText(QString::fromStdString(ClockText::weekday(local) + ", " + ClockText::monthDay(local)));
+                EXPECT_LE(toggle->sizeHint().width(), column) << toggle->text().toStdString();
+            }
+    toggle->setText(shown);
+    QApplication::setFont(former);
+}
+
+// The dividers between the days are as faint as the program's other separators, light and dark,
+// not lines in the full text colour.
+TEST_F(WeatherAnalysisViewTest, DailyListDividersAreFaint)
+{
+    using namespace ChartPixels;
+    withWashington();
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const AppearanceScope scope(appearance);
+        auto view = page();
+        const QColor paper = background(appearance);
+        const QColor faint = secondaryAt(0.25f);
+        const double a = faint.alphaF();
+        const QColor expected = QColor::fromRgbF(float(faint.redF() * a + paper.redF() * (1 - a)),
+            float(faint.greenF() * a + paper.greenF() * (1 - a)), float(faint.blueF() * a + paper.blueF() * (1 - a)));
+        int measured = 0;
+        for (auto* toggle : view->widget()->findChildren<DisclosureButton*>()) {
+            QWidget* row = toggle->parentWidget()->parentWidget()->parentWidget();
+            for (auto* line : row->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+                if (line->frameShape() != QFrame::HLine)
+                    continue;
+                const QImage image = render(*line, 2);
+                const QColor ink = strongestInk(image, image.rect(), paper);
+                ASSERT_TRUE(ink.isValid());
+                EXPECT_LE(std::abs(ink.red() - expected.red()) + std::abs(ink.green() - expected.green())
+                        + std::abs(ink.blue() - expected.blue()),
+                    12)
+                    << (appearance == Appearance::dark ? "dark " : "light ") << ink.name().toStdString()
+                    << " instead of " << expected.name().toStdString();
+                ++measured;
+            }
+        }
+        EXPECT_GE(measured, 7);
+    }
 }
 
 // The user's place on the forecast view: a day open with its notes, a time inspected, the day's

@@ -158,18 +158,13 @@ TEST(ObservedSection, TextsOfTheComparison)
     for (auto [degrees, text] : { std::pair(0.0, "0° (N)"), { 90.0, "90° (E)" }, { 337.0, "337° (NW)" },
              { 338.0, "338° (N)" }, { 360.0, "360° (N)" }, { 270.9, "270° (W)" } })
         EXPECT_EQ(ObservedSection::compassText(degrees), text);
-    constexpr auto metricLengths = WindSpeedUnit::kilometersPerHour;
-    constexpr auto imperialLengths = WindSpeedUnit::milesPerHour;
     EXPECT_EQ(ObservedSection::visibilityText(6.2, false), "10 km");
     EXPECT_EQ(ObservedSection::visibilityText(10, true), "16 km or more");
-    // Metric units write no feet: the cloud base goes to metres as well.
-    EXPECT_EQ(ObservedSection::cloudText("BKN 1600 ft AGL \u00b7 OVC 3000 ft AGL", metricLengths), "Broken at 490 m");
-    EXPECT_EQ(ObservedSection::cloudText("BKN 5000 ft AGL", metricLengths), "Broken at 1,520 m");
-    EXPECT_EQ(
-        ObservedSection::cloudText("BKN 1500 ft AGL \u00b7 OVC 3000 ft AGL", imperialLengths), "Broken at 1,500 ft");
-    EXPECT_EQ(ObservedSection::cloudText("SKC", metricLengths), "Clear");
-    EXPECT_EQ(ObservedSection::cloudText("CAVOK", metricLengths), "CAVOK");
-    EXPECT_EQ(ObservedSection::cloudText("OVX 200 ft AGL", metricLengths), "OVX 200 ft AGL");
+    // The lowest layer only, its base in feet as reported, with the digits grouped.
+    for (auto [clouds, text] : { std::pair("BKN 1500 ft AGL \u00b7 OVC 3000 ft AGL", "Broken at 1,500 ft"),
+             { "FEW 800 ft AGL", "Few clouds at 800 ft" }, { "OVC 12000 ft AGL", "Overcast at 12,000 ft" },
+             { "SKC", "Clear" }, { "CAVOK", "CAVOK" }, { "OVX 200 ft AGL", "OVX 200 ft AGL" } })
+        EXPECT_EQ(ObservedSection::cloudText(clouds), text);
 
     const auto imperial = utcContext(true);
     EXPECT_EQ(ObservedSection::temperatureDifference(10, 11, imperial), "\u22122°");
@@ -203,6 +198,8 @@ TEST(ObservedSection, TextsOfTheComparison)
     EXPECT_EQ(rows[4], (std::array<std::string, 4> { "Visibility", "10 km", "\u2014", "" }));
     EXPECT_EQ(rows[4][2], "\u2014");
     EXPECT_EQ(rows[5], (std::array<std::string, 4> { "Cloud", "Few clouds at 4,000 ft", "75% cover", "" }));
+    // Metric units leave the cloud base in feet too.
+    EXPECT_EQ(ObservedSection::table(observation, forecast, utcContext())[5][1], "Few clouds at 4,000 ft");
     EXPECT_EQ(ObservedSection::badge(observation, utcContext())[1], "Zurich Airport, 8 km \u00b7 14:25");
     EXPECT_EQ(ObservedSection::emptyText(true), "No recent airport report");
     EXPECT_EQ(ObservedSection::emptyText(false), "Airport observations off");
@@ -314,9 +311,8 @@ TEST(WeatherPageFrame, WashingtonCaptionAlertsAndDetails)
     first.windKph = 14;
     first.temperature = 7.2;
     first.apparentTemperature = std::nullopt;
-    // Without an apparent temperature it feels like the air, as the dropdown says too.
-    EXPECT_EQ(
-        WeatherPageFrame::currentDetails(first, context), "Feels 7\u00b0 \u00b7 Wind 14 km/h \u00b7 Humidity 63%");
+    // Without an apparent temperature the feels-like part is missing, not the air's 7°.
+    EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels \u2014 \u00b7 Wind 14 km/h \u00b7 Humidity 63%");
     first.humidity.reset();
     first.apparentTemperature = 3.6;
     EXPECT_EQ(WeatherPageFrame::currentDetails(first, context), "Feels 4\u00b0 \u00b7 Wind 14 km/h");

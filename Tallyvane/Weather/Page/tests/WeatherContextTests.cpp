@@ -163,16 +163,5 @@ TEST(WeatherContext, DayTimeLabelSaysTodayTomorrowOrTheWeekday)
     EXPECT_EQ(adelaide.dayTimeLabel(utcDate(2026, 1, 11, 13, 30)), "Tomorrow 00:00");
 }
 
-// An alert's end reads the same in the dropdown, the page and the overview: the time alone on
-// the present's day, else the weekday and the time (never "Today" or "Tomorrow").
-TEST(WeatherContext, UntilTextNamesTheWeekdayBeyondThePresentDay)
-{
-    const Date now = utcDate(2026, 1, 10, 14, 30);
-    const auto apia = context(kApia, "Pacific/Apia", now);
-    EXPECT_EQ(apia.untilText(utcDate(2026, 1, 10, 22)), "Until 11:00");
-    EXPECT_EQ(apia.untilText(utcDate(2026, 1, 11, 12)), "Until Mon 01:00");
-    EXPECT_EQ(apia.untilText(utcDate(2026, 1, 12, 12)), "Until Tue 01:00");
-}
-
 } // namespace weather_context_tests
 } // namespace tallyvane

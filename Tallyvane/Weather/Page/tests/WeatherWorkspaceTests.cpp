@@ -18,6 +18,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -613,9 +614,8 @@ std::vector<QWidget*> titled(QWidget& root, const char* title)
 std::vector<QWidget*> alertPanels(QWidget& root)
 {
     std::vector<QWidget*> panels;
-    for (auto* label : root.findChildren<QLabel*>())
-        if (label->text() == QStringLiteral("\u26a0"))
-            panels.push_back(label->parentWidget());
+    for (auto* panel : root.findChildren<QWidget*>(QStringLiteral("alertPanel")))
+        panels.push_back(panel);
     return panels;
 }
 
@@ -888,6 +888,117 @@ TEST_F(WeatherWorkspaceTest, AnotherShapeAddsOrDropsOnlyTheCardsAndRowsThatChang
     EXPECT_TRUE(info && info->isShown());
     EXPECT_EQ(widgetCount(*workspace), observedWidgets);
     sameAsFresh("observed again");
+}
+
+namespace {
+
+// Washington's forecast a minute after its fetch, 16:01 in New York, with its two alerts ending at
+// the given times.
+SourceForecast washingtonAlertsEnding(Date firstEnds, Date secondEnds)
+{
+    auto nws = washingtonNWS();
+    (*nws.alerts)[0].expires = firstEnds;
+    (*nws.alerts)[1].expires = secondEnds;
+    return nws;
+}
+
+int colourDistance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QColor paintedOver(QColor top, QColor under)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+        float(top.greenF() * a + under.greenF() * (1 - a)), float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+} // namespace
+
+// Each alert says until when by its day and time, and carries the filled orange warning triangle
+// (not the outline of a text glyph), light and dark.
+TEST_F(WeatherWorkspaceTest, AlertRowsNameTheDayAndCarryAFilledWarningMark)
+{
+    const Date fetched = washingtonNWS().fetchedAt; // 16:00 in New York
+    const auto nws = washingtonAlertsEnding(fetched + Seconds(3360), fetched + Seconds(86400 + 3360));
+    clock.set(fetched + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        auto workspace = page();
+        auto panels = workspace->widget()->findChildren<QWidget*>(QStringLiteral("alertPanel"));
+        ASSERT_EQ(panels.size(), 2u);
+        std::vector<QString> ends;
+        for (auto* panel : panels)
+            ends.push_back(panel->findChild<QLabel*>(QStringLiteral("alertUntil"))->text());
+        EXPECT_EQ(ends,
+            (std::vector<QString> { QStringLiteral("Until Today 16:56"), QStringLiteral("Until Tomorrow 16:56") }));
+
+        const QColor orange = systemColor(SystemColor::orange);
+        for (auto* panel : panels) {
+            auto* mark = panel->findChild<QLabel*>(QStringLiteral("alertMark"));
+            ASSERT_TRUE(mark);
+            const QImage image = ChartPixels::render(*mark, 2);
+            ChartPixels::keep(image, "weather-page-alert-mark " + look);
+            // A filled triangle covers close to half of the box around its ink in orange; the
+            // outline of a text glyph a small part of it.
+            const QRect ink = ChartPixels::inkBounds(image, image.rect(), ChartPixels::background(appearance));
+            ASSERT_FALSE(ink.isEmpty()) << look;
+            int orangePixels = 0;
+            for (int y = ink.top(); y <= ink.bottom(); ++y)
+                for (int x = ink.left(); x <= ink.right(); ++x)
+                    if (colourDistance(image.pixelColor(x, y), orange) <= 40)
+                        ++orangePixels;
+            const double share = double(orangePixels) / (ink.width() * ink.height());
+            EXPECT_GT(share, 0.25) << look << " " << share;
+            // Inside the triangle, left of the exclamation mark and above its base.
+            const QPoint inside(ink.left() + ink.width() * 3 / 10, ink.top() + ink.height() * 8 / 10);
+            EXPECT_LE(colourDistance(image.pixelColor(inside), orange), 40)
+                << look << " " << image.pixelColor(inside).name().toStdString();
+        }
+    }
+}
+
+// The lines between the sources of "Compare sources" and between the good times are as faint as
+// the program's other separators, not lines in the full text colour.
+TEST_F(WeatherWorkspaceTest, SourceListAndGoodTimeDividersAreFaint)
+{
+    const Date fetched = washingtonNWS().fetchedAt;
+    const auto nws = washingtonAlertsEnding(fetched + Seconds(3360), fetched + Seconds(7200));
+    clock.set(fetched + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        auto workspace = page();
+        // A February week in Washington is never comfortable: every condition off lists times.
+        for (auto* chip : workspace->widget()->findChildren<QPushButton*>())
+            if (chip->objectName().startsWith(QStringLiteral("criterion.")) && chip->isChecked())
+                chip->click();
+        QApplication::processEvents();
+        const QColor paper = ChartPixels::background(appearance);
+        const QColor expected = paintedOver(secondaryAt(0.25f), paper);
+        for (const char* title : { "Compare sources", "Find a good time" }) {
+            auto* shown = sectionTitled(*workspace->widget(), QString::fromUtf8(title));
+            ASSERT_TRUE(shown) << title;
+            int measured = 0;
+            for (auto* line : shown->findChildren<QFrame*>()) {
+                if (line->frameShape() != QFrame::HLine || !line->isVisible())
+                    continue;
+                const QImage image = ChartPixels::render(*line, 2);
+                const QColor ink = ChartPixels::strongestInk(image, image.rect(), paper);
+                ASSERT_TRUE(ink.isValid()) << title;
+                EXPECT_LE(colourDistance(ink, expected), 12) << look << " " << title << ": " << ink.name().toStdString()
+                                                             << " instead of " << expected.name().toStdString();
+                ++measured;
+            }
+            EXPECT_GE(measured, 1) << title;
+        }
+    }
 }
 
 } // namespace weather_workspace_tests

@@ -80,7 +80,7 @@ protected:
             forecasts.push_back(fixtures::forecast(source, fetchedAt, std::move(points)));
         }
         forecasts[0].alerts = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(), firstAlertTitle,
-            "Strong gusts along the coast.", "moderate", clock.now(), clock.now() + Seconds(7200),
+            "Strong gusts along the coast.", "moderate", clock.now(), clock.now() + firstAlertLasts,
             "https://api.met.no/weatherapi/metalerts/2.0/current.rss" } };
         if (alerts > 1)
             forecasts[0].alerts->push_back({ PublicWeatherAlert::newID(), "Orange rain warning", "Heavy rain inland.",
@@ -105,6 +105,7 @@ protected:
     }
 
     std::string firstAlertTitle = "Yellow wind warning";
+    Seconds firstAlertLasts { 7200 };
     std::unique_ptr<WeatherDropdownPage> page;
     int resizes = 0;
     int opens = 0;
@@ -147,6 +148,27 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     EXPECT_NE(shown("footer")[0]->findChild<QToolButton*>(), nullptr);
 }
 
+// Out-of-date forecasts held, no store message: with a place more are on their way, without one
+// the line says where to choose one instead of promising forecasts that will not come.
+TEST_F(WeatherDropdownTest, StaleForecastsWithoutAPlaceSayWhereToChooseOne)
+{
+    build(kOslo);
+    // The model's own first fetch, refused offline, is over first.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 30'000));
+    publish(clock.now() - Seconds(86400 * 3));
+    open();
+    EXPECT_EQ(text("emptyTitle"), "No forecast yet");
+    EXPECT_EQ(text("emptyLine"), "Forecasts arrive automatically.");
+    auto settings = model->state().settings;
+    settings.place = std::nullopt;
+    model->setSettings(settings);
+    ASSERT_FALSE(model->state().forecasts.empty());
+    ASSERT_FALSE(m_store->errorMessage());
+    page->refreshSnapshot();
+    EXPECT_EQ(text("emptyTitle"), "No place chosen");
+    EXPECT_EQ(text("emptyLine"), "Choose one in Settings \u2192 Weather \u2192 Locations.");
+}
+
 // A long alert title wraps to as many lines as it takes, in a larger desktop font too: never cut
 // at its top and bottom.
 TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
@@ -173,6 +195,19 @@ TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
         << title->width() << " hfw " << title->heightForWidth(title->width()) << " row "
         << title->parentWidget()->parentWidget()->height();
     QApplication::setFont(former);
+}
+
+// The alert's end is its time alone, also when it falls on a later day.
+TEST_F(WeatherDropdownTest, AnAlertsEndIsItsTimeWhateverTheDay)
+{
+    build(kOslo);
+    for (const auto& [lasts, expected] : { std::pair(Seconds(7200), "Until 14:00"),
+             { Seconds(86400 + 7200), "Until 14:00" }, { Seconds(3 * 86400 + 5400), "Until 13:30" } }) {
+        firstAlertLasts = lasts;
+        publish(clock.now() - Seconds(120));
+        open();
+        EXPECT_EQ(text("alertUntil"), expected) << lasts.count();
+    }
 }
 
 TEST_F(WeatherDropdownTest, EverySectionIsFilledFromTheSnapshot)
