@@ -13,6 +13,20 @@ namespace {
 
 using namespace ChartPixels;
 
+// `content` drawn over the window colour of the look, whose palette the caller holds.
+QImage drawn(const ModelsMenuChart::Content& content, const Look& look, const std::string& name)
+{
+    QImage image((content.size * look.ratio).toSize(), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(look.ratio);
+    image.fill(background(look.appearance));
+    {
+        QPainter painter(&image);
+        paintAllowanceChart(painter, content);
+    }
+    keep(image, name + " " + look.name());
+    return image;
+}
+
 // The "100% cap" label under the cap line keeps its descender: ink reaches below its baseline.
 TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
 {
@@ -26,15 +40,8 @@ TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
     const QFontMetricsF metrics(small);
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
-        QImage image(QSize(300, 120) * look.ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(look.ratio);
+        const QImage image = drawn(content, look, "allowance-cap");
         const QColor paper = background(look.appearance);
-        image.fill(paper);
-        {
-            QPainter painter(&image);
-            paintAllowanceChart(painter, content);
-        }
-        keep(image, "allowance-cap " + look.name());
         // The label starts 2 points under the line; its baseline lies an ascent lower.
         const double baseline = 10 + 2 + metrics.ascent();
         const QRect label(QPoint(0, int(12 * look.ratio)), QPoint(int(80 * look.ratio), int(50 * look.ratio)));
@@ -63,15 +70,8 @@ TEST(AllowanceChartPixels, EndLabelsAreMovedInWhole)
     for (const Look& look : kLooks) {
         SCOPED_TRACE(look.name());
         const AppearanceScope scope(look.appearance);
-        QImage image(QSize(320, 132) * look.ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(look.ratio);
+        const QImage image = drawn(content, look, "allowance-end-labels");
         const QColor paper = background(look.appearance);
-        image.fill(paper);
-        {
-            QPainter painter(&image);
-            paintAllowanceChart(painter, content);
-        }
-        keep(image, "allowance-end-labels " + look.name());
         const int band = int(119 * look.ratio);
         const int bottom = int(132 * look.ratio) - 1;
         const auto inkOf = [&](int from, int to) {
