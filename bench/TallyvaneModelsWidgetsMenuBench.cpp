@@ -90,7 +90,7 @@ void contentAndChartPaint(benchmark::State& state)
         const auto legend = ModelsMenuLegend::build(shown, ModelsMenuRange::week, kNow, std::nullopt, kFormat);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        paintAllowanceChart(painter, content, false);
+        paintAllowanceChart(painter, content);
         painter.end();
         corners = 0;
         for (const auto& series : content.series)

@@ -27,6 +27,14 @@ MenuMeterBar::MenuMeterBar(double fraction, QColor color, std::optional<double> 
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (marker)
+        reserveMarkerRoom();
+}
+
+void MenuMeterBar::reserveMarkerRoom()
+{
+    m_overhang = markerOverhang;
+    setFixedHeight(m_height + 2 * m_overhang);
 }
 
 void MenuMeterBar::setFill(double fraction, std::optional<double> marker, std::optional<QColor> color)
@@ -46,19 +54,20 @@ void MenuMeterBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const double w = width();
+    const double top = m_overhang;
     const double radius = m_height / 2.0;
     painter.setBrush(primaryAt(0.10f));
-    painter.drawRoundedRect(QRectF(0, 0, w, m_height), radius, radius);
+    painter.drawRoundedRect(QRectF(0, top, w, m_height), radius, radius);
     const double fill = MenuKitRules::meterFillWidth(m_fraction, w);
     if (fill > 0) {
         painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(0, 0, fill, m_height), std::min(radius, fill / 2), radius);
+        painter.drawRoundedRect(QRectF(0, top, fill, m_height), std::min(radius, fill / 2), radius);
     }
     if (m_marker) {
-        // The marker stands outside the bar's own height; the widget is not clipped to it.
-        painter.setClipping(false);
-        painter.setBrush(primaryAt(0.85f));
-        painter.drawRoundedRect(QRectF(MenuKitRules::meterMarkerLeft(*m_marker, w), -3, 2, m_height + 6), 1, 1);
+        painter.setBrush(primaryAt(0.6f));
+        painter.drawRoundedRect(QRectF(MenuKitRules::meterMarkerLeft(*m_marker, w), top - markerOverhang, 2,
+                                    m_height + 2 * markerOverhang),
+            1, 1);
     }
 }
 

@@ -16,13 +16,18 @@ namespace tallyvane {
 void clipToCapsule(QPainter& painter, const QRectF& rect);
 
 // A horizontal fraction bar on a track, with an optional 2-point marker standing 3 points above
-// and below it.
+// and below it. A widget cannot paint outside itself, so a bar that may carry a marker is that much
+// taller, the track centred in it; its layout takes the room back from the spacing around it.
 class MenuMeterBar : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int markerOverhang = 3;
+
+    // A bar given a marker reserves its room; one whose marker comes later asks for it.
     MenuMeterBar(double fraction, QColor color, std::optional<double> marker = std::nullopt, int height = 5,
         QWidget* parent = nullptr);
-    QSize sizeHint() const override { return { 120, m_height }; }
+    void reserveMarkerRoom();
+    QSize sizeHint() const override { return { 120, m_height + 2 * m_overhang }; }
     // New figures for a bar that stays (no colour keeps its own); repainted only when they differ.
     void setFill(double fraction, std::optional<double> marker, std::optional<QColor> color = std::nullopt);
     double fraction() const { return m_fraction; }
@@ -35,6 +40,7 @@ private:
     QColor m_color;
     std::optional<double> m_marker;
     int m_height;
+    int m_overhang = 0;
 };
 
 // A filled line without axes in whatever size its creator gives it.

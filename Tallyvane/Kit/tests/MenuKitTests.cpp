@@ -136,6 +136,54 @@ TEST(MenuMeterBar, FillAndMarkerAreClamped)
     EXPECT_EQ(full.height(), 5);
 }
 
+// The pace marker: 2 points wide, 6 points taller than the 5-point bar (3 above, 3 below), the text
+// colour at 0.6 over the window beside the bar and over the track on it; light and dark, 1x and 2x.
+TEST(MenuMeterBar, ThePaceMarkerStandsThreePointsBeyondTheBarAtSixTenths)
+{
+    const QPalette former = QApplication::palette();
+    const auto over = [](QColor below, QColor above, double alpha) {
+        return QColor::fromRgbF(float(below.redF() + (above.redF() - below.redF()) * alpha),
+            float(below.greenF() + (above.greenF() - below.greenF()) * alpha),
+            float(below.blueF() + (above.blueF() - below.blueF()) * alpha));
+    };
+    const auto expectColour = [](QColor drawn, QColor expected) {
+        EXPECT_NEAR(drawn.red(), expected.red(), 2);
+        EXPECT_NEAR(drawn.green(), expected.green(), 2);
+        EXPECT_NEAR(drawn.blue(), expected.blue(), 2);
+    };
+    for (const auto& [window, text] : { std::pair { QColor(255, 255, 255), QColor(0, 0, 0) },
+             std::pair { QColor(30, 30, 32), QColor(235, 235, 240) } }) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        QApplication::setPalette(palette);
+        MenuMeterBar bar(0.2, QColor(255, 0, 0), 0.5);
+        bar.resize(200, bar.sizeHint().height());
+        EXPECT_EQ(bar.height(), 11);
+        for (const int ratio : { 1, 2 }) {
+            SCOPED_TRACE(testing::Message() << window.name().toStdString() << " at " << ratio << "x");
+            QImage image(bar.size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(window);
+            bar.render(&image);
+            // The marker covers x 99...101 points; one device pixel inside its left edge.
+            const int x = 99 * ratio;
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                inked += image.pixelColor(x, y) != window;
+            EXPECT_EQ(inked, (5 + 6) * ratio);
+            const QColor track = over(window, text, 0.10);
+            expectColour(image.pixelColor(x, 1 * ratio + ratio / 2), over(window, text, 0.6));
+            expectColour(image.pixelColor(x, 9 * ratio + ratio / 2), over(window, text, 0.6));
+            expectColour(image.pixelColor(x, 5 * ratio + ratio / 2), over(track, text, 0.6));
+            // Beside the marker the track alone, and nothing above it.
+            expectColour(image.pixelColor(150 * ratio, 5 * ratio), track);
+            EXPECT_EQ(image.pixelColor(150 * ratio, 1 * ratio), window);
+        }
+    }
+    QApplication::setPalette(former);
+}
+
 TEST(MenuSparkline, PointsRunFromZeroToTheLargestValue)
 {
     using Points = std::vector<QPointF>;

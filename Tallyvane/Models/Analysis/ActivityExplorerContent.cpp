@@ -59,7 +59,7 @@ void addCodexDays(ActivityExplorerContent& content, const CodexAccountActivity& 
         [&](const auto& a, const auto& b) { return state.descending ? a.tokens > b.tokens : a.tokens < b.tokens; });
     for (const auto& row : listed)
         content.list.push_back({ row.dateKey, ActivityFormatting::tokens(row.tokens),
-            row.dateKey + ", " + groupedCount(format, row.tokens) + " tokens", row.dateKey == effective });
+            row.dateKey + ", " + groupedCount(format, row.tokens) + " " + ActivityFormatting::tokenWord(row.tokens), row.dateKey == effective });
     content.sortTitle = state.descending ? "Tokens \u2193" : "Tokens \u2191";
 
     if (detail) {

@@ -22,6 +22,11 @@ std::string tokens(std::int64_t count)
     return fmt::format("{:.2f}M", static_cast<double>(count) / 1'000'000);
 }
 
+std::string tokenWord(std::int64_t count)
+{
+    return count == 1 ? "token" : "tokens";
+}
+
 std::vector<ReportedTokenDay> reportedDays(const CodexAccountActivity& activity, int days, Date now)
 {
     std::vector<ReportedTokenDay> result;

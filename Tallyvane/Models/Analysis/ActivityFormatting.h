@@ -16,6 +16,8 @@ inline constexpr double kOverdueSeconds = 3'600;
 
 // "999", "1.5k", "2.35M" (no grouping, always a full stop).
 std::string tokens(std::int64_t count);
+// The word after a token count, whatever its figure's form: "token" for exactly one, else "tokens".
+std::string tokenWord(std::int64_t count);
 // The days whose key reads as a UTC day from the start of today moved back `days` − 1 days up to
 // (not including) `now` + 24 h, in stored order; unreadable keys are dropped.
 std::vector<ReportedTokenDay> reportedDays(const CodexAccountActivity& activity, int days, Date now);

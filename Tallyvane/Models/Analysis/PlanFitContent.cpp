@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -39,8 +40,8 @@ PlanFitContent PlanFitContent::build(
         const double peak = cycle.peakUsed();
         content.rows.push_back({ cycle.id, (cycle.reset > now ? "Current cycle \u00b7 resets " : "Reset ") + when,
             fmt::format("{:.0f}% peak observed", peak), peak,
-            fmt::format("{:.0f}% time coverage \u00b7 {} readings \u00b7 {}", cycle.coverage(tolerance) * 100,
-                cycle.rows.size(),
+            fmt::format("{:.0f}% time coverage \u00b7 {} \u00b7 {}", cycle.coverage(tolerance) * 100,
+                CountText::of(static_cast<std::int64_t>(cycle.rows.size()), "reading"),
                 cycle.isComplete(now, tolerance) ? "Well-observed completed cycle" : "Partial observations") });
     }
     content.caption = fmt::format("Coverage counts intervals with adjacent readings no more than {} minutes apart. "

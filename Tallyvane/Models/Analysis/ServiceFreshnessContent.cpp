@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
@@ -77,8 +78,9 @@ ServiceFreshnessContent ServiceFreshnessContent::build(const ModelAnalysisFrame&
             entry->provider ? ModelKind::capitalized(*entry->provider) : "\u2014", resultWord(*entry),
             entry->durationSeconds ? fmt::format("{:.1f} s", *entry->durationSeconds) : "\u2014" });
     }
-    content.counts = fmt::format("{} retained attempts \u00b7 {} failed \u00b7 {} unconfirmed results",
-        content.attempts.size(), failed, unconfirmed);
+    content.counts = fmt::format("{} \u00b7 {} failed \u00b7 {}",
+        CountText::of(static_cast<std::int64_t>(content.attempts.size()), "retained attempt"), failed,
+        CountText::of(unconfirmed, "unconfirmed result"));
     return content;
 }
 

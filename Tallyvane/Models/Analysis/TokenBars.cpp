@@ -68,7 +68,8 @@ ChartContent content(
         if (!day)
             return std::nullopt;
         const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.dateKey == *day; });
-        return ChartReadout { std::round(x), *day, { ActivityFormatting::tokens(found->tokens) + " reported tokens" } };
+        return ChartReadout { std::round(x), *day, { ActivityFormatting::tokens(found->tokens) + " reported "
+                                                          + ActivityFormatting::tokenWord(found->tokens) } };
     };
     return chart;
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 
 namespace tallyvane {
@@ -35,9 +36,10 @@ void addCodex(UsageDriversContent& content, const CodexAccountActivity& activity
                     largest = &day;
             }
             content.total = ActivityFormatting::tokens(total);
-            content.totalCaption = fmt::format("tokens across {} reported dates", content.days.size());
+            content.totalCaption = fmt::format("{} across {}", ActivityFormatting::tokenWord(total),
+                CountText::of(static_cast<std::int64_t>(content.days.size()), "reported date"));
             content.largest = "Largest reported day: " + largest->dateKey + " \u00b7 "
-                + ActivityFormatting::tokens(largest->tokens) + " tokens";
+                + ActivityFormatting::tokens(largest->tokens) + " " + ActivityFormatting::tokenWord(largest->tokens);
         }
     }
     content.notes.push_back({ "Provider account activity, not local project attribution or allowance consumption. "

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -71,7 +72,7 @@ std::string ModelReadingDetails::refreshSummary(const std::deque<RefreshObservat
         ++attempts;
         failed += attempt.event == kRefreshFailed ? 1 : 0;
     }
-    return fmt::format("{} recorded attempts · {} failed", attempts, failed);
+    return fmt::format("{} · {} failed", CountText::of(attempts, "recorded attempt"), failed);
 }
 
 ModelReadingDetails::Table ModelReadingDetails::refreshes(const std::deque<RefreshObservation>& journal) const

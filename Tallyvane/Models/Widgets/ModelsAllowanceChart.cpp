@@ -52,17 +52,9 @@ void paintGrid(QPainter& painter, const ModelsMenuChart::Content& content, const
     }
 }
 
-void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, double plotHeight, bool shade)
+void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, double plotHeight)
 {
     const QColor color = ModelWindowStyle::color(series.kind).resolve();
-    if (shade && series.line.size() > 1) {
-        QPolygonF area = series.line;
-        area << QPointF(series.line.back().x(), plotHeight) << QPointF(series.line.front().x(), plotHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(color, 0.15));
-        painter.drawPolygon(area);
-        painter.setBrush(Qt::NoBrush);
-    }
     if (series.line.size() > 1) {
         // Every run of the step line is level or upright, so the runs drawn apart with square caps
         // meet exactly as mitred corners would, and Qt rasterises separate lines without its
@@ -98,7 +90,7 @@ void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, doubl
 
 } // namespace
 
-void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content, bool shade)
+void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content)
 {
     const QColor primary = TextStyles::color(Tone::primary);
     QFont small = TextStyles::font(TextStyle::caption);
@@ -111,7 +103,7 @@ void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& cont
         painter.fillRect(*content.forecastZone, withAlpha(primary, 0.03));
     paintGrid(painter, content, primary, small);
     for (const auto& series : content.series)
-        paintSeries(painter, series, content.plotHeight, shade);
+        paintSeries(painter, series, content.plotHeight);
     // On the right edge in the 24-hour chart: kept half a pen inside so it is not cut away.
     const double nowX = std::clamp(content.nowX, 0.5, std::max(0.5, content.size.width() - 0.5));
     painter.setPen(linePen(withAlpha(primary, 0.35), 1));
@@ -174,7 +166,7 @@ QSize ModelsAllowanceChart::sizeHint() const
 void ModelsAllowanceChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintAllowanceChart(painter, content(), m_state.shade);
+    paintAllowanceChart(painter, content());
 }
 
 void ModelsAllowanceChart::mouseMoveEvent(QMouseEvent* event)

@@ -18,7 +18,6 @@ struct ModelsChartState {
     std::vector<const ModelInsights*> shown;
     Date now;
     ModelsMenuRange range = ModelsMenuRange::week;
-    bool shade = false; // each step line filled down to the plot's floor
 };
 
 // The models dropdown's allowance chart, drawn from ModelsMenuChart's geometry. The pointer over
@@ -51,7 +50,7 @@ private:
     std::optional<Date> m_hover;
 };
 
-// Strokes and fills the chart's geometry; `shade` fills below each step line.
-void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content, bool shade);
+// Strokes and fills the chart's geometry.
+void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content);
 
 } // namespace tallyvane

@@ -121,7 +121,8 @@ void ModelsDropdownPage::reload()
     setUpdatesEnabled(false);
     const bool anyShown = !shown().empty();
     updateCards();
-    // The settings' "Dropdown history": whether the chart shows, and above or below the cards.
+    // The settings' "Dropdown history": whether the chart shows, and above or below the cards
+    // (its shade is not read: this chart draws lines only).
     const auto& preferences = m_services.usage.preferences();
     const bool graph = anyShown && preferences.flag(ModelsFlag::showHistory);
     const std::vector<QWidget*> cards { m_cards, m_offTitle, m_offDetail };
@@ -152,7 +153,7 @@ void ModelsDropdownPage::updateChartSection()
     std::erase_if(providers,
         [&preferences](const ModelInsights* insights) { return !preferences.graphShows(insights->kind.provider()); });
     const auto chosen = range();
-    m_chart->setState({ m_insights, providers, m_now, chosen, preferences.flag(ModelsFlag::historyShade) });
+    m_chart->setState({ m_insights, providers, m_now, chosen });
     m_legend->setContent(ModelsMenuLegend::build(providers, chosen, m_now, m_chart->hover(), m_services.format));
 }
 

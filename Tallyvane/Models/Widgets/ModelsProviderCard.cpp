@@ -151,7 +151,9 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     box->setObjectName(QString::fromStdString("window." + window.title));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(7);
+    // 7 points between the lines; the bar's marker room comes out of the two gaps beside it.
+    column->setSpacing(0);
+    constexpr int besideBar = 7 - MenuMeterBar::markerOverhang;
 
     ColumnParts parts {};
     auto* heading = new QHBoxLayout;
@@ -166,9 +168,13 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     parts.percent->setObjectName(QStringLiteral("percent"));
     heading->addWidget(parts.percent, 0, Qt::AlignBaseline);
     column->addLayout(heading);
+    column->addSpacing(besideBar);
 
+    // Room for a marker whether or not this reading has one: a later one must not shift the card.
     parts.bar = new MenuMeterBar(window.fraction, ModelWindowStyle::color(m_card.kind), window.marker, 5, box);
+    parts.bar->reserveMarkerRoom();
     column->addWidget(parts.bar);
+    column->addSpacing(besideBar);
 
     auto* reset = new QHBoxLayout;
     reset->setSpacing(4);

@@ -11,8 +11,9 @@ class QPushButton;
 namespace tallyvane {
 
 // The "Privacy" section: asks whether notifications can be shown and says the outcome, and states
-// what stays on the computer and which services the program contacts, with what it sends them.
-// It has no form of its own: the host places the section in its pane. Main thread only.
+// what stays on the computer. The hosts each request may reach and what it sends them are listed in
+// the README, which a test holds to the program's host table. It has no form of its own: the host
+// places the section in its pane. Main thread only.
 class PrivacyFields : public QGroupBox {
     Q_OBJECT
 public:
@@ -21,7 +22,6 @@ public:
         std::function<void(std::function<void(std::string)>)> requestPermission;
     };
     static const char* const kStatement;
-    static const char* const kHosts;
 
     explicit PrivacyFields(const Services& services, QWidget* parent = nullptr);
 

@@ -84,9 +84,9 @@ void WeatherSourcesTab::sync()
     const auto now = m_clock.now();
     const auto deployed = m_model.deployedWeatherSources();
     for (const auto& [source, toggle] : m_switches) {
-        // A source this build cannot use is not checked: it gives no forecast, whatever is stored.
+        // A source this build cannot use keeps showing its stored switch, dimmed.
         const bool usable = deployed.contains(source);
-        PaneControls::setChecked(*toggle, usable && m_model.isWeatherSourceEnabled(source));
+        PaneControls::setChecked(*toggle, m_model.isWeatherSourceEnabled(source));
         toggle->setEnabled(usable);
         // WeatherKit exists on no Linux desktop: a build without it does not name it at all.
         if (source == WeatherSource::apple) {

@@ -28,15 +28,14 @@ constexpr std::array<FinishMeter, 4> kFinishMeters { {
     { "Weather", "Conditions now and the next hours", Module::weather },
 } };
 
-// A switch whose label is a title with a caption under it.
-QCheckBox* captionedSwitch(QVBoxLayout* layout, const QString& title, const QString& caption, QWidget* parent)
+// A switch whose label is a title with a caption `spacing` points under it.
+QCheckBox* captionedSwitch(QVBoxLayout* layout, const QString& title, const QString& caption, int spacing,
+    QWidget* parent)
 {
-    auto* toggle = new QCheckBox(title, parent);
-    layout->addWidget(toggle);
-    QLabel* under = SettingsForm::footnote(caption, parent);
-    under->setContentsMargins(24, 0, 0, 0);
-    layout->addWidget(under);
-    return toggle;
+    auto* row = new CaptionedSwitch(title, caption, spacing, parent);
+    row->setObjectName(title);
+    layout->addWidget(row);
+    return row->toggle();
 }
 
 } // namespace
@@ -55,7 +54,7 @@ FinishStep::FinishStep(AppModel& model, SystemMenuPreferences* systemMenu, QWidg
     meters->setSpacing(10);
     for (const FinishMeter& meter : kFinishMeters) {
         QCheckBox* toggle
-            = captionedSwitch(meters, QString::fromUtf8(meter.title), QString::fromUtf8(meter.description), content);
+            = captionedSwitch(meters, QString::fromUtf8(meter.title), QString::fromUtf8(meter.description), 1, content);
         m_meters[meter.title] = toggle;
         if (meter.module) {
             const Module module = *meter.module;
@@ -78,7 +77,7 @@ FinishStep::FinishStep(AppModel& model, SystemMenuPreferences* systemMenu, QWidg
     layout->addWidget(divider);
     auto* loginBox = new QVBoxLayout;
     m_login = captionedSwitch(loginBox, QStringLiteral("Open Tallyvane when you log in"),
-        QStringLiteral("So the meters are always there. You can change this in Settings \u2192 General."), content);
+        QStringLiteral("So the meters are always there. You can change this in Settings \u2192 General."), 2, content);
     layout->addLayout(loginBox);
     m_message = SettingsForm::footnote({}, content);
     layout->addWidget(m_message);

@@ -18,21 +18,36 @@ KeysStep::KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent)
     , m_placeNote(SettingsForm::text(
           QStringLiteral("Choose a location first; keys are tested with a real forecast for it."), this))
 {
-    // Laid out as the settings' keys page: inside a scrolling page with the steps' margins, so the
-    // key rows keep their size at the window's 640 x 600 and scroll rather than squash.
-    const StepPage page = makeStepPage(this, QStringLiteral("Extra forecasts (optional)"),
+    // The header and the place note stay put; the key rows scroll below them, so they keep their
+    // size at the window's 640 x 600 rather than squash.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QWidget* header = makeStepHeader(QStringLiteral("Extra forecasts (optional)"),
         QStringLiteral("Click Get a free key, sign up, and copy the key. When you come back, Tallyvane offers to use "
-                       "it and tests it."));
-    m_placeNote->setParent(page.content);
+                       "it and tests it."),
+        this);
+    header->setObjectName(QStringLiteral("stepHeader"));
+    header->setContentsMargins(28, 20, 28, 0);
+    column->addWidget(header);
+    m_placeNote->setContentsMargins(28, 0, 28, 0);
     m_placeNote->setStyleSheet(QStringLiteral("color: %1;").arg(systemColor(SystemColor::orange).name()));
-    page.layout->addWidget(m_placeNote);
+    column->addWidget(m_placeNote);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* rows = new QWidget(scroll);
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(28, 0, 28, 28);
     if (weather) {
-        m_keys = new WeatherKeysSettings(m_model, *weather, page.content);
-        // Never shorter than it asks to be: the page scrolls instead.
+        m_keys = new WeatherKeysSettings(m_model, *weather, rows);
+        // Never shorter than it asks to be: the rows scroll instead.
         m_keys->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        page.layout->addWidget(m_keys);
+        rowsLayout->addWidget(m_keys);
     }
-    page.layout->addStretch(1);
+    rowsLayout->addStretch(1);
+    scroll->setWidget(rows);
+    column->addWidget(scroll, 1);
     const auto sync = [this] { m_placeNote->setVisible(!m_model.state().settings.place.has_value()); };
     connect(&m_model, &AppModel::changed, this, [sync](AppModelField field) {
         if (field == AppModelField::settings)

@@ -37,18 +37,6 @@ QLabel* callout(const QString& text, QWidget* parent)
     return label;
 }
 
-// A title with a caption under it, as the label of a switch or a row.
-QWidget* captioned(const QString& title, const QString& caption, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(SettingsForm::text(title, box));
-    layout->addWidget(SettingsForm::footnote(caption, box));
-    return box;
-}
-
 } // namespace
 
 bool ModelsStep::openInBrowser(const std::string& page)
@@ -133,26 +121,22 @@ QWidget* ModelsStep::claudeCard()
         ModelsStepStates::claude(state, statusLine, ownSession), m_cards->parentWidget());
     QVBoxLayout* content = card->content();
     if (m_probes.locate(InstalledTools::Tool::claude)) {
-        auto* toggleRow = new QHBoxLayout;
-        auto* toggle = new QCheckBox(card);
+        auto* statusLineSwitch = new CaptionedSwitch(QStringLiteral("Read limits from Claude Code (recommended)"),
+            QStringLiteral("Adds a small command to Claude Code's status line that saves the limits it already "
+                           "reports. Your existing status line keeps working. Updates whenever you use Claude Code."),
+            2, card);
+        QCheckBox* toggle = statusLineSwitch->toggle();
         toggle->setChecked(statusLine);
         connect(toggle, &QCheckBox::clicked, this, [this](bool on) { m_model.setClaudeStatusLine(on); });
-        toggleRow->addWidget(toggle, 0, Qt::AlignTop);
-        toggleRow->addWidget(captioned(QStringLiteral("Read limits from Claude Code (recommended)"),
-                                 QStringLiteral("Adds a small command to Claude Code's status line that saves the "
-                                                "limits it already reports. Your existing status line keeps working. "
-                                                "Updates whenever you use Claude Code."),
-                                 card),
-            1);
-        content->addLayout(toggleRow);
+        content->addWidget(statusLineSwitch);
         auto* divider = new QFrame(card);
         divider->setFrameShape(QFrame::HLine);
         content->addWidget(divider);
         auto* sessionRow = new QHBoxLayout;
-        sessionRow->addWidget(captioned(QStringLiteral("Want a reading right now?"),
+        sessionRow->addWidget(makeCaptioned(QStringLiteral("Want a reading right now?"),
                                   QStringLiteral("Sign in to Claude for Tallyvane in your browser. It keeps its own "
                                                  "separate sign-in."),
-                                  card),
+                                  2, card),
             1);
         if (ownSession) {
             const QColor green = systemColor(SystemColor::green);
@@ -173,7 +157,7 @@ QWidget* ModelsStep::claudeCard()
         content->addLayout(sessionRow);
     } else {
         content->addWidget(callout(QStringLiteral("Claude's limits come from Claude Code, which isn't on this "
-                                                  "computer. Install it, sign in, then come back to this step."),
+                                                  "computer. Install Claude Code, then come back to this step."),
             card));
         addInstallLink(QStringLiteral("Get Claude Code"), kClaudeCodePage, card, content);
     }

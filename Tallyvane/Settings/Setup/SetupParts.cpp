@@ -1,5 +1,7 @@
 #include "Tallyvane/Settings/Setup/SetupParts.h"
 
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QScrollArea>
 
 #include <QHBoxLayout>
@@ -56,6 +58,42 @@ StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail
     scroll->setWidget(content);
     outer->addWidget(scroll);
     return { scroll, content, layout };
+}
+
+QWidget* makeCaptioned(const QString& title, const QString& caption, int spacing, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(SettingsForm::text(title, box));
+    layout->addWidget(SettingsForm::footnote(caption, box));
+    return box;
+}
+
+CaptionedSwitch::CaptionedSwitch(const QString& title, const QString& caption, int spacing, QWidget* parent)
+    : QWidget(parent)
+    , m_toggle(new QCheckBox(this))
+    , m_texts(makeCaptioned(title, caption, spacing, this))
+{
+    m_toggle->setAccessibleName(title + QStringLiteral(", ") + caption);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_toggle, 0, Qt::AlignTop);
+    row->addWidget(m_texts, 1);
+}
+
+// The texts take no press of their own, so it reaches the switch's row, which takes it so that the
+// release comes here too.
+void CaptionedSwitch::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CaptionedSwitch::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_toggle->isEnabled())
+        m_toggle->click();
 }
 
 QLabel* makeSymbolMark(const char* symbol, const QColor& color, int side, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QString>
 
+class QCheckBox;
 class QColor;
 class QLabel;
 class QProgressBar;
@@ -22,6 +23,27 @@ struct StepPage {
     QVBoxLayout* layout;
 };
 StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail);
+
+// A title over a caption (caption type, secondary colour), `spacing` points apart.
+QWidget* makeCaptioned(const QString& title, const QString& caption, int spacing, QWidget* parent);
+
+// A switch whose label is a title over a caption: a press anywhere on the texts flips it, and a
+// screen reader hears both texts as its name.
+class CaptionedSwitch : public QWidget {
+    Q_OBJECT
+public:
+    CaptionedSwitch(const QString& title, const QString& caption, int spacing, QWidget* parent = nullptr);
+    QCheckBox* toggle() const { return m_toggle; }
+    QWidget* texts() const { return m_texts; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QCheckBox* m_toggle;
+    QWidget* m_texts;
+};
 
 // A busy indicator 60 wide at most, with no text, for a step's waits.
 QProgressBar* makeSpinner(QWidget* parent);

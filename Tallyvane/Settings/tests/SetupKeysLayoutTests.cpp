@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,17 @@ TEST_F(SetupKeysLayout, TheKeysStepScrollsRatherThanSquashesAndKeepsItsMargins)
     auto* scroll = step->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+
+    // The header stays above the scrolling rows, 12 points apart (the place is set: no note), and
+    // keeps its place when the rows scroll to their end.
+    auto* header = step->findChild<QWidget*>(QStringLiteral("stepHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(scroll->isAncestorOf(header));
+    EXPECT_EQ(scroll->geometry().top() - header->geometry().bottom() - 1, 12);
+    const QPoint before = header->mapTo(&flow, QPoint(0, 0));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(header->mapTo(&flow, QPoint(0, 0)), before);
 }
 
 // Return in a key field does nothing (the key is untested), and a key typed and not yet saved

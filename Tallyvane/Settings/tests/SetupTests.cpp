@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -318,6 +319,39 @@ TEST_F(Setup, TheFinishSwitchesChangeVisibilityOnly)
     EXPECT_TRUE(step.message()->isHidden());
 }
 
+// Each finish switch's label is its title over its caption, 1 point apart (the login switch's 2):
+// a click on the caption flips the switch, and the switch's name holds both texts.
+TEST_F(Setup, TheFinishSwitchLabelsAreTitleOverCaption)
+{
+    FinishStep step(*model, preferences.get());
+    step.resize(640, 900);
+    step.show();
+    struct Case {
+        QCheckBox* toggle;
+        const char* caption;
+        int gap;
+    };
+    for (const Case& c : { Case { step.meterSwitch("Weather"), "Conditions now and the next hours", 1 },
+             Case { step.meterSwitch("Bandwidth"), "Live speeds and the apps using your connection", 1 },
+             Case { step.loginSwitch(),
+                 "So the meters are always there. You can change this in Settings \u2192 General.", 2 } }) {
+        SCOPED_TRACE(c.caption);
+        auto* row = qobject_cast<CaptionedSwitch*>(c.toggle->parentWidget());
+        ASSERT_TRUE(row);
+        const auto labels = row->texts()->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        QLabel* title = labels[0];
+        QLabel* caption = labels[1];
+        EXPECT_EQ(caption->text().toStdString(), c.caption);
+        EXPECT_EQ(caption->geometry().top() - title->geometry().bottom() - 1, c.gap);
+        EXPECT_EQ(c.toggle->accessibleName(), title->text() + ", " + caption->text());
+        const bool before = c.toggle->isChecked();
+        QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
+        EXPECT_NE(c.toggle->isChecked(), before) << "a click on the caption flips the switch";
+    }
+    EXPECT_FALSE(model->state().settings.weather.visible);
+}
+
 TEST_F(Setup, TheWelcomeListAndTheCardsDrawTheSymbolsTheyName)
 {
     const auto drawn = [](const QWidget& widget, const char* symbol) {
@@ -601,6 +635,24 @@ TEST_F(Setup, CancelEndsTheLoginAndAFailedStartSaysSo)
     EXPECT_FALSE(step.codexSigningIn());
     ASSERT_TRUE(step.codexMessage().has_value());
     EXPECT_TRUE(step.codexMessage()->starts_with("Couldn't start Codex: ")) << *step.codexMessage();
+}
+
+// Without the tools each card says where its limits come from and what to install.
+TEST_F(Setup, WithoutTheToolsEachCardNamesWhatToInstall)
+{
+    ModelsStep step(*model,
+        { .locate = [](InstalledTools::Tool) { return std::optional<std::filesystem::path>(); },
+            .codexSignedIn = [] { return false; },
+            .statusLineInstalled = [] { return false; },
+            .openPage = [](const std::string&) { return true; } });
+    std::set<std::string> texts;
+    for (auto* label : step.findChildren<QLabel*>())
+        texts.insert(label->text().toStdString());
+    for (const char* expected : { "Claude's limits come from Claude Code, which isn't on this computer. Install "
+                                  "Claude Code, then come back to this step.",
+             "Codex's limits come from the Codex CLI, which isn't on this computer. Install it, sign in, then come "
+             "back to this step." })
+        EXPECT_TRUE(texts.contains(expected)) << expected;
 }
 
 // Without a browser the install link would do nothing on screen: the card says so and shows the

@@ -70,7 +70,7 @@ TEST_F(AllowanceSectionsTest, PlanFitCaptionsOfThinCyclesAndUnknownWindows)
     m_defaults->set(ModelAnalysisSettings::kDaysKey, { 30.0 });
     frame().reload({ row("Codex", "7 days", 12, ago(3 * kDay), ago(kDay)) });
     ASSERT_EQ(planFit().rows.size(), 1u);
-    EXPECT_EQ(planFit().rows[0].caption, "0% time coverage \u00b7 1 readings \u00b7 Partial observations");
+    EXPECT_EQ(planFit().rows[0].caption, "0% time coverage \u00b7 1 reading \u00b7 Partial observations");
 
     frame().reload({ row("Codex", "Monthly", 12, ago(3 * kDay), ago(kDay)) });
     EXPECT_FALSE(planFit().hasCycles);

@@ -93,6 +93,12 @@ TEST(UsageDriversTest, CodexTotalsNameTheEarliestLargestDay)
     for (const auto& note : full.notes)
         EXPECT_EQ(note.text.find("overdue"), std::string::npos);
 
+    // One token on one reported date: both counts in the singular.
+    analysis.codexActivity->days = std::vector<ReportedTokenDay> { { "2026-03-06", 1 } };
+    const auto single = UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat);
+    EXPECT_EQ(single.totalCaption, "token across 1 reported date");
+    EXPECT_EQ(single.largest, "Largest reported day: 2026-03-06 \u00b7 1 token");
+
     analysis.codexActivity->days = std::vector<ReportedTokenDay> { { "2026-01-01", 5 } };
     EXPECT_EQ(UsageDriversContent::build(ModelKind::codex(), analysis, 7, true, kMarch7, kFormat).notes.front().text,
         "No provider-reported token days in this period. Missing dates are not zero activity.");
@@ -301,6 +307,7 @@ TEST_F(ActivityExplorerTest, SearchSortAndSelectionOfReportedDays)
         (std::vector<std::string> {
             "2026-03-01", "2026-03-02", "2026-03-04", "2026-03-06", "2026-03-07", "2026-03-03" }));
     EXPECT_TRUE(content.list[4].highlighted) << "without a choice the latest date is highlighted";
+    EXPECT_EQ(content.list[0].accessibleLabel, "2026-03-01, 150 tokens");
     EXPECT_EQ(*content.detailDay, "2026-03-07");
     EXPECT_EQ(content.comparison->text.rfind("Recent provider date", 0), 0u);
     m_state.descending = false;
@@ -334,6 +341,10 @@ TEST_F(ActivityExplorerTest, SearchSortAndSelectionOfReportedDays)
     m_state.query = "2026-03 ";
     EXPECT_TRUE(build().list.empty());
     EXPECT_FALSE(build().detailDay);
+
+    m_state = {};
+    m_analysis.codexActivity = activity({ { "2026-03-07", 1 } });
+    EXPECT_EQ(build().list.at(0).accessibleLabel, "2026-03-07, 1 token");
 }
 
 TEST_F(ActivityExplorerTest, PressingABarChoosesItsDay)
@@ -467,6 +478,9 @@ TEST(TokenBarsTest, BarsRuleAndDayMarks)
     ASSERT_EQ(chart.series.size(), 2u);
     EXPECT_EQ(chart.series[1].points[0].x, 1);
     EXPECT_EQ(*TokenBars::dayAt(rows, 1.8), "bad");
+    EXPECT_EQ(chart.readout(0)->lines, std::vector<std::string> { "800 reported tokens" });
+    const std::vector<ReportedTokenDay> one { { "2026-03-05", 1 } };
+    EXPECT_EQ(TokenBars::content(one, std::nullopt).readout(0)->lines, std::vector<std::string> { "1 reported token" });
     EXPECT_FALSE(TokenBars::dayAt({}, 0));
 }
 

@@ -98,7 +98,7 @@ TEST_F(ReadingDetailsTest, RefreshAttemptsOfTheSelectedProviderWithinTheRange)
     frame().reload();
 
     const auto content = ServiceFreshnessContent::build(frame());
-    EXPECT_EQ(content.counts, "3 retained attempts \u00b7 1 failed \u00b7 1 unconfirmed results");
+    EXPECT_EQ(content.counts, "3 retained attempts \u00b7 1 failed \u00b7 1 unconfirmed result");
     ASSERT_EQ(content.attempts.size(), 3u);
     EXPECT_EQ(content.attempts[0].result, "Unconfirmed") << "newest first";
     EXPECT_EQ(content.attempts[1].result, "Failed");
@@ -117,6 +117,7 @@ TEST_F(ReadingDetailsTest, RefreshAttemptsOfTheSelectedProviderWithinTheRange)
     const auto team = ServiceFreshnessContent::build(frame());
     ASSERT_EQ(team.attempts.size(), 1u);
     EXPECT_EQ(team.attempts[0].provider, "Claude.Team");
+    EXPECT_EQ(team.counts, "1 retained attempt \u00b7 0 failed \u00b7 0 unconfirmed results");
 }
 
 TEST_F(ReadingDetailsTest, ServiceCardsCountRetainedReadingsOfTheRange)

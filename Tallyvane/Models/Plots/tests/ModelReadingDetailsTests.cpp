@@ -74,6 +74,7 @@ TEST(ModelReadingDetails, RefreshesMatchTheKindCaseInsensitively)
     EXPECT_EQ(table.rows[1], (std::vector<std::string> { "Dec 7, 2026, 2:00:00 AM", "Failed", "—" }));
     EXPECT_EQ(table.rows[2], (std::vector<std::string> { "Dec 7, 2026, 1:00:00 AM", "Succeeded", "1.2 s" }));
     EXPECT_EQ(detailsOf(ModelKind::gemini()).refreshSummary(journal), "0 recorded attempts · 0 failed");
+    EXPECT_EQ(detailsOf(ModelKind::claude()).refreshSummary(journal), "1 recorded attempt · 0 failed");
 }
 
 } // namespace

@@ -403,7 +403,7 @@ TEST(PlotViews, ReadingDetailsSwitchesBetweenItsThreeSegments)
     view.picker()->button("status")->click();
     ASSERT_TRUE(view.table());
     EXPECT_EQ(view.table()->item(0, 1)->text(), "Failed");
-    EXPECT_TRUE(showsText(view, "1 recorded attempts · 1 failed"));
+    EXPECT_TRUE(showsText(view, "1 recorded attempt · 1 failed"));
 
     ModelReadingDetailsView nothing(
         { ModelKind::codex(), Calendar::utc(), ClockText::HourCycle::twelveHour, usFormat() },

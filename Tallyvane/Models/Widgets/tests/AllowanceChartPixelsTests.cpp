@@ -13,6 +13,20 @@ namespace {
 
 using namespace ChartPixels;
 
+// `content` drawn over the window colour of the look, whose palette the caller holds.
+QImage drawn(const ModelsMenuChart::Content& content, const Look& look, const std::string& name)
+{
+    QImage image((content.size * look.ratio).toSize(), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(look.ratio);
+    image.fill(background(look.appearance));
+    {
+        QPainter painter(&image);
+        paintAllowanceChart(painter, content);
+    }
+    keep(image, name + " " + look.name());
+    return image;
+}
+
 // The "100% cap" label under the cap line keeps its descender: ink reaches below its baseline.
 TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
 {
@@ -26,21 +40,53 @@ TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
     const QFontMetricsF metrics(small);
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
-        QImage image(QSize(300, 120) * look.ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(look.ratio);
+        const QImage image = drawn(content, look, "allowance-cap");
         const QColor paper = background(look.appearance);
-        image.fill(paper);
-        {
-            QPainter painter(&image);
-            paintAllowanceChart(painter, content, false);
-        }
-        keep(image, "allowance-cap " + look.name());
         // The label starts 2 points under the line; its baseline lies an ascent lower.
         const double baseline = 10 + 2 + metrics.ascent();
         const QRect label(QPoint(0, int(12 * look.ratio)), QPoint(int(80 * look.ratio), int(50 * look.ratio)));
         const QRect ink = inkBounds(image, label, paper, 40);
         ASSERT_FALSE(ink.isEmpty()) << look.name();
         EXPECT_GE(ink.bottom() + 1, (baseline + metrics.descent() * 0.6) * look.ratio) << look.name();
+    }
+}
+
+// The end labels are centred 12 points in from each edge; one wider than 24 points there is moved
+// in until whole, its outer letter just inside the edge, where centring would cut it.
+TEST(AllowanceChartPixels, EndLabelsAreMovedInWhole)
+{
+    ModelsMenuChart::Content content;
+    content.size = QSizeF(320, 132);
+    content.plotHeight = 118;
+    content.nowX = 319.5;
+    content.labels = { { "24 h ago", 12, false }, { "Now", 308, true } };
+    QFont small = TextStyles::font(TextStyle::caption);
+    small.setPointSizeF(9);
+    QFont bold = small;
+    bold.setWeight(QFont::DemiBold);
+    const double firstWidth = QFontMetricsF(small).horizontalAdvance(QStringLiteral("24 h ago"));
+    const double nowWidth = QFontMetricsF(bold).horizontalAdvance(QStringLiteral("Now"));
+    ASSERT_GT(firstWidth, 24);
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        const QImage image = drawn(content, look, "allowance-end-labels");
+        const QColor paper = background(look.appearance);
+        const int band = int(119 * look.ratio);
+        const int bottom = int(132 * look.ratio) - 1;
+        const auto inkOf = [&](int from, int to) {
+            return inkBounds(image, QRect(QPoint(from, band), QPoint(to, bottom)), paper, 40);
+        };
+        const QRect first = inkOf(0, int(120 * look.ratio));
+        const QRect now = inkOf(int(200 * look.ratio), image.width() - 1);
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_FALSE(now.isEmpty());
+        EXPECT_GE(first.width(), (firstWidth - 2) * look.ratio) << "the whole label";
+        EXPECT_LE(first.left(), 2 * look.ratio) << "moved in only as far as it must";
+        // "Now" is moved in only when it is wider than 24 points; either way it is whole.
+        EXPECT_GE(now.width(), (nowWidth - 2) * look.ratio);
+        const double nowCentre = nowWidth > 24 ? 320 - nowWidth / 2 : 308;
+        EXPECT_NEAR((now.left() + now.right() + 1) / 2.0, nowCentre * look.ratio, 2 * look.ratio);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
@@ -155,9 +156,9 @@ TEST_F(ModelsDropdownTest, ACardPerProviderOfEveryKindAndTheChartSection)
     EXPECT_TRUE(dropdown.tick().isActive());
 }
 
-// Each control of Settings → Models → Dropdown history changes the dropdown: the chart above or
-// below the cards, or not at all; a provider left out of the graph and its legend; the shade.
-TEST_F(ModelsDropdownTest, TheDropdownHistorySettingsPlaceFilterAndShadeTheChart)
+// Settings → Models → Dropdown history places the chart above or below the cards, or leaves it
+// out, and leaves a provider out of the graph and its legend.
+TEST_F(ModelsDropdownTest, TheDropdownHistorySettingsPlaceAndFilterTheChart)
 {
     publishAll();
     auto& dropdown = page();
@@ -174,21 +175,60 @@ TEST_F(ModelsDropdownTest, TheDropdownHistorySettingsPlaceFilterAndShadeTheChart
     QWidget* legend = dropdown.legend();
     QWidget* footer = dropdown.findChild<MenuFooter*>();
     EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { cards, header, chart, legend, footer }));
-    EXPECT_TRUE(dropdown.chart()->state().shade) << "shaded by default";
 
     m_defaults->set("modelHistoryPosition", { std::string("top") });
     m_defaults->set("modelGraph.gemini", { false });
-    m_defaults->set("modelHistoryShade", { false });
     dropdown.reload();
     EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { header, chart, legend, cards, footer }));
     EXPECT_EQ(dropdown.chart()->state().shown.size(), 2u);
     EXPECT_EQ(dropdown.legend()->content().entries.size(), 2u);
     EXPECT_TRUE(card("gemini")) << "the graph's switch leaves the card";
-    EXPECT_FALSE(dropdown.chart()->state().shade);
 
     m_defaults->set("modelShowHistory", { false });
     dropdown.reload();
     EXPECT_EQ(shownBlocks(), (std::vector<QWidget*> { cards, footer }));
+}
+
+// The chart draws lines only, whatever "Shade below lines" holds (on when nothing is stored): below
+// a provider's step line the plot stays bare. Light and dark, 1x and 2x.
+TEST_F(ModelsDropdownTest, TheChartLeavesTheAreaBelowALineBare)
+{
+    publishAll();
+    m_clock.advance(Seconds(36 * 3'600));
+    m_defaults->set("modelGraph.codex", { false });
+    m_defaults->set("modelGraph.gemini", { false });
+    auto& dropdown = page();
+    for (const bool stored : { false, true }) {
+        if (stored)
+            m_defaults->set("modelHistoryShade", { true });
+        dropdown.reload();
+        ModelsAllowanceChart& chart = *dropdown.chart();
+        chart.resize(320, 132);
+        const auto content = chart.content();
+        ASSERT_EQ(content.series.size(), 1u);
+        const QPolygonF& line = content.series.front().line;
+        ASSERT_GE(line.size(), 2);
+        // The level run into `now`, 36 hours long: its middle, and the plot's floor below it.
+        const QPointF from = line[line.size() - 2];
+        const QPointF to = line.back();
+        ASSERT_EQ(from.y(), to.y());
+        ASSERT_GT(to.x() - from.x(), 60);
+        const double x = (from.x() + to.x()) / 2;
+        for (const ChartPixels::Look& look : ChartPixels::kLooks) {
+            SCOPED_TRACE(look.name() + (stored ? ", shade stored on" : ", nothing stored"));
+            const ChartPixels::AppearanceScope scope(look.appearance);
+            const QImage image = ChartPixels::render(chart, look.ratio);
+            const QColor paper = ChartPixels::background(look.appearance);
+            const int column = int(x * look.ratio);
+            EXPECT_TRUE(ChartPixels::inked(image, QPoint(column, int(to.y() * look.ratio)), paper)) << "the line";
+            int bare = 0;
+            int rows = 0;
+            for (int y = int((to.y() + 3) * look.ratio); y < int((content.plotHeight - 6) * look.ratio); ++y, ++rows)
+                bare += !ChartPixels::inked(image, QPoint(column, y), paper, 6);
+            EXPECT_GT(rows, 20);
+            EXPECT_EQ(bare, rows);
+        }
+    }
 }
 
 // The dropdown's records are made with the local usage, as the models page's are.

@@ -151,11 +151,19 @@ TEST_F(AboutPaneTest, LaunchAtLoginGoesThroughTheCentralModelAndNoUpdaterIsOffer
     EXPECT_FALSE(std::filesystem::exists(root() / "config" / "autostart" / "tallyvane.desktop"));
 }
 
-TEST_F(AboutPaneTest, EachNotificationRequestReplacesTheMessage)
+TEST_F(AboutPaneTest, ThePrivacyStatementAndEachNotificationRequestsMessage)
 {
     const auto shown = pane("privacy");
     auto* message = shown->privacy()->message();
     EXPECT_TRUE(message->isHidden()) << "only the button and the statement before a request";
+    std::vector<std::string> shownTexts;
+    for (const auto* label : shown->privacy()->findChildren<QLabel*>())
+        if (label->isVisibleTo(shown->privacy()))
+            shownTexts.push_back(label->text().toStdString());
+    EXPECT_EQ(shownTexts,
+        std::vector<std::string> { "Settings, usage and weather history stay on this computer. No packet contents, "
+                                   "prompts or transcripts are collected. This development build sends no app "
+                                   "analytics. Requests go directly to the selected providers." });
     shown->privacy()->enableNotifications()->click();
     shown->privacy()->enableNotifications()->click();
     ASSERT_EQ(answers.size(), 2U) << "each press asks on its own";

@@ -161,15 +161,22 @@ protected:
     std::unique_ptr<WeatherSourcesTab> m_tab;
 };
 
-TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedUncheckedOrLeftOut)
+TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedShowingTheirStoredSwitchOrLeftOut)
 {
-    defaults->set("weather.source.weatherAPI", { true });
     auto& sources = tab();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::metNorway)->isEnabled());
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isHidden()) << "no WeatherKit in this build";
     EXPECT_TRUE(sources.sourcePanel(WeatherSource::apple)->isHidden());
-    EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
-    EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isChecked()) << "stored on, but not usable";
+    // Stored or not, the switch of a source this build cannot use shows it, dimmed.
+    for (const auto& [stored, checked] : { std::pair { std::optional<bool>(), true },
+             std::pair { std::optional(false), false }, std::pair { std::optional(true), true } }) {
+        if (stored)
+            defaults->set("weather.source.weatherAPI", { *stored });
+        emit weather().changed();
+        EXPECT_FALSE(sources.sourceSwitch(WeatherSource::weatherAPI)->isEnabled());
+        EXPECT_EQ(sources.sourceSwitch(WeatherSource::weatherAPI)->isChecked(), checked)
+            << (stored ? (*stored ? "stored on" : "stored off") : "nothing stored");
+    }
     EXPECT_TRUE(hasLine(sources.sourcePanel(WeatherSource::weatherAPI),
         "Not enabled in this build. The other sources continue automatically."));
 
