@@ -56,11 +56,20 @@ StatusItemTray::StatusItemTray(Services services, QObject* parent)
     , m_bus(m_services.busAddress.isEmpty() ? QDBusConnection::sessionBus()
                                              : QDBusConnection::connectToBus(m_services.busAddress, m_services.busAddress))
     , m_scheme(m_bus)
+    , m_embeds(QGuiApplication::platformName() == QLatin1String("xcb"))
 {
     m_registrationDeadline.setSingleShot(true);
     connect(&m_registrationDeadline, &QTimer::timeout, this, &StatusItemTray::registrationHeard);
-    if (m_bus.isConnected())
+    if (m_bus.isConnected()) {
         StatusNotifierItem::onRegistration(m_bus, this, SLOT(registrationHeard()));
+        // A panel may start after the program, start again or go: its watcher's name is followed
+        // from before the first look, so none that comes meanwhile is missed.
+        m_watcherName.setConnection(m_bus);
+        m_watcherName.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        m_watcherName.addWatchedService(StatusNotifierItem::watcherService());
+        connect(&m_watcherName, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusItemTray::watcherChanged);
+        m_watcher = StatusNotifierItem::watcherOwner(m_bus);
+    }
     // Faces follow a change of the desktop's scheme.
     connect(&m_scheme, &DesktopColourScheme::changed, this, &StatusItemTray::update);
 }
@@ -136,14 +145,13 @@ void StatusItemTray::update()
             hide(*entry);
             continue;
         }
-        if (!entry->icon) {
-            // Behind an item still registering, a later one waits its turn.
-            if (waiting)
-                continue;
+        // Behind an item still registering, a later one waits its turn (on its old route, if any).
+        if (!waiting && needsIcon(*entry)) {
             show(*entry);
             waiting = awaitRegistration();
         }
-        draw(*entry, current);
+        if (entry->icon)
+            draw(*entry, current);
     }
 }
 
@@ -152,11 +160,32 @@ bool StatusItemTray::awaitRegistration()
     // Each item registers over a connection of its own, so a panel hears of items shown together
     // in any order and places them so: each new item waits until the watcher has announced the one
     // before it (or a second has passed, for a watcher that stays silent).
-    if (!StatusNotifierItem::watcherPresent(m_bus))
+    if (m_watcher.isEmpty())
         return false;
     m_awaitingRegistration = true;
     m_registrationDeadline.start(kRegistrationPatienceMilliseconds);
     return true;
+}
+
+bool StatusItemTray::needsIcon(const Entry& entry) const
+{
+    if (!entry.icon)
+        return true;
+    if (!m_watcher.isEmpty())
+        return entry.watcher != m_watcher;
+    // The watcher went: an X display's tray takes the item; elsewhere it waits for the next watcher.
+    return !entry.watcher.isEmpty() && m_embeds;
+}
+
+void StatusItemTray::watcherChanged(const QString&, const QString&, const QString& owner)
+{
+    if (owner == m_watcher)
+        return;
+    m_watcher = owner;
+    // A registration still awaited was with the watcher that went.
+    m_awaitingRegistration = false;
+    m_registrationDeadline.stop();
+    update();
 }
 
 void StatusItemTray::registrationHeard()
@@ -239,11 +268,14 @@ std::size_t StatusItemTray::facesKey(const std::vector<QImage>& faces)
 void StatusItemTray::show(Entry& entry)
 {
     const auto id = entry.item->id();
-    if (StatusNotifierItem::watcherPresent(m_bus))
+    // The icon of another route leaves the panel before the new one shows, so no item shows twice.
+    entry.icon.reset();
+    if (!m_watcher.isEmpty())
         entry.icon = std::make_unique<StatusNotifierItem>(
             m_services.busAddress, QString::fromStdString("tallyvane-" + id), QString::fromStdString(entry.item->title()));
     else
         entry.icon = std::make_unique<XEmbedPanelIcon>();
+    entry.watcher = m_watcher;
     if (entry.item->hasContextMenu())
         addContextMenu(entry);
     const bool rightClickToggles = !entry.item->hasContextMenu();
@@ -264,6 +296,11 @@ void StatusItemTray::show(Entry& entry)
 
 void StatusItemTray::addContextMenu(Entry& entry)
 {
+    // A menu outlives a change of route.
+    if (entry.menu) {
+        entry.icon->setContextMenu(entry.menu.get());
+        return;
+    }
     const auto id = entry.item->id();
     entry.menu = std::make_unique<QMenu>();
     entry.menu->addAction(QStringLiteral("Refresh"), this, [item = entry.item] { item->refresh(); });

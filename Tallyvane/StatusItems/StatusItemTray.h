@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
@@ -29,11 +30,12 @@ class StatusDropdown;
 
 // The panel face of the meters: one panel icon per visible item (a StatusNotifier item of our own
 // where a watcher is on the bus, else the toolkit's XEmbed tray icon), going to the panel in the
-// order the items were added, drawn in the desktop's colour scheme at every size a panel picks from
-// and redrawn only when its render key changed, a dropdown on a left click (opening one closes any
-// other; the item has no tooltip meanwhile) and the context menu Refresh / Settings… / Quit
-// Tallyvane on a right click (an item without a menu toggles its dropdown instead). Main thread
-// only.
+// order the items were added and following the watcher as it comes and goes (to a watcher that
+// appears; back to the XEmbed tray when it goes, on an X display), drawn in the desktop's colour
+// scheme at every size a panel picks from and redrawn only when its render key changed, a dropdown
+// on a left click (opening one closes any other; the item has no tooltip meanwhile) and the context
+// menu Refresh / Settings… / Quit Tallyvane on a right click (an item without a menu toggles its
+// dropdown instead). Main thread only.
 class StatusItemTray : public QObject {
     Q_OBJECT
 public:
@@ -97,11 +99,15 @@ signals:
 private slots:
     // The StatusNotifier watcher announced an item, or waiting for it took too long.
     void registrationHeard();
+    // A StatusNotifier watcher took the name, gave it up or handed it over.
+    void watcherChanged(const QString& service, const QString& formerOwner, const QString& owner);
 
 private:
     struct Entry {
         StatusItem* item = nullptr;
         std::unique_ptr<PanelIcon> icon;
+        // The unique name of the watcher the icon registered with; empty: the XEmbed route.
+        QString watcher;
         std::unique_ptr<QMenu> menu;
         // The item's render key and the context of the face last drawn; none: draw whatever it is.
         std::string key;
@@ -122,6 +128,8 @@ private:
 
     // After an item was shown: whether the next must wait for its registration.
     bool awaitRegistration();
+    // Whether the shown entry needs a new icon: it has none, or its route is not the current one.
+    bool needsIcon(const Entry& entry) const;
     StatusItemContext context() const;
     static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed);
     static std::size_t facesKey(const std::vector<QImage>& faces);
@@ -140,6 +148,12 @@ private:
     Services m_services;
     QDBusConnection m_bus;
     DesktopColourScheme m_scheme;
+    // The unique name of the watcher on the bus now (a watcher that starts again has a new one);
+    // empty: none.
+    QString m_watcher;
+    QDBusServiceWatcher m_watcherName;
+    // Whether the toolkit's tray icon can embed in an XEmbed tray: only on an X display.
+    bool m_embeds = false;
     bool m_awaitingRegistration = false;
     QTimer m_registrationDeadline;
     std::vector<std::unique_ptr<Entry>> m_entries;

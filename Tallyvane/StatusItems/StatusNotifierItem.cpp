@@ -83,10 +83,16 @@ StatusNotifierItem::~StatusNotifierItem()
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
-bool StatusNotifierItem::watcherPresent(const QDBusConnection& bus)
+const QString& StatusNotifierItem::watcherService()
+{
+    return kWatcherService;
+}
+
+QString StatusNotifierItem::watcherOwner(const QDBusConnection& bus)
 {
     const auto* daemon = bus.interface();
-    return daemon && daemon->isServiceRegistered(kWatcherService);
+    return daemon && daemon->isServiceRegistered(kWatcherService) ? daemon->serviceOwner(kWatcherService).value()
+                                                                  : QString();
 }
 
 void StatusNotifierItem::onRegistration(QDBusConnection bus, QObject* receiver, const char* slot)
@@ -137,16 +143,6 @@ void StatusNotifierItem::show()
     if (!m_shown)
         return;
     registerWithWatcher();
-    // A panel that starts again (or later than the program) has a watcher that knows nothing yet.
-    m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), QStringList { kWatcherService },
-        QString(), this, SLOT(watcherChanged(QString, QString, QString)));
-}
-
-void StatusNotifierItem::watcherChanged(const QString&, const QString&, const QString& owner)
-{
-    if (!owner.isEmpty())
-        registerWithWatcher();
 }
 
 void StatusNotifierItem::registerWithWatcher()

@@ -41,10 +41,10 @@ struct StatusNotifierToolTip {
 // title of its own (the toolkit's tray icon gives every item the application's). Each item has a
 // connection of its own to the bus, with a name of its own ("org.kde.StatusNotifierItem-<pid>-<n>")
 // and the object at /StatusNotifierItem: watchers drop an item when its name leaves the bus, and
-// that is how an item leaves the panel. It registers with the watcher when shown and again whenever
-// a watcher appears. Activate is a left click at the host's point, ContextMenu a right click (the
-// menu, published over dbusmenu for hosts that draw it, pops up there), SecondaryActivate a middle
-// click.
+// that is how an item leaves the panel. It registers with the watcher when shown; the tray makes a
+// new item for the next watcher. Activate is a left click at the host's point, ContextMenu a right
+// click (the menu, published over dbusmenu for hosts that draw it, pops up there), SecondaryActivate
+// a middle click.
 class StatusNotifierItem final : public PanelIcon {
     Q_OBJECT
 public:
@@ -70,14 +70,13 @@ public:
     QDBusObjectPath menuPath() const;
     void click(QSystemTrayIcon::ActivationReason reason, int x, int y);
 
-    // Whether a StatusNotifier watcher is on the bus: without one, the panel is an XEmbed tray.
-    static bool watcherPresent(const QDBusConnection& bus);
+    // The watcher's name on the bus.
+    static const QString& watcherService();
+    // The unique name of the StatusNotifier watcher on the bus; empty without one (the panel is
+    // then an XEmbed tray).
+    static QString watcherOwner(const QDBusConnection& bus);
     // Calls the receiver's slot each time the watcher announces a registration (of any item).
     static void onRegistration(QDBusConnection bus, QObject* receiver, const char* slot);
-
-private slots:
-    // A watcher took or gave up its name.
-    void watcherChanged(const QString& name, const QString& formerOwner, const QString& owner);
 
 private:
     void registerWithWatcher();

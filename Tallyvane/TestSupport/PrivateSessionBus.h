@@ -78,6 +78,14 @@ public:
         return true;
     }
 
+    // Ends every template started so far, as a desktop service that quits: its names leave the bus.
+    void stopMocks()
+    {
+        for (auto& mock : m_mocks)
+            stop(*mock);
+        m_mocks.clear();
+    }
+
     static std::string read(const std::filesystem::path& file)
     {
         std::ifstream stream(file);

@@ -33,6 +33,7 @@
 #include "Tallyvane/StatusItems/StatusNotifierItem.h"
 #include "Tallyvane/StatusItems/DBusMenuExporter.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
+#include "Tallyvane/StatusItems/XEmbedPanelIcon.h"
 #include "Tallyvane/StatusItems/tests/FakeStatusItem.h"
 #include "Tallyvane/TestSupport/PrivateSessionBus.h"
 
@@ -441,6 +442,74 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
     EXPECT_TRUE(pumpUntil([&] { return !m_private.bus().interface()->isServiceRegistered(names[3]); }))
         << "the hidden item's name stayed on the bus";
     EXPECT_TRUE(m_private.bus().interface()->isServiceRegistered(names[0]));
+    tray->tearDown();
+}
+
+// A panel that starts after the program, or starts again: the watcher comes and goes while the
+// items are shown.
+class LateWatcherTest : public StatusNotifierTest {
+protected:
+    void SetUp() override { } // no watcher yet
+    void startWatcher() { start("status_notifier_watcher.py", "org.kde.StatusNotifierWatcher"); }
+    // Waits for the shown items to register in their order, announcing each as a watcher does.
+    bool awaitRegistrations(qsizetype count)
+    {
+        for (qsizetype n = 1; n <= count; ++n) {
+            if (!pumpUntil([&] { return registered().size() >= n; })) {
+                ADD_FAILURE() << "item " << n << " did not register";
+                return false;
+            }
+            announce();
+        }
+        return true;
+    }
+    QStringList registeredIds(PanelHost& host)
+    {
+        QStringList ids;
+        for (const auto& name : registered())
+            ids << host.property(name, "Id").toString();
+        return ids;
+    }
+    template <typename Route> bool on(const StatusItemTray& tray, const char* id)
+    {
+        return dynamic_cast<Route*>(tray.trayIcon(id)) != nullptr;
+    }
+};
+
+TEST_F(LateWatcherTest, ShownItemsMoveToAWatcherThatComesLaterAndRegisterWithTheNextOne)
+{
+    models.shown = false;
+    auto tray = makeTray({ &item, &bandwidth, &models });
+    ASSERT_TRUE(on<XEmbedPanelIcon>(*tray, "weather") && on<XEmbedPanelIcon>(*tray, "bandwidth"))
+        << "without a watcher the items are not on the XEmbed route";
+
+    startWatcher();
+    ASSERT_TRUE(awaitRegistrations(2));
+    PanelHost host(m_private.address());
+    EXPECT_EQ(registeredIds(host).join(QLatin1Char(' ')).toStdString(), "tallyvane-weather tallyvane-bandwidth");
+    // Each item has one icon: the toolkit's tray icon went when the item registered.
+    EXPECT_TRUE(on<StatusNotifierItem>(*tray, "weather") && on<StatusNotifierItem>(*tray, "bandwidth"));
+    EXPECT_EQ(tray->trayIcon("models"), nullptr) << "a hidden item came to the panel";
+    const QString bandwidthName = registered().value(1);
+    const auto toolTip
+        = qdbus_cast<StatusNotifierToolTip>(host.property(bandwidthName, "ToolTip").value<QDBusArgument>());
+    EXPECT_EQ(toolTip.title.toStdString(), "bandwidth\n42") << "the moved item has lost its face";
+    host.ask(bandwidthName, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+        QStringLiteral("Activate"), { 300, 200 });
+    EXPECT_TRUE(pumpUntil([&] { return tray->popup("bandwidth") && tray->popup("bandwidth")->isVisible(); }))
+        << "Activate on the moved item opened no dropdown";
+    tray->closePopups();
+
+    // The panel goes away and another comes: without an X display to embed in, the items stay
+    // where they were and register with the new watcher.
+    m_private.stopMocks();
+    ASSERT_TRUE(pumpUntil([&] {
+        return !m_private.bus().interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }));
+    startWatcher();
+    ASSERT_TRUE(awaitRegistrations(2));
+    EXPECT_EQ(registeredIds(host).join(QLatin1Char(' ')).toStdString(), "tallyvane-weather tallyvane-bandwidth");
+    EXPECT_EQ(tray->trayIcon("models"), nullptr);
     tray->tearDown();
 }
 
