@@ -92,6 +92,8 @@ struct ChartReadout {
     double x = 0;
     std::string title; // the time or value of x
     std::vector<std::string> lines; // "name: value" per series with a point there
+    // The opacity the rule at x lays over the secondary text colour's own.
+    double ruleOpacity = 1;
 };
 
 // The colour of the grid lines: a tone of the text colour at an opacity over its own.

@@ -669,7 +669,9 @@ void ChartView::paintNotes(QPainter& painter, const QRectF& plot) const
 void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartReadout& readout) const
 {
     const double x = mapX(readout.x, plot);
-    paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(systemColor(SystemColor::secondaryLabel), 1));
+    QColor rule = systemColor(SystemColor::secondaryLabel);
+    rule.setAlphaF(float(rule.alphaF() * std::clamp(readout.ruleOpacity, 0.0, 1.0)));
+    paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(rule, 1));
     if (!m_content.readoutBox)
         return;
     const QFont font = TextStyles::font(TextStyle::caption);

@@ -56,7 +56,7 @@ Texts texts(const std::optional<ConsensusForecast>& forecast, const std::vector<
     if (forecast) {
         for (const auto& alert : forecast->alerts)
             if (alert.expiresAt > now)
-                made.alerts.push_back({ alert.title, alert.summary });
+                made.alerts.push_back({ alert.title, runningText(alert.summary) });
         if (!forecast->daily.empty()) {
             const auto& day = forecast->daily.front();
             const auto sunTime = [&](const std::optional<Date>& time) {
@@ -72,6 +72,32 @@ Texts texts(const std::optional<ConsensusForecast>& forecast, const std::vector<
                          : "These feeds do not provide official alerts for this location. No global all-clear is "
                            "implied.";
     return made;
+}
+
+std::string runningText(std::string_view summary)
+{
+    const auto trimmed = [](std::string_view line) {
+        constexpr std::string_view kBlanks = " \t\r";
+        const auto first = line.find_first_not_of(kBlanks);
+        return first == std::string_view::npos ? std::string_view()
+                                               : line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+    };
+    std::string text;
+    bool paragraphEnded = false;
+    for (std::size_t start = 0; start <= summary.size();) {
+        const auto end = std::min(summary.find('\n', start), summary.size());
+        const std::string_view line = trimmed(summary.substr(start, end - start));
+        start = end + 1;
+        if (line.empty()) {
+            paragraphEnded = !text.empty();
+            continue;
+        }
+        if (!text.empty())
+            text += paragraphEnded ? "\n\n" : line.starts_with("* ") || line.starts_with("- ") ? "\n" : " ";
+        text += line;
+        paragraphEnded = false;
+    }
+    return text;
 }
 
 } // namespace AnalysisAlerts

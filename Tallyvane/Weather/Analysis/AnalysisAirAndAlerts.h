@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,7 @@ namespace AnalysisAlerts {
 
 struct Alert {
     std::string title; // shown as plain text
-    std::string summary;
+    std::string summary; // running text (see runningText)
     bool operator==(const Alert&) const = default;
 };
 struct Texts {
@@ -48,6 +49,13 @@ struct Texts {
 };
 Texts texts(const std::optional<ConsensusForecast>& forecast, const std::vector<SourceForecast>& forecasts, Date now,
     const Calendar& calendar, ClockText::HourCycle cycle);
+
+// An alert's summary as running text, to wrap at the width it is shown in: the weather service
+// writes its descriptions broken into lines of about 70 characters, which would otherwise keep the
+// text in a narrow column however wide the page. A line break inside a paragraph becomes a blank;
+// the blank line between paragraphs stays, and a line starting with "* " or "- " keeps its own
+// line.
+std::string runningText(std::string_view summary);
 
 } // namespace AnalysisAlerts
 } // namespace tallyvane

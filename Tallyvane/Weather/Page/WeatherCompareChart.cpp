@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "MeterCore/Text.h"
 #include "MeterCore/WholeNumbers.h"
@@ -189,10 +190,9 @@ std::string sourceCaption(const SourceForecast& forecast, const WeatherContext& 
     return caption;
 }
 
-std::string fieldList(const SourceForecast& forecast)
+const std::array<FieldCheck, 9>& fieldChecks()
 {
-    using Check = bool (*)(const ForecastPoint&);
-    static const std::array<std::pair<const char*, Check>, 9> checks { {
+    static constexpr std::array<FieldCheck, 9> checks { {
         { "Temp", [](const ForecastPoint&) { return true; } },
         { "Rain %", [](const ForecastPoint& p) { return p.rainChance.has_value(); } },
         { "Rain mm", [](const ForecastPoint& p) { return p.rainMm.has_value(); } },
@@ -203,9 +203,14 @@ std::string fieldList(const SourceForecast& forecast)
         { "Cloud", [](const ForecastPoint& p) { return p.cloudPercent.has_value(); } },
         { "UV", [](const ForecastPoint& p) { return p.clearSkyUV.has_value(); } },
     } };
+    return checks;
+}
+
+std::string fieldList(const SourceForecast& forecast)
+{
     std::string list;
-    for (const auto& [label, check] : checks)
-        if (std::any_of(forecast.points.begin(), forecast.points.end(), check))
+    for (const auto& [label, holds] : fieldChecks())
+        if (std::any_of(forecast.points.begin(), forecast.points.end(), holds))
             list += (list.empty() ? "" : ", ") + std::string(label);
     return list;
 }
@@ -268,8 +273,8 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
     content.xTickLines = true;
     content.yAxisLabel = std::string(title(variable));
     // The pointer picks the selection; the summary under the chart reads it out, so no box of the
-    // runs' series names is drawn.
-    content.readout = [](double x) { return std::optional(ChartReadout { x, {}, {} }); };
+    // runs' series names is drawn, and its rule stays at half strength behind the lines.
+    content.readout = [](double x) { return std::optional(ChartReadout { x, {}, {}, 0.5 }); };
     content.readoutBox = false;
     for (const auto& forecast : plottedForecasts) {
         const std::string name(displayName(forecast.source));
@@ -292,6 +297,7 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
             dots.name = name;
             dots.mark = ChartMark::point;
             dots.fixedColor = color;
+            dots.symbolRadius = std::sqrt(16 / std::numbers::pi); // symbol size 16 (area in square points)
             for (const auto& run : runs)
                 dots.points.insert(dots.points.end(), run.points.begin(), run.points.end());
             runs.push_back(std::move(dots));

@@ -47,9 +47,16 @@ std::string summary(const std::vector<Item>& items, const std::vector<SourceFore
     const WeatherContext& context, Date now, std::optional<Date> selection);
 // "3.5 days · hourly, then 6-hourly · updated 14:05 · station 12 km"
 std::string sourceCaption(const SourceForecast& forecast, const WeatherContext& context, Date now);
-// "Temp, Rain %, Wind"
+// A field a source may supply: its label in the list and whether a point carries it.
+struct FieldCheck {
+    std::string_view label;
+    bool (*holds)(const ForecastPoint&);
+};
+// The nine fields in the list's order, from "Temp" (every point has one) to "UV".
+const std::array<FieldCheck, 9>& fieldChecks();
+// The labels of the fields that at least one point carries: "Temp, Rain %, Wind".
 std::string fieldList(const SourceForecast& forecast);
-// A palette key, or "pink" for Open-Meteo (the desktop's pink).
+// Its fixed colour; Open-Meteo's is the desktop's pink.
 QColor sourceColor(WeatherSource source);
 
 // A mark at every local midnight and noon in the domain: the weekday and the hour, "Tue 12 PM"

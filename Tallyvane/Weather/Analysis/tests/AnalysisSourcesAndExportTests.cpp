@@ -232,6 +232,32 @@ TEST(AnalysisAlerts, UnexpiredAlertsSunTimesAndTheOfficialNote)
     EXPECT_EQ(shown.note.rfind("Official NWS alerts are available", 0), 0u);
 }
 
+// The weather service's descriptions come broken into short lines; shown, they run on.
+TEST(AnalysisAlerts, SummariesRunOnWithinTheirParagraphs)
+{
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "The Flood Watch continues for\n\n* Portions of Northwest Oregon and\nSouthwest Washington.\n",
+            "The Flood Watch continues for\n\n* Portions of Northwest Oregon and Southwest Washington." },
+        { "Rain  \r\nthrough  Sunday\r\n\r\n\r\n\r\nStay  alert", "Rain through  Sunday\n\nStay  alert" },
+        { "WHAT...Heavy rain.\n* WHERE...Coast.\n- WHEN...Tonight.",
+            "WHAT...Heavy rain.\n* WHERE...Coast.\n- WHEN...Tonight." },
+        { "\n\n  One line.  \n\n", "One line." },
+        { "", "" },
+    };
+    for (const auto& [summary, shown] : cases)
+        EXPECT_EQ(AnalysisAlerts::runningText(summary), shown) << summary;
+
+    ConsensusForecast forecast;
+    WeatherAlert alert;
+    alert.summary = "Heavy rain\nis expected.";
+    alert.expiresAt = at(12);
+    forecast.alerts = { alert };
+    const auto texts
+        = AnalysisAlerts::texts(forecast, {}, at(10), Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    ASSERT_EQ(texts.alerts.size(), 1u);
+    EXPECT_EQ(texts.alerts[0].summary, "Heavy rain is expected.");
+}
+
 class AnalysisExportFile : public TemporaryHome { };
 
 // The range of a real blend, saved through the kit's saver and read back by Python's csv

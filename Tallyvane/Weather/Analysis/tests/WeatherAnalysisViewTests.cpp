@@ -34,7 +34,7 @@ using namespace pagefixtures;
 
 class WeatherAnalysisViewTest : public WeatherStoreHarness {
 protected:
-    std::unique_ptr<WeatherAnalysisView> page()
+    std::unique_ptr<WeatherAnalysisView> page(int width = 1100)
     {
         auto view = std::make_unique<WeatherAnalysisView>(WeatherAnalysisView::Services { .model = *model,
             .store = *m_store,
@@ -45,7 +45,7 @@ protected:
             .panels = AnalysisExport::Panels {
                 .chooseFile = [this](const QString&) { return std::optional(root() / "export.csv"); },
                 .showError = [](const QString& message) { FAIL() << message.toStdString(); } } });
-        view->resize(1100, 900);
+        view->resize(width, 900);
         view->show();
         QApplication::processEvents();
         return view;
@@ -401,6 +401,65 @@ TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
                        "a guarantee of safe conditions.")));
 }
 
+// The alerts' summaries run across the whole section, whatever the page's width, instead of keeping
+// the short lines the weather service sends; the note under them is one line where it fits. Nothing
+// of the section is cut, narrow or wide, light or dark.
+TEST_F(WeatherAnalysisViewTest, AlertsRunAcrossTheSectionAtEveryWidth)
+{
+    using namespace ChartPixels;
+    withWashington();
+    const QString note = QStringLiteral(
+        "Official NWS alerts are available for supported US locations. No active alert returned is not a guarantee of "
+        "safe conditions.");
+    for (const auto appearance : { Appearance::light, Appearance::dark })
+        for (const int width : { 350, 900 }) {
+            const std::string look
+                = std::string(appearance == Appearance::dark ? "dark " : "light ") + std::to_string(width);
+            SCOPED_TRACE(look);
+            const AppearanceScope scope(appearance);
+            auto view = page(width);
+            AnalysisSection* section = nullptr;
+            for (auto* candidate : view->widget()->findChildren<AnalysisSection*>())
+                if (candidate->titleLabel()->text() == QStringLiteral("Alerts and daylight"))
+                    section = candidate;
+            ASSERT_TRUE(section);
+            EXPECT_LE(section->geometry().right(), view->widget()->width() - 16);
+            const QImage image = render(*section, 2);
+            keep(image, "alerts-and-daylight " + look);
+            const QColor paper = image.pixelColor(2 * 6, image.height() / 2); // the panel's left padding
+            const QRect content = section->contentsRect().marginsRemoved(section->layout()->contentsMargins());
+            int summaries = 0;
+            bool noted = false;
+            for (auto* label : section->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(section) || label->text().isEmpty())
+                    continue;
+                const QRect box(label->mapTo(section, QPoint(0, 0)), label->size());
+                EXPECT_TRUE(content.contains(box)) << label->text().left(30).toStdString();
+                if (label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                        << label->text().left(30).toStdString() << ": cut at the foot";
+                }
+                const QRect ink = inkBounds(image, QRect(box.topLeft() * 2, box.size() * 2), paper);
+                ASSERT_FALSE(ink.isEmpty()) << label->text().left(30).toStdString();
+                const int lines = label->fontMetrics().lineSpacing();
+                if (label->text().startsWith(QStringLiteral("The Flood Watch continues for"))) {
+                    ++summaries;
+                    // Its long paragraphs fill the row before they wrap.
+                    EXPECT_GE(ink.right() - 2 * box.left(), 2 * box.width() * 85 / 100)
+                        << "the summary wraps at " << (ink.right() / 2 - box.left()) << " of " << box.width();
+                    EXPECT_FALSE(label->text().contains(QStringLiteral("Oregon and Southwest Washington,\n")));
+                } else if (label->text() == note) {
+                    noted = true;
+                    if (width == 900) {
+                        EXPECT_LT(ink.height(), 2 * lines * 2) << "the note wraps where it fits on one line";
+                    }
+                }
+            }
+            EXPECT_EQ(summaries, 2);
+            EXPECT_TRUE(noted);
+        }
+}
+
 TEST_F(WeatherAnalysisViewTest, ExportWritesTheChosenRange)
 {
     withWashington();
@@ -488,11 +547,13 @@ TEST_F(WeatherAnalysisViewTest, LegendAndLatestUpdateReadInOneLine)
     EXPECT_GE(shading->width(), shading->fontMetrics().horizontalAdvance(shading->text()));
     // The blend's time is written with its year, as an abbreviated date with the short time.
     const auto all = texts(*view->widget());
-    const auto agreement = std::ranges::find_if(all, [](const QString& text) { return text.contains("Latest source update"); });
+    const auto agreement
+        = std::ranges::find_if(all, [](const QString& text) { return text.contains("Latest source update"); });
     ASSERT_NE(agreement, all.end());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Latest source update [A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{2}:\\d{2}$"))
-                    .match(*agreement)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Latest source update [A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{2}:\\d{2}$"))
+            .match(*agreement)
+            .hasMatch())
         << agreement->toStdString();
 }
 
