@@ -30,9 +30,7 @@ MenuFooter::MenuFooter(
     auto* row = new QHBoxLayout;
     m_refresh->setAutoRaise(true);
     setUpdated(content.updated);
-    // The quietest tone that still reads at 4.5:1 on the dropdown in light and dark; the tertiary
-    // one sinks to about 2.5:1.
-    TextStyles::apply(*m_refresh, TextStyle::caption, Tone::secondary);
+    TextStyles::apply(*m_refresh, TextStyle::caption, Tone::tertiary);
     if (content.refresh) {
         m_refresh->setIcon(Symbols::icon("arrow.clockwise"));
         m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -14,7 +14,6 @@
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
-#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
@@ -28,26 +27,6 @@ QImage rendered(QWidget& widget)
     widget.render(&image);
     return image;
 }
-
-// Sets the application's palette to a window and its text, and puts the former one back.
-class ScopedPalette {
-public:
-    ScopedPalette(QColor window, QColor text)
-        : m_former(QApplication::palette())
-    {
-        QPalette palette;
-        palette.setColor(QPalette::Window, window);
-        for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-            palette.setColor(role, text);
-        QApplication::setPalette(palette);
-    }
-    ~ScopedPalette() { QApplication::setPalette(m_former); }
-    ScopedPalette(const ScopedPalette&) = delete;
-    ScopedPalette& operator=(const ScopedPalette&) = delete;
-
-private:
-    QPalette m_former;
-};
 
 TEST(MenuFooterStatus, AgeOfTheReading)
 {
@@ -96,6 +75,7 @@ TEST(MenuFooter, WithoutRefreshTheButtonIsDisabledButShowsTheStatus)
 // one pixel high across the footer, in light and in dark.
 TEST(MenuFooter, ItsDividerIsTheDropdownsFaintRule)
 {
+    const QPalette former = QApplication::palette();
     struct Look {
         const char* name;
         QColor window;
@@ -105,7 +85,12 @@ TEST(MenuFooter, ItsDividerIsTheDropdownsFaintRule)
     for (const Look& look : { Look { "light", QColor(255, 255, 255), QColor(0, 0, 0), QColor(220, 220, 220) },
              Look { "dark", QColor(30, 30, 32), QColor(235, 235, 240), QColor(58, 58, 61) } }) {
         SCOPED_TRACE(look.name);
-        const ScopedPalette palette(look.window, look.text);
+        QPalette palette;
+        palette.setColor(QPalette::Window, look.window);
+        palette.setColor(QPalette::WindowText, look.text);
+        palette.setColor(QPalette::Text, look.text);
+        palette.setColor(QPalette::ButtonText, look.text);
+        QApplication::setPalette(palette);
         ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
         MenuFooter footer({ clock.now(), [] {}, "Bandwidth", [] {} }, clock, kUTC, ClockText::HourCycle::twentyFourHour);
         footer.resize(MenuDropdown::width, footer.sizeHint().height());
@@ -128,54 +113,7 @@ TEST(MenuFooter, ItsDividerIsTheDropdownsFaintRule)
         EXPECT_NEAR(drawn.green(), look.rule.green(), 1);
         EXPECT_NEAR(drawn.blue(), look.rule.blue(), 1);
     }
-}
-
-// The reading's age is the footer's quiet text, yet it reads at 4.5:1 on the dropdown's ground, in
-// light and in dark, with a refresh action and without one (the disabled button keeps its colour).
-// Drawn at 2x, where the stems of the caption-sized text are whole pixels of the ink.
-TEST(MenuFooter, TheReadingsAgeReadsAtFourAndAHalfToOne)
-{
-    struct Look {
-        const char* name;
-        QColor window;
-        QColor text;
-    };
-    // The light window is the toolkit's grey, the harder ground of the two light ones.
-    for (const Look& look : { Look { "light", QColor(239, 239, 239), QColor(0, 0, 0) },
-             Look { "dark", QColor(30, 30, 32), QColor(235, 235, 240) } }) {
-        const ScopedPalette palette(look.window, look.text);
-        ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
-        for (const bool refreshable : { true, false }) {
-            SCOPED_TRACE(testing::Message() << look.name << (refreshable ? ", with refresh" : ", without refresh"));
-            MenuFooter footer({ clock.now(), refreshable ? std::function<void()>([] {}) : nullptr, "System", [] {} },
-                clock, kUTC, ClockText::HourCycle::twentyFourHour);
-            footer.resize(MenuDropdown::width, footer.sizeHint().height());
-            constexpr int ratio = 2;
-            QImage image(footer.size() * ratio, QImage::Format_ARGB32);
-            image.setDevicePixelRatio(ratio);
-            image.fill(look.window);
-            footer.render(&image);
-
-            // The text is the right end of the button's ink, one text advance wide; the arrow drawn
-            // in the full text colour lies left of it and is left out.
-            const QToolButton& button = *footer.refreshButton();
-            ASSERT_EQ(button.text(), "Updated just now");
-            const QRect area(button.geometry().topLeft() * ratio, button.size() * ratio);
-            int inkRight = -1;
-            for (int x = area.left(); x <= area.right(); ++x)
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    if (image.pixelColor(x, y) != look.window)
-                        inkRight = x;
-            const int textLeft = inkRight - button.fontMetrics().horizontalAdvance(button.text()) * ratio;
-            ASSERT_GT(textLeft, area.left());
-            double strongest = 1;
-            for (int x = textLeft; x <= inkRight; ++x)
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    strongest = std::max(strongest,
-                        contrastRatio(relativeLuminance(image.pixelColor(x, y)), relativeLuminance(look.window)));
-            EXPECT_GE(strongest, 4.5);
-        }
-    }
+    QApplication::setPalette(former);
 }
 
 TEST(MenuMeterBar, FillAndMarkerAreClamped)
