@@ -48,6 +48,22 @@ std::optional<std::istringstream> fieldsAfter(const std::string& written, std::s
     return std::istringstream(written.substr(at + heading.size()));
 }
 
+// A stretch's wall and CPU milliseconds, which open its line of the report; `at` is a place on that
+// line past them.
+struct StretchTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+StretchTimes stretchTimes(const std::string& written, std::size_t at)
+{
+    const auto start = written.rfind('\n', at) + 1;
+    std::istringstream fields(written.substr(start, at - start));
+    StretchTimes times;
+    std::string unit;
+    fields >> times.wall >> unit >> times.cpu;
+    return times;
+}
+
 TEST(StallWatchdog, NamesATimersOwnerAndIntervalAndOtherEventsByTheirReceiver)
 {
     QLabel page;
@@ -105,8 +121,7 @@ TEST(StallWatchdog, AStallInATimersSlotIsReportedWithTheTimersOwner)
     ASSERT_NE(line, std::string::npos) << written;
     // The line starts with the stretch's length: the slot's 120 ms, measured to its end however
     // late the watchdog's looks come on a busy machine.
-    const auto start = written.rfind('\n', line) + 1;
-    EXPECT_GE(std::stod(written.substr(start)), 115.0) << written;
+    EXPECT_GE(stretchTimes(written, line).wall, 115.0) << written;
     std::filesystem::remove_all(folder);
 }
 
@@ -115,6 +130,13 @@ double threadCPUMilliseconds()
     timespec spent {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
     return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+}
+
+// Keeps this thread busy for that much of its own CPU, however long the machine makes that take.
+void spin(double milliseconds)
+{
+    const double until = threadCPUMilliseconds() + milliseconds;
+    while (threadCPUMilliseconds() < until) { }
 }
 
 // Runs its work when a user event reaches it.
@@ -149,21 +171,10 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
         bool inEvent;
         const char* outermost;
     } cases[] {
-        { "work",
-            [] {
-                // 120 ms of this thread's own CPU, however long the machine makes that take.
-                const double until = threadCPUMilliseconds() + 120;
-                while (threadCPUMilliseconds() < until) { }
-            },
-            true, true, "QLabel MetaCall \"page\"" },
+        { "work", [] { spin(120); }, true, true, "QLabel MetaCall \"page\"" },
         { "wait", [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }, false, true,
             "QLabel MetaCall \"page\"" },
-        { "work at launch",
-            [] {
-                const double until = threadCPUMilliseconds() + 120;
-                while (threadCPUMilliseconds() < until) { }
-            },
-            true, false, "launch" },
+        { "work at launch", [] { spin(120); }, true, false, "launch" },
     };
     for (const auto& [name, work, busy, inEvent, outermost] : cases) {
         SCOPED_TRACE(name);
@@ -188,12 +199,7 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
         // wall ms, CPU ms, the time from the start, the outermost event, the last begun
         const auto line = written.find(std::string(outermost) + "\tlast begun: QObject User \"worker\"");
         ASSERT_NE(line, std::string::npos) << written;
-        const auto start = written.rfind('\n', line) + 1;
-        std::istringstream fields(written.substr(start, line - start));
-        double wall = 0;
-        double cpu = 0;
-        std::string unit;
-        fields >> wall >> unit >> cpu;
+        const auto [wall, cpu] = stretchTimes(written, line);
         EXPECT_GE(wall, 115.0) << written;
         if (busy)
             EXPECT_GE(cpu, 100.0) << written;
@@ -210,8 +216,7 @@ TEST(StallWatchdog, AStretchNamesTheOutermostEventAndTheMainThreadsOwnCPUTime)
 // a sleep has), so it is found by that in either list, not by its place.
 TEST(StallWatchdog, AStretchBeforeTheFirstEventCountsOnlyItsOwnCPU)
 {
-    const double busyUntil = threadCPUMilliseconds() + 150;
-    while (threadCPUMilliseconds() < busyUntil) { }
+    spin(150);
     const auto folder = makeTemporaryFolder("stall-watchdog-");
     const auto file = folder / "stalls.log";
     {
@@ -223,12 +228,7 @@ TEST(StallWatchdog, AStretchBeforeTheFirstEventCountsOnlyItsOwnCPU)
     constexpr std::string_view noEventBegun = "\tlast begun: \n";
     const auto end = written.find(noEventBegun);
     ASSERT_NE(end, std::string::npos) << written;
-    const auto start = written.rfind('\n', end) + 1;
-    std::istringstream fields(written.substr(start, end - start));
-    double wall = 0;
-    double cpu = 0;
-    std::string unit;
-    fields >> wall >> unit >> cpu;
+    const auto [wall, cpu] = stretchTimes(written, end);
     EXPECT_GE(wall, 115.0) << written;
     EXPECT_LT(cpu, 40.0) << written;
     std::filesystem::remove_all(folder);
@@ -291,10 +291,6 @@ TEST(StallWatchdog, NotesWhenTheFirstWindowIsShown)
 // whole wall and CPU time is reported as well, under its name.
 TEST(StallWatchdog, NamedWorkOutsideTheLoopIsReportedWholeAcrossTheEventsItDelivers)
 {
-    const auto spin = [](double cpu) {
-        const double until = threadCPUMilliseconds() + cpu;
-        while (threadCPUMilliseconds() < until) { }
-    };
     const auto folder = makeTemporaryFolder("stall-watchdog-");
     const auto file = folder / "stalls.log";
     {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "ModelsCore/AccountAnalysisParser.h"
 
 namespace tallyvane::ActivityFormatting {
@@ -24,7 +25,7 @@ std::string tokens(std::int64_t count)
 
 std::string tokenWord(std::int64_t count)
 {
-    return count == 1 ? "token" : "tokens";
+    return CountText::word(count, "token");
 }
 
 std::vector<ReportedTokenDay> reportedDays(const CodexAccountActivity& activity, int days, Date now)

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -419,17 +420,14 @@ Reading Reading::of(LocalUsageTool tool, const LocalUsageStore& local, const Def
 std::string readingLine(const Reading& reading)
 {
     std::string line = "Reading " + LocalUsageFolderRules::abbreviatingHome(reading.folder, reading.home);
-    const auto counted = [](std::size_t count, const char* noun) {
-        return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
-    };
     if (reading.unreadableFiles > 0 || reading.unreadableFolders > 0) {
         line += " · ";
         if (reading.unreadableFiles > 0)
-            line += counted(reading.unreadableFiles, "file");
+            line += CountText::of(static_cast<std::int64_t>(reading.unreadableFiles), "file");
         if (reading.unreadableFiles > 0 && reading.unreadableFolders > 0)
             line += " and ";
         if (reading.unreadableFolders > 0)
-            line += counted(reading.unreadableFolders, "folder");
+            line += CountText::of(static_cast<std::int64_t>(reading.unreadableFolders), "folder");
         line += " could not be read";
     }
     return line;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "WeatherCore/WeatherInsights.h"
@@ -53,7 +54,7 @@ std::string comfortTitle(const WeatherContext& context)
 
 std::string durationTitle(int hours)
 {
-    return fmt::format("{} hour{}", hours, hours == 1 ? "" : "s");
+    return CountText::of(hours, "hour");
 }
 
 std::string timeRange(const WeatherInsights::Window& window, const WeatherContext& context)

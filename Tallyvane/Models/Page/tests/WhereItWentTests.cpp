@@ -192,6 +192,16 @@ protected:
         reading.tab = tab;
         return reading;
     }
+    // The section of a granted reading on `tab`, laid out off screen at the page's width.
+    QWidget& laidOut(const std::string& tab)
+    {
+        auto* widget = build(grantedReading(tab));
+        widget->resize(1000, 600);
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        widget->show();
+        QApplication::processEvents();
+        return *widget;
+    }
     std::vector<std::string> labels() const
     {
         std::vector<std::string> texts;
@@ -244,12 +254,7 @@ TEST_F(WhereItWentSectionTest, TheTablesAreColumnsThatLineUp)
     add(3, "web", "gpt-6", "c", 12);
     for (const std::string tab : { "sessions", "projects" }) {
         SCOPED_TRACE(tab);
-        auto* widget = build(grantedReading(tab));
-        widget->resize(1000, 600);
-        widget->setAttribute(Qt::WA_DontShowOnScreen);
-        widget->show();
-        QApplication::processEvents();
-        auto* table = widget->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+        auto* table = laidOut(tab).findChild<QWidget*>(QStringLiteral("whereItWentTable"));
         ASSERT_NE(table, nullptr);
         auto* grid = qobject_cast<QGridLayout*>(table->layout());
         ASSERT_NE(grid, nullptr);
@@ -291,12 +296,8 @@ TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIs
     for (const bool isDark : { false, true }) {
         SCOPED_TRACE(isDark ? "dark" : "light");
         QApplication::setPalette(isDark ? dark : former);
-        auto* widget = build(grantedReading("sessions"));
-        widget->resize(1000, 600);
-        widget->setAttribute(Qt::WA_DontShowOnScreen);
-        widget->show();
-        QApplication::processEvents();
-        auto* table = widget->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+        QWidget& widget = laidOut("sessions");
+        auto* table = widget.findChild<QWidget*>(QStringLiteral("whereItWentTable"));
         ASSERT_NE(table, nullptr);
         const QLabel* project = nullptr;
         for (auto* label : table->findChildren<QLabel*>())
@@ -305,7 +306,7 @@ TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIs
         ASSERT_NE(project, nullptr);
         EXPECT_GT(project->geometry().left(), table->width() / 2) << "the free width lies before Project";
 
-        auto* bar = widget->findChild<QWidget*>(QStringLiteral("tokenMixBar"));
+        auto* bar = widget.findChild<QWidget*>(QStringLiteral("tokenMixBar"));
         ASSERT_NE(bar, nullptr);
         const QColor window = bar->palette().color(QPalette::Window);
         for (const double ratio : { 1.0, 2.0 }) {

@@ -42,6 +42,15 @@ protected:
         build(place);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 10'000));
     }
+    // Washington's forecast (or a variant of it) applied a minute after its fetch, over the model's
+    // settled first fetch; returned for a test that applies it again.
+    SourceForecast applyWashingtonsForecast(SourceForecast nws = washingtonNWS())
+    {
+        clock.set(nws.fetchedAt + Seconds(60));
+        buildSettled(kWashington);
+        model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+        return nws;
+    }
     std::unique_ptr<WeatherWorkspace> page(int width = 1100)
     {
         auto workspace = std::make_unique<WeatherWorkspace>(WeatherWorkspace::Services { .model = *model,
@@ -154,10 +163,7 @@ TEST_F(WeatherWorkspaceTest, EmptyStatesAndThePausedBanner)
 // above that forecast, which keeps its age; the next forecast that arrives takes the notice away.
 TEST_F(WeatherWorkspaceTest, AFailedRefreshSaysSoAboveTheSavedForecast)
 {
-    const auto nws = washingtonNWS();
-    clock.set(nws.fetchedAt + Seconds(60));
-    buildSettled(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    const auto nws = applyWashingtonsForecast();
     auto workspace = page();
     const auto notices = [&] {
         QApplication::processEvents();
@@ -260,10 +266,7 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
 // again; that must not rebuild the page, or page and frame would call each other for ever.
 TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
 {
-    const auto nws = washingtonNWS();
-    clock.set(nws.fetchedAt + Seconds(60));
-    buildSettled(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    applyWashingtonsForecast();
     auto workspace = page();
     int announced = 0;
     QObject::connect(workspace.get(), &WeatherWorkspace::actionsChanged, [&] {
@@ -300,10 +303,7 @@ TEST_F(WeatherWorkspaceTest, TheWindowFlagsDoNotRebuildThePage)
 // the focused control; the charts and the table are the same widgets throughout.
 TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
 {
-    const auto nws = washingtonNWS();
-    clock.set(nws.fetchedAt + Seconds(60));
-    buildSettled(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    const auto nws = applyWashingtonsForecast();
     auto workspace = page();
     workspace->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
@@ -393,10 +393,7 @@ TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
 // work; coming back starts afresh. Minimising (a hide from the desktop) keeps everything.
 TEST_F(WeatherWorkspaceTest, LeavingThePageDropsItsViewStateAndHiddenItDoesNoWork)
 {
-    const auto nws = washingtonNWS();
-    clock.set(nws.fetchedAt + Seconds(60));
-    buildSettled(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    const auto nws = applyWashingtonsForecast();
     auto workspace = page();
     auto buttons = workspace->widget()->findChildren<QToolButton*>();
     const auto disclosure = std::find_if(
@@ -427,10 +424,7 @@ TEST_F(WeatherWorkspaceTest, LeavingThePageDropsItsViewStateAndHiddenItDoesNoWor
 // sources badge is outlined by a capsule: orange for one source, as the number is.
 TEST_F(WeatherWorkspaceTest, TenDayOutlookDrawsFaintDividersAndOutlinedBadges)
 {
-    const auto nws = washingtonNWS();
-    clock.set(nws.fetchedAt + Seconds(60));
-    build(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    applyWashingtonsForecast();
     const QPalette original = QGuiApplication::palette();
     QPalette light = original;
     light.setColor(QPalette::Window, QColor(240, 240, 240));
@@ -531,10 +525,7 @@ TEST(WeatherWorkspaceColours, AirQualityBandsFollowALightDarkSwitch)
 
 TEST_F(WeatherWorkspaceTest, TheMinuteTickMovesThePresent)
 {
-    const auto nws = washingtonNWS();
-    clock.set(nws.fetchedAt + Seconds(60));
-    buildSettled(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    applyWashingtonsForecast();
     auto workspace = page(700);
     const auto first = workspace->points().front().time;
     clock.set(clock.now() + Seconds(3600));
@@ -921,10 +912,7 @@ QColor paintedOver(QColor top, QColor under)
 TEST_F(WeatherWorkspaceTest, AlertRowsNameTheDayAndCarryAFilledWarningMark)
 {
     const Date fetched = washingtonNWS().fetchedAt; // 16:00 in New York
-    const auto nws = washingtonAlertsEnding(fetched + Seconds(3360), fetched + Seconds(86400 + 3360));
-    clock.set(fetched + Seconds(60));
-    build(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    applyWashingtonsForecast(washingtonAlertsEnding(fetched + Seconds(3360), fetched + Seconds(86400 + 3360)));
     for (const auto appearance : { Appearance::light, Appearance::dark }) {
         const ChartPixels::AppearanceScope scope(appearance);
         const std::string look = appearance == Appearance::dark ? "dark" : "light";
@@ -967,10 +955,7 @@ TEST_F(WeatherWorkspaceTest, AlertRowsNameTheDayAndCarryAFilledWarningMark)
 TEST_F(WeatherWorkspaceTest, SourceListAndGoodTimeDividersAreFaint)
 {
     const Date fetched = washingtonNWS().fetchedAt;
-    const auto nws = washingtonAlertsEnding(fetched + Seconds(3360), fetched + Seconds(7200));
-    clock.set(fetched + Seconds(60));
-    build(kWashington);
-    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    applyWashingtonsForecast(washingtonAlertsEnding(fetched + Seconds(3360), fetched + Seconds(7200)));
     for (const auto appearance : { Appearance::light, Appearance::dark }) {
         const ChartPixels::AppearanceScope scope(appearance);
         const std::string look = appearance == Appearance::dark ? "dark" : "light";
