@@ -113,8 +113,14 @@ TEST_F(Panes, TheGeneralPaneOffersNoDockSwitchAndKeepsTheStoredSetting)
     const auto switches = pane.findChildren<QCheckBox*>();
     ASSERT_EQ(switches.size(), 1);
     EXPECT_EQ(switches.front(), pane.loginSwitch());
-    for (const auto* label : pane.findChildren<QLabel*>())
+    int footnotes = 0;
+    for (const auto* label : pane.findChildren<QLabel*>()) {
         EXPECT_FALSE(label->text().contains("Dock")) << label->text().toStdString();
+        footnotes += label->text()
+            == QStringLiteral("Tallyvane lives only in the panel. Open this window from any dropdown\u2019s "
+                              "\u201cOpen \u2026\u201d link or by opening Tallyvane again.");
+    }
+    EXPECT_EQ(footnotes, 1);
     EXPECT_EQ(defaults->boolean("app.showInDock"), true);
     EXPECT_TRUE(pane.message()->isHidden());
 }
