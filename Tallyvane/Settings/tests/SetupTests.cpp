@@ -31,6 +31,8 @@
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/Weather/LocationSearchService.h"
 #include "WeatherCore/PlaceGeocoder.h"
 
@@ -127,15 +129,6 @@ std::optional<double> shareOfInk(const QColor& seen, const QColor& window, const
         || std::abs(window.blue() + share * b - seen.blue()) >= 12)
         return std::nullopt;
     return share;
-}
-
-// A palette whose window is dark and whose text, on the window and on buttons, is light.
-QPalette darkened(QPalette palette)
-{
-    palette.setColor(QPalette::Window, QColor(40, 40, 43));
-    for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
-        palette.setColor(role, QColor(235, 235, 240));
-    return palette;
 }
 
 class Setup : public SettingsHarness {
@@ -380,31 +373,43 @@ TEST_F(Setup, TheWelcomeListAndTheCardsDrawTheSymbolsTheyName)
     }
 }
 
-// The badges take the appearance's green and orange, as the overview does: on a dark window the
-// done badge is the dark appearance's green, not a fixed dark green that hardly shows there.
-TEST_F(Setup, TheBadgesTakeTheAppearancesGreenAndOrange)
+// The badges' captions take the green and orange that read on the card (4.5:1 at least) in both
+// appearances, drawn at full strength: the system's bright ones are pale on a white card.
+TEST_F(Setup, TheBadgesReadOnTheCardInEitherAppearance)
 {
     using State = SetupCard::State;
     const QPalette former = QApplication::palette();
     const QPalette dark = darkened(former);
-    const auto ink = [](QLabel* badge) {
-        badge->resize(badge->sizeHint());
-        return farthestInk(badge->grab().toImage(), badge->palette().color(QPalette::Window));
-    };
-    const auto inkOf = [](const QColor& seen, const QColor& window, const QColor& colour) {
-        return shareOfInk(seen, window, colour).value_or(0) > 0.3;
-    };
     for (const bool isDark : { false, true }) {
         SCOPED_TRACE(isDark ? "dark" : "light");
         QApplication::setPalette(isDark ? dark : former);
         const auto appearance = isDark ? Appearance::dark : Appearance::light;
-        const SetupCard done(QStringLiteral("Claude"), QStringLiteral("sparkle"), State::done("Connected"));
-        const SetupCard waiting(QStringLiteral("Claude"), QStringLiteral("sparkle"), State::waiting("Fetching"));
-        const QColor green = ink(done.badge());
-        const QColor orange = ink(waiting.badge());
-        const QColor window = done.badge()->palette().color(QPalette::Window);
-        EXPECT_TRUE(inkOf(green, window, systemColor(SystemColor::green, appearance))) << green.name().toStdString();
-        EXPECT_TRUE(inkOf(orange, window, systemColor(SystemColor::orange, appearance))) << orange.name().toStdString();
+        const struct {
+            State state;
+            QColor readable;
+        } badges[] { { State::done("Connected"), MeterChartStyle::green().resolve(appearance) },
+            { State::waiting("Fetching"), MeterChartStyle::orange().resolve(appearance) } };
+        for (const auto& badge : badges) {
+            SCOPED_TRACE(badge.state.text);
+            SetupCard card(QStringLiteral("Claude"), QStringLiteral("sparkle"), badge.state);
+            card.resize(420, card.sizeHint().height());
+            const QImage drawn = card.grab().toImage();
+            keepPixelShot(drawn,
+                QStringLiteral("setup-card-%1-%2")
+                    .arg(isDark ? "dark" : "light")
+                    .arg(QString::fromStdString(badge.state.text)));
+            const QColor base = card.palette().color(QPalette::Base);
+            const QColor ink = farthestInk(drawn.copy(card.badge()->geometry()), base);
+            EXPECT_GE(contrastRatio(relativeLuminance(ink), relativeLuminance(base)), 4.5)
+                << ink.name().toStdString() << " on " << base.name().toStdString();
+            EXPECT_GT(shareOfInk(ink, base, badge.readable).value_or(0), 0.3) << ink.name().toStdString();
+        }
+        // The keys step's orange note, asking for a place first, reads on the window too.
+        KeysStep keys(*model, nullptr);
+        keys.resize(640, 600);
+        keys.show();
+        QApplication::processEvents();
+        EXPECT_GE(inkContrastInWindow(*keys.placeNote()), 4.5);
     }
     QApplication::setPalette(former);
 }
