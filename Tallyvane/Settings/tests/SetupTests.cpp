@@ -218,6 +218,26 @@ TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
     EXPECT_NE(fill(flow->skipButton()).name(), accent.name());
 }
 
+// Skip and Continue stand apart: the bar between them shows the window, not two touching frames.
+TEST_F(Setup, SkipAndContinueStandApart)
+{
+    auto* flow = new SetupFlow(
+        services(noTools()), [] {}, SetupStep::weather);
+    owned.emplace_back(flow);
+    flow->QWidget::show();
+    QApplication::processEvents();
+    const QRect skip = flow->skipButton()->geometry();
+    const QRect primary = flow->primaryButton()->geometry();
+    const int gap = primary.left() - skip.right() - 1;
+    ASSERT_GE(gap, 6);
+    const QImage drawn = flow->grab().toImage();
+    keepPixelShot(drawn, QStringLiteral("setup-weather-step"));
+    const QColor window = flow->palette().color(QPalette::Window);
+    const int x = skip.right() + 1 + gap / 2;
+    for (int y = skip.top() + 2; y < skip.bottom() - 2; ++y)
+        EXPECT_EQ(drawn.pixelColor(x, y).name(), window.name()) << "at " << x << "," << y;
+}
+
 // Return presses the primary button from any field that does not take Return itself, as in a
 // dialog; a field that takes it keeps it.
 TEST_F(Setup, ReturnInAFieldThatDoesNotTakeItPressesThePrimaryButton)
