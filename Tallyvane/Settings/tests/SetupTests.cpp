@@ -21,6 +21,7 @@
 #include "MeterCore/tests/support/StoredFileCases.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
@@ -476,9 +477,34 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
     ASSERT_EQ(model->state().forecasts.size(), 1u);
     EXPECT_EQ(step.forecastLine(), QStringLiteral("Could not update. Any saved forecast is shown with its age."));
 
-    step.temperaturePicker()->button(1)->click();
+    step.temperaturePicker()->button("fahrenheit")->click();
     EXPECT_TRUE(model->state().settings.fahrenheit);
     EXPECT_EQ(model->state().settings.place, settings.place);
+}
+
+// The temperature choice is one segmented control no wider than 320 points, label included: the
+// two segments join, with no window showing between them.
+TEST_F(Setup, TheTemperatureChoiceIsOneSegmentedControl)
+{
+    WeatherStep step(*model, nullptr);
+    step.resize(640, 600);
+    step.show();
+    QApplication::processEvents();
+    SegmentedPicker* picker = step.temperaturePicker();
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Temperature"));
+    EXPECT_EQ(picker->current(), "celsius");
+    EXPECT_LE(picker->parentWidget()->width(), 320);
+    QAbstractButton* celsius = picker->button("celsius");
+    QAbstractButton* fahrenheit = picker->button("fahrenheit");
+    EXPECT_LE(fahrenheit->geometry().left() - celsius->geometry().right() - 1, 0);
+    const QImage drawn = picker->grab().toImage();
+    keepPixelShot(step.grab().toImage(), QStringLiteral("setup-weather-step-units"));
+    const QColor window = picker->palette().color(QPalette::Window);
+    const int seam = fahrenheit->geometry().left();
+    int windowRows = 0;
+    for (int y = celsius->geometry().top() + 3; y < celsius->geometry().bottom() - 3; ++y)
+        windowRows += drawn.pixelColor(seam, y) == window && drawn.pixelColor(seam - 1, y) == window;
+    EXPECT_LT(windowRows, celsius->height() / 2) << "the window shows between the segments";
 }
 
 // The assistant's search shares the locations tab's service and its sentence when offline.
