@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include "Tallyvane/Settings/MenuBarPane.h"
 #include "Tallyvane/Settings/MeterPanes.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
@@ -261,6 +263,29 @@ TEST_F(Panes, WhileSigningInTheCardsShowProgressAndTheOpenAndCancelButtons)
     content = accounts(state, true);
     EXPECT_FALSE(content.cards[2].cancelSignIn);
     EXPECT_TRUE(content.cards[2].disconnect);
+}
+
+// The Gemini caveat is orange text that reads on the pane (4.5:1) in both appearances.
+TEST_F(Panes, TheGeminiCaveatReadsInEitherAppearance)
+{
+    const QPalette former = QApplication::palette();
+    const QString caveatText
+        = QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size()));
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkened(former) : former);
+        AccountsPane pane(*held);
+        pane.resize(640, 1200);
+        pane.show();
+        QApplication::processEvents();
+        const QLabel* caveat = nullptr;
+        for (const auto* label : pane.findChildren<QLabel*>())
+            if (label->text() == caveatText)
+                caveat = label;
+        ASSERT_TRUE(caveat);
+        EXPECT_GE(inkContrastInWindow(*caveat), 4.5);
+    }
+    QApplication::setPalette(former);
 }
 
 TEST_F(Panes, LabelsFromOutsideAreShownAsPlainText)
