@@ -21,6 +21,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/TestSupport/TitleInk.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
@@ -201,6 +202,26 @@ TEST_F(WeatherAnalysisViewTest, DailyListShowsEveryDateLabelWhole)
                 EXPECT_LE(toggle->sizeHint().width(), column) << toggle->text().toStdString();
             }
     toggle->setText(shown);
+    QApplication::setFont(former);
+}
+
+// A font that grows after the page was made widens the date column with it: every day's label is
+// still drawn whole, its ink that of the same label given room to spare.
+TEST_F(WeatherAnalysisViewTest, DailyListFollowsAFontThatGrowsLater)
+{
+    withWashington();
+    auto view = page();
+    const QFont former = QApplication::font();
+    QFont larger = former;
+    larger.setPointSizeF(former.pointSizeF() * 1.3);
+    QApplication::setFont(larger);
+    QApplication::processEvents();
+    const auto toggles = view->widget()->findChildren<DisclosureButton*>();
+    ASSERT_GE(toggles.size(), 7u);
+    for (auto* toggle : toggles) {
+        EXPECT_GE(toggle->parentWidget()->width(), toggle->sizeHint().width()) << toggle->text().toStdString();
+        EXPECT_GE(titleInkShare(*toggle), 0.98) << toggle->text().toStdString();
+    }
     QApplication::setFont(former);
 }
 
@@ -488,11 +509,13 @@ TEST_F(WeatherAnalysisViewTest, LegendAndLatestUpdateReadInOneLine)
     EXPECT_GE(shading->width(), shading->fontMetrics().horizontalAdvance(shading->text()));
     // The blend's time is written with its year, as an abbreviated date with the short time.
     const auto all = texts(*view->widget());
-    const auto agreement = std::ranges::find_if(all, [](const QString& text) { return text.contains("Latest source update"); });
+    const auto agreement
+        = std::ranges::find_if(all, [](const QString& text) { return text.contains("Latest source update"); });
     ASSERT_NE(agreement, all.end());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Latest source update [A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{2}:\\d{2}$"))
-                    .match(*agreement)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Latest source update [A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{2}:\\d{2}$"))
+            .match(*agreement)
+            .hasMatch())
         << agreement->toStdString();
 }
 
