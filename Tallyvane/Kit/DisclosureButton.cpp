@@ -1,9 +1,11 @@
 #include "Tallyvane/Kit/DisclosureButton.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,19 +92,71 @@ int DisclosureButton::chevronSize() const
     return m_chevron ? std::max(8, fontMetrics().height() * 3 / 5) : 0;
 }
 
+void DisclosureButton::setWrapsTitle(bool wraps)
+{
+    m_wraps = wraps;
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int DisclosureButton::frameSpare() const
+{
+    return std::max(0, QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text()));
+}
+
+int DisclosureButton::titleWidth() const
+{
+    // The title's true width, rounded up: whole-pixel advances may fall short of it by a pixel,
+    // and a title measured short is drawn cut ("Hide deta…") though its row has room.
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+}
+
 QSize DisclosureButton::sizeHint() const
 {
     const QSize hint = QToolButton::sizeHint();
-    return m_chevron ? QSize(hint.width() + kChevronGap + chevronSize(), hint.height()) : hint;
+    const int width = std::max(hint.width(), frameSpare() + titleWidth());
+    return { m_chevron ? width + kChevronGap + chevronSize() : width, hint.height() };
 }
 
 QSize DisclosureButton::minimumSizeHint() const
 {
-    // A long title shortens with an ellipsis rather than widen what holds the button.
-    const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 3;
-    const int spare = QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    // A long title shortens with an ellipsis, or wraps down to its longest word, rather than
+    // widen what holds the button.
+    int least = fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 3;
+    if (m_wraps)
+        for (const QString& word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            least = std::max(least, int(std::ceil(QFontMetricsF(font()).horizontalAdvance(word))));
     const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
-    return { std::min(sizeHint().width(), std::max(0, spare) + ellipsis + chevron), sizeHint().height() };
+    return { std::min(sizeHint().width(), frameSpare() + least + chevron), sizeHint().height() };
+}
+
+int DisclosureButton::heightForWidth(int width) const
+{
+    const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
+    const int lines = int(shownTitle(std::max(0, width - chevron - frameSpare())).count(QLatin1Char('\n'))) + 1;
+    return QToolButton::sizeHint().height() + (lines - 1) * fontMetrics().lineSpacing();
+}
+
+QString DisclosureButton::shownTitle(int room) const
+{
+    if (room >= titleWidth())
+        return text();
+    if (!m_wraps)
+        return fontMetrics().elidedText(text(), Qt::ElideRight, room);
+    // Word by word, a line break wherever the next word would pass the room.
+    const QFontMetricsF metrics(font());
+    QStringList lines;
+    for (const QString& word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = lines.isEmpty() ? word : lines.back() + QLatin1Char(' ') + word;
+        if (!lines.isEmpty() && std::ceil(metrics.horizontalAdvance(longer)) <= room)
+            lines.back() = longer;
+        else
+            lines << word;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void DisclosureButton::paintEvent(QPaintEvent*)
@@ -115,14 +169,15 @@ void DisclosureButton::paintEvent(QPaintEvent*)
     if (!isDown())
         option.state &= ~QStyle::State_Sunken;
     const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
-    const int spare = QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
-    const int room = std::max(0, width() - chevron - std::max(0, spare));
-    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, room);
+    const int room = std::max(0, width() - chevron - frameSpare());
+    option.text = shownTitle(room);
     QStylePainter painter(this);
     if (m_chevron) {
-        // The title keeps its hinted width; the chevron follows it.
-        const int titleWidth = std::min(width() - chevron, QToolButton::sizeHint().width());
-        option.rect.setWidth(std::max(0, titleWidth));
+        // The title keeps its own width (its widest line); the chevron follows it.
+        int drawn = 0;
+        for (const QString& line : option.text.split(QLatin1Char('\n')))
+            drawn = std::max(drawn, int(std::ceil(QFontMetricsF(font()).horizontalAdvance(line))));
+        option.rect.setWidth(std::max(0, std::min(width() - chevron, frameSpare() + drawn)));
     }
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     if (m_chevron)

@@ -81,10 +81,10 @@ public:
         if (card.caveat) {
             QLabel* caveat = SettingsForm::footnote(
                 QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())), this);
-            // The appearance's orange: a fixed dark one is lost on a dark window. A footnote draws in
-            // the placeholder role, which the orange would not reach.
+            // The orange that reads as text in either appearance (the bright one is pale on a light
+            // pane). A footnote draws in the placeholder role, which the orange would not reach.
             caveat->setForegroundRole(QPalette::WindowText);
-            TextStyles::applyColor(*caveat, systemColor(SystemColor::orange));
+            TextStyles::applyColor(*caveat, MeterChartStyle::orange());
             rows->addRow(caveat);
         }
         if (card.statusLineToggle) {

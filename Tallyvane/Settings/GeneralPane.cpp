@@ -25,9 +25,9 @@ GeneralPane::GeneralPane(const SettingsContext& context, QWidget* parent)
     QGroupBox* startup = SettingsForm::section(QStringLiteral("Startup"), this);
     QFormLayout* rows = SettingsForm::rows(startup);
     rows->addRow(m_login);
-    rows->addRow(
-        SettingsForm::footnote(QStringLiteral("Tallyvane lives in the panel. Open this window from any dropdown\u2019s "
-                                              "\u201cOpen \u2026\u201d link or by opening Tallyvane again.")));
+    rows->addRow(SettingsForm::footnote(QStringLiteral("Tallyvane lives only in the panel. Open this window from any "
+                                                       "dropdown\u2019s \u201cOpen \u2026\u201d link or by opening "
+                                                       "Tallyvane again.")));
     rows->addRow(m_message);
     layout->addWidget(startup);
     QGroupBox* meters = SettingsForm::section(QStringLiteral("Your meters"), this);

@@ -1,23 +1,75 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
 
 #include <algorithm>
-#include <cmath>
+#include <map>
+
+#include "Tallyvane/Charts/ColourContrast.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 
-// The relative luminance of an opaque colour, as the accessibility guidelines define it.
-inline double relativeLuminance(const QColor& colour)
+// The strongest contrast any pixel of a drawing reaches against its background: small text is
+// antialiased, so its strokes' cores are where its colour shows whole.
+inline double strongestInkContrast(const QImage& image, const QColor& background)
 {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    const double ground = relativeLuminance(background);
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, contrastRatio(relativeLuminance(image.pixelColor(x, y)), ground));
+    return strongest;
 }
 
-// The contrast ratio (1 to 21) of two luminances.
-inline double contrastRatio(double a, double b)
+// A palette whose window and fields are dark and whose text, on the window and on buttons, is
+// light, its links a light blue: the dark appearance as a desktop theme gives it.
+inline QPalette darkened(QPalette palette)
 {
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    palette.setColor(QPalette::Window, QColor(40, 40, 43));
+    palette.setColor(QPalette::Base, QColor(30, 30, 32));
+    palette.setColor(QPalette::Button, QColor(52, 52, 56));
+    palette.setColor(QPalette::Link, QColor(64, 156, 255));
+    for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+        palette.setColor(role, QColor(235, 235, 240));
+    return palette;
+}
+
+// The colour most pixels of a drawing have: the ground a few strokes of text stand on.
+inline QColor commonestColour(const QImage& image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return counts.empty()
+        ? QColor()
+        : QColor::fromRgba(std::ranges::max_element(counts, {}, &std::pair<const QRgb, int>::second)->first);
+}
+
+// How well a widget's text reads where it is drawn: its part of its window's picture, measured
+// against the ground most of that part shows. The window is drawn at twice its size, so the
+// strokes of small text cover whole pixels and show their own colour rather than a blend.
+inline double inkContrastInWindow(const QWidget& widget)
+{
+    QWidget* window = widget.window();
+    QImage drawn(window->size() * 2, QImage::Format_ARGB32);
+    drawn.setDevicePixelRatio(2);
+    drawn.fill(window->palette().color(QPalette::Window));
+    window->render(&drawn);
+    keepPixelShot(drawn,
+        QStringLiteral("%1-%2-%3")
+            .arg(window->metaObject()->className())
+            .arg(window->palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light")
+            .arg(widget.objectName().isEmpty() ? QStringLiteral("text") : widget.objectName())
+            .replace(QStringLiteral("::"), QStringLiteral("-")));
+    const QRect area(widget.mapTo(window, QPoint(0, 0)) * 2, widget.size() * 2);
+    QImage part = drawn.copy(area);
+    part.setDevicePixelRatio(1);
+    return strongestInkContrast(part, commonestColour(part));
 }
 
 } // namespace tallyvane

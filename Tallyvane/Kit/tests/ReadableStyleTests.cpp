@@ -15,8 +15,10 @@
 #include <map>
 #include <memory>
 
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -102,19 +104,6 @@ TEST(ReadableStyle, ACheckedSegmentStandsApartFromTheOthers)
     EXPECT_GE(apart(tool), 40);
 }
 
-// The WCAG contrast ratio of two colours, from 1 (the same) to 21 (black on white).
-double contrastRatio(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& colour) {
-        const auto channel = [](double value) {
-            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 struct Appearance {
     const char* name;
     QPalette palette;
@@ -159,7 +148,8 @@ double strongestRatio(const QImage& image, const QColor& window)
 }
 
 // In both appearances an unchecked radio button's ring stands out from the window as a control's
-// edge must (3:1), and a picker's chosen segment is filled unlike the others.
+// edge must (3:1), and a picker's chosen segment is filled unlike the others and labelled so that
+// its title reads (4.5:1).
 TEST(ReadableStyle, ControlStatesReadInLightAndDark)
 {
     ReadableStyle readable;
@@ -172,6 +162,7 @@ TEST(ReadableStyle, ControlStatesReadInLightAndDark)
         SegmentedPicker picker(QStringLiteral("Period"), { { "now", "Now" }, { "today", "Today" }, { "week", "7 days" } });
         picker.setCurrent("today");
         const QImage segments = drawn(picker, readable, palette);
+        keepPixelShot(segments, QStringLiteral("segments-%1").arg(name));
         const auto fill = [&](const std::string& value) {
             const QRect area = picker.button(value)->geometry().adjusted(3, 3, -3, -3);
             return commonestColour(segments, area);
@@ -180,6 +171,9 @@ TEST(ReadableStyle, ControlStatesReadInLightAndDark)
         for (const char* other : { "now", "week" })
             EXPECT_GE(contrastRatio(chosen, fill(other)), 2.5)
                 << other << " " << fill(other).name().toStdString() << " against " << chosen.name().toStdString();
+        const QImage label = segments.copy(picker.button("today")->geometry().adjusted(3, 3, -3, -3));
+        EXPECT_GE(strongestRatio(label, chosen), 4.5)
+            << "the chosen segment's title on " << chosen.name().toStdString();
     }
 }
 

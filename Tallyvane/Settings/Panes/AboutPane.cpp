@@ -106,8 +106,10 @@ AboutPane::AboutPane(const Services& services, QWidget* parent)
         addButton(QStringLiteral("Send Feedback"), [this] { openFeedbackMail("Tallyvane feedback"); });
         addButton(QStringLiteral("Request Feature"), [this] { openFeedbackMail("Tallyvane feature request"); });
         addButton(QStringLiteral("Privacy Policy"), [this] { openDocument("PRIVACY.md"); });
-        addButton(
-            QStringLiteral("Website and Support"), [this] { open(QUrl(QString::fromUtf8(FeedbackMail::kWebsite))); });
+        auto* website = PaneControls::link(QStringLiteral("Website and Support"));
+        connect(
+            website, &QPushButton::clicked, this, [this] { open(QUrl(QString::fromUtf8(FeedbackMail::kWebsite))); });
+        rows->addRow(website);
         addButton(QStringLiteral("Licenses"), [this] { openDocument("THIRD_PARTY_NOTICES.md"); });
         rows->addRow(SettingsPaneStyle::footnote(
             QStringLiteral("Feedback opens your mail app. Nothing is sent automatically.")));

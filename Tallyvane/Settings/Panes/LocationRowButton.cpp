@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
@@ -59,8 +60,8 @@ LocationRowButton::LocationRowButton(const LocationRowContent& content, QWidget*
     if (content.detail && !content.detail->empty()) {
         auto* detail = TextStyles::plainLabel(QString::fromStdString(*content.detail), this);
         TextStyles::apply(*detail, TextStyle::caption2, Tone::secondary);
-        if (content.isWarning)
-            TextStyles::applyColor(*detail, warningColor());
+        if (content.isWarning) // small text: the orange that reads as text, not the icon's
+            TextStyles::applyColor(*detail, MeterChartStyle::orange());
         detail->setWordWrap(true);
         texts->addWidget(detail);
     }

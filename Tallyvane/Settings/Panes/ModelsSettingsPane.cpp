@@ -160,7 +160,7 @@ void ModelsSettingsPane::rebuildProviders()
             auto* caveat = SettingsPaneStyle::footnote(
                 QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size())));
             caveat->setObjectName(QStringLiteral("geminiCaveat"));
-            TextStyles::applyColor(*caveat, systemColor(SystemColor::orange));
+            TextStyles::applyColor(*caveat, MeterChartStyle::orange()); // the orange that reads as text
             rows->addRow(caveat);
         }
         rows->addRow(SettingsPaneStyle::footnote(

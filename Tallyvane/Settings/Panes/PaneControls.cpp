@@ -24,6 +24,17 @@ QPushButton* button(const QString& title)
     return made;
 }
 
+QPushButton* link(const QString& title)
+{
+    auto* made = new QPushButton(TextStyles::plainButtonText(title));
+    made->setFlat(true);
+    made->setCursor(Qt::PointingHandCursor);
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    made->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; text-align: left; }"));
+    return made;
+}
+
 QCheckBox* toggle(const QString& title, QFormLayout* rows)
 {
     auto* box = new QCheckBox(TextStyles::plainButtonText(title));

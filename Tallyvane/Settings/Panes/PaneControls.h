@@ -19,6 +19,8 @@ namespace PaneControls {
 
 // A button that keeps its own width in a form row.
 QPushButton* button(const QString& title);
+// A link: its title alone, in the palette's link colour, no frame; the pointer shows a hand.
+QPushButton* link(const QString& title);
 // A toggle row appended to a section.
 QCheckBox* toggle(const QString& title, QFormLayout* rows);
 // Shows a stored value without reporting it as the user's change.

@@ -31,7 +31,7 @@ KeysStep::KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent)
     header->setContentsMargins(28, 20, 28, 0);
     column->addWidget(header);
     m_placeNote->setContentsMargins(28, 0, 28, 0);
-    m_placeNote->setStyleSheet(QStringLiteral("color: %1;").arg(systemColor(SystemColor::orange).name()));
+    m_placeNote->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::orange().resolve().name()));
     column->addWidget(m_placeNote);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -48,6 +48,7 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     divider->setFrameShape(QFrame::HLine);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 14, 20, 14);
+    bar->setSpacing(8); // the flow's own stack has none, and buttons side by side need a gap
     bar->addWidget(m_back);
     bar->addStretch(1);
     bar->addWidget(m_skip);

@@ -128,19 +128,24 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
     switch (state.kind) {
     case State::Kind::waiting:
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
-        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(systemColor(SystemColor::orange).name()));
+        // Caption text in the orange that reads on the card; the symbol keeps the bright one.
+        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::orange().resolve().name()));
         m_badge->setMaximumWidth(300);
         top->addWidget(makeSymbolMark("clock", systemColor(SystemColor::orange), 12, this), 0, Qt::AlignTop);
         break;
     case State::Kind::done:
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
-        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(systemColor(SystemColor::green).name()));
+        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
         top->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 12, this));
         break;
     case State::Kind::todo:
         m_badge = SettingsForm::footnote(QStringLiteral("Not connected"), this);
         break;
     }
+    // A footnote draws in the placeholder role, which a style sheet's colour reaches only at half
+    // strength; the coloured badges draw theirs whole.
+    if (state.kind != State::Kind::todo)
+        m_badge->setForegroundRole(QPalette::WindowText);
     m_badge->setWordWrap(state.kind == State::Kind::waiting);
     top->addWidget(m_badge);
     layout->addLayout(top);

@@ -1,13 +1,11 @@
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <set>
@@ -17,6 +15,7 @@
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LocationMessages.h"
 #include "Tallyvane/Settings/SettingsForm.h"
@@ -77,25 +76,23 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     search->addLayout(m_resultRows);
     layout->addLayout(search);
 
-    auto* unitRow = new QHBoxLayout;
-    unitRow->addWidget(new QLabel(QStringLiteral("Temperature"), content));
-    m_units = new QButtonGroup(this);
-    for (const auto& [id, title] : { std::pair { 0, "Celsius" }, std::pair { 1, "Fahrenheit" } }) {
-        auto* segment = new QToolButton(content);
-        segment->setText(QString::fromUtf8(title));
-        segment->setCheckable(true);
-        m_units->addButton(segment, id);
-        unitRow->addWidget(segment);
-    }
-    unitRow->addStretch(1);
-    layout->addLayout(unitRow);
+    // The label and the segments share at most 320 points; the segments keep their own widths.
+    auto* units = new QWidget(content);
+    units->setMaximumWidth(320);
+    auto* unitRow = new QHBoxLayout(units);
+    unitRow->setContentsMargins(0, 0, 0, 0);
+    unitRow->addWidget(new QLabel(QStringLiteral("Temperature"), units));
+    m_units = new SegmentedPicker(
+        QStringLiteral("Temperature"), { { "celsius", "Celsius" }, { "fahrenheit", "Fahrenheit" } }, units);
+    unitRow->addWidget(m_units, 1);
+    layout->addWidget(units, 0, Qt::AlignLeft);
     layout->addStretch(1);
 
     connect(m_current, &QPushButton::clicked, this, [this] { m_model.useCurrentLocation(); });
     connect(m_query, &QLineEdit::textChanged, this, &WeatherStep::startSearch);
-    connect(m_units, &QButtonGroup::idClicked, this, [this](int id) {
+    connect(m_units, &SegmentedPicker::picked, this, [this](const std::string& unit) {
         AppSettings settings = m_model.state().settings;
-        settings.fahrenheit = id == 1;
+        settings.fahrenheit = unit == "fahrenheit";
         m_model.setSettings(std::move(settings));
     });
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
@@ -154,7 +151,7 @@ void WeatherStep::sync()
     // The step's own button is "Use My Current Location", not Update.
     m_locationMessage->setText(QString::fromStdString(LocationMessages::withoutUpdateButton(state.locationMessage)));
     m_locationMessage->setVisible(!state.locationMessage.empty());
-    m_units->button(state.settings.fahrenheit ? 1 : 0)->setChecked(true);
+    m_units->setCurrent(state.settings.fahrenheit ? "fahrenheit" : "celsius");
 }
 
 void WeatherStep::startSearch()

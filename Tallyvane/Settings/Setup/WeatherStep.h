@@ -18,11 +18,11 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
-class QButtonGroup;
 
 namespace tallyvane {
 
 class AppModel;
+class SegmentedPicker;
 class LocationSearchService;
 class WeatherStore;
 
@@ -44,7 +44,7 @@ public:
     const std::vector<WeatherLocation>& results() const { return m_results; }
     bool searching() const { return m_searching; }
     const std::optional<std::string>& searchMessage() const { return m_searchMessage; }
-    QButtonGroup* temperaturePicker() const { return m_units; }
+    SegmentedPicker* temperaturePicker() const { return m_units; }
     // The "Forecast location" card's line; none without a place.
     std::optional<QString> forecastLine() const;
     // The pending lookup's timer (runs while a lookup waits for the typing to pause).
@@ -80,7 +80,7 @@ private:
     QProgressBar* m_searchProgress;
     QLabel* m_searchMessageLabel;
     QVBoxLayout* m_resultRows;
-    QButtonGroup* m_units;
+    SegmentedPicker* m_units;
 };
 
 } // namespace tallyvane

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include "Tallyvane/Settings/MenuBarPane.h"
 #include "Tallyvane/Settings/MeterPanes.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
@@ -113,8 +115,14 @@ TEST_F(Panes, TheGeneralPaneOffersNoDockSwitchAndKeepsTheStoredSetting)
     const auto switches = pane.findChildren<QCheckBox*>();
     ASSERT_EQ(switches.size(), 1);
     EXPECT_EQ(switches.front(), pane.loginSwitch());
-    for (const auto* label : pane.findChildren<QLabel*>())
+    int footnotes = 0;
+    for (const auto* label : pane.findChildren<QLabel*>()) {
         EXPECT_FALSE(label->text().contains("Dock")) << label->text().toStdString();
+        footnotes += label->text()
+            == QStringLiteral("Tallyvane lives only in the panel. Open this window from any dropdown\u2019s "
+                              "\u201cOpen \u2026\u201d link or by opening Tallyvane again.");
+    }
+    EXPECT_EQ(footnotes, 1);
     EXPECT_EQ(defaults->boolean("app.showInDock"), true);
     EXPECT_TRUE(pane.message()->isHidden());
 }
@@ -255,6 +263,29 @@ TEST_F(Panes, WhileSigningInTheCardsShowProgressAndTheOpenAndCancelButtons)
     content = accounts(state, true);
     EXPECT_FALSE(content.cards[2].cancelSignIn);
     EXPECT_TRUE(content.cards[2].disconnect);
+}
+
+// The Gemini caveat is orange text that reads on the pane (4.5:1) in both appearances.
+TEST_F(Panes, TheGeminiCaveatReadsInEitherAppearance)
+{
+    const QPalette former = QApplication::palette();
+    const QString caveatText
+        = QString::fromUtf8(ModelKind::geminiCaveat.data(), qsizetype(ModelKind::geminiCaveat.size()));
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkened(former) : former);
+        AccountsPane pane(*held);
+        pane.resize(640, 1200);
+        pane.show();
+        QApplication::processEvents();
+        const QLabel* caveat = nullptr;
+        for (const auto* label : pane.findChildren<QLabel*>())
+            if (label->text() == caveatText)
+                caveat = label;
+        ASSERT_TRUE(caveat);
+        EXPECT_GE(inkContrastInWindow(*caveat), 4.5);
+    }
+    QApplication::setPalette(former);
 }
 
 TEST_F(Panes, LabelsFromOutsideAreShownAsPlainText)

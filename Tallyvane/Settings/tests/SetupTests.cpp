@@ -21,6 +21,7 @@
 #include "MeterCore/tests/support/StoredFileCases.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
@@ -31,6 +32,8 @@
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/Weather/LocationSearchService.h"
 #include "WeatherCore/PlaceGeocoder.h"
 
@@ -129,15 +132,6 @@ std::optional<double> shareOfInk(const QColor& seen, const QColor& window, const
     return share;
 }
 
-// A palette whose window is dark and whose text, on the window and on buttons, is light.
-QPalette darkened(QPalette palette)
-{
-    palette.setColor(QPalette::Window, QColor(40, 40, 43));
-    for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
-        palette.setColor(role, QColor(235, 235, 240));
-    return palette;
-}
-
 class Setup : public SettingsHarness {
 protected:
     void dropViews() override { owned.clear(); }
@@ -223,6 +217,26 @@ TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
     EXPECT_EQ(fill(flow->primaryButton()).name(), accent.name());
     EXPECT_NE(fill(flow->backButton()).name(), accent.name());
     EXPECT_NE(fill(flow->skipButton()).name(), accent.name());
+}
+
+// Skip and Continue stand apart: the bar between them shows the window, not two touching frames.
+TEST_F(Setup, SkipAndContinueStandApart)
+{
+    auto* flow = new SetupFlow(
+        services(noTools()), [] {}, SetupStep::weather);
+    owned.emplace_back(flow);
+    flow->QWidget::show();
+    QApplication::processEvents();
+    const QRect skip = flow->skipButton()->geometry();
+    const QRect primary = flow->primaryButton()->geometry();
+    const int gap = primary.left() - skip.right() - 1;
+    ASSERT_GE(gap, 6);
+    const QImage drawn = flow->grab().toImage();
+    keepPixelShot(drawn, QStringLiteral("setup-weather-step"));
+    const QColor window = flow->palette().color(QPalette::Window);
+    const int x = skip.right() + 1 + gap / 2;
+    for (int y = skip.top() + 2; y < skip.bottom() - 2; ++y)
+        EXPECT_EQ(drawn.pixelColor(x, y).name(), window.name()) << "at " << x << "," << y;
 }
 
 // Return presses the primary button from any field that does not take Return itself, as in a
@@ -380,31 +394,43 @@ TEST_F(Setup, TheWelcomeListAndTheCardsDrawTheSymbolsTheyName)
     }
 }
 
-// The badges take the appearance's green and orange, as the overview does: on a dark window the
-// done badge is the dark appearance's green, not a fixed dark green that hardly shows there.
-TEST_F(Setup, TheBadgesTakeTheAppearancesGreenAndOrange)
+// The badges' captions take the green and orange that read on the card (4.5:1 at least) in both
+// appearances, drawn at full strength: the system's bright ones are pale on a white card.
+TEST_F(Setup, TheBadgesReadOnTheCardInEitherAppearance)
 {
     using State = SetupCard::State;
     const QPalette former = QApplication::palette();
     const QPalette dark = darkened(former);
-    const auto ink = [](QLabel* badge) {
-        badge->resize(badge->sizeHint());
-        return farthestInk(badge->grab().toImage(), badge->palette().color(QPalette::Window));
-    };
-    const auto inkOf = [](const QColor& seen, const QColor& window, const QColor& colour) {
-        return shareOfInk(seen, window, colour).value_or(0) > 0.3;
-    };
     for (const bool isDark : { false, true }) {
         SCOPED_TRACE(isDark ? "dark" : "light");
         QApplication::setPalette(isDark ? dark : former);
         const auto appearance = isDark ? Appearance::dark : Appearance::light;
-        const SetupCard done(QStringLiteral("Claude"), QStringLiteral("sparkle"), State::done("Connected"));
-        const SetupCard waiting(QStringLiteral("Claude"), QStringLiteral("sparkle"), State::waiting("Fetching"));
-        const QColor green = ink(done.badge());
-        const QColor orange = ink(waiting.badge());
-        const QColor window = done.badge()->palette().color(QPalette::Window);
-        EXPECT_TRUE(inkOf(green, window, systemColor(SystemColor::green, appearance))) << green.name().toStdString();
-        EXPECT_TRUE(inkOf(orange, window, systemColor(SystemColor::orange, appearance))) << orange.name().toStdString();
+        const struct {
+            State state;
+            QColor readable;
+        } badges[] { { State::done("Connected"), MeterChartStyle::green().resolve(appearance) },
+            { State::waiting("Fetching"), MeterChartStyle::orange().resolve(appearance) } };
+        for (const auto& badge : badges) {
+            SCOPED_TRACE(badge.state.text);
+            SetupCard card(QStringLiteral("Claude"), QStringLiteral("sparkle"), badge.state);
+            card.resize(420, card.sizeHint().height());
+            const QImage drawn = card.grab().toImage();
+            keepPixelShot(drawn,
+                QStringLiteral("setup-card-%1-%2")
+                    .arg(isDark ? "dark" : "light")
+                    .arg(QString::fromStdString(badge.state.text)));
+            const QColor base = card.palette().color(QPalette::Base);
+            const QColor ink = farthestInk(drawn.copy(card.badge()->geometry()), base);
+            EXPECT_GE(contrastRatio(relativeLuminance(ink), relativeLuminance(base)), 4.5)
+                << ink.name().toStdString() << " on " << base.name().toStdString();
+            EXPECT_GT(shareOfInk(ink, base, badge.readable).value_or(0), 0.3) << ink.name().toStdString();
+        }
+        // The keys step's orange note, asking for a place first, reads on the window too.
+        KeysStep keys(*model, nullptr);
+        keys.resize(640, 600);
+        keys.show();
+        QApplication::processEvents();
+        EXPECT_GE(inkContrastInWindow(*keys.placeNote()), 4.5);
     }
     QApplication::setPalette(former);
 }
@@ -451,9 +477,34 @@ TEST_F(Setup, TheWeatherStepWaitsForTypingToPauseAndCountsSources)
     ASSERT_EQ(model->state().forecasts.size(), 1u);
     EXPECT_EQ(step.forecastLine(), QStringLiteral("Could not update. Any saved forecast is shown with its age."));
 
-    step.temperaturePicker()->button(1)->click();
+    step.temperaturePicker()->button("fahrenheit")->click();
     EXPECT_TRUE(model->state().settings.fahrenheit);
     EXPECT_EQ(model->state().settings.place, settings.place);
+}
+
+// The temperature choice is one segmented control no wider than 320 points, label included: the
+// two segments join, with no window showing between them.
+TEST_F(Setup, TheTemperatureChoiceIsOneSegmentedControl)
+{
+    WeatherStep step(*model, nullptr);
+    step.resize(640, 600);
+    step.show();
+    QApplication::processEvents();
+    SegmentedPicker* picker = step.temperaturePicker();
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Temperature"));
+    EXPECT_EQ(picker->current(), "celsius");
+    EXPECT_LE(picker->parentWidget()->width(), 320);
+    QAbstractButton* celsius = picker->button("celsius");
+    QAbstractButton* fahrenheit = picker->button("fahrenheit");
+    EXPECT_LE(fahrenheit->geometry().left() - celsius->geometry().right() - 1, 0);
+    const QImage drawn = picker->grab().toImage();
+    keepPixelShot(step.grab().toImage(), QStringLiteral("setup-weather-step-units"));
+    const QColor window = picker->palette().color(QPalette::Window);
+    const int seam = fahrenheit->geometry().left();
+    int windowRows = 0;
+    for (int y = celsius->geometry().top() + 3; y < celsius->geometry().bottom() - 3; ++y)
+        windowRows += drawn.pixelColor(seam, y) == window && drawn.pixelColor(seam - 1, y) == window;
+    EXPECT_LT(windowRows, celsius->height() / 2) << "the window shows between the segments";
 }
 
 // The assistant's search shares the locations tab's service and its sentence when offline.

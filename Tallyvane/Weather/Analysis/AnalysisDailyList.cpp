@@ -1,5 +1,6 @@
 #include "Tallyvane/Weather/Analysis/AnalysisDailyList.h"
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
@@ -13,7 +14,7 @@ DayTexts texts(const ForecastDaySummary& day, const WeatherSettings& settings, c
         WeatherFormatting::temperature(day.low, settings.temperatureUnit) + " \u2013 "
             + WeatherFormatting::temperature(day.high, settings.temperatureUnit),
         "Peak rain " + AnalysisPoints::measureText(day.peakHourlyRainChance, 0, "%"),
-        std::to_string(day.availableHours) + " forecast points" };
+        CountText::of(day.availableHours, "forecast point") };
 }
 
 std::vector<CombinedPoint> pointsOfDay(const std::vector<CombinedPoint>& all, Date date, const Calendar& calendar)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
@@ -114,8 +115,8 @@ std::string normalisedMetric(std::string_view stored)
 
 std::string agreementLine(const CombinedPoint& point, const std::optional<std::string>& latestUpdate)
 {
-    return std::string(point.agreement()) + " \u00b7 " + std::to_string(point.contributors)
-        + " contributing feeds \u00b7 " + (latestUpdate ? "Latest source update " + *latestUpdate : "No fetch time");
+    return std::string(point.agreement()) + " \u00b7 " + CountText::of(point.contributors, "contributing feed")
+        + " \u00b7 " + (latestUpdate ? "Latest source update " + *latestUpdate : "No fetch time");
 }
 
 ConditionFigures conditionFigures(const CombinedPoint& point, const WeatherSettings& settings)

@@ -340,7 +340,8 @@ public:
         m_toggle = new DisclosureButton(QString(), dateCell);
         m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_toggle->setArrowType(Qt::RightArrow);
-        dateCell->setFixedWidth(dateCellWidth());
+        m_dateCell = dateCell;
+        m_dateCell->setFixedWidth(dateCellWidth());
         // The view's open days decide; a state set here to match them asks for nothing.
         connect(m_toggle, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
             m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
@@ -395,6 +396,16 @@ public:
                 m_view.m_units, cal, m_view.hourCycle());
     }
 
+protected:
+    // The date column follows the font the row is drawn in, which may change after it was made
+    // (a desktop font change, a page that sets its own).
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange && m_dateCell)
+            m_dateCell->setFixedWidth(dateCellWidth());
+    }
+
 private:
     // The label's 110 points, or the widest date label of the year when the font needs more, and
     // the arrow before it: no day's label is cut short, and every row's columns line up.
@@ -416,14 +427,16 @@ private:
             for (int day = 1; day <= 31; ++day)
                 monthDays << QString::fromStdString(ClockText::monthDay(LocalDateTime { .month = month, .day = day }));
         const QString sample = widest(days) + widest(monthDays);
+        const QString shown = m_toggle->text();
         m_toggle->setText(sample);
         const int width = m_toggle->sizeHint().width() + std::max(0, 110 - metrics.horizontalAdvance(sample));
-        m_toggle->setText({});
+        m_toggle->setText(shown);
         return width;
     }
 
     WeatherAnalysisView& m_view;
     QVBoxLayout* m_column;
+    QWidget* m_dateCell = nullptr;
     DisclosureButton* m_toggle;
     QLabel* m_icon;
     QLabel* m_range;

@@ -319,6 +319,7 @@ std::unique_ptr<MacPopoverConditions::AlertRow> MacPopoverConditions::alertRow(c
     row->toggle->setIcon(QIcon(QPixmap::fromImage(
         Symbols::tinted("exclamationmark.triangle.fill", QSizeF(side, side), devicePixelRatioF(), orange()))));
     row->toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    row->toggle->setWrapsTitle(true); // a long title runs onto more lines, as a label does
     row->toggle->setFont(TextStyles::font(TextStyle::caption));
     TextStyles::applyColor(*row->toggle, orange());
     column->addWidget(row->toggle, 0, Qt::AlignLeft);

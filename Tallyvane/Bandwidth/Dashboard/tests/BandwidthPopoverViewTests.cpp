@@ -18,6 +18,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthRateSummary.h"
 #include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
+#include "Tallyvane/TestSupport/TitleInk.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 
 namespace tallyvane {
@@ -115,6 +116,8 @@ TEST_F(DashboardTest, DetailsButtonShowsAndHidesTheWholePanel)
     button->click();
     EXPECT_EQ(accessible->text(QAccessible::Value), "Expanded");
     EXPECT_EQ(button->text(), "Hide details");
+    QApplication::processEvents();
+    EXPECT_GE(titleInkShare(*button), 0.98) << "the row has room for the whole title";
     ASSERT_NE(view().detailsPanel(), nullptr);
     const auto texts = visibleTexts(*view().detailsPanel());
     for (const char* expected : { "Public address", "Every 3 seconds", "Interface counters", "Speed Test",

@@ -1,4 +1,5 @@
 // The about pane, the privacy fields, the feedback mail and the meter appearance picker.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
@@ -17,6 +18,8 @@
 #include "Tallyvane/Settings/Panes/FeedbackMail.h"
 #include "Tallyvane/Settings/Panes/MeterAppearanceSettings.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
+#include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -135,6 +138,42 @@ TEST_F(AboutPaneTest, DocumentsOpenWhereTheyAreAndMissingOnesDoNothing)
         opened[0], QUrl::fromLocalFile(QString::fromStdString((root() / "docs" / "THIRD_PARTY_NOTICES.md").string())));
     shown->button("Website and Support")->click();
     EXPECT_EQ(opened.back().scheme(), "https");
+}
+
+// "Website and Support" is drawn as a link among the buttons: the pane's ground under its title,
+// no frame, and its letters in the link colour.
+TEST_F(AboutPaneTest, TheWebsiteIsALink)
+{
+    const QPalette former = QApplication::palette();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkened(former) : former);
+        const auto shown = pane("about");
+        shown->resize(640, 900);
+        shown->show();
+        QApplication::processEvents();
+        const auto drawnPart = [&](const QWidget& widget) {
+            return shown->grab().toImage().copy(QRect(widget.mapTo(shown.get(), QPoint(0, 0)), widget.size()));
+        };
+        keepPixelShot(shown->grab().toImage(), QStringLiteral("about-%1").arg(dark ? "dark" : "light"));
+        const QPushButton* website = shown->button("Website and Support");
+        const QPushButton* licenses = shown->button("Licenses");
+        ASSERT_TRUE(website && licenses);
+        const QColor ground = commonestColour(drawnPart(*licenses->parentWidget()));
+        EXPECT_EQ(commonestColour(drawnPart(*website)), ground) << "a link has no fill of its own";
+        EXPECT_NE(commonestColour(drawnPart(*licenses)), ground) << "a button keeps its bevel";
+        const QImage letters = drawnPart(*website);
+        const QColor link = shown->palette().color(QPalette::Link);
+        int linkInk = 0;
+        for (int y = 0; y < letters.height(); ++y)
+            for (int x = 0; x < letters.width(); ++x) {
+                const QColor c = letters.pixelColor(x, y);
+                linkInk += c != ground && c.blue() - c.red() > 40 && std::abs(c.hue() - link.hue()) < 20;
+            }
+        EXPECT_GT(linkInk, 20);
+        EXPECT_GE(strongestInkContrast(letters, ground), 4.5);
+    }
+    QApplication::setPalette(former);
 }
 
 TEST_F(AboutPaneTest, LaunchAtLoginGoesThroughTheCentralModelAndNoUpdaterIsOffered)

@@ -1,6 +1,7 @@
 // The models settings pane, its panel display and its history tab over a real models store:
 // defaults, what each control stores, what dims, the provider sections and the leaving notice.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include "Tallyvane/Settings/Panes/ModelsMenuBarDisplay.h"
 #include "Tallyvane/Settings/Panes/ModelsSettingsPane.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
@@ -66,13 +68,32 @@ TEST_F(ModelsPaneTest, WithNothingStoredTheBehaviourAndProvidersShowTheDefaults)
     EXPECT_TRUE(full.providerSwitch("claude")->isChecked());
     EXPECT_FALSE(full.providerSwitch("gemini")->isChecked());
     EXPECT_EQ(full.findChildren<QLabel*>("geminiCaveat").size(), 1);
-    // The appearance's orange, readable on a dark window as on a light one.
-    EXPECT_EQ(full.findChild<QLabel*>("geminiCaveat")->palette().color(QPalette::WindowText),
-        systemColor(SystemColor::orange));
     // No row repeats its section's heading beside the control.
     for (const auto* group : full.findChildren<QGroupBox*>())
         for (const auto* label : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             EXPECT_NE(label->text(), group->title()) << label->text().toStdString();
+}
+
+// The Gemini caveat is orange text that reads on the pane (4.5:1) in both appearances.
+TEST_F(ModelsPaneTest, TheGeminiCaveatReadsInEitherAppearance)
+{
+    const QPalette former = QApplication::palette();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkened(former) : former);
+        auto& full = pane(false);
+        full.tabs()->setCurrentIndex(1);
+        full.resize(640, 900);
+        full.show();
+        QApplication::processEvents();
+        const auto* caveat = full.findChild<QLabel*>("geminiCaveat");
+        ASSERT_TRUE(caveat);
+        EXPECT_EQ(caveat->palette().color(QPalette::WindowText),
+            MeterChartStyle::orange().resolve(dark ? Appearance::dark : Appearance::light));
+        EXPECT_GE(inkContrastInWindow(*caveat), 4.5);
+        full.hide();
+    }
+    QApplication::setPalette(former);
 }
 
 TEST_F(ModelsPaneTest, BehaviourControlsStoreTheirKeys)

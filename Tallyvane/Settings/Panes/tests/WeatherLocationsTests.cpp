@@ -1,5 +1,6 @@
 // The locations tab: the debounced place search against a loopback geocoding service, the texts
 // of its rows, and keeping, selecting and deleting places through the weather store.
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -11,6 +12,7 @@
 #include "Tallyvane/Settings/Panes/LocationSearch.h"
 #include "Tallyvane/Settings/Panes/WeatherLocationsTab.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 #include "WeatherCore/PlaceGeocoder.h"
 
 namespace tallyvane {
@@ -194,6 +196,30 @@ TEST_F(LocationsTest, TheCurrentLocationRowSaysWhatItFollowsOrWhatItNeeds)
     EXPECT_EQ(row.subtitle, "Location access needed");
     EXPECT_EQ(row.detail, "Allow location access, or search for a city manually.");
     EXPECT_TRUE(row.isWarning);
+}
+
+// A warning row's detail is orange small text that reads on the pane (4.5:1) in both appearances.
+TEST_F(LocationsTest, AWarningDetailReadsInEitherAppearance)
+{
+    SavedLocations::write(*defaults, {});
+    const auto content = LocationRowContent::current(weather());
+    ASSERT_TRUE(content.isWarning && content.detail);
+    const QPalette former = QApplication::palette();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkened(former) : former);
+        LocationRowButton row(content);
+        row.resize(420, row.sizeHint().height());
+        row.show();
+        QApplication::processEvents();
+        const QLabel* detail = nullptr;
+        for (const auto* label : row.findChildren<QLabel*>())
+            if (label->text() == QString::fromStdString(*content.detail))
+                detail = label;
+        ASSERT_TRUE(detail);
+        EXPECT_GE(inkContrastInWindow(*detail), 4.5);
+    }
+    QApplication::setPalette(former);
 }
 
 TEST_F(LocationsTest, TheTabSwitchesBetweenPlacesAndResultsAndKeepsAChosenResult)

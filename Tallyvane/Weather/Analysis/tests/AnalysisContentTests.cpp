@@ -103,16 +103,18 @@ TEST(AnalysisPoints, AgreementLineNamesTheSpreadAndTheFeeds)
         double spread;
         int contributors;
         const char* agreement;
+        const char* feeds;
     };
-    for (const auto& c : { Case { 2, 3, "Close agreement" }, Case { 5, 3, "Mixed agreement" },
-             Case { 5.1, 2, "Sources differ" }, Case { 9, 1, "Single source" } }) {
+    for (const auto& c : { Case { 2, 3, "Close agreement", "3 contributing feeds" },
+             Case { 5, 3, "Mixed agreement", "3 contributing feeds" },
+             Case { 5.1, 2, "Sources differ", "2 contributing feeds" },
+             Case { 9, 1, "Single source", "1 contributing feed" } }) {
         auto point = hourAt(utc(1, 10));
         point.low = 10;
         point.high = 10 + c.spread;
         point.contributors = c.contributors;
         EXPECT_EQ(AnalysisPoints::agreementLine(point, std::string("Mar 1, 10:00")),
-            std::string(c.agreement) + " \u00b7 " + std::to_string(c.contributors)
-                + " contributing feeds \u00b7 Latest source update Mar 1, 10:00");
+            std::string(c.agreement) + " \u00b7 " + c.feeds + " \u00b7 Latest source update Mar 1, 10:00");
     }
     EXPECT_EQ(AnalysisPoints::agreementLine(hourAt(utc(1, 10)), std::nullopt),
         "Close agreement \u00b7 3 contributing feeds \u00b7 No fetch time");
@@ -264,6 +266,11 @@ TEST(AnalysisDailyList, DaysCoverTheWholeBlendWithTheirTexts)
     EXPECT_EQ(first.range, "10\u00b0 \u2013 12\u00b0");
     EXPECT_EQ(first.peakRain, "Peak rain 40%");
     EXPECT_EQ(first.points, "3 forecast points");
+    for (const auto& [hours, points] : { std::pair { 1, "1 forecast point" }, std::pair { 0, "0 forecast points" } }) {
+        auto day = days[0];
+        day.availableHours = hours;
+        EXPECT_EQ(AnalysisDailyList::texts(day, kMetric, calendar).points, points);
+    }
     EXPECT_EQ(AnalysisDailyList::texts(days[1], kMetric, calendar).peakRain, "Peak rain \u2014");
     auto fahrenheitDay = days[0];
     fahrenheitDay.low = 10;

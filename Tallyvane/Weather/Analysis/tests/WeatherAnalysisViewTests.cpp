@@ -21,6 +21,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/TestSupport/TitleInk.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
@@ -201,6 +202,26 @@ TEST_F(WeatherAnalysisViewTest, DailyListShowsEveryDateLabelWhole)
                 EXPECT_LE(toggle->sizeHint().width(), column) << toggle->text().toStdString();
             }
     toggle->setText(shown);
+    QApplication::setFont(former);
+}
+
+// A font that grows after the page was made widens the date column with it: every day's label is
+// still drawn whole, its ink that of the same label given room to spare.
+TEST_F(WeatherAnalysisViewTest, DailyListFollowsAFontThatGrowsLater)
+{
+    withWashington();
+    auto view = page();
+    const QFont former = QApplication::font();
+    QFont larger = former;
+    larger.setPointSizeF(former.pointSizeF() * 1.3);
+    QApplication::setFont(larger);
+    QApplication::processEvents();
+    const auto toggles = view->widget()->findChildren<DisclosureButton*>();
+    ASSERT_GE(toggles.size(), 7u);
+    for (auto* toggle : toggles) {
+        EXPECT_GE(toggle->parentWidget()->width(), toggle->sizeHint().width()) << toggle->text().toStdString();
+        EXPECT_GE(titleInkShare(*toggle), 0.98) << toggle->text().toStdString();
+    }
     QApplication::setFont(former);
 }
 
