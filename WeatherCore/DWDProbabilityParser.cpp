@@ -80,14 +80,14 @@ bool isStationID(std::string_view text)
     });
 }
 
-DWDProbabilityForecast parseKMZ(std::string_view kmz, const std::string& station)
+DWDProbabilityForecast parse(std::string_view kmz, const std::string& station)
 {
     if (!isStationID(station))
         throw MeterError::invalid("DWD station");
-    return parse(extractKML(kmz), station);
+    return parseKML(extractKML(kmz), station);
 }
 
-DWDProbabilityForecast parse(std::string_view kml, const std::string& station)
+DWDProbabilityForecast parseKML(std::string_view kml, const std::string& station)
 {
     // The DWD's files have no document type declaration: one is refused with the oversized file,
     // before the reader sees it (which refuses one in any other encoding, and any text but UTF-8:

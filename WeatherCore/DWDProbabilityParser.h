@@ -17,7 +17,7 @@ bool isStationID(std::string_view text);
 
 // The whole KMZ body read for the station: the identifier checked, the KML extracted and parsed.
 // The validator of the cached GET. Throws MeterError.
-DWDProbabilityForecast parseKMZ(std::string_view kmz, const std::string& station);
+DWDProbabilityForecast parse(std::string_view kmz, const std::string& station);
 
 // The bytes of the first entry whose name ends in ".kml" (any case): stored or raw DEFLATE,
 // sizes, offsets and CRC-32 checked, at most 8 entries, 2 MiB compressed and 8 MiB inflated.
@@ -27,6 +27,6 @@ std::string extractKML(std::string_view kmz);
 // The station's hourly "wwP" values from the KML document, read as XmlEvents reads: a document
 // type declaration, text other than UTF-8 or nesting past its depth is refused with the schema
 // error. Throws MeterError.
-DWDProbabilityForecast parse(std::string_view kml, const std::string& station);
+DWDProbabilityForecast parseKML(std::string_view kml, const std::string& station);
 
 } // namespace tallyvane::DWDProbabilityParser

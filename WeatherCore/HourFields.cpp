@@ -21,7 +21,7 @@ double hourStart(Date now)
 std::optional<double> read(const nlohmann::json* value, const Field& field)
 {
     const auto number = WeatherParser::lenientNumber(value, field.low, field.high);
-    return number ? std::optional(*number * field.factor) : std::nullopt;
+    return number ? std::optional(*number * field.factor / field.divisor) : std::nullopt;
 }
 
 std::optional<ForecastPoint> point(const nlohmann::json& hour, const Layout& layout, double windowStart)

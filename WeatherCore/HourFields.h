@@ -23,6 +23,9 @@ struct Field {
     double high;
     double factor;
     std::optional<double> ForecastPoint::*member;
+    // Divides after the factor: a percent becomes its fraction exactly (35 reads 0.35, where
+    // × 0.01 would give 0.35000000000000003).
+    double divisor = 1;
 };
 
 struct Layout {

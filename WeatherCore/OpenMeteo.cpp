@@ -33,7 +33,7 @@ constexpr std::array<Field, 10> kFields { {
     { "precipitation_probability", 0, 100, 1, &ForecastPoint::rainChance },
     { "precipitation", 0, 2000, 1, &ForecastPoint::rainMm },
     { "apparent_temperature", -120, 85, 1, &ForecastPoint::apparentTemperature },
-    { "relative_humidity_2m", 0, 100, 0.01, &ForecastPoint::humidity },
+    { "relative_humidity_2m", 0, 100, 1, &ForecastPoint::humidity, 100 },
     { "pressure_msl", 800, 1100, 1, &ForecastPoint::pressureHpa },
     { "dew_point_2m", -100, 65, 1, &ForecastPoint::dewPointC },
     { "wind_direction_10m", 0, 360, 1, &ForecastPoint::windDirection },

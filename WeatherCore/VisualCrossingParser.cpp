@@ -18,7 +18,7 @@ constexpr std::array<Field, 10> kFields { {
     { "precipprob", 0, 100, 1, &ForecastPoint::rainChance },
     { "precip", 0, 2000, 1, &ForecastPoint::rainMm },
     { "feelslike", -120, 85, 1, &ForecastPoint::apparentTemperature },
-    { "humidity", 0, 100, 0.01, &ForecastPoint::humidity },
+    { "humidity", 0, 100, 1, &ForecastPoint::humidity, 100 },
     { "pressure", 800, 1100, 1, &ForecastPoint::pressureHpa },
     { "dew", -100, 65, 1, &ForecastPoint::dewPointC },
     { "winddir", 0, 360, 1, &ForecastPoint::windDirection },

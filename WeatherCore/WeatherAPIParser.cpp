@@ -24,7 +24,7 @@ constexpr std::array<Field, 10> kFields { {
     { "chance_of_rain", 0, 100, 1, &ForecastPoint::rainChance },
     { "precip_mm", 0, 2000, 1, &ForecastPoint::rainMm },
     { "feelslike_c", -120, 85, 1, &ForecastPoint::apparentTemperature },
-    { "humidity", 0, 100, 0.01, &ForecastPoint::humidity },
+    { "humidity", 0, 100, 1, &ForecastPoint::humidity, 100 },
     { "pressure_mb", 800, 1100, 1, &ForecastPoint::pressureHpa },
     { "dewpoint_c", -100, 65, 1, &ForecastPoint::dewPointC },
     { "wind_degree", 0, 360, 1, &ForecastPoint::windDirection },

@@ -55,9 +55,9 @@ void WeatherFetch::brightSky()
         [&] {
             const auto answer = m_client.get(
                 stationFileURL(services.dwdOpenDataHost, *station), { services.dwdOpenDataHost }, false,
-                [&](std::string_view body, Date) { DWDProbabilityParser::parseKMZ(body, *station); },
+                [&](std::string_view body, Date) { DWDProbabilityParser::parse(body, *station); },
                 kStationFileTimeToLive, m_stop);
-            forecast = DWDProbabilityParser::parseKMZ(answer.body, *station).apply(forecast);
+            forecast = DWDProbabilityParser::parse(answer.body, *station).apply(forecast);
         },
         "DWD probability update: ");
     m_result.forecasts.push_back(std::move(forecast));

@@ -106,7 +106,7 @@ void BM_ExtractAndParseLargestStationFile(benchmark::State& state)
     const std::string kml = largestKML();
     const std::string body = kmz(kml);
     for (auto _ : state) {
-        auto forecast = DWDProbabilityParser::parseKMZ(body, "10384");
+        auto forecast = DWDProbabilityParser::parse(body, "10384");
         benchmark::DoNotOptimize(forecast);
     }
     state.counters["kmlBytes"] = static_cast<double>(kml.size());

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tallyvane;
     const std::string_view document(reinterpret_cast<const char*>(data), size);
     try {
-        const auto forecast = DWDProbabilityParser::parse(document, "10384");
+        const auto forecast = DWDProbabilityParser::parseKML(document, "10384");
         for (const auto& [hour, percent] : forecast.hourly) {
             if (!(percent >= 0 && percent <= 100))
                 std::abort();

@@ -88,6 +88,8 @@ constexpr auto kSymbols = std::to_array<Symbol>({
     { "chart.bar.doc.horizontal", nullptr,
         R"(<rect x="4" y="2" width="16" height="20" rx="2" S/><path d="M8 7h8M8 12h5M8 17h7" S/>)" },
     { "chart.line.uptrend.xyaxis", nullptr, R"(<path d="M3 3v18h18" S/><path d="M7 15l4-4 3 3 6-6" S/>)" },
+    { "checkmark", nullptr,
+        R"(<path d="M4 12.5l5 5L20 6" fill="none" stroke="black" stroke-width="3.5" stroke-linecap="round" stroke-linejoin="round"/>)" },
     { "checkmark.circle.fill", nullptr,
         R"(<circle cx="12" cy="12" r="10"/><path d="M7 12.5l3.5 3.5L17 9" fill="none" stroke="white" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)" },
     { "chevron.left.forwardslash.chevron.right", nullptr, R"(<path d="M8 6l-6 6 6 6M16 6l6 6-6 6M14 4l-4 16" S/>)" },

@@ -99,27 +99,35 @@ std::vector<MenuFlow::Size> MenuFlowLayout::childSizes() const
     return sizes;
 }
 
+// The contents margins pad the flow on every side: its rows wrap within what they leave.
 QSize MenuFlowLayout::sizeHint() const
 {
     const auto size = MenuFlow::sizeThatFits(childSizes(), std::nullopt, m_spacing);
-    return { int(std::ceil(size.width)), int(std::ceil(size.height)) };
+    const QMargins margins = contentsMargins();
+    return QSize(int(std::ceil(size.width)), int(std::ceil(size.height)))
+        + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 QSize MenuFlowLayout::minimumSize() const
 {
-    return { 0, 0 };
+    const QMargins margins = contentsMargins();
+    return { margins.left() + margins.right(), margins.top() + margins.bottom() };
 }
 
 int MenuFlowLayout::heightForWidth(int width) const
 {
-    return int(std::ceil(MenuFlow::sizeThatFits(childSizes(), double(width), m_spacing).height));
+    const QMargins margins = contentsMargins();
+    const double inner = double(width - margins.left() - margins.right());
+    return int(std::ceil(MenuFlow::sizeThatFits(childSizes(), inner, m_spacing).height)) + margins.top()
+        + margins.bottom();
 }
 
 void MenuFlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const auto sizes = childSizes();
-    const auto placements = MenuFlow::place(sizes, rect.left(), rect.top(), rect.width(), m_spacing);
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    const auto placements = MenuFlow::place(sizes, inner.left(), inner.top(), inner.width(), m_spacing);
     for (int index = 0; index < m_items.size(); ++index) {
         const auto& size = sizes[std::size_t(index)];
         const auto& at = placements[std::size_t(index)];

@@ -5,20 +5,23 @@
 
 namespace tallyvane {
 
-// A one-line label outlined by a capsule stroked one pixel wide inside its edge; the text keeps
-// the label's own palette colour.
+// A one-line label on a capsule: outlined one pixel wide inside its edge, filled, or both (each
+// only once its colour is set); the text keeps the label's own palette colour.
 class OutlinedBadge : public QLabel {
     Q_OBJECT
 public:
     explicit OutlinedBadge(QWidget* parent = nullptr);
     QColor outline() const { return m_outline; }
     void setOutline(const QColor& outline);
+    QColor fill() const { return m_fill; }
+    void setFill(const QColor& fill);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_outline;
+    QColor m_fill;
 };
 
 } // namespace tallyvane

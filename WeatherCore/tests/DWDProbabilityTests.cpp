@@ -56,12 +56,12 @@ TEST(DWDProbabilityParser, StationIdentifiers)
         EXPECT_TRUE(DWDProbabilityParser::isStationID(good)) << good;
     for (const char* bad : { "1038", "10384X", "A-123", "abcde", "", "1038\xC3" })
         EXPECT_FALSE(DWDProbabilityParser::isStationID(bad)) << bad;
-    expectSentence([] { DWDProbabilityParser::parseKMZ(archive("valid"), "abcde"); }, invalidSentence("DWD station"));
+    expectSentence([] { DWDProbabilityParser::parse(archive("valid"), "abcde"); }, invalidSentence("DWD station"));
 }
 
 TEST(DWDProbabilityParser, ReadsTheRealStationFile)
 {
-    const auto forecast = DWDProbabilityParser::parseKMZ(archive("MOSMIX_L_P0036"), "P0036");
+    const auto forecast = DWDProbabilityParser::parse(archive("MOSMIX_L_P0036"), "P0036");
     EXPECT_EQ(forecast.stationID, "P0036");
     EXPECT_EQ(forecast.issuedAt, utc(2023, 4, 12, 9));
     // The first time step, 10:00, covers the hour from 09:00.
@@ -71,7 +71,7 @@ TEST(DWDProbabilityParser, ReadsTheRealStationFile)
     EXPECT_EQ(forecast.hourly.at(utc(2023, 4, 12, 10)), 79);
     for (const auto& [hour, percent] : forecast.hourly)
         EXPECT_TRUE(percent >= 0 && percent <= 100);
-    expectSentence([] { DWDProbabilityParser::parseKMZ(archive("MOSMIX_L_P0036"), "10385"); },
+    expectSentence([] { DWDProbabilityParser::parse(archive("MOSMIX_L_P0036"), "10385"); },
         invalidSentence("DWD probability schema"));
 }
 
@@ -104,7 +104,7 @@ TEST(DWDProbabilityParser, ArchivesGoodAndHostile)
     for (const auto& [name, detail] : expected) {
         SCOPED_TRACE(name);
         if (detail.empty()) {
-            const auto forecast = DWDProbabilityParser::parseKMZ(archive(name), "10384");
+            const auto forecast = DWDProbabilityParser::parse(archive(name), "10384");
             // 35 % at 04:00 covers 03:00; "-" and 101 are skipped; 12 % at 07:00 covers 06:00.
             EXPECT_EQ(
                 forecast.hourly, (std::map<Date, double> { { utc(2024, 5, 1, 3), 35 }, { utc(2024, 5, 1, 6), 12 } }));
@@ -127,7 +127,7 @@ TEST(DWDProbabilityParser, ArchivesGoodAndHostile)
 
 TEST(DWDProbabilityParser, KMLDocuments)
 {
-    const auto read = [](const std::string& text) { return DWDProbabilityParser::parse(text, "10384"); };
+    const auto read = [](const std::string& text) { return DWDProbabilityParser::parseKML(text, "10384"); };
     EXPECT_EQ(read(kml(kTwoSteps, " 35.00\n 40 ")).hourly,
         (std::map<Date, double> { { utc(2024, 5, 1, 9), 35 }, { utc(2024, 5, 1, 10), 40 } }));
     // A later equal step overwrites the earlier value.
@@ -160,7 +160,7 @@ TEST(DWDProbabilityParser, KMLDocuments)
         expectSentence([&] { read(c.document); }, c.sentence);
     }
     // The valid file in UTF-16, its TTT values padded with an internal entity to 7.8 MB of blanks.
-    expectSentence([] { DWDProbabilityParser::parseKMZ(archive("utf16_entity"), "10384"); },
+    expectSentence([] { DWDProbabilityParser::parse(archive("utf16_entity"), "10384"); },
         invalidSentence("DWD probability schema"));
     // Read as UTF-8 whatever the declaration says: the DWD declares ISO-8859-1 and writes ASCII,
     // and a byte-order mark of UTF-8 is passed over.

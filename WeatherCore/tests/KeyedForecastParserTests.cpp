@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
+#include "WeatherCore/OpenMeteo.h"
 #include "WeatherCore/PirateWeatherParser.h"
 #include "WeatherCore/VisualCrossingParser.h"
 #include "WeatherCore/WeatherAPIParser.h"
@@ -236,4 +240,34 @@ TEST(WeatherAPIParser, HourCountConditionAndAirQuality)
     EXPECT_EQ(particulate->pm10, 8.5);
     EXPECT_FALSE(particulate->so2);
     EXPECT_FALSE(WeatherAPIParser::airQuality(json { { "current", { { "air_quality", 1 } } } }, kNow));
+}
+
+// A humidity in percent becomes the fraction it names, not the nearest product of it and 0.01
+// (35 × 0.01 is 0.35000000000000003, which reached the exported CSV).
+TEST(KeyedForecastParsers, PercentHumidityReadsAsItsExactFraction)
+{
+    using Read = std::function<std::optional<double>(double)>;
+    const std::vector<std::pair<const char*, Read>> parsers {
+        { "Visual Crossing",
+            [](double percent) {
+                const json hour { { "datetimeEpoch", kHour }, { "temp", 3 }, { "humidity", percent } };
+                return VisualCrossingParser::parse(crossingBody({ hour }), kNow, kNow).points.at(0).humidity;
+            } },
+        { "WeatherAPI",
+            [](double percent) {
+                const json hour { { "time_epoch", kHour }, { "temp_c", 3 }, { "humidity", percent } };
+                return WeatherAPIParser::parse(weatherAPIBody({ hour }), kNow, kNow).points.at(0).humidity;
+            } },
+        { "Open-Meteo",
+            [](double percent) {
+                const json hourly { { "time", { kHour } }, { "temperature_2m", { 3 } },
+                    { "relative_humidity_2m", { percent } } };
+                const std::string body = json { { "hourly", hourly } }.dump();
+                return OpenMeteo::parseForecast(body, kNow, kNow).points.at(0).humidity;
+            } },
+    };
+    const std::pair<double, double> cases[] { { 35, 0.35 }, { 7, 0.07 }, { 58, 0.58 }, { 0, 0 }, { 100, 1 } };
+    for (const auto& [name, read] : parsers)
+        for (const auto& [percent, fraction] : cases)
+            EXPECT_EQ(read(percent), fraction) << name << " " << percent;
 }

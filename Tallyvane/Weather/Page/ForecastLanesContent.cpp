@@ -322,7 +322,9 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         if (!std::isfinite(*p.windDirection))
             continue;
         // An upward arrow turned to where the wind blows towards: its source direction plus 180°.
-        ChartNote arrow { seconds(p.time), Chart::windLane.first - 3, "\u2191", "", ChartNote::Placement::below, true };
+        // Centred on its place in the gap over the UV strip, which it must not reach into.
+        ChartNote arrow { seconds(p.time), Chart::windLane.first - 3, "\u2191", "", ChartNote::Placement::centred,
+            true };
         arrow.rotation = std::fmod(*p.windDirection + 180, 360);
         content.notes.push_back(std::move(arrow));
     }

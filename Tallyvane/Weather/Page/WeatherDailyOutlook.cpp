@@ -150,7 +150,8 @@ std::array<std::string, 10> row(const CombinedPoint& p, const WeatherContext& co
         context.dayTimeLabel(p.time),
         std::string(title(weatherConditionFromText(p.condition))),
         context.temperatureText(p.temperature),
-        context.temperatureText(p.feelsLike()),
+        // Only a forecast apparent temperature; the air's own would pass for one.
+        p.apparentTemperature ? context.temperatureText(*p.apparentTemperature) : kDash,
         whole(p.rainChance),
         p.rainMm && std::isfinite(*p.rainMm) ? fmt::format("{:.1f}", *p.rainMm) : kDash,
         context.windText(p.windKph),

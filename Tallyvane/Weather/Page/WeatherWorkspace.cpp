@@ -30,9 +30,11 @@
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/OutlinedBadge.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Weather/Page/CriterionChip.h"
 #include "Tallyvane/Weather/Page/ForecastCsv.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
 #include "Tallyvane/Weather/Page/ObservedSection.h"
@@ -94,10 +96,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor track = TextStyles::color(Tone::secondary);
-        track.setAlphaF(0.12f);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(track);
+        painter.setBrush(secondaryAt(0.12f));
         const QRectF bounds = rect();
         painter.drawRoundedRect(bounds, 3, 3);
         m_fill(painter, bounds);
@@ -203,10 +203,9 @@ public:
         m_title = label("", this, TextStyle::body, Tone::primary, QFont::DemiBold);
         lines->addWidget(m_title);
         // At most three lines of the summary, from its start.
-        m_summary = label("", this, TextStyle::callout, Tone::secondary);
-        m_summary->setWordWrap(true);
-        m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 3);
+        m_summary = new LineCappedLabel(3, this);
+        m_summary->setObjectName(QStringLiteral("alertSummary"));
+        TextStyles::apply(*m_summary, TextStyle::callout, Tone::secondary);
         lines->addWidget(m_summary);
         m_until = label("", this, TextStyle::caption, Tone::secondary);
         m_until->setObjectName(QStringLiteral("alertUntil"));
@@ -223,13 +222,13 @@ public:
         m_shownTitle = alert.title;
         m_effective = alert.effective;
         showText(m_title, alert.title);
-        showText(m_summary, alert.summary);
+        m_summary->setFullText(q(alert.summary));
         showText(m_until, "Until " + ctx.dayTimeLabel(alert.expires));
     }
 
 private:
     QLabel* m_title;
-    QLabel* m_summary;
+    LineCappedLabel* m_summary;
     QLabel* m_until;
     std::string m_shownTitle;
     Date m_effective {};
@@ -688,9 +687,7 @@ void WeatherWorkspace::addGoodTimes(QVBoxLayout* column)
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (std::size_t i = 0; i < kCriteria.size(); ++i) {
-        auto* chip = new QPushButton(content);
-        chip->setCheckable(true);
-        TextStyles::apply(*chip, TextStyle::callout);
+        auto* chip = new CriterionChip(content);
         connect(chip, &QPushButton::clicked, this, [this, member = kCriteria[i].second] {
             m_criteria.*member = !(m_criteria.*member);
             QTimer::singleShot(0, this, [this] { redraw(); });
@@ -725,7 +722,7 @@ void WeatherWorkspace::updateGoodTimes(const WeatherContext& ctx)
         auto* chip = shown.chips[i];
         if (const QString name = QStringLiteral("criterion.") + q(title); chip->objectName() != name)
             chip->setObjectName(name);
-        if (const QString text = q((on ? "\u2713 " : "") + title); chip->text() != text)
+        if (const QString text = q(title); chip->text() != text)
             chip->setText(text);
         chip->setChecked(on);
     }
@@ -749,10 +746,20 @@ void WeatherWorkspace::updateGoodTimes(const WeatherContext& ctx)
             row.summary = label("", row.row, TextStyle::body, Tone::secondary);
             line->addWidget(row.summary);
             line->addStretch();
-            row.badge = label("Best", row.row, TextStyle::caption, Tone::primary, QFont::DemiBold);
-            TextStyles::applyColor(*row.badge, MeterChartStyle::green());
-            row.badge->setContentsMargins(8, 2, 8, 2);
-            line->addWidget(row.badge);
+            auto* badge = new OutlinedBadge(row.row);
+            badge->setObjectName(QStringLiteral("bestBadge"));
+            badge->setText(QStringLiteral("Best"));
+            TextStyles::apply(*badge, TextStyle::caption, Tone::primary, QFont::DemiBold);
+            const QColor green = MeterChartStyle::green();
+            TextStyles::applyColor(*badge, green);
+            QColor tint = green;
+            tint.setAlphaF(green.alphaF() * 0.15f);
+            badge->setFill(tint);
+            badge->setContentsMargins(8, 2, 8, 2);
+            // The capsule keeps the badge's own height, not the row's.
+            badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            row.badge = badge;
+            line->addWidget(badge, 0, Qt::AlignVCenter);
             // Shown now, not at the layout's next turn, like the rows that were there.
             shown.rows->addWidget(row.row);
             row.row->show();
@@ -1079,6 +1086,7 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount
         grid->addWidget(row.icon, r, 1);
         row.low = cell(2);
         row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 140, content);
+        row.bar->setObjectName(QStringLiteral("outlookBar"));
         grid->addWidget(row.bar, r, 3);
         row.high = cell(4);
         row.rain = cell(5);

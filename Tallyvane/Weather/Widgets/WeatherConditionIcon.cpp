@@ -351,22 +351,46 @@ void paint(QPainter& painter, const QRectF& square, WeatherCondition condition, 
     painter.restore();
 }
 
+qreal overhang(WeatherCondition condition)
+{
+    return condition == WeatherCondition::thunderstorm ? kBoltReach : 0;
+}
+
 QRectF fittedSquare(WeatherCondition condition, const QRectF& box)
 {
-    const qreal reach = condition == WeatherCondition::thunderstorm ? kBoltReach : 0;
+    const qreal reach = overhang(condition);
     const qreal side = std::min(box.width(), box.height() / (1 + reach));
     return { box.center().x() - side / 2, box.center().y() - side * (1 + reach) / 2, side, side };
 }
 
+namespace {
+
+QImage transparentImage(qreal width, qreal height, qreal pixelRatio)
+{
+    QImage result(std::max(1, int(std::ceil(width * pixelRatio))), std::max(1, int(std::ceil(height * pixelRatio))),
+        QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(pixelRatio);
+    result.fill(Qt::transparent);
+    return result;
+}
+
+} // namespace
+
 QImage image(
     WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style, bool isDaylight, qreal pixelRatio)
 {
-    const int pixels = std::max(1, int(std::ceil(side * pixelRatio)));
-    QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(pixelRatio);
-    result.fill(Qt::transparent);
+    QImage result = transparentImage(side, side, pixelRatio);
     QPainter painter(&result);
     paint(painter, fittedSquare(condition, QRectF(0, 0, side, side)), condition, style, isDaylight);
+    return result;
+}
+
+QImage reachingImage(
+    WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style, bool isDaylight, qreal pixelRatio)
+{
+    QImage result = transparentImage(side, side * (1 + overhang(condition)), pixelRatio);
+    QPainter painter(&result);
+    paint(painter, QRectF(0, 0, side, side), condition, style, isDaylight);
     return result;
 }
 

@@ -34,13 +34,21 @@ namespace WeatherConditionIcon {
 void paint(QPainter& painter, const QRectF& square, WeatherCondition condition, const WeatherConditionIconStyle& style,
     bool isDaylight);
 
+// How far the drawing reaches below the bottom of its square, in sides: the storm's bolt.
+qreal overhang(WeatherCondition condition);
+
 // The square to draw into so that the whole drawing lies inside `box`: the largest one that,
-// with what reaches below it, fits; centred in the box.
+// with what reaches below it, fits; centred in the box. For hosts that cannot let it reach out.
 QRectF fittedSquare(WeatherCondition condition, const QRectF& box);
 
 // The icon in a transparent image of side × side points at the pixel ratio, drawn into its fitted
 // square so that nothing is cut off.
 QImage image(
+    WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style, bool isDaylight, qreal pixelRatio);
+
+// The icon at its full size in a transparent image `side` wide, its square at the top and what
+// reaches below it (`overhang` sides) under that, for hosts that let it reach past its square.
+QImage reachingImage(
     WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style, bool isDaylight, qreal pixelRatio);
 
 // The image on a label, whose accessible name becomes the condition's title.

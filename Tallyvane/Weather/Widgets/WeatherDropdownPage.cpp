@@ -14,15 +14,18 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -55,12 +58,11 @@ QLabel* textLabel(const std::string& text, TextStyle style, Tone tone = Tone::pr
     return label;
 }
 
-QLabel* figureLabel(const char* name, double pointSize)
+// A semibold figure at `points` of a 13-point body, whatever the desktop's font size.
+QLabel* figureLabel(const char* name, double points)
 {
-    auto* label = textLabel({}, TextStyle::body, Tone::primary, QFont::DemiBold, name);
-    auto font = label->font();
-    font.setPointSizeF(pointSize);
-    label->setFont(font);
+    auto* label = PointFont::label({}, points, Tone::primary, nullptr, QFont::DemiBold);
+    label->setObjectName(QString::fromUtf8(name));
     return label;
 }
 
@@ -115,13 +117,21 @@ public:
 
 } // namespace
 
-// A condition icon drawn again only when the condition, daylight or pixel ratio changed.
+// A condition icon drawn again only when the condition, daylight or pixel ratio changed. It takes
+// a square in its row and reaches below it by the storm's bolt (see IconItem), at its full size.
 class ConditionIconLabel : public QLabel {
 public:
     explicit ConditionIconLabel(int side)
         : m_side(side)
     {
-        setFixedSize(side, side);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    }
+    QSize sizeHint() const override { return { m_side, m_side }; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    int reach() const
+    {
+        return int(std::ceil(m_side * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm)));
     }
     void set(WeatherCondition condition, bool isDaylight, qreal ratio)
     {
@@ -129,13 +139,40 @@ public:
         if (m_drawn == key)
             return;
         m_drawn = key;
-        WeatherConditionIcon::showOn(*this, condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, ratio);
+        setPixmap(QPixmap::fromImage(WeatherConditionIcon::reachingImage(
+            condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, ratio)));
+        const auto name = title(condition);
+        setAccessibleName(QString::fromUtf8(name.data(), qsizetype(name.size())));
     }
 
 private:
     int m_side;
     std::optional<std::tuple<WeatherCondition, bool, qreal>> m_drawn;
 };
+
+// Places an icon in its square and lets the widget reach below it, over its neighbours (which
+// draw no background), as far as its parent's edge allows.
+class IconItem : public QWidgetItem {
+public:
+    explicit IconItem(ConditionIconLabel* icon, Qt::Alignment alignment = {})
+        : QWidgetItem(icon)
+    {
+        setAlignment(alignment);
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QWidgetItem::setGeometry(rect);
+        auto* icon = static_cast<ConditionIconLabel*>(widget());
+        icon->setGeometry(icon->geometry().adjusted(0, 0, 0, icon->reach()));
+    }
+};
+
+// The icon into `row` of `owner`, in its square.
+void addIcon(QBoxLayout* row, QWidget* owner, ConditionIconLabel* icon, Qt::Alignment alignment = {})
+{
+    icon->setParent(owner);
+    row->addItem(new IconItem(icon, alignment));
+}
 
 // A wrapping row of chips.
 class ChipRow : public QWidget {
@@ -189,11 +226,13 @@ public:
                 return edge;
             },
             1 })
-        , m_title(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "alertTitle"))
+        , m_title(new LineCappedLabel(2))
         , m_until(textLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, "alertUntil"))
         , m_chevron(new QLabel)
     {
         setObjectName(QStringLiteral("alertRow"));
+        m_title->setObjectName(QStringLiteral("alertTitle"));
+        TextStyles::apply(*m_title, TextStyle::callout, Tone::primary, QFont::DemiBold);
         auto* row = bare<QHBoxLayout>(this, 9);
         row->setContentsMargins(9, 9, 9, 9);
         // No alignment for the row as a whole: an aligned item gets its preferred height, not the
@@ -204,7 +243,6 @@ public:
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QWidget;
         auto* column = bare<QVBoxLayout>(texts, 1);
-        m_title->setWordWrap(true);
         column->addWidget(m_title);
         column->addWidget(m_until);
         row->addWidget(texts, 1);
@@ -220,7 +258,7 @@ public:
             setCursor(Qt::PointingHandCursor);
         else
             unsetCursor();
-        m_title->setText(qtext(alert.title));
+        m_title->setFullText(qtext(alert.title));
         // The time alone, whichever day the alert ends.
         m_until->setText(qtext("Until " + ctx.shortTime(alert.expires)));
         m_chevron->setVisible(m_link.has_value());
@@ -244,7 +282,7 @@ protected:
     }
 
 private:
-    QLabel* m_title;
+    LineCappedLabel* m_title;
     QLabel* m_until;
     QLabel* m_chevron;
     std::optional<std::string> m_link;
@@ -286,7 +324,7 @@ public:
     {
         setObjectName(QStringLiteral("headerRow"));
         auto* row = bare<QHBoxLayout>(this, 6);
-        row->addWidget(m_icon);
+        addIcon(row, this, m_icon);
         row->addWidget(m_temperature);
         row->addStretch(1);
         auto* texts = new QWidget;
@@ -393,7 +431,7 @@ public:
         auto* column = bare<QVBoxLayout>(this, 2);
         column->setAlignment(Qt::AlignHCenter);
         column->addWidget(m_label, 0, Qt::AlignHCenter);
-        column->addWidget(m_icon, 0, Qt::AlignHCenter);
+        addIcon(column, this, m_icon, Qt::AlignHCenter);
         column->addWidget(m_temperature, 0, Qt::AlignHCenter);
         TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
         column->addWidget(m_rain, 0, Qt::AlignHCenter);
@@ -548,7 +586,7 @@ public:
         setFixedHeight(30);
         auto* items = bare<QHBoxLayout>(this, 6);
         items->addWidget(fixedWidth(m_label, 44, Qt::AlignLeft));
-        items->addWidget(m_icon);
+        addIcon(items, this, m_icon);
         TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
         items->addWidget(fixedWidth(m_rain, 30, Qt::AlignRight));
         items->addWidget(fixedWidth(m_low, 30, Qt::AlignRight));

@@ -182,9 +182,9 @@ std::string agreementText(const CombinedPoint& point, const WeatherContext& ctx)
 std::string agreementHelp(
     const CombinedPoint& point, const WeatherContext& ctx, const std::vector<std::string>& sourceNames)
 {
-    return fmt::format("{} forecast feeds for this hour ({}). They span {}\u2013{}; {}.", point.contributors,
-        fmt::join(sourceNames, ", "), ctx.temperatureText(point.low), ctx.temperatureText(point.high),
-        lowerCased(point.agreement()));
+    return fmt::format("{} for this hour ({}). They span {}\u2013{}; {}.",
+        CountText::of(point.contributors, "forecast feed"), fmt::join(sourceNames, ", "),
+        ctx.temperatureText(point.low), ctx.temperatureText(point.high), lowerCased(point.agreement()));
 }
 
 std::vector<HourCell> hourCells(const WeatherMenuSnapshot& snap)
@@ -220,8 +220,9 @@ DayBar dayBar(const DayRange& range, double width)
     const double start = (range.dayLow - range.low) / span;
     const double end = (range.dayHigh - range.low) / span;
     DayBar bar;
-    bar.left = start * width;
     bar.width = std::max((end - start) * width, kShortestBar);
+    // A day at the top of the scale keeps its shortest bar whole, inside the track's end.
+    bar.left = std::max(0.0, std::min(start * width, width - bar.width));
     bar.startColor = scaleColor(start);
     bar.endColor = scaleColor(end);
     if (range.now) {

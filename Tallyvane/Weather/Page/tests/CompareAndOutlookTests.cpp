@@ -242,13 +242,15 @@ TEST(HourlyTable, CellsOfARow)
     const auto cells = WeatherHourlyTable::row(p, context);
     EXPECT_EQ(cells[0], "Today 10:00");
     EXPECT_EQ(cells[2], "7°");
-    EXPECT_EQ(cells[3], "7°") << "without an apparent temperature it feels like the air";
+    EXPECT_EQ(cells[3], "\u2014") << "without an apparent temperature";
     EXPECT_EQ(cells[4], "40");
     EXPECT_EQ(cells[5], "0.2"); // 0.25 is 0.2499... in binary
     EXPECT_EQ(cells[6], "\u2014");
     EXPECT_EQ(cells[7], "30 km/h");
     EXPECT_EQ(cells[8], "55%");
     EXPECT_EQ(cells[9], "\u2014");
+    p.apparentTemperature = 4.6;
+    EXPECT_EQ(WeatherHourlyTable::row(p, context)[3], "5°");
 }
 
 // The week of Washington's NWS forecast, blended and summarised in the user's zone.

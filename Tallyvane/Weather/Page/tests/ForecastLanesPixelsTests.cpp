@@ -44,9 +44,9 @@ Chart quietDay()
 // The lanes chart rendered at its page height in one look, with the mapping from times and lane
 // positions to the image's device pixels.
 struct DrawnLanes {
-    explicit DrawnLanes(const Look& shown)
+    explicit DrawnLanes(const Look& shown, Chart drawn = quietDay())
         : look(shown)
-        , chart(quietDay())
+        , chart(std::move(drawn))
     {
         SolarMemo memo;
         const AppearanceScope scope(look.appearance);
@@ -171,6 +171,38 @@ TEST(ForecastLanesPixels, FeelsLikeDashesAndTheSourceBand)
         EXPECT_NEAR(
             levelLineWeight(lanes.image, edge, from, to, lanes.paper, orange, 2), 0.16 * (edge + 3 - at(12)), 0.1)
             << look.name() << " band edge";
+    }
+}
+
+} // namespace
+} // namespace tallyvane
+
+namespace tallyvane {
+namespace {
+
+// The wind's arrows sit centred on their place between the wind lane and the UV strip, clear of
+// the strip.
+TEST(ForecastLanesPixels, WindArrowsCentredAboveTheUVStrip)
+{
+    Chart windy = quietDay();
+    for (auto& p : windy.points) {
+        p.windKph = 10;
+        p.windDirection = 0;
+    }
+    for (const auto& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const DrawnLanes drawn(look, windy);
+        keep(drawn.image, "lanes-arrows-" + look.name());
+        const int reach = int(8 * look.ratio);
+        // The arrow of 13:00 (every third hour has one), between the wind lane's bottom and the
+        // bottom of the plot: nothing else is drawn there without UV values.
+        const int x = int(std::lround(drawn.x(kTen + Seconds(3 * 3600.0))));
+        const QRect gap(x - reach, int(drawn.y(8.5)), 2 * reach, int(drawn.y(0)) - int(drawn.y(8.5)));
+        const QRect ink = inkBounds(drawn.image, gap, drawn.paper);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR((ink.top() + ink.bottom()) / 2.0, drawn.y(6), 1.5 * look.ratio)
+            << ink.top() << "-" << ink.bottom() << " around " << drawn.y(6);
+        EXPECT_LT(ink.bottom(), drawn.y(Chart::uvLane.second)) << "clear of the UV strip";
     }
 }
 

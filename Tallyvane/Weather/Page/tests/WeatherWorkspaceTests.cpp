@@ -695,8 +695,9 @@ SourceForecast movedForecast(SourceForecast forecast, int pass)
         if (i < 40 && point.rainChance)
             point.rainChance = double((pass * 7 + int(i)) % 60);
     }
+    // At the start: the panel shows only the summary's first three lines.
     for (auto& alert : *forecast.alerts)
-        alert.summary += " Update " + std::to_string(pass) + ".";
+        alert.summary = "Update " + std::to_string(pass) + ". " + alert.summary;
     return forecast;
 }
 
@@ -983,6 +984,97 @@ TEST_F(WeatherWorkspaceTest, SourceListAndGoodTimeDividersAreFaint)
             }
             EXPECT_GE(measured, 1) << title;
         }
+    }
+}
+
+// The capsules of the page as drawn, light and dark: the criteria chips (accent with a checkmark
+// while on, the faint secondary while off, no border), the "Best" badge on its green tint, the
+// outlook's faint tracks, and the alert summary cut to three lines with an ellipsis.
+TEST_F(WeatherWorkspaceTest, ChipsBadgeTracksAndAlertSummaryAsDrawn)
+{
+    const Date fetched = washingtonNWS().fetchedAt;
+    const auto nws = washingtonAlertsEnding(fetched + Seconds(3360), fetched + Seconds(7200));
+    clock.set(fetched + Seconds(60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    const auto near
+        = [](QColor seen, QColor expected, int tolerance) { return colourDistance(seen, expected) <= tolerance; };
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        auto workspace = page();
+        const QColor paper = ChartPixels::background(appearance);
+
+        // "Daylight" starts on, "Low UV" off.
+        auto* on = workspace->widget()->findChild<QPushButton*>(QStringLiteral("criterion.Daylight"));
+        auto* off = workspace->widget()->findChild<QPushButton*>(QStringLiteral("criterion.Low UV"));
+        ASSERT_TRUE(on && off);
+        const int calloutLine = QFontMetrics(TextStyles::font(TextStyle::callout)).height();
+        for (auto* chip : { on, off }) {
+            const QImage image = ChartPixels::render(*chip, 2);
+            ChartPixels::keep(image, "weather-page-chip " + chip->objectName().toStdString() + " " + look);
+            const int middle = image.height() / 2;
+            const QColor fill
+                = chip == on ? on->palette().color(QPalette::Highlight) : paintedOver(secondaryAt(0.12f), paper);
+            EXPECT_TRUE(near(image.pixelColor(6, middle), fill, 10))
+                << look << " " << image.pixelColor(6, middle).name().toStdString() << " for "
+                << fill.name().toStdString();
+            EXPECT_TRUE(near(image.pixelColor(image.width() / 2, 1), fill, 10)) << look << " no border";
+            EXPECT_TRUE(near(image.pixelColor(0, 0), paper, 6)) << look << " a capsule's corner";
+            EXPECT_NEAR(chip->height(), calloutLine + 8, 2);
+        }
+        // The checkmark: white ink in the first 7 points after the leading padding.
+        const QImage onImage = ChartPixels::render(*on, 2);
+        const QRect markArea(20, 0, 14, onImage.height());
+        EXPECT_GT(ChartPixels::inkBounds(onImage, markArea, on->palette().color(QPalette::Highlight), 80).width(), 4)
+            << look;
+
+        for (auto* chip : workspace->widget()->findChildren<QPushButton*>())
+            if (chip->objectName().startsWith(QStringLiteral("criterion.")) && chip->isChecked())
+                chip->click();
+        QApplication::processEvents();
+        QLabel* best = nullptr;
+        for (auto* badge : workspace->widget()->findChildren<QLabel*>(QStringLiteral("bestBadge")))
+            if (badge->isVisible())
+                best = badge;
+        ASSERT_TRUE(best) << look;
+        const QImage badge = ChartPixels::render(*best, 2);
+        ChartPixels::keep(badge, "weather-page-best " + look);
+        QColor tint = MeterChartStyle::green();
+        tint.setAlphaF(0.15f);
+        EXPECT_TRUE(near(badge.pixelColor(4, badge.height() / 2), paintedOver(tint, paper), 10))
+            << look << " " << badge.pixelColor(4, badge.height() / 2).name().toStdString();
+        EXPECT_TRUE(near(badge.pixelColor(0, 0), paper, 6)) << look;
+
+        // A track shows where no day's stretch covers it: the secondary colour at 12 % of its own
+        // opacity.
+        const QColor track = paintedOver(secondaryAt(0.12f), paper);
+        int tracks = 0;
+        for (auto* bar : workspace->widget()->findChildren<QWidget*>(QStringLiteral("outlookBar"))) {
+            const QImage image = ChartPixels::render(*bar, 1);
+            for (const int x : { 4, image.width() - 5 })
+                tracks += near(image.pixelColor(x, image.height() / 2), track, 6) ? 1 : 0;
+        }
+        EXPECT_GE(tracks, 1) << look << " expected " << track.name().toStdString();
+
+        // The long summary ends its third line with "…", drawn whole.
+        bool cut = false;
+        for (auto* summary : workspace->widget()->findChildren<QLabel*>(QStringLiteral("alertSummary"))) {
+            const QString text = summary->text();
+            EXPECT_LE(text.count(QLatin1Char('\n')), 2);
+            if (!text.endsWith(QStringLiteral("\u2026")))
+                continue;
+            cut = true;
+            EXPECT_EQ(text.count(QLatin1Char('\n')), 2) << text.toStdString();
+            const QImage image = ChartPixels::render(*summary, 2);
+            ChartPixels::keep(image, "weather-page-alert-summary " + look);
+            const QColor panel = image.pixelColor(image.width() - 1, 0);
+            const QRect ink = ChartPixels::inkBounds(image, image.rect(), panel, 60);
+            EXPECT_GT(ink.height(),
+                2 * 2 * summary->fontMetrics().lineSpacing() - 2 * summary->fontMetrics().lineSpacing() / 2);
+            EXPECT_LT(ink.bottom(), image.height() - 1) << "the third line is not cut";
+        }
+        EXPECT_TRUE(cut) << look;
     }
 }
 

@@ -143,6 +143,33 @@ TEST(WeatherConditionIcon, AnImageHoldsTheWholeDrawing)
     EXPECT_LT(Icon::fittedSquare(WeatherCondition::thunderstorm, QRectF(0, 0, 40, 40)).width(), 32);
 }
 
+// Where the host lets it, the storm keeps its size and its bolt reaches 0.27 sides below the
+// square, whole; every other condition stays inside its square.
+TEST(WeatherConditionIcon, AReachingIconKeepsItsSizeAndItsBolt)
+{
+    const qreal side = 40;
+    for (const auto condition : kAllWeatherConditions) {
+        const QImage reaching = Icon::reachingImage(condition, side, WeatherConditionIconStyle::rich(), true, 2);
+        const qreal below = Icon::overhang(condition);
+        EXPECT_EQ(reaching.height(), int(std::ceil(side * (1 + below) * 2))) << rawValue(condition);
+        QImage canvas(int(side * 2), reaching.height(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            painter.scale(2, 2);
+            Icon::paint(painter, QRectF(0, 0, side, side), condition, WeatherConditionIconStyle::rich(), true);
+        }
+        EXPECT_LE(largestDifference(reaching, canvas), 8) << rawValue(condition) << " drawn at its own size";
+        const QRect underSquare(0, int(side * 2), canvas.width(), canvas.height() - int(side * 2));
+        EXPECT_EQ(opaquePixels(reaching, underSquare) > 0, below > 0) << rawValue(condition);
+    }
+    EXPECT_DOUBLE_EQ(Icon::overhang(WeatherCondition::thunderstorm), 0.27);
+    // The bolt's tip is in the image: its last rows hold ink.
+    const QImage storm
+        = Icon::reachingImage(WeatherCondition::thunderstorm, side, WeatherConditionIconStyle::rich(), true, 2);
+    EXPECT_GT(opaquePixels(storm, QRect(0, storm.height() - 6, storm.width(), 6)), 0);
+}
+
 TEST(WeatherConditionIcon, AShownIconIsNamedByItsCondition)
 {
     QLabel label;

@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -17,14 +17,18 @@
 #include <memory>
 #include <set>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 #include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
+#include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 #include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
 #include "WeatherCore/tests/ForecastFixtures.h"
@@ -69,7 +73,8 @@ protected:
             { std::pair(WeatherSource::metNorway, 0.0), { WeatherSource::openMeteo, 3.0 } }) {
             std::vector<ForecastPoint> points;
             for (int h = 0; h < hours; ++h) {
-                auto point = fixtures::point(hour + Seconds(3600.0 * h), 12 + offset + shift + (h % 24) / 3.0, "Rain");
+                const double temperature = h >= hotFrom ? 30 : 12 + offset + shift + (h % 24) / 3.0;
+                auto point = fixtures::point(hour + Seconds(3600.0 * h), temperature, "Rain");
                 point.rainChance = double((h * 13 + shift * 7) % 100);
                 point.windKph = 18;
                 point.windDirection = 225;
@@ -105,6 +110,7 @@ protected:
     }
 
     std::string firstAlertTitle = "Yellow wind warning";
+    int hotFrom = 1000; // hours from this one on read 30 °C from both sources
     Seconds firstAlertLasts { 7200 };
     std::unique_ptr<WeatherDropdownPage> page;
     int resizes = 0;
@@ -169,9 +175,9 @@ TEST_F(WeatherDropdownTest, StaleForecastsWithoutAPlaceSayWhereToChooseOne)
     EXPECT_EQ(text("emptyLine"), "Choose one in Settings \u2192 Weather \u2192 Locations.");
 }
 
-// A long alert title wraps to as many lines as it takes, in a larger desktop font too: never cut
-// at its top and bottom.
-TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
+// A long alert title wraps onto two lines at most, the second ending in "…", in a larger desktop
+// font too: the lines it shows are never cut at their top and bottom.
+TEST_F(WeatherDropdownTest, ALongAlertTitleTakesTwoLinesAtMost)
 {
     const QFont former = QApplication::font();
     QFont larger = former;
@@ -187,6 +193,8 @@ TEST_F(WeatherDropdownTest, ALongAlertTitleIsAsTallAsItsLines)
     const auto titles = shown("alertTitle");
     ASSERT_EQ(titles.size(), 1U);
     auto* title = qobject_cast<QLabel*>(titles.front());
+    EXPECT_EQ(title->text().count(QLatin1Char('\n')), 1) << title->text().toStdString();
+    EXPECT_TRUE(title->text().endsWith(QStringLiteral("\u2026"))) << title->text().toStdString();
     const int needed
         = title->fontMetrics()
               .boundingRect(QRect(0, 0, title->contentsRect().width(), 10'000), Qt::TextWordWrap, title->text())
@@ -323,15 +331,16 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
     publish(clock.now());
     WeatherStatusItem item(*model, *m_store);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    for (const QPoint cursor : { QPoint(screen.center().x(), screen.top()), QPoint(screen.center().x(), screen.bottom()) }) {
+    for (const QPoint cursor :
+        { QPoint(screen.center().x(), screen.top()), QPoint(screen.center().x(), screen.bottom()) }) {
         SCOPED_TRACE(cursor.y());
         std::map<std::string, QRect> placed;
         StatusItemTray tray({ .openSettings = {},
             .openWindow = {},
             .quit = {},
-            .dropdownPlaced =
-                [&placed](const StatusDropdown& dropdown, const std::optional<QRect>&, const std::string&,
-                    const std::string& phase, const std::string&) { placed[phase] = dropdown.geometry(); },
+            .dropdownPlaced
+            = [&placed](const StatusDropdown& dropdown, const std::optional<QRect>&, const std::string&,
+                  const std::string& phase, const std::string&) { placed[phase] = dropdown.geometry(); },
             .clock = clock });
         tray.add(item);
         tray.update();
@@ -361,8 +370,8 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
         const auto cells = strip->findChildren<QWidget*>(QStringLiteral("hourCell"));
         ASSERT_EQ(cells.size(), 24);
         auto* last = cells.back();
-        EXPECT_TRUE(strip->viewport()->rect().contains(
-            QRect(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size())));
+        EXPECT_TRUE(
+            strip->viewport()->rect().contains(QRect(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size())));
         tray.tearDown();
     }
 }
@@ -535,3 +544,87 @@ TEST_F(WeatherDropdownTest, AnotherShapeAddsOrDropsOnlyTheRowsThatChanged)
 
 } // namespace weather_dropdown_tests
 } // namespace tallyvane
+
+namespace tallyvane::weather_dropdown_tests {
+
+// The figures, the alert, the open day's details and the day bars as drawn, light and dark, at 1x
+// and 2x.
+TEST_F(WeatherDropdownTest, DrawnFiguresAlertDetailsAndBars)
+{
+    firstAlertTitle
+        = "Flood Watch issued December 20 at 1:34PM PST until December 22 at 10:00AM PST by NWS Portland OR "
+          "with more text that runs on";
+    hotFrom = 200; // the last day at 30 °C throughout: its bar sits at the top of the scale
+    build(kOslo);
+    publish(clock.now() - Seconds(120));
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        open();
+        qobject_cast<QPushButton*>(shown("showAllDays").front())->click();
+        page->toggleDay(page->snapshot()->days[1].date);
+        page->adjustSize();
+        QApplication::processEvents();
+        const QImage image = ChartPixels::render(*page, look.ratio);
+        ChartPixels::keep(image, "dropdown-" + look.name());
+        const double r = look.ratio;
+        const auto region = [&](QWidget* widget) {
+            const QRect at(widget->mapTo(page.get(), QPoint(0, 0)), widget->size());
+            return QRect(at.topLeft() * r, at.size() * r);
+        };
+
+        // The title's two lines are drawn, not three.
+        auto* title = qobject_cast<QLabel*>(shown("alertTitle").front());
+        const QRect titleArea = region(title);
+        const QColor panel = image.pixelColor(titleArea.topRight() - QPoint(1, 0));
+        const QRect titleInk = ChartPixels::inkBounds(image, titleArea, panel, 60);
+        const int line = title->fontMetrics().lineSpacing();
+        EXPECT_GT(titleInk.height(), line * r) << titleInk.height();
+        EXPECT_LE(titleInk.height(), 2 * line * r) << titleInk.height();
+
+        // The figures in points of a 13-point body: a digit is as tall as the font's capitals.
+        for (const auto& [name, points] : { std::pair("currentTemperature", 44.0), { "feelsLike", 17.0 } }) {
+            auto* figure = qobject_cast<QLabel*>(shown(name).front());
+            // The tile's faint fill stays under the tolerance; the figure's ink does not.
+            const QRect ink
+                = ChartPixels::inkBounds(image, region(figure), ChartPixels::background(look.appearance), 60);
+            const double capital = QFontMetricsF(PointFont::font(points, QFont::DemiBold)).capHeight() * r;
+            EXPECT_NEAR(ink.height(), capital, capital * 0.15 + 1) << name;
+        }
+
+        // The open day's chips start 50 points in, 8 points above the next row.
+        auto* details = shown("dayDetails").front();
+        const auto chips = details->findChildren<MenuChip*>();
+        ASSERT_FALSE(chips.empty());
+        EXPECT_EQ(chips.front()->x(), 50);
+        EXPECT_EQ(details->height(), chips.front()->height() + 8);
+        const QRect detailsInk
+            = ChartPixels::inkBounds(image, region(details), ChartPixels::background(look.appearance));
+        EXPECT_GE(detailsInk.left(), region(details).left() + int(49 * r)) << detailsInk.left();
+
+        // The hot last day's shortest bar ends at the track's end, whole, in the scale's top colour.
+        auto* bar = shown("dayRange").back();
+        const QRect barArea = region(bar);
+        const QColor top = WeatherMenuSections::scaleColor(1);
+        int topColoured = 0;
+        for (int x = barArea.right() - int(6 * r); x <= barArea.right(); ++x) {
+            const QColor seen = image.pixelColor(x, barArea.center().y());
+            if (std::abs(seen.red() - top.red()) < 40 && std::abs(seen.green() - top.green()) < 40
+                && std::abs(seen.blue() - top.blue()) < 40)
+                ++topColoured;
+        }
+        EXPECT_GE(topColoured, int(3 * r)) << "the bar's last points";
+
+        // A condition icon keeps its square in the row and reaches below it for a storm's bolt.
+        auto* cell = shown("hourCell").front();
+        for (auto* icon : cell->findChildren<QLabel*>()) {
+            if (!icon->pixmap().isNull()) {
+                EXPECT_EQ(icon->height(),
+                    28 + int(std::ceil(28 * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm))));
+            }
+        }
+        page.reset();
+    }
+}
+
+} // namespace tallyvane::weather_dropdown_tests

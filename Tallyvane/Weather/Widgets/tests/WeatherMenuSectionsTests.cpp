@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
@@ -189,6 +191,10 @@ TEST(WeatherMenuSections, AgreementTextAndVerdicts)
         EXPECT_EQ(Sections::agreementText(point, ctx), c.text);
         const auto help = Sections::agreementHelp(point, ctx, { "MET Norway", "Open-Meteo" });
         EXPECT_TRUE(help.ends_with(std::string("; ") + c.verdict + ".")) << help;
+        // One feed reads in the singular.
+        EXPECT_TRUE(help.starts_with(c.contributors == 1 ? std::string("1 forecast feed for this hour (")
+                                                         : fmt::format("{} forecast feeds for", c.contributors)))
+            << help;
     }
     point.contributors = 2;
     point.low = 18;
