@@ -23,6 +23,7 @@
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -58,9 +59,7 @@ QLabel* textLabel(const std::string& text, TextStyle style, Tone tone = Tone::pr
 QLabel* figureLabel(const char* name, double pointSize)
 {
     auto* label = textLabel({}, TextStyle::body, Tone::primary, QFont::DemiBold, name);
-    auto font = label->font();
-    font.setPointSizeF(pointSize);
-    label->setFont(font);
+    label->setFont(PointFont::font(pointSize, QFont::DemiBold));
     return label;
 }
 
