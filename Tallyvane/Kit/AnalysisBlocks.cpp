@@ -13,6 +13,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/PointFont.h"
 
 namespace tallyvane {
 
@@ -95,9 +96,7 @@ AnalysisMetric::AnalysisMetric(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
     layout->addWidget(m_title);
-    QFont valueFont = TextStyles::font(TextStyle::body, QFont::DemiBold);
-    valueFont.setPointSizeF(18 * valueFont.pointSizeF() / 13);
-    m_value->setFont(valueFont);
+    m_value->setFont(PointFont::font(18, QFont::DemiBold));
     layout->addWidget(m_value);
     layout->addWidget(m_detail);
     TextStyles::applyColor(*m_value, color.isValid() ? color : TextStyles::color(Tone::primary));

@@ -1,6 +1,7 @@
 #include "Tallyvane/Kit/ReadableStyle.h"
 
 #include <QPainter>
+#include <QPolygonF>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -55,6 +56,29 @@ bool checkedAndEnabled(const QStyleOption& option)
     return (option.state & QStyle::State_On) && (option.state & QStyle::State_Enabled);
 }
 
+// A small triangle pointing up or down, centred in `area`, in the header's text colour.
+void drawSortArrow(const QStyleOptionHeader& header, QPainter& painter)
+{
+    // The header view marks ascending order "SortDown" (and descending "SortUp"), which the
+    // toolkit's style draws on Linux as an arrow pointing the other way from the order. Here the
+    // arrow points up for ascending order and down for descending, as a list's reader expects.
+    const bool ascending = header.sortIndicator & QStyleOptionHeader::SortDown;
+    const QRectF area(header.rect);
+    const double half = std::min({ area.width(), area.height(), 9.0 }) / 2;
+    const QPointF centre = area.center();
+    const double rise = ascending ? -half / 2 : half / 2; // towards the tip
+    const QPolygonF triangle { { centre.x() - half, centre.y() - rise }, { centre.x() + half, centre.y() - rise },
+        { centre.x(), centre.y() + rise } };
+    QColor colour = header.palette.color(QPalette::ButtonText);
+    colour.setAlphaF(0.7f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(triangle);
+    painter.restore();
+}
+
 } // namespace
 
 ReadableStyle::ReadableStyle()
@@ -76,6 +100,11 @@ void ReadableStyle::drawPrimitive(
         painter->restore();
         return;
     }
+    if (element == PE_IndicatorHeaderArrow && option)
+        if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+            drawSortArrow(*header, *painter);
+            return;
+        }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !option)
         return;
@@ -108,6 +137,11 @@ void ReadableStyle::drawControl(
 void ReadableStyle::drawComplexControl(
     ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {
+    if (control == CC_ScrollBar && option)
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+            drawScrollBar(*bar, *painter, widget);
+            return;
+        }
     if (control == CC_ToolButton && option && checkedAndEnabled(*option))
         if (const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
             const auto shown = accented(*button);
@@ -115,6 +149,36 @@ void ReadableStyle::drawComplexControl(
             return;
         }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+void ReadableStyle::drawScrollBar(const QStyleOptionSlider& bar, QPainter& painter, const QWidget* widget) const
+{
+    // The toolkit draws the groove and the handle in button greys: on a dark window a light strip
+    // whose handle is a shade or two apart. Here the groove and the arrows take the window's own
+    // colour and the handle is the text colour at part strength, plain in any palette.
+    QStyleOptionSlider groove = bar;
+    for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+        groove.palette.setColor(group, QPalette::Button, bar.palette.color(group, QPalette::Window));
+    groove.subControls &= ~SC_ScrollBarSlider;
+    QProxyStyle::drawComplexControl(CC_ScrollBar, &groove, &painter, widget);
+    if (!(bar.subControls & SC_ScrollBarSlider) || bar.maximum <= bar.minimum)
+        return;
+    const QRect slider = proxy()->subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget);
+    // Narrower than the groove, so it reads as a bar lying in it.
+    const QRectF handle = bar.orientation == Qt::Vertical ? QRectF(slider).adjusted(2.5, 1, -2.5, -1)
+                                                          : QRectF(slider).adjusted(1, 2.5, -1, -2.5);
+    if (handle.isEmpty())
+        return;
+    const bool held = (bar.activeSubControls & SC_ScrollBarSlider) && (bar.state & (State_Sunken | State_MouseOver));
+    QColor colour = bar.palette.color(QPalette::WindowText);
+    colour.setAlphaF(!(bar.state & State_Enabled) ? 0.15f : held ? 0.55f : 0.38f);
+    const double radius = std::min(handle.width(), handle.height()) / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(handle, radius, radius);
+    painter.restore();
 }
 
 } // namespace tallyvane

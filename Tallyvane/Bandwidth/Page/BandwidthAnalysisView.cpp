@@ -112,7 +112,8 @@ BandwidthAnalysisView::BandwidthAnalysisView(Services services, QWidget* parent)
     auto* pages = new QWidget(content);
     m_pageHost = PageWidgets::column(pages, 0);
     column->addWidget(pages);
-    column->addStretch();
+    // Spare height of a tall window collects below the page; the sections keep their own height.
+    column->addStretch(1);
     setWidget(content);
 
     m_timer->setInterval(5'000);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,8 +23,11 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/BaselineLabels.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/System/SystemMonitor.h"
@@ -226,12 +228,11 @@ QWidget* BandwidthDropdownPage::makeTiles()
         auto* figureLayout = rowLayout(figureRow, 3);
         parts.number = textLabel(
             {}, TextStyle::body, Tone::primary, download ? "downloadRate" : "uploadRate", figureRow, QFont::DemiBold);
-        auto font = parts.number->font();
-        font.setPointSizeF(24);
-        parts.number->setFont(font);
-        figureLayout->addWidget(parts.number, 0, Qt::AlignBaseline);
+        parts.number->setFont(PointFont::font(24, QFont::DemiBold));
+        figureLayout->addWidget(parts.number);
         parts.unit = textLabel({}, TextStyle::caption, Tone::secondary, "rateUnit", figureRow);
-        figureLayout->addWidget(parts.unit, 0, Qt::AlignBaseline);
+        figureLayout->addWidget(parts.unit);
+        BaselineLabels::align(*figureLayout, { parts.number, parts.unit });
         figureLayout->addStretch(1);
         column->addWidget(figureRow);
         parts.sparkline = new MenuSparkline({}, colour, std::nullopt, body);
@@ -446,12 +447,12 @@ QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestS
         if (!state.figures.empty())
             layout->addWidget(
                 textLabel(state.figures, TextStyle::callout, Tone::primary, "speedTestFigures", row, QFont::DemiBold));
-        // Whole, on a second line where the row is too narrow (cut short, "Mbps · 3 hours ago" read
-        // as a duration); a count keeps its unit on its line.
-        auto* detail = textLabel(state.detail, TextStyle::caption, Tone::secondary, "speedTestState", row);
-        detail->setText(detail->text().replace(
-            QRegularExpression(QStringLiteral("(\\d) ")), QStringLiteral("\\1") + QChar(0x00a0)));
-        detail->setWordWrap(true);
+        // One line, cut with "…" where the row is too narrow: a cut that shows reads as one, where
+        // "Mbps · 3 hours" cut bare would read as a duration. The whole text is its tooltip.
+        auto* detail = new ElidedLabel(Qt::ElideRight, QString::fromStdString(state.detail), row);
+        TextStyles::apply(*detail, TextStyle::caption, Tone::secondary);
+        detail->setObjectName(QStringLiteral("speedTestState"));
+        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(detail, 1);
     }
     layout->addStretch(0);
@@ -460,6 +461,9 @@ QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestS
     run->setObjectName(QStringLiteral("runSpeedTest"));
     run->setEnabled(!state.running);
     TextStyles::apply(*run, TextStyle::caption);
+    // A small button, its word and a margin wide (the style's own minimum is far wider), so the
+    // speed-test time beside it reads whole more often.
+    run->setFixedWidth(run->fontMetrics().horizontalAdvance(run->text()) + 28);
     connect(run, &QPushButton::clicked, this, [this] { m_services.bandwidth.runSpeedTest(); });
     layout->addWidget(run);
     return row;

@@ -2,11 +2,15 @@
 // theme gives them): a checked segment and an unchecked check box stand out from what is around
 // them, where the toolkit's own style leaves them a shade or two of grey apart.
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <memory>
 
 #include "Tallyvane/Charts/ColourContrast.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
@@ -159,7 +164,8 @@ TEST(ReadableStyle, ControlStatesReadInLightAndDark)
         const QImage ring = drawn(radio, readable, palette);
         EXPECT_GE(strongestRatio(ring, palette.color(QPalette::Window)), 3.0);
 
-        SegmentedPicker picker(QStringLiteral("Period"), { { "now", "Now" }, { "today", "Today" }, { "week", "7 days" } });
+        SegmentedPicker picker(
+            QStringLiteral("Period"), { { "now", "Now" }, { "today", "Today" }, { "week", "7 days" } });
         picker.setCurrent("today");
         const QImage segments = drawn(picker, readable, palette);
         keepPixelShot(segments, QStringLiteral("segments-%1").arg(name));
@@ -175,6 +181,92 @@ TEST(ReadableStyle, ControlStatesReadInLightAndDark)
         EXPECT_GE(strongestRatio(label, chosen), 4.5)
             << "the chosen segment's title on " << chosen.name().toStdString();
     }
+}
+
+// In both appearances a scroll bar's groove keeps close to the window's colour and its handle
+// stands out from the groove, where the toolkit's own draws both in button greys a step apart.
+TEST(ReadableStyle, AScrollBarsHandleStandsOutFromItsGroove)
+{
+    ReadableStyle readable;
+    for (const auto& [name, palette] : appearances(readable)) {
+        SCOPED_TRACE(name);
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 300);
+        bar.setPageStep(100);
+        bar.setValue(0);
+        bar.setStyle(&readable);
+        bar.setPalette(palette);
+        bar.resize(bar.sizeHint().width(), 240);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(palette.color(QPalette::Window));
+        bar.render(&image);
+        ChartPixels::keep(image, std::string("readable-scroll-bar ") + name);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = option.sliderValue = bar.value();
+        option.pageStep = bar.pageStep();
+        option.subControls = QStyle::SC_All;
+        const QRect handle = readable.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        const QRect groove = readable.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+        ASSERT_GT(groove.bottom() - handle.bottom(), 20);
+        const QColor handleFill = image.pixelColor(handle.center());
+        const QColor grooveFill
+            = image.pixelColor(QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2));
+        const QColor window = palette.color(QPalette::Window);
+        EXPECT_GE(contrastRatio(handleFill, grooveFill), 1.8)
+            << handleFill.name().toStdString() << " on " << grooveFill.name().toStdString();
+        EXPECT_LE(contrastRatio(grooveFill, window), 1.15)
+            << grooveFill.name().toStdString() << " in " << window.name().toStdString();
+    }
+}
+
+// A table header's sort arrow points up for ascending order and down for descending, light and dark:
+// the drawn triangle is widest at its top row when it points down.
+TEST(ReadableStyle, TheSortArrowPointsTheWayTheOrderRuns)
+{
+    ReadableStyle readable;
+    for (const auto& [name, palette] : appearances(readable))
+        for (const auto order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+            SCOPED_TRACE(std::string(name) + (order == Qt::AscendingOrder ? " ascending" : " descending"));
+            QHeaderView header(Qt::Horizontal);
+            QStandardItemModel model(0, 1);
+            model.setHorizontalHeaderLabels({ QString() }); // no label: the arrow is the only ink
+            header.setModel(&model);
+            header.setStyle(&readable);
+            header.setPalette(palette);
+            header.setSortIndicatorShown(true);
+            header.setSortIndicator(0, order);
+            header.resize(120, 28);
+            header.resizeSection(0, 120);
+            QImage image(header.size(), QImage::Format_ARGB32);
+            image.fill(palette.color(QPalette::Window));
+            header.render(&image);
+            ChartPixels::keep(image,
+                std::string("readable-sort-arrow ") + name
+                    + (order == Qt::AscendingOrder ? " ascending" : " descending"));
+            // Ink: far from the section's fill, inside its edges.
+            const QColor fill = image.pixelColor(10, header.height() / 2);
+            std::vector<int> widths;
+            for (int y = 3; y < header.height() - 3; ++y) {
+                int width = 0;
+                for (int x = 3; x < header.width() - 3; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    width += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green())
+                            + std::abs(c.blue() - fill.blue())
+                        > 120;
+                }
+                if (width > 0)
+                    widths.push_back(width);
+            }
+            ASSERT_GE(widths.size(), 3u) << "an arrow is drawn";
+            if (order == Qt::DescendingOrder)
+                EXPECT_GT(widths.front(), widths.back() + 2) << "points down";
+            else
+                EXPECT_GT(widths.back(), widths.front() + 2) << "points up";
+        }
 }
 
 } // namespace

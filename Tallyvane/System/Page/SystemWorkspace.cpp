@@ -304,7 +304,9 @@ void SystemWorkspace::redraw()
     pair->addWidget(m_parts.battery, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
     pair->addWidget(m_parts.storage, 1, width >= kWideWidth ? Qt::AlignTop : Qt::Alignment());
     column->addLayout(pair);
-    column->addStretch();
+    // A window taller than the page leaves its spare height below the last section; with a
+    // stretch of 0, sections that hold charts or stretches would share it and grow.
+    column->addStretch(1);
     m_summariesComputed = summaries.computed();
 
     setWidget(page);

@@ -16,6 +16,7 @@
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemDropdownTexts.h"
@@ -47,10 +48,7 @@ QLabel* label(const std::string& text, TextStyle style, Tone tone, const char* n
 QLabel* figureLabel(const std::string& text, const char* name, QWidget* parent)
 {
     auto* result = label(text, TextStyle::body, Tone::primary, name, parent);
-    auto font = result->font();
-    font.setPointSizeF(22);
-    font.setWeight(QFont::DemiBold);
-    result->setFont(font);
+    result->setFont(PointFont::font(22, QFont::DemiBold));
     return result;
 }
 

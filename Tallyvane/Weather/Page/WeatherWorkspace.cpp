@@ -32,6 +32,7 @@
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/OutlinedBadge.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/Page/CriterionChip.h"
@@ -535,9 +536,7 @@ void WeatherWorkspace::addHeader(QVBoxLayout* column)
     m_header.icon = new QLabel;
     row->addWidget(m_header.icon);
     m_header.temperature = label("", nullptr);
-    QFont big = TextStyles::font(TextStyle::body, QFont::Light);
-    big.setPointSizeF(33); // 44 points
-    m_header.temperature->setFont(big);
+    m_header.temperature->setFont(PointFont::font(44, QFont::Light));
     row->addWidget(m_header.temperature);
     row->addLayout(titleOverLine(m_header.title, m_header.details));
     // The observation's badge, shown while a recent one is held.
@@ -876,9 +875,7 @@ void WeatherWorkspace::addAirQualitySection()
     auto* headline = new QHBoxLayout;
     headline->setSpacing(14);
     shown.number = label("", nullptr);
-    QFont big = TextStyles::font(TextStyle::body, QFont::Light);
-    big.setPointSizeF(30); // 40 points
-    shown.number->setFont(big);
+    shown.number->setFont(PointFont::font(40, QFont::Light));
     headline->addWidget(shown.number);
     shown.category = label("", nullptr, TextStyle::body, Tone::primary, QFont::DemiBold);
     headline->addWidget(shown.category);
@@ -1173,8 +1170,7 @@ void WeatherWorkspace::updateHourly(const WeatherContext& ctx)
         for (const char* header : WeatherHourlyTable::kHeaders)
             headers << QString::fromUtf8(header);
         m_hourlyTable->setHorizontalHeaderLabels(headers);
-        QFont font = TextStyles::font(TextStyle::body);
-        font.setPointSizeF(9);
+        QFont font = PointFont::font(12);
         font.setStyleHint(QFont::Monospace);
         m_hourlyTable->setFont(font);
         const std::array<int, 10> widths { 130, 100, 50, 50, 55, 60, 65, 65, 65, 40 };

@@ -14,8 +14,10 @@
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/TestSupport/TallWindow.h"
 
 using namespace tallyvane;
 
@@ -290,6 +292,33 @@ TEST_F(BandwidthPage, TheWindowOffersExportButNoRefresh)
     EXPECT_TRUE(actions.windowCanExport());
     EXPECT_TRUE(actions.handle(MeterWindowCommand::exportSelection));
     EXPECT_EQ(m_savedNames, (std::vector<std::string> { "Aggregate-Traffic.csv" }));
+}
+
+// A window taller than the page leaves its spare height below the selected page: the sections,
+// the speed-test title and its button stand and draw as in a short window, light and dark.
+TEST_F(BandwidthPage, ATallWindowLeavesItsSpareHeightBelowThePage)
+{
+    view().show();
+    for (const char* page : { "traffic", "network", "speed" }) {
+        view().setPage(page);
+        for (const auto appearance : { Appearance::light, Appearance::dark }) {
+            const ChartPixels::AppearanceScope scope(appearance);
+            view().resize(820 - 240, 700);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            const auto placed = TallWindow::placements(*view().widget());
+            const QImage shortPicture = ChartPixels::render(*view().widget(), 1);
+            view().resize(820 - 240, 2400);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            ASSERT_GT(view().widget()->height(), shortPicture.height() + 200) << page << ": the page fills the window";
+            EXPECT_EQ(TallWindow::placements(*view().widget()), placed) << page;
+            const QImage tall = ChartPixels::render(*view().widget(), 1);
+            ChartPixels::keep(tall, std::string("bandwidth-page-tall ") + page + " " + std::to_string(int(appearance)));
+            EXPECT_EQ(TallWindow::pixelsUnlike(shortPicture, tall), 0) << page << ", appearance " << int(appearance);
+        }
+    }
+    view().hide();
 }
 
 } // namespace

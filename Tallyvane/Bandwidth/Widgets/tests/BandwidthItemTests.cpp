@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
@@ -29,9 +30,12 @@
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
 
 namespace tallyvane {
 namespace {
@@ -514,6 +518,9 @@ protected:
             image.setDevicePixelRatio(2);
             image.fill(page->palette().color(QPalette::Window));
             page->render(&image);
+            ChartPixels::keep(image,
+                std::string("bandwidth-dropdown ") + ::testing::UnitTest::GetInstance()->current_test_info()->name()
+                    + (dark ? " dark" : " light"));
             check(*page, image);
         }
     }
@@ -539,9 +546,10 @@ protected:
     QPalette m_original = QApplication::palette();
 };
 
-// The last speed test reads whole at the dropdown's width: "Mbps · 3 hours ago", on a second line
-// where the row is too narrow, never cut at the label's edge (read as "Mbps · 3 hours", a duration).
-TEST_F(DrawnDropdownTest, TheSpeedTestRowShowsTheWholeTime)
+// The last speed test's time is one caption line at the dropdown's width: where the row is too
+// narrow for "Mbps · 3 hours ago" it is cut with "…" (never cut bare at the label's edge, which
+// would read "Mbps · 3 hours", a duration), and the whole text is the label's tooltip.
+TEST_F(DrawnDropdownTest, TheSpeedTestRowShowsTheTimeOnOneLine)
 {
     SpeedTestResult result;
     result.id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
@@ -552,14 +560,16 @@ TEST_F(DrawnDropdownTest, TheSpeedTestRowShowsTheWholeTime)
     std::ofstream(cache() / BandwidthModel::kSpeedTestsFile) << nlohmann::json(std::vector { result }).dump();
     inBothAppearances([](QWidget& page, const QImage& image) {
         EXPECT_EQ(texts(page, "speedTestFigures"), QStringList { "120\u2193 36\u2191" });
-        auto* detail = page.findChild<QLabel*>(QStringLiteral("speedTestState"));
+        auto* detail = page.findChild<ElidedLabel*>(QStringLiteral("speedTestState"));
         ASSERT_TRUE(detail);
-        EXPECT_EQ(detail->text(), QStringLiteral("Mbps \u00b7 3\u00a0hours ago")); // "3 hours" kept on one line
-        const QRect lines = detail->fontMetrics().boundingRect(
-            QRect(0, 0, detail->width(), 10'000), Qt::TextWordWrap, detail->text());
-        EXPECT_LE(lines.width(), detail->width());
-        EXPECT_LE(lines.height(), detail->height());
-        // Drawn: the text's ink stays clear of the label's right edge, where a cut line ends.
+        const QString whole = QStringLiteral("Mbps \u00b7 3 hours ago");
+        EXPECT_EQ(detail->fullText(), whole);
+        EXPECT_TRUE(detail->toolTip().contains(whole)) << detail->toolTip().toStdString();
+        EXPECT_TRUE(detail->text() == whole || detail->text().endsWith(QChar(0x2026))) << detail->text().toStdString();
+        EXPECT_FALSE(detail->wordWrap());
+        EXPECT_LT(detail->height(), 2 * detail->fontMetrics().lineSpacing()) << "one line";
+        EXPECT_LE(detail->fontMetrics().horizontalAdvance(detail->text()), detail->contentsRect().width());
+        // Drawn: ink on one line, clear of the label's right edge.
         const QRect area(detail->mapTo(&page, QPoint(0, 0)), detail->size());
         const QColor background = page.palette().color(QPalette::Window);
         EXPECT_GT(inkPixels(image, area, background), 40);
@@ -567,6 +577,32 @@ TEST_F(DrawnDropdownTest, TheSpeedTestRowShowsTheWholeTime)
         auto* run = page.findChild<QPushButton*>(QStringLiteral("runSpeedTest"));
         ASSERT_TRUE(run);
         EXPECT_LE(run->mapTo(&page, QPoint(run->width(), 0)).x(), page.width()) << "Run stays whole";
+    });
+}
+
+// Each rate tile's figure, 24 points in a 13-point body, and its caption-sized unit stand on one
+// text baseline: the flat foot of the unit's first letter ends on the pixel row where the figure ends.
+TEST_F(DrawnDropdownTest, TheRateAndItsUnitShareABaseline)
+{
+    inBothAppearances([](QWidget& page, const QImage& image) {
+        const QColor background = page.palette().color(QPalette::Window);
+        const auto numbers = page.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^(download|upload)Rate$")));
+        const auto units = page.findChildren<QLabel*>(QStringLiteral("rateUnit"));
+        ASSERT_EQ(numbers.size(), 2);
+        ASSERT_EQ(units.size(), 2);
+        for (int tile = 0; tile < 2; ++tile) {
+            const QLabel& number = *numbers[tile];
+            const QLabel& unit = *units[tile];
+            ASSERT_EQ(number.text(), QStringLiteral("0"));
+            ASSERT_EQ(unit.text(), QStringLiteral("B/s"));
+            const auto figure = DrawnText::inkRows(image, 2, page, number, 1, background);
+            const auto letter = DrawnText::inkRows(image, 2, page, unit, 1, background);
+            ASSERT_GE(figure.first, 0);
+            ASSERT_GE(letter.first, 0);
+            EXPECT_LE(std::abs(figure.second - letter.second), 1)
+                << "feet at " << figure.second << " and " << letter.second << " (device pixels)";
+            EXPECT_NEAR(figure.second - figure.first + 1, DrawnText::capHeight(24, 2), 3);
+        }
     });
 }
 

@@ -31,6 +31,7 @@
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
+#include "Tallyvane/TestSupport/TallWindow.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 
 namespace tallyvane {
@@ -864,6 +865,36 @@ TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
         reading.apps.front().items[0].cpu = 41;
         monitor->processes().takeReading(reading, reading.time);
         settle();
+    }
+}
+
+// A window taller than the page leaves its spare height below the storage section: the cards, the
+// sections and the battery and storage pair stand and draw as in a short window, in the narrow
+// window's column and in the wide one's rows, light and dark.
+TEST_F(SystemWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    const auto reading = liveReading(pageClock.now() + Seconds(10), 6.5e9, 742, 2e8);
+    for (const int width : { 620, 1180 }) {
+        showWithReading(shown, monitor->processes(), { width, 700 }, reading);
+        for (const auto appearance : { Appearance::light, Appearance::dark }) {
+            const ChartPixels::AppearanceScope scope(appearance);
+            shown.resize(width, 700);
+            settle();
+            // The column's own height follows the window's: what stands in it is compared.
+            QWidget& column = *shown.widget()->layout()->itemAt(0)->widget();
+            const auto placed = TallWindow::placements(column);
+            const QImage shortPicture = ChartPixels::render(*shown.widget(), 1);
+            shown.resize(width, 2600);
+            settle();
+            ASSERT_GT(shown.widget()->height(), shortPicture.height() + 200) << width << ": the page fills the window";
+            EXPECT_EQ(TallWindow::placements(column), placed) << width;
+            const QImage tall = ChartPixels::render(*shown.widget(), 1);
+            ChartPixels::keep(
+                tall, "system-page-tall " + std::to_string(width) + " " + std::to_string(int(appearance)));
+            EXPECT_EQ(TallWindow::pixelsUnlike(shortPicture, tall), 0) << width << ", appearance " << int(appearance);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "MeterCore/DesktopApplication.h"
 #include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
@@ -32,6 +33,7 @@
 #include "Tallyvane/System/Widgets/SystemMenuSettings.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
 
 #include <atomic>
 #include <thread>
@@ -539,6 +541,40 @@ TEST_F(SystemItemTest, TheTilesRowKeepsItsContentsHeight)
         for (const auto* tile : tiles)
             EXPECT_EQ(tile->height(), lowest + 10) << "with " << extra << " points to spare";
     }
+}
+
+// The CPU figure and the pressure level are 22 points in a 13-point body, light and dark: the
+// drawn height of their first capital or figure is the cap height of that size.
+TEST_F(SystemItemTest, TheTileFiguresAreTwentyTwoPointsTall)
+{
+    monitor->start(false);
+    run(20.5);
+    const QPalette original = QApplication::palette();
+    QPalette dark(QColor(50, 50, 50), QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? dark : original);
+        SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+        page.resize(320, page.sizeHint().height());
+        page.show();
+        QApplication::processEvents();
+        QImage image(page.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        const QColor background = page.palette().color(QPalette::Window);
+        image.fill(background);
+        page.render(&image);
+        ChartPixels::keep(image, std::string("system-dropdown ") + (isDark ? "dark" : "light"));
+        for (const char* name : { "cpuFigure", "pressureLevel" }) {
+            const auto* figure = page.findChild<QLabel*>(QString::fromUtf8(name));
+            ASSERT_NE(figure, nullptr) << name;
+            ASSERT_TRUE(figure->text() == "25%" || figure->text() == "Normal") << figure->text().toStdString();
+            const auto ink = DrawnText::inkRows(image, 2, page, *figure, 1, background);
+            ASSERT_GE(ink.first, 0) << name;
+            EXPECT_NEAR(ink.second - ink.first + 1, DrawnText::capHeight(22, 2), 3) << name;
+        }
+    }
+    QApplication::setPalette(original);
 }
 
 // The open dropdown is re-fitted on the next turn after its content changes size, as the tray

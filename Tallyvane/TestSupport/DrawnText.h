@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+
+#include <cstdlib>
+#include <utility>
+
+// Where a label's text was drawn, read from a picture of the window that holds it.
+namespace tallyvane::DrawnText {
+
+// The first and last device-pixel rows of `image` (a picture of `root` at `ratio` device pixels per
+// point) that hold ink, a pixel far from `background`, across the first `characters` of `label`'s
+// text; { -1, -1 } when there is none.
+inline std::pair<int, int> inkRows(const QImage& image, double ratio, const QWidget& root, const QLabel& label,
+    int characters, const QColor& background)
+{
+    const QRect text = label.contentsRect();
+    const QPoint origin = label.mapTo(&root, text.topLeft());
+    const double width = QFontMetricsF(label.font()).horizontalAdvance(label.text().left(characters));
+    const QRect area(int(origin.x() * ratio), int(origin.y() * ratio), int(width * ratio), int(text.height() * ratio));
+    std::pair<int, int> rows { -1, -1 };
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > 90) {
+                rows = { rows.first < 0 ? y : rows.first, y };
+                break;
+            }
+        }
+    return rows;
+}
+
+// The cap height, in device pixels, of text of `points` in a 13-point body (the application
+// font's size), at `ratio` device pixels per point.
+inline double capHeight(double points, double ratio)
+{
+    QFont body = QApplication::font();
+    return QFontMetricsF(body).capHeight() * points / 13 * ratio;
+}
+
+} // namespace tallyvane::DrawnText

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+// What a scrolling page shows in a short and in a tall window: where its widgets stand and what it
+// draws, so a test can see that the spare height of the tall one collects below the content.
+namespace tallyvane::TallWindow {
+
+// Each shown widget under `root` with its place in `root`: "QLabel speedTitle 16,40 300x18".
+inline std::vector<std::string> placements(const QWidget& root)
+{
+    std::vector<std::string> placed;
+    for (const auto* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root))
+            continue;
+        const QPoint at = widget->mapTo(&root, QPoint());
+        placed.push_back(std::string(widget->metaObject()->className()) + ' ' + widget->objectName().toStdString() + ' '
+            + std::to_string(at.x()) + ',' + std::to_string(at.y()) + ' ' + std::to_string(widget->width()) + 'x'
+            + std::to_string(widget->height()));
+    }
+    return placed;
+}
+
+// Pixels of `tall` that differ from `shortOne` over the rows both have, plus those below them that
+// differ from the window colour at `tall`'s top-left corner (the page's margin).
+inline int pixelsUnlike(const QImage& shortOne, const QImage& tall)
+{
+    int unlike = 0;
+    const QRgb window = tall.pixel(0, 0);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            unlike
+                += tall.pixel(x, y) != (y < shortOne.height() && x < shortOne.width() ? shortOne.pixel(x, y) : window);
+    return unlike;
+}
+
+} // namespace tallyvane::TallWindow
