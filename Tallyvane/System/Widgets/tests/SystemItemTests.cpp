@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSystemTrayIcon>
@@ -11,6 +13,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include "MeterCore/DesktopApplication.h"
 #include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
@@ -283,6 +287,49 @@ TEST(SystemMenuImage, EachStyleHasAFaceForASquareSlot)
             EXPECT_LT(leftmostTall, pixels) << "the busy bar is drawn";
             EXPECT_GT(leftmostTall, half) << "only the rightmost bar is tall";
         }
+}
+
+// At 22 px every figure keeps digits about 6 px high (the ink of one line of two, drawn at 4x), in
+// a wide desktop font and a narrow one: a percent sign or unit that would shrink a three-digit
+// figure below that is left out; the tooltip carries the whole text.
+TEST(SystemMenuImage, FiguresOfThreeDigitsStayLegibleInA22PixelSlot)
+{
+    struct Case {
+        SystemMenuStyle style;
+        double cpu;
+        double memory;
+        double swapGiB;
+    };
+    const QFont original = QApplication::font();
+    for (const char* family : { "DejaVu Sans", "Nimbus Sans" }) {
+        QApplication::setFont(QFont(QString::fromLatin1(family)));
+        for (const Case& face : { Case { SystemMenuStyle::compact, 100, 12, 0 },
+                 Case { SystemMenuStyle::compact, 12, 100, 0 }, Case { SystemMenuStyle::numbers, 100, 50, 0 },
+                 Case { SystemMenuStyle::numbers, 12, 50, 1.2 }, Case { SystemMenuStyle::numbers, 7, 50, 12.3 } }) {
+            auto stacked = figures(face.style);
+            stacked.cpu = face.cpu;
+            stacked.memory = face.memory;
+            stacked.swap = face.swapGiB * kGiB;
+            const std::string name = fmt::format("22px {} {} {} {} {}",
+                QFontInfo(QApplication::font()).family().toStdString(), SystemMenuStyles::rawValue(face.style),
+                stacked.cpuText(), stacked.memoryText(), stacked.swapText());
+            SCOPED_TRACE(name);
+            const auto image = SystemMenuImage::drawSquare(stacked, Qt::black, 4, QSizeF(22, 22));
+            EXPECT_GE(inkHeight(image, 0, 44), 24) << "the CPU line";
+            EXPECT_GE(inkHeight(image, 44, 88), 24) << "the memory line";
+            for (const auto& [look, panel, ink] : { std::tuple("light", QColor(236, 236, 236), QColor(Qt::black)),
+                     std::tuple("dark", QColor(40, 40, 42), QColor(Qt::white)) }) {
+                QImage shown(88, 88, QImage::Format_ARGB32);
+                shown.setDevicePixelRatio(4);
+                shown.fill(panel);
+                QPainter painter(&shown);
+                painter.drawImage(QPointF(0, 0), SystemMenuImage::drawSquare(stacked, ink, 4, QSizeF(22, 22)));
+                painter.end();
+                ChartPixels::keep(shown, name + " " + look);
+            }
+        }
+    }
+    QApplication::setFont(original);
 }
 
 TEST(SystemMenuImage, CompactMemoryTurnsToThePressureColourOnlyUnderPressure)
@@ -562,6 +609,7 @@ TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
     EXPECT_FALSE(page->findChildren<QWidget*>("appRow").isEmpty()) << "the list filled meanwhile";
 }
 
+// ---- Application icons ------------------------------------------------------------------------
 // ---- Application icons ------------------------------------------------------------------------
 
 TEST_F(SystemItemTest, AppIconsMatchRunningApplicationsAndCacheForAMinute)
