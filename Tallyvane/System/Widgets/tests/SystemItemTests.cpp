@@ -22,8 +22,10 @@
 #include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
@@ -607,6 +609,68 @@ TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
         EXPECT_EQ(dropdown.height(), page->sizeHint().height() + 2 * dropdown.frameWidth()) << "pass " << pass;
     }
     EXPECT_FALSE(page->findChildren<QWidget*>("appRow").isEmpty()) << "the list filled meanwhile";
+}
+
+// A long application name takes one line and ends in "…" before its bar; the whole name is its
+// tooltip.
+TEST_F(SystemItemTest, ALongAppNameIsCutWithAnEllipsisBeforeItsBar)
+{
+    const std::string longName(60, 'W');
+    table->cgroups[100] = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Long-2.scope";
+    applications->entries = { { .id = "org.example.Long",
+        .path = "/usr/share/applications/org.example.Long.desktop",
+        .name = longName.substr(0, 52) + " Builder",
+        .exec = "builder",
+        .startupWMClass = std::nullopt,
+        .icon = std::nullopt } };
+    monitor->start(false);
+    settle();
+    run(20.5);
+    const QPalette former = QApplication::palette();
+    for (const auto& [look, window, text] : { std::tuple("light", QColor(246, 246, 246), QColor(Qt::black)),
+             std::tuple("dark", QColor(40, 40, 42), QColor(235, 235, 240)) }) {
+        SCOPED_TRACE(look);
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+        QApplication::setPalette(palette);
+        SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+        page.resize(320, page.sizeHint().height());
+        page.show();
+        QApplication::processEvents();
+        ElidedLabel* name = nullptr;
+        for (auto* label : page.findChildren<ElidedLabel*>("appName"))
+            if (label->fullText().size() == 60)
+                name = label;
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_LT(name->text().size(), 60);
+        EXPECT_EQ(name->toolTip(), name->fullText());
+        auto* row = name->parentWidget();
+        const auto* bar = row->findChild<MenuMeterBar*>();
+        ASSERT_NE(bar, nullptr);
+        const int nameRight = name->geometry().right();
+        EXPECT_LT(nameRight, bar->geometry().left()) << "the name ends before its bar";
+        EXPECT_EQ(name->height(), row->findChild<QLabel*>("appLabel")->height()) << "one line, as its figure";
+        // The drawn text: ink in the label's band stops before the bar.
+        QImage image(page.size(), QImage::Format_ARGB32);
+        image.fill(window);
+        page.render(&image);
+        const QRect band(name->mapTo(&page, QPoint(0, 0)), name->size());
+        int rightmostInk = -1;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x < row->mapTo(&page, bar->geometry().topLeft()).x(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - window.lightness()) > 60)
+                    rightmostInk = std::max(rightmostInk, x);
+            }
+        EXPECT_GT(rightmostInk, band.left() + 100) << "the name is drawn";
+        EXPECT_LT(rightmostInk, row->mapTo(&page, bar->geometry().topLeft()).x() - 4);
+        ChartPixels::keep(image.copy(0, row->mapTo(&page, QPoint(0, 0)).y() - 4, page.width(), row->height() * 3 + 8),
+            std::string("dropdown long app name ") + look);
+    }
+    QApplication::setPalette(former);
 }
 
 // ---- Application icons ------------------------------------------------------------------------
