@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDirIterator>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
@@ -12,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <tuple>
 
@@ -20,6 +24,7 @@
 
 #include "MeterCore/DesktopApplication.h"
 #include "SystemCore/tests/MeasuredMemory.h"
+#include "Tallyvane/Charts/IconThemeFallback.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
@@ -673,13 +678,63 @@ TEST_F(SystemItemTest, ALongAppNameIsCutWithAnEllipsisBeforeItsBar)
     QApplication::setPalette(former);
 }
 
+// "Command-line tools" shows the icon theme's terminal, also in a plain session (a bare window
+// manager), where Qt searches the XDG data folders' icons in hicolor, which has none: a full theme
+// that is installed is the fallback.
+TEST_F(SystemItemTest, CommandLineToolsShowTheThemesTerminal)
+{
+    // The offscreen platform names no icon folders; a plain X session names these.
+    QStringList folders;
+    for (const auto& data : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                                .split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders.push_back(data + QStringLiteral("/icons"));
+    const bool terminalInstalled = std::ranges::any_of(folders, [](const QString& folder) {
+        return std::ranges::any_of(std::array { "Adwaita", "breeze" }, [&](const char* theme) {
+            return QDirIterator(folder + QLatin1Char('/') + QLatin1String(theme),
+                { QStringLiteral("utilities-terminal.*") }, QDir::Files, QDirIterator::Subdirectories)
+                .hasNext();
+        });
+    });
+    if (!terminalInstalled)
+        GTEST_SKIP() << "neither Adwaita nor Breeze, with their terminal icon, is installed in "
+                     << folders.join(QLatin1Char(' ')).toStdString();
+    const QStringList formerFolders = QIcon::themeSearchPaths();
+    const QString formerTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths(folders);
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    IconThemeFallback::install();
+    const QIcon terminal = icons->icon("Command-line tools");
+    ASSERT_FALSE(terminal.isNull()) << "theme " << QIcon::themeName().toStdString() << ", fallback "
+                                    << QIcon::fallbackThemeName().toStdString();
+    const QColor letterBackground(255, 0, 255);
+    MenuAppIcon drawn(
+        QStringLiteral("Command-line tools"), [&](const QString& name) { return icons->icon(name.toStdString()); },
+        letterBackground);
+    EXPECT_TRUE(drawn.showsIcon());
+    QImage image(QSize(18, 18) * 4, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(4);
+    image.fill(Qt::transparent);
+    drawn.render(&image);
+    int painted = 0;
+    int letterPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            painted += image.pixelColor(x, y).alpha() > 200;
+            letterPixels += image.pixelColor(x, y).rgb() == letterBackground.rgb();
+        }
+    EXPECT_GT(painted, 18 * 18 * 4) << "the icon fills its square";
+    EXPECT_EQ(letterPixels, 0) << "not the letter on the row's colour";
+    ChartPixels::keep(image, "command-line tools icon");
+    QIcon::setThemeName(formerTheme);
+    QIcon::setThemeSearchPaths(formerFolders);
+}
+
 // ---- Application icons ------------------------------------------------------------------------
 // ---- Application icons ------------------------------------------------------------------------
 
 TEST_F(SystemItemTest, AppIconsMatchRunningApplicationsAndCacheForAMinute)
 {
-    EXPECT_TRUE(icons->icon("Command-line tools").name() == "utilities-terminal" || QIcon::themeName().isEmpty()
-        || icons->icon("Command-line tools").isNull());
+    icons->icon("Command-line tools");
     icons->settle();
     EXPECT_EQ(applications->walks, 1) << "the first look starts one walk";
 
