@@ -24,6 +24,7 @@
 #include "Tallyvane/App/AppIcon.h"
 #include "Tallyvane/App/HeadlessModes.h"
 #include "Tallyvane/App/StallWatchdog.h"
+#include "Tallyvane/Charts/IconThemeFallback.h"
 #include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Model/ContainerMigration.h"
 #include "Tallyvane/Model/ProbeReport.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
     // The desktop entry names the windows, the task bar's button and the notices.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppIcon::kDesktopName));
     QApplication::setWindowIcon(AppIcon::icon());
+    IconThemeFallback::install();
     QApplication::setQuitOnLastWindowClosed(false);
     // Checked segments and unchecked boxes that read in a dark palette as in a light one.
     QApplication::setStyle(new ReadableStyle);

@@ -161,6 +161,14 @@ void SystemMonitor::startProcesses()
 
 void SystemMonitor::stop()
 {
+    halt();
+    // Stopped before sleep and at the end: the archives and the checks are on disk when this returns.
+    flushWrites();
+    emit changed();
+}
+
+void SystemMonitor::halt()
+{
     m_processes->stop();
     m_reads.cancel();
     m_pressure = kAwaitingPressure;
@@ -168,18 +176,15 @@ void SystemMonitor::stop()
     m_latest.clear();
     m_observed.clear();
     saveArchive();
-    // Stopped before sleep and at the end: the archives and the checks are on disk when this returns.
-    flushWrites();
-    emit changed();
 }
 
 void SystemMonitor::restart(bool includeWiFi)
 {
-    // Not yet started (the program's start): nothing to end, and the archive just read needs no
-    // writing back.
-    if (m_reads.held())
-        stop();
+    // Also at the program's start, which thus writes the archive just read back at once. Unlike a
+    // stop before sleep it does not wait for the writes: the launch goes on beside the encoding.
+    halt();
     start(includeWiFi);
+    emit changed();
 }
 
 void SystemMonitor::setEnabled(bool enabled)

@@ -87,6 +87,8 @@ public:
     void start(bool includeWiFi) override;
     // Ends both loops, clears the current figures and the pressure word, saves the archive.
     void stop() override;
+    // The stop's steps, then the start; the archive is handed to its writer, also on a monitor
+    // that was not running.
     void restart(bool includeWiFi) override;
 
     // "system.enabled"; on when missing. Switching it off keeps only the "wifi." figures.
@@ -124,6 +126,8 @@ private:
     void startSampling(bool includeWiFi);
     void merge(const NativeSnapshot& snapshot);
     void startProcesses();
+    // The stop without waiting for the writes.
+    void halt();
     // Reads and decodes the stored archive on a thread of its own: megabytes of it would hold up
     // the program's start. Each use of the archive takes it in first (awaitArchive).
     void loadArchive();

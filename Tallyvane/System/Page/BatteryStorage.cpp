@@ -60,9 +60,9 @@ std::optional<double> batteryDrain(const std::vector<GaugeBucket>& buckets, Date
 
 std::string drainText(double drain)
 {
-    // Full-charge hours use the drain as measured: rounding 0.4 %/h to 1 would claim 100 h for 250.
-    const std::string hours = drain > 0 ? wholeText(100 / drain) : std::string(SystemFormat::kMissing);
-    return wholeText(drain) + "% an hour \u00b7 ~" + hours + " h from full";
+    // A drain of 1 %/h or less reads as 1: a full charge lasts about 100 h however slow the drain,
+    // and a drain of 0 gives a figure too.
+    return wholeText(drain) + "% an hour \u00b7 ~" + wholeText(100 / std::max(drain, 1.0)) + " h from full";
 }
 
 std::string minutesLeftText(double minutes)

@@ -19,7 +19,7 @@ inline constexpr const char* kNoBattery = "No battery";
 // charge did not rise and whose starts lie at most 3,700 s apart; none below half an hour of them.
 std::optional<double> batteryDrain(const std::vector<GaugeBucket>& buckets, Date since);
 
-// "4% an hour · ~25 h from full": the hours divide 100 by the unrounded drain; "—" at no drain.
+// "4% an hour · ~25 h from full": the hours divide 100 by the unrounded drain, by 1 at 1 or less.
 std::string drainText(double drain);
 // "2 h 15 min left" from the minutes, truncated.
 std::string minutesLeftText(double minutes);

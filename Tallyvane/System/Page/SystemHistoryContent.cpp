@@ -135,18 +135,23 @@ const GaugeBucket* nearest(const std::vector<const GaugeBucket*>& recent, Date s
     return best;
 }
 
-std::string readout(const GaugeBucket& bucket, const Calendar& calendar, ClockText::HourCycle cycle)
+bool holdsBattery(const std::vector<const GaugeBucket*>& recent)
+{
+    const std::string charge(MetricKeys::batteryCharge);
+    return std::ranges::any_of(recent, [&](const GaugeBucket* bucket) { return bucket->average(charge).has_value(); });
+}
+
+std::string readout(const GaugeBucket& bucket, bool withBattery, const Calendar& calendar, ClockText::HourCycle cycle)
 {
     const auto local = calendar.local(bucket.start);
     std::string text = ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle);
     text += " \u00b7 CPU " + figure(bucket, MetricKeys::cpuTotal);
     text += " \u00b7 compressed " + memoryFigure(bucket, MetricKeys::memoryCompressed);
     text += " \u00b7 swap " + memoryFigure(bucket, MetricKeys::memorySwap);
-    const auto external = bucket.average(std::string(MetricKeys::batteryExternal));
-    // A machine without a battery records neither.
-    if (!external && !bucket.average(std::string(MetricKeys::batteryCharge)))
+    if (!withBattery)
         return text;
     text += " \u00b7 battery " + figure(bucket, MetricKeys::batteryCharge);
+    const auto external = bucket.average(std::string(MetricKeys::batteryExternal));
     if (external && *external >= 0.5)
         text += " on charger";
     return text;

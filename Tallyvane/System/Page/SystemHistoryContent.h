@@ -47,9 +47,12 @@ std::string axisLabel(double value, const std::string& unit);
 
 // The bucket nearest the selection (the earlier of two equally near); none without buckets.
 const GaugeBucket* nearest(const std::vector<const GaugeBucket*>& recent, Date selection);
-// "Tue 3:05 PM · CPU 12% · compressed 1.4 GB · swap 512 MB · battery 87% on charger"; no battery
-// part for a bucket without battery readings.
-std::string readout(const GaugeBucket& bucket, const Calendar& calendar, ClockText::HourCycle cycle);
+// Whether a recent bucket holds a battery charge: the battery chart and the read-out's battery
+// part are shown only then (a machine without a battery records none).
+bool holdsBattery(const std::vector<const GaugeBucket*>& recent);
+// "Tue 3:05 PM · CPU 12% · compressed 1.4 GB · swap 512 MB · battery 87% on charger"; the battery
+// part only `withBattery`, where it reads "battery —" for a bucket without a charge.
+std::string readout(const GaugeBucket& bucket, bool withBattery, const Calendar& calendar, ClockText::HourCycle cycle);
 
 // One chart: its title, unit and height, and the content (one line series per series text, its
 // runs separated by gaps, coloured in the text order of the series present).

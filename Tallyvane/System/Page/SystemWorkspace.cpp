@@ -557,9 +557,11 @@ QWidget* SystemWorkspace::historySection(const Frame&)
                 const auto current = chart->currentReadout();
                 const auto* bucket
                     = current ? SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(current->x)) : nullptr;
-                readout->setText(bucket
-                        ? QString::fromStdString(SystemHistoryContent::readout(*bucket, m_calendar, m_hourCycle))
-                        : QStringLiteral(" "));
+                // The battery part goes with the battery chart.
+                const bool battery = bucket && SystemHistoryContent::holdsBattery(shown->recent);
+                readout->setText(bucket ? QString::fromStdString(
+                                     SystemHistoryContent::readout(*bucket, battery, m_calendar, m_hourCycle))
+                                        : QStringLiteral(" "));
                 for (std::size_t other = 0; other < charts.size(); ++other) {
                     if (other == i)
                         continue;

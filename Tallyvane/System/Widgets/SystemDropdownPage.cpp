@@ -13,6 +13,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
@@ -225,9 +226,11 @@ QWidget* SystemDropdownPage::makeList()
         rowLayout->setSpacing(8);
         const auto colour = paletteColour(i);
         rowLayout->addWidget(new MenuAppIcon(QString::fromStdString(row.name), lookup, colour, line));
-        auto* name = label(Utf8Text::visibleControls(m_services.icons.displayName(row.name)), TextStyle::callout,
-            Tone::primary, "appName", line);
-        name->setMinimumWidth(0);
+        // One line, cut with "…" before the bar: a long name never widens the dropdown.
+        auto* name = new ElidedLabel(Qt::ElideRight,
+            QString::fromStdString(Utf8Text::visibleControls(m_services.icons.displayName(row.name))), line);
+        TextStyles::apply(*name, TextStyle::callout, Tone::primary);
+        name->setObjectName(QStringLiteral("appName"));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         rowLayout->addWidget(name, 1);
         rowLayout->addSpacing(6);

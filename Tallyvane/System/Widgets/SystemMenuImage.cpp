@@ -206,12 +206,13 @@ void drawNumbers(
     }
 }
 
-// The first of `texts` that still fits at three quarters of the largest size, else the last one as
-// large as it fits: a word or sign is not worth shrinking the figure past reading.
+// The first of `texts` that fits at the largest size, else the last one as large as it fits: a
+// word, sign or unit is not worth shrinking the figure for. Even three quarters of the size leave
+// the digits of a 22-px slot some 4 px high, too small to read.
 std::pair<QString, QFont> largeLine(std::initializer_list<QString> texts, double largest, double room)
 {
     for (const auto& text : texts)
-        if (auto font = MenuBarCanvas::fittedFont(text, largest, largest * 0.75, room))
+        if (auto font = MenuBarCanvas::fittedFont(text, largest, largest, room))
             return { text, *font };
     return MenuBarCanvas::fittedLine({ *std::prev(texts.end()) }, largest, room);
 }
@@ -226,7 +227,8 @@ std::pair<QString, QFont> percentLine(const std::string& percent, const QString&
     return largeLine({ word + text, text, bare }, largest, room);
 }
 
-// The numbers style in a square: the CPU figure over the pressure dot and the swap.
+// The numbers style in a square: the CPU figure over the pressure dot and the swap, each without
+// its word, sign or unit where that would shrink it.
 void drawStackedNumbers(QPainter& painter, const SystemMenuFigures& figures, QColor foreground, QSizeF slot)
 {
     const int lines = int(figures.showsCPU) + int(figures.showsMemory);
@@ -242,15 +244,19 @@ void drawStackedNumbers(QPainter& painter, const SystemMenuFigures& figures, QCo
     if (figures.showsMemory) {
         // A narrow slot (a tray's icons can be taller than wide) keeps its width for the figure.
         const double dot = std::min({ kDot, lineHeight * 0.35, slot.width() * 0.18 });
+        // A third of the dot apart: at 22 px the point saved keeps "0.0" at its full size.
+        const double gap = std::max(1.0, std::round(dot / 3));
         const auto swap = QString::fromStdString(figures.swapText());
         const auto figure = swap.endsWith(QStringLiteral(" swap")) ? swap.chopped(5) : swap;
-        const auto [text, font] = largeLine({ swap, figure }, largest, room - dot - 2);
+        const auto bare = figure.endsWith(QLatin1Char('G')) ? figure.chopped(1) : figure;
+        const auto [text, font] = largeLine({ swap, figure, bare }, largest, room - dot - gap);
         const double inkWidth = MenuBarCanvas::metrics(font).tightBoundingRect(text).width();
-        const double left = std::max(0.0, (slot.width() - dot - 2 - inkWidth) / 2);
+        const double left = std::max(0.0, (slot.width() - dot - gap - inkWidth) / 2);
         painter.setPen(Qt::NoPen);
         painter.setBrush(pressureColor(figures.pressure, foreground));
         painter.drawEllipse(QRectF(left, top + (lineHeight - dot) / 2, dot, dot));
-        MenuBarCanvas::drawCentred(painter, QRectF(left + dot + 2, top, inkWidth, lineHeight), text, font, foreground);
+        MenuBarCanvas::drawCentred(
+            painter, QRectF(left + dot + gap, top, inkWidth, lineHeight), text, font, foreground);
     }
 }
 

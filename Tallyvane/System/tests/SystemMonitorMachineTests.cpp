@@ -387,6 +387,30 @@ TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSa
     EXPECT_TRUE(std::filesystem::exists(cache() / "system-gauges.json")) << "every stop saves the archive";
 }
 
+// The program starts its monitor through a restart, whose stop writes the archive just read back
+// at once: compacted, so a bucket past the retention leaves the file too.
+TEST_F(SystemMonitorMachineTest, ARestartOfAMonitorNotYetRunningWritesTheStoredArchiveBack)
+{
+    GaugeArchive stored;
+    stored.record({ { "cpu.total", 40 } }, m_clock.now() - Seconds(40 * 86'400));
+    stored.record({ { "cpu.total", 12 } }, m_clock.now() - Seconds(3'600));
+    const auto file = cache() / "system-gauges.json";
+    std::filesystem::create_directories(cache());
+    std::ofstream(file) << stored.encode();
+
+    SystemMonitor& monitor = makeMonitor();
+    ASSERT_FALSE(monitor.running());
+    monitor.restart(false);
+    monitor.flushWrites();
+    const auto bytes = AppFiles::readBytes(file, 1'000'000);
+    ASSERT_TRUE(bytes);
+    const auto written = GaugeArchive::decode(*bytes);
+    ASSERT_EQ(written.buckets.size(), 1U) << "the file still holds the bucket of 40 days ago";
+    EXPECT_EQ(written.buckets.front().start, stored.buckets.back().start);
+    EXPECT_EQ(written, monitor.archive());
+    EXPECT_TRUE(monitor.running());
+}
+
 TEST_F(SystemMonitorMachineTest, ABurstOfShortLivedChildrenIsCreditedToTheProgramThatStartedThem)
 {
     if (!std::getenv(kOwnNameVariable)) {

@@ -1,3 +1,7 @@
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Tallyvane/System/Page/BatteryStorage.h"
@@ -48,12 +52,18 @@ TEST(BatteryStorage, DrainCountsOnlyNeighboursBothOnBatteryWithoutChargingOrLong
     EXPECT_FALSE(BatteryStorage::batteryDrain({}, dateFromUnixSeconds(0)));
 }
 
-TEST(BatteryStorage, FullChargeHoursUseTheUnroundedDrain)
+TEST(BatteryStorage, FullChargeHoursDivideByTheUnroundedDrainAndByOneAtOneOrLess)
 {
-    EXPECT_EQ(BatteryStorage::drainText(0.4), "0% an hour \u00b7 ~250 h from full");
-    EXPECT_EQ(BatteryStorage::drainText(1.0), "1% an hour \u00b7 ~100 h from full");
-    EXPECT_EQ(BatteryStorage::drainText(0), "0% an hour \u00b7 ~\u2014 h from full");
-    EXPECT_EQ(BatteryStorage::drainText(12.5), "13% an hour \u00b7 ~8 h from full");
+    const std::vector<std::pair<double, std::string>> cases {
+        { 0, "0% an hour \u00b7 ~100 h from full" },
+        { 0.4, "0% an hour \u00b7 ~100 h from full" },
+        { 1, "1% an hour \u00b7 ~100 h from full" },
+        { 1.6, "2% an hour \u00b7 ~63 h from full" },
+        { 2.5, "3% an hour \u00b7 ~40 h from full" },
+        { 12.5, "13% an hour \u00b7 ~8 h from full" },
+    };
+    for (const auto& [drain, text] : cases)
+        EXPECT_EQ(BatteryStorage::drainText(drain), text) << drain;
 }
 
 TEST(BatteryStorage, BatteryRows)

@@ -137,8 +137,9 @@ TEST_F(RealArchives, HistoryChartsDrawTheMinutesAndTheCompactedHoursAsSeparateRu
     // This machine has no battery: no battery chart, and no battery in the read-out.
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].title, "Memory");
-    const auto text = SystemHistoryContent::readout(
-        *SystemHistoryContent::nearest(recent, now), *Calendar::named("UTC"), ClockText::HourCycle::twentyFourHour);
+    ASSERT_FALSE(SystemHistoryContent::holdsBattery(recent));
+    const auto text = SystemHistoryContent::readout(*SystemHistoryContent::nearest(recent, now), false,
+        *Calendar::named("UTC"), ClockText::HourCycle::twentyFourHour);
     EXPECT_EQ(text.find("battery"), std::string::npos) << text;
 }
 

@@ -98,17 +98,27 @@ TEST(SystemHistoryContent, ReadoutOfTheNearestBucketEarlierOnTies)
     const auto recent = SystemHistoryContent::recentBuckets(buckets, kHistoryNow);
     const auto* first = SystemHistoryContent::nearest(recent, kHistoryNow - Seconds(90));
     ASSERT_EQ(first, &buckets[0]);
+    ASSERT_TRUE(SystemHistoryContent::holdsBattery(recent));
     // 2033-05-18 03:31 UTC is a Wednesday.
-    EXPECT_EQ(SystemHistoryContent::readout(*first, zone, ClockText::HourCycle::twelveHour),
+    EXPECT_EQ(SystemHistoryContent::readout(*first, true, zone, ClockText::HourCycle::twelveHour),
         "Wed 3:31 AM \u00b7 CPU 12% \u00b7 compressed 1.4 GB \u00b7 swap 512 MB \u00b7 battery 87% on charger");
-    EXPECT_EQ(SystemHistoryContent::readout(buckets[1], zone, ClockText::HourCycle::twentyFourHour),
+    EXPECT_EQ(SystemHistoryContent::readout(buckets[1], true, zone, ClockText::HourCycle::twentyFourHour),
         "Wed 03:32 \u00b7 CPU \u2014 \u00b7 compressed \u2014 \u00b7 swap \u2014 \u00b7 battery \u2014");
-    EXPECT_TRUE(SystemHistoryContent::readout(buckets[2], zone, ClockText::HourCycle::twentyFourHour)
+    EXPECT_TRUE(SystemHistoryContent::readout(buckets[2], true, zone, ClockText::HourCycle::twentyFourHour)
                     .ends_with("battery \u2014 on charger"));
-    EXPECT_EQ(SystemHistoryContent::readout(buckets[3], zone, ClockText::HourCycle::twentyFourHour),
-        "Wed 03:33 \u00b7 CPU 5% \u00b7 compressed \u2014 \u00b7 swap \u2014")
-        << "no battery on this machine";
+    // A bucket without any battery reading, beside the battery chart, says so.
+    EXPECT_EQ(SystemHistoryContent::readout(buckets[3], true, zone, ClockText::HourCycle::twentyFourHour),
+        "Wed 03:33 \u00b7 CPU 5% \u00b7 compressed \u2014 \u00b7 swap \u2014 \u00b7 battery \u2014");
     EXPECT_EQ(SystemHistoryContent::nearest({}, kHistoryNow), nullptr);
+
+    // Without a battery reading in the window there is neither a battery chart nor a battery part.
+    const std::vector<GaugeBucket> desktop { historyBucket(-30, { { "cpu.total", 5 } }) };
+    const auto desktopRecent = SystemHistoryContent::recentBuckets(desktop, kHistoryNow);
+    EXPECT_FALSE(SystemHistoryContent::holdsBattery(desktopRecent));
+    EXPECT_EQ(SystemHistoryContent::blocks(desktopRecent, kHistoryNow).size(), 2U);
+    EXPECT_EQ(SystemHistoryContent::blocks(recent, kHistoryNow).size(), 3U);
+    EXPECT_EQ(SystemHistoryContent::readout(desktop[0], false, zone, ClockText::HourCycle::twentyFourHour),
+        "Wed 03:33 \u00b7 CPU 5% \u00b7 compressed \u2014 \u00b7 swap \u2014");
 }
 
 TEST(SystemHistoryContent, BlocksColourTheSeriesPresentInTextOrderAndBreakLinesBetweenRuns)

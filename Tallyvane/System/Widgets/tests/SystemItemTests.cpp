@@ -3,24 +3,34 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDirIterator>
+#include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "MeterCore/DesktopApplication.h"
 #include "SystemCore/tests/MeasuredMemory.h"
+#include "Tallyvane/Charts/IconThemeFallback.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
@@ -285,6 +295,49 @@ TEST(SystemMenuImage, EachStyleHasAFaceForASquareSlot)
             EXPECT_LT(leftmostTall, pixels) << "the busy bar is drawn";
             EXPECT_GT(leftmostTall, half) << "only the rightmost bar is tall";
         }
+}
+
+// At 22 px every figure keeps digits about 6 px high (the ink of one line of two, drawn at 4x), in
+// a wide desktop font and a narrow one: a percent sign or unit that would shrink a three-digit
+// figure below that is left out; the tooltip carries the whole text.
+TEST(SystemMenuImage, FiguresOfThreeDigitsStayLegibleInA22PixelSlot)
+{
+    struct Case {
+        SystemMenuStyle style;
+        double cpu;
+        double memory;
+        double swapGiB;
+    };
+    const QFont original = QApplication::font();
+    for (const char* family : { "DejaVu Sans", "Nimbus Sans" }) {
+        QApplication::setFont(QFont(QString::fromLatin1(family)));
+        for (const Case& face : { Case { SystemMenuStyle::compact, 100, 12, 0 },
+                 Case { SystemMenuStyle::compact, 12, 100, 0 }, Case { SystemMenuStyle::numbers, 100, 50, 0 },
+                 Case { SystemMenuStyle::numbers, 12, 50, 1.2 }, Case { SystemMenuStyle::numbers, 7, 50, 12.3 } }) {
+            auto stacked = figures(face.style);
+            stacked.cpu = face.cpu;
+            stacked.memory = face.memory;
+            stacked.swap = face.swapGiB * kGiB;
+            const std::string name = fmt::format("22px {} {} {} {} {}",
+                QFontInfo(QApplication::font()).family().toStdString(), SystemMenuStyles::rawValue(face.style),
+                stacked.cpuText(), stacked.memoryText(), stacked.swapText());
+            SCOPED_TRACE(name);
+            const auto image = SystemMenuImage::drawSquare(stacked, Qt::black, 4, QSizeF(22, 22));
+            EXPECT_GE(inkHeight(image, 0, 44), 24) << "the CPU line";
+            EXPECT_GE(inkHeight(image, 44, 88), 24) << "the memory line";
+            for (const auto& [look, panel, ink] : { std::tuple("light", QColor(236, 236, 236), QColor(Qt::black)),
+                     std::tuple("dark", QColor(40, 40, 42), QColor(Qt::white)) }) {
+                QImage shown(88, 88, QImage::Format_ARGB32);
+                shown.setDevicePixelRatio(4);
+                shown.fill(panel);
+                QPainter painter(&shown);
+                painter.drawImage(QPointF(0, 0), SystemMenuImage::drawSquare(stacked, ink, 4, QSizeF(22, 22)));
+                painter.end();
+                ChartPixels::keep(shown, name + " " + look);
+            }
+        }
+    }
+    QApplication::setFont(original);
 }
 
 TEST(SystemMenuImage, CompactMemoryTurnsToThePressureColourOnlyUnderPressure)
@@ -598,12 +651,125 @@ TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
     EXPECT_FALSE(page->findChildren<QWidget*>("appRow").isEmpty()) << "the list filled meanwhile";
 }
 
+// A long application name takes one line and ends in "…" before its bar; the whole name is its
+// tooltip.
+TEST_F(SystemItemTest, ALongAppNameIsCutWithAnEllipsisBeforeItsBar)
+{
+    const std::string longName(60, 'W');
+    table->cgroups[100] = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Long-2.scope";
+    applications->entries = { { .id = "org.example.Long",
+        .path = "/usr/share/applications/org.example.Long.desktop",
+        .name = longName.substr(0, 52) + " Builder",
+        .exec = "builder",
+        .startupWMClass = std::nullopt,
+        .icon = std::nullopt } };
+    monitor->start(false);
+    settle();
+    run(20.5);
+    const QPalette former = QApplication::palette();
+    for (const auto& [look, window, text] : { std::tuple("light", QColor(246, 246, 246), QColor(Qt::black)),
+             std::tuple("dark", QColor(40, 40, 42), QColor(235, 235, 240)) }) {
+        SCOPED_TRACE(look);
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+        QApplication::setPalette(palette);
+        SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+        page.resize(320, page.sizeHint().height());
+        page.show();
+        QApplication::processEvents();
+        ElidedLabel* name = nullptr;
+        for (auto* label : page.findChildren<ElidedLabel*>("appName"))
+            if (label->fullText().size() == 60)
+                name = label;
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_LT(name->text().size(), 60);
+        EXPECT_EQ(name->toolTip(), name->fullText());
+        auto* row = name->parentWidget();
+        const auto* bar = row->findChild<MenuMeterBar*>();
+        ASSERT_NE(bar, nullptr);
+        const int nameRight = name->geometry().right();
+        EXPECT_LT(nameRight, bar->geometry().left()) << "the name ends before its bar";
+        EXPECT_EQ(name->height(), row->findChild<QLabel*>("appLabel")->height()) << "one line, as its figure";
+        // The drawn text: ink in the label's band stops before the bar.
+        QImage image(page.size(), QImage::Format_ARGB32);
+        image.fill(window);
+        page.render(&image);
+        const QRect band(name->mapTo(&page, QPoint(0, 0)), name->size());
+        int rightmostInk = -1;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x < row->mapTo(&page, bar->geometry().topLeft()).x(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - window.lightness()) > 60)
+                    rightmostInk = std::max(rightmostInk, x);
+            }
+        EXPECT_GT(rightmostInk, band.left() + 100) << "the name is drawn";
+        EXPECT_LT(rightmostInk, row->mapTo(&page, bar->geometry().topLeft()).x() - 4);
+        ChartPixels::keep(image.copy(0, row->mapTo(&page, QPoint(0, 0)).y() - 4, page.width(), row->height() * 3 + 8),
+            std::string("dropdown long app name ") + look);
+    }
+    QApplication::setPalette(former);
+}
+
+// "Command-line tools" shows the icon theme's terminal, also in a plain session (a bare window
+// manager), where Qt searches the XDG data folders' icons in hicolor, which has none: a full theme
+// that is installed is the fallback.
+TEST_F(SystemItemTest, CommandLineToolsShowTheThemesTerminal)
+{
+    // The offscreen platform names no icon folders; a plain X session names these.
+    QStringList folders;
+    for (const auto& data : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                                .split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders.push_back(data + QStringLiteral("/icons"));
+    const bool terminalInstalled = std::ranges::any_of(folders, [](const QString& folder) {
+        return std::ranges::any_of(std::array { "Adwaita", "breeze" }, [&](const char* theme) {
+            return QDirIterator(folder + QLatin1Char('/') + QLatin1String(theme),
+                { QStringLiteral("utilities-terminal.*") }, QDir::Files, QDirIterator::Subdirectories)
+                .hasNext();
+        });
+    });
+    if (!terminalInstalled)
+        GTEST_SKIP() << "neither Adwaita nor Breeze, with their terminal icon, is installed in "
+                     << folders.join(QLatin1Char(' ')).toStdString();
+    const QStringList formerFolders = QIcon::themeSearchPaths();
+    const QString formerTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths(folders);
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    IconThemeFallback::install();
+    const QIcon terminal = icons->icon("Command-line tools");
+    ASSERT_FALSE(terminal.isNull()) << "theme " << QIcon::themeName().toStdString() << ", fallback "
+                                    << QIcon::fallbackThemeName().toStdString();
+    const QColor letterBackground(255, 0, 255);
+    MenuAppIcon drawn(
+        QStringLiteral("Command-line tools"), [&](const QString& name) { return icons->icon(name.toStdString()); },
+        letterBackground);
+    EXPECT_TRUE(drawn.showsIcon());
+    QImage image(QSize(18, 18) * 4, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(4);
+    image.fill(Qt::transparent);
+    drawn.render(&image);
+    int painted = 0;
+    int letterPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            painted += image.pixelColor(x, y).alpha() > 200;
+            letterPixels += image.pixelColor(x, y).rgb() == letterBackground.rgb();
+        }
+    EXPECT_GT(painted, 18 * 18 * 4) << "the icon fills its square";
+    EXPECT_EQ(letterPixels, 0) << "not the letter on the row's colour";
+    ChartPixels::keep(image, "command-line tools icon");
+    QIcon::setThemeName(formerTheme);
+    QIcon::setThemeSearchPaths(formerFolders);
+}
+
+// ---- Application icons ------------------------------------------------------------------------
 // ---- Application icons ------------------------------------------------------------------------
 
 TEST_F(SystemItemTest, AppIconsMatchRunningApplicationsAndCacheForAMinute)
 {
-    EXPECT_TRUE(icons->icon("Command-line tools").name() == "utilities-terminal" || QIcon::themeName().isEmpty()
-        || icons->icon("Command-line tools").isNull());
+    icons->icon("Command-line tools");
     icons->settle();
     EXPECT_EQ(applications->walks, 1) << "the first look starts one walk";
 
