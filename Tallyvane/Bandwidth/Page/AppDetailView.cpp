@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "BandwidthCore/AppIdentityResolver.h"
@@ -216,9 +218,12 @@ AppDetailWindow::AppDetailWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QString::fromLatin1(kWindowName));
-    setFixedSize(460, 520);
     setAttribute(Qt::WA_DeleteOnClose, false);
     PageWidgets::column(this, 0);
+    // Created once and reused: it opens in the middle of the screen, after that where the user
+    // left it, as large as the user made it.
+    const QRect available = screen()->availableGeometry();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(460, 520), available));
 }
 
 void AppDetailWindow::show(const AppIdentity& identity, const BandwidthUISettings& settings, AppDetailActions actions)
