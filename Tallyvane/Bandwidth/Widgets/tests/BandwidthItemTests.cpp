@@ -29,6 +29,7 @@
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
@@ -570,9 +571,9 @@ TEST_F(DrawnDropdownTest, TheSpeedTestRowShowsTheWholeTime)
     });
 }
 
-// The 24-hour chart while one 15-minute bucket holds data: that bucket is drawn as its level across
-// the chart, download above the baseline in blue and upload below it in teal.
-TEST_F(DrawnDropdownTest, TheDayChartDrawsItsOnlyBucket)
+// The 24-hour chart while one 15-minute bucket holds data: the bucket sits on the left edge with
+// no neighbour to join, so no level runs across the chart; the caption names it as the peak.
+TEST_F(DrawnDropdownTest, TheDayChartPlacesItsOnlyBucketOnTheLeftEdge)
 {
     m_defaults->set(BandwidthDropdownPage::kRangeKey, { std::string("24h") });
     interfaceSecond(0, 0);
@@ -581,16 +582,25 @@ TEST_F(DrawnDropdownTest, TheDayChartDrawsItsOnlyBucket)
     inBothAppearances([](BandwidthDropdownPage& page, const QImage& image) {
         auto* chart = page.chart();
         ASSERT_TRUE(chart);
+        ChartPixels::keep(image,
+            std::string("dropdown-one-bucket ")
+                + (page.palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light"));
         const auto shape = BandwidthMenu::geometry(chart->points(), chart->width());
         ASSERT_EQ(shape.x.size(), 1u);
-        const QPoint origin = chart->mapTo(&page, QPoint(0, 0));
+        EXPECT_EQ(shape.x[0], 0);
+        EXPECT_TRUE(chart->caption().left.starts_with("Peak ↓ 2.00 MB/s at ")) << chart->caption().left;
+        // Right of x = 2, above and below the baseline's row: the chart's faint backdrop only.
+        const QPoint origin = chart->mapTo(&page, QPoint(3, 0));
         const int base = int(shape.base);
-        const QRect above(origin, QSize(chart->width(), base - 1));
-        const QRect below(
-            origin + QPoint(0, base + 2), QSize(chart->width(), int(BandwidthMenu::kChartHeight) - base - 2));
-        // Each level's line runs across the chart: at 2 device pixels per point, hundreds of pixels.
-        EXPECT_GT(pixelsNear(image, above, MeterChartStyle::blue().resolve()), chart->width());
-        EXPECT_GT(pixelsNear(image, below, MeterChartStyle::teal().resolve()), chart->width());
+        const int width = chart->width() - 3;
+        const QRect above(origin, QSize(width, base - 1));
+        const QRect below(origin + QPoint(0, base + 2), QSize(width, int(BandwidthMenu::kChartHeight) - base - 2));
+        const QColor background = page.palette().color(QPalette::Window);
+        for (const QRect& side : { above, below }) {
+            EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::blue().resolve()), 0);
+            EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::teal().resolve()), 0);
+            EXPECT_EQ(inkPixels(image, side, background), 0);
+        }
     });
 }
 
