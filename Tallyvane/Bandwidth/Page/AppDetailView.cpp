@@ -139,7 +139,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     names->addWidget(PageWidgets::label(identity.summary, TextStyle::caption, Tone::secondary, this));
     top->addLayout(names, 1);
     if (header.offersSearch) {
-        m_search = new QPushButton(QIcon::fromTheme(QStringLiteral("web-browser")), QStringLiteral("Search"), this);
+        m_search = new QPushButton(Symbols::icon("safari"), QStringLiteral("Search"), this);
         m_search->setToolTip(QStringLiteral("Search Google in the web browser"));
         const QUrl url = AppDetailContent::searchURL(identity);
         connect(m_search, &QPushButton::clicked, this, [url, open = actions.openURL] {
@@ -187,8 +187,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     for (const auto& [title, value] : AppDetailContent::identityLines(identity))
         body->addWidget(infoLine(title, value, cards));
     if (identity.bundlePath) {
-        m_reveal = new QPushButton(
-            QIcon::fromTheme(QStringLiteral("system-file-manager")), QStringLiteral("Show in File Manager"), cards);
+        m_reveal = new QPushButton(Symbols::icon("finder"), QStringLiteral("Show in File Manager"), cards);
         m_reveal->setFlat(true);
         connect(m_reveal, &QPushButton::clicked, this, [path = *identity.bundlePath, reveal = actions.reveal] {
             if (reveal)

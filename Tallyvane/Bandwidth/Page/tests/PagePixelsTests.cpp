@@ -1,7 +1,9 @@
 // The bandwidth pages' marks as drawn, light and dark, at 1x and 2x: the dashes that tell upload from
 // download and failures from responses, and the tint that tells an app's kind.
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,45 @@ TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedByKind)
             EXPECT_NEAR(seen.blue(), expected.blue(), 16) << look.name() << " " << color->name();
         }
     }
+}
+
+// The detail window's two buttons show their symbols without an icon theme (our own drawings),
+// in the text colour, so they read on a dark window too.
+TEST(BandwidthPagePixels, DetailButtonsCarryTheirSymbolsWithoutAnIconTheme)
+{
+    const QString formerTheme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("tallyvane-no-such-theme"));
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        AppIdentity identity;
+        identity.confidence = AppIdentity::Confidence::unknown;
+        identity.app.displayName = "Maps";
+        identity.bundlePath = "/usr/share/applications/org.gnome.Maps.desktop";
+        AppDetailView view(identity, {}, {});
+        view.resize(460, 520);
+        view.layout()->activate();
+        keep(render(view, look.ratio), "detail-buttons " + look.name());
+        const QColor paper = background(look.appearance);
+        for (QPushButton* button : { view.searchButton(), view.revealButton() }) {
+            ASSERT_NE(button, nullptr);
+            const QString which = button->text();
+            ASSERT_FALSE(button->icon().isNull()) << which.toStdString();
+            const QImage drawn = button->icon().pixmap(button->iconSize(), look.ratio).toImage();
+            int inked = 0;
+            int contrasting = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (pixel.alpha() < 200)
+                        continue;
+                    ++inked;
+                    contrasting += std::abs(pixel.lightness() - paper.lightness()) > 100;
+                }
+            EXPECT_GT(inked, 10 * look.ratio * look.ratio) << which.toStdString() << " " << look.name();
+            EXPECT_EQ(contrasting, inked) << which.toStdString() << " " << look.name();
+        }
+    }
+    QIcon::setThemeName(formerTheme);
 }
 
 } // namespace
