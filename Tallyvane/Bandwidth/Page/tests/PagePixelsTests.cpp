@@ -1,5 +1,6 @@
 // The bandwidth pages' marks as drawn, light and dark, at 1x and 2x: the dashes that tell upload from
 // download and failures from responses, and the tint that tells an app's kind.
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -15,6 +16,7 @@
 #include "Tallyvane/Bandwidth/Page/InternetContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 
 namespace tallyvane {
@@ -193,6 +195,52 @@ TEST(BandwidthPagePixels, DetailButtonsCarryTheirSymbolsWithoutAnIconTheme)
         }
     }
     QIcon::setThemeName(formerTheme);
+}
+
+// In a narrow window a figure shrinks to three quarters of its size before it is cut, and a long
+// path takes two lines at most, the second cut with "…".
+TEST(BandwidthPagePixels, NarrowDetailShrinksFiguresAndKeepsValuesToTwoLines)
+{
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        AppIdentity identity;
+        identity.confidence = AppIdentity::Confidence::resolvedApp;
+        identity.app.displayName = "Maps";
+        identity.app.downloadBps = 123'456'789;
+        identity.bundlePath = "/home/someone/.local/share/flatpak/exports/share/applications/"
+                              "org.example.AVeryLongApplicationIdentifierThatNeverEnds.WithMoreParts."
+                              "AndEvenMoreParts.AndYetMoreOfThem.desktop";
+        const double base = TextStyles::font(TextStyle::caption).pointSizeF();
+        for (const int width : { 236, 200, 150 }) {
+            AppDetailView view(identity, {}, {});
+            view.resize(width, 520);
+            view.show();
+            QApplication::processEvents();
+            const QImage image = render(view, look.ratio);
+            keep(image, "detail-narrow-" + std::to_string(width) + " " + look.name());
+            auto* down = view.findChild<QLabel*>(QStringLiteral("Down"));
+            ASSERT_NE(down, nullptr);
+            const double size = down->font().pointSizeF();
+            EXPECT_GE(size, base * 0.75 - 0.01) << width << " " << look.name();
+            EXPECT_LE(down->fontMetrics().horizontalAdvance(down->text()), down->contentsRect().width());
+            // Cut only once it has shrunk all the way.
+            if (down->text().endsWith(QStringLiteral("…")))
+                EXPECT_NEAR(size, base * 0.75, 0.01) << width << " " << look.name();
+            else
+                EXPECT_EQ(down->text().toStdString(), "123 MB/s");
+
+            auto* path = view.findChild<QLabel*>(QStringLiteral("Path"));
+            ASSERT_NE(path, nullptr);
+            EXPECT_EQ(path->text().count(QLatin1Char('\n')), 1) << path->text().toStdString();
+            EXPECT_TRUE(path->text().endsWith(QStringLiteral("…"))) << path->text().toStdString();
+            const QRect area(path->mapTo(&view, QPoint(0, 0)) * look.ratio, path->size() * look.ratio);
+            const QRect ink = inkBounds(image, area, background(look.appearance));
+            // Two lines of ink stand under two and a half line spacings; a third would add a
+            // whole line spacing.
+            EXPECT_LE(ink.height(), path->fontMetrics().lineSpacing() * 5 / 2 * look.ratio) << look.name();
+            EXPECT_LE(ink.right(), area.right()) << look.name();
+        }
+    }
 }
 
 } // namespace
