@@ -59,8 +59,7 @@ std::string interfacesDetail(const std::vector<NetworkIdentity::Connection>& con
     for (const auto& connection : connections) {
         if (!detail.empty())
             detail += ", ";
-        // An interface without another name is named once.
-        detail += connection.type == connection.id ? connection.id : connection.type + " (" + connection.id + ")";
+        detail += connection.type + " (" + connection.id + ")";
     }
     return detail.empty() ? "No active interface" : detail;
 }

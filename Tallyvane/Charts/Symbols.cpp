@@ -113,6 +113,9 @@ constexpr auto kSymbols = std::to_array<Symbol>({
     { "sparkle", nullptr, R"(<path d="M12 2Q13.2 10.8 22 12Q13.2 13.2 12 22Q10.8 13.2 2 12Q10.8 10.8 12 2z"/>)" },
     { "clock", nullptr, R"(<circle cx="12" cy="12" r="9" S/><path d="M12 7v5l3 2" S/>)" },
     { "puzzlepiece.extension", nullptr, R"(<path d="M4 7h4a2.5 2.5 0 1 1 5 0h4v4a2.5 2.5 0 1 1 0 5v4H4z" S/>)" },
+    { "safari", "web-browser", R"(<circle cx="12" cy="12" r="9.5" S/><path d="M16 8l-2.5 5.5L8 16l2.5-5.5z"/>)" },
+    { "finder", "system-file-manager",
+        R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v9.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z" S/>)" },
     { "trash", "user-trash", R"(<path d="M4 6h16M9 6V4h6v2M6 6l1 15h10l1-15M10 10v7M14 10v7" S/>)" },
 });
 

@@ -26,17 +26,35 @@ void ElidedLabel::setFullText(const QString& text)
     updateGeometry();
 }
 
+void ElidedLabel::setSmallestScale(double scale)
+{
+    m_base = font();
+    m_smallestScale = std::clamp(scale, 0.1, 1.0);
+    if (testAttribute(Qt::WA_Resized))
+        elide();
+    updateGeometry();
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return { 1, QLabel::minimumSizeHint().height() };
+    return { 1, wholeHeight() };
 }
 
 QSize ElidedLabel::sizeHint() const
 {
     // Two pixels spare so that the whole text still fits once its fractional advance is rounded.
     const QMargins margins = contentsMargins();
-    return { fontMetrics().horizontalAdvance(m_full) + 2 + margins.left() + margins.right(),
-        QLabel::sizeHint().height() };
+    return { QFontMetrics(wholeFont()).horizontalAdvance(m_full) + 2 + margins.left() + margins.right(),
+        wholeHeight() };
+}
+
+int ElidedLabel::wholeHeight() const
+{
+    // A shrunk text keeps the height of its whole size, so the row does not move as it shrinks.
+    if (m_smallestScale >= 1)
+        return QLabel::sizeHint().height();
+    const QMargins margins = contentsMargins();
+    return QFontMetrics(m_base).height() + margins.top() + margins.bottom() + 2 * margin();
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event)
@@ -47,7 +65,19 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 
 void ElidedLabel::elide()
 {
-    setText(fontMetrics().elidedText(m_full, m_mode, std::max(0, contentsRect().width())));
+    const int room = std::max(0, contentsRect().width());
+    if (m_smallestScale < 1) {
+        // The largest size, in steps of 1 %, down to the floor that fits the whole text.
+        QFont fitted = m_base;
+        for (double scale = 1; scale >= m_smallestScale - 1e-9; scale -= 0.01) {
+            fitted.setPointSizeF(m_base.pointSizeF() * std::max(scale, m_smallestScale));
+            if (QFontMetrics(fitted).horizontalAdvance(m_full) <= room)
+                break;
+        }
+        if (fitted != font())
+            setFont(fitted);
+    }
+    setText(fontMetrics().elidedText(m_full, m_mode, room));
 }
 
 } // namespace tallyvane

@@ -14,6 +14,8 @@ public:
     explicit ElidedLabel(Qt::TextElideMode mode, const QString& text = QString(), QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
+    // Before cutting, shrink the text down to `scale` of the font it has now (set the font first).
+    void setSmallestScale(double scale);
     const QString& fullText() const { return m_full; }
 
     QSize minimumSizeHint() const override;
@@ -25,8 +27,13 @@ protected:
 private:
     void elide();
 
+    QFont wholeFont() const { return m_smallestScale < 1 ? m_base : font(); }
+    int wholeHeight() const;
+
     Qt::TextElideMode m_mode;
     QString m_full;
+    QFont m_base;
+    double m_smallestScale = 1;
 };
 
 } // namespace tallyvane

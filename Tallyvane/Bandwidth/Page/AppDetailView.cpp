@@ -8,7 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "BandwidthCore/AppIdentityResolver.h"
@@ -19,6 +22,8 @@
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 namespace tallyvane {
@@ -59,11 +64,12 @@ QWidget* detailMetric(const AppDetailContent::Metric& metric, QWidget* parent)
     column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(3);
     column->addWidget(PageWidgets::label(metric.title, TextStyle::caption2, Tone::secondary, tile));
-    auto* value = PageWidgets::label(metric.value, TextStyle::caption, Tone::primary, tile);
-    value->setWordWrap(false);
-    QFont font = value->font();
-    font.setWeight(QFont::DemiBold);
-    value->setFont(font);
+    // One line that shrinks to three quarters of its size before it is cut.
+    auto* value = new ElidedLabel(Qt::ElideRight, QString::fromStdString(metric.value), tile);
+    TextStyles::apply(*value, TextStyle::caption, Tone::primary, QFont::DemiBold);
+    value->setObjectName(QString::fromStdString(metric.title));
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    value->setSmallestScale(0.75);
     column->addWidget(value);
     return tile;
 }
@@ -85,6 +91,61 @@ QWidget* card(const std::string& title, QWidget* parent, QVBoxLayout*& column)
     return panel;
 }
 
+// A value of at most two lines, broken anywhere a path or identifier needs it; the rest of the
+// second line is cut with "…" and the whole value is the tooltip.
+class TwoLineValue : public QLabel {
+public:
+    TwoLineValue(const QString& value, QWidget* parent)
+        : QLabel(parent)
+        , m_value(value)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(value);
+        setToolTip(TextStyles::plainToolTip(value));
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(lines(width).size()) * fontMetrics().lineSpacing() + 2; }
+    QSize sizeHint() const override
+    {
+        return { fontMetrics().horizontalAdvance(m_value) + 2, heightForWidth(std::max(width(), 1)) };
+    }
+    QSize minimumSizeHint() const override { return { 1, fontMetrics().lineSpacing() }; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = lines(width()).join(QLatin1Char('\n'));
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QStringList lines(int width) const
+    {
+        QTextLayout layout(m_value, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList result;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (result.size() == 1) {
+                result << fontMetrics().elidedText(m_value.mid(line.textStart()), Qt::ElideRight, width);
+                break;
+            }
+            result << m_value.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return result.isEmpty() ? QStringList { QString() } : result;
+    }
+
+    QString m_value;
+};
+
 QWidget* infoLine(const std::string& title, const std::string& value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -94,7 +155,8 @@ QWidget* infoLine(const std::string& title, const std::string& value, QWidget* p
     name->setFixedWidth(72);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(name);
-    auto* shown = PageWidgets::label(value, TextStyle::caption, Tone::primary, row);
+    auto* shown = new TwoLineValue(QString::fromStdString(value), row);
+    TextStyles::apply(*shown, TextStyle::caption, Tone::primary);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     shown->setObjectName(QString::fromStdString(title));
     layout->addWidget(shown, 1);
@@ -137,7 +199,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     names->addWidget(PageWidgets::label(identity.summary, TextStyle::caption, Tone::secondary, this));
     top->addLayout(names, 1);
     if (header.offersSearch) {
-        m_search = new QPushButton(QIcon::fromTheme(QStringLiteral("web-browser")), QStringLiteral("Search"), this);
+        m_search = new QPushButton(Symbols::icon("safari"), QStringLiteral("Search"), this);
         m_search->setToolTip(QStringLiteral("Search Google in the web browser"));
         const QUrl url = AppDetailContent::searchURL(identity);
         connect(m_search, &QPushButton::clicked, this, [url, open = actions.openURL] {
@@ -185,8 +247,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     for (const auto& [title, value] : AppDetailContent::identityLines(identity))
         body->addWidget(infoLine(title, value, cards));
     if (identity.bundlePath) {
-        m_reveal = new QPushButton(
-            QIcon::fromTheme(QStringLiteral("system-file-manager")), QStringLiteral("Show in File Manager"), cards);
+        m_reveal = new QPushButton(Symbols::icon("finder"), QStringLiteral("Show in File Manager"), cards);
         m_reveal->setFlat(true);
         connect(m_reveal, &QPushButton::clicked, this, [path = *identity.bundlePath, reveal = actions.reveal] {
             if (reveal)
@@ -216,9 +277,12 @@ AppDetailWindow::AppDetailWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QString::fromLatin1(kWindowName));
-    setFixedSize(460, 520);
     setAttribute(Qt::WA_DeleteOnClose, false);
     PageWidgets::column(this, 0);
+    // Created once and reused: it opens in the middle of the screen, after that where the user
+    // left it, as large as the user made it.
+    const QRect available = screen()->availableGeometry();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(460, 520), available));
 }
 
 void AppDetailWindow::show(const AppIdentity& identity, const BandwidthUISettings& settings, AppDetailActions actions)

@@ -40,8 +40,9 @@ private:
     QPushButton* m_reveal = nullptr;
 };
 
-// The one app detail window, 460 × 520, reused for every row: each call fills it anew, raises and
-// activates it (a Wayland compositor may keep the focus elsewhere). It lives as long as the store.
+// The one app detail window, reused for every row: first 460 × 520 in the middle of the screen,
+// then as the user sized and placed it. Each call fills it anew, raises and activates it (a
+// Wayland compositor may keep the focus elsewhere). It lives as long as the store.
 class AppDetailWindow : public QWidget {
     Q_OBJECT
 public:

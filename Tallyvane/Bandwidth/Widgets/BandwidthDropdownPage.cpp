@@ -288,8 +288,13 @@ QWidget* BandwidthDropdownPage::makeRow(std::size_t index, double scale, bool li
     auto lookup = [&applications](const QString& owner) { return applications.icon(owner.toStdString()); };
     auto* icon = new MenuAppIcon(QString::fromStdString(row.icon), lookup, systemColor(SystemColor::gray), button);
     layout->addWidget(icon);
-    auto* name = textLabel(row.name, TextStyle::callout, Tone::primary, "appName", button);
+    // A long process name is cut with "…" and read whole in the row's tooltip (its children take
+    // no pointer events, so the label's own tooltip would never show).
+    auto* name = new ElidedLabel(Qt::ElideRight, QString::fromStdString(row.name), button);
+    TextStyles::apply(*name, TextStyle::callout, Tone::primary);
+    name->setObjectName(QStringLiteral("appName"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    button->setToolTip(name->toolTip());
     layout->addWidget(name, 1);
     layout->addSpacing(6);
     RowParts parts { .id = row.id, .button = button };

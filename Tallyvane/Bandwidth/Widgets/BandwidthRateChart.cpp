@@ -23,17 +23,13 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-void drawSeries(QPainter& painter, const std::vector<double>& x, const std::vector<double>& y, double base,
-    double width, const QColor& colour)
+void drawSeries(
+    QPainter& painter, const std::vector<double>& x, const std::vector<double>& y, double base, const QColor& colour)
 {
-    if (x.empty())
+    // A lone point sits on the left edge with nothing to join: its area and line have no width,
+    // and the caption names its rate as the period's peak.
+    if (x.size() < 2)
         return;
-    // A lone point has no neighbour to join: it is drawn as its level across the chart, as two
-    // equal points would be, so the first reading or bucket of a period shows at once.
-    if (x.size() == 1) {
-        drawSeries(painter, { 0, width }, { y[0], y[0] }, base, width, colour);
-        return;
-    }
     // The area is filled without antialiasing: its only slanted edge lies under the line, whose
     // width covers the steps. Antialiased, the fill and a joined polyline cost ten times as much
     // to rasterise, and this chart is painted again after every sample.
@@ -126,8 +122,8 @@ void BandwidthRateChart::paintEvent(QPaintEvent*)
     });
 
     const auto shape = BandwidthMenu::geometry(m_points, w, h);
-    drawSeries(painter, shape.x, shape.down, shape.base, w, blue);
-    drawSeries(painter, shape.x, shape.up, shape.base, w, teal);
+    drawSeries(painter, shape.x, shape.down, shape.base, blue);
+    drawSeries(painter, shape.x, shape.up, shape.base, teal);
     painter.setPen(QPen(withAlpha(primary, 0.18), 1));
     painter.drawLine(QPointF(0, shape.base), QPointF(w, shape.base));
     if (m_inspected && *m_inspected < m_points.size()) {

@@ -156,7 +156,7 @@ TEST_F(BandwidthModelTest, EventLogKeepsThirtyDaysAndTwoThousandAndLogsOnlyChang
     for (const auto& event : store().events())
         details.push_back(event.kind + ":" + event.detail);
     EXPECT_EQ(details,
-        (std::vector<std::string> { "Interfaces:Wi-Fi (wlan0)", "Interfaces:veth-c", "Interfaces:No active interface",
+        (std::vector<std::string> { "Interfaces:Wi-Fi (wlan0)", "Interfaces:veth-c (veth-c)", "Interfaces:No active interface",
             "Connectivity:HTTP check reachable", "Connectivity:HTTP check failed",
             "Sleep:Monitoring interval boundary" }));
     EXPECT_EQ(file(BandwidthModel::kEventsFile).size(), 6u);

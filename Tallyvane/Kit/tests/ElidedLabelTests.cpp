@@ -124,5 +124,36 @@ TEST(ElidedLabel, InARowItAsksForItsWholeWidthAndTakesLess)
     }
 }
 
+// A label given a smallest scale first shrinks its text to fit, and cuts it only at that floor.
+TEST(ElidedLabel, ShrinksToItsSmallestScaleBeforeCutting)
+{
+    ElidedLabel label(Qt::ElideRight, QStringLiteral("123.45 MB/s"));
+    QFont base = label.font();
+    base.setPointSizeF(12);
+    label.setFont(base);
+    label.setSmallestScale(0.75);
+    const int whole = QFontMetrics(base).horizontalAdvance(label.fullText());
+    struct Case {
+        double room; // of the whole text's width
+        bool cut;
+    };
+    for (const Case& test : { Case { 1.2, false }, Case { 0.85, false }, Case { 0.5, true } }) {
+        SCOPED_TRACE(test.room);
+        label.resize(int(whole * test.room), label.sizeHint().height());
+        label.show();
+        QApplication::processEvents();
+        const double size = label.font().pointSizeF();
+        EXPECT_EQ(label.text().endsWith(kEllipsis), test.cut) << label.text().toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
+        if (test.room >= 1)
+            EXPECT_DOUBLE_EQ(size, 12);
+        else if (test.cut)
+            EXPECT_NEAR(size, 9, 0.01);
+        else
+            EXPECT_LT(size, 12);
+        EXPECT_GE(size, 9 - 0.01);
+    }
+}
+
 } // namespace
 } // namespace tallyvane

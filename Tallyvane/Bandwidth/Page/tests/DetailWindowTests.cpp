@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,28 @@ TEST(AppDetail, OneReusedWindowShowsWhatTheRowIs)
     window.view()->revealButton()->click();
     EXPECT_EQ(revealed, (std::vector<std::string> { "/usr/share/applications/org.gnome.Maps.desktop" }));
     EXPECT_EQ(window.findChildren<AppDetailView*>().size(), 1); // the content is replaced, not stacked
+}
+
+// Opened in the middle of the screen's free area; the user may size it, and the next row keeps
+// the size and place the user gave it.
+TEST(AppDetail, WindowOpensCentredAndTheUserMaySizeIt)
+{
+    AppDetailWindow window;
+    window.show(identity(AppIdentity::Confidence::unknown, std::nullopt), {});
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_EQ(window.size(), QSize(460, 520));
+    const QPointF middle = QRectF(window.geometry()).center();
+    EXPECT_NEAR(middle.x(), QRectF(available).center().x(), 1) << available.width();
+    EXPECT_NEAR(middle.y(), QRectF(available).center().y(), 1) << available.height();
+    EXPECT_LT(window.minimumSize().width(), window.maximumSize().width());
+    EXPECT_LT(window.minimumSize().height(), window.maximumSize().height());
+
+    const QRect chosen(available.topLeft() + QPoint(10, 10), QSize(620, 700));
+    window.setGeometry(chosen);
+    window.show(identity(AppIdentity::Confidence::resolvedApp, std::nullopt), {});
+    EXPECT_EQ(window.geometry(), chosen);
+    QCoreApplication::processEvents(); // a child added to a shown window shows at the next turn
+    EXPECT_EQ(window.view()->size(), chosen.size()) << "the content fills the larger window";
 }
 
 class Reveal : public TemporaryHome { };

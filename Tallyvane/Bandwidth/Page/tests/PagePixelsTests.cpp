@@ -1,7 +1,10 @@
 // The bandwidth pages' marks as drawn, light and dark, at 1x and 2x: the dashes that tell upload from
 // download and failures from responses, and the tint that tells an app's kind.
+#include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include "Tallyvane/Bandwidth/Page/InternetContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 
 namespace tallyvane {
@@ -150,6 +154,91 @@ TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedByKind)
             EXPECT_NEAR(seen.red(), expected.red(), 16) << look.name() << " " << color->name();
             EXPECT_NEAR(seen.green(), expected.green(), 16) << look.name() << " " << color->name();
             EXPECT_NEAR(seen.blue(), expected.blue(), 16) << look.name() << " " << color->name();
+        }
+    }
+}
+
+// The detail window's two buttons show their symbols without an icon theme (our own drawings),
+// in the text colour, so they read on a dark window too.
+TEST(BandwidthPagePixels, DetailButtonsCarryTheirSymbolsWithoutAnIconTheme)
+{
+    const QString formerTheme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("tallyvane-no-such-theme"));
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        AppIdentity identity;
+        identity.confidence = AppIdentity::Confidence::unknown;
+        identity.app.displayName = "Maps";
+        identity.bundlePath = "/usr/share/applications/org.gnome.Maps.desktop";
+        AppDetailView view(identity, {}, {});
+        view.resize(460, 520);
+        view.layout()->activate();
+        keep(render(view, look.ratio), "detail-buttons " + look.name());
+        const QColor paper = background(look.appearance);
+        for (QPushButton* button : { view.searchButton(), view.revealButton() }) {
+            ASSERT_NE(button, nullptr);
+            const QString which = button->text();
+            ASSERT_FALSE(button->icon().isNull()) << which.toStdString();
+            const QImage drawn = button->icon().pixmap(button->iconSize(), look.ratio).toImage();
+            int inked = 0;
+            int contrasting = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (pixel.alpha() < 200)
+                        continue;
+                    ++inked;
+                    contrasting += std::abs(pixel.lightness() - paper.lightness()) > 100;
+                }
+            EXPECT_GT(inked, 10 * look.ratio * look.ratio) << which.toStdString() << " " << look.name();
+            EXPECT_EQ(contrasting, inked) << which.toStdString() << " " << look.name();
+        }
+    }
+    QIcon::setThemeName(formerTheme);
+}
+
+// In a narrow window a figure shrinks to three quarters of its size before it is cut, and a long
+// path takes two lines at most, the second cut with "…".
+TEST(BandwidthPagePixels, NarrowDetailShrinksFiguresAndKeepsValuesToTwoLines)
+{
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        AppIdentity identity;
+        identity.confidence = AppIdentity::Confidence::resolvedApp;
+        identity.app.displayName = "Maps";
+        identity.app.downloadBps = 123'456'789;
+        identity.bundlePath = "/home/someone/.local/share/flatpak/exports/share/applications/"
+                              "org.example.AVeryLongApplicationIdentifierThatNeverEnds.WithMoreParts."
+                              "AndEvenMoreParts.AndYetMoreOfThem.desktop";
+        const double base = TextStyles::font(TextStyle::caption).pointSizeF();
+        for (const int width : { 236, 200, 150 }) {
+            AppDetailView view(identity, {}, {});
+            view.resize(width, 520);
+            view.show();
+            QApplication::processEvents();
+            const QImage image = render(view, look.ratio);
+            keep(image, "detail-narrow-" + std::to_string(width) + " " + look.name());
+            auto* down = view.findChild<QLabel*>(QStringLiteral("Down"));
+            ASSERT_NE(down, nullptr);
+            const double size = down->font().pointSizeF();
+            EXPECT_GE(size, base * 0.75 - 0.01) << width << " " << look.name();
+            EXPECT_LE(down->fontMetrics().horizontalAdvance(down->text()), down->contentsRect().width());
+            // Cut only once it has shrunk all the way.
+            if (down->text().endsWith(QStringLiteral("…")))
+                EXPECT_NEAR(size, base * 0.75, 0.01) << width << " " << look.name();
+            else
+                EXPECT_EQ(down->text().toStdString(), "123 MB/s");
+
+            auto* path = view.findChild<QLabel*>(QStringLiteral("Path"));
+            ASSERT_NE(path, nullptr);
+            EXPECT_EQ(path->text().count(QLatin1Char('\n')), 1) << path->text().toStdString();
+            EXPECT_TRUE(path->text().endsWith(QStringLiteral("…"))) << path->text().toStdString();
+            const QRect area(path->mapTo(&view, QPoint(0, 0)) * look.ratio, path->size() * look.ratio);
+            const QRect ink = inkBounds(image, area, background(look.appearance));
+            // Two lines of ink stand under two and a half line spacings; a third would add a
+            // whole line spacing.
+            EXPECT_LE(ink.height(), path->fontMetrics().lineSpacing() * 5 / 2 * look.ratio) << look.name();
+            EXPECT_LE(ink.right(), area.right()) << look.name();
         }
     }
 }

@@ -606,9 +606,47 @@ TEST_F(DrawnDropdownTest, TheRateAndItsUnitShareABaseline)
     });
 }
 
-// The 24-hour chart while one 15-minute bucket holds data: that bucket is drawn as its level across
-// the chart, download above the baseline in blue and upload below it in teal.
-TEST_F(DrawnDropdownTest, TheDayChartDrawsItsOnlyBucket)
+// A process name longer than its room ends in "…" where it is cut, not in half a letter, and the
+// row's tooltip reads it whole.
+TEST_F(DrawnDropdownTest, ALongAppNameEndsInAnEllipsis)
+{
+    const QString longName = QStringLiteral("org.example.VeryLongDownloaderProcessNam"); // 40 characters
+    ASSERT_EQ(longName.size(), 40);
+    interfaceSecond(0, 0);
+    interfaceSecond(3000, 1000);
+    publishApps({ { longName.toStdString(), 2'000'000 } });
+    inBothAppearances([&](BandwidthDropdownPage& page, const QImage& image) {
+        const bool dark = page.palette().color(QPalette::Window).lightness() < 128;
+        ChartPixels::keep(image, std::string("dropdown-long-name ") + (dark ? "dark" : "light"));
+        auto* name = page.findChild<QLabel*>(QStringLiteral("appName"));
+        ASSERT_TRUE(name);
+        ASSERT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+        EXPECT_TRUE(longName.startsWith(name->text().chopped(1))) << name->text().toStdString();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+        auto* row = page.findChild<QPushButton*>(QStringLiteral("appRow"));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->toolTip(), longName);
+
+        // Drawn: the last inked stretch of the label is the three dots on the baseline, low and
+        // short, where a letter cut at the edge would stand as tall as the text.
+        const QRect area(name->mapTo(&page, QPoint(0, 0)) * 2, name->size() * 2);
+        const QColor background = page.palette().color(QPalette::Window);
+        const QRect ink = ChartPixels::inkBounds(image, area, background, 60);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_LE(ink.right(), area.right());
+        const int dots = int(name->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2 * 0.6);
+        const QRect last = ChartPixels::inkBounds(
+            image, QRect(ink.right() - dots, area.top(), dots + 1, area.height()), background, 60);
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_LT(last.height(), ink.height() / 3)
+            << "the end of the name stands " << last.height() << " of " << ink.height() << " device pixels tall";
+        EXPECT_GE(last.bottom(), ink.bottom() - ink.height() / 3) << "the dots sit on the baseline";
+    });
+}
+
+// The 24-hour chart while one 15-minute bucket holds data: the bucket sits on the left edge with
+// no neighbour to join, so no level runs across the chart; the caption names it as the peak.
+TEST_F(DrawnDropdownTest, TheDayChartPlacesItsOnlyBucketOnTheLeftEdge)
 {
     m_defaults->set(BandwidthDropdownPage::kRangeKey, { std::string("24h") });
     interfaceSecond(0, 0);
@@ -617,16 +655,25 @@ TEST_F(DrawnDropdownTest, TheDayChartDrawsItsOnlyBucket)
     inBothAppearances([](BandwidthDropdownPage& page, const QImage& image) {
         auto* chart = page.chart();
         ASSERT_TRUE(chart);
+        ChartPixels::keep(image,
+            std::string("dropdown-one-bucket ")
+                + (page.palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light"));
         const auto shape = BandwidthMenu::geometry(chart->points(), chart->width());
         ASSERT_EQ(shape.x.size(), 1u);
-        const QPoint origin = chart->mapTo(&page, QPoint(0, 0));
+        EXPECT_EQ(shape.x[0], 0);
+        EXPECT_TRUE(chart->caption().left.starts_with("Peak ↓ 2.00 MB/s at ")) << chart->caption().left;
+        // Right of x = 2, above and below the baseline's row: the chart's faint backdrop only.
+        const QPoint origin = chart->mapTo(&page, QPoint(3, 0));
         const int base = int(shape.base);
-        const QRect above(origin, QSize(chart->width(), base - 1));
-        const QRect below(
-            origin + QPoint(0, base + 2), QSize(chart->width(), int(BandwidthMenu::kChartHeight) - base - 2));
-        // Each level's line runs across the chart: at 2 device pixels per point, hundreds of pixels.
-        EXPECT_GT(pixelsNear(image, above, MeterChartStyle::blue().resolve()), chart->width());
-        EXPECT_GT(pixelsNear(image, below, MeterChartStyle::teal().resolve()), chart->width());
+        const int width = chart->width() - 3;
+        const QRect above(origin, QSize(width, base - 1));
+        const QRect below(origin + QPoint(0, base + 2), QSize(width, int(BandwidthMenu::kChartHeight) - base - 2));
+        const QColor background = page.palette().color(QPalette::Window);
+        for (const QRect& side : { above, below }) {
+            EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::blue().resolve()), 0);
+            EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::teal().resolve()), 0);
+            EXPECT_EQ(inkPixels(image, side, background), 0);
+        }
     });
 }
 
