@@ -117,6 +117,11 @@ constexpr auto kSymbols = std::to_array<Symbol>({
     { "finder", "system-file-manager",
         R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v9.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z" S/>)" },
     { "trash", "user-trash", R"(<path d="M4 6h16M9 6V4h6v2M6 6l1 15h10l1-15M10 10v7M14 10v7" S/>)" },
+    { "eye", "view-visible",
+        R"(<path d="M2 12C4.5 7.5 8 5 12 5s7.5 2.5 10 7c-2.5 4.5-6 7-10 7s-7.5-2.5-10-7z" S/><circle cx="12" cy="12" r="3" S/>)" },
+    { "eye.slash", "view-hidden",
+        R"(<path d="M2 12C4.5 7.5 8 5 12 5s7.5 2.5 10 7c-2.5 4.5-6 7-10 7s-7.5-2.5-10-7z" S/><circle cx="12" cy="12" r="3" S/><path d="M3 3l18 18" S/>)" },
+    { "checkmark.circle", "emblem-ok-symbolic", R"(<circle cx="12" cy="12" r="9" S/><path d="M8 12.5l3 3 5-6" S/>)" },
 });
 
 const Symbol* find(std::string_view name)

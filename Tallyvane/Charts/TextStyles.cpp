@@ -21,6 +21,9 @@ QFont font(TextStyle style, QFont::Weight weight)
     case TextStyle::callout:
         size = base - 1;
         break;
+    case TextStyle::subheadline:
+        size = base - 1.5;
+        break;
     case TextStyle::caption:
         size = base - 2;
         break;

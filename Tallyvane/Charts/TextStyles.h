@@ -10,7 +10,7 @@ namespace tallyvane {
 
 // The text styles the views share, scaled from the application font so the desktop's font size
 // setting carries through.
-enum class TextStyle { body, callout, caption, caption2, headline, title2, title3 };
+enum class TextStyle { body, callout, subheadline, caption, caption2, headline, title2, title3 };
 // Hierarchical foreground colours derived from the palette's text colour.
 enum class Tone { primary, secondary, tertiary };
 

@@ -77,5 +77,46 @@ TEST(Symbols, IconsTakeThePalettesTextColour)
     EXPECT_GT(inked, 10);
 }
 
+int inkedPixels(const QImage& image)
+{
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y).alpha() > 200 ? 1 : 0;
+    return inked;
+}
+
+// The overview's edit controls and its calm attention row: with no icon theme to be found they are
+// our own drawings, never an empty icon. The slash is what tells "eye.slash" from "eye".
+TEST(Symbols, TheOverviewsMarksDrawWithoutAnIconTheme)
+{
+    const QStringList formerPaths = QIcon::themeSearchPaths();
+    const QString formerTheme = QIcon::themeName();
+    const QString formerFallback = QIcon::fallbackThemeName();
+    QIcon::setThemeSearchPaths({ QStringLiteral("/nonexistent-icon-folder") });
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    QIcon::setFallbackThemeName(QStringLiteral("no-such-theme"));
+    const QColor ink(60, 60, 67);
+    for (const char* name : { "eye", "eye.slash", "checkmark.circle" }) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Symbols::has(name));
+        const QIcon icon = Symbols::icon(name);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(inkedPixels(icon.pixmap(24, 24).toImage()), 20);
+        EXPECT_GT(inkedPixels(Symbols::tinted(name, QSizeF(16, 16), 2, ink)), 20);
+    }
+    QIcon::setThemeSearchPaths(formerPaths);
+    QIcon::setThemeName(formerTheme);
+    QIcon::setFallbackThemeName(formerFallback);
+
+    const auto at = [&](const char* name, QPointF point) {
+        return Symbols::tinted(name, QSizeF(24, 24), 2, ink).pixelColor((point * 2).toPoint()).alpha();
+    };
+    EXPECT_GT(at("eye.slash", { 5, 5 }), 200);
+    EXPECT_EQ(at("eye", { 5, 5 }), 0);
+    EXPECT_GT(at("checkmark.circle", { 11, 15.5 }), 200) << "the tick";
+    EXPECT_EQ(at("checkmark.circle", { 12, 6 }), 0) << "open inside the ring";
+}
+
 } // namespace
 } // namespace tallyvane

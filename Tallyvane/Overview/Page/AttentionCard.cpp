@@ -108,10 +108,8 @@ void AttentionCard::buildRows(const std::vector<OverviewBriefing::Attention>& it
         calm->setContentsMargins(0, 12, 0, 12);
         calm->setSpacing(6);
         auto* mark = new QLabel(m_rowsBox);
-        const QImage symbol = Symbols::tinted(
-            "checkmark.circle", QSizeF(16, 16), devicePixelRatioF(), TextStyles::color(Tone::secondary));
-        if (!symbol.isNull())
-            mark->setPixmap(QPixmap::fromImage(symbol));
+        mark->setPixmap(QPixmap::fromImage(Symbols::tinted(
+            "checkmark.circle", QSizeF(16, 16), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
         calm->addWidget(mark);
         auto* text = TextStyles::plainLabel(QStringLiteral("Nothing needs you right now."), m_rowsBox);
         TextStyles::apply(*text, TextStyle::body, Tone::secondary);

@@ -57,19 +57,15 @@ DayChartGeometry DayChartGeometry::layout(const DayChartContent& content, double
         const double upper = y(content.band->upper);
         geometry.band = QRectF(0, upper, x(content.now), std::max(y(content.band->lower) - upper, 1.0));
     }
-    // What a bar of one hour spans: 1 point in from the hour's start, at least 2 points wide.
-    const double hourWidth = std::max(width / 24 - 2, 2.0);
     if (content.style == DayChartContent::Style::bars) {
+        // A bar stands 1 point in from its hour's start and is at least 2 points wide.
+        const double barWidth = std::max(width / 24 - 2, 2.0);
         for (const auto& [time, value] : content.series) {
             const double barTop = y(value);
-            geometry.bars.emplace_back(x(time) + 1, barTop, hourWidth, std::max(height - barTop, 1.0));
+            geometry.bars.emplace_back(x(time) + 1, barTop, barWidth, std::max(height - barTop, 1.0));
         }
-    } else if (content.series.size() == 1) {
-        // The day's first hour of readings has no neighbour to join: a level stroke across its hour,
-        // so the chart never stands empty beside an average of the same readings.
-        const auto& [time, value] = content.series.front();
-        geometry.line = { QPointF(x(time) + 1, y(value)), QPointF(x(time) + 1 + hourWidth, y(value)) };
-    } else {
+    } else if (content.series.size() >= 2) {
+        // A line needs two points to join: a lone hour draws no line.
         for (const auto& [time, value] : content.series)
             geometry.line.emplace_back(x(time + Seconds(1'800)), y(value));
     }
@@ -102,8 +98,7 @@ int DayChart::titleHeight() const
 
 int DayChart::labelsHeight() const
 {
-    // The subheadline size lies between callout and body.
-    return QFontMetrics(TextStyles::font(TextStyle::callout)).height();
+    return QFontMetrics(TextStyles::font(TextStyle::subheadline)).height();
 }
 
 QRect DayChart::plotRect() const
@@ -175,6 +170,7 @@ void DayChart::paintEvent(QPaintEvent*)
     // Hour labels in five equal columns: first leading, last trailing, the others centred.
     static const std::array<QString, 5> labels { QStringLiteral("12 AM"), QStringLiteral("6 AM"),
         QStringLiteral("12 PM"), QStringLiteral("6 PM"), QStringLiteral("12 AM") };
+    painter.setFont(TextStyles::font(TextStyle::subheadline));
     painter.setPen(secondary);
     const int labelTop = plot.bottom() + 1 + kChartSpacing;
     const double column = width() / 5.0;

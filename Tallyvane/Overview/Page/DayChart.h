@@ -42,7 +42,7 @@ struct DayChartGeometry {
     double top = 0; // the value at the upper edge
     std::optional<QRectF> band;
     std::vector<QRectF> bars;
-    std::vector<QPointF> line; // line style: through the hours' middles; a lone hour as a level stroke across it
+    std::vector<QPointF> line; // line style: through the hours' middles; empty below two points
     double nowX = 0;
 
     static DayChartGeometry layout(const DayChartContent& content, double width, double height);

@@ -55,14 +55,10 @@ private:
     double m_strength = 1;
 };
 
-QToolButton* controlButton(std::string_view symbol, const QString& fallback, const QString& help, QWidget* parent)
+QToolButton* controlButton(std::string_view symbol, const QString& help, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    const QIcon icon = Symbols::icon(symbol);
-    if (icon.isNull())
-        button->setText(fallback);
-    else
-        button->setIcon(icon);
+    button->setIcon(Symbols::icon(symbol));
     button->setToolTip(TextStyles::plainToolTip(help));
     button->setAccessibleName(help);
     button->setAutoRaise(false);
@@ -91,13 +87,10 @@ OverviewEditFrame::OverviewEditFrame(
     auto* row = new QHBoxLayout(m_buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* earlier
-        = controlButton("arrow.up", QStringLiteral("\u2191"), QStringLiteral("Move %1 earlier").arg(title), m_buttons);
-    auto* later
-        = controlButton("arrow.down", QStringLiteral("\u2193"), QStringLiteral("Move %1 later").arg(title), m_buttons);
-    auto* visibility
-        = controlButton(hidden ? "eye" : "eye.slash", hidden ? QStringLiteral("Show") : QStringLiteral("Hide"),
-            (hidden ? QStringLiteral("Show %1") : QStringLiteral("Hide %1")).arg(title), m_buttons);
+    auto* earlier = controlButton("arrow.up", QStringLiteral("Move %1 earlier").arg(title), m_buttons);
+    auto* later = controlButton("arrow.down", QStringLiteral("Move %1 later").arg(title), m_buttons);
+    auto* visibility = controlButton(hidden ? "eye" : "eye.slash",
+        (hidden ? QStringLiteral("Show %1") : QStringLiteral("Hide %1")).arg(title), m_buttons);
     row->addWidget(earlier);
     row->addWidget(later);
     row->addWidget(visibility);

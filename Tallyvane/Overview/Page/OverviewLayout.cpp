@@ -103,10 +103,7 @@ OverviewLayout OverviewLayout::read(std::string_view stored)
     if (!document.isObject())
         return standard();
     const auto object = document.object();
-    OverviewLayout layout;
-    for (const auto card : layoutCards(object.value("order")))
-        if (std::ranges::find(layout.order, card) == layout.order.end())
-            layout.order.push_back(card);
+    OverviewLayout layout { .order = layoutCards(object.value("order")), .hidden = {} };
     for (const auto card : OverviewCards::kAll)
         if (std::ranges::find(layout.order, card) == layout.order.end())
             layout.order.push_back(card);

@@ -30,9 +30,9 @@ struct OverviewLayout {
     std::set<OverviewCard> hidden;
 
     static OverviewLayout standard();
-    // Not JSON or not an object: the default. Unknown names are dropped; a card named twice keeps
-    // its first place only (a repeat would draw one section twice); missing cards follow in
-    // declared order.
+    // Not JSON or not an object: the default. Unknown names are dropped; a card named twice stays
+    // twice (the page never writes one, and a stored value is shown as it stands, each entry where
+    // it is); missing cards follow in declared order.
     static OverviewLayout read(std::string_view stored);
     // {"order":[...],"hidden":[...]}
     std::string write() const;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+
 namespace tallyvane {
 namespace {
 
@@ -77,15 +79,13 @@ TEST(DayChart, BarsStandInTheirHour)
     EXPECT_DOUBLE_EQ(DayChartGeometry::layout(over, 24, kHeight).bars.at(0).width(), 2) << "at least 2 points wide";
 }
 
-TEST(DayChart, ALineRunsThroughHourMiddlesAndALoneHourIsALevelStroke)
+TEST(DayChart, ALineRunsThroughHourMiddlesAndNeedsTwoPoints)
 {
-    // The first hour of a busy day: its one point is drawn across its hour, not left out.
     auto single = chart({ { hour(3), 100 } }, DayChartContent::Style::line);
     single.maxValue = 100;
     const auto lone = DayChartGeometry::layout(single, kWidth, kHeight);
-    ASSERT_EQ(lone.line, (std::vector<QPointF> { QPointF(31, 0), QPointF(39, 0) }));
+    EXPECT_TRUE(lone.line.empty());
     EXPECT_TRUE(lone.bars.empty());
-    EXPECT_EQ(DayChartGeometry::layout(single, 24, kHeight).line.back().x(), 6) << "at least 2 points wide";
 
     auto two = chart({ { hour(0), 0 }, { hour(23), 100 } }, DayChartContent::Style::line);
     two.maxValue = 100;
@@ -133,6 +133,48 @@ TEST(DayChart, ReadsAsItsSummaryOrAsNoReadingsYet)
     widget.resize(480, widget.sizeHint().height());
     EXPECT_EQ(widget.plotRect().height(), DayChart::kPlotHeight);
     EXPECT_EQ(widget.plotRect().width(), 480);
+}
+
+// What the widget draws in the plot: the line's colour appears only where there is a line to draw,
+// in light and dark and at both pixel ratios.
+TEST(DayChart, ALoneHourInLineStyleLeavesThePlotWithoutLineInk)
+{
+    const QColor orange(255, 149, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Date, double>> series;
+        bool lineInk;
+    };
+    const std::vector<Case> cases {
+        { "one point", { { hour(3), 60 } }, false },
+        { "two points", { { hour(3), 60 }, { hour(4), 40 } }, true },
+    };
+    for (const auto& look : ChartPixels::kLooks) {
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(look.name() + ", " + c.name);
+            auto content = chart(c.series, DayChartContent::Style::line);
+            content.maxValue = 100;
+            content.color = orange;
+            DayChart widget(content);
+            widget.resize(480, widget.sizeHint().height());
+            const QImage image = ChartPixels::render(widget, look.ratio);
+            ChartPixels::keep(image, "day chart line " + look.name() + " " + c.name);
+            const QRectF plot = widget.plotRect();
+            const QRect pixels((plot.topLeft() * look.ratio).toPoint(), (plot.size() * look.ratio).toSize());
+            int orangePixels = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    const QColor seen = image.pixelColor(x, y);
+                    if (seen.red() > 200 && seen.green() > 100 && seen.green() < 190 && seen.blue() < 60)
+                        ++orangePixels;
+                }
+            if (c.lineInk)
+                EXPECT_GT(orangePixels, 20);
+            else
+                EXPECT_EQ(orangePixels, 0);
+        }
+    }
 }
 
 } // namespace

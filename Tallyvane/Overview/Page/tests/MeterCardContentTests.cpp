@@ -397,7 +397,9 @@ TEST_F(CardFixture, MemoryInUseIsWhatFreeCallsUsed)
 
 // Half an hour of a fully busy machine, all in the day's first hour of readings: the chart draws
 // what the average beside it is made of.
-TEST_F(CardFixture, TheFirstBusyHalfHourOfTheDayIsCharted)
+// The day's first hour of readings is one point: the average speaks for it, the line waits for a
+// second hour.
+TEST_F(CardFixture, TheFirstBusyHalfHourOfTheDayIsOnePointWithoutALine)
 {
     briefingfixture::FakeStores stores;
     for (int minute = 0; minute < 30; ++minute)
@@ -406,9 +408,9 @@ TEST_F(CardFixture, TheFirstBusyHalfHourOfTheDayIsCharted)
     const auto card = MeterCards::system(busy, context);
     EXPECT_EQ(card.leadText, "CPU now \u00b7 100% average today");
     ASSERT_TRUE(card.chart);
-    const auto geometry = DayChartGeometry::layout(*card.chart, 240, 54);
-    ASSERT_FALSE(geometry.line.empty());
-    EXPECT_EQ(geometry.line.front().y(), 0) << "at the top: 100 %";
+    ASSERT_EQ(card.chart->series.size(), 1U);
+    EXPECT_DOUBLE_EQ(card.chart->series.front().second, 100);
+    EXPECT_TRUE(DayChartGeometry::layout(*card.chart, 240, 54).line.empty());
 }
 
 TEST_F(CardFixture, SwapPeakNoteNeedsBothBounds)

@@ -7,7 +7,7 @@ namespace {
 
 using Card = OverviewCard;
 
-TEST(OverviewLayout, ReadingIsLenientAndAlwaysNamesEveryCardOnce)
+TEST(OverviewLayout, ReadingIsLenientAndNamesEveryCardAtLeastOnce)
 {
     const struct {
         const char* stored;
@@ -22,10 +22,13 @@ TEST(OverviewLayout, ReadingIsLenientAndAlwaysNamesEveryCardOnce)
         // A stored order goes first; the cards it lacks follow in declared order.
         { R"({"order":["comingUp","weather"]})",
             { Card::comingUp, Card::weather, Card::attention, Card::models, Card::network, Card::system }, {} },
-        // Unknown names are dropped in both members; a repeat keeps its first place only.
+        // Unknown names are dropped in both members; repeats remain where they stand.
         { R"({"order":["calendar","system","models","system"],"hidden":["calendar","models"]})",
-            { Card::system, Card::models, Card::attention, Card::network, Card::weather, Card::comingUp },
+            { Card::system, Card::models, Card::system, Card::attention, Card::network, Card::weather, Card::comingUp },
             { Card::models } },
+        { R"({"order":["models","models"]})",
+            { Card::models, Card::models, Card::attention, Card::network, Card::system, Card::weather, Card::comingUp },
+            {} },
         // A malformed member reads as empty, the other one stands.
         { R"({"order":"weather","hidden":["network"]})",
             { Card::attention, Card::models, Card::network, Card::system, Card::weather, Card::comingUp },
@@ -90,6 +93,13 @@ TEST(OverviewLayout, TheMeterGridStandsWhereItsFirstShownCardDoes)
     for (const auto meter : { Card::models, Card::network, Card::system, Card::weather })
         layout.hidden.insert(meter);
     EXPECT_EQ(layout.sections(false), (std::vector<Section> { { Card::comingUp, {} } }));
+
+    // A card the stored order names twice is drawn at each of its places.
+    EXPECT_EQ(
+        OverviewLayout::read(R"({"order":["attention","models","comingUp","attention","models"]})").sections(false),
+        (std::vector<Section> { { Card::attention, {} },
+            { std::nullopt, { Card::models, Card::models, Card::network, Card::system, Card::weather } },
+            { Card::comingUp, {} }, { Card::attention, {} } }));
 }
 
 TEST(OverviewLayout, TwoColumnsFrom860PointsOn)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
@@ -137,6 +139,48 @@ TEST_F(OverviewPage, EditingHidesMovesAndResetsThroughTheStoredLayout)
     EXPECT_FALSE(defaults.data(OverviewLayout::kDefaultsKey));
     EXPECT_TRUE(page->editing());
     EXPECT_EQ(page->layout().order, OverviewLayout::standard().order);
+}
+
+// Where a symbol's pixmap leaves ink when laid over the window colour.
+QRect inkOf(const QPixmap& pixmap)
+{
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    QImage canvas(pixmap.size(), QImage::Format_ARGB32);
+    canvas.fill(window);
+    QPainter(&canvas).drawPixmap(0, 0, pixmap);
+    return ChartPixels::inkBounds(canvas, canvas.rect(), window);
+}
+
+// The edit controls are symbols, not words, the hide/show one included; the calm attention row has
+// its check mark.
+TEST_F(OverviewPage, EditControlsAndTheCalmAttentionRowShowTheirSymbols)
+{
+    auto page = makePage();
+    page->refresh();
+    const auto cards = page->sectionsWidget()->findChildren<AttentionCard*>();
+    ASSERT_EQ(cards.size(), 1);
+    int marks = 0;
+    for (const auto* label : cards.front()->findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) {
+            ++marks;
+            const QRect ink = inkOf(label->pixmap());
+            EXPECT_GE(ink.width(), 10);
+            EXPECT_GE(ink.height(), 10);
+        }
+    EXPECT_EQ(marks, 1) << "the check mark beside \"Nothing needs you right now.\"";
+
+    page->toggleHidden(OverviewCard::system);
+    page->setEditing(true);
+    for (const char* name : { "Move Bandwidth earlier", "Move Bandwidth later", "Hide Bandwidth", "Show System" }) {
+        SCOPED_TRACE(name);
+        const auto* button = buttonNamed(*page->sectionsWidget(), QString::fromUtf8(name));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->text().isEmpty());
+        ASSERT_FALSE(button->icon().isNull());
+        const QRect ink = inkOf(button->icon().pixmap(16, 16));
+        EXPECT_GE(ink.width(), 8);
+        EXPECT_GE(ink.height(), 8);
+    }
 }
 
 TEST_F(OverviewPage, AttentionActionsOpenPagesLinksAndAskBeforeQuitting)
