@@ -29,7 +29,7 @@ json readDocument(std::string_view bytes)
 {
     if (bytes.size() > kMaximumReplyBytes)
         throw MeterError::invalid("account analysis");
-    json document = parseWithinDepth(bytes).value_or(json());
+    json document = parseGuarded(bytes);
     if (!document.is_object())
         throw MeterError::invalid("account analysis");
     return document;

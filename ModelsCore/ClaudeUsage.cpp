@@ -152,7 +152,7 @@ std::vector<ClaudeWindow> fetch(BoundedHTTP& http, const ModelsServiceConfigurat
 
 std::vector<ClaudeWindow> parseUsage(std::string_view body)
 {
-    const auto document = parseWithinDepth(body).value_or(json());
+    const auto document = parseGuarded(body);
     if (!document.is_object())
         throw Failure::malformed();
     std::vector<ClaudeWindow> windows;

@@ -67,8 +67,9 @@ std::vector<ClaudeWindow> fetch(BoundedHTTP& http, const ModelsServiceConfigurat
     const std::filesystem::path& home, std::stop_token stop = {});
 
 // The windows "five_hour", "seven_day", "seven_day_opus", "seven_day_sonnet" of a usage body.
-// Throws Failure::malformed() for a body that is not JSON within the nesting limit (the reader's own
-// text could quote the body, and with it a token) or without a five-hour or seven-day window.
+// A body that is not JSON within the nesting limit throws the guarded reader's parse error (whose
+// text never quotes the body); one that is no object or has no five-hour or seven-day window throws
+// Failure::malformed().
 std::vector<ClaudeWindow> parseUsage(std::string_view body);
 
 // A non-empty text unchanged; a number of seconds (milliseconds above 10^12) since 1970 as

@@ -163,7 +163,7 @@ std::vector<QuotaBucket> fetch(const fs::path& home, BoundedHTTP& http, const Mo
 
 std::vector<QuotaBucket> parseUsage(std::string_view body, Date now)
 {
-    const auto document = parseWithinDepth(body).value_or(json());
+    const auto document = parseGuarded(body);
     if (!document.is_object())
         throw Failure::malformed();
     std::vector<QuotaBucket> buckets;

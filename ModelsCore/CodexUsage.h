@@ -61,8 +61,8 @@ std::vector<QuotaBucket> fetch(const std::filesystem::path& home, BoundedHTTP& h
     const ModelsServiceConfiguration& configuration, Date now, std::stop_token stop = {});
 
 // The buckets of a usage body: "codex" first, then the additional limits in their order. Windows
-// that fail a check are dropped; throws Failure::malformed() when none is left or the body is not
-// JSON within the nesting limit (the reader's own text could quote the body).
+// that fail a check are dropped; throws Failure::malformed() when none is left or the body is no
+// object, and the guarded reader's parse error when it is not JSON within the nesting limit.
 std::vector<QuotaBucket> parseUsage(std::string_view body, Date now);
 
 // The newest rate limits that the tool's session logs ("sessions/**/rollout-*.jsonl", at most the

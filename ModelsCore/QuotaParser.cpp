@@ -47,7 +47,7 @@ QuotaBucket bucket(const std::string& id, const json& limit)
 
 std::vector<QuotaBucket> parse(std::string_view bytes)
 {
-    const auto document = parseWithinDepth(bytes).value_or(json());
+    const auto document = parseGuarded(bytes);
     if (!document.is_object())
         throw CodexFailure::malformed();
     std::map<std::string, const json*> limits; // sorted by id

@@ -114,7 +114,6 @@ TEST(AccountAnalysisParser, RefusesOversizedOrNonObjectReplies)
     EXPECT_EQ(refusal([&] { parser::codexActivity(padded, kFetched); }), "account analysis");
     EXPECT_EQ(refusal([&] { parser::codexActivity("[]", kFetched); }), "account analysis");
     EXPECT_EQ(refusal([&] { parser::codexAllowanceDetails("3", kFetched); }), "account analysis");
-    EXPECT_EQ(refusal([&] { parser::codexActivity("{not json", kFetched); }), "account analysis");
 }
 
 TEST(AccountAnalysisParser, CodexAllowanceDetailsPreferTheCodexLimit)

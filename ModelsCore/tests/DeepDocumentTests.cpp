@@ -7,9 +7,9 @@
 #include <utime.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "MeterCore/AppFiles.h"
-#include "MeterCore/MeterError.h"
 #include "MeterCore/tests/support/HostileJson.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "ModelsCore/AccountAnalysisParser.h"
@@ -29,7 +29,8 @@ namespace {
 
 const Date kDeepNow = dateFromUnixSeconds(1'772'368'200);
 
-// Refused means one of the area's own failures, never a value read out of the document.
+// Refused means the failure named (the area's own, or the guarded JSON reader's), never a value read
+// out of the document.
 template <class Failure> bool failsWith(const std::function<void()>& read)
 {
     try {
@@ -78,16 +79,22 @@ TEST(ModelsDeepDocuments, AreRefusedWithBoundedMemory)
     const EntryPoint entryPoints[] = {
         { "Gemini batch answer",
             [&] { return failsWith<ProbeError>([&] { GeminiParser::parse(")]}'\n" + deep + "\n"); }); } },
-        { "Codex rate limits", [&] { return failsWith<CodexFailure>([&] { QuotaParser::parse(deep); }); } },
+        { "Codex rate limits",
+            [&] { return failsWith<nlohmann::json::parse_error>([&] { QuotaParser::parse(deep); }); } },
         { "Codex account activity",
-            [&] { return failsWith<MeterError>([&] { AccountAnalysisParser::codexActivity(deep, kDeepNow); }); } },
+            [&] {
+                return failsWith<nlohmann::json::parse_error>(
+                    [&] { AccountAnalysisParser::codexActivity(deep, kDeepNow); });
+            } },
         { "Codex allowance details",
             [&] {
-                return failsWith<MeterError>([&] { AccountAnalysisParser::codexAllowanceDetails(deep, kDeepNow); });
+                return failsWith<nlohmann::json::parse_error>(
+                    [&] { AccountAnalysisParser::codexAllowanceDetails(deep, kDeepNow); });
             } },
         { "ChatGPT usage",
-            [&] { return failsWith<CodexUsage::Failure>([&] { CodexUsage::parseUsage(deep, kDeepNow); }); } },
-        { "Claude usage", [&] { return failsWith<ClaudeUsage::Failure>([&] { ClaudeUsage::parseUsage(deep); }); } },
+            [&] { return failsWith<nlohmann::json::parse_error>([&] { CodexUsage::parseUsage(deep, kDeepNow); }); } },
+        { "Claude usage",
+            [&] { return failsWith<nlohmann::json::parse_error>([&] { ClaudeUsage::parseUsage(deep); }); } },
         { "Claude sign-in file",
             [&] { return failsWith<ClaudeUsage::Failure>([&] { ClaudeUsage::loadToken(home); }); } },
         { "Codex sign-in file",

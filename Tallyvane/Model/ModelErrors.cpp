@@ -1,5 +1,9 @@
 #include "Tallyvane/Model/ModelErrors.h"
 
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
 #include "MeterCore/BoundedHTTP.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/ClaudeUsage.h"
@@ -29,6 +33,8 @@ template <class Visit> auto classify(const std::exception_ptr& error, Visit visi
         return visit(e, "ProbeError", static_cast<std::int64_t>(e.kind()));
     } catch (const TransportError& e) {
         return visit(e, "TransportError", static_cast<std::int64_t>(e.kind()));
+    } catch (const nlohmann::json::parse_error& e) {
+        return visit(e, "JSON", static_cast<std::int64_t>(e.id));
     } catch (const std::exception& e) {
         return visit(e, "Other", 0);
     } catch (...) {
@@ -36,15 +42,24 @@ template <class Visit> auto classify(const std::exception_ptr& error, Visit visi
     }
 }
 
+std::string untagged(std::string_view what)
+{
+    const auto tagEnd = what.find("] ");
+    return std::string(tagEnd == std::string_view::npos ? what : what.substr(tagEnd + 2));
+}
+
 } // namespace
 
 std::string sentence(const std::exception_ptr& error)
 {
     return classify(error, [](const std::exception& e, const char* domain, std::int64_t) -> std::string {
-        // Other errors (a JSON reader's, a file system's) can quote what they read.
+        // Other errors (a file system's, an unguarded reader's) can quote what they read.
         const std::string family = domain;
         if (family == "Other")
             return "The request failed.";
+        // The guarded JSON reader's text is fixed; nlohmann's "[json.exception…] " tag says nothing.
+        if (family == "JSON")
+            return untagged(e.what());
         return e.what();
     });
 }

@@ -45,22 +45,22 @@ bool ModelsPreferences::storedFlag(const std::string& key, bool fallback) const
 void ModelsPreferences::store(const std::string& key, bool on)
 {
     m_defaults.set(key, { on });
-    notifyChanged();
+    notifyPreferencesChanged();
 }
 
-void ModelsPreferences::notifyChanged() const
+void ModelsPreferences::notifyPreferencesChanged() const
 {
     if (m_changed)
         m_changed();
 }
 
-bool ModelsPreferences::flag(ModelsFlag which) const
+bool ModelsPreferences::flag(Flag which) const
 {
     const auto& row = kFlags[static_cast<std::size_t>(which)];
     return storedFlag(row.key, row.fallback);
 }
 
-void ModelsPreferences::setFlag(ModelsFlag which, bool on)
+void ModelsPreferences::setFlag(Flag which, bool on)
 {
     store(kFlags[static_cast<std::size_t>(which)].key, on);
 }
@@ -73,7 +73,7 @@ std::optional<std::string> ModelsPreferences::text(const char* key) const
 void ModelsPreferences::storeText(const char* key, std::string_view raw)
 {
     m_defaults.set(key, { std::string(raw) });
-    notifyChanged();
+    notifyPreferencesChanged();
 }
 
 bool ModelsPreferences::menuShows(const ModelKind& kind) const
@@ -84,6 +84,41 @@ bool ModelsPreferences::menuShows(const ModelKind& kind) const
 void ModelsPreferences::setMenuShows(const ModelKind& kind, bool on)
 {
     store("modelMenu." + kind.rawValue, on);
+}
+
+bool ModelsPreferences::menuShowsCodex() const
+{
+    return menuShows(ModelKind::codex());
+}
+
+void ModelsPreferences::setMenuShowsCodex(bool on)
+{
+    setMenuShows(ModelKind::codex(), on);
+}
+
+bool ModelsPreferences::menuShowsClaude() const
+{
+    return menuShows(ModelKind::claude());
+}
+
+void ModelsPreferences::setMenuShowsClaude(bool on)
+{
+    setMenuShows(ModelKind::claude(), on);
+}
+
+bool ModelsPreferences::menuShowsGemini() const
+{
+    return menuShows(ModelKind::gemini());
+}
+
+void ModelsPreferences::setMenuShowsGemini(bool on)
+{
+    setMenuShows(ModelKind::gemini(), on);
+}
+
+BoolBinding ModelsPreferences::boolBinding(const ModelKind& kind)
+{
+    return { [this, kind] { return menuShows(kind); }, [this, kind](bool on) { setMenuShows(kind, on); } };
 }
 
 bool ModelsPreferences::graphShows(std::string_view provider) const

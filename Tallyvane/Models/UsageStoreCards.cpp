@@ -109,9 +109,8 @@ ProviderCardModel UsageStore::providerCard(const ModelKind& kind, Date now) cons
     card.readingQuality = std::move(quality);
     if (!joined.empty())
         card.message = std::move(joined);
-    card.operationalStatus = m_preferences.flag(ModelsFlag::statusWarnings)
-        ? m_statuses.status(provider)
-        : ProviderOperationalStatus::unchecked(provider);
+    card.operationalStatus
+        = m_preferences.statusWarnings() ? m_statuses.status(provider) : ProviderOperationalStatus::unchecked(provider);
     return card;
 }
 
@@ -137,8 +136,7 @@ BalanceDisplay UsageStore::balanceDisplay(const std::optional<UsageWindow>& wind
     const Date reset = *window->reset;
     const double length = minutes * 60.0;
     display.elapsedProgress = std::clamp((now - (reset - Seconds(length))).count() / length, 0.0, 1.0);
-    display.detailText
-        = ModelTexts::resetTimeText(reset, now, m_preferences.choice<ResetDisplayMode>(), m_services.format);
+    display.detailText = ModelTexts::resetTimeText(reset, now, m_preferences.resetDisplay(), m_services.format);
     display.detailHelpText = "Resets " + m_services.format.abbreviatedDateTime(reset);
     display.compactDetail = display.detailText;
     return display;

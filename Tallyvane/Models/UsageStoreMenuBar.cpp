@@ -51,7 +51,7 @@ std::vector<ProviderKind> UsageStore::graphProviders() const
 std::optional<UsageWindow> UsageStore::menuBarWindow(const ModelKind& kind) const
 {
     const auto pair = windowPair(kind);
-    if (isFiveHourMetric(m_preferences.choice<MenuBarMetric>()))
+    if (isFiveHourMetric(m_preferences.menuMetric()))
         return pair.fiveHour;
     if (pair.sevenDay)
         return pair.sevenDay;
@@ -61,7 +61,7 @@ std::optional<UsageWindow> UsageStore::menuBarWindow(const ModelKind& kind) cons
 MenuBarTimes UsageStore::menuBarTimes(const ModelKind& kind) const
 {
     auto times = readingTimes(reading(kind));
-    if (kind == ModelKind::gemini() || !m_preferences.flag(ModelsFlag::paceWarnings)
+    if (kind == ModelKind::gemini() || !m_preferences.paceWarnings()
         || !m_services.model.state().settings.models.collect)
         return times;
     if (const auto window = menuBarWindow(kind); window && window->reset)
@@ -78,7 +78,7 @@ bool UsageStore::showsWarning(const ModelKind& kind) const
 bool UsageStore::showsWarning(const ModelKind& kind, Date now) const
 {
     const auto provider = providerOf(kind);
-    if (provider && m_preferences.flag(ModelsFlag::statusWarnings) && m_statuses.status(*provider).isIncident())
+    if (provider && m_preferences.statusWarnings() && m_statuses.status(*provider).isIncident())
         return true;
     return menuBarTimes(kind).isAheadOfPace(now);
 }
@@ -102,7 +102,7 @@ std::string UsageStore::menuBarItems() const
 
 std::string UsageStore::menuBarItems(Date now) const
 {
-    const auto mode = m_preferences.choice<MenuBarDisplayMode>();
+    const auto mode = m_preferences.menuMode();
     if (mode == MenuBarDisplayMode::iconOnly)
         return "Icon only";
     std::vector<ModelKind> shown;
@@ -140,8 +140,8 @@ std::string UsageStore::menuBarItemText(const ModelKind& kind, Date now) const
     const auto& settings = m_services.model.state().settings;
     const bool warns = readingTimes(reading(kind)).isStale(now) || showsWarning(kind, now);
 
-    const auto mode = m_preferences.choice<MenuBarDisplayMode>();
-    const auto metric = m_preferences.choice<MenuBarMetric>();
+    const auto mode = m_preferences.menuMode();
+    const auto metric = m_preferences.menuMetric();
     const bool available = mode == MenuBarDisplayMode::lowestAvailable || metric == MenuBarMetric::fiveHourAvailable
         || metric == MenuBarMetric::sevenDayAvailable;
     std::string value;

@@ -3,7 +3,7 @@
 # the summary of Codex, Claude and Gemini from cached readings and three weeks of allowance rows,
 # with the tokens per day of a synthetic 14-day Codex ledger, then the Codex page opened from its
 # summary row (weekly cycle, heat map, daily bars, past cycles) with the pointer over the cycle
-# chart, and the foot of that page (limit history, reset patterns, reading details). Models collection is off and the program runs in a network namespace of its own with
+# chart, and the reading details at the foot of that page. Models collection is off and the program runs in a network namespace of its own with
 # nothing but a loopback that is down. Screenshots stay in the artefact folder.
 #
 #   models-page-desktop-test.sh <tallyvane binary> <artefact folder>
@@ -62,11 +62,15 @@ xdotool mousemove --window "$window" "${CYCLE_X:-700}" "${CYCLE_Y:-420}" sleep 0
 shot_changed models-codex-hover models-codex || fail "hovering the cycle chart changed nothing"
 
 # The foot of the Codex page, scrolled into view (the wheel turned beside the page's column, off
-# every slider): the limit history with the weekly and five-hour lines, the reset patterns and the
-# closed reading details, then the details opened on the last line of the page.
+# every slider): the closed reading details, then the details opened on the last line of the page.
 xdotool mousemove --window "$window" 1300 900 click --repeat 80 --delay 20 5
 shot_changed models-codex-limits models-codex-hover || fail "scrolling to the foot of the Codex page changed nothing"
-xdotool mousemove --window "$window" "${DETAILS_X:-320}" "${DETAILS_Y:-1706}" click 1
+# The toggle is the page's last line wherever the page's length puts it: found in the shot.
+# xwininfo, since xdotool counts the frame's offset into the position of a framed window.
+frame=$(xwininfo -id "$window" | awk -F: '/Absolute upper-left X|Absolute upper-left Y|Width|Height/ { printf "%d ", $2 }')
+read -r details_x details_y < <(/usr/bin/python3 "$here/tools/models_page_foot.py" "$artefacts/models-codex-limits.png" \
+  "$frame") || fail "no last line on the Codex page (window $frame)"
+xdotool mousemove "$details_x" "$details_y" click 1
 sleep 0.5
 xdotool mousemove --window "$window" 1300 900 click --repeat 40 --delay 20 5
 shot_changed models-codex-details models-codex-limits || fail "the reading details did not open"

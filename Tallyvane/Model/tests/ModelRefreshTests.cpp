@@ -3,8 +3,10 @@
 #include <limits>
 
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/JsonGuard.h"
 #include "MeterCore/StoredFile.h"
 #include "Tallyvane/Model/GeminiSessionStore.h"
+#include "Tallyvane/Model/ModelErrors.h"
 #include "Tallyvane/Model/ModelRefreshLoop.h"
 #include "Tallyvane/Model/ModelWindows.h"
 #include "Tallyvane/Model/RefreshIntervals.h"
@@ -52,6 +54,23 @@ TEST(ModelWindows, TitlesAndDurationWords)
     EXPECT_EQ(claude[0].resetText, "2026-12-12T20:00:00.250Z");
     EXPECT_FALSE(claude[1].reset);
     EXPECT_EQ(claude[1].resetText, "soon");
+}
+
+// A reply that is not JSON is told in the guarded reader's own fixed words (it never quotes the
+// reply) and journalled as a JSON error; any other foreign error stays a generic sentence.
+TEST(ModelErrors, TheJsonReadersErrorIsToldInItsOwnWords)
+{
+    std::exception_ptr unreadable;
+    try {
+        (void)parseGuarded("{\"access_token\": \"sk-SECRET");
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(ModelErrors::sentence(unreadable), "parse error: not a JSON document within the nesting limit");
+    EXPECT_EQ(ModelErrors::journalError(unreadable).domain, "JSON");
+    EXPECT_EQ(ModelErrors::sentence(std::make_exception_ptr(std::runtime_error("/home/a/.codex/auth.json: denied"))),
+        "The request failed.");
 }
 
 TEST(ModelRefreshWaits, BackOffCapAndFloor)

@@ -64,8 +64,8 @@ ModelPopoverView::ModelPopoverView(UsageStore& store, std::function<void()> open
               reload();
           },
           m_format, this))
-    , m_display(new AllowanceDisplayControl(false,
-          [this](bool available) { m_store.preferences().setFlag(ModelsFlag::dashboardShowsAvailable, available); }))
+    , m_display(new AllowanceDisplayControl(
+          false, [this](bool available) { m_store.preferences().setDashboardShowsAvailable(available); }))
     , m_empty(new EmptyState("All providers are switched off in settings."))
     , m_updated(CardText::label("", TextStyle::caption, Tone::secondary))
     , m_refresh(borderlessButton("arrow.clockwise", "Refresh", "Refresh usage"))
@@ -170,14 +170,14 @@ void ModelPopoverView::storeChanged()
 void ModelPopoverView::reload()
 {
     const auto& preferences = m_store.preferences();
-    const bool showsAvailable = preferences.flag(ModelsFlag::dashboardShowsAvailable);
+    const bool showsAvailable = preferences.dashboardShowsAvailable();
     m_display->segments()->setSelection(showsAvailable ? "available" : "used");
 
-    const bool showsHistory = preferences.flag(ModelsFlag::showHistory);
-    const auto position = preferences.choice<HistoryGraphPosition>();
+    const bool showsHistory = preferences.showsHistory();
+    const auto position = preferences.historyPosition();
     if (showsHistory)
-        m_history->setInputs({ m_seenHistory, m_historyRange, m_store.graphProviders(),
-            preferences.flag(ModelsFlag::historyShade), m_now, showsAvailable });
+        m_history->setInputs({ m_seenHistory, m_historyRange, m_store.graphProviders(), preferences.shadesHistory(),
+            m_now, showsAvailable });
     updateZones(showsAvailable);
 
     std::vector<QWidget*> order;

@@ -27,7 +27,7 @@ bool showsPastCycles(const ModelInsights& insights);
 // The "Where it went" section of a tool's log; the workspace holds the stores it reads.
 using WhereItWentFactory = std::function<SectionColumn::Section(LocalUsageTool, const ModelInsights&)>;
 
-// The sections at the foot of the page (limit history, reset patterns, reading details).
+// The section at the foot of the page: the reading details.
 using FootFactory = std::function<SectionColumn::Section(const ModelInsights&)>;
 
 // Places the provider's sections in `page` (a column built by `build`, maybe of an earlier redraw).

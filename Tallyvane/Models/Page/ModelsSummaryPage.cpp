@@ -298,6 +298,7 @@ public:
         : RoundedPanel({ 10, secondary(0.06), secondary(0.14), 1 })
         , m_layout(new QVBoxLayout(this))
     {
+        setObjectName(QStringLiteral("providerTable"));
         m_layout->setContentsMargins(16, 4, 16, 4);
         m_layout->setSpacing(0);
     }
@@ -409,26 +410,16 @@ Page::Page(QWidget* parent)
     layout->addStretch(1);
 }
 
-void Page::fill(const ModelPageContext& context, const LedgerOf& ledger, const Open& open, const Capacity& capacity)
+void Page::fill(const ModelPageContext& context, const LedgerOf& ledger, const Open& open)
 {
     m_table->fill(context, open);
-    QWidget* const row = capacity ? capacity(m_capacity) : nullptr;
-    if (row != m_capacity) {
-        delete m_capacity;
-        m_capacity = row;
-        if (row) {
-            static_cast<QVBoxLayout*>(layout())->insertWidget(2, row);
-            if (isVisible())
-                row->show();
-        }
-    }
     m_beside->fill(context, ledger);
 }
 
-Page* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open, const Capacity& capacity)
+Page* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open)
 {
     auto* page = new Page;
-    page->fill(context, ledger, open, capacity);
+    page->fill(context, ledger, open);
     return page;
 }
 

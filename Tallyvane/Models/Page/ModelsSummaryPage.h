@@ -38,29 +38,24 @@ double fillWidth(double used, double width);
 // One series per tool with a ledger, Codex first, over the last 30 days.
 std::vector<ModelDailyBars::Series> localSeries(const LedgerOf& ledger, Date now, const Calendar& calendar);
 
-// The row of capacity cards under the provider table: given the row of the last fill (none at
-// first), returns it filled again or a new one.
-using Capacity = std::function<QWidget*(QWidget* kept)>;
-
-// The page, filled again in place at each redraw: the same rows, cards, chart and lists take the
-// new figures; only a provider that came or went adds or removes its row and card, so the scroll
+// The page, filled again in place at each redraw: the same rows, chart and lists take the new
+// figures; only a provider that came or went adds or removes its row, so the scroll
 // position, keyboard focus and an open explanation stay.
 class Page : public QWidget {
     Q_OBJECT
 public:
     explicit Page(QWidget* parent = nullptr);
-    void fill(const ModelPageContext& context, const LedgerOf& ledger, const Open& open, const Capacity& capacity = {});
+    void fill(const ModelPageContext& context, const LedgerOf& ledger, const Open& open);
 
 private:
     class Table;
     class Beside;
     Table* m_table;
-    QWidget* m_capacity = nullptr;
     Beside* m_beside;
 };
 
 // A new page, filled.
-Page* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open, const Capacity& capacity = {});
+Page* build(const ModelPageContext& context, const LedgerOf& ledger, const Open& open);
 
 } // namespace ModelsSummaryPage
 

@@ -104,7 +104,7 @@ ModelPageContext ModelsWorkspace::context() const
     return context;
 }
 
-ModelLimitSections::Sources ModelsWorkspace::limitSources() const
+ProviderPageFoot::Sources ModelsWorkspace::footSources() const
 {
     return { m_services.model.state().modelReadings, m_services.store.detailed(),
         m_services.model.journal().refreshes() };
@@ -128,10 +128,9 @@ void ModelsWorkspace::redraw()
                     [this, tool](const std::string& folder) { m_services.local.grantFolder(tool, folder); } });
         };
         const auto foot = [&](const ModelInsights& insights) {
-            // The page is filled again only for the same provider, whose foot takes the new figures in place.
+            // The page is filled again only for the same provider, whose foot takes the new readings in place.
             const auto make = [&insights, &context, this](QWidget* kept) {
-                return ModelLimitSections::providerFoot(
-                    insights, context, limitSources(), m_feet[insights.kind.rawValue], kept);
+                return ProviderPageFoot::foot(insights, context, footSources(), m_feet[insights.kind.rawValue], kept);
             };
             return SectionColumn::Section { insights.kind.rawValue, [make] { return make(nullptr); },
                 [make](QWidget& kept) { make(&kept); } };
@@ -149,15 +148,12 @@ void ModelsWorkspace::redraw()
     }
     const auto ledger = [this](LocalUsageTool tool) { return m_services.local.hourIndex(tool).get(); };
     const auto open = [this](const ModelKind& chosen) { this->open(chosen); };
-    const auto capacity = [&](QWidget* kept) {
-        return ModelLimitSections::capacityRow(context, m_services.store.detailed(), open, kept);
-    };
     // The summary shown is filled again in place.
     if (m_summary) {
-        m_summary->fill(context, ledger, open, capacity);
+        m_summary->fill(context, ledger, open);
         return;
     }
-    auto* summary = ModelsSummaryPage::build(context, ledger, open, capacity);
+    auto* summary = ModelsSummaryPage::build(context, ledger, open);
     present(summary);
     m_summary = summary;
 }

@@ -12,9 +12,9 @@
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Kit/NextTurnCall.h"
-#include "Tallyvane/Models/Page/ModelLimitSections.h"
 #include "Tallyvane/Models/Page/ModelPageContext.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
+#include "Tallyvane/Models/Page/ProviderPageFoot.h"
 #include "Tallyvane/Models/Page/SectionColumn.h"
 #include "Tallyvane/Window/MeterPageActions.h"
 
@@ -74,7 +74,7 @@ protected:
 private:
     // Puts a newly built page in the scrolled frame at the same scroll position.
     void present(QWidget* page);
-    ModelLimitSections::Sources limitSources() const;
+    ProviderPageFoot::Sources footSources() const;
 
     Services m_services;
     Calendar m_calendar;
@@ -91,7 +91,7 @@ private:
     // The open project rows of "Where it went", kept across rebuilds.
     std::set<std::string> m_expanded;
     // The reading details of each provider page, open or not and on which segment, kept likewise.
-    std::map<std::string, ModelLimitSections::FootState> m_feet;
+    std::map<std::string, ProviderPageFoot::State> m_feet;
 };
 
 } // namespace tallyvane

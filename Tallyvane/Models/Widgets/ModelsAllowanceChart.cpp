@@ -12,6 +12,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
 namespace tallyvane {
@@ -90,13 +91,16 @@ void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, doubl
 
 } // namespace
 
+QFont allowanceChartLabelFont(QFont::Weight weight)
+{
+    return PointFont::font(9, weight);
+}
+
 void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content)
 {
     const QColor primary = TextStyles::color(Tone::primary);
-    QFont small = TextStyles::font(TextStyle::caption);
-    small.setPointSizeF(9);
-    QFont smallBold = small;
-    smallBold.setWeight(QFont::DemiBold);
+    const QFont small = allowanceChartLabelFont();
+    const QFont smallBold = allowanceChartLabelFont(QFont::DemiBold);
 
     painter.setRenderHint(QPainter::Antialiasing);
     if (content.forecastZone)

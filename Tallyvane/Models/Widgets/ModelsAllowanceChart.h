@@ -50,6 +50,9 @@ private:
     std::optional<Date> m_hover;
 };
 
+// The grid and axis labels' font: a step smaller than the caption beneath the chart.
+QFont allowanceChartLabelFont(QFont::Weight weight = QFont::Normal);
+
 // Strokes and fills the chart's geometry.
 void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& content);
 

@@ -80,12 +80,12 @@ ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks ho
 
 ModelsMenuRange ModelsDropdownPage::range() const
 {
-    return m_services.usage.preferences().choice<ModelsMenuRange>();
+    return m_services.usage.preferences().menuRange();
 }
 
 void ModelsDropdownPage::setRange(ModelsMenuRange range)
 {
-    m_services.usage.preferences().setChoice(range);
+    m_services.usage.preferences().setMenuRange(range);
     m_rangePicker->setSelection(std::string(rawValue(range)));
     updateChartSection();
 }
@@ -124,10 +124,10 @@ void ModelsDropdownPage::reload()
     // The settings' "Dropdown history": whether the chart shows, and above or below the cards
     // (its shade is not read: this chart draws lines only).
     const auto& preferences = m_services.usage.preferences();
-    const bool graph = anyShown && preferences.flag(ModelsFlag::showHistory);
+    const bool graph = anyShown && preferences.showsHistory();
     const std::vector<QWidget*> cards { m_cards, m_offTitle, m_offDetail };
     const std::vector<QWidget*> chart { m_sectionHeader, m_chart, m_legend };
-    const bool top = preferences.choice<HistoryGraphPosition>() == HistoryGraphPosition::top;
+    const bool top = preferences.historyPosition() == HistoryGraphPosition::top;
     std::vector<QWidget*> order = top ? chart : cards;
     order.insert(order.end(), top ? cards.begin() : chart.begin(), top ? cards.end() : chart.end());
     order.push_back(m_footer);

@@ -10,6 +10,7 @@
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 #include "Tallyvane/Models/Widgets/ProviderLogoAssets.h"
 
@@ -162,9 +163,7 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     heading->addWidget(parts.label, 0, Qt::AlignBaseline);
     heading->addStretch(1);
     parts.percent = TextStyles::plainLabel(QString::fromStdString(window.percent), box);
-    QFont figures = TextStyles::font(TextStyle::body, QFont::DemiBold);
-    figures.setPointSizeF(20);
-    parts.percent->setFont(figures);
+    parts.percent->setFont(PointFont::font(20, QFont::DemiBold));
     parts.percent->setObjectName(QStringLiteral("percent"));
     heading->addWidget(parts.percent, 0, Qt::AlignBaseline);
     column->addLayout(heading);

@@ -26,7 +26,7 @@ std::string ModelsStatusItem::toolTip() const
 std::string ModelsStatusItem::imageText() const
 {
     const auto& usage = m_services.usage;
-    if (usage.preferences().choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly)
+    if (usage.preferences().menuMode() == MenuBarDisplayMode::iconOnly)
         return {};
     return usage.menuBarReading().items;
 }
@@ -34,7 +34,7 @@ std::string ModelsStatusItem::imageText() const
 ModelsStatusItem::Choices ModelsStatusItem::choices() const
 {
     const auto& preferences = m_services.usage.preferences();
-    return { .iconOnly = preferences.choice<MenuBarDisplayMode>() == MenuBarDisplayMode::iconOnly };
+    return { .iconOnly = preferences.menuMode() == MenuBarDisplayMode::iconOnly };
 }
 
 MenuBarImageRenderer::Options ModelsStatusItem::imageOptions(const QColor& foreground) const

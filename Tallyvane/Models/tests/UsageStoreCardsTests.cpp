@@ -106,7 +106,7 @@ TEST_F(ProviderCardTest, BalancesAndMessageLines)
     const auto& week = claude.secondary;
     EXPECT_EQ(week.elapsedProgress, 1);
     EXPECT_EQ(week.detailText, "Reset due");
-    store().preferences().setChoice(ResetDisplayMode::relative);
+    store().preferences().setResetDisplay(ResetDisplayMode::relative);
     EXPECT_EQ(card("claude").primary.detailText, "Resets in 1h 0m");
 
     // A window with a reset text but no reset: that text, no help and no compact detail.
@@ -150,7 +150,7 @@ TEST_F(ProviderCardTest, OperationalStatusFollowsTheStatusWarnings)
     statuses.claude.source = "https://status.example/api/v2/summary.json";
     store().setProviderStatuses(statuses);
     EXPECT_EQ(card("claude.any").operationalStatus.severity, ProviderStatusSeverity::majorOutage);
-    store().preferences().setFlag(ModelsFlag::statusWarnings, false);
+    store().preferences().setStatusWarnings(false);
     const auto status = card("claude").operationalStatus;
     EXPECT_EQ(status, ProviderOperationalStatus::unchecked(ProviderKind::claude));
     EXPECT_TRUE(status.source.empty());

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 
 namespace tallyvane {
 namespace {
+
+std::string upperCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
 
 class UsagePanelTest : public UsageStoreTest {
 protected:
@@ -31,38 +40,95 @@ protected:
     }
 };
 
-TEST_F(UsagePanelTest, PreferencesReadTheirDefaultsAndRefuseStrangers)
+// Each named preference: its key, its default with nothing stored and with a value of another type
+// stored, and a round trip of the other value through the setter into the user defaults.
+TEST_F(UsagePanelTest, NamedPreferencesKeepTheirKeysAndDefaults)
 {
     auto& p = store().preferences();
-    EXPECT_EQ(p.choice<MenuBarMetric>(), MenuBarMetric::sevenDayUsed);
-    EXPECT_EQ(p.choice<MenuBarDisplayMode>(), MenuBarDisplayMode::allProviders);
-    EXPECT_EQ(p.choice<MenuBarIconMode>(), MenuBarIconMode::hidden);
-    EXPECT_EQ(p.choice<MenuBarLabelStyle>(), MenuBarLabelStyle::icons);
-    EXPECT_EQ(p.choice<MenuBarFontSize>(), MenuBarFontSize::small);
-    EXPECT_EQ(p.choice<ResetDisplayMode>(), ResetDisplayMode::absolute);
-    EXPECT_EQ(p.choice<HistoryGraphPosition>(), HistoryGraphPosition::bottom);
-    EXPECT_EQ(p.choice<ModelsMenuRange>(), ModelsMenuRange::week);
-    EXPECT_TRUE(p.flag(ModelsFlag::showHistory));
-    EXPECT_TRUE(p.flag(ModelsFlag::historyShade));
-    EXPECT_FALSE(p.flag(ModelsFlag::paceWarnings));
-    EXPECT_TRUE(p.flag(ModelsFlag::statusWarnings));
-    EXPECT_FALSE(p.flag(ModelsFlag::dashboardShowsAvailable));
-    for (const auto& kind : ModelKind::all())
-        EXPECT_TRUE(p.menuShows(kind));
-    EXPECT_TRUE(p.graphShows("gemini"));
+    const struct {
+        const char* key;
+        bool fallback;
+        bool (ModelsPreferences::*get)() const;
+        void (ModelsPreferences::*set)(bool);
+    } switches[] = {
+        { "modelShowHistory", true, &ModelsPreferences::showsHistory, &ModelsPreferences::setShowsHistory },
+        { "modelHistoryShade", true, &ModelsPreferences::shadesHistory, &ModelsPreferences::setShadesHistory },
+        { "modelMenu.codex", true, &ModelsPreferences::menuShowsCodex, &ModelsPreferences::setMenuShowsCodex },
+        { "modelMenu.claude", true, &ModelsPreferences::menuShowsClaude, &ModelsPreferences::setMenuShowsClaude },
+        { "modelMenu.gemini", true, &ModelsPreferences::menuShowsGemini, &ModelsPreferences::setMenuShowsGemini },
+        { "modelGraph.codex", true, &ModelsPreferences::graphShowsCodex, &ModelsPreferences::setGraphShowsCodex },
+        { "modelGraph.claude", true, &ModelsPreferences::graphShowsClaude, &ModelsPreferences::setGraphShowsClaude },
+        { "modelGraph.gemini", true, &ModelsPreferences::graphShowsGemini, &ModelsPreferences::setGraphShowsGemini },
+        { "modelPaceWarnings", false, &ModelsPreferences::paceWarnings, &ModelsPreferences::setPaceWarnings },
+        { "modelStatusWarnings", true, &ModelsPreferences::statusWarnings, &ModelsPreferences::setStatusWarnings },
+        { "dashboardShowsAvailable", false, &ModelsPreferences::dashboardShowsAvailable,
+            &ModelsPreferences::setDashboardShowsAvailable },
+    };
+    for (const auto& row : switches) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ((p.*row.get)(), row.fallback);
+        m_defaults->set(row.key, { std::string(row.fallback ? "false" : "true") });
+        EXPECT_EQ((p.*row.get)(), row.fallback) << "a text is no Boolean";
+        (p.*row.set)(!row.fallback);
+        EXPECT_EQ(m_defaults->boolean(row.key), !row.fallback);
+        EXPECT_EQ((p.*row.get)(), !row.fallback);
+    }
 
-    m_defaults->set("modelMenuMode", { std::string("lowest") });
-    m_defaults->set("models.menu.range", { std::string("month") });
-    m_defaults->set("modelMenuMetric", { 1.0 });
-    m_defaults->set("modelStatusWarnings", { std::string("false") });
-    m_defaults->set("modelResetDisplay", { std::string("Relative") });
-    EXPECT_EQ(p.choice<MenuBarDisplayMode>(), MenuBarDisplayMode::allProviders);
-    EXPECT_EQ(p.choice<ModelsMenuRange>(), ModelsMenuRange::week);
-    EXPECT_EQ(p.choice<MenuBarMetric>(), MenuBarMetric::sevenDayUsed);
-    EXPECT_EQ(p.choice<ResetDisplayMode>(), ResetDisplayMode::absolute);
-    EXPECT_TRUE(p.flag(ModelsFlag::statusWarnings));
-    m_defaults->set("models.menu.range", { std::string("24h") });
-    EXPECT_EQ(p.choice<ModelsMenuRange>(), ModelsMenuRange::day);
+    // Choices as raw texts: the default, a stranger (another type, another case, an unknown text)
+    // read as the default, and the other value written as its raw text.
+    struct ChoiceRow {
+        const char* key;
+        std::string fallback;
+        std::string other;
+        std::function<std::string()> get;
+        std::function<void()> setOther;
+    };
+    const auto row = [&p]<class Choice>(const char* key, Choice (ModelsPreferences::*get)() const,
+                         void (ModelsPreferences::*set)(Choice), Choice fallback, Choice other) {
+        return ChoiceRow { key, std::string(rawValue(fallback)), std::string(rawValue(other)),
+            [&p, get] { return std::string(rawValue((p.*get)())); }, [&p, set, other] { (p.*set)(other); } };
+    };
+    const ChoiceRow choices[] = {
+        row("modelHistoryPosition", &ModelsPreferences::historyPosition, &ModelsPreferences::setHistoryPosition,
+            HistoryGraphPosition::bottom, HistoryGraphPosition::top),
+        row("modelMenuLabels", &ModelsPreferences::menuLabels, &ModelsPreferences::setMenuLabels,
+            MenuBarLabelStyle::icons, MenuBarLabelStyle::letters),
+        row("modelMenuFont", &ModelsPreferences::menuFont, &ModelsPreferences::setMenuFont, MenuBarFontSize::small,
+            MenuBarFontSize::large),
+        row("modelResetDisplay", &ModelsPreferences::resetDisplay, &ModelsPreferences::setResetDisplay,
+            ResetDisplayMode::absolute, ResetDisplayMode::relative),
+        row("modelMenuMetric", &ModelsPreferences::menuMetric, &ModelsPreferences::setMenuMetric,
+            MenuBarMetric::sevenDayUsed, MenuBarMetric::fiveHourAvailable),
+        row("modelMenuMode", &ModelsPreferences::menuMode, &ModelsPreferences::setMenuMode,
+            MenuBarDisplayMode::allProviders, MenuBarDisplayMode::warningsOnly),
+        row("modelMenuIcon", &ModelsPreferences::menuIcon, &ModelsPreferences::setMenuIcon, MenuBarIconMode::hidden,
+            MenuBarIconMode::statusIcon),
+        row("models.menu.range", &ModelsPreferences::menuRange, &ModelsPreferences::setMenuRange, ModelsMenuRange::week,
+            ModelsMenuRange::day),
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.key);
+        EXPECT_EQ(choice.get(), choice.fallback);
+        for (const DefaultsValue& stranger : { DefaultsValue { 1.0 }, DefaultsValue { upperCase(choice.other) },
+                 DefaultsValue { std::string("lowest") } }) {
+            m_defaults->set(choice.key, stranger);
+            EXPECT_EQ(choice.get(), choice.fallback);
+        }
+        choice.setOther();
+        EXPECT_EQ(m_defaults->text(choice.key), choice.other);
+        EXPECT_EQ(choice.get(), choice.other);
+    }
+
+    // The binding of a further Claude account reads and writes its own key.
+    const auto account = ModelKind { "claude.work" };
+    auto binding = p.boolBinding(account);
+    EXPECT_TRUE(binding.get());
+    p.setMenuShowsClaude(true);
+    binding.set(false);
+    EXPECT_EQ(m_defaults->boolean("modelMenu.claude.work"), false);
+    EXPECT_FALSE(binding.get());
+    EXPECT_FALSE(p.menuShows(account));
+    EXPECT_TRUE(p.menuShowsClaude()) << "the account's key is not Claude's";
 }
 
 TEST_F(UsagePanelTest, EverySetterWritesAndAnnouncesEvenAnUnchangedValue)
@@ -72,11 +138,11 @@ TEST_F(UsagePanelTest, EverySetterWritesAndAnnouncesEvenAnUnchangedValue)
     int presentation = 0;
     QObject::connect(&store(), &UsageStore::changed, [&] { ++changes; });
     QObject::connect(&m_events, &AppEvents::meterPresentationChanged, [&] { ++presentation; });
-    p.setChoice(MenuBarMetric::sevenDayUsed);
-    p.setFlag(ModelsFlag::paceWarnings, false);
-    p.setMenuShows(ModelKind::codex(), false);
-    p.setGraphShows("claude", false);
-    p.setChoice(ModelsMenuRange::day);
+    p.setMenuMetric(MenuBarMetric::sevenDayUsed);
+    p.setPaceWarnings(false);
+    p.setMenuShowsCodex(false);
+    p.setGraphShowsClaude(false);
+    p.setMenuRange(ModelsMenuRange::day);
     EXPECT_EQ(changes, 5);
     EXPECT_EQ(presentation, 5);
     EXPECT_EQ(m_defaults->text("modelMenuMetric"), "sevenDayUsed");
@@ -110,19 +176,19 @@ TEST_F(UsagePanelTest, ItemTextInEachMode)
         { MenuBarDisplayMode::iconOnly, MenuBarMetric::sevenDayUsed, "Icon only" },
     };
     for (const auto& c : cases) {
-        p.setChoice(c.mode);
-        p.setChoice(c.metric);
+        p.setMenuMode(c.mode);
+        p.setMenuMetric(c.metric);
         EXPECT_EQ(store().menuBarItems(), c.text) << rawValue(c.mode) << " " << rawValue(c.metric);
     }
     EXPECT_EQ(store().menuBarStatus(), UsageStatus::busy); // the highest weekly figure, 80 %
-    p.setChoice(MenuBarMetric::fiveHourAvailable);
+    p.setMenuMetric(MenuBarMetric::fiveHourAvailable);
     EXPECT_EQ(store().menuBarStatus(), UsageStatus::high); // 91 % used, whatever side is shown
 
-    p.setChoice(MenuBarDisplayMode::allProviders);
+    p.setMenuMode(MenuBarDisplayMode::allProviders);
     for (const auto& kind : ModelKind::all())
-        p.setMenuShows(kind, false);
+        p.boolBinding(kind).set(false);
     EXPECT_EQ(store().menuBarItems(), "QL");
-    p.setChoice(MenuBarDisplayMode::iconOnly);
+    p.setMenuMode(MenuBarDisplayMode::iconOnly);
     EXPECT_EQ(store().menuBarItems(), "Icon only");
 }
 
@@ -144,7 +210,7 @@ TEST_F(UsagePanelTest, FurtherAccountFallsBackToItsFiveHourWindow)
 TEST_F(UsagePanelTest, StaleAndWarningMarks)
 {
     auto& p = store().preferences();
-    p.setFlag(ModelsFlag::paceWarnings, true);
+    p.setPaceWarnings(true);
     const double interval = 2.0 * double(model().state().settings.modelIntervalSeconds);
     // Two days of a week left and 90 % used: far ahead of pace.
     const auto ahead = [&](double age) { return reading({ window("7 days", 90, this->ahead(2 * 86'400)) }, age); };
@@ -170,9 +236,9 @@ TEST_F(UsagePanelTest, StaleAndWarningMarks)
     EXPECT_EQ(store().menuBarItemText(ModelKind::codex()), "C \u2161");
     incident(ProviderKind::claude);
     EXPECT_EQ(store().menuBarItemText(ModelKind::claude()), "Cl! \u2161");
-    p.setChoice(MenuBarDisplayMode::warningsOnly);
+    p.setMenuMode(MenuBarDisplayMode::warningsOnly);
     EXPECT_EQ(store().menuBarItems(), "Cl! \u2161");
-    p.setFlag(ModelsFlag::statusWarnings, false);
+    p.setStatusWarnings(false);
     EXPECT_EQ(store().menuBarItems(), "OK");
 }
 
@@ -182,8 +248,8 @@ TEST_F(UsagePanelTest, StaleAndWarningMarks)
 TEST_F(UsagePanelTest, KeptReadingFollowsEveryChangeAndMoment)
 {
     auto& p = store().preferences();
-    p.setFlag(ModelsFlag::paceWarnings, true);
-    p.setChoice(MenuBarMetric::fiveHourUsed);
+    p.setPaceWarnings(true);
+    p.setMenuMetric(MenuBarMetric::fiveHourUsed);
     // A five-hour window 30 % through: 33 % used is ahead of its pace (32 %) for 180 s.
     publish("codex", reading({ window("5 hours", 33, ahead(3.5 * 3'600)) }, 0));
     const auto later = [this](double seconds) { return [this, seconds] { m_clock.advance(Seconds(seconds)); }; };
@@ -203,7 +269,7 @@ TEST_F(UsagePanelTest, KeptReadingFollowsEveryChangeAndMoment)
         { "a fresh reading ahead of pace",
             [this] { publish("codex", reading({ window("5 hours", 50, ahead(3.5 * 3'600)) }, 0)); },
             "C! 50%  G! \u2014" },
-        { "pace warnings off", [&p] { p.setFlag(ModelsFlag::paceWarnings, false); }, "C 50%  G! \u2014" },
+        { "pace warnings off", [&p] { p.setPaceWarnings(false); }, "C 50%  G! \u2014" },
         { "an incident", [this] { incident(ProviderKind::codex); }, "C! 50%  G! \u2014" },
         { "a Claude account read before it is discovered",
             [this] { publish("claude.w", reading({ window("5 hours", 20) })); }, "C! 50%  G! \u2014" },
@@ -228,7 +294,7 @@ TEST_F(UsagePanelTest, KeptReadingFollowsEveryChangeAndMoment)
             "C! 50%  Cl:O 20%  G! \u2014" },
         { "the account's reading stale", later(6'541), "C! 50%  Cl:O! 20%  G! \u2014" },
         { "collection off", [this] { setCollect(false); }, "C! \u2161  Cl:O! \u2161  G! \u2161" },
-        { "warnings only", [&p] { p.setChoice(MenuBarDisplayMode::warningsOnly); }, "C! \u2161" },
+        { "warnings only", [&p] { p.setMenuMode(MenuBarDisplayMode::warningsOnly); }, "C! \u2161" },
     };
     for (const auto& step : steps) {
         step.change();

@@ -15,7 +15,17 @@ namespace tallyvane {
 
 namespace {
 
-constexpr const char* kGraphProviders[] { "codex", "claude", "gemini" };
+// Each provider's graph switch, in the graph's order.
+struct GraphSwitch {
+    const char* provider;
+    bool (ModelsPreferences::*shows)() const;
+    void (ModelsPreferences::*setShows)(bool);
+};
+constexpr GraphSwitch kGraphSwitches[] {
+    { "codex", &ModelsPreferences::graphShowsCodex, &ModelsPreferences::setGraphShowsCodex },
+    { "claude", &ModelsPreferences::graphShowsClaude, &ModelsPreferences::setGraphShowsClaude },
+    { "gemini", &ModelsPreferences::graphShowsGemini, &ModelsPreferences::setGraphShowsGemini },
+};
 
 } // namespace
 
@@ -32,31 +42,30 @@ ModelsHistoryGraphTab::ModelsHistoryGraphTab(const ModelsPaneServices& services,
 
     auto* graph = SettingsPaneStyle::section(pane, QStringLiteral("Graph"));
     m_show = PaneControls::toggle(QStringLiteral("Show graph"), graph);
-    connect(m_show, &QCheckBox::toggled, this,
-        [&preferences](bool on) { preferences.setFlag(ModelsFlag::showHistory, on); });
+    connect(m_show, &QCheckBox::toggled, this, [&preferences](bool on) { preferences.setShowsHistory(on); });
     m_position = new SegmentedPicker(QStringLiteral("Position"),
         { { std::string(rawValue(HistoryGraphPosition::top)), "Top" },
             { std::string(rawValue(HistoryGraphPosition::bottom)), "Bottom" } });
     graph->addRow(QStringLiteral("Position"), m_position);
     connect(m_position, &SegmentedPicker::picked, this, [&preferences](const std::string& raw) {
-        preferences.setChoice(
+        preferences.setHistoryPosition(
             raw == rawValue(HistoryGraphPosition::top) ? HistoryGraphPosition::top : HistoryGraphPosition::bottom);
     });
 
     auto* providers = SettingsPaneStyle::section(pane, QStringLiteral("Providers"));
-    for (const char* provider : kGraphProviders) {
-        auto* toggle = PaneControls::toggle(QString::fromStdString(ModelKind { provider }.displayName()), providers);
+    for (const auto& graphSwitch : kGraphSwitches) {
+        const ModelKind kind { graphSwitch.provider };
+        auto* toggle = PaneControls::toggle(QString::fromStdString(kind.displayName()), providers);
         connect(toggle, &QCheckBox::toggled, this,
-            [&preferences, provider](bool on) { preferences.setGraphShows(provider, on); });
-        m_providers[provider] = toggle;
+            [&preferences, set = graphSwitch.setShows](bool on) { (preferences.*set)(on); });
+        m_providers[kind.rawValue] = toggle;
     }
     providers->addRow(
         SettingsPaneStyle::footnote(QStringLiteral("Hidden providers are removed from the graph and legend only.")));
 
     auto* style = SettingsPaneStyle::section(pane, QStringLiteral("Style"));
     m_shade = PaneControls::toggle(QStringLiteral("Shade below lines"), style);
-    connect(m_shade, &QCheckBox::toggled, this,
-        [&preferences](bool on) { preferences.setFlag(ModelsFlag::historyShade, on); });
+    connect(m_shade, &QCheckBox::toggled, this, [&preferences](bool on) { preferences.setShadesHistory(on); });
     style->addRow(SettingsPaneStyle::footnote(QStringLiteral("Area fill works best when one provider is selected.")));
 
     connect(&m_store, &UsageStore::changed, this, &ModelsHistoryGraphTab::sync);
@@ -67,15 +76,16 @@ ModelsHistoryGraphTab::ModelsHistoryGraphTab(const ModelsPaneServices& services,
 void ModelsHistoryGraphTab::sync()
 {
     const auto& preferences = m_store.preferences();
-    const bool shown = preferences.flag(ModelsFlag::showHistory);
+    const bool shown = preferences.showsHistory();
     PaneControls::setChecked(*m_show, shown);
-    m_position->setCurrent(std::string(rawValue(preferences.choice<HistoryGraphPosition>())));
+    m_position->setCurrent(std::string(rawValue(preferences.historyPosition())));
     m_position->setEnabled(shown);
-    for (const auto& [provider, toggle] : m_providers) {
-        PaneControls::setChecked(*toggle, preferences.graphShows(provider));
-        toggle->setEnabled(shown && m_store.isEnabled(ModelKind { provider }));
+    for (const auto& graphSwitch : kGraphSwitches) {
+        auto* toggle = m_providers.at(graphSwitch.provider);
+        PaneControls::setChecked(*toggle, (preferences.*graphSwitch.shows)());
+        toggle->setEnabled(shown && m_store.isEnabled(ModelKind { graphSwitch.provider }));
     }
-    PaneControls::setChecked(*m_shade, preferences.flag(ModelsFlag::historyShade));
+    PaneControls::setChecked(*m_shade, preferences.shadesHistory());
     m_shade->setEnabled(shown);
 }
 

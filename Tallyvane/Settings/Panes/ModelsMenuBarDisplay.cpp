@@ -54,15 +54,16 @@ ModelsMenuBarDisplay::ModelsMenuBarDisplay(const ModelsPaneServices& services, Q
             [picker, store](int index) { store(SettingsPaneStyle::valueAt(*picker, index)); });
         m_pickers[key] = picker;
     };
-    const auto setter = [&preferences]<class Choice>(Choice) {
-        return [&preferences](const std::string& raw) {
+    const auto setter = [&preferences]<class Choice>(void (ModelsPreferences::*set)(Choice)) {
+        return [&preferences, set](const std::string& raw) {
             if (const auto value = choiceFromRawValue<Choice>(raw))
-                preferences.setChoice(*value);
+                (preferences.*set)(*value);
         };
     };
-    addMenu(
-        "modelMenuMode", QStringLiteral("Mode"), choiceOptions<MenuBarDisplayMode>(), setter(MenuBarDisplayMode {}));
-    addMenu("modelMenuMetric", QStringLiteral("Metric"), choiceOptions<MenuBarMetric>(), setter(MenuBarMetric {}));
+    addMenu("modelMenuMode", QStringLiteral("Mode"), choiceOptions<MenuBarDisplayMode>(),
+        setter(&ModelsPreferences::setMenuMode));
+    addMenu("modelMenuMetric", QStringLiteral("Metric"), choiceOptions<MenuBarMetric>(),
+        setter(&ModelsPreferences::setMenuMetric));
     // The panel gives the item a square of its own size: a font size, the status icon beside the
     // figures or logos in place of the providers' letters have nothing to change there, so none is
     // offered.
@@ -97,8 +98,7 @@ void ModelsMenuBarDisplay::rebuildProviders()
     for (const auto& kind : ModelKind::all()) {
         auto* toggle = PaneControls::toggle(QString::fromStdString(kind.displayName()), m_providers);
         toggle->setObjectName(QString::fromStdString(kind.rawValue));
-        connect(
-            toggle, &QCheckBox::toggled, this, [this, kind](bool on) { m_store.preferences().setMenuShows(kind, on); });
+        connect(toggle, &QCheckBox::toggled, this, m_store.preferences().boolBinding(kind).set);
         m_switches[kind.rawValue] = toggle;
     }
     m_providers->addRow(SettingsPaneStyle::footnote(QStringLiteral(
@@ -118,8 +118,8 @@ void ModelsMenuBarDisplay::sync()
     const auto show = [this]<class Choice>(const char* key, Choice value) {
         SettingsPaneStyle::selectValue(*m_pickers.at(key), std::string(rawValue(value)));
     };
-    show("modelMenuMode", preferences.choice<MenuBarDisplayMode>());
-    show("modelMenuMetric", preferences.choice<MenuBarMetric>());
+    show("modelMenuMode", preferences.menuMode());
+    show("modelMenuMetric", preferences.menuMetric());
     m_preview->setText(QString::fromStdString(m_store.menuBarItems()));
 }
 

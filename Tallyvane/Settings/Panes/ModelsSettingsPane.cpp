@@ -98,7 +98,7 @@ void ModelsSettingsPane::announceLeaving()
     if (!m_onScreen)
         return;
     m_onScreen = false;
-    m_services.store.preferences().notifyChanged();
+    m_services.store.preferences().notifyPreferencesChanged();
 }
 
 void ModelsSettingsPane::buildBehaviour()
@@ -115,16 +115,14 @@ void ModelsSettingsPane::buildBehaviour()
     reset->addRow(m_reset);
     connect(m_reset, &SegmentedPicker::picked, this, [&preferences](const std::string& raw) {
         if (const auto mode = choiceFromRawValue<ResetDisplayMode>(raw))
-            preferences.setChoice(*mode);
+            preferences.setResetDisplay(*mode);
     });
 
     auto* warnings = SettingsPaneStyle::section(pane, QStringLiteral("Warnings"));
     m_pace = PaneControls::toggle(QStringLiteral("Usage pace"), warnings);
-    connect(m_pace, &QCheckBox::toggled, this,
-        [&preferences](bool on) { preferences.setFlag(ModelsFlag::paceWarnings, on); });
+    connect(m_pace, &QCheckBox::toggled, this, [&preferences](bool on) { preferences.setPaceWarnings(on); });
     m_incidents = PaneControls::toggle(QStringLiteral("Provider incidents"), warnings);
-    connect(m_incidents, &QCheckBox::toggled, this,
-        [&preferences](bool on) { preferences.setFlag(ModelsFlag::statusWarnings, on); });
+    connect(m_incidents, &QCheckBox::toggled, this, [&preferences](bool on) { preferences.setStatusWarnings(on); });
     auto* statusRow = new QWidget;
     auto* statusLayout = new QHBoxLayout(statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
@@ -187,9 +185,9 @@ QCheckBox* ModelsSettingsPane::providerSwitch(const std::string& kind) const
 void ModelsSettingsPane::sync()
 {
     const auto& preferences = m_services.store.preferences();
-    m_reset->setCurrent(std::string(rawValue(preferences.choice<ResetDisplayMode>())));
-    PaneControls::setChecked(*m_pace, preferences.flag(ModelsFlag::paceWarnings));
-    const bool incidents = preferences.flag(ModelsFlag::statusWarnings);
+    m_reset->setCurrent(std::string(rawValue(preferences.resetDisplay())));
+    PaneControls::setChecked(*m_pace, preferences.paceWarnings());
+    const bool incidents = preferences.statusWarnings();
     PaneControls::setChecked(*m_incidents, incidents);
     m_refresh->setEnabled(incidents);
     if (m_shownKinds != currentKinds())

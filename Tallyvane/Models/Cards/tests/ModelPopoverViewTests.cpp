@@ -94,18 +94,18 @@ TEST_F(ModelPopoverViewTest, HistoryCardsAndDividersInOrder)
     expected.push_back("usageHistorySection");
     EXPECT_EQ(view().contentNames(), expected);
 
-    preferences.setChoice(HistoryGraphPosition::top);
+    preferences.setHistoryPosition(HistoryGraphPosition::top);
     expected = cards;
     expected.insert(expected.begin(), "usageHistorySection");
     EXPECT_EQ(view().contentNames(), expected);
 
-    preferences.setFlag(ModelsFlag::showHistory, false);
+    preferences.setShowsHistory(false);
     EXPECT_EQ(view().contentNames(), cards);
 
     enableOnly({});
-    preferences.notifyChanged();
+    preferences.notifyPreferencesChanged();
     EXPECT_EQ(view().contentNames(), (Names { "allowanceDisplay", "emptyState" }));
-    preferences.setFlag(ModelsFlag::showHistory, true);
+    preferences.setShowsHistory(true);
     EXPECT_EQ(view().contentNames(), (Names { "usageHistorySection", "allowanceDisplay", "emptyState" }));
     EXPECT_EQ(view().historySection()->content().emptyText, "Choose providers in Settings \u2192 Models \u2192 Dropdown history");
 }
@@ -144,7 +144,7 @@ TEST_F(ModelPopoverViewTest, ZonesStayOpenAcrossReloadsAndTheMinuteAdvancesNow)
 
     // A new history entry takes a fresh now; other changes keep it.
     m_clock.advance(Seconds(20));
-    store().preferences().notifyChanged();
+    store().preferences().notifyPreferencesChanged();
     EXPECT_EQ(view().now(), shown + Seconds(60));
     publish("claude", reading({ window("7 days", 12) }));
     EXPECT_EQ(view().now(), shown + Seconds(80));
@@ -212,7 +212,7 @@ TEST_F(ModelPopoverViewTest, AProviderSwitchedOffOrOnChangesOnlyItsZone)
     model().setConnected("codex", true);
     publishBoth(30);
     // The history's legend has a line per provider too: this is about the zones alone.
-    store().preferences().setFlag(ModelsFlag::showHistory, false);
+    store().preferences().setShowsHistory(false);
     view().show();
     drainEvents();
     const auto widgets = view().findChildren<QWidget*>().size();
@@ -222,7 +222,7 @@ TEST_F(ModelPopoverViewTest, AProviderSwitchedOffOrOnChangesOnlyItsZone)
     const auto claudeWidgets = zones[1]->findChildren<QWidget*>().size() + 1;
 
     enableOnly({ "codex" });
-    store().preferences().notifyChanged();
+    store().preferences().notifyPreferencesChanged();
     drainEvents();
     EXPECT_EQ(view().zones(), (std::vector<ProviderZone*> { zones[0] }));
     EXPECT_EQ(view().contentNames(), (Names { "allowanceDisplay", "zone:codex" }));
@@ -231,7 +231,7 @@ TEST_F(ModelPopoverViewTest, AProviderSwitchedOffOrOnChangesOnlyItsZone)
     EXPECT_EQ(view().findChild<AllowanceDisplayControl*>("allowanceDisplay"), display);
 
     enableOnly({ "claude", "codex" });
-    store().preferences().notifyChanged();
+    store().preferences().notifyPreferencesChanged();
     drainEvents();
     ASSERT_EQ(view().zones().size(), 2u);
     EXPECT_EQ(view().zones()[0], zones[0]);

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSlider>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -28,11 +27,7 @@
 #include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
 #include "Tallyvane/Models/Page/WhereItWent.h"
-#include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
-#include "Tallyvane/Models/Plots/ModelResetPatternsView.h"
-#include "Tallyvane/Models/Plots/ModelUsageHistoryView.h"
-#include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
@@ -155,6 +150,37 @@ protected:
         return result;
     }
     bool shows(const std::string& text) { return std::ranges::count(texts(), text) > 0; }
+    // The titles of the shown page's sections and disclosure groups, top to bottom and, beside each
+    // other, left to right.
+    std::vector<std::string> sectionTitles()
+    {
+        QWidget* const page = workspace().shownPage();
+        std::vector<std::pair<QPoint, std::string>> placed;
+        const auto place = [&](QWidget* part, const QString& title) {
+            const QPoint at = part->mapTo(page, QPoint());
+            placed.emplace_back(QPoint(at.x(), at.y()), title.toStdString());
+        };
+        const auto insideSection = [&](QWidget* widget) {
+            for (auto* up = widget->parentWidget(); up && up != page; up = up->parentWidget())
+                if (qobject_cast<InsightSection*>(up))
+                    return true;
+            return false;
+        };
+        for (auto* section : page->findChildren<InsightSection*>())
+            if (!insideSection(section))
+                // The title is the section's first label.
+                place(section, section->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).front()->text());
+        for (auto* toggle : page->findChildren<DisclosureButton*>())
+            if (!insideSection(toggle))
+                place(toggle, toggle->text());
+        std::ranges::sort(placed, [](const auto& a, const auto& b) {
+            return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
+        });
+        std::vector<std::string> titles;
+        for (const auto& [at, title] : placed)
+            titles.push_back(title);
+        return titles;
+    }
     void showPage(const std::string& key)
     {
         m_defaults->set(ModelsWorkspace::kPageKey, { key });
@@ -179,6 +205,18 @@ TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCod
     EXPECT_TRUE(shows("Weekly · 77%")) << "Codex at the last reading of its third week";
     EXPECT_TRUE(shows("Weekly · 12% (last)")) << "Gemini's updates are off";
     EXPECT_TRUE(shows("5-hour 10%")) << "a fresh reading without three past cycles names its five-hour use";
+
+    // The title, the provider table, and then the local activity and the coming resets: nothing else.
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "Local activity by day", "Coming up" }));
+    std::vector<QWidget*> parts;
+    for (int index = 0; index < page.shownPage()->layout()->count(); ++index)
+        if (auto* part = page.shownPage()->layout()->itemAt(index)->widget())
+            parts.push_back(part);
+    ASSERT_EQ(parts.size(), 3u);
+    ASSERT_TRUE(qobject_cast<QLabel*>(parts[0]));
+    EXPECT_EQ(qobject_cast<QLabel*>(parts[0])->text(), "Models");
+    EXPECT_EQ(parts[1]->objectName(), "providerTable");
+    EXPECT_EQ(parts[2]->findChildren<InsightSection*>().size(), 2);
 
     // Every provider's coming resets, beside the local activity on this wide page.
     EXPECT_TRUE(shows("Coming up"));
@@ -211,29 +249,33 @@ TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCod
 TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
 {
     workspace();
+    const std::string details = "Reading details and service status";
+    const std::vector<std::string> charted { "This weekly cycle", "When you use it", "Coming up", "Past cycles" };
+    const auto with = [](std::vector<std::string> titles, const std::vector<std::string>& more) {
+        titles.insert(titles.end(), more.begin(), more.end());
+        return titles;
+    };
     struct Case {
         std::string kind;
-        bool cycle, timing, pastCycles, ledger, where, prompt;
+        std::vector<std::string> titles; // on this wide page "Coming up" stands beside the usage timing
+        bool ledger, prompt;
     };
-    for (const auto& c :
-        std::vector<Case> { { "codex", true, true, true, true, true, false },
-            { "claude", true, true, true, false, true, true }, { "claude.team", true, true, true, false, false, false },
-            { "gemini", true, false, false, false, false, false } }) {
+    for (const auto& c : std::vector<Case> { { "codex", with(charted, { "Where it went", details }), true, false },
+             { "claude", with(charted, { "Where it went", details }), false, true },
+             { "claude.team", with(charted, { details }), false, false },
+             { "gemini", { "This weekly cycle", "Coming up", details }, false, false } }) {
         showPage(c.kind);
         ASSERT_EQ(workspace().shownKind(), ModelKind { c.kind });
         EXPECT_TRUE(shows(ModelKind { c.kind }.displayName())) << c.kind;
-        EXPECT_EQ(shows("This weekly cycle"), c.cycle) << c.kind;
-        EXPECT_EQ(shows("When you use it"), c.timing) << c.kind;
-        EXPECT_EQ(shows("Past cycles"), c.pastCycles) << c.kind;
+        EXPECT_EQ(sectionTitles(), c.titles) << c.kind;
+        const bool timing = std::ranges::count(c.titles, "When you use it") > 0;
         EXPECT_EQ(shows("This computer · last 30 days"), c.ledger) << c.kind;
-        EXPECT_EQ(shows("Allowance readings · last 30 days"), c.timing && !c.ledger) << c.kind;
+        EXPECT_EQ(shows("Allowance readings · last 30 days"), timing && !c.ledger) << c.kind;
         EXPECT_EQ(shows("Tokens per day"), c.ledger) << c.kind;
-        EXPECT_TRUE(shows("Coming up")) << c.kind;
         EXPECT_TRUE(shows("All providers")) << c.kind;
-        EXPECT_EQ(shows("Where it went"), c.where) << c.kind;
         EXPECT_EQ(shows("Projects, sessions and models"), c.prompt) << c.kind << ": no folder granted";
         const auto heatmaps = workspace().shownPage()->findChildren<ModelUsageHeatmap*>();
-        EXPECT_EQ(heatmaps.size(), c.timing ? 1u : 0u) << c.kind;
+        EXPECT_EQ(heatmaps.size(), timing ? 1u : 0u) << c.kind;
     }
 
     // The Codex cycle chart: the current week's line and the previous week's, the projection.
@@ -282,44 +324,10 @@ TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRow
         texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
 }
 
-TEST_F(ModelsWorkspaceTest, CapacityCardsAndLimitSectionsReadEachProvidersOwnRows)
+TEST_F(ModelsWorkspaceTest, ReadingDetailsStayOpenOnTheirSegmentAcrossRedraws)
 {
-    // The summary: one card per enabled provider (Gemini's updates are off), each opening its page.
     auto& page = workspace();
-    const auto cards = page.shownPage()->findChildren<ModelCapacityCardView*>();
-    ASSERT_EQ(cards.size(), 4u);
-    EXPECT_EQ(cards[0]->card().item.kind, ModelKind::codex());
-    EXPECT_EQ(cards[0]->figureLabel()->text(), "23%") << "Codex's tightest limit is its weekly 77%";
-    const auto* team = cards[2];
-    EXPECT_EQ(team->card().item.kind, ModelKind { "claude.team" });
-    EXPECT_EQ(team->card().item.summary.limits.size(), 2u);
-    cards[3]->click();
-    drainEvents();
-    EXPECT_EQ(page.shownKind(), ModelKind { "claude.lab" });
-
-    // A further account's page charts only its own rows; its five-hour and weekly limits share the chart.
     showPage("claude.team");
-    EXPECT_TRUE(shows("Limit history"));
-    EXPECT_TRUE(shows("Reset patterns"));
-    const auto histories = page.shownPage()->findChildren<ModelWindowHistoryView*>();
-    ASSERT_FALSE(histories.empty());
-    const auto& plot = histories.front()->plot();
-    EXPECT_EQ(plot.windows(), (std::vector<std::string> { "5 hours", "7 days" }));
-    EXPECT_TRUE(std::ranges::all_of(plot.rows, [](const auto& row) { return row.provider == "Claude · Team"; }));
-    EXPECT_TRUE(std::ranges::any_of(texts(), [](const std::string& text) {
-        return text.starts_with("Claude · Team · ");
-    })) << "a reset pattern section of the account";
-
-    // Gemini's page shows neither: after its cards and "Coming up" come only the reading details.
-    showPage("gemini");
-    ASSERT_EQ(page.shownKind(), ModelKind::gemini());
-    EXPECT_FALSE(shows("Limit history"));
-    EXPECT_FALSE(shows("Reset patterns"));
-    EXPECT_TRUE(shows("Coming up"));
-    page.redraw();
-    EXPECT_FALSE(shows("Limit history"));
-    showPage("claude.team");
-
     // The reading details stay open, on their segment, across the workspace's redraws.
     auto details = page.shownPage()->findChildren<ModelReadingDetailsView*>();
     ASSERT_EQ(details.size(), 1u);
@@ -466,22 +474,17 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
     EXPECT_FALSE(shows("Where it went"));
 }
 
-// A moment inspected in Codex's limit history with the slider focused, the reading details open:
-// 24 new readings later the foot is the same widgets, the moment and the focus are kept, and the
-// chart, the reset pattern and the details show the new readings.
-TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheProviderFootInPlaceAndKeepTheInspectedMoment)
+// The reading details open and their toggle focused: 24 new readings later the foot is the same
+// widgets, the focus is kept, and the details read the newest reading.
+TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheProviderFootInPlaceAndKeepTheFocus)
 {
     showPage("codex");
     auto& page = workspace();
-    const auto histories = page.shownPage()->findChildren<ModelUsageHistoryView*>();
-    ASSERT_EQ(histories.size(), 1u);
-    const QPointer<ModelUsageHistoryView> history = histories.front();
-    QPointer<QWidget> foot = history.data();
+    const auto details = page.shownPage()->findChildren<ModelReadingDetailsView*>();
+    ASSERT_EQ(details.size(), 1u);
+    QPointer<QWidget> foot = details.front();
     while (foot->parentWidget() != page.shownPage())
         foot = foot->parentWidget();
-    const QPointer<ModelWindowHistoryView> chart = history->mainChart();
-    ASSERT_NE(chart, nullptr);
-    ASSERT_NE(chart->inspector(), nullptr);
     const auto cycles = page.shownPage()->findChildren<CycleChartView*>();
     ASSERT_EQ(cycles.size(), 1u);
     ASSERT_TRUE(cycles.front()->chart().insights.current);
@@ -489,79 +492,44 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheProviderFootInPlaceAndKeepTheIns
     // The five-hour window of the last reading resets in an hour, the readings keep to that hour.
     const Date fiveHourReset = now() + Seconds(3600);
 
-    for (auto* toggle : foot->findChildren<DisclosureButton*>())
-        if (toggle->text().startsWith(QStringLiteral("Reading details and service status")))
-            toggle->click();
-    const QPointer<QSlider> slider = chart->inspector()->slider();
-    const auto times = chart->plot().inspectionTimes();
-    ASSERT_GE(times.size(), 20u);
-    slider->setValue(int(times.size()) - 10);
-    const Date inspected = times[times.size() - 10];
-    ASSERT_EQ(chart->plot().inspection, inspected);
-    slider->setFocus();
-    ASSERT_EQ(page.focusWidget(), slider.data());
-    const auto shownLines = [&] {
-        return std::ranges::count_if(chart->inspectionLines(), [&](QLabel* line) { return line->isVisibleTo(chart); });
-    };
-    ASSERT_GT(shownLines(), 0);
+    const auto toggles = foot->findChildren<DisclosureButton*>();
+    ASSERT_EQ(toggles.size(), 1u);
+    const QPointer<DisclosureButton> toggle = toggles.front();
+    toggle->click();
+    toggle->setFocus();
+    ASSERT_EQ(page.focusWidget(), toggle.data());
     std::vector<QPointer<QWidget>> kept { foot };
     for (auto* widget : foot->findChildren<QWidget*>())
         kept.emplace_back(widget);
-    const auto widgets = page.findChildren<QWidget*>().size();
-
-    double used = 0;
     for (int step = 0; step < 24; ++step) {
         m_clock.advance(Seconds(120));
-        used = 76 + step;
-        publish("codex", reading({ window("7 days", used, reset), window("5 hours", 10 + step, fiveHourReset) }, 0));
+        publish(
+            "codex", reading({ window("7 days", 76 + step, reset), window("5 hours", 10 + step, fiveHourReset) }, 0));
         drainEvents();
     }
-    EXPECT_EQ(page.findChildren<QWidget*>().size(), widgets);
+    // The rest of the page may change (the cycle legend gains its cap entry); the foot stays whole.
     EXPECT_TRUE(std::ranges::none_of(kept, [](const QPointer<QWidget>& widget) { return widget.isNull(); }));
-    // Without these the rest would read widgets that are gone.
-    ASSERT_FALSE(foot.isNull()) << "the foot is kept";
-    ASSERT_FALSE(history.isNull() || chart.isNull() || slider.isNull()) << "the limit history is kept";
+    ASSERT_FALSE(foot.isNull() || toggle.isNull()) << "the foot is kept";
     EXPECT_EQ(foot->findChildren<QWidget*>().size() + 1, kept.size());
-    EXPECT_EQ(history->mainChart(), chart.data());
-    EXPECT_EQ(chart->plot().inspection, inspected);
-    const auto newTimes = chart->plot().inspectionTimes();
-    ASSERT_LT(std::size_t(slider->value()), newTimes.size());
-    EXPECT_EQ(newTimes[std::size_t(slider->value())], inspected);
-    EXPECT_EQ(page.focusWidget(), slider.data());
-    EXPECT_EQ(shownLines(), 2);
-
-    // The new readings are drawn, and the newest one read in the foot's texts.
-    EXPECT_EQ(newTimes.back(), now());
-    EXPECT_TRUE(std::ranges::any_of(
-        chart->plot().rows, [&](const QuotaObservation& row) { return row.window == "7 days" && row.used == used; }));
-    const auto& series = chart->chart()->content().series;
-    EXPECT_TRUE(std::ranges::any_of(series, [&](const auto& line) {
-        return !line.points.empty() && line.points.back().x == unixSeconds(now()) && line.points.back().y == used;
-    }));
+    EXPECT_EQ(page.focusWidget(), toggle.data());
     EXPECT_TRUE(std::ranges::any_of(texts(), [](const std::string& text) { return text.starts_with("99.0% used"); }))
         << "the reading details' current limits";
-    const auto patterns = foot->findChildren<ModelResetPatternsView*>();
-    ASSERT_EQ(patterns.size(), 1u);
-    EXPECT_TRUE(std::ranges::any_of(patterns.front()->findChildren<QLabel*>(), [](QLabel* label) {
-        return label->text() == QStringLiteral("99%");
-    })) << "the peak of the current weekly cycle";
 }
 
-// The summary's provider rows (not the capacity cards, which carry the same names).
+// The summary's provider rows.
 std::map<std::string, QPointer<QWidget>> summaryRows(QWidget& page)
 {
     std::map<std::string, QPointer<QWidget>> rows;
     for (auto* widget : page.findChildren<QWidget*>())
         for (const auto& kind : kAllKinds)
-            if (!qobject_cast<ModelCapacityCardView*>(widget)
-                && widget->accessibleName() == QString::fromStdString(ModelKind { kind }.displayName()))
+            if (widget->accessibleName() == QString::fromStdString(ModelKind { kind }.displayName()))
                 rows[kind] = widget;
     return rows;
 }
 
-// Scrolled down, the local activity's explanation open and a capacity card focused, the summary
-// takes 100 new readings: the same widgets show the new figures and the place is kept. A provider
-// that goes or comes changes only its own row and card.
+// Scrolled down with the local activity's explanation open and focused, the summary takes 100 new
+// readings: the same widgets show the new figures and the place is kept. A provider that goes or
+// comes changes only its own row.
 TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPlace)
 {
     auto& page = workspace();
@@ -570,9 +538,6 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
     QWidget* const summary = page.shownPage();
     const auto rows = summaryRows(*summary);
     ASSERT_EQ(rows.size(), kAllKinds.size());
-    const auto cards = summary->findChildren<ModelCapacityCardView*>();
-    ASSERT_EQ(cards.size(), 4);
-    const std::vector<QPointer<ModelCapacityCardView>> keptCards(cards.begin(), cards.end());
     const auto charts = summary->findChildren<ChartView*>();
     ASSERT_EQ(charts.size(), 1);
     const QPointer<ChartView> chart = charts.front();
@@ -581,8 +546,8 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
     const QPointer<InsightInfoButton> info = infos.front();
     info->click();
     ASSERT_TRUE(info->isShown());
-    cards[0]->setFocus();
-    ASSERT_EQ(page.focusWidget(), cards[0]);
+    info->setFocus();
+    ASSERT_EQ(page.focusWidget(), info.data());
     ASSERT_GE(page.verticalScrollBar()->maximum(), 150);
     page.verticalScrollBar()->setValue(150);
     const auto widgets = page.findChildren<QWidget*>().size();
@@ -593,7 +558,7 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
         EXPECT_FALSE(info.isNull()) << when;
         EXPECT_TRUE(info && info->isShown()) << when;
         EXPECT_FALSE(chart.isNull()) << when;
-        EXPECT_EQ(page.focusWidget(), keptCards[0].data()) << when;
+        EXPECT_EQ(page.focusWidget(), info.data()) << when;
     };
     const Date reset = now() + Seconds(3 * kDaySeconds);
     for (int step = 0; step < 100; ++step) {
@@ -608,15 +573,11 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
     }
     EXPECT_EQ(page.findChildren<QWidget*>().size(), widgets);
     EXPECT_EQ(summaryRows(*page.shownPage()), rows);
-    const auto newCards = page.shownPage()->findChildren<ModelCapacityCardView*>();
-    EXPECT_TRUE(std::ranges::equal(newCards, keptCards, [](auto* card, const auto& kept) { return card == kept; }));
     place("after 100 readings");
-    // Codex's last reading (99 % 60 + 30 = 69 %) is what its row and card show.
+    // Codex's last reading (99 % 60 + 30 = 69 %) is what its row shows.
     EXPECT_TRUE(shows("Weekly · 69%"));
-    ASSERT_FALSE(keptCards[0].isNull());
-    EXPECT_EQ(keptCards[0]->figureLabel()->text(), "31%");
 
-    // A further account goes: its row and card go, the rest and the place stay.
+    // A further account goes: its row goes, the rest and the place stay.
     ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt } });
     page.redraw();
     drainEvents();
@@ -625,7 +586,6 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
     EXPECT_TRUE(rows.at("claude.lab").isNull());
     for (const auto& kind : { "claude", "claude.team", "codex", "gemini" })
         EXPECT_EQ(after[kind], rows.at(kind)) << kind;
-    EXPECT_EQ(page.shownPage()->findChildren<ModelCapacityCardView*>().size(), 3);
     EXPECT_EQ(page.shownPage()->findChildren<QWidget*>(QStringLiteral("providerDivider")).size(), 3);
     place("an account gone");
     // It comes back in its place, between the other accounts and Gemini.
@@ -651,7 +611,7 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
         EXPECT_EQ(kept[1]->y() == kept[0]->y(), beside) << width;
         EXPECT_EQ(kept[1]->y() > kept[0]->y(), !beside) << width;
         EXPECT_TRUE(info->isShown()) << width;
-        EXPECT_EQ(page.focusWidget(), keptCards[0].data()) << width;
+        EXPECT_EQ(page.focusWidget(), info.data()) << width;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
+#include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
 
 namespace tallyvane {
 namespace {
@@ -27,17 +28,22 @@ QImage drawn(const ModelsMenuChart::Content& content, const Look& look, const st
     return image;
 }
 
+// An empty chart of `size` points whose plot is `plotHeight` high, the now line at `nowX`.
+ModelsMenuChart::Content canvas(QSizeF size, double plotHeight, double nowX)
+{
+    ModelsMenuChart::Content content;
+    content.size = size;
+    content.plotHeight = plotHeight;
+    content.nowX = nowX;
+    return content;
+}
+
 // The "100% cap" label under the cap line keeps its descender: ink reaches below its baseline.
 TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
 {
-    ModelsMenuChart::Content content;
-    content.size = QSizeF(300, 120);
-    content.plotHeight = 100;
-    content.nowX = 280;
+    ModelsMenuChart::Content content = canvas(QSizeF(300, 120), 100, 280);
     content.grid = { { 100, 10 } };
-    QFont small = TextStyles::font(TextStyle::caption);
-    small.setPointSizeF(9);
-    const QFontMetricsF metrics(small);
+    const QFontMetricsF metrics(allowanceChartLabelFont());
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
         const QImage image = drawn(content, look, "allowance-cap");
@@ -55,15 +61,10 @@ TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
 // in until whole, its outer letter just inside the edge, where centring would cut it.
 TEST(AllowanceChartPixels, EndLabelsAreMovedInWhole)
 {
-    ModelsMenuChart::Content content;
-    content.size = QSizeF(320, 132);
-    content.plotHeight = 118;
-    content.nowX = 319.5;
+    ModelsMenuChart::Content content = canvas(QSizeF(320, 132), 118, 319.5);
     content.labels = { { "24 h ago", 12, false }, { "Now", 308, true } };
-    QFont small = TextStyles::font(TextStyle::caption);
-    small.setPointSizeF(9);
-    QFont bold = small;
-    bold.setWeight(QFont::DemiBold);
+    const QFont small = allowanceChartLabelFont();
+    const QFont bold = allowanceChartLabelFont(QFont::DemiBold);
     const double firstWidth = QFontMetricsF(small).horizontalAdvance(QStringLiteral("24 h ago"));
     const double nowWidth = QFontMetricsF(bold).horizontalAdvance(QStringLiteral("Now"));
     ASSERT_GT(firstWidth, 24);
@@ -87,6 +88,42 @@ TEST(AllowanceChartPixels, EndLabelsAreMovedInWhole)
         EXPECT_GE(now.width(), (nowWidth - 2) * look.ratio);
         const double nowCentre = nowWidth > 24 ? 320 - nowWidth / 2 : 308;
         EXPECT_NEAR((now.left() + now.right() + 1) / 2.0, nowCentre * look.ratio, 2 * look.ratio);
+    }
+}
+
+// The grid and axis labels are a step smaller than the caption of the legend beneath the chart: the
+// same "50%" drawn by both takes less ink in the chart, narrower at every look and shorter where
+// there are pixels enough to tell (at 1x hinting sets the digits of both on 7 pixels).
+TEST(AllowanceChartPixels, LabelsAreSmallerThanTheLegendCaption)
+{
+    ModelsMenuChart::Content content = canvas(QSizeF(320, 132), 118, 319.5);
+    content.grid = { { 50, 60 } };
+    content.labels = { { "50%", 160, false } };
+    ModelsChartLegend legend;
+    legend.setContent({ std::nullopt, { { ModelKind::codex(), "50%" } }, false });
+    legend.resize(320, legend.sizeHint().height());
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        const QColor paper = background(look.appearance);
+        const QImage chart = drawn(content, look, "allowance-label-size");
+        const auto px = [&](double points) { return int(points * look.ratio); };
+        const QRect grid = inkBounds(chart, QRect(QPoint(0, 0), QPoint(px(100), px(59))), paper);
+        const QRect axis = inkBounds(chart, QRect(QPoint(px(100), px(119)), QPoint(px(220), px(132) - 1)), paper);
+        const QImage caption = render(legend, look.ratio);
+        keep(caption, "allowance-legend-caption " + look.name());
+        // The caption's text starts after the 7-point dot and its 4-point gap.
+        const QRect legendText
+            = inkBounds(caption, QRect(QPoint(px(11.5), 0), QPoint(px(100), caption.height() - 1)), paper);
+        ASSERT_FALSE(grid.isEmpty());
+        ASSERT_FALSE(axis.isEmpty());
+        ASSERT_FALSE(legendText.isEmpty());
+        EXPECT_LT(grid.width(), legendText.width());
+        EXPECT_LT(axis.width(), legendText.width());
+        if (look.ratio > 1) {
+            EXPECT_LT(grid.height(), legendText.height());
+            EXPECT_LT(axis.height(), legendText.height());
+        }
     }
 }
 

@@ -305,7 +305,7 @@ TEST_F(ModelsDropdownTest, NewReadingsReloadAndHoverSurvivesTheReload)
 
     // A preference change is no new reading.
     m_clock.advance(Seconds(10));
-    store().preferences().setFlag(ModelsFlag::historyShade, false);
+    store().preferences().setShadesHistory(false);
     EXPECT_EQ(dropdown.now(), first);
 
     publish("codex", reading({ window("7 days", 95, ahead(5 * 86'400)) }));
@@ -432,7 +432,7 @@ TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
     EXPECT_EQ(item.toolTip(), "Quotalune\n" + store().menuBarItems());
     EXPECT_NE(item.toolTip().find("C! 96%"), std::string::npos) << item.toolTip();
 
-    store().preferences().setChoice(MenuBarDisplayMode::iconOnly);
+    store().preferences().setMenuMode(MenuBarDisplayMode::iconOnly);
     EXPECT_NE(item.renderKey(context), changed);
     EXPECT_EQ(item.imageText(), "");
     EXPECT_EQ(item.imageOptions(Qt::black).iconMode, MenuBarIconMode::statusIcon);
