@@ -64,7 +64,7 @@ void MenuMeterBar::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(QRectF(0, top, fill, m_height), std::min(radius, fill / 2), radius);
     }
     if (m_marker) {
-        painter.setBrush(primaryAt(0.6f));
+        painter.setBrush(primaryAt(0.85f));
         painter.drawRoundedRect(QRectF(MenuKitRules::meterMarkerLeft(*m_marker, w), top - markerOverhang, 2,
                                     m_height + 2 * markerOverhang),
             1, 1);

@@ -95,11 +95,9 @@ std::string selectedRow(const FrameState& state)
 {
     if (state.selection == "settings")
         return "settings." + state.settingsSection;
-    // Only a listed place has a row; otherwise (no saved place: the placeholder of the current
-    // location) the Weather row itself is the highlighted one, so the arrow keys move on from it.
-    if (state.selection == "weather" && state.selectedPlaceId
-        && std::any_of(state.places.begin(), state.places.end(),
-            [&](const SidebarPlace& place) { return place.id == *state.selectedPlaceId; }))
+    // The current location's placeholder is no saved place: its identifier matches no row, so
+    // nothing is highlighted while it is shown.
+    if (state.selection == "weather" && state.selectedPlaceId)
         return "weather." + *state.selectedPlaceId;
     if (state.selection == "models" && state.modelsPage != "all")
         return "models." + state.modelsPage;

@@ -133,7 +133,10 @@ edit_shown() {
   [[ $now != "$weather_frame" ]] || return 1
   [[ $now == "${edit_frame:-}" ]] || { edit_frame=$now; return 1; }
 }
-wait_for 60 edit_shown || fail "the toolbar button did not turn edit mode on"
+# A loaded machine takes several seconds a round (two shots and the frames found), so the wait is long.
+wait_for 180 edit_shown ||
+  fail "the toolbar button did not turn edit mode on (toolbar changed: $(cmp -s "$work/toolbar-before.png" \
+"$work/toolbar-after.png" && echo no || echo yes); weather card before $weather_frame, last ${edit_frame:-none})"
 
 # The weather card's "Hide" control: the last of the controls in the band at the top right of its
 # frame, found as the rightmost patch of other colours there.

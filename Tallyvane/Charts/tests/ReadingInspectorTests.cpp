@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
@@ -81,6 +83,31 @@ TEST(ReadingTimeInspector, ButtonsFollowTheSelectionAndWriteThroughTheCallback)
     EXPECT_EQ(inspector.slider()->accessibleName(), "CPU");
     inspector.slider()->setValue(0);
     EXPECT_EQ(*written, at(0));
+}
+
+// A screen reader hears the selected time as the slider's value (the abbreviated date with its year
+// and the time with seconds), not the index; the value interface still moves it by index.
+TEST(ReadingTimeInspector, TheSliderReadsTheSelectedTimeAsItsValue)
+{
+    ReadingTimeInspector inspector;
+    inspector.setContent({ at(0), at(67), at(134) }, at(67), "CPU", false);
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(inspector.slider());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), "CPU");
+    const QRegularExpression time(R"(^[A-Z][a-z]{2} \d{1,2}, 2023 at \d{1,2}:\d{2}:(\d{2})( [AP]M)?$)");
+    auto match = time.match(slider->text(QAccessible::Value));
+    ASSERT_TRUE(match.hasMatch()) << slider->text(QAccessible::Value).toStdString();
+    EXPECT_EQ(match.captured(1), "27");
+
+    auto* value = slider->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 1);
+    EXPECT_EQ(value->maximumValue().toInt(), 2);
+    inspector.setContent({ at(0), at(67), at(134) }, at(134), "CPU", false);
+    match = time.match(slider->text(QAccessible::Value));
+    ASSERT_TRUE(match.hasMatch()) << slider->text(QAccessible::Value).toStdString();
+    EXPECT_EQ(match.captured(1), "34");
 }
 
 // A wheel over the reading slider of a scrolled page is left to the page (Qt hands an ignored

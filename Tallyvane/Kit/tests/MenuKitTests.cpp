@@ -137,8 +137,8 @@ TEST(MenuMeterBar, FillAndMarkerAreClamped)
 }
 
 // The pace marker: 2 points wide, 6 points taller than the 5-point bar (3 above, 3 below), the text
-// colour at 0.6 over the window beside the bar and over the track on it; light and dark, 1x and 2x.
-TEST(MenuMeterBar, ThePaceMarkerStandsThreePointsBeyondTheBarAtSixTenths)
+// colour at 0.85 over the window beside the bar and over the track on it; light and dark, 1x and 2x.
+TEST(MenuMeterBar, ThePaceMarkerStandsThreePointsBeyondTheBarAtEightyFivePercent)
 {
     const QPalette former = QApplication::palette();
     const auto over = [](QColor below, QColor above, double alpha) {
@@ -173,9 +173,9 @@ TEST(MenuMeterBar, ThePaceMarkerStandsThreePointsBeyondTheBarAtSixTenths)
                 inked += image.pixelColor(x, y) != window;
             EXPECT_EQ(inked, (5 + 6) * ratio);
             const QColor track = over(window, text, 0.10);
-            expectColour(image.pixelColor(x, 1 * ratio + ratio / 2), over(window, text, 0.6));
-            expectColour(image.pixelColor(x, 9 * ratio + ratio / 2), over(window, text, 0.6));
-            expectColour(image.pixelColor(x, 5 * ratio + ratio / 2), over(track, text, 0.6));
+            expectColour(image.pixelColor(x, 1 * ratio + ratio / 2), over(window, text, 0.85));
+            expectColour(image.pixelColor(x, 9 * ratio + ratio / 2), over(window, text, 0.85));
+            expectColour(image.pixelColor(x, 5 * ratio + ratio / 2), over(track, text, 0.85));
             // Beside the marker the track alone, and nothing above it.
             expectColour(image.pixelColor(150 * ratio, 5 * ratio), track);
             EXPECT_EQ(image.pixelColor(150 * ratio, 1 * ratio), window);

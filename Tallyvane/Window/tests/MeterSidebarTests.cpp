@@ -91,7 +91,7 @@ TEST(MeterSidebar, SelectedRow)
         { settings, "settings.accounts" },
         { sampleState("weather"), "weather." + kOslo },
         { noPlace, "weather" },
-        { unlisted, "weather" },
+        { unlisted, "weather." + kOslo }, // matches no row, so nothing is highlighted
         { sampleState("models"), "models" },
         { provider, "models.claude.work" },
         { unknownProvider, "models.muse" }, // matches no row, so nothing is highlighted

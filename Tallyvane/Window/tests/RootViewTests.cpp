@@ -228,18 +228,20 @@ TEST(RootView, ArrowKeysAndReturnPickRows)
 }
 
 // Without a saved place the weather store still names a selected location (the current location's
-// placeholder), which has no row: the Weather row itself stays highlighted and Down moves on.
-TEST(RootView, WithoutASavedPlaceTheWeatherRowIsHighlighted)
+// placeholder), which has no row: no row is highlighted, and the arrow keys still reach the rows.
+TEST(RootView, WithoutASavedPlaceNoRowIsHighlighted)
 {
     MemoryHost host;
     host.state.selectedPlaceId = "00000000-0000-0000-0000-000000000000";
     RootView view(host);
     view.pickRow("weather");
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.highlightedRow(), "weather");
+    EXPECT_EQ(view.shownPage(), FramePage::weather);
+    EXPECT_EQ(view.highlightedRow(), "");
     QTest::keyClick(view.sidebar(), Qt::Key_Down);
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.shownPage(), FramePage::bandwidth);
+    EXPECT_FALSE(view.highlightedRow().empty());
+    EXPECT_NE(view.shownPage(), FramePage::weather);
 }
 
 // Return alone picks the highlighted row, also when the host's page moved away meanwhile.
