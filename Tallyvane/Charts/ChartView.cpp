@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -182,6 +183,15 @@ void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
         break;
     }
     }
+}
+
+// The pixel ratio of what the painter fills: the screen's, or that of an image the chart is
+// rendered into. The painter's device is this widget in both; only its engine knows the image.
+qreal paintedPixelRatio(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* target = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return target->devicePixelRatioF();
 }
 
 } // namespace
@@ -403,8 +413,7 @@ void ChartView::paintEvent(QPaintEvent*)
 {
     const QRectF plot = plotRect();
     QPainter painter(this);
-    // The device painted on: the screen, or an image of any pixel ratio the chart is rendered into.
-    const qreal ratio = painter.device()->devicePixelRatioF();
+    const qreal ratio = paintedPixelRatio(painter);
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (m_layersStale || m_layers.size() != pixels || m_layers.devicePixelRatio() != ratio) {
         // The image is kept for its size: a new one would fault in its pages at every paint.
