@@ -87,6 +87,9 @@ struct ChartMarkElement {
     ChartPoint at;
 };
 
+// How the user picks the x of the read-out: by hovering over the plot or by pressing on it.
+enum class ChartReadoutChoice { hover, pressed };
+
 // What the hover read-out shows for the point nearest the pointer.
 struct ChartReadout {
     double x = 0;
@@ -130,6 +133,10 @@ struct ChartContent {
     // Whether the read-out's box is drawn by the pointer's rule; off where the page shows the
     // read-out in words of its own.
     bool readoutBox = true;
+    // The read-out follows the pointer over the plot and goes when it leaves; or, when chosen by
+    // pressing, stands where the plot was last clicked or dragged across, through the pointer's
+    // leaving and new content.
+    ChartReadoutChoice readoutChoice = ChartReadoutChoice::hover;
     // The marks offered one by one to assistive technology, in reading order; none: the chart is
     // one element named by its accessible name.
     std::vector<ChartMarkElement> markElements;

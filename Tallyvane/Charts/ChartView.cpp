@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -182,6 +183,15 @@ void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
         break;
     }
     }
+}
+
+// The pixel ratio of what the painter fills: the screen's, or that of an image the chart is
+// rendered into. The painter's device is this widget in both; only its engine knows the image.
+qreal paintedPixelRatio(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* target = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return target->devicePixelRatioF();
 }
 
 } // namespace
@@ -374,7 +384,12 @@ std::optional<ChartReadout> ChartView::readoutAt(double position) const
     const QRectF plot = plotRect();
     if (position < plot.left() || position > plot.right())
         return std::nullopt;
-    const double x = m_xRange.first + (position - plot.left()) / plot.width() * (m_xRange.second - m_xRange.first);
+    return readoutAtValue(
+        m_xRange.first + (position - plot.left()) / plot.width() * (m_xRange.second - m_xRange.first));
+}
+
+std::optional<ChartReadout> ChartView::readoutAtValue(double x) const
+{
     if (m_content.readout)
         return m_content.readout(x);
     std::optional<ChartReadout> readout;
@@ -396,6 +411,8 @@ std::optional<ChartReadout> ChartView::readoutAt(double position) const
 
 std::optional<ChartReadout> ChartView::currentReadout() const
 {
+    if (m_content.readoutChoice == ChartReadoutChoice::pressed)
+        return m_pressedX ? readoutAtValue(*m_pressedX) : std::nullopt;
     return m_hoverPosition ? readoutAt(*m_hoverPosition) : std::nullopt;
 }
 
@@ -403,8 +420,7 @@ void ChartView::paintEvent(QPaintEvent*)
 {
     const QRectF plot = plotRect();
     QPainter painter(this);
-    // The device painted on: the screen, or an image of any pixel ratio the chart is rendered into.
-    const qreal ratio = painter.device()->devicePixelRatioF();
+    const qreal ratio = paintedPixelRatio(painter);
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (m_layersStale || m_layers.size() != pixels || m_layers.devicePixelRatio() != ratio) {
         // The image is kept for its size: a new one would fault in its pages at every paint.
@@ -703,8 +719,33 @@ void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartR
         painter.drawText(QPointF(box.left() + 6, box.top() + 4 + metrics.ascent() + i * metrics.height()), lines[i]);
 }
 
+void ChartView::press(double position)
+{
+    // A drag past the plot's ends stays at the end it passed.
+    const QRectF plot = plotRect();
+    const auto x = valueAt(std::clamp(position, plot.left(), std::max(plot.left(), plot.right())));
+    if (!x || x == m_pressedX)
+        return;
+    m_pressedX = x;
+    update();
+    emit readoutChanged();
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event)
+{
+    const bool onPlot = plotRect().contains(event->position());
+    if (m_content.readoutChoice != ChartReadoutChoice::pressed || event->button() != Qt::LeftButton || !onPlot)
+        return QWidget::mousePressEvent(event);
+    press(event->position().x());
+}
+
 void ChartView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_content.readoutChoice == ChartReadoutChoice::pressed) {
+        if (event->buttons() & Qt::LeftButton)
+            press(event->position().x());
+        return;
+    }
     m_hoverPosition = event->position().x();
     update();
     emit readoutChanged();
@@ -712,6 +753,8 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
 
 void ChartView::leaveEvent(QEvent*)
 {
+    if (m_content.readoutChoice == ChartReadoutChoice::pressed)
+        return;
     m_hoverPosition.reset();
     update();
     emit readoutChanged();

@@ -43,16 +43,18 @@ public:
 
     // The read-out for the pointer at widget x `position`; nothing outside the plot or without data.
     std::optional<ChartReadout> readoutAt(double position) const;
+    // The read-out hovered over or pressed on, as the content chooses.
     std::optional<ChartReadout> currentReadout() const;
 
     QSize sizeHint() const override { return { 560, 220 }; }
 
 signals:
-    // The pointer moved over the chart or left it: currentReadout() has changed.
+    // The pointer moved over the chart, left it or pressed on it: currentReadout() may have changed.
     void readoutChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -66,6 +68,8 @@ private:
     double mapY(double y, const QRectF& plot) const;
     std::string valueText(double value) const;
     std::string xText(double x) const;
+    std::optional<ChartReadout> readoutAtValue(double x) const;
+    void press(double position);
     void paintAxes(QPainter& painter, const QRectF& plot) const;
     void paintTimeLabel(
         QPainter& painter, const QFontMetricsF& metrics, double x, double top, const std::string& text) const;
@@ -80,6 +84,8 @@ private:
     std::pair<double, double> m_xRange { 0, 1 };
     std::pair<double, double> m_yRange { 0, 1 };
     std::optional<double> m_hoverPosition;
+    // The data x last pressed on, where the content picks its read-out by pressing.
+    std::optional<double> m_pressedX;
     QImage m_layers;
     bool m_layersStale = true;
 };

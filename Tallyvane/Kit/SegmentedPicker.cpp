@@ -33,6 +33,25 @@ void SegmentedPicker::addButtons()
         row->addWidget(button);
     }
     row->addStretch();
+    narrowButtons();
+}
+
+void SegmentedPicker::allowNarrowButtons()
+{
+    m_narrowButtons = true;
+    narrowButtons();
+}
+
+void SegmentedPicker::narrowButtons()
+{
+    if (!m_narrowButtons)
+        return;
+    // The title and the margin a button keeps around it.
+    constexpr int kMargin = 16;
+    for (auto* button : m_group->buttons()) {
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + kMargin);
+        button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
+    }
 }
 
 void SegmentedPicker::setChoices(const Choices& choices)

@@ -26,15 +26,20 @@ public:
     void setCurrent(const std::string& value);
     std::string current() const;
     QAbstractButton* button(const std::string& value) const;
+    // Lets the buttons narrow to their titles where the row is short of room, below the style's
+    // least button width.
+    void allowNarrowButtons();
 
 signals:
     void picked(const std::string& value);
 
 private:
     void addButtons();
+    void narrowButtons();
 
     Choices m_choices;
     QButtonGroup* m_group;
+    bool m_narrowButtons = false;
 };
 
 } // namespace tallyvane

@@ -46,6 +46,44 @@ void expectDashes(
         EXPECT_EQ(measured[i], int(pattern[i % 2] * ratio)) << what << ", run " << i;
 }
 
+// The share of the image's aligned 2 by 2 pixel blocks whose pixels are not all alike: none in an
+// image drawn at 1x and enlarged, many where edges and glyphs were drawn at 2x.
+double finerThanPointsShare(const QImage& image)
+{
+    int blocks = 0;
+    int finer = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb corner = image.pixel(x, y);
+            ++blocks;
+            finer += image.pixel(x + 1, y) != corner || image.pixel(x, y + 1) != corner
+                || image.pixel(x + 1, y + 1) != corner;
+        }
+    return blocks ? double(finer) / blocks : 0;
+}
+
+// A chart rendered at 2x is drawn at 2x, not drawn at 1x and enlarged: its sloped line and its
+// axis labels have detail finer than a point.
+TEST(ChartPixels, TwiceTheRatioDrawsTwiceTheDetail)
+{
+    ChartSeries slope;
+    slope.mark = ChartMark::line;
+    slope.fixedColor = QColor(0, 0, 0);
+    slope.lineWidth = 1.5;
+    slope.points = { { 0, 1 }, { 10, 9 } };
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.series = { slope };
+    for (const Look& look : kLooks) {
+        if (look.ratio != 2)
+            continue;
+        const QImage image = renderChart(content, QSize(300, 200), look);
+        keep(image, "twice-the-detail " + look.name());
+        ASSERT_EQ(image.size(), QSize(600, 400)) << look.name();
+        EXPECT_GT(finerThanPointsShare(image), 0.01) << look.name();
+    }
+}
+
 TEST(ChartPixels, RulesKeepTheirDashPatternAtEveryRatio)
 {
     for (const auto& pattern : { std::vector<double> { 2, 3 }, { 3, 3 }, { 4, 4 } }) {

@@ -447,8 +447,9 @@ private:
     std::optional<std::pair<std::string, qreal>> m_drawnIcon;
 };
 
-void WeatherAnalysisView::GridCells::place(int wanted, Qt::Alignment alignment)
+void WeatherAnalysisView::GridCells::place(int pageWidth)
 {
+    const int wanted = std::max(1, (pageWidth - inset) / pitch);
     if (wanted == columns)
         return;
     columns = wanted;
@@ -458,9 +459,23 @@ void WeatherAnalysisView::GridCells::place(int wanted, Qt::Alignment alignment)
         grid->addWidget(cells[i], int(i) / columns, int(i) % columns, alignment);
 }
 
-int WeatherAnalysisView::gridColumns(int inset, int cellWidth) const
+void WeatherAnalysisView::GridCells::reflow(int pageWidth)
 {
-    return std::max(1, (viewport()->width() - inset) / cellWidth);
+    if (columns > 0)
+        place(pageWidth);
+}
+
+bool WeatherAnalysisView::viewportEvent(QEvent* event)
+{
+    // The grids follow the width as it changes, not only when the page is drawn again: cells
+    // placed for a wider page would hold the sections wide and scroll the page sideways.
+    if (event->type() == QEvent::Resize) {
+        const int width = viewport()->width();
+        m_conditionParts.cells.reflow(width);
+        m_laneCells.reflow(width);
+        m_air.cells.reflow(width);
+    }
+    return QScrollArea::viewportEvent(event);
 }
 
 void WeatherAnalysisView::followInspection(std::function<void()> follow)
@@ -512,6 +527,7 @@ void WeatherAnalysisView::buildPage()
     m_range = new SegmentedPicker(QStringLiteral("Forecast range"),
         { { "24", "24h" }, { "48", "48h" }, { "72", "72h" }, { "240", "10 days" } }, m_header);
     m_range->setMaximumWidth(360);
+    m_range->allowNarrowButtons();
     connect(m_range, &SegmentedPicker::picked, this, [this](const std::string& value) { setHours(std::stoi(value)); });
     header->addWidget(m_range);
     header->addStretch(1);
@@ -567,7 +583,7 @@ void WeatherAnalysisView::buildConditions(QWidget* page)
     parts.feelsLike = new AnalysisMetric(QStringLiteral("Feels like"), {}, {}, {}, box);
     parts.rain = new AnalysisMetric(QStringLiteral("Rain \u00b7 next hour"), {}, {}, {}, box);
     parts.wind = new AnalysisMetric(QStringLiteral("Wind"), {}, {}, {}, box);
-    parts.cells = { grid, { first, parts.feelsLike, parts.rain, parts.wind }, 0 };
+    parts.cells = { grid, { first, parts.feelsLike, parts.rain, parts.wind }, 60, 120 + 12, Qt::AlignLeft };
     for (auto* cell : parts.cells.cells)
         cell->setMinimumWidth(120);
     content->addLayout(grid);
@@ -592,7 +608,7 @@ void WeatherAnalysisView::updateConditions(const CombinedPoint& point)
     parts.feelsLike->setFigures(QStringLiteral("Feels like"), fromText(figures.feelsLike));
     parts.rain->setFigures(QStringLiteral("Rain \u00b7 next hour"), fromText(figures.rainChance));
     parts.wind->setFigures(QStringLiteral("Wind"), fromText(figures.wind));
-    parts.cells.place(gridColumns(60, 120 + 12), Qt::AlignLeft);
+    parts.cells.place(viewport()->width());
     const auto update = consensus
         ? std::optional(ClockText::dateAndTime(calendar().local(consensus->generatedAt), hourCycle()))
         : std::nullopt;
@@ -653,7 +669,7 @@ void WeatherAnalysisView::redraw()
     if (m_dataTables)
         m_dataTables->set(m_visible, m_atmosphere, m_units, calendar(), hourCycle());
     if (m_dayColumn) {
-        m_laneCells.place(gridColumns(40, 270 + 14), {});
+        m_laneCells.place(viewport()->width());
         updateAirQuality();
         updateDailyList();
     }
@@ -755,7 +771,7 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
 
     auto* lanes = new QGridLayout;
     lanes->setSpacing(14);
-    m_laneCells = { lanes, {}, 0 };
+    m_laneCells = { lanes, {}, 40, 270 + 14 };
     for (std::size_t index = 0; index < AnalysisLanes::kLaneCount; ++index) {
         auto* laneChart = inspectingChart(130, box);
         followInspection([this, laneChart, index] {
@@ -769,7 +785,7 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
         m_laneCells.cells.push_back(new AnalysisSection(
             QString::fromUtf8(AnalysisLanes::lanes(m_units)[index].title), laneChart, std::nullopt, true, box));
     }
-    m_laneCells.place(gridColumns(40, 270 + 14), {});
+    m_laneCells.place(viewport()->width());
     content->addLayout(lanes);
 
     auto* air = new QWidget(box);
@@ -909,7 +925,7 @@ void WeatherAnalysisView::updateAirQuality()
             tile->setMinimumWidth(150);
             m_air.tiles.push_back(tile);
         }
-        m_air.cells = { tiles, { m_air.tiles.begin(), m_air.tiles.end() }, 0 };
+        m_air.cells = { tiles, { m_air.tiles.begin(), m_air.tiles.end() }, 60, 150 + 12, Qt::AlignLeft };
         m_airColumn->addLayout(tiles);
         m_air.pollutants = textLabel({}, box, TextStyle::caption);
         m_airColumn->addWidget(m_air.pollutants);
@@ -922,7 +938,7 @@ void WeatherAnalysisView::updateAirQuality()
         return;
     for (std::size_t i = 0; i < texts->tiles.size(); ++i)
         m_air.tiles[i]->setFigures(fromText(texts->tiles[i].first), fromText(texts->tiles[i].second));
-    m_air.cells.place(gridColumns(60, 150 + 12), Qt::AlignLeft);
+    m_air.cells.place(viewport()->width());
     setShownText(*m_air.pollutants, texts->pollutants);
     m_air.attribution->set(texts->linkText, texts->linkURL, texts->times);
 }

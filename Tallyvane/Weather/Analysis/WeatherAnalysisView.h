@@ -101,16 +101,23 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     class HourlyTablePart;
     class DayRow;
-    // Widgets laid out in a grid whose column count follows the page's width.
+    // Widgets laid out in a grid whose column count follows the page's width: as many cells of
+    // `pitch` (a cell's least width and the spacing) as fit in the width less `inset`.
     struct GridCells {
         QGridLayout* grid = nullptr;
         std::vector<QWidget*> cells;
+        int inset = 0;
+        int pitch = 1;
+        Qt::Alignment alignment {};
         int columns = 0;
-        void place(int columns, Qt::Alignment alignment);
+        void place(int pageWidth);
+        // Placed again at a new width; cells not placed yet wait for their section's content.
+        void reflow(int pageWidth);
     };
 
     void normaliseStoredChoices();
@@ -136,7 +143,6 @@ private:
     void updateAirQuality();
     void updateDailyList();
     void updateAlerts();
-    int gridColumns(int inset, int cellWidth) const;
 
     Services m_services;
     std::vector<CombinedPoint> m_all;

@@ -347,20 +347,17 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     for (auto& band : uv)
         content.series.push_back(std::move(band));
 
-    if (const auto point = chart.selectedPoint()) {
-        auto rule = secondarySeries("Selected", ChartMark::rule, 0.6);
-        rule.lineWidth = 1;
-        rule.points = { { seconds(point->time), kChartGap, 0, kChartGap } };
-        content.series.push_back(std::move(rule));
-    }
-
+    // The selected hour is picked by clicking or dragging and kept; the chart draws its rule, last
+    // and at 0.6, and the page reads it out in the line under the plot.
+    content.readoutChoice = ChartReadoutChoice::pressed;
+    content.readoutBox = false;
     content.readout = [chart](double x) -> std::optional<ChartReadout> {
         Chart selected = chart;
         selected.selection = dateFromUnixSeconds(x);
         const auto point = selected.selectedPoint();
         if (!point)
             return std::nullopt;
-        ChartReadout readout { seconds(point->time), selected.context.dayTimeLabel(point->time), {} };
+        ChartReadout readout { seconds(point->time), selected.context.dayTimeLabel(point->time), {}, 0.6 };
         for (const auto& [label, value] : readoutPairs(selected, *point))
             readout.lines.push_back(label + ": " + value);
         return readout;

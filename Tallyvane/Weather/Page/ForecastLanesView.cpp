@@ -73,7 +73,7 @@ ForecastLanesView::ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo
     column->addWidget(m_chartView);
     column->addWidget(m_readout);
     column->addWidget(m_legend);
-    connect(m_chartView, &ChartView::readoutChanged, this, &ForecastLanesView::followPointer);
+    connect(m_chartView, &ChartView::readoutChanged, this, &ForecastLanesView::followSelection);
 }
 
 void ForecastLanesView::setChart(WeatherForecastChart chart)
@@ -83,7 +83,7 @@ void ForecastLanesView::setChart(WeatherForecastChart chart)
     m_chartView->setHourCycle(m_chart.context.hourCycle);
     m_chartView->setContent(ForecastLanesContent::content(m_chart, m_memo));
     fillLegend();
-    followPointer();
+    followSelection();
 }
 
 void ForecastLanesView::buildReadout()
@@ -133,7 +133,7 @@ void ForecastLanesView::fillLegend()
     legend->addStretch();
 }
 
-void ForecastLanesView::followPointer()
+void ForecastLanesView::followSelection()
 {
     const auto readout = m_chartView->currentReadout();
     m_chart.selection = readout ? std::optional(dateFromUnixSeconds(readout->x)) : std::nullopt;

@@ -15,13 +15,13 @@ namespace tallyvane {
 class ChartView;
 class SolarMemo;
 
-// The lanes chart in the one chart widget, the read-out line of the hour under the pointer and
-// the legend. The selection follows the pointer over the plot.
+// The lanes chart in the one chart widget, the read-out line of the selected hour and the legend.
+// The hour is selected by clicking or dragging across the plot and kept until the next one.
 class ForecastLanesView : public QWidget {
     Q_OBJECT
 public:
     ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo, QWidget* parent = nullptr);
-    // New lanes in the same widget: the read-out follows the pointer where it stands.
+    // New lanes in the same widget: the selection is kept and resolved to the new hours.
     void setChart(WeatherForecastChart chart);
 
     ChartView* chartView() const { return m_chartView; }
@@ -35,7 +35,7 @@ private:
     static constexpr int kReadoutPairs = 7;
 
     void buildReadout();
-    void followPointer();
+    void followSelection();
     void fillLegend();
 
     WeatherForecastChart m_chart;

@@ -21,6 +21,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/TestSupport/TitleInk.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
@@ -420,6 +421,58 @@ TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
     EXPECT_TRUE(shows(*view->widget(),
         QStringLiteral("Official NWS alerts are available for supported US locations. No active alert returned is not "
                        "a guarantee of safe conditions.")));
+}
+
+// Narrowed from 1100 to 350 points, the grids (the conditions, the lanes and the air quality) take
+// the new width at once, before anything is drawn again; widened again, they take their columns back
+// and every section fits the page without sideways scrolling. (At 350 the forecast block's own
+// minimum is still a few points wider than the room.)
+TEST_F(WeatherAnalysisViewTest, GridsFollowTheWidthAsItChanges)
+{
+    using namespace ChartPixels;
+    withWashington();
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        const AppearanceScope scope(appearance);
+        auto view = page(1100);
+        const auto sections = view->widget()->findChildren<AnalysisSection*>();
+        const auto conditions = std::find_if(sections.begin(), sections.end(),
+            [](AnalysisSection* section) { return section->titleLabel()->text().isEmpty(); });
+        ASSERT_NE(conditions, sections.end());
+        const int wide = (*conditions)->width();
+        ASSERT_GT(wide, 500);
+        const auto expectFits = [&](int width) {
+            const int room = view->viewport()->width();
+            EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << width << ": the page scrolls sideways";
+            for (auto* section : sections) {
+                if (!section->isVisibleTo(view->widget()))
+                    continue;
+                const QRect box(section->mapTo(view->viewport(), QPoint(0, 0)), section->size());
+                EXPECT_LE(box.right(), room - 16) << width << ": " << section->titleLabel()->text().toStdString();
+            }
+        };
+        view->resize(350, 900);
+        QApplication::processEvents();
+        EXPECT_LE((*conditions)->width(), 350 - 32);
+        keep(view->grab().toImage(), "analysis-page-350 " + look);
+        view->resize(1100, 900);
+        QApplication::processEvents();
+        expectFits(1100);
+        EXPECT_EQ((*conditions)->width(), wide);
+        // The range picker's titles are shown whole at the narrow width, and no wider than 360 at any.
+        view->resize(350, 900);
+        QApplication::processEvents();
+        SegmentedPicker* range = nullptr;
+        for (auto* picker : view->widget()->findChildren<SegmentedPicker*>())
+            if (picker->accessibleName() == QStringLiteral("Forecast range"))
+                range = picker;
+        ASSERT_TRUE(range);
+        EXPECT_LE(range->width(), 360);
+        for (auto* button : range->findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+                << button->text().toStdString();
+    }
 }
 
 // The alerts' summaries run across the whole section, whatever the page's width, instead of keeping

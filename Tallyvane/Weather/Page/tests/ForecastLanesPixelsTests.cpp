@@ -1,6 +1,9 @@
 // The forecast lanes as drawn, light and dark, at 1x and 2x.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <cmath>
 
 #include "Tallyvane/Charts/ChartView.h"
@@ -20,7 +23,7 @@ using Chart = WeatherForecastChart;
 const Date kTen = Calendar::utc().instant(2026, 1, 10, 10);
 
 // Thirteen hours from 10:00 UTC at 10 °C (sources from 8 to 12, feeling like 5), no rain, wind or
-// place (so no nights): the rain lane stays empty. Fewer sources from 14:00; 17:00 selected.
+// place (so no nights): the rain lane stays empty. Fewer sources from 14:00.
 Chart quietDay()
 {
     std::vector<CombinedPoint> points;
@@ -38,13 +41,28 @@ Chart quietDay()
     context.calendar = Calendar::utc();
     context.hourCycle = ClockText::HourCycle::twentyFourHour;
     context.now = kTen;
-    return Chart { std::move(points), context, std::nullopt, kTen + Seconds(7 * 3600.0) };
+    return Chart { std::move(points), context, std::nullopt, std::nullopt };
+}
+
+const Date kSelected = kTen + Seconds(7 * 3600.0);
+
+// How the pointer came to 17:00 before the chart was drawn: pressed there and left the chart, or
+// only passed over it.
+enum class Pointer { pressedAndLeft, hovered };
+
+void point(ChartView& view, QEvent::Type type, Qt::MouseButton button, Date time)
+{
+    const QRectF plot = view.plotRect();
+    const auto [first, last] = view.xRange();
+    const QPointF at(plot.left() + (unixSeconds(time) - first) / (last - first) * plot.width(), plot.center().y());
+    QMouseEvent event(type, at, view.mapToGlobal(at), button, button, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
 }
 
 // The lanes chart rendered at its page height in one look, with the mapping from times and lane
 // positions to the image's device pixels.
 struct DrawnLanes {
-    explicit DrawnLanes(const Look& shown, Chart drawn = quietDay())
+    explicit DrawnLanes(const Look& shown, Chart drawn = quietDay(), Pointer pointer = Pointer::pressedAndLeft)
         : look(shown)
         , chart(std::move(drawn))
     {
@@ -52,9 +70,20 @@ struct DrawnLanes {
         const AppearanceScope scope(look.appearance);
         image = renderChart(
             ForecastLanesContent::content(chart, memo), QSize(640, 400), look,
-            [&](ChartView& view) { xRange = view.xRange(); }, &plot);
+            [&](ChartView& view) {
+                xRange = view.xRange();
+                if (pointer == Pointer::hovered) {
+                    point(view, QEvent::MouseMove, Qt::NoButton, kSelected);
+                    return;
+                }
+                point(view, QEvent::MouseButtonPress, Qt::LeftButton, kSelected);
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(&view, &leave);
+            },
+            &plot);
         paper = background(look.appearance);
         secondary = TextStyles::color(Tone::secondary);
+        secondaryLabel = systemColor(SystemColor::secondaryLabel, look.appearance);
     }
     double x(Date time) const
     {
@@ -64,13 +93,15 @@ struct DrawnLanes {
     double y(double position) const { return (plot.bottom() - position / 100 * plot.height()) * look.ratio; }
     // The device column of a one-point rule at `time`.
     int ruleColumn(Date time) const { return int(std::lround(x(time) / look.ratio - 0.5) * look.ratio); }
-    // The secondary colour at `opacity` over the window.
-    QColor secondaryOver(double opacity) const
+    // The secondary colour (the text style's, or the foreground colour the chart draws its
+    // selection in) at `opacity` over the window.
+    QColor secondaryOver(double opacity, bool label = false) const
     {
-        const double alpha = secondary.alphaF() * opacity;
-        const auto mix = [&](int paint, int window) { return int(std::lround(window + (paint - window) * alpha)); };
-        return QColor(mix(secondary.red(), paper.red()), mix(secondary.green(), paper.green()),
-            mix(secondary.blue(), paper.blue()));
+        const QColor paint = label ? secondaryLabel : secondary;
+        const double alpha = paint.alphaF() * opacity;
+        const auto mix = [&](int ink, int window) { return int(std::lround(window + (ink - window) * alpha)); };
+        return QColor(
+            mix(paint.red(), paper.red()), mix(paint.green(), paper.green()), mix(paint.blue(), paper.blue()));
     }
 
     Look look;
@@ -80,6 +111,7 @@ struct DrawnLanes {
     QImage image;
     QColor paper;
     QColor secondary;
+    QColor secondaryLabel;
 };
 
 void expectColour(QColor seen, QColor expected, int tolerance, const std::string& what)
@@ -111,7 +143,8 @@ TEST(ForecastLanesPixels, GridLinesAtTheTimeMarksOnly)
     }
 }
 
-// Fewer sources: dashed 2 on, 3 off, secondary at 0.5. The selection: 1 point wide, secondary at 0.6.
+// Fewer sources: dashed 2 on, 3 off, secondary at 0.5. The selection: 1 point wide, secondary at 0.6,
+// where the plot was clicked and after the pointer left; passing over an hour selects nothing.
 TEST(ForecastLanesPixels, FewerSourcesAndSelectionRules)
 {
     for (const Look& look : kLooks) {
@@ -127,16 +160,19 @@ TEST(ForecastLanesPixels, FewerSourcesAndSelectionRules)
         expectColour(strongestInk(lanes.image, fewerArea, lanes.paper), lanes.secondaryOver(0.5), 4,
             look.name() + " fewer sources");
 
-        const Date selected = kTen + Seconds(7 * 3600.0);
         const int row = int(lanes.y(50));
-        const int around = int(lanes.x(selected));
+        const int around = int(lanes.x(kSelected));
         const auto across = runsAlongRow(
             lanes.image, row, around - int(6 * look.ratio), around + int(6 * look.ratio), lanes.paper, 6);
         ASSERT_EQ(across.size(), 3u) << look.name() << " selection rule";
         EXPECT_EQ(across[1].length, int(look.ratio)) << look.name() << " selection rule width";
         const QRect selectionArea(around - int(6 * look.ratio), row, int(12 * look.ratio), 1);
-        expectColour(strongestInk(lanes.image, selectionArea, lanes.paper), lanes.secondaryOver(0.6), 4,
+        expectColour(strongestInk(lanes.image, selectionArea, lanes.paper), lanes.secondaryOver(0.6, true), 4,
             look.name() + " selection");
+
+        const DrawnLanes hovered(look, quietDay(), Pointer::hovered);
+        EXPECT_TRUE(inkBounds(hovered.image, selectionArea, hovered.paper, 6).isEmpty())
+            << look.name() << " a rule where the pointer only passed";
     }
 }
 

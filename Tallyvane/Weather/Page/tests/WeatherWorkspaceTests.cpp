@@ -219,7 +219,8 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     EXPECT_TRUE(shows(QStringLiteral("observed")));
     EXPECT_TRUE(shows(QStringLiteral("Washington/Reagan National Airport, 5 km")));
 
-    // Hovering the lanes chart reads out the hour under the pointer.
+    // Clicking the lanes chart reads out the hour clicked, and it stays when the pointer leaves;
+    // passing over the plot selects nothing.
     auto* lanes = workspace->lanesView();
     ASSERT_TRUE(lanes);
     auto* chart = lanes->chartView();
@@ -227,6 +228,13 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     const QPointF at(plot.left() + plot.width() / 2, plot.center().y());
     QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &move);
+    EXPECT_FALSE(chart->currentReadout());
+    EXPECT_EQ(lanes->readoutHour()->text(), QStringLiteral(" "));
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &press);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chart, &leave);
     const auto readout = chart->currentReadout();
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->lines.size(), 7u);
@@ -321,13 +329,14 @@ TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
     const int hourlyScroll = hourly->verticalScrollBar()->value();
 
     QPointer<ChartView> lanes = workspace->lanesView()->chartView();
-    const auto hover = [](ChartView* chart) {
+    // The lanes' hour is clicked, the comparison's hovered.
+    const auto point = [](ChartView* chart, QEvent::Type type, Qt::MouseButton button) {
         const QRectF plot = chart->plotRect();
         const QPointF at(plot.left() + plot.width() / 3, plot.center().y());
-        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(chart, &move);
+        QMouseEvent event(type, at, chart->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
     };
-    hover(lanes);
+    point(lanes, QEvent::MouseButtonPress, Qt::LeftButton);
     ASSERT_TRUE(lanes->currentReadout());
     QPointer<QWidget> lanesReadout = workspace->lanesView()->readout();
     const QString lanesLine = lanesReadout->accessibleName();
@@ -336,7 +345,7 @@ TEST_F(WeatherWorkspaceTest, PublishesKeepScrollDisclosureHoverAndFocus)
         if (chart != lanes.data())
             compare = chart;
     ASSERT_TRUE(compare);
-    hover(compare);
+    point(compare, QEvent::MouseMove, Qt::NoButton);
     ASSERT_TRUE(compare->currentReadout());
 
     QPointer<QPushButton> chip = content->findChild<QPushButton*>(QStringLiteral("criterion.Dry"));
