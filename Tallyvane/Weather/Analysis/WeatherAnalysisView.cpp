@@ -732,11 +732,14 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
     }
     legend->addStretch(1);
     temperature->addLayout(legend);
-    auto* readout = textLabel({}, temperatureBox, TextStyle::caption);
-    temperature->addWidget(readout);
-    auto* inspector = new ReadingTimeInspector(temperatureBox);
+    // The inspected hour, its picker and the caption sit closer together than the chart's parts.
+    QVBoxLayout* inspection = nullptr;
+    auto* inspectionBox = column(temperatureBox, 6, &inspection);
+    auto* readout = textLabel({}, inspectionBox, TextStyle::caption);
+    inspection->addWidget(readout);
+    auto* inspector = new ReadingTimeInspector(inspectionBox);
     inspector->setOnSelect([this](Date chosen) { setInspect(chosen); });
-    temperature->addWidget(inspector);
+    inspection->addWidget(inspector);
     followInspection([this, readout, inspector] {
         const auto point = AnalysisPoints::inspected(m_visible, m_inspect);
         readout->setVisible(bool(point));
@@ -748,8 +751,9 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
             times.push_back(shown.time);
         inspector->setContent(times, m_inspect, "Forecast inspection time", false);
     });
-    temperature->addWidget(
-        textLabel(AnalysisLanes::kInspectionCaption, temperatureBox, TextStyle::caption, Tone::secondary));
+    inspection->addWidget(
+        textLabel(AnalysisLanes::kInspectionCaption, inspectionBox, TextStyle::caption, Tone::secondary));
+    temperature->addWidget(inspectionBox);
     content->addWidget(
         new AnalysisSection(QStringLiteral("Temperature and feels like"), temperatureBox, std::nullopt, true, box));
 

@@ -101,8 +101,7 @@ TEST(AnalysisChartPixels, InspectionRuleInTheSecondaryTone)
     const auto points = levelHours(); // no rain: the lane holds the rule alone, at 11:00, clear of the time grid
     const std::pair domain { points.front().time, points.back().time };
     const auto lane = AnalysisLanes::lanes(kCelsius)[0];
-    const auto content
-        = AnalysisLanes::laneChart(lane, points, domain, points[1].time, TemperatureUnit::celsius);
+    const auto content = AnalysisLanes::laneChart(lane, points, domain, points[1].time, TemperatureUnit::celsius);
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
         QRectF plot;

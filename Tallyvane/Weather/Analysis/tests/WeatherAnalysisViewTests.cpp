@@ -17,6 +17,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -156,6 +157,34 @@ TEST_F(WeatherAnalysisViewTest, ForecastPageSharesOneInspectionTimeAcrossEveryCh
     EXPECT_EQ(tables[0]->height(), 440);
     EXPECT_EQ(defaults->text(WeatherAnalysisView::kPageKey), "data");
     EXPECT_EQ(defaults->number(WeatherAnalysisView::kHoursKey), 24.0);
+}
+
+// Under the legend the inspected hour, the time picker and the caption form their own column, set
+// closer (6 points) than the chart's parts (8), each starting at the same leading edge.
+TEST_F(WeatherAnalysisViewTest, InspectionPanelIsATighterColumnUnderTheLegend)
+{
+    withWashington();
+    auto view = page();
+    auto* root = view->widget();
+    const auto inspectors = root->findChildren<ReadingTimeInspector*>();
+    ASSERT_EQ(inspectors.size(), 1u);
+    QWidget* readout = nullptr;
+    QWidget* caption = nullptr;
+    QWidget* shading = root->findChild<QLabel*>(QStringLiteral("shadingLegend"));
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral(" \u00b7 Rain ")))
+            readout = label;
+        if (label->text().startsWith(QStringLiteral("Select a time to inspect every chart.")))
+            caption = label;
+    }
+    ASSERT_TRUE(readout && caption && shading);
+    const auto frame = [root](QWidget* widget) { return QRect(widget->mapTo(root, QPoint()), widget->size()); };
+    const QRect legend = frame(shading), shown = frame(readout), picker = frame(inspectors[0]), note = frame(caption);
+    EXPECT_EQ(shown.top() - legend.bottom() - 1, 8);
+    EXPECT_EQ(picker.top() - shown.bottom() - 1, 6);
+    EXPECT_EQ(note.top() - picker.bottom() - 1, 6);
+    EXPECT_EQ(picker.left(), shown.left());
+    EXPECT_EQ(note.left(), shown.left());
 }
 
 TEST_F(WeatherAnalysisViewTest, DailyListExpandsDaysIntoTheirHourlyTables)
