@@ -68,7 +68,8 @@ TEST(AnalysisChartPixels, BlendedCrossesInThePrimaryTextColour)
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
         const auto content = AnalysisSourceComparison::content({ none, points,
-            { points.front().time, points.back().time }, Metric::temperature, kCelsius, true, std::nullopt });
+            { points.front().time, points.back().time }, Metric::temperature, kCelsius, true, std::nullopt, Calendar::utc(),
+            ClockText::HourCycle::twentyFourHour });
         QRectF plot;
         std::pair<double, double> xRange;
         std::pair<double, double> yRange;

@@ -451,6 +451,43 @@ TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
                        "a guarantee of safe conditions.")));
 }
 
+// Each source's read-out line puts its name at the leading edge and its value at the trailing one,
+// so values of different widths end in one column, at the read-out's edge.
+TEST_F(WeatherAnalysisViewTest, SourceReadoutValuesEndInOneColumn)
+{
+    const auto nws = washingtonNWS();
+    auto colder = nws;
+    colder.source = WeatherSource::openMeteo;
+    for (auto& point : colder.points)
+        point.temperature -= 30; // a longer value text than the other source's
+    clock.set(nws.fetchedAt + Seconds(35 * 60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws, colder } }, kWashington);
+    defaults->set(WeatherAnalysisView::kPageKey, { std::string("sources") });
+    auto view = page();
+    view->setInspect(view->visiblePoints()[2].time);
+    settle();
+    auto* root = view->widget();
+    std::vector<QLabel*> values;
+    for (auto* label : root->findChildren<QLabel*>(QStringLiteral("sourceReadoutValue")))
+        if (label->isVisibleTo(root))
+            values.push_back(label);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NE(values[0]->text().size(), values[1]->text().size());
+    const auto right = [root](QWidget* widget) { return widget->mapTo(root, QPoint(widget->width(), 0)).x(); };
+    EXPECT_EQ(right(values[0]), right(values[1]));
+    ChartPixels::keep(ChartPixels::render(*values[0]->parentWidget()->parentWidget(), 1), "source-readout");
+    for (auto* value : values) {
+        // The text itself ends at the edge, not just the label's box.
+        EXPECT_EQ(value->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        const auto* line = value->parentWidget();
+        EXPECT_EQ(right(value), right(line->parentWidget()));
+        const auto names = line->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_LT(right(names[0]), value->mapTo(root, QPoint()).x()); // the name keeps its own side
+    }
+}
+
 // The alerts' summaries run across the whole section, whatever the page's width, instead of keeping
 // the short lines the weather service sends; the note under them is one line where it fits. Nothing
 // of the section is cut, narrow or wide, light or dark.
