@@ -55,7 +55,7 @@ ChartSeries series(std::string name, ChartMark mark, std::string colorKey, QColo
 
 ChartSeries inspectionRule(Date inspect)
 {
-    auto rule = series("Inspection", ChartMark::rule, "", QColor(0x8E, 0x8E, 0x93));
+    auto rule = series("Inspection", ChartMark::rule, "secondary");
     rule.points.push_back({ .x = chartTime(inspect), .y = kChartGap });
     rule.lineWidth = 1;
     return rule;

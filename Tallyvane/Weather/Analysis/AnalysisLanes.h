@@ -35,7 +35,7 @@ struct Lane {
 
 // A series of the page's charts: a palette key, or a fixed colour when the key is empty.
 ChartSeries series(std::string name, ChartMark mark, std::string colorKey, QColor fixedColor = {});
-// The vertical rule of the inspection time, in the secondary grey.
+// The vertical rule of the inspection time, in the secondary text tone of the current appearance.
 ChartSeries inspectionRule(Date inspect);
 
 inline constexpr std::size_t kLaneCount = 10;

@@ -46,6 +46,18 @@ bool within(Date time, std::pair<Date, Date> domain)
     return time >= domain.first && time <= domain.second;
 }
 
+// A drawn point as assistive technology reads it: the value with its unit, then its time with seconds.
+void addMark(ChartContent& chart, ChartSeries& marks, Date time, double value, const ChartInput& input)
+{
+    const ChartPoint at { .x = unixSeconds(time), .y = value, .y0 = value };
+    marks.points.push_back(at);
+    const auto local = input.calendar.local(time);
+    chart.markElements.push_back({ marks.name,
+        AnalysisPoints::measureText(value, 1, " " + unit(input.metric, input.settings)) + " \u00b7 "
+            + ClockText::abbreviatedDate(local) + " at " + ClockText::hourMinuteSecond(local, input.cycle),
+        at });
+}
+
 } // namespace
 
 Metric metric(std::string_view stored)
@@ -194,12 +206,15 @@ ChartContent content(const ChartInput& input)
         auto marks = AnalysisLanes::series(
             std::string(displayName(forecast.source)), ChartMark::point, key, key.empty() ? kOpenMeteoPink : QColor());
         marks.symbol = kSourceSymbols[index++ % std::size(kSourceSymbols)];
+        std::vector<std::pair<Date, double>> drawn;
         for (const auto& point : forecast.points) {
             const auto v = value(input.metric, point, input.settings);
             if (v && std::isfinite(*v) && within(point.time, input.domain))
-                marks.points.push_back({ .x = unixSeconds(point.time), .y = *v });
+                drawn.emplace_back(point.time, *v);
         }
-        std::sort(marks.points.begin(), marks.points.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+        std::ranges::stable_sort(drawn, {}, &std::pair<Date, double>::first);
+        for (const auto& [time, v] : drawn)
+            addMark(chart, marks, time, v, input);
         chart.series.push_back(std::move(marks));
     }
     if (input.includeCombined) {
@@ -209,7 +224,7 @@ ChartContent content(const ChartInput& input)
         crosses.symbolRadius = 3;
         for (const auto& point : input.visible)
             if (const auto v = combinedValue(input.metric, point, input.settings))
-                crosses.points.push_back({ .x = unixSeconds(point.time), .y = *v });
+                addMark(chart, crosses, point.time, *v, input);
         chart.series.push_back(std::move(crosses));
     }
     if (input.inspect)

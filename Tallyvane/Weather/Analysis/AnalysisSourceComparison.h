@@ -59,7 +59,12 @@ struct ChartInput {
     const WeatherSettings& settings;
     bool includeCombined;
     std::optional<Date> inspect;
+    // For the times assistive technology reads with each mark.
+    const Calendar& calendar;
+    ClockText::HourCycle cycle;
 };
+// The chart, with a mark element per point drawn: a source's named by the source, the blend's
+// "Combined forecast", each read as "12.0 °C · Mar 1, 2026 at 10:00:00".
 ChartContent content(const ChartInput& input);
 std::string chartAccessibleName(const std::string& unit);
 

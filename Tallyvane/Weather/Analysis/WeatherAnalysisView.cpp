@@ -87,6 +87,71 @@ void discard(QWidget* widget)
     widget->deleteLater();
 }
 
+// One source's line of the comparison read-out: its name at the leading edge, its value at the
+// trailing one, so the values of all sources stand in one column.
+class SourceReadoutLine : public QWidget {
+public:
+    explicit SourceReadoutLine(QWidget* parent)
+        : QWidget(parent)
+        , m_name(textLabel({}, this, TextStyle::caption))
+        , m_value(textLabel({}, this, TextStyle::caption))
+    {
+        m_value->setObjectName(QStringLiteral("sourceReadoutValue"));
+        for (auto* part : { m_name, m_value })
+            part->setWordWrap(false);
+        m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(m_name);
+        row->addStretch(1);
+        row->addWidget(m_value);
+    }
+
+    void setRow(const AnalysisSourceComparison::ReadoutRow& row)
+    {
+        setShownText(*m_name, row.source);
+        setShownText(*m_value, row.value);
+    }
+
+private:
+    QLabel* m_name;
+    QLabel* m_value;
+};
+
+// The source comparison's read-out: the inspected time, then a line per current source.
+class SourceReadout : public QWidget {
+public:
+    explicit SourceReadout(QWidget* parent)
+        : QWidget(parent)
+        , m_time(textLabel({}, this, TextStyle::caption))
+        , m_lines(new QVBoxLayout)
+    {
+        auto* content = new QVBoxLayout(this);
+        content->setContentsMargins(0, 0, 0, 0);
+        content->setSpacing(2);
+        content->addWidget(m_time);
+        m_lines->setSpacing(2);
+        content->addLayout(m_lines);
+    }
+
+    void setRows(const std::string& time, const std::vector<AnalysisSourceComparison::ReadoutRow>& rows)
+    {
+        setShownText(*m_time, time);
+        // Lines come or go only with the number of sources.
+        m_shown = keepWidgets(
+            std::move(m_shown), rows, [](const SourceReadoutLine&, const auto&) { return true; },
+            [this](const auto&) { return new SourceReadoutLine(this); }, [](SourceReadoutLine&, const auto&) {});
+        placeInOrder(*m_lines, { m_shown.begin(), m_shown.end() });
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            m_shown[i]->setRow(rows[i]);
+    }
+
+private:
+    QLabel* m_time;
+    QVBoxLayout* m_lines;
+    std::vector<SourceReadoutLine*> m_shown;
+};
+
 QFont tableFont()
 {
     QFont font = TextStyles::font(TextStyle::body);
@@ -748,11 +813,14 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
     }
     legend->addStretch(1);
     temperature->addLayout(legend);
-    auto* readout = textLabel({}, temperatureBox, TextStyle::caption);
-    temperature->addWidget(readout);
-    auto* inspector = new ReadingTimeInspector(temperatureBox);
+    // The inspected hour, its picker and the caption sit closer together than the chart's parts.
+    QVBoxLayout* inspection = nullptr;
+    auto* inspectionBox = column(temperatureBox, 6, &inspection);
+    auto* readout = textLabel({}, inspectionBox, TextStyle::caption);
+    inspection->addWidget(readout);
+    auto* inspector = new ReadingTimeInspector(inspectionBox);
     inspector->setOnSelect([this](Date chosen) { setInspect(chosen); });
-    temperature->addWidget(inspector);
+    inspection->addWidget(inspector);
     followInspection([this, readout, inspector] {
         const auto point = AnalysisPoints::inspected(m_visible, m_inspect);
         readout->setVisible(bool(point));
@@ -764,8 +832,9 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
             times.push_back(shown.time);
         inspector->setContent(times, m_inspect, "Forecast inspection time", false);
     });
-    temperature->addWidget(
-        textLabel(AnalysisLanes::kInspectionCaption, temperatureBox, TextStyle::caption, Tone::secondary));
+    inspection->addWidget(
+        textLabel(AnalysisLanes::kInspectionCaption, inspectionBox, TextStyle::caption, Tone::secondary));
+    temperature->addWidget(inspectionBox);
     content->addWidget(
         new AnalysisSection(QStringLiteral("Temperature and feels like"), temperatureBox, std::nullopt, true, box));
 
@@ -834,7 +903,7 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
         if (chart->accessibleName() != name)
             chart->setAccessibleName(name);
         chart->setContent(AnalysisSourceComparison::content(
-            { m_current, m_visible, m_domain, metric, m_units, m_compare, m_inspect }));
+            { m_current, m_visible, m_domain, metric, m_units, m_compare, m_inspect, calendar(), hourCycle() }));
     });
     m_legend = new QHBoxLayout;
     m_legend->setSpacing(14);
@@ -849,9 +918,7 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
     auto* inspector = new ReadingTimeInspector(box);
     inspector->setOnSelect([this](Date chosen) { setInspect(chosen); });
     content->addWidget(inspector);
-    auto* readout = new QLabel(box);
-    TextStyles::apply(*readout, TextStyle::caption);
-    readout->setTextFormat(Qt::PlainText);
+    auto* readout = new SourceReadout(box);
     content->addWidget(readout);
     followInspection([this, inspector, readout] {
         inspector->setContent(
@@ -859,11 +926,9 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
         readout->setVisible(bool(m_inspect));
         if (!m_inspect)
             return;
-        const auto metric = AnalysisSourceComparison::metric(m_metric);
-        std::string text = ClockText::dateAndTime(calendar().local(*m_inspect), hourCycle());
-        for (const auto& row : AnalysisSourceComparison::readout(m_current, *m_inspect, metric, m_units))
-            text += "\n" + row.source + "    " + row.value;
-        setShownText(*readout, text);
+        readout->setRows(ClockText::dateAndTime(calendar().local(*m_inspect), hourCycle()),
+            AnalysisSourceComparison::readout(
+                m_current, *m_inspect, AnalysisSourceComparison::metric(m_metric), m_units));
     });
     content->addWidget(textLabel(AnalysisSourceComparison::kNote, box, TextStyle::caption, Tone::secondary));
     return box;

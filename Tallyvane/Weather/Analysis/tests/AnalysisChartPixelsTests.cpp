@@ -14,6 +14,9 @@ namespace {
 
 using namespace ChartPixels;
 
+const WeatherSettings kCelsius(TemperatureUnit::celsius, WindSpeedUnit::kilometersPerHour, {}, true, false, 12, 16, 30,
+    {}, WeatherSettings::currentProviderCatalogVersion, true, true, true, false);
+
 // Six level hours at 12 °C with sources from 4 to 20 °C: a wide band around a flat line.
 std::vector<CombinedPoint> levelHours()
 {
@@ -62,12 +65,11 @@ TEST(AnalysisChartPixels, BlendedCrossesInThePrimaryTextColour)
     using namespace AnalysisSourceComparison;
     const auto points = levelHours();
     const std::vector<SourceForecast> none;
-    const WeatherSettings settings(TemperatureUnit::celsius, WindSpeedUnit::kilometersPerHour, {}, true, false, 12, 16,
-        30, {}, WeatherSettings::currentProviderCatalogVersion, true, true, true, false);
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
         const auto content = AnalysisSourceComparison::content({ none, points,
-            { points.front().time, points.back().time }, Metric::temperature, settings, true, std::nullopt });
+            { points.front().time, points.back().time }, Metric::temperature, kCelsius, true, std::nullopt, Calendar::utc(),
+            ClockText::HourCycle::twentyFourHour });
         QRectF plot;
         std::pair<double, double> xRange;
         std::pair<double, double> yRange;
@@ -91,6 +93,38 @@ TEST(AnalysisChartPixels, BlendedCrossesInThePrimaryTextColour)
         EXPECT_NEAR(ink.red(), primary.red(), 30) << look.name();
         EXPECT_NEAR(ink.green(), primary.green(), 30) << look.name();
         EXPECT_NEAR(ink.blue(), primary.blue(), 30) << look.name();
+    }
+}
+
+// The inspection rule is drawn in the secondary text tone of the appearance it shows in.
+TEST(AnalysisChartPixels, InspectionRuleInTheSecondaryTone)
+{
+    const auto points = levelHours(); // no rain: the lane holds the rule alone, at 11:00, clear of the time grid
+    const std::pair domain { points.front().time, points.back().time };
+    const auto lane = AnalysisLanes::lanes(kCelsius)[0];
+    const auto content = AnalysisLanes::laneChart(lane, points, domain, points[1].time, TemperatureUnit::celsius);
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        QRectF plot;
+        std::pair<double, double> xRange;
+        const QImage image = renderChart(
+            content, QSize(400, 160), look, [&](ChartView& chart) { xRange = chart.xRange(); }, &plot);
+        keep(image, "analysis-rule " + look.name());
+        const QColor paper = background(look.appearance);
+        const QColor tone = TextStyles::color(Tone::secondary);
+        const double a = tone.alphaF();
+        const QColor expected = QColor::fromRgbF(float(tone.redF() * a + paper.redF() * (1 - a)),
+            float(tone.greenF() * a + paper.greenF() * (1 - a)), float(tone.blueF() * a + paper.blueF() * (1 - a)));
+        const double x = plot.left()
+            + (unixSeconds(points[1].time) - xRange.first) / (xRange.second - xRange.first) * plot.width();
+        // A stretch of the rule between grid lines, a few pixels either side of where it should be.
+        const QRect stretch(int((x - 3) * look.ratio), int((plot.top() + plot.height() * 0.1) * look.ratio),
+            int(6 * look.ratio), int(plot.height() * 0.08 * look.ratio));
+        const QColor ink = strongestInk(image, stretch, paper);
+        ASSERT_TRUE(ink.isValid()) << look.name();
+        EXPECT_NEAR(ink.red(), expected.red(), 6) << look.name();
+        EXPECT_NEAR(ink.green(), expected.green(), 6) << look.name();
+        EXPECT_NEAR(ink.blue(), expected.blue(), 6) << look.name();
     }
 }
 

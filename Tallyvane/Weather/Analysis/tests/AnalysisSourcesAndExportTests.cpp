@@ -109,7 +109,7 @@ TEST(AnalysisSourceComparison, ChartDrawsPresentValuesInTheDomainAndTheBlendWhen
     blended.rainMm = 0.2;
     const std::vector visible { blended };
     const auto chart
-        = Compare::content({ current, visible, { at(10), at(11) }, Compare::Metric::rain, kCelsius, true, at(11) });
+        = Compare::content({ current, visible, { at(10), at(11) }, Compare::Metric::rain, kCelsius, true, at(11), Calendar::utc(), ClockText::HourCycle::twentyFourHour });
     ASSERT_EQ(chart.series.size(), 3u);
     EXPECT_EQ(chart.series[0].name, "Open-Meteo");
     EXPECT_TRUE(chart.series[0].colorKey.empty());
@@ -118,9 +118,23 @@ TEST(AnalysisSourceComparison, ChartDrawsPresentValuesInTheDomainAndTheBlendWhen
     EXPECT_EQ(chart.series[1].name, "Combined forecast");
     EXPECT_EQ(chart.series[2].mark, ChartMark::rule);
     EXPECT_EQ(chart.yAxisLabel, "mm in next hour");
+    // Each drawn point, and nothing undrawn, is read out with its source, value, unit and time.
+    ASSERT_EQ(chart.markElements.size(), 2u);
+    EXPECT_EQ(chart.markElements[0].label, "Open-Meteo");
+    EXPECT_EQ(chart.markElements[0].value, "0.5 mm in next hour \u00b7 Mar 1, 2026 at 11:00:00");
+    EXPECT_EQ(chart.markElements[0].at.x, unixSeconds(at(11)));
+    EXPECT_EQ(chart.markElements[0].at.y, 0.5);
+    EXPECT_EQ(chart.markElements[1].label, "Combined forecast");
+    EXPECT_EQ(chart.markElements[1].value, "0.2 mm in next hour \u00b7 Mar 1, 2026 at 10:00:00");
     const auto plain
-        = Compare::content({ {}, visible, { at(10), at(11) }, Compare::Metric::rain, kCelsius, false, {} });
+        = Compare::content({ {}, visible, { at(10), at(11) }, Compare::Metric::rain, kCelsius, false, {}, Calendar::utc(), ClockText::HourCycle::twentyFourHour });
     EXPECT_TRUE(plain.series.empty());
+    EXPECT_TRUE(plain.markElements.empty());
+    // Temperatures in Fahrenheit, on a 12-hour clock.
+    const auto warm = Compare::content({ current, visible, { at(10), at(11) }, Compare::Metric::temperature,
+        kFahrenheit, false, {}, Calendar::utc(), ClockText::HourCycle::twelveHour });
+    ASSERT_EQ(warm.markElements.size(), 2u);
+    EXPECT_EQ(warm.markElements[1].value, "37.4 \u00b0F \u00b7 Mar 1, 2026 at 11:00:00 AM");
 }
 
 // The legend names each source by the shape its marks have, and the blend is drawn as the crosses
@@ -136,7 +150,7 @@ TEST(AnalysisSourceComparison, LegendShapesMatchTheMarksAndTheBlendIsCrosses)
     blended.time = at(10);
     blended.temperature = 1;
     const auto chart = Compare::content(
-        { current, { blended }, { at(10), at(11) }, Compare::Metric::temperature, kCelsius, true, {} });
+        { current, { blended }, { at(10), at(11) }, Compare::Metric::temperature, kCelsius, true, {}, Calendar::utc(), ClockText::HourCycle::twentyFourHour });
     const std::map<ChartSymbol, std::string> glyphs { { ChartSymbol::circle, "\u25cf" },
         { ChartSymbol::diamond, "\u25c6" }, { ChartSymbol::triangle, "\u25b2" }, { ChartSymbol::square, "\u25a0" } };
     ASSERT_EQ(chart.series.size(), current.size() + 1);
@@ -154,7 +168,7 @@ TEST(AnalysisSourceComparison, UsesTheCommonTimeAxis)
 {
     const std::vector<CombinedPoint> none;
     const auto chart
-        = Compare::content({ {}, none, { at(10), at(22) }, Compare::Metric::temperature, kCelsius, false, {} });
+        = Compare::content({ {}, none, { at(10), at(22) }, Compare::Metric::temperature, kCelsius, false, {}, Calendar::utc(), ClockText::HourCycle::twentyFourHour });
     EXPECT_EQ(chart.xAxis, ChartAxis::time);
     EXPECT_FALSE(chart.xTicks);
 }

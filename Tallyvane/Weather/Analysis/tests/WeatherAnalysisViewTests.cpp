@@ -17,6 +17,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -157,6 +158,34 @@ TEST_F(WeatherAnalysisViewTest, ForecastPageSharesOneInspectionTimeAcrossEveryCh
     EXPECT_EQ(tables[0]->height(), 440);
     EXPECT_EQ(defaults->text(WeatherAnalysisView::kPageKey), "data");
     EXPECT_EQ(defaults->number(WeatherAnalysisView::kHoursKey), 24.0);
+}
+
+// Under the legend the inspected hour, the time picker and the caption form their own column, set
+// closer (6 points) than the chart's parts (8), each starting at the same leading edge.
+TEST_F(WeatherAnalysisViewTest, InspectionPanelIsATighterColumnUnderTheLegend)
+{
+    withWashington();
+    auto view = page();
+    auto* root = view->widget();
+    const auto inspectors = root->findChildren<ReadingTimeInspector*>();
+    ASSERT_EQ(inspectors.size(), 1u);
+    QWidget* readout = nullptr;
+    QWidget* caption = nullptr;
+    QWidget* shading = root->findChild<QLabel*>(QStringLiteral("shadingLegend"));
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral(" \u00b7 Rain ")))
+            readout = label;
+        if (label->text().startsWith(QStringLiteral("Select a time to inspect every chart.")))
+            caption = label;
+    }
+    ASSERT_TRUE(readout && caption && shading);
+    const auto frame = [root](QWidget* widget) { return QRect(widget->mapTo(root, QPoint()), widget->size()); };
+    const QRect legend = frame(shading), shown = frame(readout), picker = frame(inspectors[0]), note = frame(caption);
+    EXPECT_EQ(shown.top() - legend.bottom() - 1, 8);
+    EXPECT_EQ(picker.top() - shown.bottom() - 1, 6);
+    EXPECT_EQ(note.top() - picker.bottom() - 1, 6);
+    EXPECT_EQ(picker.left(), shown.left());
+    EXPECT_EQ(note.left(), shown.left());
 }
 
 TEST_F(WeatherAnalysisViewTest, DailyListExpandsDaysIntoTheirHourlyTables)
@@ -472,6 +501,43 @@ TEST_F(WeatherAnalysisViewTest, GridsFollowTheWidthAsItChanges)
         for (auto* button : range->findChildren<QPushButton*>())
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
                 << button->text().toStdString();
+    }
+}
+
+// Each source's read-out line puts its name at the leading edge and its value at the trailing one,
+// so values of different widths end in one column, at the read-out's edge.
+TEST_F(WeatherAnalysisViewTest, SourceReadoutValuesEndInOneColumn)
+{
+    const auto nws = washingtonNWS();
+    auto colder = nws;
+    colder.source = WeatherSource::openMeteo;
+    for (auto& point : colder.points)
+        point.temperature -= 30; // a longer value text than the other source's
+    clock.set(nws.fetchedAt + Seconds(35 * 60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws, colder } }, kWashington);
+    defaults->set(WeatherAnalysisView::kPageKey, { std::string("sources") });
+    auto view = page();
+    view->setInspect(view->visiblePoints()[2].time);
+    settle();
+    auto* root = view->widget();
+    std::vector<QLabel*> values;
+    for (auto* label : root->findChildren<QLabel*>(QStringLiteral("sourceReadoutValue")))
+        if (label->isVisibleTo(root))
+            values.push_back(label);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NE(values[0]->text().size(), values[1]->text().size());
+    const auto right = [root](QWidget* widget) { return widget->mapTo(root, QPoint(widget->width(), 0)).x(); };
+    EXPECT_EQ(right(values[0]), right(values[1]));
+    ChartPixels::keep(ChartPixels::render(*values[0]->parentWidget()->parentWidget(), 1), "source-readout");
+    for (auto* value : values) {
+        // The text itself ends at the edge, not just the label's box.
+        EXPECT_EQ(value->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        const auto* line = value->parentWidget();
+        EXPECT_EQ(right(value), right(line->parentWidget()));
+        const auto names = line->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_LT(right(names[0]), value->mapTo(root, QPoint()).x()); // the name keeps its own side
     }
 }
 
