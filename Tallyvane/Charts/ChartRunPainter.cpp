@@ -153,15 +153,9 @@ void paintSparse(QPainter& painter, const QPolygonF& run, const QPolygonF& base,
     }
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    // Qt's antialiased rasterizer starts a path again with twice the memory whenever its cells
-    // outgrow the pool it has, so a long polyline is rasterized several times over; runs of eight
-    // points fit the first pool, share their end points and look the same.
-    constexpr qsizetype kStrokeRun = 8;
-    for (qsizetype first = 0; first < run.size(); first += kStrokeRun) {
-        painter.drawPolyline(run.constData() + first, int(std::min(kStrokeRun + 1, run.size() - first)));
-        if (first + kStrokeRun + 1 >= run.size())
-            break;
-    }
+    // One stroke for the whole run: pieces that only share their end points leave a seam of
+    // half-covered pixels where they meet, and a dash pattern would start again at each piece.
+    painter.drawPolyline(run);
 }
 
 } // namespace
