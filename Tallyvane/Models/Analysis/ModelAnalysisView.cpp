@@ -126,6 +126,15 @@ void ModelAnalysisView::showEvent(QShowEvent* event)
         appear();
 }
 
+void ModelAnalysisView::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    // Leaving the page (not the window being minimised) makes its next showing a new appearance,
+    // which checks the stored settings and rebuilds the history again.
+    if (!event->spontaneous())
+        m_appeared = false;
+}
+
 void ModelAnalysisView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
