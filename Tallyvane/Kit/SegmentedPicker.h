@@ -26,6 +26,9 @@ public:
     void setCurrent(const std::string& value);
     std::string current() const;
     QAbstractButton* button(const std::string& value) const;
+    // Gives the picker this width, shared by its segments (wider when their texts need more).
+    // Without one the segments keep their natural widths and the picker's spare room stays empty.
+    void setWidth(int points);
 
 signals:
     void picked(const std::string& value);
@@ -34,6 +37,7 @@ private:
     void addButtons();
 
     Choices m_choices;
+    int m_width = 0;
     QButtonGroup* m_group;
 };
 
