@@ -51,7 +51,7 @@ SegmentedPicker* pickerHeader(QBoxLayout* into, const std::string& title, const 
     header->addWidget(PointFont::label(title, 13, Tone::primary, parent, QFont::DemiBold));
     header->addStretch(1);
     auto* picker = new SegmentedPicker(pickerLabel, choices, parent);
-    picker->setFixedWidth(width);
+    picker->setWidth(width);
     picker->setCurrent(current);
     header->addWidget(picker);
     into->addLayout(header);

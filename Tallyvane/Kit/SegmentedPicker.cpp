@@ -1,5 +1,7 @@
 #include "Tallyvane/Kit/SegmentedPicker.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,8 +34,19 @@ void SegmentedPicker::addButtons()
         m_group->addButton(button, int(i));
         row->addWidget(button);
     }
-    row->addStretch();
+    if (m_width > 0)
+        setWidth(m_width);
+    else
+        row->addStretch();
     narrowButtons();
+}
+
+void SegmentedPicker::setWidth(int points)
+{
+    if (m_width == 0)
+        delete layout()->takeAt(layout()->count() - 1); // the stretch after the segments
+    m_width = points;
+    setFixedWidth(std::max(m_width, layout()->sizeHint().width()));
 }
 
 void SegmentedPicker::allowNarrowButtons()
@@ -61,8 +74,9 @@ void SegmentedPicker::setChoices(const Choices& choices)
     const auto buttons = m_group->buttons();
     for (auto* button : buttons)
         delete button;
-    // The stretch after the buttons goes too; addButtons ends the row with a new one.
-    delete layout()->takeAt(0);
+    // A picker without a width ends its row with a stretch: it goes too, and addButtons adds a new one.
+    if (m_width == 0)
+        delete layout()->takeAt(0);
     m_choices = choices;
     addButtons();
 }

@@ -29,6 +29,9 @@ public:
     // Lets the buttons narrow to their titles where the row is short of room, below the style's
     // least button width.
     void allowNarrowButtons();
+    // Gives the picker this width, shared by its segments (wider when their texts need more).
+    // Without one the segments keep their natural widths and the picker's spare room stays empty.
+    void setWidth(int points);
 
 signals:
     void picked(const std::string& value);
@@ -38,6 +41,7 @@ private:
     void narrowButtons();
 
     Choices m_choices;
+    int m_width = 0;
     QButtonGroup* m_group;
     bool m_narrowButtons = false;
 };

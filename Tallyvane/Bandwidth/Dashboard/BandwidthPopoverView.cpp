@@ -342,16 +342,21 @@ void BandwidthPopoverView::buildDetails()
     title->setFont(TextStyles::font(TextStyle::headline));
     speedHeader->addWidget(title);
     speedHeader->addStretch(1);
-    parts.busy = new QProgressBar(panel);
+    parts.run = new QPushButton(QStringLiteral("Run"), panel);
+    parts.run->setObjectName(QStringLiteral("runSpeedTest"));
+    parts.run->setIcon(Symbols::icon("play.fill"));
+    // While a test runs the indicator is the button's label, in place of "Run"; the button keeps
+    // its size so the header does not shift.
+    parts.run->setMinimumWidth(parts.run->sizeHint().width());
+    auto* label = new QHBoxLayout(parts.run);
+    label->setContentsMargins(8, 0, 8, 0);
+    parts.busy = new QProgressBar(parts.run);
     parts.busy->setRange(0, 0);
     parts.busy->setTextVisible(false);
     parts.busy->setFixedSize(48, 8);
     parts.busy->setAccessibleName(QStringLiteral("Speed test running"));
     parts.busy->setVisible(false);
-    speedHeader->addWidget(parts.busy);
-    parts.run = new QPushButton(QStringLiteral("Run"), panel);
-    parts.run->setObjectName(QStringLiteral("runSpeedTest"));
-    parts.run->setIcon(Symbols::icon("play.fill"));
+    label->addWidget(parts.busy, 0, Qt::AlignCenter);
     connect(parts.run, &QPushButton::clicked, this, [this] { m_model.runSpeedTest(); });
     speedHeader->addWidget(parts.run);
     speed->addLayout(speedHeader);

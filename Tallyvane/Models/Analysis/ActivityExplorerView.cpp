@@ -97,7 +97,7 @@ void ActivityExplorerView::rebuild()
         auto* range = new SegmentedPicker(
             QStringLiteral("Provider date range"), { { "1", "Today" }, { "7", "7 days" }, { "30", "30 days" } });
         range->setCurrent(std::to_string(m_inputs.days));
-        range->setFixedWidth(210);
+        range->setWidth(210);
         connect(range, &SegmentedPicker::picked, this, [this](const std::string& value) {
             if (m_inputs.setDays)
                 m_inputs.setDays(std::stoi(value));

@@ -126,6 +126,15 @@ void ModelAnalysisView::showEvent(QShowEvent* event)
         appear();
 }
 
+void ModelAnalysisView::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    // Leaving the page (not the window being minimised) makes its next showing a new appearance,
+    // which checks the stored settings and rebuilds the history again.
+    if (!event->spontaneous())
+        m_appeared = false;
+}
+
 void ModelAnalysisView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
@@ -376,7 +385,7 @@ QWidget* ModelAnalysisView::header()
         providers.emplace_back(kind.displayName(), kind.displayName());
     auto* provider = new SegmentedPicker(QStringLiteral("Provider"), providers);
     provider->setObjectName(QStringLiteral("providerPicker"));
-    provider->setMinimumWidth(270);
+    provider->setWidth(270);
     m_providerPicker = provider;
     connect(provider, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseProvider(value);
@@ -386,7 +395,7 @@ QWidget* ModelAnalysisView::header()
     auto* workspace = new SegmentedPicker(QStringLiteral("Models workspace"),
         { { "analysis", "Analysis" }, { "compare", "Compare" }, { "activity", "Activity" } });
     workspace->setObjectName(QStringLiteral("workspacePicker"));
-    workspace->setFixedWidth(250);
+    workspace->setWidth(250);
     m_workspacePicker = workspace;
     connect(workspace, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.settings().setWorkspace(value);
@@ -394,7 +403,7 @@ QWidget* ModelAnalysisView::header()
         emit actionsChanged();
     });
     auto* holder = new QWidget;
-    const int needed = provider->sizeHint().width() + 16 + 250 + 2 * kPagePadding;
+    const int needed = provider->width() + 16 + workspace->width() + 2 * kPagePadding;
     if (viewport()->width() >= needed) {
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
@@ -415,7 +424,7 @@ QWidget* ModelAnalysisView::periodPicker()
     auto* picker = new SegmentedPicker(
         QStringLiteral("Recorded period"), { { "1", "24h" }, { "7", "7 days" }, { "30", "30 days" } });
     picker->setObjectName(QStringLiteral("periodPicker"));
-    picker->setFixedWidth(195);
+    picker->setWidth(195);
     connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseDays(std::stoi(value));
         m_redraw.request();
@@ -543,7 +552,7 @@ void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
             auto* alignment = new SegmentedPicker(
                 QStringLiteral("History alignment"), { { "date", "By date" }, { "cycle", "Since reset" } });
             alignment->setObjectName(QStringLiteral("alignmentPicker"));
-            alignment->setFixedWidth(205);
+            alignment->setWidth(205);
             connect(alignment, &SegmentedPicker::picked, this, [this](const std::string& value) {
                 m_frame.chooseAlignment(value);
                 m_redraw.request();

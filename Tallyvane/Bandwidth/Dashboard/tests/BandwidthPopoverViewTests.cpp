@@ -3,13 +3,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -18,8 +22,8 @@
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthRateSummary.h"
 #include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
-#include "Tallyvane/TestSupport/TitleInk.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/TitleInk.h"
 
 namespace tallyvane {
 namespace {
@@ -125,6 +129,57 @@ TEST_F(DashboardTest, DetailsButtonShowsAndHidesTheWholePanel)
         EXPECT_TRUE(texts.contains(expected)) << expected << " in " << texts.join('|').toStdString();
     button->click();
     EXPECT_EQ(view().detailsPanel(), nullptr);
+}
+
+// While a test runs, the Run button is pressed in and shows the running indicator in place of its
+// word: no separate indicator beside it and no empty button.
+TEST_F(DashboardTest, ARunningSpeedTestShowsItsIndicatorInsideTheButton)
+{
+    // A stand-in for the speed-test tool that takes a while and then fails, reaching no network.
+    const auto tool = root() / "speedtest-cli";
+    std::ofstream(tool) << "#!/bin/sh\nsleep 3\nexit 1\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    m_storeServices.speedTest = { .tool = tool, .timeoutSeconds = 30 };
+    view().show();
+    view().detailsButton()->click();
+    QApplication::processEvents();
+    auto* run = view().detailsPanel()->findChild<QPushButton*>(QStringLiteral("runSpeedTest"));
+    ASSERT_NE(run, nullptr);
+    const QRect before = run->geometry();
+    run->click();
+    ASSERT_TRUE(store().isRunningSpeedTest());
+    QApplication::processEvents();
+
+    auto* busy = view().detailsPanel()->findChild<QProgressBar*>();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(run->isVisible());
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_TRUE(run->text().isEmpty());
+    ASSERT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->parentWidget(), run) << "the indicator is the button's label";
+    EXPECT_TRUE(QRect(QPoint(), run->size()).contains(busy->geometry()))
+        << busy->geometry().x() << "," << busy->geometry().y() << " " << busy->width() << "x" << busy->height()
+        << " in " << run->width() << "x" << run->height();
+    EXPECT_EQ(run->geometry().right(), before.right()) << "where the button stood";
+    // Drawn: the button's middle holds the indicator, unlike its plain face beside it.
+    const QImage image = run->grab().toImage();
+    const QPoint centre = busy->geometry().center();
+    const QRgb face = image.pixel(busy->geometry().left() - 3, centre.y());
+    int marked = 0;
+    for (int x = busy->geometry().left(); x <= busy->geometry().right(); ++x)
+        marked += image.pixel(x, centre.y()) != face;
+    EXPECT_GT(marked, busy->width() / 2);
+    if (const QString shots = qEnvironmentVariable("TALLYVANE_PIXEL_SHOTS"); !shots.isEmpty())
+        view().detailsPanel()->grab().save(shots + QStringLiteral("/speed-test-running.png"));
+
+    QElapsedTimer waited;
+    waited.start();
+    while (store().isRunningSpeedTest() && waited.elapsed() < 60'000)
+        QTest::qWait(50);
+    ASSERT_FALSE(store().isRunningSpeedTest());
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_EQ(run->text(), "Run");
+    EXPECT_TRUE(run->isEnabled());
 }
 
 TEST_F(DashboardTest, AppListSortsTrimsExpandsAndOpensDetails)

@@ -134,6 +134,21 @@ TEST_F(ModelAnalysisViewTest, ConsumptionTopicShowsChartInspectorAndCompactDrive
     EXPECT_NE(find("activityExplorer"), nullptr);
 }
 
+TEST_F(ModelAnalysisViewTest, EachShowingChecksTheStoredSettingsAgain)
+{
+    view();
+    m_view->hide();
+    // Written while the page is away, by another page or an older release.
+    m_defaults->set(ModelAnalysisSettings::kDaysKey, { 14.0 });
+    m_defaults->set(ModelAnalysisSettings::kTopicKey, { std::string("forecast") });
+    m_view->show();
+    EXPECT_EQ(*m_defaults->number(ModelAnalysisSettings::kDaysKey), 7);
+    EXPECT_EQ(m_view->frame().settings().topic(), "consumption");
+    // The rebuilt history spans the corrected week, not fourteen days.
+    const auto [from, to] = m_view->frame().domain();
+    EXPECT_EQ(std::chrono::duration<double>(to - from).count(), 7 * 86'400.0);
+}
+
 TEST_F(ModelAnalysisViewTest, CompareColumnsFollowTheWidth)
 {
     m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string("compare") });
