@@ -23,7 +23,8 @@ repository=$(cd "$here/../.." && pwd)
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
-private_page_run "panel-$part" "panel dropdowns ($part)" 1280x800 system
+# 720 px high: under or over a panel the weather dropdown (about 715 px of content) has less room.
+private_page_run "panel-$part" "panel dropdowns ($part)" 1280x720 system
 
 # Washington with a stored forecast, bandwidth collected, models from stored readings with
 # collection off, and the system item shown.

@@ -41,13 +41,13 @@ colours() { convert "$artefacts/$1.png" -format '%k' info:; }
 page_drawn() { settled_shot "$artefacts/weather-page.png" && (($(colours weather-page) > 400)); }
 wait_for 90 page_drawn || fail "the weather page looks empty ($(colours weather-page) colours)"
 
-# The pointer over the lanes chart: the read-out box and line follow it.
+# A click on the lanes chart selects its hour: the rule and the read-out line show it and stay when
+# the pointer has left the chart.
 chart_x=700 chart_y=900
-xdotool mousemove "$chart_x" "$chart_y"
-sleep 0.2
-xdotool mousemove $((chart_x + 40)) "$chart_y"
-hover_shown() { shot weather-page-lanes-hover && ! cmp -s "$artefacts/weather-page.png" "$artefacts/weather-page-lanes-hover.png"; }
-wait_for 30 hover_shown || fail "hovering the chart changed nothing"
+xdotool mousemove "$chart_x" "$chart_y" click 1
+xdotool mousemove 60 2000
+selection_shown() { shot weather-page-lanes-selected && ! cmp -s "$artefacts/weather-page.png" "$artefacts/weather-page-lanes-selected.png"; }
+wait_for 30 selection_shown || fail "clicking the chart selected nothing"
 
 # The hourly data opened: its disclosure is the lowest text of the page, in the column of the
 # sections' leading edge, looked for on a settled shot until it is there (a loaded machine shows the
