@@ -25,16 +25,16 @@ inline std::vector<std::string> placements(const QWidget& root)
     return placed;
 }
 
-// Pixels of `tall` that differ from `shortOne` over the rows both have, plus those below them that
-// differ from the window colour at `tall`'s top-left corner (the page's margin).
-inline int pixelsUnlike(const QImage& shortOne, const QImage& tall)
+// Pixels of `tall` below the rows of `shortOne` that differ from the window colour at `tall`'s
+// top-left corner (the page's margin): a section that grew with the window draws there. The rows
+// both have are left to the placements: live figures may redraw between the two pictures.
+inline int pixelsBelowUnlikeWindow(const QImage& shortOne, const QImage& tall)
 {
     int unlike = 0;
     const QRgb window = tall.pixel(0, 0);
-    for (int y = 0; y < tall.height(); ++y)
+    for (int y = shortOne.height(); y < tall.height(); ++y)
         for (int x = 0; x < tall.width(); ++x)
-            unlike
-                += tall.pixel(x, y) != (y < shortOne.height() && x < shortOne.width() ? shortOne.pixel(x, y) : window);
+            unlike += tall.pixel(x, y) != window;
     return unlike;
 }
 

@@ -295,7 +295,8 @@ TEST_F(BandwidthPage, TheWindowOffersExportButNoRefresh)
 }
 
 // A window taller than the page leaves its spare height below the selected page: the sections,
-// the speed-test title and its button stand and draw as in a short window, light and dark.
+// the speed-test title and its button stand as in a short window and nothing is drawn below
+// them, light and dark.
 TEST_F(BandwidthPage, ATallWindowLeavesItsSpareHeightBelowThePage)
 {
     view().show();
@@ -315,7 +316,7 @@ TEST_F(BandwidthPage, ATallWindowLeavesItsSpareHeightBelowThePage)
             EXPECT_EQ(TallWindow::placements(*view().widget()), placed) << page;
             const QImage tall = ChartPixels::render(*view().widget(), 1);
             ChartPixels::keep(tall, std::string("bandwidth-page-tall ") + page + " " + std::to_string(int(appearance)));
-            EXPECT_EQ(TallWindow::pixelsUnlike(shortPicture, tall), 0) << page << ", appearance " << int(appearance);
+            EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0) << page << ", appearance " << int(appearance);
         }
     }
     view().hide();

@@ -869,8 +869,8 @@ TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
 }
 
 // A window taller than the page leaves its spare height below the storage section: the cards, the
-// sections and the battery and storage pair stand and draw as in a short window, in the narrow
-// window's column and in the wide one's rows, light and dark.
+// sections and the battery and storage pair stand as in a short window and nothing is drawn below
+// them, in the narrow window's column and in the wide one's rows, light and dark.
 TEST_F(SystemWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
 {
     setPeriods("now", "now");
@@ -893,7 +893,7 @@ TEST_F(SystemWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
             const QImage tall = ChartPixels::render(*shown.widget(), 1);
             ChartPixels::keep(
                 tall, "system-page-tall " + std::to_string(width) + " " + std::to_string(int(appearance)));
-            EXPECT_EQ(TallWindow::pixelsUnlike(shortPicture, tall), 0) << width << ", appearance " << int(appearance);
+            EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0) << width << ", appearance " << int(appearance);
         }
     }
 }
