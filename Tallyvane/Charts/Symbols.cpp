@@ -112,6 +112,7 @@ constexpr auto kSymbols = std::to_array<Symbol>({
     { "key", nullptr, R"(<circle cx="7.5" cy="12" r="4.5" S/><path d="M12 12h10M18 12v4M21 12v3" S/>)" },
     { "sparkle", nullptr, R"(<path d="M12 2Q13.2 10.8 22 12Q13.2 13.2 12 22Q10.8 13.2 2 12Q10.8 10.8 12 2z"/>)" },
     { "clock", nullptr, R"(<circle cx="12" cy="12" r="9" S/><path d="M12 7v5l3 2" S/>)" },
+    { "hourglass", nullptr, R"(<path d="M5 3h14M5 21h14M7 3v3l5 6-5 6v3M17 3v3l-5 6 5 6v3" S/>)" },
     { "puzzlepiece.extension", nullptr, R"(<path d="M4 7h4a2.5 2.5 0 1 1 5 0h4v4a2.5 2.5 0 1 1 0 5v4H4z" S/>)" },
     { "safari", "web-browser", R"(<circle cx="12" cy="12" r="9.5" S/><path d="M16 8l-2.5 5.5L8 16l2.5-5.5z"/>)" },
     { "finder", "system-file-manager",

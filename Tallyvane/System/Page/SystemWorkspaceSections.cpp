@@ -40,11 +40,11 @@ QString utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// The tables' text columns: the memory notes and the biggest process. A page narrower than the
-// width where the cards stand in a row gives them less room and wraps their words, so the tables
-// fit the narrowest window without scrolling sideways.
+// The tables' text columns: the memory notes and the biggest process. The notes keep their width
+// and one line at every width (cut with "…"). A page narrower than the width where the cards stand
+// in a row gives the biggest process less room and wraps its words, so the tables fit the
+// narrowest window without scrolling sideways.
 constexpr int kNoteWidth = 210;
-constexpr int kNarrowNoteWidth = 100;
 constexpr int kTopWidth = 280;
 constexpr int kNarrowTopWidth = 130;
 
@@ -201,7 +201,10 @@ std::vector<std::pair<std::string, double>> stackBlocks(const std::vector<Memory
 void setShownText(QLabel& label, const std::string& text)
 {
     const auto fresh = QString::fromStdString(text);
-    if (label.wordWrap())
+    if (auto* elided = qobject_cast<ElidedLabel*>(&label)) {
+        if (elided->fullText() != fresh)
+            elided->setFullText(fresh);
+    } else if (label.wordWrap())
         SystemPageBlocks::setWrappedText(label, fresh);
     // An equal text set again still asks the layouts above for a new size.
     else if (label.text() != fresh)
@@ -307,9 +310,16 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
         layout->addWidget(bar);
         m_memoryShown->bar = bar;
         if (live && MemoryInsights::isMeasuringMemory(frame.snapshot)) {
-            auto* measuring = label("\u231b Measuring compressed memory\u2026", content, TextStyle::caption);
-            TextStyles::applyColor(*measuring, orange());
-            layout->addWidget(measuring);
+            auto* measuring = new QHBoxLayout;
+            measuring->setSpacing(4);
+            auto* symbol = DashboardParts::symbolLabel("hourglass", 10, orange(), content);
+            symbol->setObjectName(QStringLiteral("measuringSymbol"));
+            measuring->addWidget(symbol);
+            auto* words = label("Measuring compressed memory\u2026", content, TextStyle::caption);
+            TextStyles::applyColor(*words, orange());
+            measuring->addWidget(words);
+            measuring->addStretch(1);
+            layout->addLayout(measuring);
         } else if (!live) {
             m_memoryShown->average
                 = label("Average " + SystemFormat::bytes(total), content, TextStyle::caption, Tone::secondary);
@@ -354,8 +364,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
     header->addWidget(cell("CPU", 55, Qt::AlignRight, table, TextStyle::caption, Tone::secondary));
     if (live)
         header->addWidget(cell("Processes", 72, Qt::AlignRight, table, TextStyle::caption, Tone::secondary));
-    const int noteWidth = m_builtWide ? kNoteWidth : kNarrowNoteWidth;
-    header->addWidget(cell("", noteWidth, Qt::AlignLeft, table));
+    header->addWidget(cell("", kNoteWidth, Qt::AlignLeft, table));
     column->addLayout(header);
     column->addWidget(SystemPageBlocks::divider(table));
 
@@ -387,8 +396,8 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
             line->addWidget(processes);
         }
         const auto note = MemoryRows::note(row);
-        auto* noteLabel = cell(note.text, noteWidth, Qt::AlignLeft, button, TextStyle::caption, Tone::secondary);
-        noteLabel->setWordWrap(!m_builtWide);
+        auto* noteLabel = nameLabel(note.text, button, TextStyle::caption, Tone::secondary);
+        noteLabel->setFixedWidth(kNoteWidth);
         if (note.orange)
             TextStyles::applyColor(*noteLabel, orange());
         line->addWidget(noteLabel);
@@ -422,7 +431,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                     groupLine->addWidget(figure);
                 if (shown)
                     shown->groups.push_back(cells);
-                groupLine->addWidget(cell("", noteWidth, Qt::AlignLeft, table));
+                groupLine->addWidget(cell("", kNoteWidth, Qt::AlignLeft, table));
                 column->addLayout(groupLine);
             }
         column->addWidget(SystemPageBlocks::divider(table));

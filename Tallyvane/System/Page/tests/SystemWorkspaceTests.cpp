@@ -19,6 +19,7 @@
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
@@ -574,6 +575,67 @@ TEST_F(SystemWorkspaceTest, EstimatedMemoryShowsTheEstimatesLegendWithItsSymbol)
     EXPECT_LT(opacity, secondary.alphaF() + 0.05);
 }
 
+// Until the compressed sizes are measured the rows stand on resident memory, and the line saying so
+// starts with an orange hourglass of our own drawing: no installed font has the character, so a
+// glyph would come out as a box or nothing.
+TEST_F(SystemWorkspaceTest, MeasuringMemoryIsSaidBesideAnOrangeHourglass)
+{
+    setPeriods("now", "now");
+    makePage();
+    auto reading = liveReading(pageClock.now(), 1e9, 5, 2e8);
+    reading.hasFootprints = false;
+    reading.estimatedAt.reset();
+    monitor->processes().takeReading(reading, reading.time);
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        auto& shown = freshPage();
+        shown.resize(1100, 1000);
+        shown.show();
+        settle();
+        const QLabel* words = nullptr;
+        for (const auto* label : shown.widget()->findChildren<QLabel*>())
+            if (label->text() == QString::fromUtf8("Measuring compressed memory\u2026"))
+                words = label;
+        ASSERT_NE(words, nullptr) << "the words stand alone, the symbol is drawn beside them";
+        const QImage image = ChartPixels::render(*shown.widget(), 1);
+        const QPoint at = words->mapTo(shown.widget(), QPoint());
+        const QRect before(at.x() - 24, at.y(), 24, words->height());
+        const QColor paper = QApplication::palette().color(QPalette::Window);
+        ChartPixels::keep(image.copy(before.adjusted(-8, -8, 240, 8)),
+            std::string("measuring-memory ") + (appearance == Appearance::dark ? "dark" : "light"));
+        const QRect drawn = ChartPixels::inkBounds(image, before, paper);
+        EXPECT_GE(drawn.width(), 5) << "an hourglass left of the words";
+        EXPECT_GE(drawn.height(), 8);
+        const QColor ink = ChartPixels::strongestInk(image, before, paper);
+        const QColor orange = systemColor(SystemColor::orange, appearance);
+        EXPECT_NEAR(ink.red(), orange.red(), 24) << ink.name().toStdString();
+        EXPECT_NEAR(ink.green(), orange.green(), 24) << ink.name().toStdString();
+        EXPECT_NEAR(ink.blue(), orange.blue(), 24) << ink.name().toStdString();
+    }
+}
+
+// The memory notes keep their column of 210 points on one line down to the page of the narrowest
+// main window: "Idle · quit to free 3.0 GB" reads whole there, and a longer one is cut with "…".
+TEST_F(SystemWorkspaceTest, MemoryNotesStayOnOneLineInTheNarrowestWindow)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    const double idleMemory = 3 * 1'073'741'824.0;
+    auto reading = liveReading(pageClock.now() + Seconds(10), 1e9, 5, idleMemory);
+    showWithReading(shown, monitor->processes(), { 620, 900 }, reading);
+    const QLabel* note = nullptr;
+    for (const auto* label : shown.widget()->findChildren<QLabel*>())
+        if (label->text().startsWith(QString::fromUtf8("Idle \u00b7 quit to free")))
+            note = label;
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->width(), 210);
+    EXPECT_FALSE(note->wordWrap());
+    EXPECT_EQ(note->text().toStdString(), "Idle \u00b7 quit to free " + SystemFormat::bytes(idleMemory));
+    EXPECT_LT(note->height(), 2 * note->fontMetrics().lineSpacing());
+    EXPECT_FALSE(shown.horizontalScrollBar()->isVisible());
+    EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width());
+}
+
 // The biggest process of a live row is a name another process chose: its line feed and escape are
 // shown, never obeyed, as in every other name cell.
 TEST_F(SystemWorkspaceTest, TheBiggestProcessCellShowsTheControlCharactersOfItsName)
@@ -624,7 +686,7 @@ TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
 // The main window's default width leaves the page about 850 points. A busy machine's answers
 // ("Command-line tools 782% · Short-lived processes 15%") are together wider on one line than the
 // row of cards: the details wrap, the page never widens past its viewport, and nothing is cut.
-// Narrower, down to the narrowest main window, the tables' text columns and the legends wrap.
+// Narrower, down to the narrowest main window, the biggest-process column and the legends wrap.
 TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
 {
     setPeriods("now", "now");
@@ -660,12 +722,12 @@ TEST_F(SystemWorkspaceTest, TheCardsNeverWidenThePagePastItsViewport)
             if (text->isVisible()) {
                 EXPECT_LE(text->mapTo(shown.widget(), QPoint(text->width(), 0)).x(), shown.viewport()->width())
                     << width << ": " << text->text().toStdString();
-                cut += text->text().endsWith(QChar(0x2026)) && !text->text().startsWith(QStringLiteral("\u231b"));
+                cut += text->text().endsWith(QChar(0x2026)) && !text->text().startsWith(QStringLiteral("Measuring"));
             }
         if (width <= 1000) { // 1200 has room for them
             EXPECT_GE(cut, 2) << width << ": the opened groups' long names";
         }
-        // The tables' text columns wrap on a narrow page: each of their labels is as tall as its
+        // The biggest-process column wraps on a narrow page: each of its labels is as tall as its
         // lines.
         for (const auto* text : shown.widget()->findChildren<QLabel*>()) {
             if (text->wordWrap() && text->isVisible()) {
