@@ -145,7 +145,7 @@ void MemoryStackBar::setRows(std::vector<std::pair<std::string, double>> rows, d
 
 QString MemoryStackBar::blockText(const QString& name, const QFont& font, double width)
 {
-    return QFontMetricsF(font).horizontalAdvance(name) <= width ? name : QString();
+    return QFontMetricsF(font).elidedText(name, Qt::ElideRight, width);
 }
 
 void MemoryStackBar::paintEvent(QPaintEvent*)

@@ -26,8 +26,8 @@ public:
     QSize sizeHint() const override { return { 400, 54 }; }
     // New blocks in the same bar, painted at the next frame.
     void setRows(std::vector<std::pair<std::string, double>> rows, double physical);
-    // What a block of `width` writes inside it: the whole name where it fits, else nothing (its
-    // tooltip names it); a name cut to "Command-lin…" says less than none.
+    // What a block of `width` writes inside it on one line: the name, cut with "…" where it does
+    // not fit (the block's tooltip names it whole).
     static QString blockText(const QString& name, const QFont& font, double width);
 
 protected:

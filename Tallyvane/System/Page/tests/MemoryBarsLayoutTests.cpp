@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
@@ -66,14 +68,39 @@ TEST(MemoryBarsLayout, PlacementsOfAMeasuredReadingAgreeWithFree)
     EXPECT_EQ(SystemFormat::bytes(places[0].bytes), "4.3 GB");
 }
 
-// A block too narrow for its name shows none rather than a cut one ("Command-lin…").
-TEST(MemoryStackBar, ABlockWritesItsWholeNameOrNone)
+// A named block too narrow for its whole name writes the start of it, cut with "…", on one line.
+TEST(MemoryStackBar, ABlockCutsANameTooLongForIt)
 {
     const QFont caption = TextStyles::font(TextStyle::caption);
     const QString name = QStringLiteral("Command-line tools");
     const double whole = QFontMetricsF(caption).horizontalAdvance(name);
     EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole), name);
-    EXPECT_EQ(MemoryStackBar::blockText(name, caption, whole - 1), QString());
+    const QString cut = MemoryStackBar::blockText(name, caption, whole - 1);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(name.startsWith(cut.chopped(1))) << cut.toStdString();
+    EXPECT_LE(QFontMetricsF(caption).horizontalAdvance(cut), whole - 1);
+
+    // Drawn: a 9 % block of a 40-character name carries white letters from its left inset on.
+    const std::string longName = "org.example.AnApplicationWithALongName40";
+    ASSERT_EQ(longName.size(), 40u);
+    const std::vector<std::pair<std::string, double>> rows { { "Browser", 50 }, { longName, 9 } };
+    MemoryStackBar bar(
+        rows, 100, [](const std::string&) { return QColor(0, 90, 140); },
+        [](const std::string& shown) { return shown; });
+    bar.resize(600, 54);
+    const QImage image = bar.grab().toImage();
+    const auto block = MemoryBarsLayout::stack(rows, 100, 600).segments[1];
+    ASSERT_TRUE(block.named);
+    int white = 0;
+    int right = 0;
+    for (int y = 18; y < 46; ++y)
+        for (int x = int(block.x); x < int(block.x + block.width); ++x)
+            if (image.pixelColor(x, y).lightness() > 200) {
+                ++white;
+                right = std::max(right, x);
+            }
+    EXPECT_GT(white, 20) << "the cut name is written inside the block";
+    EXPECT_LE(right, int(block.x + block.width) - 6) << "within the block's right inset";
 }
 
 // The rows [top, bottom) of `image` with ink (a pixel away from `ground`) outside the columns
