@@ -84,9 +84,6 @@ SpeedTestState speedTestState(
 {
     if (running)
         return { .running = true, .figures = {}, .detail = "Testing\u2026" };
-    // The last run failed (a message stands until the next success): the older result would hide it.
-    if (message)
-        return { .running = false, .figures = {}, .detail = *message };
     if (!tests.empty()) {
         const auto& newest = tests.front();
         return { .running = false,

@@ -192,9 +192,10 @@ TEST(BandwidthMenuStatus, SpeedTestStates)
     older.downloadMbps = 1;
     EXPECT_EQ(speedTestState(false, { newest, older }, std::nullopt, now),
         (SpeedTestState { false, "120↓ 36↑", "Mbps · 5 minutes ago" }));
-    // A failed run is told where it was started, not hidden behind the result before it.
+    // The newest result stands before a message left by a later failed run; a running test before both.
     EXPECT_EQ(speedTestState(false, { newest }, "Speed test failed: timed out.", now),
-        (SpeedTestState { false, {}, "Speed test failed: timed out." }));
+        (SpeedTestState { false, "120↓ 36↑", "Mbps · 5 minutes ago" }));
+    EXPECT_EQ(speedTestState(true, { newest }, "Speed test failed: timed out.", now).detail, "Testing…");
     const std::pair<double, const char*> ages[]
         = { { 0.5, "now" }, { 1, "1 second ago" }, { 60, "1 minute ago" }, { 7200, "2 hours ago" },
               { 86400, "yesterday" }, { 3 * 86400, "3 days ago" }, { 8 * 86400, "last week" }, { -50, "now" } };
