@@ -32,10 +32,8 @@ std::pair<double, double> xDomain(Date start, Date end)
 
 ChartSeries inspectionRule(Date inspection)
 {
-    ChartSeries rule;
-    rule.name = "Inspection";
-    rule.mark = ChartMark::rule;
-    rule.fixedColor = QColor(128, 128, 128);
+    auto rule = series("Inspection", ChartMark::rule, "secondary");
+    rule.lineWidth = 1;
     rule.points.push_back({ unixSeconds(inspection), kChartGap });
     return rule;
 }

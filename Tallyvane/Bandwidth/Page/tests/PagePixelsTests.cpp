@@ -103,6 +103,39 @@ TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
     }
 }
 
+// The inspected time is a one-point rule in the secondary text colour of the look: dark grey on a
+// light page, light grey on a dark one.
+TEST(BandwidthPagePixels, InspectionRuleIsInTheSecondaryColour)
+{
+    std::vector<TrafficContent::PlotPoint> points;
+    for (int s = 0; s <= 600; s += 10)
+        points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
+    const Date inspected = kStart + Seconds(305);
+    ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(600), inspected);
+    content.yDomain = std::pair(0.0, 8.0);
+    for (const Look& look : kLooks) {
+        const Drawn drawn(content, look);
+        keep(drawn.image, "traffic-inspection " + look.name());
+        QColor secondary;
+        {
+            const AppearanceScope scope(look.appearance);
+            secondary = TextStyles::color(Tone::secondary);
+        }
+        const double alpha = secondary.alphaF();
+        const auto over = [&](int paint, int paper) { return int(std::lround(paint * alpha + paper * (1 - alpha))); };
+        const QColor expected(over(secondary.red(), drawn.paper.red()), over(secondary.green(), drawn.paper.green()),
+            over(secondary.blue(), drawn.paper.blue()));
+        // Above the lines (they sit at 3 and 1 of 8) and between grid lines (6 and 8): the rule alone.
+        const int column = drawn.rulePixel(drawn.logicalX(unixSeconds(inspected)));
+        const QColor seen = meanColor(drawn.image, QRect(column, drawn.y(7.7), 1, drawn.y(6.3) - drawn.y(7.7)));
+        EXPECT_NEAR(seen.red(), expected.red(), 3) << look.name();
+        EXPECT_NEAR(seen.green(), expected.green(), 3) << look.name();
+        EXPECT_NEAR(seen.blue(), expected.blue(), 3) << look.name();
+        EXPECT_FALSE(inked(drawn.image, QPoint(column + int(2 * look.ratio), drawn.y(7)), drawn.paper, 12))
+            << look.name() << ": one point wide";
+    }
+}
+
 // A failed check between two responses: an orange rule across the plot, 3 on and 3 off, at 70 %.
 TEST(BandwidthPagePixels, FailedCheckIsAFaintDashedOrangeRule)
 {
