@@ -31,24 +31,15 @@ void drawSeries(
     if (x.size() < 2)
         return;
     // The area is filled without antialiasing: its only slanted edge lies under the line, whose
-    // width covers the steps. Antialiased, the fill and a joined polyline cost ten times as much
-    // to rasterise, and this chart is painted again after every sample.
+    // width covers the steps.
     std::vector<QPointF> line;
     line.reserve(x.size());
-    QList<QLineF> segments;
-    segments.reserve(qsizetype(x.size()));
-    for (std::size_t i = 0; i < x.size(); ++i) {
+    for (std::size_t i = 0; i < x.size(); ++i)
         line.emplace_back(x[i], y[i]);
-        if (i > 0)
-            segments << QLineF(x[i - 1], y[i - 1], x[i], y[i]);
-    }
     fillAreaUnder(painter, line, base, withAlpha(colour, 0.22), false);
-    // Separate square-capped segments overlap at the points like a mitred join; the colour is
-    // opaque, so the overlaps do not show.
-    QPen pen(colour, 1.3);
-    pen.setCapStyle(Qt::SquareCap);
-    painter.setPen(pen);
-    painter.drawLines(segments);
+    // One stroke, so a spike ends in its round join and not in the corners of two pieces' caps.
+    painter.setPen(QPen(colour, 1.3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.drawPolyline(line.data(), int(line.size()));
 }
 
 } // namespace

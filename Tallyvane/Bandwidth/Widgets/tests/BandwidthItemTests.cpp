@@ -677,5 +677,37 @@ TEST_F(DrawnDropdownTest, TheDayChartPlacesItsOnlyBucketOnTheLeftEdge)
     });
 }
 
+// The download line is one stroke with round joins: a spike between two quiet readings, rising and
+// falling at 45 degrees, is capped by the join's half-width (0.65 points) above its point, where
+// square-capped pieces would stand 0.92 points above it. Drawn at 4x, light and dark.
+TEST(BandwidthRateChartPixels, ASpikeEndsInARoundJoin)
+{
+    const Date start = dateFromUnixSeconds(1'765'600'000);
+    const std::vector<BandwidthMenu::Point> points { { start, 0, 0 }, { start + Seconds(10), 4e6, 0 },
+        { start + Seconds(20), 0, 0 } };
+    const double rise = 0.6 * BandwidthMenu::kChartHeight - 4;
+    const double ratio = 4;
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        BandwidthRateChart chart(Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        chart.setContent(points, true, {});
+        chart.resize(int(2 * rise), chart.height());
+        const auto shape = BandwidthMenu::geometry(points, chart.width());
+        ASSERT_DOUBLE_EQ(shape.down[1], 4);
+        const QImage image = ChartPixels::render(chart, ratio);
+        ChartPixels::keep(
+            image, std::string("rate-chart-spike ") + (appearance == Appearance::dark ? "dark" : "light"));
+        const QColor paper = QApplication::palette().color(QPalette::Window);
+        const int spike = int(std::lround(shape.x[1] * ratio));
+        // Device rows wholly above the point less the half-width.
+        const int clear = int(std::floor((shape.down[1] - 0.65) * ratio));
+        const QRect above(spike - 12, 0, 24, clear);
+        EXPECT_TRUE(ChartPixels::inkBounds(image, above, paper, 12).isEmpty())
+            << "ink above the spike's join: " << ChartPixels::inkBounds(image, above, paper, 12).top();
+        const QRect line(spike - 12, clear, 24, int(2 * ratio));
+        EXPECT_FALSE(ChartPixels::inkBounds(image, line, paper, 12).isEmpty()) << "the spike is drawn";
+    }
+}
+
 } // namespace
 } // namespace tallyvane
