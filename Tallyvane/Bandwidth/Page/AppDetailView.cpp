@@ -63,7 +63,7 @@ QWidget* detailMetric(const AppDetailContent::Metric& metric, QWidget* parent)
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(3);
-    column->addWidget(PageWidgets::label(metric.title, TextStyle::caption2, Tone::secondary, tile));
+    column->addWidget(PageWidgets::label(metric.title, TextStyle::caption2, Tone::secondary, tile, QFont::Medium));
     // One line that shrinks to three quarters of its size before it is cut.
     auto* value = new ElidedLabel(Qt::ElideRight, QString::fromStdString(metric.value), tile);
     TextStyles::apply(*value, TextStyle::caption, Tone::primary, QFont::DemiBold);

@@ -45,10 +45,10 @@ void MetricGrid::setTiles(const std::vector<Tile>& tiles)
 
 namespace tallyvane::PageWidgets {
 
-QLabel* label(const std::string& text, TextStyle style, Tone tone, QWidget* parent)
+QLabel* label(const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight)
 {
     auto* shown = TextStyles::plainLabel(QString::fromStdString(text), parent);
-    TextStyles::apply(*shown, style, tone);
+    TextStyles::apply(*shown, style, tone, weight);
     shown->setWordWrap(true);
     return shown;
 }

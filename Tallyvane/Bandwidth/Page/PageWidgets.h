@@ -50,7 +50,8 @@ private:
 namespace tallyvane::PageWidgets {
 
 // A plain-text label (outside text is never read as markup) in a style and tone, wrapping.
-QLabel* label(const std::string& text, TextStyle style, Tone tone, QWidget* parent);
+QLabel* label(
+    const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal);
 // A column with no margins and the given spacing.
 QVBoxLayout* column(QWidget* owner, int spacing);
 // A read-only table without selection: the titles, then one row of cells per line, every cell

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
+#include "Tallyvane/Bandwidth/Page/AppDetailContent.h"
 #include "Tallyvane/Bandwidth/Page/AppDetailView.h"
 #include "Tallyvane/Bandwidth/Page/FileManagerReveal.h"
 #include "Tallyvane/Bandwidth/Page/WindowRouting.h"
@@ -64,6 +65,28 @@ TEST(AppDetail, OneReusedWindowShowsWhatTheRowIs)
     window.view()->revealButton()->click();
     EXPECT_EQ(revealed, (std::vector<std::string> { "/usr/share/applications/org.gnome.Maps.desktop" }));
     EXPECT_EQ(window.findChildren<AppDetailView*>().size(), 1); // the content is replaced, not stacked
+}
+
+// Each figure tile's title is the small caption in medium weight, above its semibold value.
+TEST(AppDetail, FigureTitlesAreMediumWeight)
+{
+    AppDetailWindow window;
+    const auto shown = identity(AppIdentity::Confidence::unknown, std::nullopt);
+    window.show(shown, {});
+    const auto metrics = AppDetailContent::metrics(shown, {});
+    ASSERT_FALSE(metrics.empty());
+    for (const auto& metric : metrics) {
+        const auto title = QString::fromStdString(metric.title);
+        auto* value = window.findChild<QLabel*>(title);
+        ASSERT_NE(value, nullptr) << metric.title;
+        const QLabel* heading = nullptr;
+        for (auto* label : value->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label != value && label->text() == title)
+                heading = label;
+        ASSERT_NE(heading, nullptr) << metric.title;
+        EXPECT_EQ(heading->font().weight(), QFont::Medium) << metric.title;
+        EXPECT_EQ(value->font().weight(), QFont::DemiBold) << metric.title;
+    }
 }
 
 // Opened in the middle of the screen's free area; the user may size it, and the next row keeps
