@@ -2,8 +2,14 @@
 
 #include "MeterCore/DateJson.h"
 #include "MeterCore/JsonFields.h"
+#include "MeterCore/Text.h"
 
 namespace tallyvane {
+
+std::string BandwidthEvent::id() const
+{
+    return Text::shortestDecimal(unixSeconds(time)) + kind;
+}
 
 void to_json(nlohmann::json& j, const BandwidthEvent& event)
 {

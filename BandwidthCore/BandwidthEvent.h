@@ -14,6 +14,10 @@ struct BandwidthEvent {
     std::string kind;
     std::string detail;
 
+    // The events table's row identity: the seconds since 1970 of `time` in the shortest text that
+    // reads back exactly, always with a point ("1700000000.0"), followed directly by `kind`.
+    std::string id() const;
+
     bool operator==(const BandwidthEvent&) const = default;
 };
 

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BandwidthCore/AppBandwidth.h"
+#include "BandwidthCore/BandwidthEvent.h"
 #include "BandwidthCore/BandwidthRatePoint.h"
 #include "BandwidthCore/SpeedTestResult.h"
 
@@ -77,6 +78,23 @@ TEST(BandwidthRecords, IdentityAndEquality)
     negativeZero.uploadBps = -0.0;
     EXPECT_EQ(negativeZero, positiveZero);
     EXPECT_EQ(std::hash<AppBandwidth> {}(negativeZero), std::hash<AppBandwidth> {}(positiveZero));
+}
+
+// An event's identity: its time as seconds since 1970 in the shortest text that reads back exactly,
+// always with a point, then the kind directly after it.
+TEST(BandwidthEvent, IdentityIsTheTimeThenTheKind)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 1'700'000'000.0, "1700000000.0Wake" },
+        { 1'700'000'000.25, "1700000000.25Wake" },
+        { 1'700'000'000.1, "1700000000.1Wake" },
+        { 0.5, "0.5Wake" },
+        { -1.0, "-1.0Wake" },
+    };
+    for (const auto& [seconds, id] : cases)
+        EXPECT_EQ((BandwidthEvent { dateFromUnixSeconds(seconds), "Wake", "detail" }).id(), id) << id;
+    EXPECT_NE((BandwidthEvent { dateFromUnixSeconds(1'700'000'000.0), "Sleep", "" }).id(),
+        (BandwidthEvent { dateFromUnixSeconds(1'700'000'000.0), "Wake", "" }).id());
 }
 
 TEST(BandwidthRatePoint, JsonForm)
