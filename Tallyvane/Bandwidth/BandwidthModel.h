@@ -126,6 +126,9 @@ public:
         bool operator==(const DayTotals&) const = default;
     };
     DayTotals last24HourTotals() const;
+    // Each of the two on its own, for a view that shows one.
+    std::int64_t downloadedLast24Hours() const { return last24HourTotals().downloaded; }
+    std::int64_t uploadedLast24Hours() const { return last24HourTotals().uploaded; }
     // The recent (30 days) result with the highest download + upload; the newer on a tie.
     std::optional<SpeedTestResult> bestSpeedTest() const;
     // Means over the 10 newest results (download, upload), Mb/s.

@@ -253,7 +253,6 @@ void BandwidthDropdownPage::updateTiles()
     const auto& bandwidth = m_services.bandwidth;
     const auto& samples = bandwidth.model().state().history.samples();
     const auto settings = bandwidth.settings();
-    const auto totals = bandwidth.last24HourTotals();
     for (const bool download : { true, false }) {
         auto& parts = m_tileParts[download ? 0 : 1];
         const double rate = download ? bandwidth.currentDownloadRate() : bandwidth.currentUploadRate();
@@ -261,7 +260,7 @@ void BandwidthDropdownPage::updateTiles()
         parts.number->setText(QString::fromStdString(figure.number));
         parts.unit->setText(QString::fromStdString(figure.unit));
         parts.sparkline->setValues(BandwidthMenu::sparkline(samples, download));
-        const auto total = download ? totals.downloaded : totals.uploaded;
+        const auto total = download ? bandwidth.downloadedLast24Hours() : bandwidth.uploadedLast24Hours();
         // Until the stored archive is in, the sum would be of this run alone.
         parts.total->setText(QString::fromStdString(!bandwidth.loaded()
                 ? std::string(BandwidthModel::kLoadingHistory)

@@ -444,8 +444,10 @@ TEST_F(BandwidthItemTest, TheLastDayWaitsForTheStoredHistoryAndSaysWhatItSums)
     EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "6 MB in 24 h" });
     EXPECT_EQ(texts(*page, "uploadTotal"), QStringList { "3 MB in 24 h" });
     EXPECT_EQ(texts(*page, "appName"), QStringList { "curl" });
-    EXPECT_EQ(started.last24HourTotals().downloaded, 6'000'000)
-        << "the archive's sum, as the overview reads the same span";
+    EXPECT_EQ(started.downloadedLast24Hours(), 6'000'000) << "the archive's sum, as the overview reads the same span";
+    EXPECT_EQ(started.uploadedLast24Hours(), 3'000'000);
+    EXPECT_EQ(started.last24HourTotals(),
+        (BandwidthModel::DayTotals { started.downloadedLast24Hours(), started.uploadedLast24Hours() }));
 }
 
 TEST_F(BandwidthItemTest, ChartCaptionNamesThePeakOrTheInspectedPoint)
