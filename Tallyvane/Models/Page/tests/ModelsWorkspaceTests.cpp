@@ -324,7 +324,7 @@ TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRow
         texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
 }
 
-TEST_F(ModelsWorkspaceTest, ReadingDetailsStayOpenOnTheirSegmentAcrossRedraws)
+TEST_F(ModelsWorkspaceTest, ReadingDetailsStayOpenAcrossRedrawsAndStartClosedOnAPageBuiltAnew)
 {
     auto& page = workspace();
     showPage("claude.team");
@@ -343,6 +343,14 @@ TEST_F(ModelsWorkspaceTest, ReadingDetailsStayOpenOnTheirSegmentAcrossRedraws)
     ASSERT_NE(details.front()->table(), nullptr);
     EXPECT_GT(details.front()->table()->rowCount(), 0);
     EXPECT_EQ(details.front()->picker()->current(), "readings");
+
+    // A page built anew, after another provider's, starts with its details closed on their first segment.
+    showPage("codex");
+    showPage("claude.team");
+    details = page.shownPage()->findChildren<ModelReadingDetailsView*>();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_FALSE(details.front()->isVisibleTo(page.shownPage()));
+    EXPECT_EQ(details.front()->picker()->current(), "current");
 }
 
 TEST_F(ModelsWorkspaceTest, ExportWritesThePageRowsAndActionsFollowTheStores)
