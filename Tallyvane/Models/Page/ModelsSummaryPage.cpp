@@ -1,11 +1,14 @@
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/ModelInsightTexts.h"
 #include "Tallyvane/Models/ModelTexts.h"
@@ -34,7 +38,7 @@ QLabel* summaryLabel(
     return label;
 }
 
-void setText(QLabel& label, const std::string& text)
+void showText(QLabel& label, const std::string& text)
 {
     const QString shown = QString::fromStdString(text);
     if (label.text() != shown)
@@ -83,13 +87,41 @@ private:
     std::optional<double> m_marker;
 };
 
-// A whole provider row is one button; it belongs to its provider and takes each redraw's figures.
-class ProviderRow : public QWidget {
+// The provider's mark: a filled circle 8 points across.
+class ProviderDot : public QWidget {
+public:
+    ProviderDot(QColor color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color)
+    {
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+// A whole provider row is one flat button, for the pointer anywhere on it and for the keyboard; it
+// belongs to its provider and takes each redraw's figures.
+class ProviderRow : public QAbstractButton {
 public:
     ProviderRow(const ModelKind& kind, QWidget* parent)
-        : QWidget(parent)
+        : QAbstractButton(parent)
         , m_kind(kind)
     {
+        setFocusPolicy(Qt::StrongFocus);
+        // Its height follows its texts' lines, as a plain row's would.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromStdString(kind.displayName()));
         const QColor color = MeterChartStyle::providerColor(kind.rawValue);
@@ -101,9 +133,7 @@ public:
         auto* nameLayout = new QHBoxLayout(name);
         nameLayout->setContentsMargins(0, 0, 0, 0);
         nameLayout->setSpacing(8);
-        auto* dot = new QLabel(QStringLiteral("●"), name);
-        TextStyles::applyColor(*dot, color);
-        nameLayout->addWidget(dot);
+        nameLayout->addWidget(new ProviderDot(color, name), 0, Qt::AlignVCenter);
         nameLayout->addWidget(
             summaryLabel(kind.displayName(), TextStyle::body, Tone::primary, name, QFont::DemiBold), 1);
         name->setFixedWidth(110);
@@ -126,8 +156,8 @@ public:
         m_headline = summaryLabel({}, TextStyle::body, Tone::primary, verdict, QFont::DemiBold);
         m_headline->setWordWrap(true);
         verdictLayout->addWidget(m_headline);
-        m_second = summaryLabel({}, TextStyle::caption, Tone::secondary, verdict);
-        m_second->setWordWrap(true);
+        m_second = new LineCappedLabel(2, verdict);
+        TextStyles::apply(*m_second, TextStyle::caption, Tone::secondary);
         verdictLayout->addWidget(m_second);
         layout->addWidget(verdict, 1);
 
@@ -136,6 +166,10 @@ public:
         m_reset->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(m_reset);
         layout->addWidget(summaryLabel("›", TextStyle::caption, Tone::tertiary, this));
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_open)
+                m_open(m_kind);
+        });
     }
 
     const ModelKind& kind() const { return m_kind; }
@@ -144,22 +178,35 @@ public:
     {
         m_open = open;
         m_bar->setValues(content.fill, content.marker);
-        setText(*m_caption, content.caption);
-        setText(*m_headline, content.headline);
+        showText(*m_caption, content.caption);
+        showText(*m_headline, content.headline);
         if (content.warning != m_warning) {
             m_warning = content.warning;
             TextStyles::applyColor(
                 *m_headline, m_warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::primary));
         }
-        setText(*m_second, content.secondLine);
-        setText(*m_reset, content.reset);
+        m_second->setFullText(QString::fromStdString(content.secondLine));
+        showText(*m_reset, content.reset);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-            m_open(m_kind);
+        // Flat: only the keyboard focus is drawn, around the whole row.
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Return opens the provider as Space does, as on a default button.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            click();
+        else
+            QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -168,7 +215,7 @@ private:
     WeeklyBar* m_bar;
     QLabel* m_caption;
     QLabel* m_headline;
-    QLabel* m_second;
+    LineCappedLabel* m_second;
     QLabel* m_reset;
     bool m_warning = false;
 };

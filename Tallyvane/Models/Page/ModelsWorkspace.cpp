@@ -130,7 +130,7 @@ void ModelsWorkspace::redraw()
         const auto foot = [&](const ModelInsights& insights) {
             // The page is filled again only for the same provider, whose foot takes the new readings in place.
             const auto make = [&insights, &context, this](QWidget* kept) {
-                return ProviderPageFoot::foot(insights, context, footSources(), m_feet[insights.kind.rawValue], kept);
+                return ProviderPageFoot::foot(insights, context, footSources(), m_foot, kept);
             };
             return SectionColumn::Section { insights.kind.rawValue, [make] { return make(nullptr); },
                 [make](QWidget& kept) { make(&kept); } };
@@ -140,6 +140,7 @@ void ModelsWorkspace::redraw()
             ModelProviderPage::fill(*m_providerPage, *shown, context, whereItWent, foot);
             return;
         }
+        m_foot = {};
         auto* page = ModelProviderPage::build(*shown, context, whereItWent, foot);
         present(page);
         m_providerPage = page;

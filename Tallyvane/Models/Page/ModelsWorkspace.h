@@ -2,7 +2,6 @@
 
 #include <QScrollArea>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -90,8 +89,9 @@ private:
     int m_builtWidth = -1;
     // The open project rows of "Where it went", kept across rebuilds.
     std::set<std::string> m_expanded;
-    // The reading details of each provider page, open or not and on which segment, kept likewise.
-    std::map<std::string, ProviderPageFoot::State> m_feet;
+    // The shown provider page's reading details, open or not and on which segment: kept while the
+    // page is filled again, closed on the first segment when a page is built anew.
+    ProviderPageFoot::State m_foot;
 };
 
 } // namespace tallyvane

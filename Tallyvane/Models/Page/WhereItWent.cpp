@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Models/ModelTexts.h"
 
 namespace tallyvane {
@@ -132,7 +133,8 @@ std::string WhereItWent::turnsAndModels(const LocalSession& session, const Model
 {
     std::vector<std::pair<std::string, std::int64_t>> models(session.models.begin(), session.models.end());
     std::ranges::stable_sort(models, [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string text = format.locale.toString(qlonglong(session.turns)).toStdString() + " turns · ";
+    std::string text = format.locale.toString(qlonglong(session.turns)).toStdString() + " "
+        + CountText::word(session.turns, "turn") + " · ";
     for (std::size_t i = 0; i < models.size(); ++i)
         text += (i ? ", " : "") + models[i].first;
     return text;

@@ -54,7 +54,7 @@ struct WhereItWent {
 
     static std::string modelName(const std::string& model);
     static std::string sessionLabel(const LocalSession& session, const ModelTimeFormat& format);
-    // "1,204 turns · gpt-6, gpt-6-mini": model names by their tokens, largest first.
+    // "1,204 turns · gpt-6, gpt-6-mini", "1 turn · gpt-6": model names by their tokens, largest first.
     static std::string turnsAndModels(const LocalSession& session, const ModelTimeFormat& format);
     static std::string aboutText(LocalUsageTool tool, const std::string& folder);
 };

@@ -1,7 +1,6 @@
 #include "Tallyvane/Models/Page/WhereItWentSection.h"
 
 #include <QFontMetrics>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,8 +16,10 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Page/LegendSwatch.h"
@@ -59,10 +60,12 @@ QWidget* accessory(const Inputs& inputs)
     layout->setSpacing(10);
     auto* tab = new SegmentedPicker(QStringLiteral("Breakdown"),
         { { "projects", "Projects" }, { "models", "Models" }, { "sessions", "Sessions" } }, row);
+    tab->setWidth(250);
     tab->setCurrent(inputs.reading.tab);
     QObject::connect(tab, &SegmentedPicker::picked, row,
         [&defaults](const std::string& value) { defaults.set(WhereItWent::kTabKey, { value }); });
     auto* period = new SegmentedPicker(QStringLiteral("Period"), { { "7", "7 days" }, { "30", "30 days" } }, row);
+    period->setWidth(140);
     period->setCurrent(std::to_string(inputs.reading.days));
     QObject::connect(period, &SegmentedPicker::picked, row,
         [&defaults](const std::string& value) { defaults.set(WhereItWent::kDaysKey, { value == "30" ? 30.0 : 7.0 }); });
@@ -73,8 +76,8 @@ QWidget* accessory(const Inputs& inputs)
 
 QWidget* grantPrompt(const Inputs& inputs)
 {
-    auto* prompt = new QFrame;
-    prompt->setFrameShape(QFrame::StyledPanel);
+    // Outlined only: the prompt stands on the section's own background.
+    auto* prompt = new RoundedPanel({ 10, {}, [] { return TextStyles::color(Tone::tertiary); }, 1 });
     auto* layout = new QHBoxLayout(prompt);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);
@@ -197,6 +200,29 @@ QLabel* cell(QGridLayout* grid, int row, int column, const std::string& text, Te
     return label;
 }
 
+// A name from the log on one line, cut with "…" past `maximum` points; the whole name on hover.
+QLabel* nameCell(QGridLayout* grid, int row, int column, const std::string& text, TextStyle style, int maximum)
+{
+    auto* label = new ElidedLabel(Qt::ElideRight, QString::fromStdString(text));
+    TextStyles::apply(*label, style, Tone::primary);
+    label->setMaximumWidth(maximum);
+    grid->addWidget(label, row, column, Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+// A row's height: its text's line and the padding above and below it.
+void padRow(QGridLayout* grid, int row, TextStyle style, int padding)
+{
+    grid->setRowMinimumHeight(row, QFontMetrics(TextStyles::font(style)).height() + 2 * padding);
+}
+
+// The hairline under the header and under each row, across every column; returns the next row.
+int divide(QGridLayout* grid, int row)
+{
+    grid->addWidget(listDivider(QStringLiteral("whereItWentDivider"), grid->parentWidget()), row, 0, 1, -1);
+    return row + 1;
+}
+
 // The tables are grids, so every column lines up from its caption down, whatever a row's texts.
 QWidget* table(const Inputs& inputs, const WhereFigures& figures)
 {
@@ -205,26 +231,35 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(6);
+    // Rows carry their own padding, so a row's button covers all of it and no gap lies between.
+    grid->setVerticalSpacing(0);
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
-    const auto empty = [&](int columns) {
-        grid->addWidget(
-            whereLabel("No activity in this period", TextStyle::body, Tone::secondary, box), 1, 0, 1, columns);
+    const auto empty = [&](int row) {
+        grid->addWidget(whereLabel("No activity in this period", TextStyle::body, Tone::secondary, box), row, 0, 1, -1);
+        padRow(grid, row, TextStyle::body, 10);
     };
+    padRow(grid, 0, TextStyle::caption, 6);
     if (figures.sessionsTab) {
         const char* captions[] { "Session", "Project", "Turns", "Tokens", "Per turn" };
         for (int column = 0; column < 5; ++column)
             header(grid, column, captions[column], column >= 2);
         // The free width lies between the session and its project, which keeps a column of its own.
         grid->setColumnStretch(0, 1);
-        grid->setColumnMinimumWidth(1, 150);
+        constexpr int kProjectWidth = 150;
+        for (const auto& [column, width] : { std::pair(1, kProjectWidth), { 2, 60 }, { 3, 70 }, { 4, 70 } })
+            grid->setColumnMinimumWidth(column, width);
+        int row = divide(grid, 1);
         if (figures.sessionCells.empty())
-            empty(5);
-        int row = 1;
+            empty(row);
         for (const auto& cells : figures.sessionCells) {
-            for (int column = 0; column < int(cells.size()); ++column)
-                cell(grid, row, column, cells[std::size_t(column)], TextStyle::caption, Tone::primary, column >= 2);
-            ++row;
+            for (int column = 0; column < int(cells.size()); ++column) {
+                if (column == 1)
+                    nameCell(grid, row, column, cells[1], TextStyle::caption, kProjectWidth);
+                else
+                    cell(grid, row, column, cells[std::size_t(column)], TextStyle::caption, Tone::primary, column >= 2);
+            }
+            padRow(grid, row, TextStyle::caption, 6);
+            row = divide(grid, row + 1);
         }
         return box;
     }
@@ -234,18 +269,11 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     header(grid, 3, "Tokens", true);
     header(grid, 4, "Share", true);
     grid->setColumnStretch(2, 1);
-    grid->setColumnMinimumWidth(0, projects ? 12 : 0);
-    // Rows carry their own padding, so a row's button covers all of it and no gap lies between.
-    grid->setVerticalSpacing(0);
-    const auto padded = [grid](int row, TextStyle style, int padding) {
-        grid->setRowMinimumHeight(row, QFontMetrics(TextStyles::font(style)).height() + 2 * padding);
-    };
-    padded(0, TextStyle::caption, 6);
-    if (figures.rows.empty()) {
-        empty(5);
-        padded(1, TextStyle::body, 10);
-    }
-    int line = 1;
+    for (const auto& [column, width] : { std::pair(0, projects ? 12 : 0), { 1, 120 }, { 3, 70 }, { 4, 44 } })
+        grid->setColumnMinimumWidth(column, width);
+    int line = divide(grid, 1);
+    if (figures.rows.empty())
+        empty(line);
     for (std::size_t i = 0; i < figures.rows.size(); ++i) {
         const auto& row = figures.rows[i];
         const auto& open = figures.openSessions[i];
@@ -255,9 +283,7 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
             chevron->setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
             shownCells.push_back(chevron);
         }
-        auto* name = cell(grid, line, 1, row.name, TextStyle::body, Tone::primary, false);
-        name->setMaximumWidth(230);
-        shownCells.push_back(name);
+        shownCells.push_back(nameCell(grid, line, 1, row.name, TextStyle::body, 230));
         shownCells.push_back(new MenuMeterBar(std::max(row.bar, 0.0), color, std::nullopt, 6, box));
         grid->addWidget(shownCells.back(), line, 2);
         shownCells.push_back(cell(grid, line, 3, row.tokensText, TextStyle::body, Tone::primary, true));
@@ -268,6 +294,8 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
             auto* toggle = new QPushButton(box);
             toggle->setObjectName(QStringLiteral("whereItWentRow"));
             toggle->setAccessibleName(QString::fromStdString(row.name));
+            // The name lets the pointer through, so the row shows the whole of a cut name.
+            toggle->setToolTip(TextStyles::plainToolTip(QString::fromStdString(row.name)));
             toggle->setFlat(true);
             toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the whole cell
             toggle->setCursor(Qt::PointingHandCursor);
@@ -284,8 +312,8 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
                     redraw();
             });
         }
-        padded(line, TextStyle::body, 7);
-        ++line;
+        padRow(grid, line, TextStyle::body, 7);
+        line = divide(grid, line + 1);
         if (!open)
             continue;
         // A project's sessions under it, in the same columns: session, turns and models, tokens.
@@ -293,8 +321,8 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
             cell(grid, line, 1, cells[0], TextStyle::caption, Tone::secondary, false);
             cell(grid, line, 2, cells[1], TextStyle::caption, Tone::secondary, false);
             cell(grid, line, 3, cells[2], TextStyle::caption, Tone::secondary, true);
-            padded(line, TextStyle::caption, 5);
-            ++line;
+            padRow(grid, line, TextStyle::caption, 5);
+            line = divide(grid, line + 1);
         }
     }
     return box;
@@ -345,26 +373,28 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
     const std::vector<QColor> colors { withOpacity(color, 0.45), withOpacity(color, 0.75), color };
     const std::vector<double> parts { mix.cached, mix.fresh, mix.output };
     layout->addWidget(new MixBar(colors, parts, panel));
-    std::vector<LegendSwatch> legend;
+    auto* legend = new QWidget(panel);
+    auto* entries = new QVBoxLayout(legend);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(3);
     for (std::size_t i = 0; i < mix.legend.size(); ++i)
-        legend.push_back({ colors[i], mix.legend[i] });
-    for (const auto& swatch : legend)
-        layout->addWidget(legendRow({ swatch }, panel));
+        entries->addWidget(legendRow({ { colors[i], mix.legend[i] } }, legend));
+    layout->addWidget(legend);
     if (figures.weekNote) {
         auto* text = whereLabel(*figures.weekNote, TextStyle::callout, Tone::primary, panel);
         text->setWordWrap(true);
         layout->addWidget(text);
     }
-    // While a scan runs, the line says so beside a busy bar.
+    // While a scan runs, the busy bar beside the line says so. A long folder is cut in its middle,
+    // where its start and its last folder still tell it apart.
     auto* reading = new QWidget(panel);
     auto* readingRow = new QHBoxLayout(reading);
-    readingRow->setContentsMargins(0, 0, 0, 0);
-    readingRow->setSpacing(8);
+    readingRow->setContentsMargins(0, 4, 0, 0);
+    readingRow->setSpacing(4);
     if (figures.scanning)
         readingRow->addWidget(busyIndicator(reading));
-    auto* line
-        = whereLabel(figures.reading + (figures.scanning ? "…" : ""), TextStyle::caption2, Tone::secondary, reading);
-    line->setWordWrap(true);
+    auto* line = new ElidedLabel(Qt::ElideMiddle, QString::fromStdString(figures.reading), reading);
+    TextStyles::apply(*line, TextStyle::caption2, Tone::secondary);
     readingRow->addWidget(line, 1);
     layout->addWidget(reading);
     return panel;

@@ -2,11 +2,13 @@
 // three kinds and two further Claude accounts recorded over two weeks, and a 14-day Codex ledger.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +18,12 @@
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
@@ -238,12 +243,94 @@ TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCod
         if (widget->accessibleName() == QStringLiteral("Gemini"))
             gemini = widget;
     ASSERT_NE(gemini, nullptr);
-    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), gemini->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(gemini, &press);
+    QTest::mouseClick(gemini, Qt::LeftButton, {}, QPoint(5, 5));
     drainEvents();
     EXPECT_EQ(m_defaults->text(ModelsWorkspace::kPageKey), "gemini");
     EXPECT_EQ(page.shownKind(), ModelKind::gemini());
+}
+
+// Each provider row is a button: it takes the keyboard focus, a screen reader hears a button, and
+// Space or Return opens the provider's page.
+TEST_F(ModelsWorkspaceTest, ProviderRowsAreButtonsTheKeyboardOpens)
+{
+    for (const auto& [name, key, kind] : { std::tuple("Gemini", Qt::Key_Space, "gemini"),
+             std::tuple("Codex", Qt::Key_Return, "codex"), std::tuple("Claude", Qt::Key_Enter, "claude") }) {
+        SCOPED_TRACE(name);
+        showPage("all");
+        QWidget* row = nullptr;
+        for (auto* widget : workspace().shownPage()->findChildren<QWidget*>())
+            if (widget->accessibleName() == QString::fromUtf8(name)
+                && widget->parentWidget()->objectName() == QLatin1String("providerTable"))
+                row = widget;
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->focusPolicy() & Qt::TabFocus);
+        auto* accessible = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        QTest::keyClick(row, key);
+        drainEvents();
+        EXPECT_EQ(m_defaults->text(ModelsWorkspace::kPageKey), kind);
+    }
+}
+
+// On a narrow page the verdict's second line keeps to two lines, the second ending in "…"; the
+// provider's mark is a circle 8 points across, light and dark, at 1x and 2x.
+TEST_F(ModelsWorkspaceTest, ProviderRowsCapTheirStatusAtTwoLinesAndMarkTheProviderWithACircle)
+{
+    auto& page = workspace();
+    page.resize(560, 900);
+    drainEvents();
+    page.redraw();
+    drainEvents();
+    const auto context = page.context();
+    const auto gemini = std::ranges::find(context.all, ModelKind::gemini(), &ModelInsights::kind);
+    ASSERT_NE(gemini, context.all.end());
+    const std::string status = ModelsSummaryPage::row(*gemini, context).secondLine;
+    ASSERT_GT(status.size(), 20u) << "the stale reading's status sentence";
+    QWidget* row = nullptr;
+    for (auto* widget : page.shownPage()->findChildren<QWidget*>())
+        if (widget->accessibleName() == QStringLiteral("Gemini"))
+            row = widget;
+    ASSERT_NE(row, nullptr);
+    QLabel* second = nullptr;
+    QLabel* name = nullptr;
+    for (auto* label : row->findChildren<QLabel*>()) {
+        const auto* capped = qobject_cast<LineCappedLabel*>(label);
+        if ((capped ? capped->fullText() : label->text()).toStdString() == status)
+            second = label;
+        if (label->text() == QStringLiteral("Gemini"))
+            name = label;
+    }
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(name, nullptr);
+    const int lines = second->text().count(QLatin1Char('\n')) + 1;
+    EXPECT_EQ(lines, 2) << second->text().toStdString() << " at " << second->width();
+    EXPECT_TRUE(second->text().endsWith(QStringLiteral("…"))) << second->text().toStdString();
+    EXPECT_LE(second->height(), 2 * second->fontMetrics().lineSpacing() + 2);
+
+    const QColor color = MeterChartStyle::providerColor("gemini");
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        const QImage image = ChartPixels::render(*row, look.ratio);
+        ChartPixels::keep(image, "summary-provider-row " + look.name());
+        const QColor window = ChartPixels::background(look.appearance);
+        // Everything drawn left of the name is the mark.
+        const int left = name->mapTo(row, QPoint()).x();
+        const QRect mark
+            = ChartPixels::inkBounds(image, QRect(0, 0, int(left * look.ratio), image.height()), window, 40);
+        EXPECT_EQ(mark.size(), QSize(8, 8) * int(look.ratio));
+        const QColor centre = image.pixelColor(mark.center());
+        EXPECT_NEAR(centre.red(), color.red(), 3);
+        EXPECT_NEAR(centre.green(), color.green(), 3);
+        EXPECT_NEAR(centre.blue(), color.blue(), 3);
+        // Round: the corners of its square are left bare.
+        EXPECT_FALSE(ChartPixels::inked(image, mark.topLeft(), window, 40));
+        EXPECT_FALSE(ChartPixels::inked(image, mark.bottomRight(), window, 40));
+        // Centred on the name's line.
+        const double nameMiddle = (name->mapTo(row, QPoint()).y() + name->height() / 2.0) * look.ratio;
+        EXPECT_NEAR((mark.top() + mark.bottom() + 1) / 2.0, nameMiddle, 1.5 * look.ratio);
+    }
 }
 
 TEST_F(ModelsWorkspaceTest, ProviderPagesShowTheSectionsOfTheirKind)
@@ -324,7 +411,7 @@ TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRow
         texts(), [](const std::string& text) { return text.find(" turns · ") != std::string::npos; }));
 }
 
-TEST_F(ModelsWorkspaceTest, ReadingDetailsStayOpenOnTheirSegmentAcrossRedraws)
+TEST_F(ModelsWorkspaceTest, ReadingDetailsStayOpenAcrossRedrawsAndStartClosedOnAPageBuiltAnew)
 {
     auto& page = workspace();
     showPage("claude.team");
@@ -343,6 +430,14 @@ TEST_F(ModelsWorkspaceTest, ReadingDetailsStayOpenOnTheirSegmentAcrossRedraws)
     ASSERT_NE(details.front()->table(), nullptr);
     EXPECT_GT(details.front()->table()->rowCount(), 0);
     EXPECT_EQ(details.front()->picker()->current(), "readings");
+
+    // A page built anew, after another provider's, starts with its details closed on their first segment.
+    showPage("codex");
+    showPage("claude.team");
+    details = page.shownPage()->findChildren<ModelReadingDetailsView*>();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_FALSE(details.front()->isVisibleTo(page.shownPage()));
+    EXPECT_EQ(details.front()->picker()->current(), "current");
 }
 
 TEST_F(ModelsWorkspaceTest, ExportWritesThePageRowsAndActionsFollowTheStores)

@@ -12,9 +12,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Page/WhereItWent.h"
 #include "Tallyvane/Models/Page/WhereItWentSection.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
@@ -152,9 +157,11 @@ TEST_F(WhereItWentTest, SessionLabelsAndTurns)
     session.end = dateFromUnixSeconds(kCycleStart + 25 * kHour);
     session.branch = "main";
     EXPECT_EQ(WhereItWent::sessionLabel(session, format), "Mon, Dec 7, 10:00 PM → Tue, Dec 8 · main");
-    EXPECT_EQ(WhereItWent::turnsAndModels(session, format), "1 turns · large, small");
+    EXPECT_EQ(WhereItWent::turnsAndModels(session, format), "1 turn · large, small");
     session.turns = 1204;
-    EXPECT_TRUE(WhereItWent::turnsAndModels(session, format).starts_with("1,204 turns")) << "grouped";
+    EXPECT_TRUE(WhereItWent::turnsAndModels(session, format).starts_with("1,204 turns · ")) << "grouped";
+    session.turns = 0;
+    EXPECT_TRUE(WhereItWent::turnsAndModels(session, format).starts_with("0 turns · "));
 }
 
 // The section itself over a hand-made ledger, built as the page builds it.
@@ -193,14 +200,27 @@ protected:
         return reading;
     }
     // The section of a granted reading on `tab`, laid out off screen at the page's width.
-    QWidget& laidOut(const std::string& tab)
+    QWidget& laidOut(const std::string& tab) { return laidOut(grantedReading(tab)); }
+    QWidget& laidOut(WhereItWentSection::Reading reading)
     {
-        auto* widget = build(grantedReading(tab));
+        auto* widget = build(std::move(reading));
         widget->resize(1000, 600);
         widget->setAttribute(Qt::WA_DontShowOnScreen);
         widget->show();
         QApplication::processEvents();
         return *widget;
+    }
+    QLabel* labelOf(const QString& text) const
+    {
+        for (auto* label : m_built->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    }
+    QGridLayout* tableGrid() const
+    {
+        auto* table = m_built->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+        return table ? qobject_cast<QGridLayout*>(table->layout()) : nullptr;
     }
     std::vector<std::string> labels() const
     {
@@ -283,8 +303,8 @@ TEST_F(WhereItWentSectionTest, TheTablesAreColumnsThatLineUp)
         EXPECT_EQ(std::ranges::count(texts, caption), 1) << caption;
 }
 
-// The sessions table leaves its free width before "Project", so the project column starts past the
-// middle; the token-mix bar is a capsule, its corners left clear, on a light and a dark window.
+// The sessions table leaves its free width before "Project": the session column takes all the width
+// the others' fixed widths leave; the token-mix bar is a capsule, its corners left clear, on a light and a dark window.
 TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIsACapsule)
 {
     add(1, "api", "gpt-6", "a", 1'000, { 600, 300, 100 });
@@ -304,7 +324,10 @@ TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIs
             if (label->text() == QStringLiteral("Project"))
                 project = label;
         ASSERT_NE(project, nullptr);
-        EXPECT_GT(project->geometry().left(), table->width() / 2) << "the free width lies before Project";
+        auto* grid = tableGrid();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->cellRect(0, 0).width(), table->width() - (150 + 60 + 70 + 70) - 4 * grid->horizontalSpacing());
+        EXPECT_EQ(project->geometry().left(), grid->cellRect(0, 1).left()) << "the free width lies before Project";
 
         auto* bar = widget.findChild<QWidget*>(QStringLiteral("tokenMixBar"));
         ASSERT_NE(bar, nullptr);
@@ -329,6 +352,213 @@ TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIs
     QApplication::setPalette(former);
 }
 
+// A hairline runs under the header and under every row, open projects' sessions included, across
+// the whole table, on a light and a dark window.
+TEST_F(WhereItWentSectionTest, ADividerRunsUnderTheHeaderAndEveryRow)
+{
+    add(1, "api", "gpt-6", "a", 1'000);
+    add(2, "api", "gpt-6-mini", "b", 700);
+    add(3, "web", "gpt-6", "c", 500);
+    expanded.insert("api");
+    struct Case {
+        std::string tab;
+        std::size_t dividers; // header and rows
+    } cases[] = { { "projects", 1 + 2 + 2 }, { "models", 1 + 2 }, { "sessions", 1 + 3 } };
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        for (const auto& [tab, count] : cases) {
+            SCOPED_TRACE(tab + (appearance == Appearance::dark ? " dark" : " light"));
+            laidOut(tab);
+            auto* table = m_built->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+            ASSERT_NE(table, nullptr);
+            auto dividers = table->findChildren<QWidget*>(QStringLiteral("whereItWentDivider"));
+            ASSERT_EQ(dividers.size(), count);
+            std::ranges::sort(dividers, {}, [](const QWidget* divider) { return divider->y(); });
+            const QImage image = ChartPixels::render(*table, 1);
+            ChartPixels::keep(image, "where-dividers " + tab + (appearance == Appearance::dark ? " dark" : " light"));
+            const QColor window = ChartPixels::background(appearance);
+            auto* grid = tableGrid();
+            int previousBottom = -1;
+            for (auto* divider : dividers) {
+                EXPECT_EQ(divider->height(), 1);
+                EXPECT_EQ(divider->x(), 0);
+                EXPECT_EQ(divider->width(), table->width());
+                // Right under a row that holds text, with nothing between them.
+                int row = -1, column, rowSpan, columnSpan;
+                grid->getItemPosition(grid->indexOf(divider), &row, &column, &rowSpan, &columnSpan);
+                ASSERT_GT(row, 0);
+                EXPECT_EQ(grid->cellRect(row - 1, 0).bottom() + 1, divider->y());
+                EXPECT_GT(divider->y(), previousBottom + 10) << "a row between two dividers";
+                previousBottom = divider->y();
+                // Drawn across the width, one pixel high: the padding above and below is bare.
+                const auto runs = ChartPixels::runsAlongRow(image, divider->y(), 0, image.width(), window, 8);
+                ASSERT_EQ(runs.size(), 1u);
+                EXPECT_TRUE(runs.front().inked);
+                for (const int x : { 1, image.width() / 2, image.width() - 2 }) {
+                    EXPECT_TRUE(ChartPixels::inked(image, { x, divider->y() }, window, 8)) << x;
+                    if (divider != dividers.back()) {
+                        EXPECT_FALSE(ChartPixels::inked(image, { x, divider->y() + 2 }, window, 8)) << x;
+                    }
+                    EXPECT_FALSE(ChartPixels::inked(image, { x, divider->y() - 2 }, window, 8)) << x;
+                }
+            }
+        }
+    }
+}
+
+// The columns keep their widths whatever their texts: a long name ends in "…" at 230 points, and
+// a long project in the sessions table at its column's 150.
+TEST_F(WhereItWentSectionTest, ColumnsKeepTheirWidthsAndLongNamesEndInAnEllipsis)
+{
+    const std::string longName = "a-project-folder-whose-name-runs-on-far-beyond-what-any-column-could-hold";
+    add(1, "api", "gpt-6", "a", 1'000);
+    add(2, longName, "gpt-6", "b", 800);
+    for (const std::string tab : { "projects", "sessions" }) {
+        SCOPED_TRACE(tab);
+        laidOut(tab);
+        auto* grid = tableGrid();
+        ASSERT_NE(grid, nullptr);
+        const auto width = [&](int column) { return grid->cellRect(0, column).width(); };
+        const bool sessions = tab == "sessions";
+        if (sessions) {
+            EXPECT_EQ(width(1), 150) << "Project";
+            EXPECT_EQ(width(2), 60) << "Turns";
+            EXPECT_EQ(width(3), 70) << "Tokens";
+            EXPECT_EQ(width(4), 70) << "Per turn";
+        } else {
+            EXPECT_GE(width(1), 120) << "the name";
+            EXPECT_EQ(width(3), 70) << "Tokens";
+            EXPECT_EQ(width(4), 44) << "Share";
+        }
+        QLabel* name = nullptr;
+        for (auto* label : m_built->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("a-project-folder")))
+                name = label;
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+        EXPECT_LE(name->width(), sessions ? 150 : 230);
+        EXPECT_LE(name->height(), name->fontMetrics().height() + 2) << "one line";
+        EXPECT_EQ(name->toolTip().toStdString(), longName) << "the whole name on hover";
+    }
+    // A short name still stands in a column at least 120 points wide.
+    ledger.buckets.clear();
+    add(1, "api", "gpt-6", "a", 1'000);
+    laidOut("projects");
+    EXPECT_GE(tableGrid()->cellRect(1, 1).width(), 120);
+}
+
+// The reading line stays on one line, cut in the middle so the folder's end still shows, 4 points
+// from the busy indicator and 4 points below what stands above it; the legend is a tight column.
+TEST_F(WhereItWentSectionTest, TheReadingLineIsOneLineCutInTheMiddleAndTheLegendIsATightColumn)
+{
+    add(1, "api", "gpt-6", "a", 1'000, { 600, 300, 100 });
+    auto reading = grantedReading("projects");
+    reading.folder = "/home/alice/work/clients/northwind/archive/2026/logs/codex-sessions-kept-for-review";
+    reading.scanning = true;
+    laidOut(reading);
+    QLabel* line = nullptr;
+    for (auto* label : m_built->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Reading ~/")))
+            line = label;
+    ASSERT_NE(line, nullptr);
+    const QString shown = line->text();
+    EXPECT_LT(line->height(), 2 * QFontMetrics(line->font()).height()) << "one line: " << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("review"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("…")), 1) << shown.toStdString();
+    auto* progress = m_built->findChild<QProgressBar*>(QStringLiteral("whereItWentScan"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(line->x() - progress->geometry().right() - 1, 4);
+    // 8 points of the panel's column and 4 of the line's own.
+    auto* panel = line->parentWidget()->parentWidget();
+    auto* column = panel->layout();
+    const int at = column->indexOf(line->parentWidget());
+    ASSERT_GT(at, 0);
+    const QRect above = column->itemAt(at - 1)->geometry();
+    EXPECT_EQ(line->mapTo(panel, QPoint()).y() - above.bottom() - 1, 8 + 4);
+
+    ChartPixels::keep(ChartPixels::render(*panel, 2), "where-token-mix-panel");
+    // The legend: one entry under the other, 3 points apart.
+    std::vector<QRect> entries;
+    for (const char* text : { "Cached context 60%", "New input 30.0%", "Output 10.0%" }) {
+        auto* label = labelOf(QString::fromUtf8(text));
+        ASSERT_NE(label, nullptr) << text;
+        QWidget* entry = label;
+        while (entry->parentWidget() != panel && entry->parentWidget()->parentWidget() != panel)
+            entry = entry->parentWidget();
+        entries.push_back(QRect(entry->mapTo(panel, QPoint()), entry->size()));
+    }
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].top() - entries[i - 1].bottom() - 1, 3) << i;
+        EXPECT_EQ(entries[i].left(), entries[0].left());
+    }
+}
+
+// The pickers above the data: "Breakdown" 250 points wide, "Period" 140, or as wide as the style's
+// least segment widths make it.
+TEST_F(WhereItWentSectionTest, ThePickersHaveTheirWidths)
+{
+    add(1, "api", "gpt-6", "a", 1'000);
+    laidOut("projects");
+    std::map<QString, const SegmentedPicker*> pickers;
+    for (auto* picker : m_built->findChildren<SegmentedPicker*>())
+        pickers[picker->accessibleName()] = picker;
+    ASSERT_EQ(pickers.size(), 2u);
+    const auto* breakdown = pickers[QStringLiteral("Breakdown")];
+    const auto* period = pickers[QStringLiteral("Period")];
+    ASSERT_TRUE(breakdown && period);
+    EXPECT_EQ(breakdown->width(), 250);
+    EXPECT_EQ(period->width(), std::max(140, period->layout()->minimumSize().width()));
+}
+
+// The grant prompt is outlined by a rounded rectangle, radius 10, stroked 1 point wide inside its
+// bounds in the tertiary colour, and nothing fills it; at 1x and 2x, light and dark.
+TEST_F(WhereItWentSectionTest, TheGrantPromptIsOutlinedByARoundedRectangle)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        auto* section = build(WhereItWentSection::Reading {});
+        section->resize(800, 300);
+        section->setAttribute(Qt::WA_DontShowOnScreen);
+        section->show();
+        QApplication::processEvents();
+        QPushButton* choose = nullptr;
+        for (auto* button : section->findChildren<QPushButton*>())
+            if (button->text().startsWith(QStringLiteral("Choose")))
+                choose = button;
+        ASSERT_NE(choose, nullptr);
+        QWidget& prompt = *choose->parentWidget();
+        const QImage image = ChartPixels::render(prompt, look.ratio);
+        ChartPixels::keep(image, "where-grant-prompt " + look.name());
+        const QColor window = ChartPixels::background(look.appearance);
+        const int r = int(look.ratio), w = image.width(), h = image.height();
+        // The stroke along each side's middle is one point wide, inside the bounds.
+        const std::pair<QPoint, QPoint> sides[] = { { { 0, h / 2 }, { 1, 0 } }, { { w - 1, h / 2 }, { -1, 0 } },
+            { { w / 2, 0 }, { 0, 1 } }, { { w / 2, h - 1 }, { 0, -1 } } };
+        for (const auto& [edge, in] : sides) {
+            for (int step = 0; step < r; ++step) {
+                const QPoint pixel = edge + in * step;
+                EXPECT_TRUE(ChartPixels::inked(image, pixel, window, 20)) << pixel.x() << "," << pixel.y();
+                EXPECT_NEAR(ChartPixels::opacityOver(image.pixelColor(pixel), window, TextStyles::color(Tone::primary)),
+                    0.3, 0.08)
+                    << "tertiary at " << pixel.x() << "," << pixel.y();
+            }
+            EXPECT_FALSE(ChartPixels::inked(image, edge + in * (r + 1), window, 8)) << "no fill";
+        }
+        // Rounded corners of radius 10: the corner pixel and its diagonal neighbours bare, the
+        // curve crossing the diagonal 10 × (1 - 1/√2) ≈ 2.9 points in.
+        for (const QPoint corner : { QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1) }) {
+            const QPoint in(corner.x() == 0 ? 1 : -1, corner.y() == 0 ? 1 : -1);
+            for (int step = 0; step <= 2 * r; ++step)
+                EXPECT_FALSE(ChartPixels::inked(image, corner + in * step, window, 8))
+                    << corner.x() << "," << corner.y();
+            EXPECT_TRUE(ChartPixels::inked(image, corner + in * int(std::round(3 * look.ratio)), window, 8))
+                << corner.x() << "," << corner.y();
+        }
+    }
+}
+
 // While a scan runs the reading line says so beside a busy bar.
 TEST_F(WhereItWentSectionTest, TheReadingLineShowsAScanUnderWay)
 {
@@ -340,7 +570,7 @@ TEST_F(WhereItWentSectionTest, TheReadingLineShowsAScanUnderWay)
     auto* progress = build(reading)->findChild<QProgressBar*>(QStringLiteral("whereItWentScan"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->maximum(), 0) << "busy";
-    EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions…"), 1);
+    EXPECT_EQ(std::ranges::count(labels(), "Reading ~/.codex/sessions"), 1) << "the indicator says it, not a \"…\"";
     // What the last scan skipped is said on the same line.
     reading.scanning = false;
     reading.unreadableFiles = 1;
