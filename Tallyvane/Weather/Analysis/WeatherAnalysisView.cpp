@@ -406,7 +406,7 @@ public:
         m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_toggle->setArrowType(Qt::RightArrow);
         m_dateCell = dateCell;
-        m_dateCell->setFixedWidth(dateCellWidth());
+        fitDateCell();
         // The view's open days decide; a state set here to match them asks for nothing.
         connect(m_toggle, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
             m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
@@ -415,7 +415,8 @@ public:
         });
         dateLine->addWidget(m_toggle);
         dateLine->addStretch(1);
-        row->addWidget(dateCell);
+        // The cell takes the room beyond the row's other parts first, up to its whole frame.
+        row->addWidget(dateCell, 1000);
         m_icon = new QLabel(line);
         row->addWidget(m_icon);
         m_range = textLabel({}, line, TextStyle::callout);
@@ -468,13 +469,15 @@ protected:
     {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::FontChange && m_dateCell)
-            m_dateCell->setFixedWidth(dateCellWidth());
+            fitDateCell();
     }
 
 private:
     // The label's 110 points, or the widest date label of the year when the font needs more, and
-    // the arrow before it: no day's label is cut short, and every row's columns line up.
-    int dateCellWidth()
+    // the arrow before it: no day's label is cut short, and where the page has room every row's
+    // columns line up. A narrow page takes the blank end of the frame first, down to the widest
+    // label, so the row fits without sideways scrolling.
+    void fitDateCell()
     {
         const QFontMetrics metrics = m_toggle->fontMetrics();
         const auto widest = [&](auto&& texts) {
@@ -494,9 +497,12 @@ private:
         const QString sample = widest(days) + widest(monthDays);
         const QString shown = m_toggle->text();
         m_toggle->setText(sample);
-        const int width = m_toggle->sizeHint().width() + std::max(0, 110 - metrics.horizontalAdvance(sample));
+        const int whole = m_toggle->sizeHint().width();
         m_toggle->setText(shown);
-        return width;
+        m_dateCell->setMinimumWidth(whole);
+        m_dateCell->setMaximumWidth(whole + std::max(0, 110 - metrics.horizontalAdvance(sample)));
+        // The label takes its new width now, in a cell whose own width may stay as it was.
+        m_dateCell->layout()->activate();
     }
 
     WeatherAnalysisView& m_view;

@@ -618,6 +618,41 @@ TEST_F(WeatherAnalysisViewTest, AlertsRunAcrossTheSectionAtEveryWidth)
         }
 }
 
+// At 350 points the forecast view fits the window without sideways scrolling: the days' date column
+// gives up the blank end of its frame before anything else narrows, and every text is still drawn
+// whole (a one-line text as wide as its words, a wrapped one as tall as its lines), light and dark.
+TEST_F(WeatherAnalysisViewTest, ANarrowWindowShowsTheForecastWithoutSidewaysScrolling)
+{
+    using namespace ChartPixels;
+    withWashingtonsAir();
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        const AppearanceScope scope(appearance);
+        auto view = page(350);
+        settle();
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0)
+            << "the page is " << view->widget()->width() << " wide in " << view->viewport()->width();
+        keep(render(*view->widget(), 1), "analysis-forecast-350 " + look);
+        auto* root = view->widget();
+        for (auto* label : root->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            const std::string text = label->text().left(30).toStdString();
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
+            } else if (!label->text().endsWith(QStringLiteral("\u2026"))) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << text;
+            }
+            EXPECT_LE(label->mapTo(root, QPoint(label->width(), 0)).x(), view->viewport()->width() - 16) << text;
+        }
+        for (auto* toggle : root->findChildren<DisclosureButton*>()) {
+            EXPECT_GE(toggle->width(), toggle->sizeHint().width()) << toggle->text().toStdString();
+            EXPECT_GE(titleInkShare(*toggle), 0.98) << toggle->text().toStdString();
+        }
+    }
+}
+
 TEST_F(WeatherAnalysisViewTest, ExportWritesTheChosenRange)
 {
     withWashington();
