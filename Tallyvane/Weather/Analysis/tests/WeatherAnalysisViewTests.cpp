@@ -475,8 +475,7 @@ TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
 
 // Narrowed from 1100 to 350 points, the grids (the conditions, the lanes and the air quality) take
 // the new width at once, before anything is drawn again; widened again, they take their columns back
-// and every section fits the page without sideways scrolling. (At 350 the forecast block's own
-// minimum is still a few points wider than the room.)
+// and every section fits the page without sideways scrolling.
 TEST_F(WeatherAnalysisViewTest, GridsFollowTheWidthAsItChanges)
 {
     using namespace ChartPixels;
