@@ -406,7 +406,7 @@ public:
         m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_toggle->setArrowType(Qt::RightArrow);
         m_dateCell = dateCell;
-        m_dateCell->setFixedWidth(dateCellWidth());
+        fitDateCell();
         // The view's open days decide; a state set here to match them asks for nothing.
         connect(m_toggle, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
             m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
@@ -415,7 +415,8 @@ public:
         });
         dateLine->addWidget(m_toggle);
         dateLine->addStretch(1);
-        row->addWidget(dateCell);
+        // The cell takes the room beyond the row's other parts first, up to its whole frame.
+        row->addWidget(dateCell, 1000);
         m_icon = new QLabel(line);
         row->addWidget(m_icon);
         m_range = textLabel({}, line, TextStyle::callout);
@@ -468,13 +469,15 @@ protected:
     {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::FontChange && m_dateCell)
-            m_dateCell->setFixedWidth(dateCellWidth());
+            fitDateCell();
     }
 
 private:
     // The label's 110 points, or the widest date label of the year when the font needs more, and
-    // the arrow before it: no day's label is cut short, and every row's columns line up.
-    int dateCellWidth()
+    // the arrow before it: no day's label is cut short, and where the page has room every row's
+    // columns line up. A narrow page takes the blank end of the frame first, down to the widest
+    // label, so the row fits without sideways scrolling.
+    void fitDateCell()
     {
         const QFontMetrics metrics = m_toggle->fontMetrics();
         const auto widest = [&](auto&& texts) {
@@ -494,9 +497,12 @@ private:
         const QString sample = widest(days) + widest(monthDays);
         const QString shown = m_toggle->text();
         m_toggle->setText(sample);
-        const int width = m_toggle->sizeHint().width() + std::max(0, 110 - metrics.horizontalAdvance(sample));
+        const int whole = m_toggle->sizeHint().width();
         m_toggle->setText(shown);
-        return width;
+        m_dateCell->setMinimumWidth(whole);
+        m_dateCell->setMaximumWidth(whole + std::max(0, 110 - metrics.horizontalAdvance(sample)));
+        // The label takes its new width now, in a cell whose own width may stay as it was.
+        m_dateCell->layout()->activate();
     }
 
     WeatherAnalysisView& m_view;
@@ -514,12 +520,36 @@ private:
 
 void WeatherAnalysisView::GridCells::place(int pageWidth)
 {
-    const int wanted = std::max(1, (pageWidth - inset) / pitch);
+    const int spacing = grid->horizontalSpacing();
+    const int room = pageWidth - inset;
+    const int wanted = std::max(1, (room + spacing) / (least + spacing));
+    const int width = std::max(least, (room - spacing * (wanted - 1)) / wanted);
+    if (wanted == columns && width == columnWidth)
+        return;
+    // The columns the cells take are each a share of the whole count; with fewer cells than
+    // columns, one more column takes what the empty ones would have had, so the cells keep the
+    // width of a column instead of spreading over the row. (An empty grid column has no spacing.)
+    const int taken = std::min(wanted, int(cells.size()));
+    for (int column = 0; column <= int(cells.size()); ++column) {
+        grid->setColumnMinimumWidth(column, column < taken ? width : 0);
+        const bool stretches = taken == wanted ? column < taken : column == taken;
+        grid->setColumnStretch(column, stretches ? 1 : 0);
+    }
+    columnWidth = width;
+    // The widgets around the grid take its new least width now, not one posted layout pass per
+    // level later: the scroll area sizes the page on them before anything is drawn.
+    for (auto* around = grid->parentWidget(); around; around = around->parentWidget())
+        around->updateGeometry();
     if (wanted == columns)
         return;
     columns = wanted;
-    for (auto* cell : cells)
+    for (auto* cell : cells) {
         grid->removeWidget(cell);
+        // A cell's preferred width would widen its column past the others'.
+        QSizePolicy policy = cell->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        cell->setSizePolicy(policy);
+    }
     for (std::size_t i = 0; i < cells.size(); ++i)
         grid->addWidget(cells[i], int(i) / columns, int(i) % columns, alignment);
 }
@@ -648,7 +678,7 @@ void WeatherAnalysisView::buildConditions(QWidget* page)
     parts.feelsLike = new AnalysisMetric(QStringLiteral("Feels like"), {}, {}, {}, box);
     parts.rain = new AnalysisMetric(QStringLiteral("Rain \u00b7 next hour"), {}, {}, {}, box);
     parts.wind = new AnalysisMetric(QStringLiteral("Wind"), {}, {}, {}, box);
-    parts.cells = { grid, { first, parts.feelsLike, parts.rain, parts.wind }, 60, 120 + 12, Qt::AlignLeft };
+    parts.cells = { grid, { first, parts.feelsLike, parts.rain, parts.wind }, 56, 120, Qt::AlignLeft };
     for (auto* cell : parts.cells.cells)
         cell->setMinimumWidth(120);
     content->addLayout(grid);
@@ -840,7 +870,7 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
 
     auto* lanes = new QGridLayout;
     lanes->setSpacing(14);
-    m_laneCells = { lanes, {}, 40, 270 + 14 };
+    m_laneCells = { lanes, {}, 32, 270 };
     for (std::size_t index = 0; index < AnalysisLanes::kLaneCount; ++index) {
         auto* laneChart = inspectingChart(130, box);
         followInspection([this, laneChart, index] {
@@ -990,7 +1020,8 @@ void WeatherAnalysisView::updateAirQuality()
             tile->setMinimumWidth(150);
             m_air.tiles.push_back(tile);
         }
-        m_air.cells = { tiles, { m_air.tiles.begin(), m_air.tiles.end() }, 60, 150 + 12, Qt::AlignLeft };
+        // Each tile fills its column; its figures stand at the column's leading edge.
+        m_air.cells = { tiles, { m_air.tiles.begin(), m_air.tiles.end() }, 56, 150 };
         m_airColumn->addLayout(tiles);
         m_air.pollutants = textLabel({}, box, TextStyle::caption);
         m_airColumn->addWidget(m_air.pollutants);

@@ -106,15 +106,17 @@ protected:
 private:
     class HourlyTablePart;
     class DayRow;
-    // Widgets laid out in a grid whose column count follows the page's width: as many cells of
-    // `pitch` (a cell's least width and the spacing) as fit in the width less `inset`.
+    // Widgets laid out in a grid whose column count follows the page's width: as many equal
+    // columns of at least `least`, the grid's spacing apart, as fit in the width less `inset`
+    // (the margins around the grid). Columns left over by few cells stay empty at the trailing end.
     struct GridCells {
         QGridLayout* grid = nullptr;
         std::vector<QWidget*> cells;
         int inset = 0;
-        int pitch = 1;
+        int least = 1;
         Qt::Alignment alignment {};
         int columns = 0;
+        int columnWidth = 0;
         void place(int pageWidth);
         // Placed again at a new width; cells not placed yet wait for their section's content.
         void reflow(int pageWidth);

@@ -262,7 +262,9 @@ WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
         slot.host->hide();
         column->addWidget(slot.host);
     }
-    column->addStretch();
+    // A window taller than the page leaves its spare height below the last section; with a
+    // stretch of 0, the sections would share it and grow.
+    column->addStretch(1);
     setWidget(page);
     prepare();
 }

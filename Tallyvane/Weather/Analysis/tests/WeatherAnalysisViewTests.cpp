@@ -86,6 +86,27 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Washington's forecast with a current air-quality reading of the service this build asks.
+    void withWashingtonsAir()
+    {
+        withWashington();
+        AirQualityReading air;
+        air.fetchedAt = clock.now() - Seconds(5 * 60);
+        air.validAt = clock.now() - Seconds(30 * 60);
+        air.reportedUSAirQuality = ProviderUSAirQualityIndex { "open-meteo", 151, "America/New_York", 38.9, -77.0 };
+        air.pm25 = 55.44;
+        air.pm10 = 71;
+        model->applyWeatherResult(
+            { .forecasts = { washingtonNWS() }, .airQuality = air, .airQualityAttempted = true }, kWashington);
+        ASSERT_TRUE(model->airQuality());
+    }
+    static AnalysisSection* section(QWidget& root, const QString& title)
+    {
+        for (auto* candidate : root.findChildren<AnalysisSection*>())
+            if (candidate->titleLabel()->text() == title)
+                return candidate;
+        return nullptr;
+    }
     static bool shows(QWidget& root, const QString& text)
     {
         const auto all = texts(root);
@@ -454,8 +475,7 @@ TEST_F(WeatherAnalysisViewTest, SourcesPageReadsEverySourceAtTheInspectedTime)
 
 // Narrowed from 1100 to 350 points, the grids (the conditions, the lanes and the air quality) take
 // the new width at once, before anything is drawn again; widened again, they take their columns back
-// and every section fits the page without sideways scrolling. (At 350 the forecast block's own
-// minimum is still a few points wider than the room.)
+// and every section fits the page without sideways scrolling.
 TEST_F(WeatherAnalysisViewTest, GridsFollowTheWidthAsItChanges)
 {
     using namespace ChartPixels;
@@ -558,10 +578,7 @@ TEST_F(WeatherAnalysisViewTest, AlertsRunAcrossTheSectionAtEveryWidth)
             SCOPED_TRACE(look);
             const AppearanceScope scope(appearance);
             auto view = page(width);
-            AnalysisSection* section = nullptr;
-            for (auto* candidate : view->widget()->findChildren<AnalysisSection*>())
-                if (candidate->titleLabel()->text() == QStringLiteral("Alerts and daylight"))
-                    section = candidate;
+            auto* section = WeatherAnalysisViewTest::section(*view->widget(), QStringLiteral("Alerts and daylight"));
             ASSERT_TRUE(section);
             EXPECT_LE(section->geometry().right(), view->widget()->width() - 16);
             const QImage image = render(*section, 2);
@@ -598,6 +615,41 @@ TEST_F(WeatherAnalysisViewTest, AlertsRunAcrossTheSectionAtEveryWidth)
             EXPECT_EQ(summaries, 2);
             EXPECT_TRUE(noted);
         }
+}
+
+// At 350 points the forecast view fits the window without sideways scrolling: the days' date column
+// gives up the blank end of its frame before anything else narrows, and every text is still drawn
+// whole (a one-line text as wide as its words, a wrapped one as tall as its lines), light and dark.
+TEST_F(WeatherAnalysisViewTest, ANarrowWindowShowsTheForecastWithoutSidewaysScrolling)
+{
+    using namespace ChartPixels;
+    withWashingtonsAir();
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        const AppearanceScope scope(appearance);
+        auto view = page(350);
+        settle();
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0)
+            << "the page is " << view->widget()->width() << " wide in " << view->viewport()->width();
+        keep(render(*view->widget(), 1), "analysis-forecast-350 " + look);
+        auto* root = view->widget();
+        for (auto* label : root->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            const std::string text = label->text().left(30).toStdString();
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
+            } else if (!label->text().endsWith(QStringLiteral("\u2026"))) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << text;
+            }
+            EXPECT_LE(label->mapTo(root, QPoint(label->width(), 0)).x(), view->viewport()->width() - 16) << text;
+        }
+        for (auto* toggle : root->findChildren<DisclosureButton*>()) {
+            EXPECT_GE(toggle->width(), toggle->sizeHint().width()) << toggle->text().toStdString();
+            EXPECT_GE(titleInkShare(*toggle), 0.98) << toggle->text().toStdString();
+        }
+    }
 }
 
 TEST_F(WeatherAnalysisViewTest, ExportWritesTheChosenRange)
@@ -639,6 +691,60 @@ int drawnBaseline(const std::vector<int>& rows)
         if (densest > 0 && rows[std::size_t(y)] * 3 >= densest)
             last = y;
     return last;
+}
+
+// The air-quality tiles stand in as many columns of at least 150 points as the section has room for,
+// 12 points apart, each column as wide as the others and each tile filling its column from the
+// leading edge; rows are 10 points apart. A wide page leaves the columns past the third empty
+// rather than spreading three tiles over the width; a narrow one wraps the third tile to a row of its
+// own. Nothing of a tile is drawn past the section's content, light and dark.
+TEST_F(WeatherAnalysisViewTest, AirQualityTilesFillAdaptiveColumnsFromTheLeadingEdge)
+{
+    using namespace ChartPixels;
+    withWashingtonsAir();
+    for (const auto appearance : { Appearance::light, Appearance::dark })
+        for (const int width : { 1100, 500 }) {
+            const std::string look
+                = std::string(appearance == Appearance::dark ? "dark " : "light ") + std::to_string(width);
+            SCOPED_TRACE(look);
+            const AppearanceScope scope(appearance);
+            auto view = page(width);
+            auto* air = section(*view->widget(), QStringLiteral("Air quality"));
+            ASSERT_TRUE(air);
+            const auto tiles = air->findChildren<AnalysisMetric*>();
+            ASSERT_EQ(tiles.size(), 3u);
+            QWidget& content = *tiles[0]->parentWidget();
+            const int room = content.width();
+            const int columns = std::max(1, (room + 12) / (150 + 12));
+            const int columnWidth = (room - 12 * (columns - 1)) / columns;
+            ASSERT_GE(columnWidth, 150);
+            for (int i = 0; i < 3; ++i) {
+                const QRect box = tiles[i]->geometry();
+                const int column = i % columns;
+                const int row = i / columns;
+                EXPECT_NEAR(box.left(), column * (columnWidth + 12), 1) << "tile " << i;
+                EXPECT_NEAR(box.width(), columnWidth, 1) << "tile " << i;
+                EXPECT_LE(box.right(), room - 1) << "tile " << i;
+                if (row > 0) {
+                    EXPECT_EQ(box.top(), tiles[0]->geometry().bottom() + 1 + 10) << "tile " << i;
+                } else {
+                    EXPECT_EQ(box.top(), tiles[0]->geometry().top()) << "tile " << i;
+                }
+            }
+            EXPECT_EQ(width == 1100, columns > 3) << columns << " columns in " << room;
+            const QImage image = render(*air, 2);
+            keep(image, "air-quality-tiles " + look);
+            const QColor paper = image.pixelColor(2 * 6, image.height() / 2); // the panel's padding
+            const QRect inside(content.mapTo(air, QPoint()), content.size());
+            for (auto* tile : tiles) {
+                const QRect box(tile->mapTo(air, QPoint()), tile->size());
+                const QRect ink = inkBounds(image, QRect(box.topLeft() * 2, box.size() * 2), paper);
+                ASSERT_FALSE(ink.isEmpty());
+                // The figures start at the tile's leading edge, in its column, and end inside the section.
+                EXPECT_LE(ink.left(), 2 * box.left() + 4);
+                EXPECT_LE(ink.right(), 2 * (inside.right() + 1));
+            }
+        }
 }
 
 // The attribution of an air-quality reading is one line where the page has room: the link at the

@@ -22,6 +22,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
+#include "Tallyvane/TestSupport/TallWindow.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Page/ForecastLanesView.h"
 #include "Tallyvane/Weather/Page/WeatherWorkspace.h"
@@ -1085,6 +1086,34 @@ TEST_F(WeatherWorkspaceTest, ChipsBadgeTracksAndAlertSummaryAsDrawn)
         }
         EXPECT_TRUE(cut) << look;
     }
+}
+
+// A window taller than the page leaves its spare height below the last section: the sections, their
+// charts and cards stand as in a short window and nothing is drawn below them, in a narrow and a
+// wide window, light and dark.
+TEST_F(WeatherWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
+{
+    applyWashingtonsForecast();
+    for (const int width : { 620, 1180 })
+        for (const auto appearance : { Appearance::light, Appearance::dark }) {
+            const std::string look = std::to_string(width) + (appearance == Appearance::dark ? " dark" : " light");
+            SCOPED_TRACE(look);
+            const ChartPixels::AppearanceScope scope(appearance);
+            auto workspace = page(width);
+            workspace->resize(width, 700);
+            QApplication::processEvents();
+            // The column's own height follows the window's: what stands in it is compared.
+            QWidget& column = *workspace->widget()->layout()->itemAt(0)->widget();
+            const auto placed = TallWindow::placements(column);
+            const QImage shortPicture = ChartPixels::render(*workspace->widget(), 1);
+            workspace->resize(width, 4000);
+            QApplication::processEvents();
+            ASSERT_GT(workspace->widget()->height(), shortPicture.height() + 200) << "the page fills the window";
+            EXPECT_EQ(TallWindow::placements(column), placed);
+            const QImage tall = ChartPixels::render(*workspace->widget(), 1);
+            ChartPixels::keep(tall, "weather-page-tall " + look);
+            EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0);
+        }
 }
 
 } // namespace weather_workspace_tests
