@@ -523,7 +523,14 @@ void ModelAnalysisView::addAnalysis(QVBoxLayout* column, int width)
         m_frame.settings().setTopic(value);
         m_redraw.request();
     });
-    column->addWidget(topic, 0, Qt::AlignHCenter);
+    // Centred in a frame of at most 420 points that stands, like the rest of the column, at the
+    // leading edge: centred on a wide page it would float away from the sections under it.
+    auto* topicFrame = new QWidget;
+    topicFrame->setMaximumWidth(420);
+    auto* framed = new QHBoxLayout(topicFrame);
+    framed->setContentsMargins(0, 0, 0, 0);
+    framed->addWidget(topic, 0, Qt::AlignHCenter);
+    column->addWidget(topicFrame);
 
     const std::string chosen = m_frame.settings().topic();
     if (chosen == "drivers") {

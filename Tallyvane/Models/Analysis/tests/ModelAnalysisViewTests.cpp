@@ -27,6 +27,7 @@
 #include "Tallyvane/Models/Analysis/tests/AnalysisTestSupport.h"
 #include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -676,6 +677,28 @@ TEST_F(ModelAnalysisViewTest, TheDetailsDisclosureReadsInCalloutTypeAndShowsWhet
     EXPECT_TRUE(open->text().startsWith(QStringLiteral("Reading details and service status")));
     EXPECT_NE(open->grab().toImage(), closedImage)
         << "a title alone does not show that it opens, nor whether it is open: the chevron turns";
+}
+
+// The analysis topic picker stands in a frame of at most 420 points at the column's leading edge,
+// centred in that frame, however wide the page.
+TEST_F(ModelAnalysisViewTest, TheTopicPickerIsCentredInAFrameAtTheLeadingEdge)
+{
+    for (const int width : { 1000, 400 }) {
+        SCOPED_TRACE(width);
+        view(width);
+        auto* topic = find("topicPicker");
+        ASSERT_NE(topic, nullptr);
+        QWidget* content = m_view->widget();
+        const int padding = 20;
+        const int frame = std::min(420, content->width() - 2 * padding);
+        const QRect placed(topic->mapTo(content, QPoint(0, 0)), topic->size());
+        keepPixelShot(content->grab(QRect(0, 0, content->width(), placed.bottom() + 12)).toImage(),
+            QStringLiteral("models-analysis-header-%1").arg(width));
+        EXPECT_LE(placed.width(), 420);
+        EXPECT_GE(placed.left(), padding);
+        EXPECT_NEAR(placed.left() + placed.width() / 2.0, padding + frame / 2.0, 1.0)
+            << placed.left() << " + " << placed.width() << " in a page " << content->width() << " wide";
+    }
 }
 
 } // namespace
