@@ -679,6 +679,42 @@ TEST_F(ModelAnalysisViewTest, TheDetailsDisclosureReadsInCalloutTypeAndShowsWhet
         << "a title alone does not show that it opens, nor whether it is open: the chevron turns";
 }
 
+// The segments of a picker tile it, each showing its whole title: none is cut by its neighbour.
+void expectSegmentsTile(const SegmentedPicker& picker)
+{
+    int left = 0;
+    for (const auto* button : picker.findChildren<QAbstractButton*>()) {
+        EXPECT_EQ(button->x(), left) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+            << button->text().toStdString();
+        left = button->geometry().right() + 1;
+    }
+    EXPECT_EQ(left, picker.width()) << "the segments fill the picker";
+}
+
+// The pickers are as wide as the page gives them, their segments sharing that width; the provider
+// picker grows only where its titles could not be read in it.
+TEST_F(ModelAnalysisViewTest, ThePickersTakeTheirWidthsWholeAmongTheirSegments)
+{
+    ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt } }); // four kinds
+    view(1000);
+    for (const auto& [name, width] : std::vector<std::pair<const char*, int>> {
+             { "providerPicker", 270 }, { "workspacePicker", 250 }, { "periodPicker", 195 } }) {
+        SCOPED_TRACE(name);
+        auto* picker = find<SegmentedPicker>(name);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->width(), width);
+        expectSegmentsTile(*picker);
+    }
+    m_view.reset();
+    ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt }, { "lab", "lab", std::nullopt } });
+    view(1000);
+    auto* five = find<SegmentedPicker>("providerPicker");
+    ASSERT_NE(five, nullptr);
+    EXPECT_GT(five->width(), 270);
+    expectSegmentsTile(*five);
+}
+
 // The analysis topic picker stands in a frame of at most 420 points at the column's leading edge,
 // centred in that frame, however wide the page.
 TEST_F(ModelAnalysisViewTest, TheTopicPickerIsCentredInAFrameAtTheLeadingEdge)
