@@ -284,6 +284,17 @@ TEST_F(Setup, ClosingTheWindowInAnyWayCompletesItOnce)
     EXPECT_EQ(finished, 1);
 }
 
+// Titled and closable only: no minimise or maximise button on the fixed-size window.
+TEST_F(Setup, TheWindowIsTitledAndClosableOnly)
+{
+    auto* assistant = new SetupAssistant(services(noTools()), *defaults, [] {});
+    owned.emplace_back(assistant);
+    const Qt::WindowFlags flags = assistant->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << std::hex << int(flags);
+}
+
 TEST_F(Setup, DoneOnTheLastStepClosesTheWindow)
 {
     int finished = 0;
