@@ -14,6 +14,7 @@
 #include "ModelsCore/ClaudeStatusLine.h"
 #include "ModelsCore/CodexUsage.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
@@ -129,9 +130,7 @@ QWidget* ModelsStep::claudeCard()
         toggle->setChecked(statusLine);
         connect(toggle, &QCheckBox::clicked, this, [this](bool on) { m_model.setClaudeStatusLine(on); });
         content->addWidget(statusLineSwitch);
-        auto* divider = new QFrame(card);
-        divider->setFrameShape(QFrame::HLine);
-        content->addWidget(divider);
+        content->addWidget(DashboardParts::divider(card));
         auto* sessionRow = new QHBoxLayout;
         sessionRow->addWidget(makeCaptioned(QStringLiteral("Want a reading right now?"),
                                   QStringLiteral("Sign in to Claude for Tallyvane in your browser. It keeps its own "

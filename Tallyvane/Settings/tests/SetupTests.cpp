@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include "MeterCore/tests/support/StoredFileCases.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
@@ -152,6 +155,32 @@ protected:
                 parent);
         };
     }
+    // The AI-tools step where Claude Code is installed and Codex is not.
+    std::function<QWidget*(QWidget*)> claudeOnly()
+    {
+        return [this](QWidget* parent) -> QWidget* {
+            return new ModelsStep(*model,
+                { .locate =
+                        [](InstalledTools::Tool tool) {
+                            return tool == InstalledTools::Tool::claude
+                                ? std::optional<std::filesystem::path>("/usr/local/bin/claude")
+                                : std::nullopt;
+                        },
+                    .codexSignedIn = [] { return false; },
+                    .statusLineInstalled = [] { return false; } },
+                parent);
+        };
+    }
+    // A flow at `step`, shown and laid out, kept until the test ends.
+    SetupFlow* shownFlow(std::function<QWidget*(QWidget*)> modelsStep, SetupStep step)
+    {
+        auto* flow = new SetupFlow(
+            services(std::move(modelsStep)), [] {}, step);
+        owned.emplace_back(flow);
+        flow->QWidget::show();
+        QApplication::processEvents();
+        return flow;
+    }
     std::vector<std::unique_ptr<QWidget>> owned;
 };
 
@@ -222,11 +251,7 @@ TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
 // Skip and Continue stand apart: the bar between them shows the window, not two touching frames.
 TEST_F(Setup, SkipAndContinueStandApart)
 {
-    auto* flow = new SetupFlow(
-        services(noTools()), [] {}, SetupStep::weather);
-    owned.emplace_back(flow);
-    flow->QWidget::show();
-    QApplication::processEvents();
+    auto* flow = shownFlow(noTools(), SetupStep::weather);
     const QRect skip = flow->skipButton()->geometry();
     const QRect primary = flow->primaryButton()->geometry();
     const int gap = primary.left() - skip.right() - 1;
@@ -442,6 +467,50 @@ TEST_F(Setup, TheBadgesReadOnTheCardInEitherAppearance)
         keys.show();
         QApplication::processEvents();
         EXPECT_GE(inkContrastInWindow(*keys.placeNote()), 4.5);
+    }
+    QApplication::setPalette(former);
+}
+
+// Every rule of the assistant is the program's faint separator, light and dark: the secondary
+// colour at a quarter over its ground, not a line in the text colour.
+TEST_F(Setup, TheDividersAreFaintInEitherAppearance)
+{
+    const QPalette former = QApplication::palette();
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? darkened(former) : former);
+        const QColor faint = secondaryAt(0.25f);
+        auto* flow = shownFlow(claudeOnly(), SetupStep::models);
+        std::map<std::string, int> measured;
+        const auto measure = [&](const char* page) {
+            QApplication::processEvents();
+            const QImage drawn = flow->grab().toImage();
+            keepPixelShot(drawn, QStringLiteral("setup-dividers-%1-%2").arg(page).arg(isDark ? "dark" : "light"));
+            for (const QFrame* line : flow->findChildren<QFrame*>()) {
+                if (line->frameShape() != QFrame::HLine || !line->isVisible())
+                    continue;
+                const QRect area(line->mapTo(flow, QPoint(0, 0)), line->size());
+                // Its ground shows just above it, in the margin or spacing of its column.
+                const QColor ground = drawn.pixelColor(area.center().x(), area.top() - 2);
+                const QColor ink = farthestInk(drawn.copy(area), ground);
+                const double a = faint.alphaF();
+                const auto mix = [a](int rule, int under) { return int(std::lround(rule * a + under * (1 - a))); };
+                const QColor expected(mix(faint.red(), ground.red()), mix(faint.green(), ground.green()),
+                    mix(faint.blue(), ground.blue()));
+                EXPECT_LE(std::abs(ink.red() - expected.red()) + std::abs(ink.green() - expected.green())
+                        + std::abs(ink.blue() - expected.blue()),
+                    12)
+                    << page << " at y " << area.top() << ": " << ink.name().toStdString() << " instead of "
+                    << expected.name().toStdString() << " on " << ground.name().toStdString();
+                ++measured[page];
+            }
+        };
+        measure("ai-tools"); // above the buttons, and in Claude's card
+        flow->goForward();
+        flow->goForward();
+        flow->goForward();
+        measure("menu-bar"); // above the buttons, and above the login switch
+        EXPECT_EQ(measured, (std::map<std::string, int> { { "ai-tools", 2 }, { "menu-bar", 2 } }));
     }
     QApplication::setPalette(former);
 }
