@@ -138,10 +138,10 @@ QWidget* ModelsStep::claudeCard()
                                   2, card),
             1);
         if (ownSession) {
-            const QColor green = systemColor(SystemColor::green);
-            sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", green, 13, card));
+            // The text in the green that reads on the card; the symbol keeps the bright one.
+            sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 13, card));
             QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
-            signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(green.name()));
+            signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
             sessionRow->addWidget(signedIn);
         } else if (state.modelBusy.contains("claude")) {
             sessionRow->addWidget(makeSpinner(card));

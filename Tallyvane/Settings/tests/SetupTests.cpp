@@ -515,6 +515,32 @@ TEST_F(Setup, TheDividersAreFaintInEitherAppearance)
     QApplication::setPalette(former);
 }
 
+// The own session's "Signed in" reads on Claude's card in either appearance: the readable green of
+// the done badges, not the system's bright one, which is pale on a white card.
+TEST_F(Setup, TheSignedInLabelReadsOnTheCardInEitherAppearance)
+{
+    model->setClaudeOwnSession(true);
+    const QPalette former = QApplication::palette();
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? darkened(former) : former);
+        auto* flow = shownFlow(claudeOnly(), SetupStep::models);
+        QLabel* signedIn = nullptr;
+        for (auto* label : flow->findChildren<QLabel*>())
+            if (label->text() == "Signed in")
+                signedIn = label;
+        ASSERT_TRUE(signedIn);
+        EXPECT_GE(inkContrastInWindow(*signedIn), 4.5);
+        const QImage drawn = flow->grab().toImage();
+        const QColor base = flow->palette().color(QPalette::Base);
+        const QColor ink = farthestInk(drawn.copy(QRect(signedIn->mapTo(flow, QPoint(0, 0)), signedIn->size())), base);
+        const QColor readable = MeterChartStyle::green().resolve(isDark ? Appearance::dark : Appearance::light);
+        EXPECT_GT(shareOfInk(ink, base, readable).value_or(0), 0.3)
+            << ink.name().toStdString() << " is not " << readable.name().toStdString();
+    }
+    QApplication::setPalette(former);
+}
+
 TEST_F(Setup, TheKeysStepAsksForAPlaceFirst)
 {
     KeysStep step(*model, nullptr);
