@@ -369,6 +369,14 @@ TEST_F(Setup, TheFinishSwitchesChangeVisibilityOnly)
     EXPECT_TRUE(step.message()->isHidden());
 }
 
+// A label as tall as its text at its width: no spare room above or below that would move its text
+// away from its neighbour's.
+void expectHugsItsText(const QLabel& label)
+{
+    EXPECT_EQ(label.height(), label.heightForWidth(label.width()))
+        << label.text().toStdString() << ", " << label.width() << " wide";
+}
+
 // Each finish switch's label is its title over its caption, 1 point apart (the login switch's 2):
 // a click on the caption flips the switch, and the switch's name holds both texts.
 TEST_F(Setup, TheFinishSwitchLabelsAreTitleOverCaption)
@@ -394,12 +402,38 @@ TEST_F(Setup, TheFinishSwitchLabelsAreTitleOverCaption)
         QLabel* caption = labels[1];
         EXPECT_EQ(caption->text().toStdString(), c.caption);
         EXPECT_EQ(caption->geometry().top() - title->geometry().bottom() - 1, c.gap);
+        expectHugsItsText(*title);
+        expectHugsItsText(*caption);
         EXPECT_EQ(c.toggle->accessibleName(), title->text() + ", " + caption->text());
         const bool before = c.toggle->isChecked();
         QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
         EXPECT_NE(c.toggle->isChecked(), before) << "a click on the caption flips the switch";
     }
     EXPECT_FALSE(model->state().settings.weather.visible);
+}
+
+// Claude's card stacks its titles over their captions 2 points apart too, beside a switch or a
+// button taller than the two texts.
+TEST_F(Setup, TheClaudeCardsTitlesSitOverTheirCaptions)
+{
+    auto* flow = shownFlow(claudeOnly(), SetupStep::models);
+    for (const char* caption : { "Adds a small command to Claude Code's status line that saves the limits it already "
+                                 "reports. Your existing status line keeps working. Updates whenever you use Claude "
+                                 "Code.",
+             "Sign in to Claude for Tallyvane in your browser. It keeps its own separate sign-in." }) {
+        SCOPED_TRACE(caption);
+        const QLabel* below = nullptr;
+        for (const auto* label : flow->findChildren<QLabel*>())
+            if (label->text().toStdString() == caption)
+                below = label;
+        ASSERT_TRUE(below);
+        const auto labels = below->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_EQ(labels[1], below);
+        EXPECT_EQ(below->geometry().top() - labels[0]->geometry().bottom() - 1, 2);
+        expectHugsItsText(*labels[0]);
+        expectHugsItsText(*below);
+    }
 }
 
 TEST_F(Setup, TheWelcomeListAndTheCardsDrawTheSymbolsTheyName)
