@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
@@ -191,13 +192,26 @@ void DisclosureButton::drawChevron(QPainter& painter, const QRect& column) const
     const QIcon themed
         = QIcon::fromTheme(isExpanded() ? QStringLiteral("pan-up-symbolic") : QStringLiteral("pan-down-symbolic"),
             QIcon::fromTheme(isExpanded() ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+    const QColor ink = palette().color(QPalette::ButtonText);
     if (!themed.isNull()) {
-        themed.paint(&painter, box);
+        // A theme's symbolic icon comes in its own dark grey, lost on a dark window: its shape is
+        // kept and drawn in the title's colour.
+        QImage tinted = themed.pixmap(box.size(), painter.device()->devicePixelRatioF())
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter tint(&tinted);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(tinted.rect(), ink);
+        tint.end();
+        const QSizeF shown = tinted.deviceIndependentSize();
+        painter.drawImage(
+            QPointF(box.x() + (box.width() - shown.width()) / 2, box.y() + (box.height() - shown.height()) / 2),
+            tinted);
         return;
     }
     // Our own chevron of the same shape where the icon theme has none.
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette().color(QPalette::ButtonText), std::max(1.2, side / 7.0));
+    QPen pen(ink, std::max(1.2, side / 7.0));
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);

@@ -26,7 +26,12 @@ QLabel* footnote(const QString& text, QWidget* parent)
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Never squeezed below its text, and still as tall as its lines at the width it is given: a
+    // policy without the wrapped label's height-for-width would size it for a guessed width and
+    // centre its text in the spare height, away from the line it belongs under.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Minimum);
+    label->setSizePolicy(policy);
     return label;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/TitleInk.h"
 
 namespace tallyvane {
@@ -140,6 +141,60 @@ TEST(DisclosureButton, ATitleShowsWholeWhereTheRowHasRoom)
             EXPECT_LT(titleInkShare(*button), 0.9);
         }
     }
+}
+
+// The chevron reads on its ground in either appearance (3:1 at least), whether the icon theme
+// gives it or the button draws its own: a theme's dark symbolic icon is lost on a dark window.
+TEST(DisclosureButton, TheChevronReadsInEitherAppearance)
+{
+    const QString formerTheme = QIcon::themeName();
+    const QStringList formerPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(formerPaths + QStringList { QStringLiteral("/usr/share/icons") });
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Window, QColor(246, 246, 246));
+    light.setColor(QPalette::ButtonText, QColor(29, 29, 31));
+    QPalette dark = darkened(light);
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    struct Theme {
+        const char* name;
+        bool themed;
+    };
+    for (const Theme theme : { Theme { "Adwaita", true }, Theme { "no-such-theme", false } }) {
+        QIcon::setThemeName(QString::fromLatin1(theme.name));
+        if (theme.themed && !QIcon::hasThemeIcon(QStringLiteral("pan-down-symbolic"))) {
+            ADD_FAILURE() << "Adwaita, whose symbolic chevron this is about, is not in /usr/share/icons";
+            continue;
+        }
+        for (const bool expanded : { false, true })
+            for (const bool isDark : { false, true }) {
+                const QPalette& palette = isDark ? dark : light;
+                SCOPED_TRACE(
+                    std::string(theme.name) + (expanded ? " open " : " closed ") + (isDark ? "dark" : "light"));
+                DisclosureButton button { QString() };
+                button.setTitles(QStringLiteral("Details"), QStringLiteral("Details"), true);
+                button.setExpanded(expanded);
+                button.setPalette(palette);
+                button.resize(button.sizeHint());
+                const qreal ratio = 2;
+                QImage image(button.size() * ratio, QImage::Format_ARGB32);
+                image.setDevicePixelRatio(ratio);
+                image.fill(palette.color(QPalette::Window));
+                button.render(&image, {}, {}, QWidget::DrawChildren);
+                keepPixelShot(image,
+                    QStringLiteral("disclosure-chevron-%1-%2-%3")
+                        .arg(theme.themed ? "themed" : "own")
+                        .arg(expanded ? "open" : "closed")
+                        .arg(isDark ? "dark" : "light"));
+                // The chevron's column ends the button: as wide as three fifths of a line is high.
+                const int side = std::max(8, button.fontMetrics().height() * 3 / 5);
+                QImage chevron = image.copy(
+                    QRect(QPoint(int((button.width() - side) * ratio), 0), QSize(int(side * ratio), image.height())));
+                chevron.setDevicePixelRatio(1);
+                EXPECT_GE(strongestInkContrast(chevron, palette.color(QPalette::Window)), 3.0);
+            }
+    }
+    QIcon::setThemeSearchPaths(formerPaths);
+    QIcon::setThemeName(formerTheme);
 }
 
 } // namespace

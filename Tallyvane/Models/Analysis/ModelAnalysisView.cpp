@@ -1,5 +1,7 @@
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,6 +35,16 @@ namespace {
 
 constexpr int kWideConsumption = 760;
 constexpr int kPagePadding = 20;
+
+// The picker `points` wide, its segments narrowed toward their titles to share it: the style's
+// least button width alone would make these pickers wider than the header gives them. Wider only
+// where the titles themselves need more, as further Claude accounts' may: a title cut short by
+// its neighbour would leave two accounts' segments reading alike.
+void fitSegmentsInto(SegmentedPicker& picker, int points)
+{
+    picker.allowNarrowButtons();
+    picker.setFixedWidth(std::max(points, picker.minimumSizeHint().width()));
+}
 
 } // namespace
 
@@ -385,7 +397,7 @@ QWidget* ModelAnalysisView::header()
         providers.emplace_back(kind.displayName(), kind.displayName());
     auto* provider = new SegmentedPicker(QStringLiteral("Provider"), providers);
     provider->setObjectName(QStringLiteral("providerPicker"));
-    provider->setWidth(270);
+    fitSegmentsInto(*provider, 270);
     m_providerPicker = provider;
     connect(provider, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseProvider(value);
@@ -424,7 +436,7 @@ QWidget* ModelAnalysisView::periodPicker()
     auto* picker = new SegmentedPicker(
         QStringLiteral("Recorded period"), { { "1", "24h" }, { "7", "7 days" }, { "30", "30 days" } });
     picker->setObjectName(QStringLiteral("periodPicker"));
-    picker->setWidth(195);
+    fitSegmentsInto(*picker, 195);
     connect(picker, &SegmentedPicker::picked, this, [this](const std::string& value) {
         m_frame.chooseDays(std::stoi(value));
         m_redraw.request();
@@ -523,7 +535,14 @@ void ModelAnalysisView::addAnalysis(QVBoxLayout* column, int width)
         m_frame.settings().setTopic(value);
         m_redraw.request();
     });
-    column->addWidget(topic, 0, Qt::AlignHCenter);
+    // Centred in a frame of at most 420 points that stands, like the rest of the column, at the
+    // leading edge: centred on a wide page it would float away from the sections under it.
+    auto* topicFrame = new QWidget;
+    topicFrame->setMaximumWidth(420);
+    auto* framed = new QHBoxLayout(topicFrame);
+    framed->setContentsMargins(0, 0, 0, 0);
+    framed->addWidget(topic, 0, Qt::AlignHCenter);
+    column->addWidget(topicFrame);
 
     const std::string chosen = m_frame.settings().topic();
     if (chosen == "drivers") {

@@ -1,11 +1,11 @@
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/SetupParts.h"
@@ -72,9 +72,7 @@ FinishStep::FinishStep(AppModel& model, SystemMenuPreferences* systemMenu, QWidg
         }
     }
     layout->addLayout(meters);
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(DashboardParts::divider(content));
     auto* loginBox = new QVBoxLayout;
     m_login = captionedSwitch(loginBox, QStringLiteral("Open Tallyvane when you log in"),
         QStringLiteral("So the meters are always there. You can change this in Settings \u2192 General."), 2, content);

@@ -14,6 +14,7 @@
 #include "ModelsCore/ClaudeStatusLine.h"
 #include "ModelsCore/CodexUsage.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
@@ -129,9 +130,7 @@ QWidget* ModelsStep::claudeCard()
         toggle->setChecked(statusLine);
         connect(toggle, &QCheckBox::clicked, this, [this](bool on) { m_model.setClaudeStatusLine(on); });
         content->addWidget(statusLineSwitch);
-        auto* divider = new QFrame(card);
-        divider->setFrameShape(QFrame::HLine);
-        content->addWidget(divider);
+        content->addWidget(DashboardParts::divider(card));
         auto* sessionRow = new QHBoxLayout;
         sessionRow->addWidget(makeCaptioned(QStringLiteral("Want a reading right now?"),
                                   QStringLiteral("Sign in to Claude for Tallyvane in your browser. It keeps its own "
@@ -139,10 +138,10 @@ QWidget* ModelsStep::claudeCard()
                                   2, card),
             1);
         if (ownSession) {
-            const QColor green = systemColor(SystemColor::green);
-            sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", green, 13, card));
+            // The text in the green that reads on the card; the symbol keeps the bright one.
+            sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 13, card));
             QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
-            signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(green.name()));
+            signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
             sessionRow->addWidget(signedIn);
         } else if (state.modelBusy.contains("claude")) {
             sessionRow->addWidget(makeSpinner(card));

@@ -20,7 +20,9 @@ bool SetupAssistant::shouldShow(const DefaultsStore& defaults, const AppSettings
 
 SetupAssistant::SetupAssistant(
     SetupFlow::Services services, DefaultsStore& defaults, std::function<void()> onFinish, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    // Titled and closable only: a fixed-size page has nothing to gain from maximising, and a
+    // first-launch guide is not put away in the dock.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_defaults(defaults)
     , m_onFinish(std::move(onFinish))
 {

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
@@ -44,8 +45,7 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     m_segments->setContentsMargins(28, 20, 28, 0);
     m_segments->setSpacing(6);
     m_layout->addWidget(m_indicator);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    QFrame* divider = DashboardParts::divider(this);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 14, 20, 14);
     bar->setSpacing(8); // the flow's own stack has none, and buttons side by side need a gap

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include "MeterCore/tests/support/StoredFileCases.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
@@ -152,6 +155,32 @@ protected:
                 parent);
         };
     }
+    // The AI-tools step where Claude Code is installed and Codex is not.
+    std::function<QWidget*(QWidget*)> claudeOnly()
+    {
+        return [this](QWidget* parent) -> QWidget* {
+            return new ModelsStep(*model,
+                { .locate =
+                        [](InstalledTools::Tool tool) {
+                            return tool == InstalledTools::Tool::claude
+                                ? std::optional<std::filesystem::path>("/usr/local/bin/claude")
+                                : std::nullopt;
+                        },
+                    .codexSignedIn = [] { return false; },
+                    .statusLineInstalled = [] { return false; } },
+                parent);
+        };
+    }
+    // A flow at `step`, shown and laid out, kept until the test ends.
+    SetupFlow* shownFlow(std::function<QWidget*(QWidget*)> modelsStep, SetupStep step)
+    {
+        auto* flow = new SetupFlow(
+            services(std::move(modelsStep)), [] {}, step);
+        owned.emplace_back(flow);
+        flow->QWidget::show();
+        QApplication::processEvents();
+        return flow;
+    }
     std::vector<std::unique_ptr<QWidget>> owned;
 };
 
@@ -222,11 +251,7 @@ TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
 // Skip and Continue stand apart: the bar between them shows the window, not two touching frames.
 TEST_F(Setup, SkipAndContinueStandApart)
 {
-    auto* flow = new SetupFlow(
-        services(noTools()), [] {}, SetupStep::weather);
-    owned.emplace_back(flow);
-    flow->QWidget::show();
-    QApplication::processEvents();
+    auto* flow = shownFlow(noTools(), SetupStep::weather);
     const QRect skip = flow->skipButton()->geometry();
     const QRect primary = flow->primaryButton()->geometry();
     const int gap = primary.left() - skip.right() - 1;
@@ -284,6 +309,17 @@ TEST_F(Setup, ClosingTheWindowInAnyWayCompletesItOnce)
     EXPECT_EQ(finished, 1);
 }
 
+// Titled and closable only: no minimise or maximise button on the fixed-size window.
+TEST_F(Setup, TheWindowIsTitledAndClosableOnly)
+{
+    auto* assistant = new SetupAssistant(services(noTools()), *defaults, [] {});
+    owned.emplace_back(assistant);
+    const Qt::WindowFlags flags = assistant->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << std::hex << int(flags);
+}
+
 TEST_F(Setup, DoneOnTheLastStepClosesTheWindow)
 {
     int finished = 0;
@@ -333,6 +369,14 @@ TEST_F(Setup, TheFinishSwitchesChangeVisibilityOnly)
     EXPECT_TRUE(step.message()->isHidden());
 }
 
+// A label as tall as its text at its width: no spare room above or below that would move its text
+// away from its neighbour's.
+void expectHugsItsText(const QLabel& label)
+{
+    EXPECT_EQ(label.height(), label.heightForWidth(label.width()))
+        << label.text().toStdString() << ", " << label.width() << " wide";
+}
+
 // Each finish switch's label is its title over its caption, 1 point apart (the login switch's 2):
 // a click on the caption flips the switch, and the switch's name holds both texts.
 TEST_F(Setup, TheFinishSwitchLabelsAreTitleOverCaption)
@@ -358,12 +402,38 @@ TEST_F(Setup, TheFinishSwitchLabelsAreTitleOverCaption)
         QLabel* caption = labels[1];
         EXPECT_EQ(caption->text().toStdString(), c.caption);
         EXPECT_EQ(caption->geometry().top() - title->geometry().bottom() - 1, c.gap);
+        expectHugsItsText(*title);
+        expectHugsItsText(*caption);
         EXPECT_EQ(c.toggle->accessibleName(), title->text() + ", " + caption->text());
         const bool before = c.toggle->isChecked();
         QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
         EXPECT_NE(c.toggle->isChecked(), before) << "a click on the caption flips the switch";
     }
     EXPECT_FALSE(model->state().settings.weather.visible);
+}
+
+// Claude's card stacks its titles over their captions 2 points apart too, beside a switch or a
+// button taller than the two texts.
+TEST_F(Setup, TheClaudeCardsTitlesSitOverTheirCaptions)
+{
+    auto* flow = shownFlow(claudeOnly(), SetupStep::models);
+    for (const char* caption : { "Adds a small command to Claude Code's status line that saves the limits it already "
+                                 "reports. Your existing status line keeps working. Updates whenever you use Claude "
+                                 "Code.",
+             "Sign in to Claude for Tallyvane in your browser. It keeps its own separate sign-in." }) {
+        SCOPED_TRACE(caption);
+        const QLabel* below = nullptr;
+        for (const auto* label : flow->findChildren<QLabel*>())
+            if (label->text().toStdString() == caption)
+                below = label;
+        ASSERT_TRUE(below);
+        const auto labels = below->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_EQ(labels[1], below);
+        EXPECT_EQ(below->geometry().top() - labels[0]->geometry().bottom() - 1, 2);
+        expectHugsItsText(*labels[0]);
+        expectHugsItsText(*below);
+    }
 }
 
 TEST_F(Setup, TheWelcomeListAndTheCardsDrawTheSymbolsTheyName)
@@ -431,6 +501,76 @@ TEST_F(Setup, TheBadgesReadOnTheCardInEitherAppearance)
         keys.show();
         QApplication::processEvents();
         EXPECT_GE(inkContrastInWindow(*keys.placeNote()), 4.5);
+    }
+    QApplication::setPalette(former);
+}
+
+// Every rule of the assistant is the program's faint separator, light and dark: the secondary
+// colour at a quarter over its ground, not a line in the text colour.
+TEST_F(Setup, TheDividersAreFaintInEitherAppearance)
+{
+    const QPalette former = QApplication::palette();
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? darkened(former) : former);
+        const QColor faint = secondaryAt(0.25f);
+        auto* flow = shownFlow(claudeOnly(), SetupStep::models);
+        std::map<std::string, int> measured;
+        const auto measure = [&](const char* page) {
+            QApplication::processEvents();
+            const QImage drawn = flow->grab().toImage();
+            keepPixelShot(drawn, QStringLiteral("setup-dividers-%1-%2").arg(page).arg(isDark ? "dark" : "light"));
+            for (const QFrame* line : flow->findChildren<QFrame*>()) {
+                if (line->frameShape() != QFrame::HLine || !line->isVisible())
+                    continue;
+                const QRect area(line->mapTo(flow, QPoint(0, 0)), line->size());
+                // Its ground shows just above it, in the margin or spacing of its column.
+                const QColor ground = drawn.pixelColor(area.center().x(), area.top() - 2);
+                const QColor ink = farthestInk(drawn.copy(area), ground);
+                const double a = faint.alphaF();
+                const auto mix = [a](int rule, int under) { return int(std::lround(rule * a + under * (1 - a))); };
+                const QColor expected(mix(faint.red(), ground.red()), mix(faint.green(), ground.green()),
+                    mix(faint.blue(), ground.blue()));
+                EXPECT_LE(std::abs(ink.red() - expected.red()) + std::abs(ink.green() - expected.green())
+                        + std::abs(ink.blue() - expected.blue()),
+                    12)
+                    << page << " at y " << area.top() << ": " << ink.name().toStdString() << " instead of "
+                    << expected.name().toStdString() << " on " << ground.name().toStdString();
+                ++measured[page];
+            }
+        };
+        measure("ai-tools"); // above the buttons, and in Claude's card
+        flow->goForward();
+        flow->goForward();
+        flow->goForward();
+        measure("menu-bar"); // above the buttons, and above the login switch
+        EXPECT_EQ(measured, (std::map<std::string, int> { { "ai-tools", 2 }, { "menu-bar", 2 } }));
+    }
+    QApplication::setPalette(former);
+}
+
+// The own session's "Signed in" reads on Claude's card in either appearance: the readable green of
+// the done badges, not the system's bright one, which is pale on a white card.
+TEST_F(Setup, TheSignedInLabelReadsOnTheCardInEitherAppearance)
+{
+    model->setClaudeOwnSession(true);
+    const QPalette former = QApplication::palette();
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? darkened(former) : former);
+        auto* flow = shownFlow(claudeOnly(), SetupStep::models);
+        QLabel* signedIn = nullptr;
+        for (auto* label : flow->findChildren<QLabel*>())
+            if (label->text() == "Signed in")
+                signedIn = label;
+        ASSERT_TRUE(signedIn);
+        EXPECT_GE(inkContrastInWindow(*signedIn), 4.5);
+        const QImage drawn = flow->grab().toImage();
+        const QColor base = flow->palette().color(QPalette::Base);
+        const QColor ink = farthestInk(drawn.copy(QRect(signedIn->mapTo(flow, QPoint(0, 0)), signedIn->size())), base);
+        const QColor readable = MeterChartStyle::green().resolve(isDark ? Appearance::dark : Appearance::light);
+        EXPECT_GT(shareOfInk(ink, base, readable).value_or(0), 0.3)
+            << ink.name().toStdString() << " is not " << readable.name().toStdString();
     }
     QApplication::setPalette(former);
 }

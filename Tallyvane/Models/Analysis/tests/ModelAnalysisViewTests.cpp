@@ -27,6 +27,7 @@
 #include "Tallyvane/Models/Analysis/tests/AnalysisTestSupport.h"
 #include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -676,6 +677,64 @@ TEST_F(ModelAnalysisViewTest, TheDetailsDisclosureReadsInCalloutTypeAndShowsWhet
     EXPECT_TRUE(open->text().startsWith(QStringLiteral("Reading details and service status")));
     EXPECT_NE(open->grab().toImage(), closedImage)
         << "a title alone does not show that it opens, nor whether it is open: the chevron turns";
+}
+
+// The segments of a picker tile it, each showing its whole title: none is cut by its neighbour.
+void expectSegmentsTile(const SegmentedPicker& picker)
+{
+    int left = 0;
+    for (const auto* button : picker.findChildren<QAbstractButton*>()) {
+        EXPECT_EQ(button->x(), left) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+            << button->text().toStdString();
+        left = button->geometry().right() + 1;
+    }
+    EXPECT_EQ(left, picker.width()) << "the segments fill the picker";
+}
+
+// The pickers are as wide as the page gives them, their segments sharing that width; the provider
+// picker grows only where its titles could not be read in it.
+TEST_F(ModelAnalysisViewTest, ThePickersTakeTheirWidthsWholeAmongTheirSegments)
+{
+    ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt } }); // four kinds
+    view(1000);
+    for (const auto& [name, width] : std::vector<std::pair<const char*, int>> {
+             { "providerPicker", 270 }, { "workspacePicker", 250 }, { "periodPicker", 195 } }) {
+        SCOPED_TRACE(name);
+        auto* picker = find<SegmentedPicker>(name);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->width(), width);
+        expectSegmentsTile(*picker);
+    }
+    m_view.reset();
+    ModelKind::setClaudeAccounts({ { "team", "team", std::nullopt }, { "lab", "lab", std::nullopt } });
+    view(1000);
+    auto* five = find<SegmentedPicker>("providerPicker");
+    ASSERT_NE(five, nullptr);
+    EXPECT_GT(five->width(), 270);
+    expectSegmentsTile(*five);
+}
+
+// The analysis topic picker stands in a frame of at most 420 points at the column's leading edge,
+// centred in that frame, however wide the page.
+TEST_F(ModelAnalysisViewTest, TheTopicPickerIsCentredInAFrameAtTheLeadingEdge)
+{
+    for (const int width : { 1000, 400 }) {
+        SCOPED_TRACE(width);
+        view(width);
+        auto* topic = find("topicPicker");
+        ASSERT_NE(topic, nullptr);
+        QWidget* content = m_view->widget();
+        const int padding = 20;
+        const int frame = std::min(420, content->width() - 2 * padding);
+        const QRect placed(topic->mapTo(content, QPoint(0, 0)), topic->size());
+        keepPixelShot(content->grab(QRect(0, 0, content->width(), placed.bottom() + 12)).toImage(),
+            QStringLiteral("models-analysis-header-%1").arg(width));
+        EXPECT_LE(placed.width(), 420);
+        EXPECT_GE(placed.left(), padding);
+        EXPECT_NEAR(placed.left() + placed.width() / 2.0, padding + frame / 2.0, 1.0)
+            << placed.left() << " + " << placed.width() << " in a page " << content->width() << " wide";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -60,6 +61,22 @@ bool eventually(const std::function<bool()>& done)
     for (int round = 0; round < 6 && !done(); ++round)
         pumpUntil(done);
     return done();
+}
+
+// The window's _MOTIF_WM_HINTS as the X server holds them (flags, functions, decorations, input
+// mode, status); none when xprop cannot read them.
+std::vector<unsigned long> motifHints(const QWidget& window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("_MOTIF_WM_HINTS") });
+    if (!xprop.waitForFinished(10'000))
+        return {};
+    std::vector<unsigned long> values;
+    const QString said = QString::fromUtf8(xprop.readAllStandardOutput());
+    for (const QString& part : said.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        values.push_back(part.trimmed().toULong(nullptr, 0));
+    return values;
 }
 
 class SettingsOnADesktop : public ::testing::Test {
@@ -165,6 +182,14 @@ TEST_F(SettingsOnADesktop, EverySetupStep)
     assistant.present();
     SetupFlow& flow = assistant.flow();
     shot(assistant, "setup-0-welcome");
+    // The window manager is offered a close button and no minimising or maximising.
+    const std::vector<unsigned long> hints = motifHints(assistant);
+    ASSERT_EQ(hints.size(), 5u);
+    constexpr unsigned long kAllFunctions = 1, kMinimize = 8, kMaximize = 16, kClose = 32;
+    constexpr unsigned long kAllDecorations = 1, kMinimizeButton = 32, kMaximizeButton = 64;
+    EXPECT_EQ(hints[1] & (kAllFunctions | kMinimize | kMaximize), 0u) << std::hex << hints[1];
+    EXPECT_NE(hints[1] & kClose, 0u) << std::hex << hints[1];
+    EXPECT_EQ(hints[2] & (kAllDecorations | kMinimizeButton | kMaximizeButton), 0u) << std::hex << hints[2];
 
     flow.primary();
     auto* models = qobject_cast<ModelsStep*>(flow.stepView());
