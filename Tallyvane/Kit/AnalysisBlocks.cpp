@@ -77,10 +77,10 @@ AnalysisHeader::AnalysisHeader(const QString& title, const QString& subtitle, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* row = new QHBoxLayout;
-    row->addWidget(styledLabel(title, TextStyle::title2, Tone::primary, this, QFont::DemiBold), 0, Qt::AlignBaseline);
+    row->addWidget(styledLabel(title, TextStyle::title2, Tone::primary, this, QFont::DemiBold));
     row->addStretch(1);
     if (controls)
-        row->addWidget(controls, 0, Qt::AlignBaseline);
+        row->addWidget(controls, 0, Qt::AlignVCenter);
     layout->addLayout(row);
     layout->addWidget(m_subtitle);
 }

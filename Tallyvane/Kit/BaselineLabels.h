@@ -7,9 +7,10 @@ class QLabel;
 
 namespace tallyvane::BaselineLabels {
 
-// Stands labels of different fonts, already in `row`, on one text baseline. A box layout cannot do
-// it by itself: it centres an item asked to sit on the baseline. Each label goes to the row's bottom
-// and is lifted by how much less its font reaches below the baseline than the deepest one's does.
+// Stands labels of different fonts, already in `row`, on their first line's text baseline. A box
+// layout cannot do it by itself: it centres an item asked to sit on the baseline. Each label goes
+// to the row's top and is lowered by how much less its font rises above the baseline than the
+// tallest one's does, so a label that wraps keeps its first line on the others' baseline.
 // Call it once the labels have their fonts.
 void align(QBoxLayout& row, const std::vector<QLabel*>& labels);
 

@@ -289,7 +289,7 @@ void AppModel::openSettings(std::string section)
     setSelection("settings");
 }
 
-bool AppModel::isProviderEnabled(const std::string& kind) const
+bool AppModel::readProviderEnabled(const std::string& kind) const
 {
     return m_services.defaults.boolean("provider." + kind + ".enabled").value_or(kind != "gemini");
 }
@@ -359,14 +359,14 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
 
     m_previousProviderPreferences.clear();
     for (const auto& kind : ModelKind::all())
-        m_previousProviderPreferences[kind.rawValue] = isProviderEnabled(kind.rawValue);
+        m_previousProviderPreferences[kind.rawValue] = readProviderEnabled(kind.rawValue);
     if (!previous || previous->models.collect != now.models.collect
         || previous->modelIntervalSeconds != now.modelIntervalSeconds) {
         detectAccounts(false);
         const std::string origin = previous ? "settings" : m_refreshOrigin;
         for (const auto& kind : ModelKind::all()) {
             cancelModelTask(kind.rawValue);
-            if (now.models.collect && isProviderEnabled(kind.rawValue) && m_state.connected.contains(kind.rawValue))
+            if (now.models.collect && readProviderEnabled(kind.rawValue) && m_state.connected.contains(kind.rawValue))
                 startModelTask(kind.rawValue, false, origin);
         }
     }
@@ -466,7 +466,7 @@ void AppModel::startModelTask(const std::string& kind, bool delayFirst, std::str
 
 void AppModel::refreshModel(const std::string& kind)
 {
-    if (!m_state.connected.contains(kind) || !m_state.settings.models.collect || !isProviderEnabled(kind))
+    if (!m_state.connected.contains(kind) || !m_state.settings.models.collect || !readProviderEnabled(kind))
         return;
     cancelModelTask(kind);
     startModelTask(kind, false, "manual");

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "MeterCore/AppFiles.h"
+#include "MeterCore/CountText.h"
 #include "MeterCore/StoredFile.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -242,8 +243,9 @@ void AppModel::applyWeatherResult(const WeatherResult& result, const Place& plac
     setForecasts(std::move(merged));
 
     const auto count = result.forecasts.size();
-    setWeatherOutcome(count == 0 ? std::string("Could not update. Any saved forecast is shown with its age.")
-                                 : fmt::format("Updated from {} weather source{}.", count, count == 1 ? "" : "s"),
+    setWeatherOutcome(count == 0
+            ? std::string("Could not update. Any saved forecast is shown with its age.")
+            : "Updated from " + CountText::of(static_cast<std::int64_t>(count), "weather source") + ".",
         count == 0);
     saveForecast(place);
 }

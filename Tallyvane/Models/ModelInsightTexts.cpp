@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/WholeNumbers.h"
 #include "MeterCore/WindowLabel.h"
 #include "ModelsCore/QuotaObservation.h"
@@ -139,8 +140,7 @@ std::vector<InsightAnswer> detailLines(const ModelInsights& insights, Date today
     if (early.size() >= 2 && lines.size() < 3) {
         std::string detail;
         if (insights.availableResets)
-            detail = fmt::format(
-                "{} reset credit{} held", *insights.availableResets, *insights.availableResets == 1 ? "" : "s");
+            detail = CountText::of(*insights.availableResets, "reset credit") + " held";
         lines.push_back({ "Early restarts", fmt::format("{} of {} cycles", early.size(), insights.past.size()), detail,
             Tone::warning });
     }

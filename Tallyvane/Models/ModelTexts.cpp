@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/WholeNumbers.h"
 
 namespace tallyvane::ModelTexts {
@@ -64,7 +65,7 @@ std::string hoursAgoText(Date date, Date present)
     const auto whole = truncatedTowardZero(hours);
     if (!whole)
         return kMissingFigure;
-    return fmt::format("{} hour{} ago", *whole, *whole == 1 ? "" : "s");
+    return CountText::of(*whole, "hour") + " ago";
 }
 
 std::string timeText(Date date, Date today, const ModelTimeFormat& format)

@@ -99,6 +99,9 @@ public:
     const ModelsPreferences& preferences() const { return m_preferences; }
     // "provider.<kind>.enabled" as the central model reads it.
     bool isEnabled(const ModelKind& kind) const;
+    bool codexEnabled() const { return isEnabled(ModelKind::codex()); }
+    bool claudeEnabled() const { return isEnabled(ModelKind::claude()); }
+    bool geminiEnabled() const { return isEnabled(ModelKind::gemini()); }
     // Of Codex, Claude, Gemini: those switched on whose graph switch is not off.
     std::vector<ProviderKind> graphProviders() const;
     // The window whose figure the panel shows for the kind.

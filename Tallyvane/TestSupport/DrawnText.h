@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -33,6 +34,34 @@ inline std::pair<int, int> inkRows(const QImage& image, double ratio, const QWid
             }
         }
     return rows;
+}
+
+// `root` drawn at twice its size on its window colour, as the pixel tests read it.
+inline QImage drawnAtTwice(QWidget& root)
+{
+    QImage image(root.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(root.palette().color(QPalette::Window));
+    root.render(&image);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+// The device-pixel rows where the first `characters` of two labels' first lines end in `image`, a
+// picture of `root` at twice its size (`drawnAtTwice`): for letters without descenders, where their
+// baselines were drawn. Each label's ground is read at its own top-left corner, so a label on a
+// card's fill is measured against that fill.
+inline std::pair<int, int> feet(
+    const QImage& image, const QWidget& root, const QLabel& first, const QLabel& second, int characters = 1)
+{
+    const auto foot = [&](const QLabel& label) {
+        const QPoint corner = label.mapTo(&root, QPoint(0, 0)) * 2;
+        // Only the first line: a wrapped label's later lines lie below it.
+        const int firstLineEnd = label.mapTo(&root, label.contentsRect().topLeft()).y() + label.fontMetrics().height();
+        const QImage above = image.copy(0, 0, image.width(), std::min(image.height(), firstLineEnd * 2));
+        return inkRows(above, 2, root, label, characters, image.pixelColor(corner)).second;
+    };
+    return { foot(first), foot(second) };
 }
 
 // The cap height, in device pixels, of text of `points` in a 13-point body (the application

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "WeatherCore/ForecastDaySummary.h"
 #include "WeatherCore/ForecastSelection.h"
@@ -76,8 +77,8 @@ std::string agreementLine(long long feeds, double low, double high, bool fahrenh
         : range <= kMixedRange   ? "Mixed agreement"
                                  : "Sources differ";
     const auto unit = fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
-    return fmt::format("{} forecast feed{} \u00b7 {} \u00b7 Source range {}\u2013{}", feeds, feeds == 1 ? "" : "s",
-        word, WeatherFormatting::temperatureWithUnit(low, unit), WeatherFormatting::temperatureWithUnit(high, unit));
+    return fmt::format("{} \u00b7 {} \u00b7 Source range {}\u2013{}", CountText::of(feeds, "forecast feed"), word,
+        WeatherFormatting::temperatureWithUnit(low, unit), WeatherFormatting::temperatureWithUnit(high, unit));
 }
 
 std::optional<ConsensusForecast> build(const Input& input, SolarMemo& memo)

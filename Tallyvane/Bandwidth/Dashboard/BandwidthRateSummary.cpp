@@ -8,6 +8,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
+#include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/PointFont.h"
 
@@ -33,9 +34,10 @@ BandwidthRateSummary::BandwidthRateSummary(Tile tile, QWidget* parent)
     auto* rateRow = new QHBoxLayout;
     rateRow->setSpacing(4);
     m_number = PointFont::label({}, m_tile.compact ? 21 : 25, Tone::primary, this, QFont::DemiBold);
-    rateRow->addWidget(m_number, 0, Qt::AlignBaseline);
+    rateRow->addWidget(m_number);
     m_unit = PointFont::label({}, 11, Tone::secondary, this);
-    rateRow->addWidget(m_unit, 0, Qt::AlignBaseline);
+    rateRow->addWidget(m_unit);
+    BaselineLabels::align(*rateRow, { m_number, m_unit });
     rateRow->addStretch(1);
     column->addLayout(rateRow);
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "MeterCore/CountText.h"
 #include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
 
@@ -115,12 +116,12 @@ std::string relativeDate(Date date, Date now)
         if (count == 1 && unit.previous)
             return unit.previous;
         if (count >= 1)
-            return fmt::format("{} {}{} ago", count, unit.name, count == 1 ? "" : "s");
+            return CountText::of(count, unit.name) + " ago";
     }
     const auto count = truncatedTowardZero(seconds).value_or(0);
     if (count < 1)
         return "now";
-    return fmt::format("{} second{} ago", count, count == 1 ? "" : "s");
+    return CountText::of(count, "second") + " ago";
 }
 
 } // namespace tallyvane::BandwidthMenu

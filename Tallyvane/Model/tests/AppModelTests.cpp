@@ -224,9 +224,9 @@ TEST_F(AppModelTest, ProviderSwitchesAreOnUnlessStoredOffAndGeminiIsOffByDefault
     auto& model = build();
     for (const auto& [kind, enabled] : std::vector<std::pair<std::string, bool>> {
              { "codex", false }, { "claude", true }, { "claude.a", true }, { "claude.b", false }, { "gemini", false } })
-        EXPECT_EQ(model.isProviderEnabled(kind), enabled) << kind;
+        EXPECT_EQ(model.readProviderEnabled(kind), enabled) << kind;
     m_defaults->set("provider.gemini.enabled", { true });
-    EXPECT_TRUE(model.isProviderEnabled("gemini"));
+    EXPECT_TRUE(model.readProviderEnabled("gemini"));
 }
 
 TEST_F(AppModelTest, TheForecastCacheIsTakenOnlyForExactlyTheSettingsPlace)

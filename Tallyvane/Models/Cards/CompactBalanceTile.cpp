@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 
@@ -76,11 +77,12 @@ CompactBalanceTile::CompactBalanceTile(
     auto* heading = new QHBoxLayout;
     heading->setSpacing(4);
     m_title = CardText::label("", TextStyle::caption, Tone::secondary);
-    heading->addWidget(m_title, 0, Qt::AlignBaseline);
+    heading->addWidget(m_title);
     heading->addStretch(1);
     m_value = CardText::sizedLabel("", condensed ? 16 : 21, Tone::primary, QFont::DemiBold);
     m_value->setObjectName(QStringLiteral("balanceValue"));
-    heading->addWidget(m_value, 0, Qt::AlignBaseline);
+    heading->addWidget(m_value);
+    BaselineLabels::align(*heading, { m_title, m_value });
     column->addLayout(heading);
 
     m_bar = new TileBar(this);

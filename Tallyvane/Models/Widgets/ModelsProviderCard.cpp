@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
@@ -160,12 +161,13 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     auto* heading = new QHBoxLayout;
     heading->setSpacing(4);
     parts.label = styledLabel(window.label, TextStyle::caption, Tone::secondary, box);
-    heading->addWidget(parts.label, 0, Qt::AlignBaseline);
+    heading->addWidget(parts.label);
     heading->addStretch(1);
     parts.percent = TextStyles::plainLabel(QString::fromStdString(window.percent), box);
     parts.percent->setFont(PointFont::font(20, QFont::DemiBold));
     parts.percent->setObjectName(QStringLiteral("percent"));
-    heading->addWidget(parts.percent, 0, Qt::AlignBaseline);
+    heading->addWidget(parts.percent);
+    BaselineLabels::align(*heading, { parts.label, parts.percent });
     column->addLayout(heading);
     column->addSpacing(besideBar);
 

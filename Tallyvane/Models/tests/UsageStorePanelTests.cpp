@@ -131,6 +131,54 @@ TEST_F(UsagePanelTest, NamedPreferencesKeepTheirKeysAndDefaults)
     EXPECT_TRUE(p.menuShowsClaude()) << "the account's key is not Claude's";
 }
 
+// The provider switches the settings toggles follow: "provider.<kind>.enabled" as the central model
+// reads it, Gemini off and the others on while nothing (or no Boolean) is stored.
+TEST_F(UsageStoreTest, ProviderSwitchesReadTheCentralModel)
+{
+    const auto& s = store();
+    const struct {
+        const char* kind;
+        bool (UsageStore::*named)() const;
+        bool fallback;
+    } providers[] = {
+        { "codex", &UsageStore::codexEnabled, true },
+        { "claude", &UsageStore::claudeEnabled, true },
+        { "gemini", &UsageStore::geminiEnabled, false },
+    };
+    for (const auto& provider : providers) {
+        SCOPED_TRACE(provider.kind);
+        const std::string key = std::string("provider.") + provider.kind + ".enabled";
+        const ModelKind kind { provider.kind };
+        const struct {
+            const char* what;
+            std::optional<DefaultsValue> stored;
+            bool expected;
+        } cases[] = {
+            { "nothing stored", std::nullopt, provider.fallback },
+            { "a text", DefaultsValue { std::string(provider.fallback ? "false" : "true") }, provider.fallback },
+            { "on", DefaultsValue { true }, true },
+            { "off", DefaultsValue { false }, false },
+        };
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.what);
+            if (row.stored)
+                m_defaults->set(key, *row.stored);
+            else
+                m_defaults->remove(key);
+            EXPECT_EQ((s.*provider.named)(), row.expected);
+            EXPECT_EQ(s.isEnabled(kind), row.expected);
+            EXPECT_EQ(model().readProviderEnabled(provider.kind), row.expected);
+        }
+    }
+    // A further Claude account has a switch of its own, on by default, apart from Claude's.
+    m_defaults->remove("provider.claude.enabled");
+    const ModelKind account { "claude.w1" };
+    EXPECT_TRUE(s.isEnabled(account));
+    m_defaults->set("provider.claude.w1.enabled", { false });
+    EXPECT_FALSE(s.isEnabled(account));
+    EXPECT_TRUE(s.claudeEnabled());
+}
+
 TEST_F(UsagePanelTest, EverySetterWritesAndAnnouncesEvenAnUnchangedValue)
 {
     auto& p = store().preferences();

@@ -8,6 +8,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
@@ -39,11 +40,12 @@ AttentionCard::AttentionCard(const OverviewBriefing& brief, const BriefingTimeTe
     header->setContentsMargins(0, 12, 0, 12);
     m_title = TextStyles::plainLabel(QString(), this);
     TextStyles::apply(*m_title, TextStyle::title3, Tone::primary, QFont::DemiBold);
-    header->addWidget(m_title, 0, Qt::AlignBaseline);
+    header->addWidget(m_title);
     header->addStretch(1);
     m_subtitle = TextStyles::plainLabel(QString(), this);
     TextStyles::apply(*m_subtitle, TextStyle::callout, Tone::secondary);
-    header->addWidget(m_subtitle, 0, Qt::AlignBaseline);
+    header->addWidget(m_subtitle);
+    BaselineLabels::align(*header, { m_title, m_subtitle });
     column->addLayout(header);
     setBrief(brief, time);
 }

@@ -17,7 +17,7 @@ ComingUpCard::ComingUpCard(const OverviewBriefing& brief, QWidget* parent)
     m_row->setSpacing(20);
     auto* heading = TextStyles::plainLabel(QStringLiteral("Coming up"), this);
     TextStyles::apply(*heading, TextStyle::headline, Tone::secondary);
-    m_row->addWidget(heading, 0, Qt::AlignBaseline);
+    m_row->addWidget(heading);
     setBrief(brief);
 }
 
@@ -32,7 +32,7 @@ void ComingUpCard::buildEvents(std::size_t count)
     if (count == 0) {
         auto* nothing = TextStyles::plainLabel(QStringLiteral("Nothing scheduled"), m_events);
         TextStyles::apply(*nothing, TextStyle::body, Tone::secondary);
-        row->addWidget(nothing, 0, Qt::AlignBaseline);
+        row->addWidget(nothing);
         row->addStretch(1);
     }
     for (std::size_t index = 0; index < count; ++index) {
@@ -42,8 +42,8 @@ void ComingUpCard::buildEvents(std::size_t count)
             new ElidedLabel(Qt::ElideRight, QString(), m_events) };
         TextStyles::apply(*event.title, TextStyle::body);
         TextStyles::apply(*event.detail, TextStyle::body, Tone::secondary);
-        line->addWidget(event.title, 0, Qt::AlignBaseline);
-        line->addWidget(event.detail, 1, Qt::AlignBaseline);
+        line->addWidget(event.title);
+        line->addWidget(event.detail, 1);
         row->addLayout(line, 1);
         m_parts.push_back(event);
     }

@@ -10,6 +10,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
@@ -169,6 +170,7 @@ void MeterPanel::build()
     stack->addWidget(header);
 
     m_parts.lead = new QWidget(body);
+    m_parts.lead->setObjectName(QStringLiteral("meterLead"));
     auto* leadRow = new QHBoxLayout(m_parts.lead);
     leadRow->setContentsMargins(0, 0, 0, 0);
     leadRow->setSpacing(10);
@@ -176,10 +178,11 @@ void MeterPanel::build()
     QFont big = m_parts.leadValue->font();
     big.setPointSizeF(big.pointSizeF() * 1.45);
     m_parts.leadValue->setFont(big);
-    leadRow->addWidget(m_parts.leadValue, 0, Qt::AlignBaseline);
+    leadRow->addWidget(m_parts.leadValue);
     m_parts.leadText = panelLabel(std::string(), TextStyle::body, Tone::secondary, m_parts.lead);
     m_parts.leadText->setWordWrap(true);
-    leadRow->addWidget(m_parts.leadText, 1, Qt::AlignBaseline);
+    leadRow->addWidget(m_parts.leadText, 1);
+    BaselineLabels::align(*leadRow, { m_parts.leadValue, m_parts.leadText });
     showLead(*m_parts.lead, *m_parts.leadValue, *m_parts.leadText, content);
     stack->addWidget(m_parts.lead);
 

@@ -20,11 +20,15 @@ struct GraphSwitch {
     const char* provider;
     bool (ModelsPreferences::*shows)() const;
     void (ModelsPreferences::*setShows)(bool);
+    // The provider's own switch: its toggle is disabled while that is off.
+    bool (UsageStore::*enabled)() const;
 };
 constexpr GraphSwitch kGraphSwitches[] {
-    { "codex", &ModelsPreferences::graphShowsCodex, &ModelsPreferences::setGraphShowsCodex },
-    { "claude", &ModelsPreferences::graphShowsClaude, &ModelsPreferences::setGraphShowsClaude },
-    { "gemini", &ModelsPreferences::graphShowsGemini, &ModelsPreferences::setGraphShowsGemini },
+    { "codex", &ModelsPreferences::graphShowsCodex, &ModelsPreferences::setGraphShowsCodex, &UsageStore::codexEnabled },
+    { "claude", &ModelsPreferences::graphShowsClaude, &ModelsPreferences::setGraphShowsClaude,
+        &UsageStore::claudeEnabled },
+    { "gemini", &ModelsPreferences::graphShowsGemini, &ModelsPreferences::setGraphShowsGemini,
+        &UsageStore::geminiEnabled },
 };
 
 } // namespace
@@ -83,7 +87,7 @@ void ModelsHistoryGraphTab::sync()
     for (const auto& graphSwitch : kGraphSwitches) {
         auto* toggle = m_providers.at(graphSwitch.provider);
         PaneControls::setChecked(*toggle, (preferences.*graphSwitch.shows)());
-        toggle->setEnabled(shown && m_store.isEnabled(ModelKind { graphSwitch.provider }));
+        toggle->setEnabled(shown && (m_store.*graphSwitch.enabled)());
     }
     PaneControls::setChecked(*m_shade, preferences.shadesHistory());
     m_shade->setEnabled(shown);

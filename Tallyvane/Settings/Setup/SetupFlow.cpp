@@ -11,6 +11,7 @@
 
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
@@ -55,13 +56,8 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     bar->addWidget(m_primary);
     m_primary->setDefault(true);
     m_primary->setAutoDefault(true);
-    // The prominent style: filled with the accent colour, its text in the colour drawn on it; the
-    // roles are read from the palette when the button is drawn, so a theme change follows.
     m_primary->setObjectName(QStringLiteral("setupPrimary"));
-    m_primary->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
-                       " border: 1px solid palette(highlight); border-radius: 5px; padding: 4px 16px; }"
-                       "QPushButton:pressed { border-color: palette(shadow); }"));
+    stylePrimary();
     m_primary->setFixedHeight(m_back->sizeHint().height()); // as tall as its neighbours
     m_layout->addWidget(divider);
     m_layout->addLayout(bar);
@@ -162,6 +158,26 @@ void SetupFlow::goForward()
 {
     if (const auto next = SetupSteps::fromRawValue(int(m_step) + 1))
         show(*next);
+}
+
+// The prominent style: filled with the accent colour, its label in the colour drawn on it. A
+// theme's highlight under its highlighted text is often below 4.5:1 (a mid blue under white), so
+// both come as the chosen segments have them; a palette change styles the button again.
+void SetupFlow::stylePrimary()
+{
+    const auto accent = ReadableStyle::readableAccent(palette(), QPalette::Active);
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %1; border-radius: 5px;"
+                       " padding: 4px 16px; }"
+                       "QPushButton:pressed { border-color: palette(shadow); }")
+            .arg(accent.fill.name(), accent.text.name()));
+}
+
+void SetupFlow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        stylePrimary();
 }
 
 void SetupFlow::keyPressEvent(QKeyEvent* event)

@@ -23,6 +23,7 @@
 #include "MeterCore/tests/support/StoredFileCases.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
@@ -232,7 +233,8 @@ TEST_F(Setup, TheButtonsWalkTheStepsAndTheIndicatorFollows)
     EXPECT_EQ(flow->step(), SetupStep::finish);
 }
 
-// The primary button is filled with the accent colour; Back and Skip keep the plain style.
+// The primary button is filled with the accent colour, made readable as a chosen segment's is (the
+// highlight's hue); Back and Skip keep the plain style.
 TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
 {
     auto* flow = new SetupFlow(
@@ -242,10 +244,44 @@ TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
         button->resize(button->sizeHint());
         return button->grab().toImage().pixelColor(4, button->height() / 2);
     };
-    const QColor accent = flow->palette().color(QPalette::Highlight);
+    const QColor accent = ReadableStyle::readableAccent(flow->palette(), QPalette::Active).fill;
     EXPECT_EQ(fill(flow->primaryButton()).name(), accent.name());
+    EXPECT_NEAR(accent.hslHue(), flow->palette().color(QPalette::Highlight).hslHue(), 2);
     EXPECT_NE(fill(flow->backButton()).name(), accent.name());
     EXPECT_NE(fill(flow->skipButton()).name(), accent.name());
+}
+
+// The filled button's label reads on its fill, 4.5:1 at least, in the light look and, after the
+// desktop turns dark under an open assistant, in the dark one; measured inside the rounded frame,
+// where only the fill and the letters are drawn.
+TEST_F(Setup, ThePrimaryButtonsLabelReadsOnItsFill)
+{
+    const QPalette former = QApplication::palette();
+    auto* flow = new SetupFlow(
+        services(noTools()), [] {}, SetupStep::weather);
+    owned.emplace_back(flow);
+    flow->resize(640, 560);
+    flow->QWidget::show();
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? darkened(former) : former);
+        QApplication::processEvents();
+        QPushButton* primary = flow->primaryButton();
+        ASSERT_EQ(primary->text(), QStringLiteral("Continue"));
+        QImage drawn(flow->size() * 2, QImage::Format_ARGB32);
+        drawn.setDevicePixelRatio(2);
+        drawn.fill(flow->palette().color(QPalette::Window));
+        flow->render(&drawn);
+        keepPixelShot(drawn, QStringLiteral("setup-primary-%1").arg(isDark ? "dark" : "light"));
+        const QRect inside = QRect(primary->mapTo(flow, QPoint(0, 0)), primary->size()).adjusted(6, 3, -6, -3);
+        QImage part = drawn.copy(QRect(inside.topLeft() * 2, inside.size() * 2));
+        part.setDevicePixelRatio(1);
+        const QColor fill = commonestColour(part);
+        const double contrast = strongestInkContrast(part, fill);
+        RecordProperty(isDark ? "darkContrast" : "lightContrast", QString::number(contrast, 'f', 2).toStdString());
+        EXPECT_GE(contrast, 4.5) << "label on " << fill.name().toStdString() << ": " << contrast << ":1";
+    }
+    QApplication::setPalette(former);
 }
 
 // Skip and Continue stand apart: the bar between them shows the window, not two touching frames.

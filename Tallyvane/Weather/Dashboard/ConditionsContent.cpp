@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "MeterCore/CountText.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
 #include "WeatherCore/WeatherCondition.h"
@@ -14,7 +15,7 @@ std::optional<std::string> ConditionsContent::alertCount() const
 {
     if (alerts.empty())
         return std::nullopt;
-    return std::to_string(alerts.size()) + " active weather alert" + (alerts.size() == 1 ? "" : "s");
+    return CountText::of(static_cast<std::int64_t>(alerts.size()), "active weather alert");
 }
 
 ConditionsContent ConditionsContent::make(const Inputs& inputs)

@@ -102,7 +102,7 @@ void MacPopoverConditions::buildFull()
 {
     auto* header = new QHBoxLayout;
     m_place = PointFont::label("", 15, Tone::primary, this, QFont::DemiBold);
-    header->addWidget(m_place, 0, Qt::AlignBaseline);
+    header->addWidget(m_place);
     header->addSpacing(8);
     header->addStretch(1);
     m_detailsButton = new DisclosureButton(QStringLiteral("Details"), this);
@@ -114,7 +114,7 @@ void MacPopoverConditions::buildFull()
         QMetaObject::invokeMethod(
             this, [this, expanded] { setShowsDetails(expanded); }, Qt::QueuedConnection);
     });
-    header->addWidget(m_detailsButton, 0, Qt::AlignBaseline);
+    header->addWidget(m_detailsButton, 0, Qt::AlignVCenter);
     m_rows->addLayout(header);
     m_place->hide();
     m_detailsButton->hide();

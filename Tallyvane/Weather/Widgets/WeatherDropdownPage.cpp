@@ -20,6 +20,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/MenuFlow.h"
@@ -369,8 +370,9 @@ public:
         auto* wind = new QWidget;
         auto* windColumn = bare<QVBoxLayout>(wind, 1);
         auto* speedRow = bare<QHBoxLayout>(nullptr, 3);
-        speedRow->addWidget(m_windSpeed, 0, Qt::AlignBaseline);
-        speedRow->addWidget(m_windUnit, 0, Qt::AlignBaseline);
+        speedRow->addWidget(m_windSpeed);
+        speedRow->addWidget(m_windUnit);
+        BaselineLabels::align(*speedRow, { m_windSpeed, m_windUnit });
         speedRow->addStretch(1);
         windColumn->addLayout(speedRow);
         windColumn->addWidget(m_gusts);

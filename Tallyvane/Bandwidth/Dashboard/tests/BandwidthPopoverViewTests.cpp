@@ -23,6 +23,8 @@
 #include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/TestSupport/TitleInk.h"
 
 namespace tallyvane {
@@ -108,6 +110,30 @@ TEST_F(DashboardTest, ReadingsFillTilesChartAndFooterAndGoStale)
     // The internet being down wins over a stale reading.
     store().setInternetAvailable(false);
     EXPECT_EQ(view().statusLine()->text(), QString::fromStdString(store().statusText()));
+}
+
+// Each rate tile's large number and its smaller unit stand on one text baseline: the unit's "M"
+// ends on the device row where the number's "2" does.
+TEST_F(DashboardTest, EachRateAndItsUnitShareABaseline)
+{
+    interfaceSecond(0, 0);
+    interfaceSecond(2'000'000, 2'000'000);
+    view().show();
+    QApplication::processEvents();
+    const QImage image = DrawnText::drawnAtTwice(view());
+    keepPixelShot(image, QStringLiteral("bandwidth-dashboard-rates"));
+    for (auto* tile : { view().downloadTile(), view().uploadTile() }) {
+        ASSERT_EQ(tile->numberLabel()->text(), QStringLiteral("2.00"));
+        const QLabel* unit = nullptr;
+        for (const auto* label : tile->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("MB/s"))
+                unit = label;
+        ASSERT_TRUE(unit);
+        const auto [number, letter] = DrawnText::feet(image, view(), *tile->numberLabel(), *unit);
+        ASSERT_GE(number, 0);
+        ASSERT_GE(letter, 0);
+        EXPECT_LE(std::abs(number - letter), 1) << "feet at " << number << " and " << letter << " (device pixels)";
+    }
 }
 
 TEST_F(DashboardTest, DetailsButtonShowsAndHidesTheWholePanel)

@@ -9,6 +9,8 @@
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -48,6 +50,31 @@ QStringList labelTexts(const QWidget& widget)
         if (!label->text().isEmpty())
             texts << label->text();
     return texts;
+}
+
+// A balance tile's caption-sized title and its large figure stand on one text baseline, condensed
+// (16 points) or not (21): the title's "5" ends on the device row where the figure's "3" does.
+TEST(CompactBalanceTileTest, TheTitleAndTheFigureShareABaseline)
+{
+    for (const bool condensed : { false, true }) {
+        SCOPED_TRACE(condensed ? "condensed" : "full");
+        CompactBalanceTile tile(zoneBalance("5-hour", 30), Qt::blue, false, condensed);
+        tile.resize(240, tile.sizeHint().height());
+        tile.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(tile.valueLabel()->text(), QStringLiteral("30%"));
+        const QLabel* title = nullptr;
+        for (const auto* label : tile.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("5-hour"))
+                title = label;
+        ASSERT_TRUE(title);
+        const QImage image = DrawnText::drawnAtTwice(tile);
+        keepPixelShot(image, QStringLiteral("balance-tile-%1").arg(condensed ? "condensed" : "full"));
+        const auto [label, figure] = DrawnText::feet(image, tile, *title, *tile.valueLabel());
+        ASSERT_GE(label, 0);
+        ASSERT_GE(figure, 0);
+        EXPECT_LE(std::abs(label - figure), 1) << "feet at " << label << " and " << figure << " (device pixels)";
+    }
 }
 
 TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)

@@ -21,6 +21,8 @@
 #include "Tallyvane/Models/Widgets/ModelsProviderCard.h"
 #include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -158,6 +160,31 @@ TEST_F(ModelsDropdownTest, ACardPerProviderOfEveryKindAndTheChartSection)
 
 // Settings → Models → Dropdown history places the chart above or below the cards, or leaves it
 // out, and leaves a provider out of the graph and its legend.
+// Each window's caption-sized label and its 20-point percentage stand on one text baseline: the
+// label's first letter ends on the device row where the percentage's first digit does.
+TEST_F(ModelsDropdownTest, EachWindowsLabelAndPercentShareABaseline)
+{
+    publishAll();
+    auto& dropdown = page();
+    dropdown.show();
+    QApplication::processEvents();
+    const QImage image = DrawnText::drawnAtTwice(dropdown);
+    keepPixelShot(image, QStringLiteral("models-dropdown-cards"));
+    int measured = 0;
+    for (auto* card : shownCards(dropdown))
+        for (auto* percent : card->findChildren<QLabel*>(QStringLiteral("percent"))) {
+            const auto* heading = percent->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).front();
+            SCOPED_TRACE(heading->text().toStdString() + " " + percent->text().toStdString());
+            ASSERT_NE(heading, percent);
+            const auto [label, figure] = DrawnText::feet(image, dropdown, *heading, *percent);
+            ASSERT_GE(label, 0);
+            ASSERT_GE(figure, 0);
+            EXPECT_LE(std::abs(label - figure), 1) << "feet at " << label << " and " << figure << " (device pixels)";
+            ++measured;
+        }
+    EXPECT_EQ(measured, 5); // Claude's two windows, Codex's week, Gemini's two
+}
+
 TEST_F(ModelsDropdownTest, TheDropdownHistorySettingsPlaceAndFilterTheChart)
 {
     publishAll();

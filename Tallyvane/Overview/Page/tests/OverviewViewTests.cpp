@@ -23,6 +23,8 @@
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 #include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -181,6 +183,65 @@ TEST_F(OverviewPage, EditControlsAndTheCalmAttentionRowShowTheirSymbols)
         EXPECT_GE(ink.width(), 8);
         EXPECT_GE(ink.height(), 8);
     }
+}
+
+// Rows of texts stand on their first line's baseline: the attention card's title and subtitle, the
+// coming-up heading and its line, and each meter's large lead figure and its body-sized text. The
+// first letters (none with a descender: "N", "L", "C", a figure's digit) end on one device row.
+TEST_F(OverviewPage, RowsOfDifferentSizesShareABaseline)
+{
+    auto page = makePage();
+    page->refresh();
+    page->show();
+    QApplication::processEvents();
+    QWidget& sections = *page->sectionsWidget();
+    const QImage image = DrawnText::drawnAtTwice(sections);
+    keepPixelShot(image, QStringLiteral("overview-baselines"));
+    const auto sameFoot = [&](const QLabel& first, const QLabel& second) {
+        SCOPED_TRACE(first.text().toStdString() + " | " + second.text().toStdString());
+        const auto [a, b] = DrawnText::feet(image, sections, first, second);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        EXPECT_LE(std::abs(a - b), 1) << "feet at " << a << " and " << b << " (device pixels)";
+    };
+    const auto cards = sections.findChildren<AttentionCard*>();
+    ASSERT_EQ(cards.size(), 1);
+    const QLabel* title = nullptr;
+    const QLabel* subtitle = nullptr;
+    for (const auto* label : cards.front()->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Needs attention")))
+            title = label;
+        if (label->text().startsWith(QStringLiteral("Live")))
+            subtitle = label;
+    }
+    ASSERT_TRUE(title && subtitle);
+    sameFoot(*title, *subtitle);
+    // The coming-up card's heading and its body-sized line are of one size: centred, they agree.
+    const QLabel* heading = nullptr;
+    const QLabel* nothing = nullptr;
+    for (const auto* label : sections.findChildren<ComingUpCard*>().front()->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Coming up"))
+            heading = label;
+        if (label->text() == QStringLiteral("Nothing scheduled"))
+            nothing = label;
+    }
+    ASSERT_TRUE(heading && nothing);
+    sameFoot(*heading, *nothing);
+
+    // A lead whose figure starts with a digit and whose text with a letter sitting on the line.
+    const auto sitsOnTheLine = [](const QString& text) {
+        return !text.isEmpty() && text[0].isLetterOrNumber() && !QStringLiteral("gjpqyQ").contains(text[0]);
+    };
+    int leads = 0;
+    for (const auto* lead : sections.findChildren<QWidget*>(QStringLiteral("meterLead"))) {
+        const auto labels = lead->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 2);
+        if (!lead->isVisibleTo(&sections) || !sitsOnTheLine(labels[0]->text()) || !sitsOnTheLine(labels[1]->text()))
+            continue;
+        sameFoot(*labels[0], *labels[1]);
+        ++leads;
+    }
+    EXPECT_GE(leads, 1);
 }
 
 TEST_F(OverviewPage, AttentionActionsOpenPagesLinksAndAskBeforeQuitting)

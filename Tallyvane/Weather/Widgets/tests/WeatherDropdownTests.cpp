@@ -24,6 +24,8 @@
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -261,6 +263,25 @@ TEST_F(WeatherDropdownTest, EverySectionIsFilledFromTheSnapshot)
     ASSERT_NE(openButton, nullptr);
     openButton->click();
     EXPECT_EQ(opens, 1);
+}
+
+// The wind speed and its caption-sized unit stand on one text baseline: the unit's "m" ends on the
+// device row where the figure's "1" does.
+TEST_F(WeatherDropdownTest, TheWindSpeedAndItsUnitShareABaseline)
+{
+    build(kOslo);
+    publish(clock.now() - Seconds(120));
+    open();
+    ASSERT_EQ(text("windSpeed"), "11");
+    ASSERT_EQ(text("windUnit"), "mph SW");
+    const auto* speed = qobject_cast<QLabel*>(shown("windSpeed").front());
+    const auto* unit = qobject_cast<QLabel*>(shown("windUnit").front());
+    const QImage image = DrawnText::drawnAtTwice(*page);
+    keepPixelShot(image, QStringLiteral("weather-dropdown-wind"));
+    const auto [figure, letter] = DrawnText::feet(image, *page, *speed, *unit);
+    ASSERT_GE(figure, 0);
+    ASSERT_GE(letter, 0);
+    EXPECT_LE(std::abs(figure - letter), 1) << "feet at " << figure << " and " << letter << " (device pixels)";
 }
 
 TEST_F(WeatherDropdownTest, DayListExpandsOneDayAndShowsAllAndAsksToRefit)
