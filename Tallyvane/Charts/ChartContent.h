@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <Qt>
 
 #include <cmath>
@@ -74,9 +75,10 @@ struct ChartNote {
     std::string text;
     std::string colorKey; // empty: the secondary label colour
     Placement placement = Placement::above;
-    bool bold = false;
+    QFont::Weight weight = QFont::Normal;
     double rotation = 0; // degrees clockwise about the text's centre
     QColor fixedColor {}; // wins over `colorKey` when valid
+    TextStyle style = TextStyle::caption2;
 };
 
 // One mark as assistive technology hears of it: a child element of the chart with a label and a

@@ -55,8 +55,8 @@ QColor fillColor(const ChartSeries& series, QColor color, double standard)
 
 QFont noteFont(const ChartNote& note)
 {
-    QFont font = TextStyles::font(TextStyle::caption2);
-    font.setBold(note.bold);
+    QFont font = TextStyles::font(note.style);
+    font.setWeight(note.weight);
     return font;
 }
 

@@ -1,7 +1,5 @@
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -10,6 +8,7 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Charts/SliderValueText.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/WheelGuardedSlider.h"
 
@@ -51,45 +50,6 @@ std::optional<Date> choose(const std::vector<Date>& times, double index)
 
 namespace {
 
-constexpr const char* kValueText = "tallyvaneReadingTime";
-
-// Qt's slider reads its position as the value; a listener wants the time it stands on. The
-// value interface still moves the slider by its index.
-class ReadingSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit ReadingSliderAccessible(QSlider* slider)
-        : QAccessibleWidget(slider, QAccessible::Slider)
-    {
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return slider()->property(kValueText).toString();
-        return QAccessibleWidget::text(kind);
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QVariant currentValue() const override { return slider()->value(); }
-    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toInt()); }
-    QVariant maximumValue() const override { return slider()->maximum(); }
-    QVariant minimumValue() const override { return slider()->minimum(); }
-    QVariant minimumStepSize() const override { return slider()->singleStep(); }
-
-private:
-    QSlider* slider() const { return static_cast<QSlider*>(widget()); }
-};
-
-QAccessibleInterface* readingSliderFactory(const QString&, QObject* object)
-{
-    if (auto* slider = qobject_cast<QSlider*>(object); slider && slider->property(kValueText).isValid())
-        return new ReadingSliderAccessible(slider);
-    return nullptr;
-}
-
 // The selected time as a listener hears it: the abbreviated date and the time with seconds.
 QString readingTimeValue(Date date)
 {
@@ -115,12 +75,7 @@ ReadingTimeInspector::ReadingTimeInspector(QWidget* parent)
     m_next->setIcon(Symbols::icon("chevron.right"));
     m_next->setAccessibleName(QStringLiteral("Next reading"));
     m_next->setMinimumSize(20, 20);
-    static const bool installed = [] {
-        QAccessible::installFactory(readingSliderFactory);
-        return true;
-    }();
-    (void)installed;
-    m_slider->setProperty(kValueText, QString());
+    SliderValueText::set(*m_slider, QString());
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
     m_slider->setToolTip(
@@ -146,12 +101,7 @@ void ReadingTimeInspector::setContent(
     m_slider->setRange(0, int(m_times.size() - 1));
     m_slider->setValue(int(m_index));
     m_slider->setAccessibleName(QString::fromStdString(title));
-    const QString value = readingTimeValue(m_times[m_index]);
-    if (m_slider->property(kValueText).toString() != value) {
-        m_slider->setProperty(kValueText, value);
-        QAccessibleValueChangeEvent event(m_slider, value);
-        QAccessible::updateAccessibility(&event);
-    }
+    SliderValueText::set(*m_slider, readingTimeValue(m_times[m_index]));
     m_previous->setEnabled(m_index > 0);
     m_next->setEnabled(m_index + 1 < m_times.size());
 }

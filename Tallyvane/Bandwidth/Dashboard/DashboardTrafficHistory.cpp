@@ -13,6 +13,8 @@
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/SliderValueText.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/PointFont.h"
@@ -88,10 +90,12 @@ DashboardTrafficHistory::DashboardTrafficHistory(Clocking clocking, double chart
     m_inspect = new DisclosureButton(QStringLiteral("Inspect readings"), shown);
     m_inspect->setTitles(QStringLiteral("Inspect readings"), QStringLiteral("Inspect readings"), true);
     m_inspect->setFont(PointFont::font(11));
+    TextStyles::applyColor(*m_inspect, TextStyles::color(Tone::secondary));
     shownColumn->addWidget(m_inspect, 0, Qt::AlignLeft);
     m_slider = new QSlider(Qt::Horizontal, shown);
     m_slider->setRange(0, kSliderSteps);
     m_slider->setValue(kSliderSteps);
+    SliderValueText::set(*m_slider, QString());
     m_slider->setAccessibleName(QStringLiteral("Reading time"));
     m_slider->setVisible(false);
     connect(m_inspect, &DisclosureButton::expandedChanged, m_slider, &QWidget::setVisible);
@@ -181,7 +185,7 @@ void DashboardTrafficHistory::present(TrafficHistoryContent content)
     m_chart->setAccessibleName(QString::fromStdString(m_content->accessibilityLabel()));
     const auto text = QString::fromStdString(m_content->inspectionText());
     m_readout->setText(text);
-    m_slider->setAccessibleDescription(text);
+    SliderValueText::set(*m_slider, text);
     m_note->setVisible(m_content->showsBreakNote());
 }
 

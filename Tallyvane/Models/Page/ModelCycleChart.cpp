@@ -166,7 +166,7 @@ ChartContent ModelCycleChart::content() const
         band.fillOpacity = 0.08;
         band.points = { { 0, 100, 0, first } };
         content.series.push_back(std::move(band));
-        content.notes.push_back({ first / 2, 50, "No readings yet", {}, ChartNote::Placement::centred, false });
+        content.notes.push_back({ first / 2, 50, "No readings yet", {}, ChartNote::Placement::centred });
     }
     auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), { 2, 3 });
     content.series.push_back(std::move(cap));
@@ -200,7 +200,7 @@ ChartContent ModelCycleChart::content() const
     content.series.push_back(std::move(thisCycle));
     if (x0) {
         content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), { 3, 3 }));
-        ChartNote now { *x0, 100, nowLabel(), {}, ChartNote::Placement::aboveTrailing, true };
+        ChartNote now { *x0, 100, nowLabel(), {}, ChartNote::Placement::aboveTrailing, QFont::Bold };
         now.fixedColor = color;
         content.notes.push_back(std::move(now));
     }

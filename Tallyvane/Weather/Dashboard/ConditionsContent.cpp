@@ -1,10 +1,7 @@
 #include "Tallyvane/Weather/Dashboard/ConditionsContent.h"
 
-#include <QDateTime>
-
-#include <cmath>
-
 #include "MeterCore/CountText.h"
+#include "Tallyvane/Weather/Dashboard/DashboardDate.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
 #include "WeatherCore/WeatherCondition.h"
@@ -42,11 +39,8 @@ ConditionsContent ConditionsContent::make(const Inputs& inputs)
                 content.alerts.push_back({ alert.id, alert.title, alert.summary, WebLink::safe(alert.sourceURL) });
 
     content.details.push_back(forecast->nextPrecipitationSummary);
-    const auto generated
-        = QDateTime::fromMSecsSinceEpoch(std::llround(unixSeconds(forecast->generatedAt) * 1000), inputs.zone);
-    content.details.push_back(
-        "Latest source update: " + inputs.locale.toString(generated.date(), QLocale::ShortFormat).toStdString() + ", "
-        + WeatherFormatting::time(forecast->generatedAt, inputs.locale, inputs.zone));
+    content.details.push_back("Latest source update: " + DashboardDate::abbreviated(forecast->generatedAt, inputs.zone)
+        + ", " + WeatherFormatting::time(forecast->generatedAt, inputs.locale, inputs.zone));
     if (forecast->current && forecast->current->humidity)
         content.details.push_back("Humidity: " + WeatherFormatting::percent(forecast->current->humidity));
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Weather/Dashboard/DashboardDate.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "WeatherCore/WeatherCondition.h"
 
@@ -68,8 +69,8 @@ Row row(
     made.low = WeatherFormatting::temperature(day.lowC, settings.temperatureUnit);
     made.high = WeatherFormatting::temperature(day.highC, settings.temperatureUnit);
     const std::string condition(title(day.condition));
-    made.accessibleLabel = locale.toString(date, QLocale::ShortFormat).toStdString() + ", " + condition + ", low "
-        + made.low + ", high " + made.high + ", rain chance " + made.rain;
+    made.accessibleLabel = DashboardDate::abbreviated(day.date, zone) + ", " + condition + ", low " + made.low
+        + ", high " + made.high + ", rain chance " + made.rain;
     made.details.push_back(condition);
     if (day.sunrise)
         made.details.push_back("Sunrise " + WeatherFormatting::time(*day.sunrise, locale, zone));

@@ -332,6 +332,7 @@ std::unique_ptr<MacPopoverConditions::AlertRow> MacPopoverConditions::alertRow(c
     row->link = new QPushButton(QStringLiteral("Read official alert"), body);
     row->link->setFlat(true);
     row->link->setCursor(Qt::PointingHandCursor);
+    TextStyles::applyColor(*row->link, row->link->palette().color(QPalette::Link));
     // The row outlives its button, and its link is the one shown at the click.
     connect(row->link, &QPushButton::clicked, this, [shown = row.get()] { WebLink::open(shown->url); });
     bodyColumn->addWidget(row->link, 0, Qt::AlignLeft);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/SliderValueText.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
@@ -58,6 +59,7 @@ MacPopoverTrend::MacPopoverTrend(QWidget* parent)
     m_slider->setFixedWidth(60);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
+    SliderValueText::set(*m_slider, QStringLiteral("No reading"));
     m_slider->setAccessibleName(QStringLiteral("Inspect forecast hour"));
     inspection->addWidget(m_slider);
     column->addLayout(inspection);
@@ -135,9 +137,11 @@ void MacPopoverTrend::redraw()
     if (sliding) {
         const QSignalBlocker quiet(m_slider);
         m_slider->setRange(0, int(m_trend.size()) - 1);
-        m_slider->setValue(int(*inspected));
-        m_slider->setAccessibleDescription(
-            QString::fromStdString(WeatherFormatting::hourLabel(m_trend[*inspected].date)));
+        if (inspected)
+            m_slider->setValue(int(*inspected));
+        SliderValueText::set(*m_slider,
+            inspected ? QString::fromStdString(WeatherFormatting::hourLabel(m_trend[*inspected].date))
+                      : QStringLiteral("No reading"));
     }
 }
 

@@ -277,10 +277,14 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         // minmax_element gives the last of equal maxima; the first warmest hour is wanted.
         const auto first = std::find_if(chart.points.begin(), chart.points.end(),
             [&](const CombinedPoint& p) { return p.temperature == warmest->temperature; });
-        content.notes.push_back({ seconds(first->time), temp(first->temperature),
-            chart.context.temperatureText(first->temperature), "orange", ChartNote::Placement::above, true });
-        content.notes.push_back({ seconds(coldest->time), temp(coldest->temperature),
-            chart.context.temperatureText(coldest->temperature), "orange", ChartNote::Placement::below, true });
+        const auto extremeLabel = [&](const CombinedPoint& p, ChartNote::Placement placement) {
+            ChartNote label { seconds(p.time), temp(p.temperature), chart.context.temperatureText(p.temperature),
+                "orange", placement, QFont::DemiBold };
+            label.style = TextStyle::caption;
+            return label;
+        };
+        content.notes.push_back(extremeLabel(*first, ChartNote::Placement::above));
+        content.notes.push_back(extremeLabel(*coldest, ChartNote::Placement::below));
     }
 
     // Rain lane.
@@ -324,7 +328,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         // An upward arrow turned to where the wind blows towards: its source direction plus 180°.
         // Centred on its place in the gap over the UV strip, which it must not reach into.
         ChartNote arrow { seconds(p.time), Chart::windLane.first - 3, "\u2191", "", ChartNote::Placement::centred,
-            true };
+            QFont::Bold };
         arrow.rotation = std::fmod(*p.windDirection + 180, 360);
         content.notes.push_back(std::move(arrow));
     }

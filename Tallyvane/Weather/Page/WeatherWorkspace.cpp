@@ -684,6 +684,7 @@ void WeatherWorkspace::addGoodTimes(QVBoxLayout* column)
         },
         content);
     m_goodTimes.durations->setFixedWidth(300);
+    m_goodTimes.durations->setAccessibleName(QStringLiteral("Duration"));
     controls->addWidget(m_goodTimes.durations);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
@@ -793,6 +794,8 @@ void WeatherWorkspace::addObservedSection()
     empty->addWidget(m_observed.emptyText);
     auto* turnOn = new QPushButton(QStringLiteral("Turn on"));
     turnOn->setFlat(true);
+    turnOn->setCursor(Qt::PointingHandCursor);
+    TextStyles::applyColor(*turnOn, turnOn->palette().color(QPalette::Link));
     connect(turnOn, &QPushButton::clicked, this, [this] { openWeatherSettings(); });
     m_observed.turnOn = turnOn;
     empty->addWidget(turnOn);
@@ -835,7 +838,9 @@ void WeatherWorkspace::updateObserved(const WeatherContext& ctx, const std::opti
             std::array<QLabel*, 4> row {};
             row[0] = label("", shown.table);
             row[1] = label("", shown.table, TextStyle::body, Tone::primary, QFont::DemiBold);
-            row[2] = label("", shown.table);
+            // Visibility has no forecast to compare with: its dash is set back.
+            row[2] = label(
+                "", shown.table, TextStyle::body, table[index][0] == "Visibility" ? Tone::secondary : Tone::primary);
             row[3] = label("", shown.table, TextStyle::body, Tone::secondary);
             for (int c = 0; c < 4; ++c) {
                 shown.grid->addWidget(row[std::size_t(c)], r, c);

@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,6 +24,8 @@
 #include "Tallyvane/Bandwidth/Dashboard/BandwidthRateSummary.h"
 #include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
@@ -134,6 +138,56 @@ TEST_F(DashboardTest, EachRateAndItsUnitShareABaseline)
         ASSERT_GE(letter, 0);
         EXPECT_LE(std::abs(number - letter), 1) << "feet at " << number << " and " << letter << " (device pixels)";
     }
+}
+
+// "Inspect readings" is set in the secondary text colour, light and dark; its slider is heard by the
+// read-out of the inspected time as its value, not by its bare position.
+TEST_F(DashboardTest, InspectReadingsIsSecondaryAndItsSliderIsHeardByTheReadout)
+{
+    store().setNetworkConnections({ { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" } });
+    store().setInternetAvailable(true);
+    interfaceSecond(0, 0);
+    interfaceSecond(2'000'000, 500'000);
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        m_view.reset();
+        view().show();
+        QApplication::processEvents();
+        auto* inspect = view().trafficHistory()->inspectButton();
+        const QImage image = ChartPixels::render(*inspect, 2);
+        ChartPixels::keep(image, "bandwidth-dashboard-inspect-readings " + look);
+        const QColor paper = ChartPixels::background(appearance);
+        const QColor ink = ChartPixels::strongestInk(image, image.rect(), paper);
+        // The secondary tone carries its own opacity: as drawn over the window.
+        const QColor tone = TextStyles::color(Tone::secondary);
+        const auto over
+            = [&](int paint, int window) { return int(std::lround(window + (paint - window) * tone.alphaF())); };
+        const QColor secondary(
+            over(tone.red(), paper.red()), over(tone.green(), paper.green()), over(tone.blue(), paper.blue()));
+        ASSERT_TRUE(ink.isValid()) << look;
+        EXPECT_NEAR(ink.red(), secondary.red(), 12) << look << " " << ink.name().toStdString();
+        EXPECT_NEAR(ink.green(), secondary.green(), 12) << look << " " << ink.name().toStdString();
+        EXPECT_NEAR(ink.blue(), secondary.blue(), 12) << look << " " << ink.name().toStdString();
+    }
+
+    auto* history = view().trafficHistory();
+    history->inspectButton()->click();
+    QApplication::processEvents();
+    auto* slider = history->slider();
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->role(), QAccessible::Slider);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Reading time"));
+    const QString latest = QString::fromStdString(history->content().inspectionText());
+    EXPECT_FALSE(latest.isEmpty());
+    EXPECT_EQ(heard->text(QAccessible::Value), latest);
+    EXPECT_EQ(heard->text(QAccessible::Description), QString());
+    slider->setValue(slider->minimum());
+    QApplication::processEvents();
+    const QString earliest = QString::fromStdString(history->content().inspectionText());
+    EXPECT_NE(earliest, latest);
+    EXPECT_EQ(heard->text(QAccessible::Value), earliest);
 }
 
 TEST_F(DashboardTest, DetailsButtonShowsAndHidesTheWholePanel)

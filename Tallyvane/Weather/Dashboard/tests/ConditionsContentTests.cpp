@@ -113,7 +113,8 @@ TEST(ConditionsContent, CurrentHourMetricsAndDetails)
             { "Feels like", "1\u00b0" }, { "Rain chance", "35%" }, { "Wind", "14 km/h" } }));
     ASSERT_EQ(content.details.size(), 3u);
     EXPECT_EQ(content.details[0], "3 forecast feeds \u00b7 82% agreement");
-    EXPECT_TRUE(content.details[1].starts_with("Latest source update: 12/13/25")) << content.details[1];
+    // The abbreviated date, not the locale's numeric one, then the short time.
+    EXPECT_TRUE(content.details[1].starts_with("Latest source update: Dec 13, 2025, ")) << content.details[1];
     EXPECT_EQ(content.details[2], "Humidity: 81%");
 
     // Missing values drop their cell, line or text; never a zero.

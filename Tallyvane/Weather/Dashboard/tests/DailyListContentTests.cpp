@@ -66,7 +66,7 @@ TEST(DailyListContent, RowTextsAndDetails)
     today.sunset = kNoon + Seconds(4 * 3600 + 1800);
     auto row = DailyListContent::row(today, celsius, kNoon, english, QTimeZone::utc());
     EXPECT_EQ(row.name, "Today");
-    EXPECT_EQ(row.accessibleLabel, "12/13/25, Cloudy, low 0\u00b0, high 7\u00b0, rain chance 62%");
+    EXPECT_EQ(row.accessibleLabel, "Dec 13, 2025, Cloudy, low 0\u00b0, high 7\u00b0, rain chance 62%");
     ASSERT_EQ(row.details.size(), 3u);
     EXPECT_TRUE(row.details[1].starts_with("Sunrise 8:00")) << row.details[1];
     // A locale whose short time carries seconds (the preview export runs in "C") still shows

@@ -17,6 +17,7 @@
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
+#include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane {
 namespace dashboard_panels_tests {
@@ -78,8 +79,8 @@ TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
     QTest::mouseClick(panel.rowButtons()[0], Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(panel.expanded(), (std::set { dayStart(3) }));
-    EXPECT_TRUE(panel.rowButtons()[0]->accessibleName().startsWith(
-        QLocale().toString(QDate(2026, 3, 1), QLocale::ShortFormat)));
+    EXPECT_TRUE(panel.rowButtons()[0]->accessibleName().startsWith(QStringLiteral("Mar 1, 2026, ")))
+        << panel.rowButtons()[0]->accessibleName().toStdString();
     // A row is one element: its name stands for the labels inside, which are not offered again.
     auto* row = QAccessible::queryAccessibleInterface(panel.rowButtons()[0]);
     ASSERT_TRUE(row);
@@ -257,6 +258,9 @@ TEST(MacPopoverTrend, EmptyStateInspectionAndShrinkingSamples)
     EXPECT_EQ(panel.slider()->maximum(), 11);
     panel.slider()->setValue(9);
     EXPECT_EQ(panel.inspection(), 9);
+    // Assistive technology hears the inspected hour as the slider's value, not its position.
+    EXPECT_EQ(
+        accessibleValue(panel.slider()), QString::fromStdString(WeatherFormatting::hourLabel(hoursFrom(12)[9].date)));
 
     // Rain without chances: the empty state in rain words while the slider and read-out go on.
     panel.setMetric(TrendChartContent::Metric::rain);

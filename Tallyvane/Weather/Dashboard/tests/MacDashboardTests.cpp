@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
@@ -287,6 +288,36 @@ TEST_F(MacDashboardViewTest, AtItsDefaultWidthEveryPartStaysInside)
         EXPECT_LE(shown.right(), width - 1) << widget->metaObject()->className() << " "
                                             << widget->objectName().toStdString() << " "
                                             << (label ? label->text().toStdString() : std::string());
+    }
+}
+
+// An opened alert's "Read official alert" is a link: drawn in the link colour, light and dark.
+TEST_F(MacDashboardViewTest, TheOfficialAlertLinkIsDrawnInTheLinkColour)
+{
+    auto& store = withEveryPanel();
+    auto forecast = sourceForecast(240);
+    forecast.alerts
+        = std::vector { PublicWeatherAlert { PublicWeatherAlert::newID(), "Flood warning", "Rivers may overflow.",
+            "severe", clock.now(), clock.now() + Seconds(7200), "https://warnings.example.org/a" } };
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        const auto dashboard = view(store);
+        model->setForecasts({ forecast });
+        dashboard->show();
+        QApplication::processEvents();
+        const auto buttons = dashboard->conditions()->findChildren<QPushButton*>();
+        const auto link = std::ranges::find_if(
+            buttons, [](auto* button) { return button->text() == QStringLiteral("Read official alert"); });
+        ASSERT_NE(link, buttons.end()) << look;
+        const QImage image = ChartPixels::render(**link, 2);
+        ChartPixels::keep(image, "weather-dashboard-alert-link " + look);
+        const QColor ink = ChartPixels::strongestInk(image, image.rect(), ChartPixels::background(appearance));
+        const QColor expected = QApplication::palette().color(QPalette::Link);
+        ASSERT_TRUE(ink.isValid()) << look;
+        EXPECT_NEAR(ink.red(), expected.red(), 16) << look << " " << ink.name().toStdString();
+        EXPECT_NEAR(ink.green(), expected.green(), 16) << look << " " << ink.name().toStdString();
+        EXPECT_NEAR(ink.blue(), expected.blue(), 16) << look << " " << ink.name().toStdString();
     }
 }
 

@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -207,6 +211,86 @@ TEST(ForecastLanesPixels, FeelsLikeDashesAndTheSourceBand)
         EXPECT_NEAR(
             levelLineWeight(lanes.image, edge, from, to, lanes.paper, orange, 2), 0.16 * (edge + 3 - at(12)), 0.1)
             << look.name() << " band edge";
+    }
+}
+
+// The warmest and coldest hours are labelled in the caption font, semibold; the lane notes stay in
+// the smaller caption2. The drawn label has the ink of its text set in that font, not the bold
+// caption2 of the other notes.
+TEST(ForecastLanesPixels, WarmestHourLabelInTheCaptionFontSemibold)
+{
+    Chart peak = quietDay();
+    for (auto& p : peak.points) {
+        p.contributors = 3;
+        p.windKph = 10;
+        p.gustKph = 20;
+    }
+    for (std::size_t i = 8; i < peak.points.size(); ++i)
+        peak.points[i].gustKph.reset();
+    peak.points.back().contributors = 2;
+    const Date warmest = kTen + Seconds(6 * 3600.0);
+    peak.points[6].temperature = 14;
+    SolarMemo memo;
+    const auto notes = ForecastLanesContent::content(peak, memo).notes;
+    const auto noteOf = [&](const std::string& text) {
+        const auto found = std::ranges::find(notes, text, &ChartNote::text);
+        return found == notes.end() ? std::optional<ChartNote>() : *found;
+    };
+    struct Case {
+        const char* text;
+        TextStyle style;
+        QFont::Weight weight;
+    };
+    for (const Case& c : { Case { "14\u00b0", TextStyle::caption, QFont::DemiBold },
+             Case { "10\u00b0", TextStyle::caption, QFont::DemiBold },
+             Case { "gusts end", TextStyle::caption2, QFont::Normal },
+             Case { "fewer sources", TextStyle::caption2, QFont::Normal } }) {
+        const auto note = noteOf(c.text);
+        ASSERT_TRUE(note) << c.text;
+        EXPECT_EQ(note->style, c.style) << c.text;
+        EXPECT_EQ(note->weight, c.weight) << c.text;
+    }
+
+    const double labelled = noteOf("14\u00b0")->y;
+    const auto inkOf = [](const QString& text, const QFont& font, const Look& look) {
+        QImage image(QSize(120, 60) * look.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(look.ratio);
+        image.fill(background(look.appearance));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(MeterChartStyle::orange());
+        painter.drawText(QPointF(20, 40), text);
+        painter.end();
+        return inkBounds(image, image.rect(), background(look.appearance)).size();
+    };
+    // A system font large enough that caption and caption2 stay apart above the smallest size.
+    const QFont system = QApplication::font();
+    QFont larger = system;
+    larger.setPointSizeF(14);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(system); });
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const DrawnLanes drawn(look, peak);
+        const AppearanceScope scope(look.appearance);
+        QFont semibold = TextStyles::font(TextStyle::caption);
+        semibold.setWeight(QFont::DemiBold);
+        QFont smaller = TextStyles::font(TextStyle::caption2);
+        smaller.setWeight(QFont::Bold);
+        const QSize expected = inkOf(QStringLiteral("14\u00b0"), semibold, look);
+        const QSize former = inkOf(QStringLiteral("14\u00b0"), smaller, look);
+        ASSERT_NE(expected, former) << "the two fonts must set the label apart";
+
+        const int x = int(std::lround(drawn.x(warmest)));
+        const int reach = int(30 * look.ratio);
+        const QRect above(x - reach, 0, 2 * reach, int(drawn.y(labelled) - 3 * look.ratio));
+        const QRect ink = inkBounds(drawn.image, above, drawn.paper);
+        keep(drawn.image.copy(above), "lanes-warmest-label-" + look.name());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(ink.height(), expected.height(), 1) << "caption2 bold is " << former.height() << " high";
+        EXPECT_NEAR(ink.width(), expected.width(), 1) << "caption2 bold is " << former.width() << " wide";
+        expectColour(strongestInk(drawn.image, ink, drawn.paper), MeterChartStyle::orange(), 40, "label");
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -1114,6 +1116,85 @@ TEST_F(WeatherWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
             ChartPixels::keep(tall, "weather-page-tall " + look);
             EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0);
         }
+}
+
+// Assistive technology hears the good-time picker by its hidden title.
+TEST_F(WeatherWorkspaceTest, TheGoodTimeDurationsAreHeardAsDuration)
+{
+    applyWashingtonsForecast();
+    auto workspace = page();
+    auto* goodTimes = sectionTitled(*workspace->widget(), QStringLiteral("Find a good time"));
+    ASSERT_TRUE(goodTimes);
+    auto* twoHours = goodTimes->findChild<QPushButton*>(QStringLiteral("choice.2"));
+    ASSERT_TRUE(twoHours);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(twoHours->parentWidget());
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Duration"));
+}
+
+// The observed table sets the forecast's "—" for visibility back in the secondary colour, while
+// the other forecasts are primary; with airport reports off, "Turn on" is drawn as a link.
+TEST_F(WeatherWorkspaceTest, ObservedVisibilityDashIsSecondaryAndTurnOnIsALink)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    buildSettled(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws },
+                                  .airportObservation = reaganNational(clock.now() - Seconds(600)),
+                                  .airportAttempted = true },
+        kWashington);
+    // The section as a new page shows it, light and dark.
+    const auto inEachLook = [&](const std::function<void(Appearance, const std::string&, QWidget&)>& check) {
+        for (const auto appearance : { Appearance::light, Appearance::dark }) {
+            const ChartPixels::AppearanceScope scope(appearance);
+            auto workspace = page();
+            auto* observed = sectionTitled(*workspace->widget(), QStringLiteral("Observed vs forecast"));
+            ASSERT_TRUE(observed);
+            check(appearance, appearance == Appearance::dark ? "dark" : "light", *observed);
+        }
+    };
+    inEachLook([](Appearance appearance, const std::string& look, QWidget& observed) {
+        const auto forecastCell = [&](const QString& row) -> QLabel* {
+            for (auto* label : observed.findChildren<QLabel*>())
+                if (label->text() == row && label->isVisible()) {
+                    auto* grid = qobject_cast<QGridLayout*>(label->parentWidget()->layout());
+                    int r = 0, c = 0, rows = 0, columns = 0;
+                    grid->getItemPosition(grid->indexOf(label), &r, &c, &rows, &columns);
+                    return qobject_cast<QLabel*>(grid->itemAtPosition(r, c + 2)->widget());
+                }
+            return nullptr;
+        };
+        const QColor paper = ChartPixels::background(appearance);
+        for (const auto& [row, tone] : { std::pair(QStringLiteral("Visibility"), Tone::secondary),
+                 std::pair(QStringLiteral("Temperature"), Tone::primary) }) {
+            auto* cell = forecastCell(row);
+            ASSERT_TRUE(cell) << row.toStdString();
+            const QImage image = ChartPixels::render(*cell, 2);
+            ChartPixels::keep(image, "weather-page-observed-forecast " + row.toStdString() + " " + look);
+            const QColor ink = ChartPixels::strongestInk(image, image.rect(), paper);
+            ASSERT_TRUE(ink.isValid()) << row.toStdString();
+            EXPECT_LE(colourDistance(ink, paintedOver(TextStyles::color(tone), paper)), 24)
+                << look << " " << row.toStdString() << ": " << ink.name().toStdString();
+        }
+    });
+
+    model->setAirportEnabled(false);
+    ASSERT_EQ(defaults->boolean("weather.airport.enabled"), false);
+    inEachLook([](Appearance appearance, const std::string& look, QWidget& observed) {
+        QPushButton* turnOn = nullptr;
+        for (auto* button : observed.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Turn on"))
+                turnOn = button;
+        ASSERT_TRUE(turnOn);
+        ASSERT_TRUE(turnOn->isVisible());
+        EXPECT_EQ(turnOn->cursor().shape(), Qt::PointingHandCursor);
+        const QImage image = ChartPixels::render(*turnOn, 2);
+        ChartPixels::keep(image, "weather-page-turn-on " + look);
+        const QColor link = QApplication::palette().color(QPalette::Link);
+        const QColor ink = ChartPixels::strongestInk(image, image.rect(), ChartPixels::background(appearance));
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_LE(colourDistance(ink, link), 40) << look << ": " << ink.name().toStdString();
+    });
 }
 
 } // namespace weather_workspace_tests

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QSlider;
+
+namespace tallyvane::SliderValueText {
+
+// Gives a slider the text assistive technology reads as its value (the time or reading it stands
+// on) in place of Qt's bare position, and announces a change; the slider is still moved by its
+// position.
+void set(QSlider& slider, const QString& value);
+
+} // namespace tallyvane::SliderValueText
