@@ -236,7 +236,7 @@ std::optional<ModelCycleChart::Readout> ModelCycleChart::readout() const
             nearest = std::pair(distance, used);
     });
     Readout readout;
-    readout.time = format.weekdayDateTime(insights.current->start + Seconds(h * kCycleHourSeconds));
+    readout.time = format.weekdayDayTime(insights.current->start + Seconds(h * kCycleHourSeconds));
     readout.thisCycle
         = nearest ? "This cycle " + ModelTexts::percentText(nearest->second) : std::string("This cycle: no reading");
     if (lowest && highest)
