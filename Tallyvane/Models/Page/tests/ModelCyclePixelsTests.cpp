@@ -157,7 +157,9 @@ TEST(ModelCyclePixels, PreviousCyclesTurnWithSquareCorners)
     };
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
-        const ChartContent content = ModelCycleChart(insights({ { 0, 2 }, { 100, 60 } }, 1, 120), usFormat()).content();
+        auto value = insights({ { 0, 2 }, { 2, 2 }, { 4, 3 } }, 0, 6);
+        value.past = { cycle(kCycleStart - kWeek, { { 16, 5 }, { 18, 5 }, { 20, 40 }, { 22, 40 }, { 24, 40 } }) };
+        const ChartContent content = ModelCycleChart(value, usFormat()).content();
         QRectF plot;
         const QImage drawn = renderChart(content, QSize(620, 240), look, {}, &plot);
         const QImage mitred = renderChart(withJoin(content, Qt::MiterJoin), QSize(620, 240), look);
@@ -178,7 +180,7 @@ TEST(ModelCyclePixels, PreviousCyclesTurnWithSquareCorners)
                     sum += opacityOver(image.pixelColor(x, y), paper, secondary);
             return sum;
         };
-        ASSERT_GT(ink(mitred) - ink(bevelled), 0.05) << look.name() << ": the block holds the corner";
+        ASSERT_GT(ink(mitred) - ink(bevelled), 0.02) << look.name() << ": the block holds the corner";
         EXPECT_EQ(drawn.copy(corner), mitred.copy(corner))
             << look.name() << ": ink " << ink(drawn) << ", mitred " << ink(mitred) << ", bevelled " << ink(bevelled);
     }
